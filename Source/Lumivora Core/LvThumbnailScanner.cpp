@@ -1,0 +1,194 @@
+#include "LvThumbnailScanner.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+// What stays of one chunk for the next: the length byte in front of a marker plus nine of its
+// characters, so a marker cut by a chunk border is matched whole in the next round.
+constexpr std::size_t kCarry = kThumbMarkerLength;
+
+struct MarkerHit {
+    LvThumbnailKind kind = LvThumbnailKind::kNone;
+    std::uint64_t nPos = 0;
+};
+
+LvThumbnailKind KindFromLengthByte(std::uint8_t lengthByte)
+{
+    switch (lengthByte) {
+    case kThumbLibraryLengthByte: return LvThumbnailKind::kLibrary;
+    case kThumbProjectLengthByte: return LvThumbnailKind::kProject;
+    default: return LvThumbnailKind::kNone;
+    }
+}
+
+MarkerHit FindMarker(LvByteSource& source, std::size_t chunkSize)
+{
+    chunkSize = std::max<std::size_t>(chunkSize, 1);
+    std::vector<std::uint8_t> buffer(kCarry + chunkSize);
+    std::size_t nCarried = 0;
+    std::uint64_t nReadPos = 0;
+    for (;;) {
+        const std::size_t nGot = source.ReadAt(nReadPos, buffer.data() + nCarried, chunkSize);
+        if (nGot == 0)
+            return {};
+        const std::size_t nLength = nCarried + nGot;
+        const std::uint64_t nBufferStart = nReadPos - nCarried;
+        // Index 0 is either the file's first byte, which has no length byte in front of it, or
+        // the first carried byte, which the previous round has already tried as a marker start.
+        for (std::size_t i = 1; i + kThumbMarkerLength <= nLength; ++i) {
+            if (buffer[i] != static_cast<std::uint8_t>(kThumbMarker[0])
+                || std::memcmp(&buffer[i], kThumbMarker, kThumbMarkerLength) != 0)
+                continue;
+            // Only an archive string of the marker counts; the same letters inside other data
+            // (a note, pixel bytes) are skipped.
+            const LvThumbnailKind kind = KindFromLengthByte(buffer[i - 1]);
+            if (kind != LvThumbnailKind::kNone)
+                return {kind, nBufferStart + i};
+        }
+        nReadPos += nGot;
+        nCarried = std::min(nLength, kCarry);
+        std::memmove(buffer.data(), buffer.data() + nLength - nCarried, nCarried);
+    }
+}
+
+// Reads exactly n bytes at pos, or reports that the source ends first. The length is checked
+// against the source's size before anything is allocated, so a damaged count cannot make us
+// reserve memory for bytes that are not there.
+bool ReadExactly(LvByteSource& source, std::uint64_t pos, std::size_t n,
+                 std::vector<std::uint8_t>& out)
+{
+    const std::uint64_t nSize = source.Size();
+    if (pos > nSize || nSize - pos < n)
+        return false;
+    out.resize(n);
+    if (n == 0)
+        return true;
+    return source.ReadAt(pos, out.data(), n) == n;
+}
+
+void ReadLibraryBlock(LvByteSource& source, LvThumbnailBlock& block)
+{
+    // The marker's eleventh character ('s') sits between the ten matched ones and the count.
+    const std::uint64_t nCountPos = block.nMarkerPos + kThumbMarkerLength + 1;
+    std::vector<std::uint8_t> count;
+    if (!ReadExactly(source, nCountPos, 1, count)) {
+        block.status = LvThumbnailStatus::kTruncated;
+        return;
+    }
+    block.nIconCount = count[0];
+    if (!ReadExactly(source, nCountPos + 1, block.nIconCount * kThumbIconBytes, block.arrPixels)) {
+        block.arrPixels.clear();
+        block.status = LvThumbnailStatus::kTruncated;
+        return;
+    }
+    block.status = LvThumbnailStatus::kFound;
+}
+
+void ReadProjectBlock(LvByteSource& source, LvThumbnailBlock& block)
+{
+    // Count byte (always 0 for a project), width % 255, width / 255, height.
+    const std::uint64_t nHeaderPos = block.nMarkerPos + kThumbMarkerLength;
+    std::vector<std::uint8_t> header;
+    if (!ReadExactly(source, nHeaderPos, 4, header)) {
+        block.status = LvThumbnailStatus::kTruncated;
+        return;
+    }
+    // Stored as width % 255 and width / 255: every writer of this block uses 255, not 256.
+    block.nWidth = header[2] * 255 + header[1];
+    block.nHeight = header[3];
+    if (block.nWidth == 0 || block.nHeight == 0) {
+        block.status = LvThumbnailStatus::kNoPicture;
+        return;
+    }
+    const std::size_t nBytes = static_cast<std::size_t>(block.nWidth) * block.nHeight * 3;
+    if (!ReadExactly(source, nHeaderPos + 4, nBytes, block.arrPixels)) {
+        block.arrPixels.clear();
+        block.status = LvThumbnailStatus::kTruncated;
+        return;
+    }
+    block.status = LvThumbnailStatus::kFound;
+}
+
+class FileSource final : public LvByteSource {
+public:
+    explicit FileSource(const std::string& path) : m_file(path, std::ios::binary)
+    {
+        if (m_file) {
+            m_file.seekg(0, std::ios::end);
+            const std::streamoff nEnd = m_file.tellg();
+            m_nSize = nEnd > 0 ? static_cast<std::uint64_t>(nEnd) : 0;
+        }
+    }
+    bool IsOpen() const { return m_file.is_open(); }
+
+    std::size_t ReadAt(std::uint64_t pos, std::uint8_t* dst, std::size_t n) override
+    {
+        if (pos >= m_nSize)
+            return 0;
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, m_nSize - pos));
+        m_file.clear();
+        m_file.seekg(static_cast<std::streamoff>(pos));
+        m_file.read(reinterpret_cast<char*>(dst), static_cast<std::streamsize>(n));
+        return static_cast<std::size_t>(m_file.gcount());
+    }
+    std::uint64_t Size() const override { return m_nSize; }
+
+private:
+    std::ifstream m_file;
+    std::uint64_t m_nSize = 0;
+};
+
+class MemorySource final : public LvByteSource {
+public:
+    explicit MemorySource(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+
+    std::size_t ReadAt(std::uint64_t pos, std::uint8_t* dst, std::size_t n) override
+    {
+        if (pos >= m_bytes.size())
+            return 0;
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, m_bytes.size() - pos));
+        std::memcpy(dst, m_bytes.data() + pos, n);
+        return n;
+    }
+    std::uint64_t Size() const override { return m_bytes.size(); }
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+};
+
+} // namespace
+
+LvThumbnailBlock Lv_ScanThumbnail(LvByteSource& source, std::size_t chunkSize)
+{
+    LvThumbnailBlock block;
+    const MarkerHit hit = FindMarker(source, chunkSize);
+    if (hit.kind == LvThumbnailKind::kNone)
+        return block;
+    block.kind = hit.kind;
+    block.nMarkerPos = hit.nPos;
+    if (hit.kind == LvThumbnailKind::kLibrary)
+        ReadLibraryBlock(source, block);
+    else
+        ReadProjectBlock(source, block);
+    return block;
+}
+
+LvThumbnailBlock Lv_ScanThumbnailFile(const std::string& path, std::size_t chunkSize)
+{
+    FileSource source(path);
+    if (!source.IsOpen()) {
+        LvThumbnailBlock block;
+        block.status = LvThumbnailStatus::kCannotOpen;
+        return block;
+    }
+    return Lv_ScanThumbnail(source, chunkSize);
+}
+
+LvThumbnailBlock Lv_ScanThumbnailBytes(std::span<const std::uint8_t> bytes, std::size_t chunkSize)
+{
+    MemorySource source(bytes);
+    return Lv_ScanThumbnail(source, chunkSize);
+}
