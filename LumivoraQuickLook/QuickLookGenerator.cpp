@@ -1,0 +1,178 @@
+#include "QuickLookGenerator.h"
+
+#include "LvThumbnailScanner.h"
+
+#include <QFile>
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The two generators' paths to the same picture (see the table in the header).
+enum class Twin { kThumbnail, kPreview };
+
+constexpr int kIconRowBytes = kThumbIconSide * 4;
+constexpr int kIconPixels = kThumbIconSide * kThumbIconSide;
+
+// Stored pixels are B, G, R(, A); the images want R first.
+void SwapRedBlue(std::uint8_t* pixels, std::size_t nPixels, std::size_t nBytesPerPixel)
+{
+    for (std::size_t i = 0; i < nPixels; ++i)
+        std::swap(pixels[i * nBytesPerPixel], pixels[i * nBytesPerPixel + 2]);
+}
+
+// Icons to a row: whole part of the square root of the count, plus one. A square count (4, 9...)
+// therefore leaves a spare column, as the grid has always been laid out.
+int GridColumns(int nIcons)
+{
+    int nRoot = 0;
+    while ((nRoot + 1) * (nRoot + 1) <= nIcons)
+        ++nRoot;
+    return nRoot + 1;
+}
+
+// One icon, already in R, G, B, A byte order, as an opaque image.
+QImage IconImage(const std::uint8_t* rgba, Twin twin)
+{
+    if (twin == Twin::kThumbnail) {
+        // Qt's R, G, B, X format takes the fourth byte as given, so the unused alpha byte the
+        // library stored (often 0) is set opaque first.
+        std::array<std::uint8_t, kThumbIconBytes> opaque;
+        std::memcpy(opaque.data(), rgba, kThumbIconBytes);
+        for (int i = 0; i < kIconPixels; ++i)
+            opaque[i * 4 + 3] = 0xFF;
+        return QImage(opaque.data(), kThumbIconSide, kThumbIconSide, kIconRowBytes,
+                      QImage::Format_RGBX8888)
+            .convertToFormat(QImage::Format_ARGB32);
+    }
+    QImage image(kThumbIconSide, kThumbIconSide, QImage::Format_ARGB32);
+    for (int y = 0; y < kThumbIconSide; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < kThumbIconSide; ++x) {
+            const std::uint8_t* p = rgba + y * kIconRowBytes + x * 4;
+            const std::uint32_t nWord = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16)
+                                        | (std::uint32_t(p[2]) << 8) | p[3];
+            line[x] = 0xFF000000u | (nWord >> 8);   // 0xRRGGBBXX: the last byte is skipped
+        }
+    }
+    return image;
+}
+
+QImage DrawLibrary(const LvThumbnailBlock& block, Twin twin)
+{
+    const int nIcons = std::min(block.nIconCount, kThumbMaxIcons);
+    if (nIcons == 0)
+        return {};
+    const int nColumns = GridColumns(nIcons);
+    const int nSide = nColumns * kThumbIconSide;
+    QImage grid(nSide, nSide, QImage::Format_ARGB32);
+    grid.fill(Qt::transparent);
+
+    std::array<std::uint8_t, kThumbIconBytes> icon;
+    for (int i = 0; i < nIcons; ++i) {
+        std::memcpy(icon.data(), block.arrPixels.data() + i * kThumbIconBytes, kThumbIconBytes);
+        SwapRedBlue(icon.data(), kIconPixels, 4);
+        const QImage image = IconImage(icon.data(), twin);
+        // Filled from the top left, left to right, then row by row.
+        const int nLeft = (i % nColumns) * kThumbIconSide;
+        const int nTop = (i / nColumns) * kThumbIconSide;
+        for (int y = 0; y < kThumbIconSide; ++y)
+            std::memcpy(grid.scanLine(nTop + y) + nLeft * 4, image.constScanLine(y), kIconRowBytes);
+    }
+    return grid;
+}
+
+QImage DrawProject(const LvThumbnailBlock& block, Twin twin)
+{
+    const int nWidth = block.nWidth;
+    const int nHeight = block.nHeight;
+    const std::size_t nRowBytes = static_cast<std::size_t>(nWidth) * 3;
+    std::vector<std::uint8_t> pixels = block.arrPixels;
+    SwapRedBlue(pixels.data(), static_cast<std::size_t>(nWidth) * nHeight, 3);
+
+    // Stored rows run from the bottom of the picture to the top.
+    if (twin == Twin::kThumbnail) {
+        std::vector<std::uint8_t> upright(pixels.size());
+        for (int r = 0; r < nHeight; ++r)
+            std::memcpy(upright.data() + r * nRowBytes, pixels.data() + (nHeight - 1 - r) * nRowBytes,
+                        nRowBytes);
+        return QImage(upright.data(), nWidth, nHeight, static_cast<qsizetype>(nRowBytes),
+                      QImage::Format_RGB888)
+            .copy();
+    }
+    return QImage(pixels.data(), nWidth, nHeight, static_cast<qsizetype>(nRowBytes),
+                  QImage::Format_RGB888)
+        .mirrored(false, true);
+}
+
+QImage Generate(const std::string& path, Twin twin)
+{
+    const LvThumbnailBlock block = Lv_ScanThumbnailFile(path);
+    if (!block.IsUsable())
+        return {};
+    return block.kind == LvThumbnailKind::kLibrary ? DrawLibrary(block, twin)
+                                                   : DrawProject(block, twin);
+}
+
+bool ParseSize(const char* text, int& nSize)
+{
+    const char* end = text + std::strlen(text);
+    const auto [ptr, ec] = std::from_chars(text, end, nSize);
+    return ec == std::errc() && ptr == end && nSize >= 1 && nSize <= kQuickLookMaxSize;
+}
+
+} // namespace
+
+QImage GenerateThumbnailForURL(const std::string& path)
+{
+    return Generate(path, Twin::kThumbnail);
+}
+
+QImage GeneratePreviewForURL(const std::string& path)
+{
+    return Generate(path, Twin::kPreview);
+}
+
+QImage FitWithin(const QImage& image, int size)
+{
+    const int nWidth = image.width();
+    const int nHeight = image.height();
+    if (image.isNull() || (nWidth <= size && nHeight <= size))
+        return image;
+    // Worked out here rather than by Qt's aspect mode, which rounds a very thin picture to
+    // nothing.
+    const bool bWide = nWidth >= nHeight;
+    const int nLong = bWide ? nWidth : nHeight;
+    const int nShort = bWide ? nHeight : nWidth;
+    const int nScaledShort =
+        std::max(1, static_cast<int>((static_cast<long long>(nShort) * size + nLong / 2) / nLong));
+    return image.scaled(bWide ? size : nScaledShort, bWide ? nScaledShort : size,
+                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+int RunQuickLook(int argc, const char* const argv[])
+{
+    int nSize = 0;
+    if (argc != 5 || std::strcmp(argv[1], "-s") != 0 || !ParseSize(argv[2], nSize)) {
+        std::fprintf(stderr, "usage: LumivoraQuickLook -s SIZE INPUT OUTPUT.png\n");
+        return 2;
+    }
+    const std::string input = argv[3];
+    const QImage picture = nSize > kQuickLookPreviewAbove ? GeneratePreviewForURL(input)
+                                                          : GenerateThumbnailForURL(input);
+    if (picture.isNull()) {
+        std::fprintf(stderr, "LumivoraQuickLook: no thumbnail to draw in %s\n", input.c_str());
+        return 1;
+    }
+    const QString output = QFile::decodeName(argv[4]);
+    if (!FitWithin(picture, nSize).save(output, "PNG")) {
+        QFile::remove(output);
+        std::fprintf(stderr, "LumivoraQuickLook: cannot write %s\n", argv[4]);
+        return 1;
+    }
+    return 0;
+}

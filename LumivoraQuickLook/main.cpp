@@ -1,0 +1,6 @@
+#include "QuickLookGenerator.h"
+
+int main(int argc, char* argv[])
+{
+    return RunQuickLook(argc, argv);
+}

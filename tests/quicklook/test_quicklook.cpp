@@ -1,0 +1,209 @@
+#include "QuickLookGenerator.h"
+#include "support_thumbnail_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace thumbfix;
+namespace fs = std::filesystem;
+
+namespace {
+
+class QuickLook : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path()
+                / ("lv_quicklook_" + std::to_string(::getpid()) + "_"
+                   + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string Write(const std::string& name, const Bytes& bytes)
+    {
+        const std::string path = (m_dir / name).string();
+        WriteFile(path, bytes);
+        return path;
+    }
+    std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
+
+    fs::path m_dir;
+};
+
+// Runs the installed-name program with an argument vector, no shell; returns its exit status.
+int RunProgram(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    std::string exe = LV_QUICKLOOK_EXE;
+    argv.push_back(exe.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+QRgb ExpectedIcon(int i)
+{
+    const IconColour c = IconColourOf(i);
+    return qRgb(c.r, c.g, c.b);
+}
+
+// Picture row y counted from the top; the stored rows start at the bottom.
+QRgb ExpectedProjectPixel(int x, int y, int nHeight)
+{
+    const int s = nHeight - 1 - y;
+    return qRgb(ProjectRed(x, s), ProjectGreen(x, s), ProjectBlue(x, s));
+}
+
+} // namespace
+
+// Icons fill a square of (whole root + 1) columns from the top left, red and blue exchanged
+// from the stored order, alpha ignored; cells past the last icon stay empty.
+TEST_F(QuickLook, LibraryIconsFillSquareGridFromTopLeft)
+{
+    struct Case {
+        int nTemplates;
+        int nColumns;
+        int nDrawn;
+    };
+    for (const Case c : {Case{1, 2, 1}, Case{4, 3, 4}, Case{300, 16, 255}}) {
+        SCOPED_TRACE(c.nTemplates);
+        const std::string path = Write("grid.lv3", MakeLibraryFile(c.nTemplates));
+        const QImage thumb = GenerateThumbnailForURL(path);
+        ASSERT_EQ(thumb.size(), QSize(c.nColumns * 48, c.nColumns * 48));
+        EXPECT_EQ(GeneratePreviewForURL(path), thumb) << "the twins must draw the same grid";
+        for (int cell = 0; cell < c.nColumns * c.nColumns; ++cell) {
+            const int nLeft = (cell % c.nColumns) * 48;
+            const int nTop = (cell / c.nColumns) * 48;
+            for (const QPoint corner : {QPoint(nLeft, nTop), QPoint(nLeft + 47, nTop + 47)}) {
+                const QRgb pixel = thumb.pixel(corner);
+                if (cell < c.nDrawn)
+                    ASSERT_EQ(pixel, ExpectedIcon(cell)) << "cell " << cell;
+                else
+                    ASSERT_EQ(qAlpha(pixel), 0) << "cell " << cell;
+            }
+        }
+    }
+}
+
+TEST_F(QuickLook, ProjectPictureIsDrawnUprightFromStraddlingMarker)
+{
+    // The marker's first character at 19,995 splits it across the first 20,000-byte chunk.
+    const std::string path = Write("straddle.lp3", MakeProjectFile(150, 100, 19995));
+    const QImage thumb = GenerateThumbnailForURL(path);
+    ASSERT_EQ(thumb.size(), QSize(150, 100));
+    EXPECT_EQ(GeneratePreviewForURL(path).convertToFormat(thumb.format()), thumb);
+    for (const QPoint p : {QPoint(0, 0), QPoint(149, 0), QPoint(7, 50), QPoint(0, 99), QPoint(149, 99)})
+        EXPECT_EQ(thumb.pixel(p), ExpectedProjectPixel(p.x(), p.y(), 100)) << p.x() << "," << p.y();
+}
+
+TEST_F(QuickLook, ProgramWritesPngFittedWithinSize)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+        int nSize;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"one.lv3", MakeLibraryFile(1), 128, QSize(96, 96)},        // never scaled up
+        {"four.lv3", MakeLibraryFile(4), 128, QSize(128, 128)},
+        {"many.lv3", MakeLibraryFile(300), 256, QSize(256, 256)},
+        {"many.lv3", MakeLibraryFile(300), 1024, QSize(768, 768)},  // served by the preview
+        {"pic.lp3", MakeProjectFile(150, 100, 19995), 128, QSize(128, 85)},
+        {"pic.lp3", MakeProjectFile(150, 100, 19995), 512, QSize(150, 100)},
+        {"tall.lp3", MakeProjectFile(40, 200), 100, QSize(20, 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " at " << c.nSize);
+        const std::string input = Write(c.name, c.file);
+        const std::string output = PathOf("out.png");
+        fs::remove(output);
+        ASSERT_EQ(RunProgram({"-s", std::to_string(c.nSize), input, output}), 0);
+        QImage png;
+        ASSERT_TRUE(png.load(QString::fromStdString(output), "PNG"));
+        EXPECT_EQ(png.size(), c.expected);
+    }
+    // At natural size the PNG holds the exact pixels.
+    const std::string output = PathOf("exact.png");
+    ASSERT_EQ(RunProgram({"-s", "512", Write("p.lp3", MakeProjectFile(150, 100, 19995)), output}), 0);
+    const QImage png(QString::fromStdString(output), "PNG");
+    EXPECT_EQ(png.pixel(3, 0), ExpectedProjectPixel(3, 0, 100));
+    EXPECT_EQ(png.pixel(3, 99), ExpectedProjectPixel(3, 99, 100));
+}
+
+// Nothing to draw: exit status 1 and no output file; bad arguments: status 2.
+TEST_F(QuickLook, ProgramRefusesFilesWithoutUsablePicture)
+{
+    const Bytes project = MakeProjectFile(150, 100, 19995);
+    const Bytes library = MakeLibraryFile(4);
+    Bytes noMarker;
+    AppendString(noMarker, "Lumivorax Project 16");
+    AppendFiller(noMarker, 30000);
+    Bytes emptyPicture;
+    AppendString(emptyPicture, "Lumivorax Project 16");
+    AppendProjectBlock(emptyPicture, 0, 0);
+    AppendFiller(emptyPicture, 64);
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<std::string> args;   // before INPUT and OUTPUT
+        int nStatus;
+    };
+    const Case cases[] = {
+        {"cut.lp3", Bytes(project.begin(), project.end() - 500), {"-s", "128"}, 1},
+        {"cut.lv3", Bytes(library.begin(), library.end() - 9216), {"-s", "128"}, 1},
+        {"plain.lp3", noMarker, {"-s", "128"}, 1},
+        {"empty.lp3", emptyPicture, {"-s", "128"}, 1},
+        {"none.lv3", MakeLibraryFile(0), {"-s", "128"}, 1},
+        {"good.lp3", project, {"-s", "0"}, 2},
+        {"good.lp3", project, {"-s", "12x"}, 2},
+        {"good.lp3", project, {"-x", "128"}, 2},
+        {"good.lp3", project, {"128"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.push_back(Write(c.name, c.file));
+        const std::string output = PathOf("out.png");
+        args.push_back(output);
+        EXPECT_EQ(RunProgram(args), c.nStatus);
+        EXPECT_FALSE(fs::exists(output));
+    }
+    EXPECT_EQ(RunProgram({"-s", "128", PathOf("missing.lp3"), PathOf("out.png")}), 1);
+    const std::string unwritable = PathOf("no/such/folder/out.png");
+    EXPECT_EQ(RunProgram({"-s", "128", Write("good.lp3", project), unwritable}), 1);
+    EXPECT_FALSE(fs::exists(unwritable));
+}
+
+TEST(QuickLookFit, ScalesTheLongerSideDownToSize)
+{
+    struct Case {
+        QSize natural;
+        int nSize;
+        QSize expected;
+    };
+    for (const Case c : {Case{{50, 50}, 128, {50, 50}}, Case{{300, 100}, 128, {128, 43}},
+                         Case{{100, 300}, 128, {43, 128}}, Case{{2000, 3}, 128, {128, 1}},
+                         Case{{128, 128}, 128, {128, 128}}}) {
+        QImage image(c.natural, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        EXPECT_EQ(FitWithin(image, c.nSize).size(), c.expected) << c.natural.width() << "x" << c.natural.height();
+    }
+}
