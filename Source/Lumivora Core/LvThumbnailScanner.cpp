@@ -9,6 +9,8 @@ namespace {
 // What stays of one chunk for the next: the length byte in front of a marker plus nine of its
 // characters, so a marker cut by a chunk border is matched whole in the next round.
 constexpr std::size_t kCarry = kThumbMarkerLength;
+// A caller's chunk size is capped so that the search's memory stays small whatever it asks for.
+constexpr std::size_t kMaxChunkSize = std::size_t(1) << 20;
 
 struct MarkerHit {
     LvThumbnailKind kind = LvThumbnailKind::kNone;
@@ -26,7 +28,7 @@ LvThumbnailKind KindFromLengthByte(std::uint8_t lengthByte)
 
 MarkerHit FindMarker(LvByteSource& source, std::size_t chunkSize)
 {
-    chunkSize = std::max<std::size_t>(chunkSize, 1);
+    chunkSize = std::clamp<std::size_t>(chunkSize, 1, kMaxChunkSize);
     std::vector<std::uint8_t> buffer(kCarry + chunkSize);
     std::size_t nCarried = 0;
     std::uint64_t nReadPos = 0;

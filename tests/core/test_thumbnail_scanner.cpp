@@ -131,7 +131,7 @@ TEST(ThumbnailScanner, SkipsMarkerLettersThatAreNotABlock)
     file.insert(file.end(), kThumbMarker, kThumbMarker + 6);
     const std::size_t nReal = file.size() + 1;
     AppendProjectBlock(file, 2, 2);
-    for (const std::size_t chunkSize : {std::size_t(4), kThumbChunkSize}) {
+    for (const std::size_t chunkSize : {std::size_t(4), kThumbChunkSize, SIZE_MAX}) {
         const LvThumbnailBlock block = Scan(file, chunkSize);
         ASSERT_EQ(block.status, LvThumbnailStatus::kFound);
         EXPECT_EQ(block.nMarkerPos, nReal);
