@@ -136,7 +136,7 @@ void ConvertPathtoDOS(std::string& s)
 std::optional<FSSpec> MakeFileSpec(const std::string& path)
 {
     FSSpec spec;
-    if (PathToFSSpec(Lv_ToPosixPath(path), spec) != kNoErr)
+    if (PathToFSSpec(StoredPathToPosix(path), spec) != kNoErr)
         return std::nullopt;
     return spec;
 }
@@ -179,7 +179,7 @@ std::string ColonPathToPosix(const std::string& colon)
     return posix.empty() ? "/" : posix;
 }
 
-std::string Lv_ToPosixPath(const std::string& anyForm)
+std::string StoredPathToPosix(const std::string& anyForm)
 {
     if (anyForm.empty() || anyForm[0] == '/')
         return anyForm;

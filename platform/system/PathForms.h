@@ -63,7 +63,7 @@ std::string ColonPathToPosix(const std::string& colon);
 
 // Any of the three forms to a POSIX path: what readers of stored locations call. Text that
 // is in none of the forms (a bare name) comes back unchanged.
-std::string Lv_ToPosixPath(const std::string& anyForm);
+std::string StoredPathToPosix(const std::string& anyForm);
 
 // The folder text that scene objects store beside their file names. It holds the folder's
 // absolute POSIX path; text of older files ("%d %d", a volume number and a folder id) names

@@ -60,6 +60,7 @@ TEST(PathForms, PosixAndColonFormsMapVolumes)
         {"/Volumes/Disk/a/b.txt", false, "Disk:a:b.txt"},
         {"/Volumes/Disk/a", true, "Disk:a:"},
         {"/Volumes/Disk", true, "Disk:"},
+        {"/Volumes/Disk/b.txt", false, "Disk:b.txt"},
         {"/a/b.txt", false, "Linux:a:b.txt"},
         {"/home/user/Libraries", true, "Linux:home:user:Libraries:"},
         {"/", true, "Linux:"},
@@ -93,7 +94,7 @@ TEST(PathForms, ReadersAcceptEveryForm)
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Lv_ToPosixPath(c.stored), c.posix) << c.stored;
+        EXPECT_EQ(StoredPathToPosix(c.stored), c.posix) << c.stored;
 }
 
 TEST(FSSpec, NamesItemsThatDoNotExistYetInExistingFolders)
@@ -163,7 +164,7 @@ TEST(FSSpec, LongPathsAreHandledWhole)
 
     std::string dos = PosixToColonPath(file, false);
     ConvertPathtoDOS(dos);
-    EXPECT_EQ(Lv_ToPosixPath(dos), file);
+    EXPECT_EQ(StoredPathToPosix(dos), file);
 
     const std::optional<FSSpec> made = MakeFileSpec(dos);
     ASSERT_TRUE(made);
