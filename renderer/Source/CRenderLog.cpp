@@ -50,7 +50,10 @@ struct SLogFacts
     std::time_t tFinished;
 };
 
-int FrameCount(const CRenderSettings& s) { return s.m_nOutputLast - s.m_nOutputFirst + 1; }
+int FrameCount(const CRenderSettings& s)
+{
+    return s.m_nOutputLast - s.m_nOutputFirst + 1;
+}
 
 std::string ComposeTotalTime(const SLogFacts& facts)
 {
@@ -58,8 +61,8 @@ std::string ComposeTotalTime(const SLogFacts& facts)
     // A range that ends before it starts renders nothing; the average then has no divisor
     // and is shown over one frame rather than as infinity.
     const int nFrames = FrameCount(facts.settings) > 0 ? FrameCount(facts.settings) : 1;
-    return "Total render time:  " + TwoDigits(nSeconds / 3600) + ":" +
-           TwoDigits(nSeconds % 3600 / 60) + ":" + TwoDigits(nSeconds % 60) +
+    return "Total render time:  " + TwoDigits(nSeconds / 3600) + ":" + TwoDigits(nSeconds % 3600 / 60) + ":" +
+           TwoDigits(nSeconds % 60) +
            "\n(average time per frame:  " + FixedTwoPlaces(double(nSeconds) / nFrames) + " s)";
 }
 
@@ -84,16 +87,15 @@ std::string ComposeFacts(const SLogFacts& facts)
 {
     const CRenderSettings& s = facts.settings;
     std::string str = "Input:  " + s.m_strProjectPath + "\nOutput: " + s.m_strOutputPath + "\n\n" +
-                      std::to_string(FrameCount(s)) + " frames (" +
-                      std::to_string(s.m_nOutputFirst + 1) + " to " +
-                      std::to_string(s.m_nOutputLast + 1) + ")\nOutput size: " +
-                      std::to_string(s.m_nStageWidth) + " x " + std::to_string(s.m_nStageHeight) +
-                      "\n";
+                      std::to_string(FrameCount(s)) + " frames (" + std::to_string(s.m_nOutputFirst + 1) +
+                      " to " + std::to_string(s.m_nOutputLast + 1) +
+                      ")\nOutput size: " + std::to_string(s.m_nStageWidth) + " x " +
+                      std::to_string(s.m_nStageHeight) + "\n";
     if (s.m_bSaveAlpha)
         str += "Saving alpha channel\n";
     if (s.m_nMotionBlur)
-        str += std::string("Project uses ") + (s.m_nHQBlur ? "HQ" : "regular") +
-               " motion blur (" + std::to_string(s.m_nBlurSubFrames - 1) + " extra frames)\n";
+        str += std::string("Project uses ") + (s.m_nHQBlur ? "HQ" : "regular") + " motion blur (" +
+               std::to_string(s.m_nBlurSubFrames - 1) + " extra frames)\n";
     if (s.m_bBatch)
         str += "Rendered from a batch process\n";
     str += s.m_bHardwareGL ? "Using hardware acceleration\n" : "Using software rendering\n";
@@ -119,8 +121,7 @@ const SLogEntry LOG_ENTRIES[] = {
     {kLogRenderStarted, nullptr, ComposeStarted},
     {kLogRenderFinished, nullptr, ComposeFinished},
     {kLogRenderFacts, nullptr, ComposeFacts},
-    {kLogAlphaNotPossible, "warning: alpha channel output not possible with this file type.",
-     nullptr},
+    {kLogAlphaNotPossible, "warning: alpha channel output not possible with this file type.", nullptr},
 };
 
 std::string LogFileName(int n)

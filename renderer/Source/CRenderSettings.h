@@ -116,8 +116,8 @@ struct CRenderSettings
 
     // The run.
     bool m_bLog = false;
-    bool m_bBatch = false;   // unattended: no frame range questions, the type pop-up is ignored
-    bool m_bFromLV = false;  // started by the authoring application: the window comes to the front
+    bool m_bBatch = false;  // unattended: no frame range questions, the type pop-up is ignored
+    bool m_bFromLV = false; // started by the authoring application: the window comes to the front
     bool m_bPreview = true;
     bool m_bRestoreLast = false;
     bool m_bAppendExtension = true;

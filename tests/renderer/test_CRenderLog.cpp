@@ -286,5 +286,6 @@ TEST(CRenderLog, Log_NumbersIgnoreTheLocale)
     log.Log(kLogRenderFinished);
     log.Log(kLogTotalTime);
     std::setlocale(LC_ALL, "C");
-    EXPECT_NE(Body(log).find("(average time per frame:  2.50 s)"), std::string::npos) << (pszLocale ? pszLocale : "C");
+    EXPECT_NE(Body(log).find("(average time per frame:  2.50 s)"), std::string::npos)
+        << (pszLocale ? pszLocale : "C");
 }

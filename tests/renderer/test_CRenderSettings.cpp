@@ -52,7 +52,8 @@ TEST(CRenderSettings, ApplyOverrides_EachByteKeepsItsOwnValue)
              EXPECT_EQ(s.m_nPlayLast, 5);
              EXPECT_EQ(s.m_nOutputFirst, 10);
          }},
-        {kOverrideAlphaThreshold, [](const CRenderSettings& s) { EXPECT_FLOAT_EQ(s.m_fAlphaThreshold, 0.9f); }},
+        {kOverrideAlphaThreshold,
+         [](const CRenderSettings& s) { EXPECT_FLOAT_EQ(s.m_fAlphaThreshold, 0.9f); }},
         {kOverrideAlphaOver, [](const CRenderSettings& s) { EXPECT_TRUE(s.m_bAlphaOver); }},
         {kOverrideHQBlur,
          [](const CRenderSettings& s) {
@@ -99,7 +100,8 @@ TEST(CRenderSettings, ClearProjectOverrides_KeepsTheOthers)
     settings.ClearProjectOverrides();
     for (int i = 0; i < kOverrideCount; ++i)
     {
-        const bool bProjects = i == kOverrideFirstFrame || i == kOverrideLastFrame || i == kOverrideAlphaThreshold;
+        const bool bProjects =
+            i == kOverrideFirstFrame || i == kOverrideLastFrame || i == kOverrideAlphaThreshold;
         EXPECT_EQ(settings.HasOverride(EOverride(i)), !bProjects) << i;
     }
 }

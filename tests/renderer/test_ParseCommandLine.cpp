@@ -19,8 +19,8 @@ struct SParseCase
 // The override bytes that are set, as a text such as "first last", to compare whole sets.
 std::string Overrides(const CRenderSettings& s)
 {
-    static const char* const NAMES[kOverrideCount] = {"threshold", "keepblack", "fields", "order", "blur",
-                                                      "hq", "first", "last", "alphaover"};
+    static const char* const NAMES[kOverrideCount] = {"threshold", "keepblack", "fields", "order",    "blur",
+                                                      "hq",        "first",     "last",   "alphaover"};
     std::string str;
     for (int i = 0; i < kOverrideCount; ++i)
         if (s.HasOverride(EOverride(i)))
@@ -86,7 +86,8 @@ TEST(ParseCommandLine, RenderRun_AppliesEachSwitch)
          }},
         {"-start 5 7 takes the first value", CArgs{"-in", "p", "-out", "o.png", "-start", "5", "7"},
          [](const CRenderSettings& s) { EXPECT_EQ(s.m_nOutputFirst, 4); }},
-        {"a repeated -start keeps the first", CArgs{"-in", "p", "-out", "o.png", "-start", "3", "-start", "9"},
+        {"a repeated -start keeps the first",
+         CArgs{"-in", "p", "-out", "o.png", "-start", "3", "-start", "9"},
          [](const CRenderSettings& s) { EXPECT_EQ(s.m_nOutputFirst, 2); }},
         {"-5 is a value", CArgs{"-in", "p", "-out", "o.png", "-start", "-5"},
          [](const CRenderSettings& s) { EXPECT_EQ(s.m_nOutputFirst, -6); }},
@@ -127,8 +128,9 @@ TEST(ParseCommandLine, RenderRun_AppliesEachSwitch)
          }},
         {"-nofields alone keeps the field order free", CArgs{"-in", "p", "-out", "o.png", "-nofields"},
          [](const CRenderSettings& s) { EXPECT_EQ(Overrides(s), "fields"); }},
-        {"compressor files", CArgs{"-in", "p", "-out", "o.mov", "-loadcompressorsettings", "/c/in.cs",
-                                   "-savecompressorsettings", "none"},
+        {"compressor files",
+         CArgs{"-in", "p", "-out", "o.mov", "-loadcompressorsettings", "/c/in.cs", "-savecompressorsettings",
+               "none"},
          [](const CRenderSettings& s) {
              EXPECT_EQ(s.m_strCompressorLoadPath, "/c/in.cs");
              EXPECT_TRUE(s.m_bCompressorLoad);
@@ -166,12 +168,18 @@ TEST(ParseCommandLine, OutputType_ComesFromTheFileNameExtension)
     };
     // The window's type starts as a movie; an unknown extension keeps that type.
     const SCase CASES[] = {
-        {"shot.mov", 1, "MooV", "mov"},   {"shot.bmp", 2, "BMPf", "bmp"},
-        {"shot.jpg", 3, "JPEG", "jpg"},   {"shot.pct", 4, "PICT", "pct"},
-        {"shot.png", 5, "PNGf", "png"},   {"shot.psd", 6, "8BPS", "psd"},
-        {"shot.sgi", 7, ".SGI", "sgi"},   {"a.b/shot.tga", 8, "TPIC", "tga"},
-        {"shot.tif", 9, "TIFF", "tif"},   {"/tmp/o/SHOT.TIF", 1, "MooV", "TIF"},
-        {"shot.jpeg", 1, "MooV", "jpeg"}, {"shot.tar.png", 5, "PNGf", "png"},
+        {"shot.mov", 1, "MooV", "mov"},
+        {"shot.bmp", 2, "BMPf", "bmp"},
+        {"shot.jpg", 3, "JPEG", "jpg"},
+        {"shot.pct", 4, "PICT", "pct"},
+        {"shot.png", 5, "PNGf", "png"},
+        {"shot.psd", 6, "8BPS", "psd"},
+        {"shot.sgi", 7, ".SGI", "sgi"},
+        {"a.b/shot.tga", 8, "TPIC", "tga"},
+        {"shot.tif", 9, "TIFF", "tif"},
+        {"/tmp/o/SHOT.TIF", 1, "MooV", "TIF"},
+        {"shot.jpeg", 1, "MooV", "jpeg"},
+        {"shot.tar.png", 5, "PNGf", "png"},
         {"/tmp/my.folder/shot", 1, "MooV", ""},
         {"/tmp/o/.png", 1, "MooV", ""},
         {"shot.", 1, "MooV", ""},
@@ -223,13 +231,14 @@ TEST(ParseCommandLine, Alpha_ThresholdAndItsCompanions)
          "threshold"},
         {"10", CArgs{"-in", "p", "-out", "o.mov", "-alpha", "10"}, true, 0.90f, 1, false, "threshold"},
         {"no value is 0", CArgs{"-in", "p", "-out", "o.sgi", "-alpha"}, true, 1.00f, 1, false, "threshold"},
-        {"LP3 keeps the project's threshold", CArgs{"-in", "p", "-out", "o.tga", "-alpha", "LP3"}, true, 1.00f,
-         1, false, ""},
-        {"lpf likewise", CArgs{"-in", "p", "-out", "o.tga", "-alpha", "lpf"}, true, 1.00f, 1, false, ""},
-        {"-remove and -cnia with alpha", CArgs{"-in", "p", "-out", "o.tga", "-alpha", "20", "-remove", "-cnia"},
-         true, 0.80f, 0, true, "threshold keepblack alphaover"},
-        {"jpg cannot carry alpha", CArgs{"-in", "p", "-out", "o.jpg", "-alpha", "10", "-remove", "-cnia"}, false,
+        {"LP3 keeps the project's threshold", CArgs{"-in", "p", "-out", "o.tga", "-alpha", "LP3"}, true,
          1.00f, 1, false, ""},
+        {"lpf likewise", CArgs{"-in", "p", "-out", "o.tga", "-alpha", "lpf"}, true, 1.00f, 1, false, ""},
+        {"-remove and -cnia with alpha",
+         CArgs{"-in", "p", "-out", "o.tga", "-alpha", "20", "-remove", "-cnia"}, true, 0.80f, 0, true,
+         "threshold keepblack alphaover"},
+        {"jpg cannot carry alpha", CArgs{"-in", "p", "-out", "o.jpg", "-alpha", "10", "-remove", "-cnia"},
+         false, 1.00f, 1, false, ""},
         {"TIF in capitals cannot either", CArgs{"-in", "p", "-out", "o.TIF", "-alpha", "10"}, false, 1.00f, 1,
          false, ""},
         {"-remove without -alpha", CArgs{"-in", "p", "-out", "o.png", "-remove", "-cnia"}, false, 1.00f, 1,
@@ -261,7 +270,8 @@ TEST(ParseCommandLine, Log_WarningsAreWrittenOnlyOnceTheLogIsOpen)
     CTempStateHome state;
     CRenderSettings settings;
     CRenderLog log(settings);
-    const CArgs args{"-in", "p", "x", "-out", "o.jpg", "-start", "5", "7", "-end", "9", "-alpha", "10", "-log"};
+    const CArgs args{"-in", "p",    "x", "-out",   "o.jpg", "-start", "5",
+                     "7",   "-end", "9", "-alpha", "10",    "-log"};
 
     ASSERT_TRUE(ParseCommandLine(args.argc(), args.argv(), settings, log));
     ASSERT_EQ(state.LogFiles().size(), 1u);

@@ -43,8 +43,7 @@ int CCmdLine::GetArgumentCount(const std::string& strSwitch) const
 std::optional<std::string> CCmdLine::GetArgument(const std::string& strSwitch, int nIndex) const
 {
     auto it = m_mapSwitches.find(strSwitch);
-    if (it == m_mapSwitches.end() || nIndex < 0 ||
-        size_t(nIndex) >= it->second.m_arrStrings.size())
+    if (it == m_mapSwitches.end() || nIndex < 0 || size_t(nIndex) >= it->second.m_arrStrings.size())
         return std::nullopt;
     return it->second.m_arrStrings[size_t(nIndex)];
 }

@@ -34,8 +34,7 @@ std::optional<std::filesystem::path> ResolveOutputPath(const std::string& strPat
     if (!path || !path->has_filename())
         return std::nullopt;
     std::error_code ec;
-    if (!std::filesystem::is_directory(path->parent_path(), ec) ||
-        std::filesystem::is_directory(*path, ec))
+    if (!std::filesystem::is_directory(path->parent_path(), ec) || std::filesystem::is_directory(*path, ec))
         return std::nullopt;
     return path;
 }

@@ -137,9 +137,18 @@ bool SetFields(SSwitchContext& c, int nOn, int nUpperFirst)
     return true;
 }
 
-bool ApplyUpper(SSwitchContext& c, const std::string&) { return SetFields(c, 1, 1); }
-bool ApplyLower(SSwitchContext& c, const std::string&) { return SetFields(c, 1, 0); }
-bool ApplyNoFields(SSwitchContext& c, const std::string&) { return SetFields(c, 0, 0); }
+bool ApplyUpper(SSwitchContext& c, const std::string&)
+{
+    return SetFields(c, 1, 1);
+}
+bool ApplyLower(SSwitchContext& c, const std::string&)
+{
+    return SetFields(c, 1, 0);
+}
+bool ApplyNoFields(SSwitchContext& c, const std::string&)
+{
+    return SetFields(c, 0, 0);
+}
 
 bool SetBlur(SSwitchContext& c, int nOn, int nHighQuality)
 {
@@ -152,9 +161,18 @@ bool SetBlur(SSwitchContext& c, int nOn, int nHighQuality)
     return true;
 }
 
-bool ApplyNoBlur(SSwitchContext& c, const std::string&) { return SetBlur(c, 0, 0); }
-bool ApplyBlur(SSwitchContext& c, const std::string&) { return SetBlur(c, 1, 0); }
-bool ApplyBlurHQ(SSwitchContext& c, const std::string&) { return SetBlur(c, 1, 1); }
+bool ApplyNoBlur(SSwitchContext& c, const std::string&)
+{
+    return SetBlur(c, 0, 0);
+}
+bool ApplyBlur(SSwitchContext& c, const std::string&)
+{
+    return SetBlur(c, 1, 0);
+}
+bool ApplyBlurHQ(SSwitchContext& c, const std::string&)
+{
+    return SetBlur(c, 1, 1);
+}
 
 bool ApplyLog(SSwitchContext& c, const std::string&)
 {
@@ -213,8 +231,7 @@ std::string OutputExtension(const std::string& strPath)
     return strName.substr(nDot + 1);
 }
 
-bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settings,
-                      CRenderLog& log)
+bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log)
 {
     CCmdLine cmdLine;
     if (cmdLine.SplitLine(argc, argv) == 0)
@@ -228,7 +245,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settin
     {
         if (!cmdLine.HasSwitch(sw.pszSwitch) || (sw.bNeedsAlpha && !context.bAlphaAccepted))
             continue;
-        const std::string strValue = cmdLine.GetSafeArgument(sw.pszSwitch, 0, sw.pszDefault ? sw.pszDefault : "");
+        const std::string strValue =
+            cmdLine.GetSafeArgument(sw.pszSwitch, 0, sw.pszDefault ? sw.pszDefault : "");
         if (!sw.pfnApply(context, strValue))
             continue;
         if (sw.pszDefault && cmdLine.GetArgumentCount(sw.pszSwitch) > 1)

@@ -15,8 +15,7 @@
 // Reads the command line into the settings; true for a render run (-in and -out present).
 // It runs twice in a render run: before the project is read and again after, so that every
 // switch wins over the project. Warnings go to the log, which -log opens at once.
-bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settings,
-                      CRenderLog& log);
+bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log);
 
 // The output's extension: the text after the last dot of the file name (never of a folder
 // name); empty when the name has none or is a dot file.
