@@ -207,25 +207,43 @@ TEST(CRenderLog, Log_RenderFacts)
     }
 }
 
+namespace
+{
+// The log of a render of frames nFirst..nLast (0-based) that starts at tStart and takes
+// nSeconds, after the header.
+std::string TimedRun(int nFirst, int nLast, std::time_t tStart, std::time_t nSeconds)
+{
+    SFakeClock clock;
+    clock.tNow = tStart;
+    CRenderSettings settings = LoggingSettings();
+    settings.m_nOutputFirst = nFirst;
+    settings.m_nOutputLast = nLast;
+    CRenderLog log(settings, clock.Get());
+    log.OpenLog();
+    log.Log(kLogRenderStarted);
+    clock.tNow += nSeconds;
+    log.Log(kLogRenderFinished);
+    log.Log(kLogTotalTime);
+    return Body(log);
+}
+
+// What follows the "Render finished" line.
+std::string TotalOf(const std::string& strBody)
+{
+    return strBody.substr(strBody.find('\n', strBody.find("Render finished")) + 1);
+}
+} // namespace
+
 TEST(CRenderLog, Log_WholeRunEndsWithTheTotalAndNoLineFeed)
 {
     CTempStateHome state;
     setenv("TZ", "UTC", 1);
     tzset();
-    SFakeClock clock;
-    clock.tNow = 1781776800; // Thu Jun 18 10:00:00 2026 UTC
-    CRenderSettings settings = LoggingSettings();
-    settings.m_nOutputFirst = 0;
-    settings.m_nOutputLast = 9;
-    CRenderLog log(settings, clock.Get());
-    log.OpenLog();
-    log.Log(kLogRenderStarted);
-    clock.tNow += 25;
-    log.Log(kLogRenderFinished);
-    log.Log(kLogTotalTime);
-    EXPECT_EQ(Body(log), "\nRender started: Thu Jun 18 10:00:00 2026\n"
-                         "\nRender finished: Thu Jun 18 10:00:25 2026\n"
-                         "Total render time:  00:00:25\n(average time per frame:  2.50 s)");
+    // 1781776800 is Thu Jun 18 10:00:00 2026 UTC.
+    EXPECT_EQ(TimedRun(0, 9, 1781776800, 25),
+              "\nRender started: Thu Jun 18 10:00:00 2026\n"
+              "\nRender finished: Thu Jun 18 10:00:25 2026\n"
+              "Total render time:  00:00:25\n(average time per frame:  2.50 s)");
 }
 
 TEST(CRenderLog, Log_TotalTimeOfLongAndEmptyRuns)
@@ -243,20 +261,7 @@ TEST(CRenderLog, Log_TotalTimeOfLongAndEmptyRuns)
     };
     CTempStateHome state;
     for (const SCase& c : CASES)
-    {
-        SFakeClock clock;
-        CRenderSettings settings = LoggingSettings();
-        settings.m_nOutputFirst = c.nFirst;
-        settings.m_nOutputLast = c.nLast;
-        CRenderLog log(settings, clock.Get());
-        log.OpenLog();
-        log.Log(kLogRenderStarted);
-        clock.tNow += c.nSeconds;
-        log.Log(kLogRenderFinished);
-        const std::string strBody = Body(log);
-        log.Log(kLogTotalTime);
-        EXPECT_EQ(Body(log).substr(strBody.size()), c.pszText);
-    }
+        EXPECT_EQ(TotalOf(TimedRun(c.nFirst, c.nLast, 1000000, c.nSeconds)), c.pszText);
 }
 
 TEST(CRenderLog, Log_CancelNamesTheFrameItStoppedAt)
@@ -273,19 +278,10 @@ TEST(CRenderLog, Log_CancelNamesTheFrameItStoppedAt)
 
 TEST(CRenderLog, Log_NumbersIgnoreTheLocale)
 {
-    // Only meaningful where a comma-decimal locale is installed; the C locale passes anyway.
-    const char* pszLocale = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no comma-decimal locale installed";
     CTempStateHome state;
-    SFakeClock clock;
-    CRenderSettings settings = LoggingSettings();
-    settings.m_nOutputLast = 3;
-    CRenderLog log(settings, clock.Get());
-    log.OpenLog();
-    log.Log(kLogRenderStarted);
-    clock.tNow += 10;
-    log.Log(kLogRenderFinished);
-    log.Log(kLogTotalTime);
+    const std::string strTotal = TotalOf(TimedRun(0, 3, 1000000, 10));
     std::setlocale(LC_ALL, "C");
-    EXPECT_NE(Body(log).find("(average time per frame:  2.50 s)"), std::string::npos)
-        << (pszLocale ? pszLocale : "C");
+    EXPECT_EQ(strTotal, "Total render time:  00:00:10\n(average time per frame:  2.50 s)");
 }
