@@ -1,0 +1,37 @@
+// A command line split into switches and their arguments.
+//
+// A switch is an argument of at least two characters that starts with '-' and whose second
+// character is not a digit, so "-5" is a value. Every switch present has at least one
+// argument: the value that follows it, or the empty string when another switch follows or
+// the line ends. A repeated switch keeps its first occurrence; later values still join that
+// first occurrence's list. Arguments before the first switch are ignored.
+#pragma once
+
+#include "CCmdParam.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+class CCmdLine
+{
+public:
+    // Returns the number of distinct switches; argv[0] (the program) is skipped.
+    int SplitLine(int argc, const char* const* argv);
+
+    static bool IsSwitch(const std::string& strText);
+    bool HasSwitch(const std::string& strSwitch) const;
+    // -1 when the switch is absent; never 0 for a switch that is present.
+    int GetArgumentCount(const std::string& strSwitch) const;
+    // Empty when the switch is absent or the index is past its arguments.
+    std::optional<std::string> GetArgument(const std::string& strSwitch, int nIndex) const;
+    std::string GetSafeArgument(const std::string& strSwitch, int nIndex,
+                                const std::string& strDefault) const;
+
+private:
+    // Keys compare as byte strings: switches are case-sensitive.
+    std::map<std::string, CCmdParam> m_mapSwitches;
+};
+
+// Lower-cases the ASCII letters of the text in place and returns it.
+std::string& StrToLower(std::string& strText);

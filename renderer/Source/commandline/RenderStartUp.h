@@ -1,0 +1,51 @@
+// How a run of the renderer starts and which exit status it ends with.
+#pragma once
+
+#include "CRenderLog.h"
+#include "CRenderSettings.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Exit statuses. Callers read nothing else of a run: the authoring application ignores the
+// status and the batch front end stops its queue on any non-zero one.
+enum ERenderExit
+{
+    kExitRendered = 0,  // rendered, or an interactive run ended normally
+    kExitCancelled = 1, // the user confirmed cancelling the render
+    kExitFailed = 2,    // not a project, an output that cannot be written, an exporter error
+    kExitBadPath = 3,   // the -in or -out path does not resolve
+};
+
+// What start-up needs of the renderer window. Each step reports its own failure (standard
+// error and the log); start-up only turns it into the exit status.
+class IRenderWindow
+{
+public:
+    virtual ~IRenderWindow() = default;
+    // Reads the project: clears the project's override bytes (first, last frame, threshold),
+    // takes the project's values into the settings. False: not a readable project.
+    virtual bool LoadProjectFile(const std::filesystem::path& project) = 0;
+    // The output is chosen: type, movie compressor settings, alpha possibility. False: the
+    // output cannot be prepared.
+    virtual bool ChangeOutputFileName(const std::filesystem::path& output) = 0;
+    // The default render-settings file, for an interactive run that restores the last one.
+    virtual void LoadDefaultSettings() = 0;
+    // An interactive run: shows the window and returns the run's exit status.
+    virtual int RunInteractive() = 0;
+    // A render run: reads the project again (the override bytes keep the switches), saves
+    // the default settings, renders and returns the exit status.
+    virtual int Render() = 0;
+};
+
+// An -in path resolves when it names an existing regular file.
+std::optional<std::filesystem::path> ResolveInputPath(const std::string& strPath);
+// An -out path resolves when it has a file name and its folder exists; the file need not.
+std::optional<std::filesystem::path> ResolveOutputPath(const std::string& strPath);
+
+// Reads the command line, and for a render run resolves the paths, reads the project,
+// chooses the output, reads the command line again so that every switch wins over the
+// project, and renders. Returns the exit status of the run.
+int StartUp(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log,
+            IRenderWindow& window);

@@ -1,0 +1,267 @@
+#include "RenderSwitches.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace
+{
+// The output extension is kept as typed, cut to what the window's text can hold.
+constexpr size_t kMaxExtension = 255;
+// -alpha n shrinks the alpha by n percent, at most this much.
+constexpr int kMaxShrink = 40;
+
+struct SSwitchContext
+{
+    CRenderSettings& settings;
+    CRenderLog& log;
+    bool bAlphaAccepted;
+};
+
+// One switch. A switch with a default takes a value (argument 0, the default when absent)
+// and warns about extra arguments; one without takes none and ignores what follows it.
+struct SRenderSwitch
+{
+    const char* pszSwitch;
+    const char* pszDefault;
+    bool bNeedsAlpha; // read only after an accepted -alpha
+    // Applies the value; false when the switch is refused (and so raises no further warning).
+    bool (*pfnApply)(SSwitchContext& context, const std::string& strValue);
+};
+
+// The leading integer of a text as the C library's atoi reads it (blanks, a sign, digits;
+// 0 when there are none), but saturating instead of overflowing.
+int LeadingInt(const std::string& strText)
+{
+    size_t i = 0;
+    while (i < strText.size() && (strText[i] == ' ' || (strText[i] >= '\t' && strText[i] <= '\r')))
+        ++i;
+    bool bNegative = false;
+    if (i < strText.size() && (strText[i] == '+' || strText[i] == '-'))
+        bNegative = strText[i++] == '-';
+    long long n = 0;
+    for (; i < strText.size() && strText[i] >= '0' && strText[i] <= '9'; ++i)
+        n = std::min<long long>(n * 10 + (strText[i] - '0'), INT_MAX + 1LL);
+    n = bNegative ? -n : n;
+    return int(std::clamp<long long>(n, INT_MIN, INT_MAX));
+}
+
+void SetOutputType(CRenderSettings& s, const std::string& strPath)
+{
+    const std::string strExtension = OutputExtension(strPath);
+    if (strExtension.empty())
+        return;
+    s.m_strExtension = strExtension.substr(0, kMaxExtension);
+    const int nIndex = OutputTypeIndexOf(s.m_strExtension);
+    // An unknown extension selects the movie entry of the pop-up but keeps the type that
+    // will actually be written.
+    s.m_nOutputType = nIndex ? nIndex : 1;
+    if (nIndex)
+        s.m_nFileType = OUTPUT_TYPES[nIndex - 1].nFileType;
+}
+
+bool ApplyIn(SSwitchContext& c, const std::string& strValue)
+{
+    c.settings.m_strProjectPath = strValue;
+    return true;
+}
+
+bool ApplyOut(SSwitchContext& c, const std::string& strValue)
+{
+    c.settings.m_strOutputPath = strValue;
+    SetOutputType(c.settings, strValue);
+    return true;
+}
+
+bool ApplyStart(SSwitchContext& c, const std::string& strValue)
+{
+    c.settings.m_nOutputFirst = LeadingInt(strValue) - 1;
+    c.settings.SetOverride(kOverrideFirstFrame);
+    return true;
+}
+
+bool ApplyEnd(SSwitchContext& c, const std::string& strValue)
+{
+    c.settings.m_nOutputLast = LeadingInt(strValue) - 1;
+    c.settings.SetOverride(kOverrideLastFrame);
+    return true;
+}
+
+bool ApplyAlpha(SSwitchContext& c, const std::string& strValue)
+{
+    CRenderSettings& s = c.settings;
+    const int nIndex = OutputTypeIndexOf(s.m_strExtension);
+    if (nIndex == 0 || !OUTPUT_TYPES[nIndex - 1].bAlpha)
+    {
+        c.log.Log(kLogAlphaNotPossible);
+        return false;
+    }
+    c.bAlphaAccepted = true;
+    s.m_bAlphaPossible = true;
+    s.m_bSaveAlpha = true;
+    std::string strLower = strValue;
+    // "lp3"/"lpf" ask for the project's own threshold: the project read keeps its value.
+    s.SetOverride(kOverrideAlphaThreshold, StrToLower(strLower) != "lp3" && strLower != "lpf");
+    const int nShrink = std::clamp(LeadingInt(strValue), 0, kMaxShrink);
+    s.m_fAlphaThreshold = float(100 - nShrink) / 100.0f;
+    // The window keeps the threshold as a shrink box and amount, and saving the settings
+    // before the render derives the threshold from them again; they must say the same, or
+    // the threshold given here would be lost.
+    s.m_bShrink = nShrink > 0;
+    s.m_nShrinkAmount = nShrink;
+    return true;
+}
+
+bool ApplyRemove(SSwitchContext& c, const std::string&)
+{
+    c.settings.m_nKeepBlack = 0;
+    c.settings.SetOverride(kOverrideKeepBlack);
+    return true;
+}
+
+bool ApplyAlphaOver(SSwitchContext& c, const std::string&)
+{
+    c.settings.m_bAlphaOver = true;
+    c.settings.SetOverride(kOverrideAlphaOver);
+    return true;
+}
+
+bool SetFields(SSwitchContext& c, int nOn, int nUpperFirst)
+{
+    c.settings.m_nFieldRender = nOn;
+    c.settings.SetOverride(kOverrideFieldRender);
+    if (nOn)
+    {
+        c.settings.m_nUpperFirst = nUpperFirst;
+        c.settings.SetOverride(kOverrideFieldOrder);
+    }
+    return true;
+}
+
+bool ApplyUpper(SSwitchContext& c, const std::string&)
+{
+    return SetFields(c, 1, 1);
+}
+bool ApplyLower(SSwitchContext& c, const std::string&)
+{
+    return SetFields(c, 1, 0);
+}
+bool ApplyNoFields(SSwitchContext& c, const std::string&)
+{
+    return SetFields(c, 0, 0);
+}
+
+bool SetBlur(SSwitchContext& c, int nOn, int nHighQuality)
+{
+    c.settings.m_nMotionBlur = nOn;
+    // Turning blur off leaves the quality as it was; both bytes still win over the project.
+    if (nOn)
+        c.settings.m_nHQBlur = nHighQuality;
+    c.settings.SetOverride(kOverrideMotionBlur);
+    c.settings.SetOverride(kOverrideHQBlur);
+    return true;
+}
+
+bool ApplyNoBlur(SSwitchContext& c, const std::string&)
+{
+    return SetBlur(c, 0, 0);
+}
+bool ApplyBlur(SSwitchContext& c, const std::string&)
+{
+    return SetBlur(c, 1, 0);
+}
+bool ApplyBlurHQ(SSwitchContext& c, const std::string&)
+{
+    return SetBlur(c, 1, 1);
+}
+
+bool ApplyLog(SSwitchContext& c, const std::string&)
+{
+    c.settings.m_bLog = true;
+    c.log.OpenLog();
+    return true;
+}
+
+bool ApplyLoadCompressor(SSwitchContext& c, const std::string& strValue)
+{
+    c.settings.m_strCompressorLoadPath = strValue;
+    if (strValue != "none")
+        c.settings.m_bCompressorLoad = true;
+    return true;
+}
+
+bool ApplySaveCompressor(SSwitchContext& c, const std::string& strValue)
+{
+    c.settings.m_strCompressorSavePath = strValue;
+    if (strValue != "none")
+        c.settings.m_bCompressorSave = true;
+    return true;
+}
+
+// In the order they are applied. Fields and blur are tested in a fixed order, so of
+// "-blurhq -noblur" the later entry (-blurhq) wins whatever the order on the line.
+const SRenderSwitch SWITCHES[] = {
+    {"-in", "none", false, ApplyIn},
+    {"-out", "none", false, ApplyOut},
+    {"-start", "1", false, ApplyStart},
+    {"-end", "120", false, ApplyEnd},
+    {"-alpha", "0", false, ApplyAlpha},
+    {"-remove", nullptr, true, ApplyRemove},
+    {"-cnia", nullptr, true, ApplyAlphaOver},
+    {"-upper", nullptr, false, ApplyUpper},
+    {"-lower", nullptr, false, ApplyLower},
+    {"-nofields", nullptr, false, ApplyNoFields},
+    {"-noblur", nullptr, false, ApplyNoBlur},
+    {"-blur", nullptr, false, ApplyBlur},
+    {"-blurhq", nullptr, false, ApplyBlurHQ},
+    {"-log", nullptr, false, ApplyLog},
+    {"-loadcompressorsettings", "none", false, ApplyLoadCompressor},
+    {"-savecompressorsettings", "none", false, ApplySaveCompressor},
+};
+
+const char* const kFromLV = "-fromLV";
+} // namespace
+
+std::string OutputExtension(const std::string& strPath)
+{
+    const size_t nSlash = strPath.rfind('/');
+    const std::string strName = nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
+    const size_t nDot = strName.rfind('.');
+    if (nDot == std::string::npos || nDot == 0)
+        return {};
+    return strName.substr(nDot + 1);
+}
+
+bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log)
+{
+    CCmdLine cmdLine;
+    if (cmdLine.SplitLine(argc, argv) == 0)
+        return false;
+    log.Log(kLogRenderStarted);
+    if (!cmdLine.HasSwitch("-in") || !cmdLine.HasSwitch("-out"))
+        return false;
+
+    SSwitchContext context{settings, log, false};
+    for (const SRenderSwitch& sw : SWITCHES)
+    {
+        if (!cmdLine.HasSwitch(sw.pszSwitch) || (sw.bNeedsAlpha && !context.bAlphaAccepted))
+            continue;
+        const std::string strValue =
+            cmdLine.GetSafeArgument(sw.pszSwitch, 0, sw.pszDefault ? sw.pszDefault : "");
+        if (!sw.pfnApply(context, strValue))
+            continue;
+        if (sw.pszDefault && cmdLine.GetArgumentCount(sw.pszSwitch) > 1)
+            log.Log(kLogExtraArguments);
+    }
+
+    // Without -fromLV every run is unattended; the authoring application waits only for
+    // movies, so its image renders keep the window's choices live.
+    if (!cmdLine.HasSwitch(kFromLV))
+        settings.m_bBatch = true;
+    else
+    {
+        settings.m_bFromLV = true;
+        if (settings.m_nFileType == kFileTypeMovie)
+            settings.m_bBatch = true;
+    }
+    return true;
+}

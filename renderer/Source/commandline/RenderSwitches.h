@@ -1,0 +1,22 @@
+// The renderer's switches and how a command line is applied to the render settings.
+//
+// Only a line with both -in and -out is a render run; without them nothing else is read.
+// Switches are applied in one fixed order (the switch table), not in the order they were
+// typed, so "-blurhq -noblur" ends with high-quality blur on. Each switch that is applied sets its
+// override bytes, so that a project read later in the run keeps these choices.
+#pragma once
+
+#include "CCmdLine.h"
+#include "CRenderLog.h"
+#include "CRenderSettings.h"
+
+#include <string>
+
+// Reads the command line into the settings; true for a render run (-in and -out present).
+// It runs twice in a render run: before the project is read and again after, so that every
+// switch wins over the project. Warnings go to the log, which -log opens at once.
+bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log);
+
+// The output's extension: the text after the last dot of the file name (never of a folder
+// name); empty when the name has none or is a dot file.
+std::string OutputExtension(const std::string& strPath);

@@ -1,0 +1,84 @@
+#include "support_RenderTest.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+CArgs::CArgs(std::initializer_list<std::string> args)
+{
+    m_arrStrings.push_back("LvRender");
+    m_arrStrings.insert(m_arrStrings.end(), args.begin(), args.end());
+    for (const std::string& str : m_arrStrings)
+        m_arrPointers.push_back(str.c_str());
+}
+
+CTempStateHome::CTempStateHome()
+{
+    std::string strTemplate = (std::filesystem::temp_directory_path() / "lvrender-test-XXXXXX").string();
+    if (!mkdtemp(strTemplate.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_root = strTemplate;
+    const char* pszOld = std::getenv("XDG_STATE_HOME");
+    m_bHadState = pszOld != nullptr;
+    if (pszOld)
+        m_strOldState = pszOld;
+    setenv("XDG_STATE_HOME", m_root.c_str(), 1);
+}
+
+CTempStateHome::~CTempStateHome()
+{
+    if (m_bHadState)
+        setenv("XDG_STATE_HOME", m_strOldState.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
+    std::error_code ec;
+    std::filesystem::remove_all(m_root, ec);
+}
+
+std::vector<std::filesystem::path> CTempStateHome::LogFiles() const
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(LogFolder(), ec))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+namespace
+{
+bool IsAsciiTime(const std::string& str)
+{
+    // "Thu Jun 18 10:00:00 2026"
+    if (str.size() != 24)
+        return false;
+    for (size_t i : {3u, 7u, 10u, 19u})
+        if (str[i] != ' ')
+            return false;
+    return str[13] == ':' && str[16] == ':';
+}
+} // namespace
+
+std::string MaskStartTimes(const std::string& strLog)
+{
+    const std::string kLabel = "Render started: ";
+    std::string str = strLog;
+    for (size_t n = str.find(kLabel); n != std::string::npos; n = str.find(kLabel, n + 1))
+    {
+        const size_t nTime = n + kLabel.size();
+        if (IsAsciiTime(str.substr(nTime, 24)))
+            str.replace(nTime, 24, "<time>");
+    }
+    return str;
+}
