@@ -18,47 +18,33 @@ namespace {
   throw std::runtime_error(text);
 }
 
+// One surfaceless display for the whole process, initialised on first use and never
+// terminated: eglTerminate would pull every other live context from under its owner, and
+// it unloads the driver, which leaks and has to be loaded again for the next context.
+EGLDisplay SurfacelessDisplay() {
+  static std::mutex lock;
+  static EGLDisplay display = EGL_NO_DISPLAY;
+  std::lock_guard guard(lock);
+  if (display != EGL_NO_DISPLAY)
+    return display;
+  auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (getPlatformDisplay == nullptr)
+    throw std::runtime_error("eglGetPlatformDisplayEXT is not available");
+  // The default display would look for an X server; the surfaceless platform needs none.
+  EGLDisplay candidate =
+      getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (candidate == EGL_NO_DISPLAY)
+    ThrowEglError("eglGetPlatformDisplayEXT(surfaceless)");
+  if (!eglInitialize(candidate, nullptr, nullptr))
+    ThrowEglError("eglInitialize");
+  display = candidate;
+  return display;
+}
+
 }  // namespace
 
-// One surfaceless display per process, initialised while any context uses it:
-// eglTerminate would pull every other live context from under its owner.
-class CEglDisplay {
-public:
-  CEglDisplay() {
-    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-        eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (getPlatformDisplay == nullptr)
-      throw std::runtime_error("eglGetPlatformDisplayEXT is not available");
-    // The default display would look for an X server; the surfaceless platform needs none.
-    m_display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (m_display == EGL_NO_DISPLAY)
-      ThrowEglError("eglGetPlatformDisplayEXT(surfaceless)");
-    if (!eglInitialize(m_display, nullptr, nullptr))
-      ThrowEglError("eglInitialize");
-  }
-  ~CEglDisplay() { eglTerminate(m_display); }
-  CEglDisplay(const CEglDisplay&) = delete;
-  CEglDisplay& operator=(const CEglDisplay&) = delete;
-
-  EGLDisplay Get() const { return m_display; }
-
-  static std::shared_ptr<CEglDisplay> Shared() {
-    static std::mutex lock;
-    static std::weak_ptr<CEglDisplay> shared;
-    std::lock_guard guard(lock);
-    auto display = shared.lock();
-    if (!display) {
-      display = std::make_shared<CEglDisplay>();
-      shared = display;
-    }
-    return display;
-  }
-
-private:
-  EGLDisplay m_display = EGL_NO_DISPLAY;
-};
-
-COffscreenContext::COffscreenContext() : m_pDisplay(CEglDisplay::Shared()) {
+COffscreenContext::COffscreenContext() : m_pDisplay(SurfacelessDisplay()) {
   if (!eglBindAPI(EGL_OPENGL_API))
     ThrowEglError("eglBindAPI(OpenGL)");
   // The drawing code is fixed-function throughout: immediate mode, client arrays, GL_CLAMP.
@@ -66,7 +52,7 @@ COffscreenContext::COffscreenContext() : m_pDisplay(CEglDisplay::Shared()) {
                                EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
   // The surfaceless platform offers no configs; a context without one is what it expects.
   EGLContext context =
-      eglCreateContext(m_pDisplay->Get(), EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+      eglCreateContext(m_pDisplay, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (context == EGL_NO_CONTEXT)
     ThrowEglError("eglCreateContext");
   m_pContext = context;
@@ -75,7 +61,7 @@ COffscreenContext::COffscreenContext() : m_pDisplay(CEglDisplay::Shared()) {
 COffscreenContext::~COffscreenContext() {
   if (IsCurrent())
     ReleaseCurrent();
-  eglDestroyContext(m_pDisplay->Get(), static_cast<EGLContext>(m_pContext));
+  eglDestroyContext(static_cast<EGLDisplay>(m_pDisplay), static_cast<EGLContext>(m_pContext));
 }
 
 void COffscreenContext::MakeCurrent() {
@@ -83,7 +69,7 @@ void COffscreenContext::MakeCurrent() {
     return;
   // A drawable belongs to the context it was made in; Lv calls must not reach it from here.
   CGLDrawable::ForgetCurrent();
-  if (!eglMakeCurrent(m_pDisplay->Get(), EGL_NO_SURFACE, EGL_NO_SURFACE,
+  if (!eglMakeCurrent(static_cast<EGLDisplay>(m_pDisplay), EGL_NO_SURFACE, EGL_NO_SURFACE,
                       static_cast<EGLContext>(m_pContext)))
     ThrowEglError("eglMakeCurrent");
 }

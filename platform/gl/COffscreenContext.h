@@ -1,10 +1,7 @@
 #pragma once
 // An OpenGL compatibility-profile context that needs no display server: EGL on the
 // surfaceless platform. It has no default framebuffer; drawing goes into a CGLDrawable.
-#include <memory>
-#include <string>
 
-class CEglDisplay;
 class CGLDrawable;
 
 class COffscreenContext {
@@ -21,8 +18,9 @@ public:
   static void ReleaseCurrent();
 
 private:
-  std::shared_ptr<CEglDisplay> m_pDisplay;
-  void* m_pContext = nullptr;  // EGLContext; the EGL headers stay inside this library's sources
+  // EGLDisplay and EGLContext; the EGL headers stay inside this library's sources.
+  void* m_pDisplay = nullptr;
+  void* m_pContext = nullptr;
 };
 
 // Makes a context current for a scope and then puts back the context and drawable that were

@@ -41,6 +41,7 @@ void BM_AccumulateSubFrames(benchmark::State& state) {
     state.SkipWithError("no GL context");
     return;
   }
+  LvClear(GL_ACCUM_BUFFER_BIT);  // the float buffer is made on first use, not timed
   for (auto _ : state) {
     LvClear(GL_ACCUM_BUFFER_BIT);
     for (int s = 0; s < kSceneSubFrames; ++s) {
@@ -54,6 +55,6 @@ void BM_AccumulateSubFrames(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DrawSubFrames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AccumulateSubFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawSubFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AccumulateSubFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

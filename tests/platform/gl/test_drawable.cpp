@@ -54,8 +54,18 @@ TEST_F(DrawableTest, FullHdFrameOfBlendingTextureStencilPixelsAndClipPlane) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   DrawRect(100, 100, 700, 500, {255, 0, 0, 128});
   BlendRect(expected, 100, 100, 700, 500, {255, 0, 0, 128}, false);
+  // The additive quad comes from client arrays, as particle batches do.
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  DrawRect(400, 300, 1000, 800, {0, 200, 40, 128});
+  const GLint corners[4][2] = {{400, 300}, {1000, 300}, {1000, 800}, {400, 800}};
+  const GLubyte colours[4][4] = {
+      {0, 200, 40, 128}, {0, 200, 40, 128}, {0, 200, 40, 128}, {0, 200, 40, 128}};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(2, GL_INT, 0, corners);
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+  glDrawArrays(GL_QUADS, 0, 4);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
   BlendRect(expected, 400, 300, 1000, 800, {0, 200, 40, 128}, true);
   glDisable(GL_BLEND);
 
