@@ -30,8 +30,7 @@ void LvGetIntegerv(GLenum pname, GLint* pValues);
 // outside the drawable come back as zero bytes instead of being left undefined.
 // Formats: GL_RGBA, GL_BGRA, GL_RGB, GL_BGR, GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA,
 // GL_LUMINANCE, GL_LUMINANCE_ALPHA; types GL_UNSIGNED_BYTE and GL_FLOAT.
-void LvReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
-                  void* pPixels);
+void LvReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pPixels);
 
 // Size in bytes of one pixel in LvReadPixels' formats and types, 0 for any other.
 int LvBytesPerPixel(GLenum format, GLenum type);
