@@ -94,31 +94,61 @@ TEST_F(AccumTest, OperationsKeepUnclampedValuesUntilTheReturn)
         std::function<double(double)> expected; // channel 0..1 in, 0..1 (unclamped) out
     };
     const Case CASES[] = {
-        {"accum-load-half", [] { LvAccum(GL_LOAD, 0.5f), LvAccum(GL_RETURN, 1.0f); },
+        {"accum-load-half",
+         [] {
+             LvAccum(GL_LOAD, 0.5f);
+             LvAccum(GL_RETURN, 1.0f);
+         },
          [](double c) { return c * 0.5; }},
         {"accum-mult-above-one",
-         [] { LvAccum(GL_LOAD, 1.0f), LvAccum(GL_MULT, 2.0f), LvAccum(GL_RETURN, 0.5f); },
+         [] {
+             LvAccum(GL_LOAD, 1.0f);
+             LvAccum(GL_MULT, 2.0f);
+             LvAccum(GL_RETURN, 0.5f);
+         },
          [](double c) { return c; }},
         {"accum-sum-above-one",
          [] {
-             LvAccum(GL_LOAD, 1.0f), LvAccum(GL_ACCUM, 1.0f), LvAccum(GL_ACCUM, 1.0f);
+             LvAccum(GL_LOAD, 1.0f);
+             LvAccum(GL_ACCUM, 1.0f);
+             LvAccum(GL_ACCUM, 1.0f);
              LvAccum(GL_RETURN, 1.0f / 3.0f);
          },
          [](double c) { return c; }},
-        {"accum-add", [] { LvAccum(GL_LOAD, 1.0f), LvAccum(GL_ADD, 0.25f), LvAccum(GL_RETURN, 1.0f); },
+        {"accum-add",
+         [] {
+             LvAccum(GL_LOAD, 1.0f);
+             LvAccum(GL_ADD, 0.25f);
+             LvAccum(GL_RETURN, 1.0f);
+         },
          [](double c) { return c + 0.25; }},
         {"accum-add-negative",
-         [] { LvAccum(GL_LOAD, 1.0f), LvAccum(GL_ADD, -0.5f), LvAccum(GL_RETURN, 1.0f); },
+         [] {
+             LvAccum(GL_LOAD, 1.0f);
+             LvAccum(GL_ADD, -0.5f);
+             LvAccum(GL_RETURN, 1.0f);
+         },
          [](double c) { return c - 0.5; }},
-        {"accum-return-clamps", [] { LvAccum(GL_LOAD, 1.0f), LvAccum(GL_RETURN, 2.0f); },
+        {"accum-return-clamps",
+         [] {
+             LvAccum(GL_LOAD, 1.0f);
+             LvAccum(GL_RETURN, 2.0f);
+         },
          [](double c) { return 2.0 * c; }},
         {"accum-load-replaces",
          [] {
-             LvAccum(GL_ACCUM, 1.0f), LvAccum(GL_ACCUM, 1.0f), LvAccum(GL_LOAD, 0.25f);
+             LvAccum(GL_ACCUM, 1.0f);
+             LvAccum(GL_ACCUM, 1.0f);
+             LvAccum(GL_LOAD, 0.25f);
              LvAccum(GL_RETURN, 1.0f);
          },
          [](double c) { return c * 0.25; }},
-        {"accum-unknown-op", [] { LvAccum(GL_LOAD, 1.0f), LvAccum(GL_ONE, 5.0f), LvAccum(GL_RETURN, 1.0f); },
+        {"accum-unknown-op",
+         [] {
+             LvAccum(GL_LOAD, 1.0f);
+             LvAccum(GL_ONE, 5.0f);
+             LvAccum(GL_RETURN, 1.0f);
+         },
          [](double c) { return c; }},
     };
     for (const Case& c : CASES)

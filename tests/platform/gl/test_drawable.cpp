@@ -93,10 +93,14 @@ TEST_F(DrawableTest, FullHdFrameOfBlendingTextureStencilPixelsAndClipPlane)
     for (Quad q : {Quad{1100, 100, 1500, 500, 1.0f}, Quad{1100, 600, 1300, 800, 2.0f}})
     {
         glBegin(GL_QUADS);
-        glTexCoord2f(0, 0), glVertex2i(q.x0, q.y0);
-        glTexCoord2f(q.sMax, 0), glVertex2i(q.x1, q.y0);
-        glTexCoord2f(q.sMax, 1), glVertex2i(q.x1, q.y1);
-        glTexCoord2f(0, 1), glVertex2i(q.x0, q.y1);
+        glTexCoord2f(0, 0);
+        glVertex2i(q.x0, q.y0);
+        glTexCoord2f(q.sMax, 0);
+        glVertex2i(q.x1, q.y0);
+        glTexCoord2f(q.sMax, 1);
+        glVertex2i(q.x1, q.y1);
+        glTexCoord2f(0, 1);
+        glVertex2i(q.x0, q.y1);
         glEnd();
         const int cellW = static_cast<int>((q.x1 - q.x0) / 4 / q.sMax), cellH = (q.y1 - q.y0) / 4;
         for (int y = q.y0; y < q.y1; ++y)
