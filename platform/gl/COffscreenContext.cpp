@@ -98,6 +98,12 @@ StContextSwitch::StContextSwitch(COffscreenContext& context)
     context.MakeCurrent();
 }
 
+StContextSwitch::StContextSwitch()
+    : m_pDisplay(eglGetCurrentDisplay()), m_pContext(eglGetCurrentContext()),
+      m_pDrawable(CGLDrawable::Current())
+{
+}
+
 StContextSwitch::~StContextSwitch()
 {
     if (m_pContext == eglGetCurrentContext())

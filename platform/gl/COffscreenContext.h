@@ -30,6 +30,8 @@ class StContextSwitch
 {
 public:
     explicit StContextSwitch(COffscreenContext& context);
+    // Only keeps what is current now, for a scope that makes and ends contexts of its own.
+    StContextSwitch();
     ~StContextSwitch();
     StContextSwitch(const StContextSwitch&) = delete;
     StContextSwitch& operator=(const StContextSwitch&) = delete;

@@ -68,6 +68,7 @@ void COpenGLDC::DestroyDC()
 
 bool COpenGLDC::CheckOpenGLWindow()
 {
+    StContextSwitch keepCurrent;
     COpenGLDC dc;
     if (!dc.CreateGLDC(100, 100))
         return true;

@@ -34,6 +34,7 @@ public:
     // accumulation buffer's four channels and destroys the context again. Returns true when
     // any channel has 15 bits or fewer (also when no context can be made): the window's
     // accumulation-too-shallow byte, which keeps the high-quality blur from being offered.
+    // Whatever context was current before is current again afterwards.
     static bool CheckOpenGLWindow();
 
 private:

@@ -108,6 +108,13 @@ TEST(COpenGLDC, CheckOpenGLWindowFindsTheAccumulationDeepEnough)
     glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
                                           GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
     EXPECT_EQ(depth, 24);
+
+    // Checking again while a render context is current leaves that context in place.
+    PixelProjection(10, 10);
+    DrawRect(0, 0, 10, 10, {7, 7, 7, 7});
+    EXPECT_FALSE(COpenGLDC::CheckOpenGLWindow());
+    EXPECT_EQ(CGLDrawable::Current(), dc.Drawable());
+    EXPECT_EQ(CTestImage::ReadBack(GL_BACK).Pixel(9, 9), (RGBA{7, 7, 7, 7}));
 }
 
 // The renderer reads Wr x H pixels, Wr being the width rounded up to a multiple of 4, from
