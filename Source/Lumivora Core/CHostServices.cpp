@@ -1,0 +1,51 @@
+#include "CHostServices.h"
+
+#include "CConsoleHostServices.h"
+
+namespace {
+
+CHostServices* gHostServices = nullptr;
+
+CHostServices& ConsoleDefault()
+{
+    static CConsoleHostServices console;
+    return console;
+}
+
+} // namespace
+
+int Lv_DefaultMessageBoxAnswer(int type)
+{
+    return type == kMsgBoxYesNo ? kMsgBoxCancel : kMsgBoxOK;
+}
+
+CHostServices& Lv_GetHostServices()
+{
+    return gHostServices ? *gHostServices : ConsoleDefault();
+}
+
+void Lv_SetHostServices(CHostServices* services)
+{
+    gHostServices = services;
+}
+
+int AfxMessageBox(const std::string& text, int type)
+{
+    return Lv_GetHostServices().MessageBox(text, type);
+}
+
+bool IsPressed(unsigned short keyCode)
+{
+    return Lv_GetHostServices().IsPressed(keyCode);
+}
+
+StHostServices::StHostServices(CHostServices& services)
+    : m_pPrevious(gHostServices)
+{
+    gHostServices = &services;
+}
+
+StHostServices::~StHostServices()
+{
+    gHostServices = m_pPrevious;
+}

@@ -1,0 +1,89 @@
+// What the core asks of the program it runs in. The core has no windows: a message box, a
+// file chooser, the modifier keys and the clocks all come through this one interface, which
+// each program implements (the authoring application with its toolkit, the renderer with its
+// log and standard error, tests with scripted answers). Services that later parts of the
+// core need (the stage's current layer, its layer list, the frame rate) are added here as
+// virtual functions with a default body, so existing implementations keep compiling.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Message-box types and results. Callers test the result for kMsgBoxOK.
+constexpr int kMsgBoxOKCancel = 0;
+constexpr int kMsgBoxYesNo = 1;
+constexpr int kMsgBoxOK = 101;     // OK or Yes
+constexpr int kMsgBoxCancel = 100; // Cancel or No
+
+// Virtual key codes of the modifier test; any other code is never pressed.
+constexpr unsigned short kCommandKeyCode = 55;
+constexpr unsigned short kShiftKeyCode = 56;
+constexpr unsigned short kOptionKeyCode = 58;
+constexpr unsigned short kControlKeyCode = 59;
+
+// GetOneFileWithPreview's result when the user chose nothing.
+constexpr int kUserCanceledErr = -128;
+
+enum class LvLogLevel
+{
+    kInfo,
+    kWarning,
+    kError,
+};
+
+class CHostServices
+{
+public:
+    virtual ~CHostServices() = default;
+
+    // Modal message box. Line breaks in text are '\r'. Type 1 shows Yes and No, any other
+    // type OK and Cancel. Returns kMsgBoxOK or kMsgBoxCancel.
+    virtual int MessageBox(const std::string& text, int type) = 0;
+
+    // Open dialog with an image preview over the given four-character file types (empty:
+    // any file). Returns 0 and sets path (absolute POSIX) when the user chose a file,
+    // otherwise non-zero (kUserCanceledErr) with path untouched.
+    virtual int GetOneFileWithPreview(const std::vector<uint32_t>& fileTypes, std::string& path) = 0;
+
+    // Whether the modifier with this key code is held now.
+    virtual bool IsPressed(unsigned short keyCode) = 0;
+
+    // Monotonic clock in ticks of 1/60 second; wraps like any 32-bit tick count.
+    virtual uint32_t TickCount() = 0;
+
+    // Seconds since the epoch, as time() gives them; super emitters seed from it.
+    virtual int64_t Time() = 0;
+
+    // Messages that are not questions: warnings the user should see but need not answer.
+    virtual void Log(LvLogLevel level, const std::string& text) = 0;
+};
+
+// The answer a message box gets when nobody can be asked: OK for a message, No for a
+// question, so an unattended run never takes the branch a person would have had to agree to.
+int Lv_DefaultMessageBoxAnswer(int type);
+
+// The services in use. Never null: until a program installs its own, a console
+// implementation answers (message boxes go to standard error and get their default answer).
+CHostServices& Lv_GetHostServices();
+
+// Installs services (not owned; they must outlive their use). Null restores the console
+// default.
+void Lv_SetHostServices(CHostServices* services);
+
+// The core's message box and modifier test, routed through the installed services.
+int AfxMessageBox(const std::string& text, int type = kMsgBoxOKCancel);
+bool IsPressed(unsigned short keyCode);
+
+// Installs services for one scope and restores the previous ones at its end.
+class StHostServices
+{
+public:
+    explicit StHostServices(CHostServices& services);
+    ~StHostServices();
+    StHostServices(const StHostServices&) = delete;
+    StHostServices& operator=(const StHostServices&) = delete;
+
+private:
+    CHostServices* m_pPrevious;
+};
