@@ -7,7 +7,14 @@
     X(CLvObject)                                                                                           \
     X(CLvException)                                                                                        \
     X(CLvArchiveException)                                                                                 \
-    X(CLvMapPtrToPtr)
+    X(CLvMapPtrToPtr)                                                                                      \
+    X(CAlphaPoint)                                                                                         \
+    X(CColorPoint)                                                                                         \
+    X(CDataKey)                                                                                            \
+    X(CDataOverLifeKey)                                                                                    \
+    X(CKey)                                                                                                \
+    X(CPointKey)                                                                                           \
+    X(CEPoint)
 
 #define LV_DECLARE_REGISTRATION(class_name) void Lv_RegisterClass_##class_name();
 LV_CORE_CLASSES(LV_DECLARE_REGISTRATION)
