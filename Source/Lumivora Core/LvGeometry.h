@@ -1,8 +1,8 @@
 // Plane geometry shared by emission, the stage handles and the layer transform.
 #pragma once
 
-// Degrees to radians as the engine has always converted them; the short constant is kept so
-// that positions computed here match stored projects to the last bit that matters.
+// Degrees to radians with the short constant the engine has always used; a more exact one
+// would move re-simulated particles of existing projects.
 constexpr double kLvDegToRad = 0.017453292;
 
 // Turns (x, y) by angle degrees in the stage's y-down frame:

@@ -1,0 +1,55 @@
+// Saving a file so that a failed save never damages the old one: everything is written to a
+// new file beside the target, every write and the close are checked, the data is flushed to
+// the disk, and only then does the new file take the target's name in one rename. Library,
+// project, preferences and settings saves all go through here.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+class AtomicFile
+{
+public:
+    explicit AtomicFile(const std::string& targetPath);
+    // Without a successful Commit the new file is removed and the target stays as it was.
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the new file in the target's folder. False (with Error() set) when it cannot.
+    bool Open();
+
+    // The open stream, for writers that use stdio; null before Open or after a failure.
+    // Errors on it are found by Commit.
+    std::FILE* File() { return m_pFile; }
+
+    // Appends bytes; false once anything has failed.
+    bool Write(const void* data, std::size_t size);
+
+    // Flushes, syncs and closes the new file, gives it the old file's permissions (or the
+    // usual ones for a new file), and renames it over the target. False when any step failed;
+    // the target is then untouched.
+    bool Commit();
+
+    // Drops the new file; the target stays as it was.
+    void Abandon();
+
+    // What failed first, with the system's reason ("" while nothing has).
+    const std::string& Error() const { return m_strError; }
+    // The file being written (beside the target).
+    const std::string& TempPath() const { return m_strTempPath; }
+
+private:
+    bool Fail(const char* step);
+
+    std::string m_strTarget;
+    std::string m_strTempPath;
+    std::string m_strError;
+    std::FILE* m_pFile = nullptr;
+    bool m_bFailed = false;
+};
+
+// Writes the whole buffer to path through an AtomicFile. On failure error (when given)
+// receives the reason.
+bool SaveFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr);

@@ -1,0 +1,146 @@
+#include "AtomicFile.h"
+#include "support_tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Lowers the file-size limit for one test, so writes past it fail with EFBIG the way a full
+// disk fails them.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = m_old;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(AtomicFile, SavesNewFilesAndReplacesOldOnes)
+{
+    TempDir dir;
+    const std::string target = dir / "library.lv3";
+    std::string error;
+    ASSERT_TRUE(SaveFileAtomically(target, "first", 5, &error)) << error;
+    EXPECT_EQ(ReadFile(target), "first");
+
+    chmod(target.c_str(), 0640);
+    AtomicFile file(target);
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(fs::path(file.TempPath()).parent_path(), dir.Path()) << "written beside the target";
+    ASSERT_NE(file.File(), nullptr);
+    std::fputs("second ", file.File());
+    ASSERT_TRUE(file.Write("version", 7));
+    EXPECT_EQ(ReadFile(target), "first") << "the old file stays until the commit";
+    ASSERT_TRUE(file.Commit()) << file.Error();
+    EXPECT_EQ(ReadFile(target), "second version");
+
+    struct stat st{};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the old file's permissions carry over";
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"library.lv3"});
+}
+
+TEST(AtomicFile, FailedWriteLeavesTheOldFileIntact)
+{
+    TempDir dir;
+    const std::string target = dir / "project.lp3";
+    WriteFile(target, "old contents");
+    const std::vector<char> big(256 * 1024, 'x');
+
+    std::string error;
+    {
+        ScopedFileSizeLimit limit(4096);
+        EXPECT_FALSE(SaveFileAtomically(target, big.data(), big.size(), &error));
+    }
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadFile(target), "old contents");
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"project.lp3"}) << "no stray file is left";
+}
+
+TEST(AtomicFile, AbandonedOrUncommittedSavesChangeNothing)
+{
+    TempDir dir;
+    const std::string target = dir / "prefs";
+    WriteFile(target, "old");
+    {
+        AtomicFile file(target);
+        ASSERT_TRUE(file.Open());
+        ASSERT_TRUE(file.Write("new", 3));
+        // Leaves scope without Commit, as an exception during writing would.
+    }
+    {
+        AtomicFile file(target);
+        ASSERT_TRUE(file.Open());
+        ASSERT_TRUE(file.Write("new", 3));
+        file.Abandon();
+        EXPECT_FALSE(file.Commit());
+        EXPECT_FALSE(file.Write("more", 4));
+    }
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"prefs"});
+}
+
+TEST(AtomicFile, FailuresToCreateOrReplaceAreReported)
+{
+    TempDir dir;
+    std::string error;
+    EXPECT_FALSE(SaveFileAtomically(dir / "missing/file", "x", 1, &error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+
+    // A folder in the target's place cannot be replaced by a file.
+    fs::create_directory(dir / "taken");
+    WriteFile(dir / "taken/inside", "keep");
+    error.clear();
+    EXPECT_FALSE(SaveFileAtomically(dir / "taken", "x", 1, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadFile(dir / "taken/inside"), "keep");
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"taken"});
+}
+
+TEST(AtomicFile, SavingThroughALinkReplacesTheFileItPointsAt)
+{
+    TempDir dir;
+    fs::create_directory(dir / "real");
+    WriteFile(dir / "real/settings.lps", "old");
+    fs::create_symlink(dir / "real/settings.lps", dir / "link.lps");
+
+    ASSERT_TRUE(SaveFileAtomically(dir / "link.lps", "new", 3));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.lps"));
+    EXPECT_EQ(ReadFile(dir / "real/settings.lps"), "new");
+}
