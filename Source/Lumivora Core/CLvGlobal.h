@@ -10,6 +10,7 @@
 #include "CLvObArray.h"
 #include "CLvString.h"
 #include "CLvStringArray.h"
+#include "PathForms.h"
 
 class CGlowmoteDoc;
 class CLvObject;
@@ -230,6 +231,7 @@ public:
     CGlowmoteDoc* m_pDoc = nullptr;       // owned
     CMainFrame* m_pMainFrame = nullptr;   // not owned
     unsigned char m_bProjectHasFile = 0;
+    FSSpec m_fsProject;
     CLvString m_strProjectName;
     unsigned char m_bWinPosValid = 0;
     int m_nWinPos[9] = {};

@@ -97,6 +97,8 @@ TEST_F(GlobalTest, FreshObjectHoldsTheDefaults)
     EXPECT_EQ(g->m_pMainFrame, nullptr);
     EXPECT_EQ(g->m_pGraphKeys, nullptr);
     EXPECT_EQ(g->m_pApplication, nullptr);
+    EXPECT_TRUE(g->m_fsProject.m_strFolder.empty());
+    EXPECT_TRUE(g->m_fsProject.m_strName.empty());
     EXPECT_EQ(g->m_strFolder1.GetLength(), 0);
     EXPECT_EQ(g->m_strFolder7.GetLength(), 0);
     EXPECT_EQ(g->m_arrEmitterGroups.GetSize(), 0);
