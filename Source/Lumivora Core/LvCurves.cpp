@@ -77,43 +77,33 @@ int IndexOf(const CLvObArray* keys, const CLvObject* key)
 // Tangents that follow the neighbours point a third of the way to them.
 constexpr float kLinearReach = 0.333f;
 
+// key's tangent on the side of other (x, y) and other's tangent on the side of key
+// (otherX, otherY), each where that key follows its neighbours.
+template <class TKey>
+void AimPair(TKey* key, TKey* other, float TKey::*x, float TKey::*y, float TKey::*otherX, float TKey::*otherY)
+{
+    const float dx = KeyPos(key) - KeyPos(other);
+    const float dy = key->m_fValue - other->m_fValue;
+    if (key->m_bLinear)
+    {
+        key->*x = dx * -kLinearReach;
+        key->*y = dy * -kLinearReach;
+    }
+    if (other->m_bLinear)
+    {
+        other->*otherX = dx * kLinearReach;
+        other->*otherY = dy * kLinearReach;
+    }
+}
+
 template <class TKey>
 void AimLinear(CLvObArray* keys, int at)
 {
-    const int count = keys->GetSize();
     TKey* key = KeyAt<TKey>(keys, at);
     if (at > 0)
-    {
-        TKey* prev = KeyAt<TKey>(keys, at - 1);
-        const float dx = KeyPos(key) - KeyPos(prev);
-        const float dy = key->m_fValue - prev->m_fValue;
-        if (key->m_bLinear)
-        {
-            key->m_fInX = dx * -kLinearReach;
-            key->m_fInY = dy * -kLinearReach;
-        }
-        if (prev->m_bLinear)
-        {
-            prev->m_fOutX = dx * kLinearReach;
-            prev->m_fOutY = dy * kLinearReach;
-        }
-    }
-    if (at < count - 1)
-    {
-        TKey* next = KeyAt<TKey>(keys, at + 1);
-        const float dx = KeyPos(key) - KeyPos(next);
-        const float dy = key->m_fValue - next->m_fValue;
-        if (key->m_bLinear)
-        {
-            key->m_fOutX = dx * -kLinearReach;
-            key->m_fOutY = dy * -kLinearReach;
-        }
-        if (next->m_bLinear)
-        {
-            next->m_fInX = dx * kLinearReach;
-            next->m_fInY = dy * kLinearReach;
-        }
-    }
+        AimPair(key, KeyAt<TKey>(keys, at - 1), &TKey::m_fInX, &TKey::m_fInY, &TKey::m_fOutX, &TKey::m_fOutY);
+    if (at < keys->GetSize() - 1)
+        AimPair(key, KeyAt<TKey>(keys, at + 1), &TKey::m_fOutX, &TKey::m_fOutY, &TKey::m_fInX, &TKey::m_fInY);
 }
 
 template <class TKey>
