@@ -474,7 +474,7 @@ CLvRuntimeClass* CLvArchive::ReadClass(const CLvRuntimeClass* pClassRequested, u
         pClass = static_cast<CLvRuntimeClass*>(m_pLoadArray->GetAt(static_cast<int>(i)));
         void* stored = nullptr;
         schema = (m_pSchemaMap && m_pSchemaMap->Lookup(pClass, stored)) ? PtrAsIndex(stored)
-                                                                       : pClass->GetLayoutNumber();
+                                                                        : pClass->GetLayoutNumber();
     }
     if (pClassRequested && !pClass->IsDerivedFrom(pClassRequested))
         ThrowException(CLvArchiveException::kBadClass);

@@ -7,9 +7,7 @@
 
 LV_IMPLEMENT_DYNAMIC(CLvMapPtrToPtr, CLvObject)
 
-CLvMapPtrToPtr::CLvMapPtrToPtr(int nBlockSize) : m_nBlockSize(nBlockSize > 0 ? nBlockSize : 10)
-{
-}
+CLvMapPtrToPtr::CLvMapPtrToPtr(int nBlockSize) : m_nBlockSize(nBlockSize > 0 ? nBlockSize : 10) {}
 
 CLvMapPtrToPtr::~CLvMapPtrToPtr()
 {

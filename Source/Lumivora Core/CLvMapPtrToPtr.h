@@ -29,7 +29,10 @@ public:
     unsigned GetHashTableSize() const { return m_nHashTableSize; }
 
     void InitHashTable(unsigned nSize, bool bAllocNow = true);
-    static unsigned HashKey(void* key) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) >> 4); }
+    static unsigned HashKey(void* key)
+    {
+        return static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) >> 4);
+    }
     CAssoc* GetAssocAt(void* key, unsigned& bucket) const;
 
     void*& operator[](void* key);
