@@ -63,28 +63,14 @@ LCommander* CCMAttachment::FindCommandTarget() const
 }
 
 namespace {
-QMenu* BuildMenu(const CCMAttachment& att, ResIDT menuID, QWidget* parent)
+QMenu* BuildMenu(const CCMAttachment& att, ResIDT menuID)
 {
-  const LMenu* menu = LMenu::Find(menuID);
-  if (menu == nullptr)
+  QMenu* q = LvBuildQMenu(menuID, nullptr, [&att](QAction& a, ResIDT id, int i, const SMenuItem& item) {
+    a.setProperty(kRunCommand, att.MakeCommand(id, i));
+    a.setProperty(kStatusCommand, item.nCommand == cmd_UseMenuItem ? LMenu::SyntheticCommand(id, i) : item.nCommand);
+  });
+  if (q == nullptr)
     throw LException(err_NilPointer, "menu " + std::to_string(menuID));
-  auto* q = new QMenu(QString::fromStdString(menu->GetTitle()), parent);
-  q->setProperty("lvMenuID", static_cast<int>(menuID));
-  for (int i = 1; i <= menu->CountItems(); ++i) {
-    const SMenuItem& item = menu->GetItems()[i - 1];
-    if (item.strText == "-") {
-      q->addSeparator();
-      continue;
-    }
-    if (item.nSubmenuID != kResIDNone) {
-      q->addMenu(BuildMenu(att, item.nSubmenuID, q))->setText(QString::fromStdString(item.strText));
-      continue;
-    }
-    QAction* a = q->addAction(QString::fromStdString(item.strText));
-    a->setProperty(kRunCommand, att.MakeCommand(menuID, i));
-    a->setProperty(kStatusCommand,
-                   item.nCommand == cmd_UseMenuItem ? LMenu::SyntheticCommand(menuID, i) : item.nCommand);
-  }
   return q;
 }
 
@@ -107,7 +93,7 @@ QAction* FindItem(QMenu& menu, ResIDT menuID, int item)
 
 QMenu* CCMAttachment::PrepareMenu()
 {
-  QMenu* menu = BuildMenu(*this, m_nMenuID, nullptr);
+  QMenu* menu = BuildMenu(*this, m_nMenuID);
   ApplyStatus(*menu, FindCommandTarget());
   return menu;
 }

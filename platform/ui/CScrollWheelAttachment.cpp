@@ -13,9 +13,14 @@
 namespace {
 constexpr int kDegreesPerNotch = 120;  // eighths of a degree
 
-LPane* PaneAt(QPoint global)
+LPane* PaneAt(QPoint global, QWidget* receiver)
 {
-  LWindow* window = LWindow::FindWindowAt(global);
+  LWindow* window = nullptr;
+  for (QWidget* w = receiver; w != nullptr && window == nullptr; w = w->parentWidget())
+    if (LPane* pane = LPane::FromWidget(w))
+      window = pane->GetWindow();
+  if (window == nullptr)
+    window = LWindow::FindWindowAt(global);
   if (window == nullptr)
     return nullptr;
   return window->FindDeepestSubPaneAt(window->GlobalToPortPoint(global));
@@ -40,7 +45,7 @@ public:
         if (raw == 0)
           return false;
         const long delta = raw / kDegreesPerNotch != 0 ? raw / kDegreesPerNotch : (raw > 0 ? 1 : -1);
-        LvGuardEvent([&] { bTaken = m_pAtt->DoScrollEvent(vertical, delta, we->globalPosition().toPoint()); });
+        LvGuardEvent([&] { bTaken = m_pAtt->DoScrollEvent(vertical, delta, we->globalPosition().toPoint(), static_cast<QWidget*>(watched)); });
         return bTaken;
       }
       case QEvent::MouseButtonPress:
@@ -49,7 +54,7 @@ public:
         auto* me = static_cast<QMouseEvent*>(event);
         const QPoint global = me->globalPosition().toPoint();
         if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::MiddleButton)
-          LvGuardEvent([&] { bTaken = m_pAtt->HandleDown(global); });
+          LvGuardEvent([&] { bTaken = m_pAtt->HandleDown(global, static_cast<QWidget*>(watched)); });
         else if (event->type() == QEvent::MouseMove && (me->buttons() & Qt::MiddleButton))
           LvGuardEvent([&] { bTaken = m_pAtt->HandleDrag(global); });
         else if (event->type() == QEvent::MouseButtonRelease && me->button() == Qt::MiddleButton)
@@ -91,9 +96,9 @@ float CScrollWheelAttachment::NextZoom(float zoom, long delta)
   return zoom;
 }
 
-bool CScrollWheelAttachment::DoScrollEvent(bool vertical, long delta, QPoint where)
+bool CScrollWheelAttachment::DoScrollEvent(bool vertical, long delta, QPoint where, QWidget* receiver)
 {
-  for (LPane* pane = PaneAt(where); pane != nullptr; pane = pane->GetSuperView()) {
+  for (LPane* pane = PaneAt(where, receiver); pane != nullptr; pane = pane->GetSuperView()) {
     if (auto* zoomable = dynamic_cast<CWheelZoomTarget*>(pane)) {
       float zoom = NextZoom(zoomable->GetWheelZoom(), delta);
       if (zoomable->WantsFullSizeZoom())
@@ -114,13 +119,13 @@ bool CScrollWheelAttachment::DoScrollEvent(bool vertical, long delta, QPoint whe
   return false;
 }
 
-bool CScrollWheelAttachment::HandleDown(QPoint where)
+bool CScrollWheelAttachment::HandleDown(QPoint where, QWidget* receiver)
 {
   // A press anywhere else forgets the last stage, so a later drag cannot reach a stage
   // that was not pressed (or no longer exists).
   m_pStage = nullptr;
   m_pStageWidget = nullptr;
-  LPane* pane = PaneAt(where);
+  LPane* pane = PaneAt(where, receiver);
   auto* stage = dynamic_cast<GLView*>(pane);
   auto* draggable = dynamic_cast<CMiddleDragTarget*>(pane);
   if (stage == nullptr || draggable == nullptr)

@@ -59,9 +59,10 @@ public:
   // below; zooming out never goes under one step.
   static float NextZoom(float zoom, long delta);
 
-  // A wheel turn at a global point; returns whether a pane took it.
-  bool DoScrollEvent(bool vertical, long delta, QPoint where);
-  bool HandleDown(QPoint where);
+  // A wheel turn at a global point; returns whether a pane took it. receiver: the widget
+  // the event came to, which names the window without asking the display what is on top.
+  bool DoScrollEvent(bool vertical, long delta, QPoint where, QWidget* receiver = nullptr);
+  bool HandleDown(QPoint where, QWidget* receiver = nullptr);
   bool HandleDrag(QPoint where);
   bool HandleUp(QPoint where);
 

@@ -109,29 +109,44 @@ QMenuBar* LMenuBar::BuildQMenuBar(QWidget* parent) const
   return bar;
 }
 
-QMenu* LMenuBar::BuildQMenu(ResIDT menuID, QWidget* parent)
+QMenu* LvBuildQMenu(ResIDT menuID, QWidget* parent, const LvMenuItemDecorator& decorate)
 {
   const LMenu* menu = LMenu::Find(menuID);
-  auto* q = new QMenu(menu != nullptr ? QString::fromStdString(menu->GetTitle()) : QString(), parent);
   if (menu == nullptr)
-    return q;
+    return nullptr;
+  auto* q = new QMenu(QString::fromStdString(menu->GetTitle()), parent);
+  q->setProperty("lvMenuID", static_cast<int>(menuID));
   for (int i = 1; i <= menu->CountItems(); ++i) {
     const SMenuItem& item = menu->GetItems()[i - 1];
     if (item.strText == "-") {
       q->addSeparator();
-      continue;
+    } else if (item.nSubmenuID != kResIDNone) {
+      if (QMenu* sub = LvBuildQMenu(item.nSubmenuID, q, decorate))
+        q->addMenu(sub)->setText(QString::fromStdString(item.strText));
+    } else {
+      decorate(*q->addAction(QString::fromStdString(item.strText)), menuID, i, item);
     }
-    if (item.nSubmenuID != kResIDNone) {
-      q->addMenu(BuildQMenu(item.nSubmenuID, q))->setText(QString::fromStdString(item.strText));
-      continue;
-    }
-    QAction* a = q->addAction(QString::fromStdString(item.strText));
-    const CommandT command = menu->CommandFromIndex(i);
-    a->setProperty(kStatusCommand, command);
-    a->setShortcut(ShortcutOf(item));
-    QObject::connect(a, &QAction::triggered, [command] { LvGuardEvent([command] { LCommander::ProcessCommand(command); }); });
   }
-  QObject::connect(q, &QMenu::aboutToShow, [q] { LvGuardEvent([q] { UpdateMenuStatus(*q); }); });
+  return q;
+}
+
+QMenu* LMenuBar::BuildQMenu(ResIDT menuID, QWidget* parent)
+{
+  QMenu* q = LvBuildQMenu(menuID, parent, [](QAction& a, ResIDT id, int i, const SMenuItem& item) {
+    const CommandT command = LMenu::Find(id)->CommandFromIndex(i);
+    a.setProperty(kStatusCommand, command);
+    a.setShortcut(ShortcutOf(item));
+    QObject::connect(&a, &QAction::triggered, [command] {
+      LvGuardEvent([command] { LCommander::ProcessCommand(command); });
+    });
+  });
+  if (q == nullptr)
+    return new QMenu(parent);
+  // Every menu, submenus too, asks for its items' status when it opens.
+  QList<QMenu*> menus = q->findChildren<QMenu*>();
+  menus.append(q);
+  for (QMenu* m : menus)
+    QObject::connect(m, &QMenu::aboutToShow, [m] { LvGuardEvent([m] { UpdateMenuStatus(*m); }); });
   return q;
 }
 

@@ -4,12 +4,14 @@
 // cmd_UseMenuItem run the synthetic command menu ID x 65536 + item number.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "LvUiTypes.h"
 
+class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -56,6 +58,11 @@ private:
   std::string m_strTitle;
   std::vector<SMenuItem> m_arrItems;
 };
+
+// A Qt menu of a registered menu and its submenus; decorate gives each command item its
+// meaning (menu ID and item number of the menu it is in). Null when no such menu exists.
+using LvMenuItemDecorator = std::function<void(QAction& action, ResIDT menuID, int item, const SMenuItem& spec)>;
+QMenu* LvBuildQMenu(ResIDT menuID, QWidget* parent, const LvMenuItemDecorator& decorate);
 
 // How a status answer looks on an item of a Qt menu.
 struct SCommandStatus;

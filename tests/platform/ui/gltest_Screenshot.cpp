@@ -1,12 +1,12 @@
-// A small window with a few controls and an OpenGL pane, captured from the display and
-// compared loosely: the controls are drawn, and the pane shows what DrawGL drew.
+// A small window with a few controls and an OpenGL pane, rendered on the display and
+// compared loosely: the controls are drawn, and the pane shows what DrawGL drew. The window
+// renders itself into the picture, so other windows on the same display cannot cover it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <set>
 
-#include <QScreen>
 #include <QTest>
 
 #include <GL/gl.h>
@@ -78,8 +78,7 @@ TEST(Screenshot, WindowWithControlsAndGLPaneIsDrawn)
   ASSERT_TRUE(WaitUntil([&] { return spot->m_bContextReady; }, 5000));
   QTest::qWait(300);  // let the compositor put the pane's frame on screen
 
-  QScreen* screen = window->GetWidget()->screen();
-  const QImage shot = screen->grabWindow(window->GetWidget()->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage shot = window->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
   const QString path = QString::fromUtf8(dir != nullptr ? dir : ".") + "/ui_screenshot.png";
   ASSERT_TRUE(shot.save(path)) << path.toStdString();

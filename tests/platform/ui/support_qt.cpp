@@ -76,3 +76,17 @@ SPaneSpec MakeSpec(const char* classID, const char* paneID, QRect frame, std::st
   s.strText = std::move(text);
   return s;
 }
+
+void AddOkCancelButtons(SPaneSpec& dialog)
+{
+  const int w = dialog.rFrame.width();
+  const int y = dialog.rFrame.height() - 40;
+  SPaneSpec ok = MakeSpec("push", "okay", QRect(w - 100, y, 80, 26), "OK");
+  ok.nMessage = msg_OK;
+  ok.nFlags = kButtonDefault;
+  SPaneSpec cancel = MakeSpec("push", "canc", QRect(w - 190, y, 80, 26), "Cancel");
+  cancel.nMessage = msg_Cancel;
+  cancel.nFlags = kButtonCancel;
+  dialog.arrSubPanes.push_back(ok);
+  dialog.arrSubPanes.push_back(cancel);
+}

@@ -36,5 +36,9 @@ private:
 // Runs events until the condition holds or the time is up.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 
+// An OK button ('okay', broadcasts "save", default) and a Cancel button ('canc',
+// broadcasts "canx") at the bottom right of a dialog layout.
+void AddOkCancelButtons(SPaneSpec& dialog);
+
 // One pane of a layout; class and pane IDs as text ("push", "okay").
 SPaneSpec MakeSpec(const char* classID, const char* paneID, QRect frame, std::string text = {});

@@ -152,13 +152,8 @@ TEST_F(Controls, ColourSwatchBroadcastsAPickedColour)
 TEST_F(Controls, ReturnAndEscapeClickTheDialogButtons)
 {
   SPaneSpec spec = MakeSpec("dlog", "", QRect(0, 0, 300, 100));
-  SPaneSpec ok = MakeSpec("push", "okay", QRect(200, 60, 80, 26), "OK");
-  ok.nMessage = msg_OK;
-  ok.nFlags = kButtonDefault;
-  SPaneSpec cancel = MakeSpec("push", "canc", QRect(110, 60, 80, 26), "Cancel");
-  cancel.nMessage = msg_Cancel;
-  cancel.nFlags = kButtonCancel;
-  spec.arrSubPanes = {MakeSpec("etxt", "name", QRect(10, 10, 200, 24)), ok, cancel};
+  spec.arrSubPanes.push_back(MakeSpec("etxt", "name", QRect(10, 10, 200, 24)));
+  AddOkCancelButtons(spec);
   std::unique_ptr<LDialogBox> dialog(static_cast<LDialogBox*>(UReanimator::BuildPanes(spec, nullptr)));
   std::vector<MessageT> heard;
   dialog->SetMessageSink([&](MessageT m) { heard.push_back(m); });

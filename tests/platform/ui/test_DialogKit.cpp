@@ -18,14 +18,7 @@ SPaneSpec CheckDialogLayout()
 {
   SPaneSpec d = MakeSpec("dlog", "", QRect(0, 0, 300, 120), "Check");
   d.arrSubPanes.push_back(MakeSpec("cbox", "chbx", QRect(10, 10, 200, 24), "Option"));
-  SPaneSpec ok = MakeSpec("push", "okay", QRect(200, 80, 80, 26), "OK");
-  ok.nMessage = msg_OK;
-  ok.nFlags = kButtonDefault;
-  SPaneSpec cancel = MakeSpec("push", "canc", QRect(110, 80, 80, 26), "Cancel");
-  cancel.nMessage = msg_Cancel;
-  cancel.nFlags = kButtonCancel;
-  d.arrSubPanes.push_back(ok);
-  d.arrSubPanes.push_back(cancel);
+  AddOkCancelButtons(d);
   return d;
 }
 
