@@ -1,0 +1,30 @@
+#pragma once
+// The one message box of the program and the dialogs of the kit.
+
+#include <functional>
+#include <string>
+
+#include "CDialog.h"
+#include "LControls.h"
+
+// View resources of the kit.
+constexpr ResIDT kRenameDialogID = 131;
+constexpr ResIDT kNotesDialogID = 133;
+constexpr ResIDT kMessageDialogID = 136;
+constexpr ResIDT kSaveTypeDialogID = 152;
+constexpr ResIDT kSplashWindowID = 155;
+constexpr ResIDT kSplashPictureID = 155;
+
+class CMessageDlg : public CDialog
+{
+public:
+  void InitDialog() override;
+  void OnOK() override {}
+
+  bool m_bYesNo = false;
+  const char* m_pText = nullptr;
+};
+
+// Shows text (line breaks written as '\r'); type 1 labels the buttons Yes and No. Returns
+// 101 for OK or Yes and 100 for Cancel or No.
+int AfxMessageBox(const char* text, int type = 0);

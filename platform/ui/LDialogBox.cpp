@@ -1,0 +1,60 @@
+#include "LDialogBox.h"
+
+#include <QMainWindow>
+
+#include "LControls.h"
+#include "UReanimator.h"
+
+LDialogBox::LDialogBox(const SPaneSpec& spec, LCommander* super) : LWindow(spec, super)
+{
+  GetWidget()->setWindowFlag(Qt::Dialog, true);
+  GetWidget()->setWindowModality(Qt::ApplicationModal);
+}
+
+void LDialogBox::FinishCreateSelf() { UReanimator::LinkListenerToControls(this, this); }
+
+void LDialogBox::ListenToMessage(MessageT message, void*)
+{
+  if (m_sink)
+    m_sink(message);
+}
+
+namespace {
+LPushButton* FindButtonIn(const LView* view, bool bDefault)
+{
+  for (LPane* p : view->GetSubPanes()) {
+    if (auto* b = dynamic_cast<LPushButton*>(p); b != nullptr && (bDefault ? b->IsDefaultButton() : b->IsCancelButton()))
+      return b;
+    if (auto* v = dynamic_cast<LView*>(p))
+      if (LPushButton* b = FindButtonIn(v, bDefault))
+        return b;
+  }
+  return nullptr;
+}
+}
+
+LPushButton* LDialogBox::FindButton(bool bDefault) const { return FindButtonIn(this, bDefault); }
+LPushButton* LDialogBox::GetDefaultButton() const { return FindButton(true); }
+LPushButton* LDialogBox::GetCancelButton() const { return FindButton(false); }
+
+bool LDialogBox::HandleKeyPress(const SKeyEvent& key)
+{
+  LPushButton* button = nullptr;
+  if (key.nKey == Qt::Key_Return || key.nKey == Qt::Key_Enter)
+    button = GetDefaultButton();
+  else if (key.nKey == Qt::Key_Escape)
+    button = GetCancelButton();
+  if (button != nullptr && button->IsEnabled()) {
+    button->SimulateHotSpotClick();
+    return true;
+  }
+  return LWindow::HandleKeyPress(key);
+}
+
+void LDialogBox::AttemptClose()
+{
+  if (LPushButton* cancel = GetCancelButton())
+    cancel->SimulateHotSpotClick();
+  else
+    ListenToMessage(msg_Cancel, nullptr);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// What a view resource says about one pane. Layouts are written in code as trees of these;
+// the class registered under nClassID reads the fields it needs, like a class reading its
+// stream data.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QRect>
+
+#include "LvUiTypes.h"
+
+// Field kinds of an edit field (nFlags of an 'etxt' pane).
+enum : std::uint32_t {
+  kEditAnyText = 0,
+  kEditInteger = 1,         // optional minus sign, digits
+  kEditUnsignedInteger = 2, // digits only
+  kEditNumber = 3,          // optional minus sign, digits, one decimal point
+};
+
+// Flags of a push button (nFlags of a 'push' pane).
+enum : std::uint32_t {
+  kButtonDefault = 1,  // Return and Enter click it
+  kButtonCancel = 2,   // Escape clicks it
+};
+
+struct SPaneSpec
+{
+  ClassIDT nClassID = 0;
+  PaneIDT nPaneID = kPaneIDNone;
+  QRect rFrame;              // in the super view; a window's gives its content size
+  std::string strText;       // title, caption, initial text, OpenGL keywords
+  std::int32_t nValue = 0;
+  std::int32_t nMin = 0;
+  std::int32_t nMax = 0;
+  MessageT nMessage = 0;     // the value message; 0 means the pane's own ID
+  std::vector<std::string> arrItems;  // menu items of popups, rows of lists, tab titles
+  ResIDT nResID = kResIDNone;         // picture, graphic or menu ID
+  std::uint32_t nFlags = 0;
+  bool bVisible = true;
+  bool bEnabled = true;
+  std::vector<SPaneSpec> arrSubPanes;
+  std::vector<SPaneSpec> arrAttachments;  // nClassID names a registered attachment class
+};

@@ -1,0 +1,126 @@
+#include "LWindow.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+
+#include "UEventLoop.h"
+#include "UModifiers.h"
+#include "UReanimator.h"
+
+namespace {
+std::vector<LWindow*>& AllWindows()
+{
+  static std::vector<LWindow*> all;
+  return all;
+}
+
+// The top-level widget: close box, activation and key presses go to the window pane.
+class LWindowWidget : public QMainWindow
+{
+public:
+  LWindow* m_pWindow = nullptr;
+
+protected:
+  void closeEvent(QCloseEvent* event) override
+  {
+    event->ignore();
+    if (m_pWindow != nullptr)
+      LvGuardEvent([this] { m_pWindow->AttemptClose(); });
+  }
+  void changeEvent(QEvent* event) override
+  {
+    if (event->type() == QEvent::ActivationChange && m_pWindow != nullptr && isActiveWindow())
+      LvGuardEvent([this] { m_pWindow->Activate(); });
+    QMainWindow::changeEvent(event);
+  }
+  void keyPressEvent(QKeyEvent* event) override
+  {
+    SKeyEvent key;
+    key.nKey = event->key();
+    key.strText = event->text().toStdString();
+    key.modifiers = UModifiers::FromQt(event->modifiers());
+    bool bHandled = false;
+    LvGuardEvent([&] { bHandled = LCommander::DispatchKeyPress(key); });
+    if (!bHandled)
+      event->ignore();
+  }
+};
+}
+
+LWindow::LWindow(const SPaneSpec& spec, LCommander* super)
+    : LView(spec, nullptr, new LWindowWidget), LCommander(super), m_pContent(new LPaneWidget)
+{
+  auto* main = static_cast<LWindowWidget*>(GetWidget());
+  main->m_pWindow = this;
+  main->setCentralWidget(m_pContent);
+  main->setWindowTitle(QString::fromStdString(spec.strText));
+  if (!spec.rFrame.isNull()) {
+    main->move(spec.rFrame.topLeft());
+    main->resize(spec.rFrame.size());
+  }
+  AllWindows().push_back(this);
+}
+
+LWindow::~LWindow()
+{
+  auto& all = AllWindows();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+  static_cast<LWindowWidget*>(GetWidget())->m_pWindow = nullptr;
+  // Sub-panes go while the window is still a whole commander.
+  DeleteAllSubPanes();
+}
+
+LWindow* LWindow::CreateWindow(ResIDT resID, LCommander* super)
+{
+  return UReanimator::CreateView<LWindow>(resID, super);
+}
+
+QMainWindow* LWindow::GetMainWindow() const { return static_cast<QMainWindow*>(GetWidget()); }
+
+void LWindow::SetMenuBar(QMenuBar* menuBar)
+{
+  const QSize content = m_pContent->size();
+  GetMainWindow()->setMenuBar(menuBar);
+  GetMainWindow()->resize(content.width(), content.height() + menuBar->sizeHint().height());
+}
+
+void LWindow::SetTitle(const std::string& title)
+{
+  GetWidget()->setWindowTitle(QString::fromStdString(title));
+}
+
+std::string LWindow::GetTitle() const { return GetWidget()->windowTitle().toStdString(); }
+
+void LWindow::Select()
+{
+  Show();
+  GetWidget()->raise();
+  GetWidget()->activateWindow();
+  Activate();
+}
+
+void LWindow::AttemptClose() { Hide(); }
+
+void LWindow::ActivateSelf()
+{
+  if (!IsOnDuty())
+    SwitchTarget(this);
+}
+
+const std::vector<LWindow*>& LWindow::GetWindows() { return AllWindows(); }
+
+LWindow* LWindow::FindWindowAt(QPoint globalPt)
+{
+  QWidget* top = QApplication::topLevelAt(globalPt);
+  for (LWindow* w : AllWindows())
+    if (w->GetWidget() == top && w->IsVisible()) {
+      const QPoint port = w->GetContentWidget()->mapFromGlobal(globalPt);
+      return w->GetContentWidget()->rect().contains(port) ? w : nullptr;
+    }
+  return nullptr;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The one place where the program's modifier keys meet the keyboard of this platform:
+// Command -> Ctrl, Option -> Alt, Shift -> Shift, Control -> Meta.
+
+#include <cstdint>
+#include <functional>
+
+#include <Qt>
+
+enum : std::uint16_t {
+  kCommandKey = 0x0100,
+  kShiftKey = 0x0200,
+  kOptionKey = 0x0800,
+  kControlKey = 0x1000,
+};
+
+struct SModifierMapping
+{
+  std::uint16_t nMacKey;
+  Qt::KeyboardModifier qtModifier;
+  const char* pszName;
+};
+
+class UModifiers
+{
+public:
+  static const SModifierMapping MODIFIER_TABLE[4];
+
+  static std::uint16_t FromQt(Qt::KeyboardModifiers mods);
+  static Qt::KeyboardModifiers ToQt(std::uint16_t keys);
+  // Modifier keys held right now (the keyboard state, not the last event's).
+  static std::uint16_t Current();
+  static bool IsPressed(std::uint16_t key) { return (Current() & key) != 0; }
+  // Tests replace the keyboard; an empty function restores it.
+  static void SetSource(std::function<std::uint16_t()> source);
+};

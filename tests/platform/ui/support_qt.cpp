@@ -1,0 +1,92 @@
+#include "support_qt.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "UTickClock.h"
+#include "UToolkit.h"
+
+namespace {
+// The application is made when the tests start, not when the program is asked to list
+// them, so listing needs no display.
+class QtEnvironment : public ::testing::Environment
+{
+public:
+  void SetUp() override
+  {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool offscreen = platform != nullptr && std::string(platform) == "offscreen";
+    if (!offscreen && std::getenv("DISPLAY") == nullptr)
+      GTEST_SKIP() << "needs an X display: run under xvfb-run";
+    static int argc = 1;
+    static char name[] = "lvui_tests";
+    static char* argv[] = {name, nullptr};
+    m_pApp = new QApplication(argc, argv);
+    UToolkit::Initialize();
+  }
+  void TearDown() override
+  {
+    delete m_pApp;
+    m_pApp = nullptr;
+  }
+
+private:
+  QApplication* m_pApp = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+}
+
+std::size_t MessageLog::Count(MessageT message) const
+{
+  return static_cast<std::size_t>(std::count(m_arrHeard.begin(), m_arrHeard.end(), message));
+}
+
+FakeTickClock::FakeTickClock()
+{
+  UTickClock::SetSource([this] { return m_fNow; });
+}
+
+FakeTickClock::~FakeTickClock() { UTickClock::SetSource({}); }
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > timeoutMs)
+      return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+SPaneSpec MakeSpec(const char* classID, const char* paneID, QRect frame, std::string text)
+{
+  SPaneSpec s;
+  s.nClassID = LvFourCCFromString(classID);
+  s.nPaneID = *paneID != 0 ? LvFourCCFromString(paneID) : kPaneIDNone;
+  s.rFrame = frame;
+  s.strText = std::move(text);
+  return s;
+}
+
+void AddOkCancelButtons(SPaneSpec& dialog)
+{
+  const int w = dialog.rFrame.width();
+  const int y = dialog.rFrame.height() - 40;
+  SPaneSpec ok = MakeSpec("push", "okay", QRect(w - 100, y, 80, 26), "OK");
+  ok.nMessage = msg_OK;
+  ok.nFlags = kButtonDefault;
+  SPaneSpec cancel = MakeSpec("push", "canc", QRect(w - 190, y, 80, 26), "Cancel");
+  cancel.nMessage = msg_Cancel;
+  cancel.nFlags = kButtonCancel;
+  dialog.arrSubPanes.push_back(ok);
+  dialog.arrSubPanes.push_back(cancel);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Shared test fixtures: the Qt application (made once, before the first test) and helpers.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "LListener.h"
+#include "LPaneSpec.h"
+#include "LvUiTypes.h"
+
+// Records every message it hears.
+class MessageLog : public LListener
+{
+public:
+  void ListenToMessage(MessageT message, void* ioParam) override { m_arrHeard.push_back(message); }
+  std::size_t Count(MessageT message) const;
+  std::vector<MessageT> m_arrHeard;
+};
+
+// A fake tick clock for a test's scope.
+class FakeTickClock
+{
+public:
+  FakeTickClock();
+  ~FakeTickClock();
+  void Set(double ticks) { m_fNow = ticks; }
+  void Advance(double ticks) { m_fNow += ticks; }
+  FakeTickClock(const FakeTickClock&) = delete;
+  FakeTickClock& operator=(const FakeTickClock&) = delete;
+
+private:
+  double m_fNow = 1000.0;
+};
+
+// Runs events until the condition holds or the time is up.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
+
+// An OK button ('okay', broadcasts "save", default) and a Cancel button ('canc',
+// broadcasts "canx") at the bottom right of a dialog layout.
+void AddOkCancelButtons(SPaneSpec& dialog);
+
+// One pane of a layout; class and pane IDs as text ("push", "okay").
+SPaneSpec MakeSpec(const char* classID, const char* paneID, QRect frame, std::string text = {});
