@@ -106,6 +106,10 @@ Magick::Image Decode(const std::vector<std::uint8_t>& arrData, StillFormat eForm
     } else {
       image.read(blob);
     }
+  } catch (const Magick::ErrorResourceLimit& error) {
+    // The library's own width and height limits, which match ours, caught it in the header.
+    throw MediaError(MediaErrorCause::TooLarge, strPath,
+                     std::string("the ") + CoderName(eFormat) + " image is too large: " + error.what());
   } catch (const Magick::Error& error) {
     throw MediaError(MediaErrorCause::Corrupt, strPath,
                      std::string("cannot read the ") + CoderName(eFormat) + " image: " + error.what());
@@ -195,6 +199,9 @@ RgbaImage ImageReader::Read(const std::string& strPath, const ImageLimits& limit
   bool bAlpha = image.matte();
   if (!bAlpha && eFormat == StillFormat::Pict) {
     bAlpha = AnyTransparent(result.m_arrPixels.data() + 3, result.m_arrPixels.size() / 4, 4);
+  } else if (!bAlpha) {
+    // Coders of opaque pictures may leave the library's alpha plane as they found it.
+    for (std::size_t i = 3; i < result.m_arrPixels.size(); i += 4) result.m_arrPixels[i] = 255;
   }
   result.m_bHasAlpha = bAlpha;
   result.m_nBitsPerPixel = bAlpha ? 32 : BitsPerPixel(image);

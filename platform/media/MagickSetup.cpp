@@ -3,6 +3,7 @@
 #include <Magick++.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -29,8 +30,8 @@ const char kPolicyXml[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <policy domain="coder" rights="read" pattern="GIF"/>
   <policy domain="module" rights="none" pattern="*"/>
   <policy domain="module" rights="read|write" pattern="{BMP,BMP3,JPEG,PICT,PNG,PNG24,PNG32,PSD,SGI,TGA,TIFF,GIF}"/>
-  <policy domain="resource" name="width" value="16384"/>
-  <policy domain="resource" name="height" value="16384"/>
+  <policy domain="resource" name="width" value="1048576"/>
+  <policy domain="resource" name="height" value="1048576"/>
 </policymap>
 )";
 
@@ -80,8 +81,10 @@ void StartMagick() {
     gMagickFailure = "the image coder policy could not be installed";
     return;
   }
-  Magick::ResourceLimits::width(kMaxImageSide);
-  Magick::ResourceLimits::height(kMaxImageSide);
+  // Wide enough that a header's true size reaches our own check (which gives the clear error), small
+  // enough that no coder allocates rows for a size no file of ours can have.
+  Magick::ResourceLimits::width(std::uint64_t{kMaxImageSide} * 64);
+  Magick::ResourceLimits::height(std::uint64_t{kMaxImageSide} * 64);
 }
 
 }  // namespace
