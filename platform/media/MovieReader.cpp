@@ -13,8 +13,10 @@ namespace {
 // The containers footage comes in; anything else the demuxers could open is refused.
 constexpr const char* kFootageFormats = "mov,mp4,m4a,3gp,3g2,mj2,avi,dv";
 
-int SwsColorspace(AVColorSpace eSpace) {
+// Untagged footage: high-definition sizes are taken as BT.709, as players do, smaller ones as BT.601.
+int SwsColorspace(AVColorSpace eSpace, int nHeight) {
   switch (eSpace) {
+    case AVCOL_SPC_UNSPECIFIED: return nHeight > 576 ? SWS_CS_ITU709 : SWS_CS_ITU601;
     case AVCOL_SPC_BT709: return SWS_CS_ITU709;
     case AVCOL_SPC_BT2020_NCL:
     case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
@@ -171,7 +173,7 @@ void MovieReader::Impl::Convert(RgbaImage& image) {
   if (pDesc != nullptr && !(pDesc->flags & AV_PIX_FMT_FLAG_RGB)) {
     const bool bFullRange = frame.color_range == AVCOL_RANGE_JPEG || eFormat == AV_PIX_FMT_YUVJ420P ||
                             eFormat == AV_PIX_FMT_YUVJ422P || eFormat == AV_PIX_FMT_YUVJ444P;
-    const int* pSource = sws_getCoefficients(SwsColorspace(frame.colorspace));
+    const int* pSource = sws_getCoefficients(SwsColorspace(frame.colorspace, frame.height));
     sws_setColorspaceDetails(m_pScale.get(), pSource, bFullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                              1 << 16, 1 << 16);
   }

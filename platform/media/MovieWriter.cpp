@@ -118,12 +118,14 @@ void MovieWriter::Impl::Open() {
   pCodec->time_base = AVRational{100, m_nTimeScale};
   pCodec->framerate = AVRational{m_nTimeScale, 100};
   pCodec->sample_aspect_ratio = AVRational{1, 1};
+  // JPEG is read everywhere with the BT.601 matrix over the full 0..255 range; the video codecs get
+  // BT.709 in the studio range, tagged so that readers need not guess.
+  const bool bJpeg = m_settings.m_eCodec == MovieCodec::PhotoJpeg;
   if (IsYuv(ePixels)) {
-    pCodec->colorspace = AVCOL_SPC_BT709;
+    pCodec->colorspace = bJpeg ? AVCOL_SPC_BT470BG : AVCOL_SPC_BT709;
     pCodec->color_primaries = AVCOL_PRI_BT709;
     pCodec->color_trc = AVCOL_TRC_BT709;
-    // JPEG uses the full 0..255 range, the video codecs the studio range.
-    pCodec->color_range = m_settings.m_eCodec == MovieCodec::PhotoJpeg ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    pCodec->color_range = bJpeg ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
   }
   if (m_pFormat->oformat->flags & AVFMT_GLOBALHEADER) pCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
@@ -158,6 +160,11 @@ void MovieWriter::Impl::Open() {
   m_pPacket.reset(av_packet_alloc());
   if (!m_pFrame || !m_pPacket) Fail(MediaErrorCause::WriteFailed, "out of memory for a frame");
   m_pFrame->format = ePixels;
+  // Some encoders (ProRes) write the colour tags of the frame, not of the codec.
+  m_pFrame->colorspace = pCodec->colorspace;
+  m_pFrame->color_primaries = pCodec->color_primaries;
+  m_pFrame->color_trc = pCodec->color_trc;
+  m_pFrame->color_range = pCodec->color_range;
   m_pFrame->width = m_settings.m_nWidth;
   m_pFrame->height = m_settings.m_nHeight;
   Check(av_frame_get_buffer(m_pFrame.get(), 0), "out of memory for a frame");
@@ -170,7 +177,7 @@ void MovieWriter::Impl::Open() {
                                 nullptr, nullptr));
   if (!m_pScale) Fail(MediaErrorCause::WriteFailed, "cannot set up the pixel conversion");
   if (IsYuv(ePixels)) {
-    const int* pCoefficients = sws_getCoefficients(SWS_CS_ITU709);
+    const int* pCoefficients = sws_getCoefficients(bJpeg ? SWS_CS_ITU601 : SWS_CS_ITU709);
     sws_setColorspaceDetails(m_pScale.get(), pCoefficients, 1, pCoefficients,
                              pCodec->color_range == AVCOL_RANGE_JPEG ? 1 : 0, 0, 1 << 16, 1 << 16);
   }
