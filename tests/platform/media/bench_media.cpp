@@ -168,16 +168,7 @@ const std::vector<MovieBench>& MovieBenches() {
   return BENCHES;
 }
 
-MovieSettings BenchSettings(MovieCodec eCodec) {
-  MovieSettings settings;
-  settings.m_nWidth = kWidth;
-  settings.m_nHeight = kHeight;
-  settings.m_nFps = 29;
-  settings.m_nHundredths = 97;
-  settings.m_eCodec = eCodec;
-  settings.m_bAlpha = true;
-  return settings;
-}
+MovieSettings BenchSettings(MovieCodec eCodec) { return lvtest::NtscSettings(kWidth, kHeight, eCodec, true); }
 
 void BM_WriteMovie(benchmark::State& state) {
   const MovieBench& bench = MovieBenches()[static_cast<std::size_t>(state.range(0))];

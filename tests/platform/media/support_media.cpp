@@ -65,6 +65,17 @@ lvmedia::RgbaImage MakePattern(int nWidth, int nHeight, int nFrame, bool bNoise)
   return image;
 }
 
+lvmedia::MovieSettings NtscSettings(int nWidth, int nHeight, lvmedia::MovieCodec eCodec, bool bAlpha) {
+  lvmedia::MovieSettings settings;
+  settings.m_nWidth = nWidth;
+  settings.m_nHeight = nHeight;
+  settings.m_nFps = 29;
+  settings.m_nHundredths = 97;
+  settings.m_eCodec = eCodec;
+  settings.m_bAlpha = bAlpha;
+  return settings;
+}
+
 TempDir::TempDir() {
   std::string strTemplate = (std::filesystem::temp_directory_path() / "lvmedia-test-XXXXXX").string();
   if (mkdtemp(strTemplate.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MediaTypes.h"
+#include "MovieWriter.h"
 
 namespace lvtest {
 
@@ -13,6 +14,9 @@ namespace lvtest {
 // blobs, every byte value present. nFrame moves the blobs so frames differ. bNoise adds a fine
 // texture that defeats run-length coding.
 lvmedia::RgbaImage MakePattern(int nWidth, int nHeight, int nFrame = 0, bool bNoise = true);
+
+// Movie settings at 29 fps and 97 hundredths, the rate whose time scale (2997) shows rounding faults.
+lvmedia::MovieSettings NtscSettings(int nWidth, int nHeight, lvmedia::MovieCodec eCodec, bool bAlpha);
 
 // A private folder removed with everything in it when the object goes.
 class TempDir {

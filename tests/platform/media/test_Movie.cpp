@@ -33,14 +33,7 @@ std::vector<RgbaImage> MakeFrames(bool bNoise, int nCount = kFrames) {
 }
 
 void WriteMovie(const std::string& strPath, MovieCodec eCodec, bool bAlpha, const std::vector<RgbaImage>& arrFrames) {
-  MovieSettings settings;
-  settings.m_nWidth = kWidth;
-  settings.m_nHeight = kHeight;
-  settings.m_nFps = 29;
-  settings.m_nHundredths = 97;
-  settings.m_eCodec = eCodec;
-  settings.m_bAlpha = bAlpha;
-  MovieWriter writer(strPath, settings);
+  MovieWriter writer(strPath, lvtest::NtscSettings(kWidth, kHeight, eCodec, bAlpha));
   EXPECT_EQ(writer.TimeScale(), 2997);
   for (const RgbaImage& frame : arrFrames) writer.WriteFrame(RgbaView::Of(frame));
   writer.Finish();
