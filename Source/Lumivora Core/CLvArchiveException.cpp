@@ -2,7 +2,8 @@
 
 LV_IMPLEMENT_DYNAMIC(CLvArchiveException, CLvException)
 
-CLvArchiveException::CLvArchiveException(int cause, const char* fileName) : m_cause(cause), m_strFileName(fileName)
+CLvArchiveException::CLvArchiveException(int cause, const char* fileName)
+    : m_cause(cause), m_strFileName(fileName)
 {
 }
 

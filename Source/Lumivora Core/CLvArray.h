@@ -65,7 +65,8 @@ public:
             return;
         }
         const int64_t step = m_nGrowBy > 0 ? m_nGrowBy : Lv_ArrayGrowStep(m_nSize);
-        const int newMax = static_cast<int>(std::min<int64_t>(std::max<int64_t>(n, m_nMaxSize + step), INT32_MAX));
+        const int newMax =
+            static_cast<int>(std::min<int64_t>(std::max<int64_t>(n, m_nMaxSize + step), INT32_MAX));
         TYPE* pNew = Allocate(newMax);
         std::memcpy(static_cast<void*>(pNew), m_pData, sizeof(TYPE) * static_cast<size_t>(m_nSize));
         ::operator delete(m_pData);
@@ -125,7 +126,10 @@ public:
     void RemoveAll() { SetSize(0); }
 
 protected:
-    static TYPE* Allocate(int n) { return static_cast<TYPE*>(::operator new(sizeof(TYPE) * static_cast<size_t>(n))); }
+    static TYPE* Allocate(int n)
+    {
+        return static_cast<TYPE*>(::operator new(sizeof(TYPE) * static_cast<size_t>(n)));
+    }
     void Clear(int from, int to)
     {
         std::memset(static_cast<void*>(m_pData + from), 0, sizeof(TYPE) * static_cast<size_t>(to - from));

@@ -3,9 +3,7 @@
 constinit CLvRuntimeClass CLvObject::classCLvObject{"CLvObject", nullptr, CLvRuntimeClass::kSchemaNotStorable,
                                                     nullptr};
 
-void CLvObject::Serialize(CLvArchive& /*ar*/)
-{
-}
+void CLvObject::Serialize(CLvArchive& /*ar*/) {}
 
 const CLvRuntimeClass* CLvObject::GetRuntimeClass() const
 {

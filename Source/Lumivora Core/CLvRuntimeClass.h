@@ -57,42 +57,42 @@ public:
 //   LV_DECLARE_DYNAMIC(CName)  a class with a record but no archive support (schema 0xFFFF)
 //   LV_DECLARE_SERIAL(CName)   a persistent class: record, factory, Serialize
 #define LV_DECLARE_DYNAMIC(class_name)                                                                       \
-public:                                                                                                    \
-    static CLvRuntimeClass class##class_name;                                                              \
+public:                                                                                                      \
+    static CLvRuntimeClass class##class_name;                                                                \
     const CLvRuntimeClass* GetRuntimeClass() const override;
 
 #define LV_DECLARE_SERIAL(class_name)                                                                        \
-public:                                                                                                    \
-    static CLvRuntimeClass class##class_name;                                                              \
-    static CLvObject* CreateObject();                                                                      \
-    const CLvRuntimeClass* GetRuntimeClass() const override;                                                \
+public:                                                                                                      \
+    static CLvRuntimeClass class##class_name;                                                                \
+    static CLvObject* CreateObject();                                                                        \
+    const CLvRuntimeClass* GetRuntimeClass() const override;                                                 \
     void Serialize(CLvArchive& ar) override;
 
 // Defining it, in the class's source file. Each also defines Lv_RegisterClass_CName(), which
 // the registration list calls (see LvRegisterCoreClasses.cpp).
 //   LV_IMPLEMENT_DYNAMIC(CName, CBase)
 //   LV_IMPLEMENT_SERIAL(CName, CBase, layout)   layout: the current layout number
-#define LV_IMPLEMENT_RECORD_(class_name, base_name, schema, factory)                                          \
-    constinit CLvRuntimeClass class_name::class##class_name{#class_name, &base_name::class##base_name,       \
-                                                            schema, factory};                              \
-    const CLvRuntimeClass* class_name::GetRuntimeClass() const                                             \
-    {                                                                                                      \
-        return &class_name::class##class_name;                                                             \
-    }                                                                                                      \
-    void Lv_RegisterClass_##class_name()                                                                   \
-    {                                                                                                      \
-        class_name::class##class_name.Register();                                                          \
+#define LV_IMPLEMENT_RECORD_(class_name, base_name, schema, factory)                                         \
+    constinit CLvRuntimeClass class_name::class##class_name(#class_name, &base_name::class##base_name,       \
+                                                            schema, factory);                                \
+    const CLvRuntimeClass* class_name::GetRuntimeClass() const                                               \
+    {                                                                                                        \
+        return &class_name::class##class_name;                                                               \
+    }                                                                                                        \
+    void Lv_RegisterClass_##class_name()                                                                     \
+    {                                                                                                        \
+        class_name::class##class_name.Register();                                                            \
     }
 
-#define LV_IMPLEMENT_DYNAMIC(class_name, base_name)                                                           \
+#define LV_IMPLEMENT_DYNAMIC(class_name, base_name)                                                          \
     LV_IMPLEMENT_RECORD_(class_name, base_name, CLvRuntimeClass::kSchemaNotStorable, nullptr)
 
-#define LV_IMPLEMENT_SERIAL(class_name, base_name, layout)                                                    \
-    CLvObject* class_name::CreateObject()                                                                  \
-    {                                                                                                      \
-        return new class_name;                                                                             \
-    }                                                                                                      \
-    LV_IMPLEMENT_RECORD_(class_name, base_name, CLvRuntimeClass::kSchemaReadsOlder + (layout),              \
+#define LV_IMPLEMENT_SERIAL(class_name, base_name, layout)                                                   \
+    CLvObject* class_name::CreateObject()                                                                    \
+    {                                                                                                        \
+        return new class_name;                                                                               \
+    }                                                                                                        \
+    LV_IMPLEMENT_RECORD_(class_name, base_name, CLvRuntimeClass::kSchemaReadsOlder + (layout),               \
                          &class_name::CreateObject)
 
 #define LV_RUNTIME_CLASS(class_name) (&class_name::class##class_name)

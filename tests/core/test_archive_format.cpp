@@ -16,8 +16,6 @@ protected:
     void TearDown() override { CTestTracked::DeleteAll(); }
 };
 
-
-
 CTestLeaf* Leaf(int32_t v)
 {
     auto* p = new CTestLeaf;
@@ -57,38 +55,52 @@ TEST_F(ArchiveFormat, EncodingsAreByteExact)
     };
 
     const EncodingCase cases[] = {
-        {"int 1", [](CLvArchive& ar) { ar << int32_t{1}; }, {0x01, 0x00, 0x00, 0x00},
+        {"int 1",
+         [](CLvArchive& ar) { ar << int32_t{1}; },
+         {0x01, 0x00, 0x00, 0x00},
          [](CLvArchive& ar) {
              int32_t v = 0;
              ar >> v;
              EXPECT_EQ(v, 1);
          },
          0},
-        {"float 1.0", [](CLvArchive& ar) { ar << 1.0f; }, {0x00, 0x00, 0x80, 0x3F},
+        {"float 1.0",
+         [](CLvArchive& ar) { ar << 1.0f; },
+         {0x00, 0x00, 0x80, 0x3F},
          [](CLvArchive& ar) {
              float v = 0;
              ar >> v;
              EXPECT_EQ(v, 1.0f);
          },
          0},
-        {"double -2.5", [](CLvArchive& ar) { ar << -2.5; }, {0, 0, 0, 0, 0, 0, 0x04, 0xC0},
+        {"double -2.5",
+         [](CLvArchive& ar) { ar << -2.5; },
+         {0, 0, 0, 0, 0, 0, 0x04, 0xC0},
          [](CLvArchive& ar) {
              double v = 0;
              ar >> v;
              EXPECT_EQ(v, -2.5);
          },
          0},
-        {"16-bit 0x1234", [](CLvArchive& ar) { ar << uint16_t{0x1234}; }, {0x34, 0x12},
+        {"16-bit 0x1234",
+         [](CLvArchive& ar) { ar << uint16_t{0x1234}; },
+         {0x34, 0x12},
          [](CLvArchive& ar) {
              uint16_t v = 0;
              ar >> v;
              EXPECT_EQ(v, 0x1234);
          },
          0},
-        {"count 65534", [](CLvArchive& ar) { ar.WriteCount(65534); }, {0xFE, 0xFF},
-         [](CLvArchive& ar) { EXPECT_EQ(ar.ReadCount(0), 65534u); }, 0},
-        {"count 65535", [](CLvArchive& ar) { ar.WriteCount(65535); }, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00},
-         [](CLvArchive& ar) { EXPECT_EQ(ar.ReadCount(0), 65535u); }, 0},
+        {"count 65534",
+         [](CLvArchive& ar) { ar.WriteCount(65534); },
+         {0xFE, 0xFF},
+         [](CLvArchive& ar) { EXPECT_EQ(ar.ReadCount(0), 65534u); },
+         0},
+        {"count 65535",
+         [](CLvArchive& ar) { ar.WriteCount(65535); },
+         {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00},
+         [](CLvArchive& ar) { EXPECT_EQ(ar.ReadCount(0), 65535u); },
+         0},
         {"string of 254", [&](CLvArchive& ar) { ar << CLvString(s254.c_str()); }, Cat({{0xFE}, Text(s254)}),
          expectString(s254), 0},
         {"string of 255", [&](CLvArchive& ar) { ar << CLvString(s255.c_str()); },
@@ -109,14 +121,19 @@ TEST_F(ArchiveFormat, EncodingsAreByteExact)
          0},
         {"string length marker FF FE FF", nullptr, {0xFF, 0xFE, 0xFF}, expectString(""), 11},
         {"file ends inside a string", nullptr, {0x05, 'a', 'b'}, expectString(""), 3},
-        {"file ends inside an int", nullptr, {0x01, 0x00},
+        {"file ends inside an int",
+         nullptr,
+         {0x01, 0x00},
          [](CLvArchive& ar) {
              int32_t v = 0;
              ar >> v;
          },
          8},
-        {"null object", [](CLvArchive& ar) { ar << static_cast<const CLvObject*>(nullptr); }, {0x00, 0x00},
-         [](CLvArchive& ar) { EXPECT_EQ(ar.ReadObject(nullptr), nullptr); }, 0},
+        {"null object",
+         [](CLvArchive& ar) { ar << static_cast<const CLvObject*>(nullptr); },
+         {0x00, 0x00},
+         [](CLvArchive& ar) { EXPECT_EQ(ar.ReadObject(nullptr), nullptr); },
+         0},
         {"one object written twice",
          [](CLvArchive& ar) {
              CTestLeaf* leaf = Leaf(5);
@@ -169,9 +186,14 @@ TEST_F(ArchiveFormat, EncodingsAreByteExact)
              CLvMapPtrToPtr map;
              ar << &map;
          },
-         {}, nullptr, 9},
-        {"class with schema word 0xFFFF cannot be asked for", nullptr, {0x00, 0x00},
-         [](CLvArchive& ar) { ar.ReadObject(LV_RUNTIME_CLASS(CLvMapPtrToPtr)); }, 9},
+         {},
+         nullptr,
+         9},
+        {"class with schema word 0xFFFF cannot be asked for",
+         nullptr,
+         {0x00, 0x00},
+         [](CLvArchive& ar) { ar.ReadObject(LV_RUNTIME_CLASS(CLvMapPtrToPtr)); },
+         9},
     };
 
     for (const EncodingCase& c : cases)

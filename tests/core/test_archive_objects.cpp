@@ -87,7 +87,8 @@ TEST_F(ArchiveObjects, GraphRoundTripsThroughMemoryAndFile)
     const Bytes bytes = StoreGraph(root);
     CTestTracked::DeleteAll();
 
-    EXPECT_EQ(LoadBytes(bytes, [](CLvArchive& ar) { ExpectGraph(ar.ReadObject(LV_RUNTIME_CLASS(CTestNode))); }), 0);
+    EXPECT_EQ(
+        LoadBytes(bytes, [](CLvArchive& ar) { ExpectGraph(ar.ReadObject(LV_RUNTIME_CLASS(CTestNode))); }), 0);
     CTestTracked::DeleteAll();
 
     const std::string path = TempPath();
@@ -218,15 +219,18 @@ TEST_F(ArchiveObjects, HostileInputsAreRefused)
          },
          6, 1},
         {"object count past the end", Cat({nodeHead, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}), readNode, 8, 0},
-        {"object count past int range", Cat({nodeHead, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}), readNode, 5, 0},
+        {"object count past int range", Cat({nodeHead, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}), readNode, 5,
+         0},
         {"string count past the end", Cat({nodeHead, {0x00, 0x00}, {0xFF, 0xFF, 0x00, 0x00, 0x01, 0x00}}),
          readNode, 8, 0},
-        {"string length past the end", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
+        {"string length past the end",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
          [](CLvArchive& ar) {
              CLvString s;
              ar >> s;
          },
-         3, 0},
+         3,
+         0},
         {"children read whole stay, the failing node goes",
          Cat({nodeHead, {0x03, 0x00}, kLeafClass(), {1, 0, 0, 0}, {0x03, 0x80, 2, 0, 0, 0}, {0x09, 0x00}}),
          readNode, 5, 2},
@@ -281,4 +285,23 @@ TEST_F(ArchiveObjects, DeepNestingIsRefused)
     CTestTracked::DeleteAll();
     EXPECT_EQ(LoadBytes(tooDeep, [](CLvArchive& ar) { ar.ReadObject(nullptr); }), 5);
     EXPECT_EQ(CTestTracked::LiveCount(), 0);
+}
+
+// A full disk shows up when the buffered bytes are flushed: Close must report it, not succeed.
+TEST_F(ArchiveObjects, FailingCloseRaisesFileError)
+{
+    CLvArchive ar;
+    ASSERT_EQ(ar.Create("/dev/full", 1), 1);
+    ar << int32_t{1} << CLvString("unsaved");
+    try
+    {
+        ar.Close();
+        FAIL() << "close on a full device succeeded";
+    }
+    catch (const CLvArchiveException& e)
+    {
+        EXPECT_EQ(e.m_cause, 8);
+        EXPECT_STREQ(e.m_strFileName, "/dev/full");
+    }
+    EXPECT_EQ(ar.Close(), 0);
 }
