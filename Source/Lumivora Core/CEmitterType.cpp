@@ -12,8 +12,8 @@ namespace
 {
 using FD = CEmitterType::Free_Data;
 
-constexpr LvKeyedProperty<FD> Frames(int code, const char* name, CLvObArray FD::*keys, float FD::*value, float scale,
-                                     float first)
+constexpr LvKeyedProperty<FD> Frames(int code, const char* name, CLvObArray FD::*keys, float FD::*value,
+                                     float scale, float first)
 {
     return {code, name, keys, value, false, scale, true, first};
 }
@@ -24,11 +24,12 @@ constexpr LvKeyedProperty<FD> Emitter(int code, const char* name, CLvObArray FD:
     return {code, name, keys, value, false, 1.0f, false, 0.0f};
 }
 // Over a free emitter's life; each free emitter evaluates these itself.
-constexpr LvKeyedProperty<FD> Life(int code, const char* name, CLvObArray FD::*keys, float FD::*value, float first)
+constexpr LvKeyedProperty<FD> Life(int code, const char* name, CLvObArray FD::*keys, float FD::*value,
+                                   float first)
 {
     return {code, name, keys, value, true, 1.0f, true, first};
 }
-}
+} // namespace
 
 const LvKeyedProperty<FD> CEmitterType::FREE_PROPERTIES[42] = {
     Frames(200, "Life", &FD::m_arrLife, &FD::m_fLife, 4.0f, 1.0f),

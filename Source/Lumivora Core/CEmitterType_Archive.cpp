@@ -20,7 +20,7 @@ void ReadInt(CLvArchive& ar, int& v)
     ar >> stored;
     v = stored;
 }
-}
+} // namespace
 
 void CEmitterType::Serialize(CLvArchive& ar)
 {
@@ -66,7 +66,8 @@ void CEmitterType::Load(CLvArchive& ar)
         for (const auto& p : FREE_PROPERTIES)
         {
             Lv_ReadOwnedObjects(ar, m_free.*p.pKeys,
-                                p.bOverLife ? LV_RUNTIME_CLASS(CDataOverLifeKey) : LV_RUNTIME_CLASS(CDataKey));
+                                p.bOverLife ? LV_RUNTIME_CLASS(CDataOverLifeKey)
+                                            : LV_RUNTIME_CLASS(CDataKey));
         }
         ReadInt(ar, m_free.m_bInitialized);
         ReadInt(ar, m_free.m_bShown);

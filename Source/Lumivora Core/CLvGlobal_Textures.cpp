@@ -12,7 +12,8 @@
 
 namespace
 {
-std::vector<const CTexture*> FramesOfShapes(const CLvObArray& shapes, std::vector<const CTexture*> frames = {})
+std::vector<const CTexture*> FramesOfShapes(const CLvObArray& shapes,
+                                            std::vector<const CTexture*> frames = {})
 {
     for (int s = 0; s < shapes.GetSize(); ++s)
     {
@@ -31,7 +32,8 @@ std::vector<const CTexture*> FramesOfFolders(const CLvObArray& groups)
     for (int g = 0; g < groups.GetSize(); ++g)
     {
         if (groups[g] != nullptr)
-            frames = FramesOfShapes(static_cast<const CTextureGroup*>(groups[g])->m_arrShapes, std::move(frames));
+            frames =
+                FramesOfShapes(static_cast<const CTextureGroup*>(groups[g])->m_arrShapes, std::move(frames));
     }
     return frames;
 }
@@ -144,7 +146,7 @@ void DeleteNames(CLvDWordArray& names, int n)
     if (n > 0 && names.GetSize() >= n)
         glDeleteTextures(n, &names.ElementAt(0));
 }
-}
+} // namespace
 
 void CLvGlobal::BuildParticleTextures(int bBrowse)
 {
@@ -153,7 +155,8 @@ void CLvGlobal::BuildParticleTextures(int bBrowse)
     glEnable(GL_TEXTURE_2D);
     if (color.GetSize() > 0)
         DestroyParticleTextures(0, bBrowse);
-    const std::vector<const CTexture*> frames = FramesOfFolders(bBrowse ? m_arrBrowseTextureGroups : m_arrTextureGroups);
+    const std::vector<const CTexture*> frames =
+        FramesOfFolders(bBrowse ? m_arrBrowseTextureGroups : m_arrTextureGroups);
     const int n = static_cast<int>(frames.size());
     color.SetSize(n, 5);
     lum.SetSize(n, 5);

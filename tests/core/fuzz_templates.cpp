@@ -43,7 +43,7 @@ void Exercise(CLvObject* pOb)
     }
     StoreWith([&](CLvArchive& ar) { ar << static_cast<const CLvObject*>(pOb); });
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -72,8 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const char* name = isTemplate ? "CEmitterType" : "CEmParticleType";
         const auto len = static_cast<uint16_t>(std::strlen(name));
-        bytes = {0xFF, 0xFF, static_cast<uint8_t>(layout), static_cast<uint8_t>(layout >> 8),
-                 static_cast<uint8_t>(len), 0};
+        bytes = {0xFF,
+                 0xFF,
+                 static_cast<uint8_t>(layout),
+                 static_cast<uint8_t>(layout >> 8),
+                 static_cast<uint8_t>(len),
+                 0};
         bytes.insert(bytes.end(), name, name + len);
     }
     bytes.insert(bytes.end(), data + 3, data + size);
@@ -83,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<CLvObject> pOb;
     try
     {
-        pOb.reset(ar.ReadObject(isTemplate ? LV_RUNTIME_CLASS(CEmitterType) : LV_RUNTIME_CLASS(CEmParticleType)));
+        pOb.reset(
+            ar.ReadObject(isTemplate ? LV_RUNTIME_CLASS(CEmitterType) : LV_RUNTIME_CLASS(CEmParticleType)));
     }
     catch (const CLvArchiveException& e)
     {

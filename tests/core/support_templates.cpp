@@ -10,8 +10,8 @@
 struct CFixtureWriter::Record
 {
     Record(std::string n, int layout)
-        : name(std::move(n)), rc(name.c_str(), &CLvObject::classCLvObject, CLvRuntimeClass::kSchemaReadsOlder + layout,
-                                 nullptr)
+        : name(std::move(n)),
+          rc(name.c_str(), &CLvObject::classCLvObject, CLvRuntimeClass::kSchemaReadsOlder + layout, nullptr)
     {
     }
     std::string name;
@@ -50,7 +50,8 @@ void CFixtureWriter::Object(CLvArchive& ar, const std::string& className, int la
     ar << m_objects.back().get();
 }
 
-void CFixtureWriter::Array(CLvArchive& ar, const std::vector<Body>& elements, const std::string& className, int layout)
+void CFixtureWriter::Array(CLvArchive& ar, const std::vector<Body>& elements, const std::string& className,
+                           int layout)
 {
     ar.WriteCount(static_cast<uint32_t>(elements.size()));
     for (const Body& b : elements)

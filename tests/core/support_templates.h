@@ -47,7 +47,8 @@ Bytes StoreWith(const std::function<void(CLvArchive&)>& fn);
 // Loads one object of the requested class from bytes, then checks that exactly the int
 // sentinel 0x5EC0DE is left. Returns the object (owned by the caller) or null; *pCause gets
 // the exception's cause, 0 when none.
-CLvObject* LoadOne(const Bytes& bytes, const CLvRuntimeClass* requested, int* pCause, bool* pSentinelOk = nullptr);
+CLvObject* LoadOne(const Bytes& bytes, const CLvRuntimeClass* requested, int* pCause,
+                   bool* pSentinelOk = nullptr);
 constexpr int32_t kSentinel = 0x5EC0DE;
 
 // A frame of width x height, colour or alpha, whose byte i is (seed + i) & 0xFF.

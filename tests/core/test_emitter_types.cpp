@@ -65,7 +65,7 @@ struct ReferenceRand
         return n == 1 ? 0 : n == 0xFFFFFFFFu ? static_cast<uint32_t>(r) : static_cast<uint32_t>(r % n);
     }
 };
-}
+} // namespace
 
 TEST_F(EmitterTypeTest, GeneratorFollowsItsDefinition)
 {
@@ -153,7 +153,7 @@ TEST_F(EmitterTypeTest, InitFreeEmitterAndGotoFrame)
     t.m_free.m_fOLZoom = 45;
     AddFrameKey(&t.m_free.m_arrEmLife, 0, 3.0f);
     t.GotoFrame(0);
-    EXPECT_FLOAT_EQ(t.m_free.m_fNumber, 9.0f);   // 0.3 x 30
+    EXPECT_FLOAT_EQ(t.m_free.m_fNumber, 9.0f);     // 0.3 x 30
     EXPECT_FLOAT_EQ(t.m_free.m_fVelocity, 100.0f); // 0.5 x 200
     EXPECT_FLOAT_EQ(t.m_free.m_fLife, 4.0f);
     EXPECT_FLOAT_EQ(t.m_free.m_fEmLife, 3.0f);
@@ -318,7 +318,7 @@ Bytes TemplateBytes(int layout, bool combined, int32_t sizeLocked = 0)
         ar << kSentinel;
     });
 }
-}
+} // namespace
 
 TEST_F(EmitterTypeTest, OlderLayoutsLoadWithTheSwitchesTheyLacked)
 {
@@ -359,7 +359,8 @@ TEST_F(EmitterTypeTest, OlderLayoutsLoadWithTheSwitchesTheyLacked)
         }
         ASSERT_NE(t->m_pThumbnail, nullptr) << what;
         if (c.defaultIcon)
-            EXPECT_EQ(0, std::memcmp(t->m_pThumbnail, m_app.m_pDefaultIcon, CEmitterType::kThumbnailBytes)) << what;
+            EXPECT_EQ(0, std::memcmp(t->m_pThumbnail, m_app.m_pDefaultIcon, CEmitterType::kThumbnailBytes))
+                << what;
         else
             EXPECT_EQ(t->m_pThumbnail[CEmitterType::kThumbnailBytes - 1], 0x33) << what;
     }

@@ -40,7 +40,10 @@ protected:
     {
         return CTextureGroup::ShapeAt(m_app.m_arrTextureGroups, folder, index);
     }
-    CMultiTexture* BrowseShape(int index) { return CTextureGroup::ShapeAt(m_app.m_arrBrowseTextureGroups, 0, index); }
+    CMultiTexture* BrowseShape(int index)
+    {
+        return CTextureGroup::ShapeAt(m_app.m_arrBrowseTextureGroups, 0, index);
+    }
     CMultiTexture* ProjShape(int index) { return static_cast<CMultiTexture*>(m_app.m_arrProjShapes[index]); }
 
     StTestGlobal m_global;
@@ -76,10 +79,11 @@ std::vector<int> Frames(CEmParticleType& pt, int code)
     return out;
 }
 
-std::unique_ptr<CEmParticleType> LoadParticleType(const Bytes& bytes, int* pCause, bool* pSentinelOk = nullptr)
+std::unique_ptr<CEmParticleType> LoadParticleType(const Bytes& bytes, int* pCause,
+                                                  bool* pSentinelOk = nullptr)
 {
-    return std::unique_ptr<CEmParticleType>(
-        static_cast<CEmParticleType*>(LoadOne(bytes, LV_RUNTIME_CLASS(CEmParticleType), pCause, pSentinelOk)));
+    return std::unique_ptr<CEmParticleType>(static_cast<CEmParticleType*>(
+        LoadOne(bytes, LV_RUNTIME_CLASS(CEmParticleType), pCause, pSentinelOk)));
 }
 
 Bytes StoreParticleType(const CEmParticleType& pt)
@@ -89,7 +93,7 @@ Bytes StoreParticleType(const CEmParticleType& pt)
         ar << kSentinel;
     });
 }
-}
+} // namespace
 
 TEST_F(ParticleTypeTest, PropertyTableIsAddressedByCode)
 {
@@ -265,8 +269,8 @@ struct Fixture
     bool combined = false;
     int32_t folder = 1;
     int32_t index = 1;
-    std::map<int, int32_t> ints;  // item number -> value
-    std::set<int> emptyArrays;    // codes stored without keys
+    std::map<int, int32_t> ints; // item number -> value
+    std::set<int> emptyArrays;   // codes stored without keys
 };
 
 float ItemFloat(int k)
@@ -323,10 +327,11 @@ Bytes ParticleTypeBytes(const Fixture& fx)
             for (int k = 29; k <= 35; ++k)
                 I(a, k);
             a << fx.folder << fx.index;
-            w.Array(a, {[](CLvArchive& b) { b << uint8_t(10) << uint8_t(20) << uint8_t(30) << 0.5f; }}, "CColorPoint", 1);
+            w.Array(a, {[](CLvArchive& b) { b << uint8_t(10) << uint8_t(20) << uint8_t(30) << 0.5f; }},
+                    "CColorPoint", 1);
             w.Array(a, {[](CLvArchive& b) { b << uint8_t(200) << 0.25f; }}, "CAlphaPoint", 1);
-            for (int code : {100, 101, 102, 104, 105, 106, 107, 108, 109, 110, 111, 113, 114, 115, 116, 117, 122, 124,
-                             125, 126, 127, 128, 118})
+            for (int code : {100, 101, 102, 104, 105, 106, 107, 108, 109, 110, 111, 113,
+                             114, 115, 116, 117, 122, 124, 125, 126, 127, 128, 118})
                 WriteKeys(a, w, fx, code);
             if (L >= 20)
                 F(a, 63), F(a, 64);
@@ -404,19 +409,20 @@ void ExpectOneKey(CEmParticleType& pt, int code, float value)
 // What every layout carries: items 1 to 62.
 void ExpectFirstItems(CEmParticleType& pt)
 {
-    const float* floats[] = {&pt.m_fSizeX, &pt.m_fVelocity, &pt.m_fLife, &pt.m_fNumber, &pt.m_fWeight,
-                             &pt.m_fMotionRand, &pt.m_fBounce, &pt.m_fSpin, &pt.m_fSizeXVar, &pt.m_fVelocityVar,
-                             &pt.m_fLifeVar, &pt.m_fNumberVar, &pt.m_fWeightVar, &pt.m_fMotionRandVar,
-                             &pt.m_fBounceVar, &pt.m_fSpinVar};
+    const float* floats[] = {&pt.m_fSizeX,     &pt.m_fVelocity,      &pt.m_fLife,      &pt.m_fNumber,
+                             &pt.m_fWeight,    &pt.m_fMotionRand,    &pt.m_fBounce,    &pt.m_fSpin,
+                             &pt.m_fSizeXVar,  &pt.m_fVelocityVar,   &pt.m_fLifeVar,   &pt.m_fNumberVar,
+                             &pt.m_fWeightVar, &pt.m_fMotionRandVar, &pt.m_fBounceVar, &pt.m_fSpinVar};
     for (int k = 1; k <= 16; ++k)
         EXPECT_EQ(*floats[k - 1], ItemFloat(k)) << "item " << k;
     EXPECT_EQ(pt.m_fAttachAmount, ItemFloat(21));
     const std::pair<int, int> ints[] = {
-        {17, pt.m_bIntense},        {18, pt.m_bSingle},          {19, pt.m_bDarkPass},      {20, pt.m_bAttached},
-        {22, pt.m_bFlipX},          {23, pt.m_bFlipY},           {24, pt.m_bRandomStartFrame}, {25, pt.m_nColorRepeats},
-        {26, pt.m_nAlphaRepeats},   {27, pt.m_bLinkAlpha},       {29, pt.m_bAngleAlign},    {30, pt.m_bAngleRandom},
-        {31, pt.m_bKeepAligned},    {32, pt.m_nAngle},           {33, pt.m_nAlignOffset},   {34, pt.m_nFrameHold},
-        {35, pt.m_bRandomColor}};
+        {17, pt.m_bIntense},          {18, pt.m_bSingle},       {19, pt.m_bDarkPass},
+        {20, pt.m_bAttached},         {22, pt.m_bFlipX},        {23, pt.m_bFlipY},
+        {24, pt.m_bRandomStartFrame}, {25, pt.m_nColorRepeats}, {26, pt.m_nAlphaRepeats},
+        {27, pt.m_bLinkAlpha},        {29, pt.m_bAngleAlign},   {30, pt.m_bAngleRandom},
+        {31, pt.m_bKeepAligned},      {32, pt.m_nAngle},        {33, pt.m_nAlignOffset},
+        {34, pt.m_nFrameHold},        {35, pt.m_bRandomColor}};
     for (auto [item, value] : ints)
         EXPECT_EQ(value, item) << "item " << item;
     EXPECT_STREQ(pt.m_strName, "pt");
@@ -424,8 +430,8 @@ void ExpectFirstItems(CEmParticleType& pt)
     EXPECT_EQ(static_cast<CColorPoint*>(pt.m_arrColorPoints[0])->m_byGreen, 20);
     ASSERT_EQ(pt.m_arrAlphaPoints.GetSize(), 1);
     EXPECT_EQ(static_cast<CAlphaPoint*>(pt.m_arrAlphaPoints[0])->m_byAlpha, 200);
-    for (int code : {100, 101, 102, 104, 105, 106, 107, 108, 109, 110, 111, 113, 114, 115, 116, 117, 122, 124, 125, 126,
-                     127, 128, 118})
+    for (int code : {100, 101, 102, 104, 105, 106, 107, 108, 109, 110, 111, 113,
+                     114, 115, 116, 117, 122, 124, 125, 126, 127, 128, 118})
         ExpectStoredKeys(pt, code);
 }
 
@@ -442,7 +448,7 @@ std::unique_ptr<CEmParticleType> LoadFixture(const Fixture& fx)
     EXPECT_TRUE(sentinelOk) << "the reader took more or less than the layout holds";
     return pt;
 }
-}
+} // namespace
 
 TEST_F(ParticleTypeTest, Layout19GetsLockedSizesAndTheEmissionAndBlendCurvesItLacked)
 {
@@ -577,8 +583,9 @@ TEST_F(ParticleTypeTest, LayoutsOutsideTheReadersRangeAreRefused)
     {
         m_app.m_bCombinedRead = c.combined ? 1 : 0;
         CFixtureWriter w;
-        const Bytes bytes =
-            StoreWith([&](CLvArchive& ar) { w.Object(ar, "CEmParticleType", c.layout, [](CLvArchive& a) { a << 1.0f; }); });
+        const Bytes bytes = StoreWith([&](CLvArchive& ar) {
+            w.Object(ar, "CEmParticleType", c.layout, [](CLvArchive& a) { a << 1.0f; });
+        });
         int cause = 0;
         auto pt = LoadParticleType(bytes, &cause);
         EXPECT_EQ(cause, 7) << c.layout << (c.combined ? " combined" : "");
@@ -617,8 +624,8 @@ TEST_F(ParticleTypeTest, ShapePairsOutsideTheListFallBackToItsFirstShape)
         m_app.m_bLibraryIO = m_app.m_bBrowseIO = 0;
         ASSERT_EQ(cause, 0) << c.what;
         CMultiTexture* expected = c.expectFolder < 0 ? ProjShape(c.expectIndex)
-                                  : c.browse        ? BrowseShape(c.expectIndex)
-                                                    : LibShape(c.expectFolder, c.expectIndex);
+                                  : c.browse         ? BrowseShape(c.expectIndex)
+                                                     : LibShape(c.expectFolder, c.expectIndex);
         EXPECT_EQ(pt->m_pShape, expected) << c.what;
     }
 }
@@ -649,12 +656,14 @@ TEST_F(ParticleTypeTest, RoundTripKeepsEveryStoredFieldAndResolvesTheShape)
         }
         CEmParticleType::ClearArray(&src.m_arrOLSpin);
         src.m_arrOLSpin.Add(new CDataOverLifeKey(1.5f, 0.5f));
-        for (int C::*field : {&C::m_nColorRepeats, &C::m_nAlphaRepeats, &C::m_bAngleRandom, &C::m_bAngleAlign,
-                              &C::m_bKeepAligned, &C::m_nAngle, &C::m_nAlignOffset, &C::m_bAttached, &C::m_nFrameHold,
-                              &C::m_bFlipX, &C::m_bFlipY, &C::m_bRandomStartFrame, &C::m_bRandomColor,
-                              &C::m_nAngleRange, &C::m_nAngleBase, &C::m_bColorFromLayer, &C::m_bUpdateColor,
-                              &C::m_bRandomStopOnly, &C::m_bAlphaFromLayer, &C::m_bUpdateAlpha, &C::m_bKeyColors,
-                              &C::m_nPerKeyColor, &C::m_bExpanded, &C::m_bIntense, &C::m_bSingle, &C::m_bDarkPass})
+        for (int C::*field :
+             {&C::m_nColorRepeats, &C::m_nAlphaRepeats,   &C::m_bAngleRandom,    &C::m_bAngleAlign,
+              &C::m_bKeepAligned,  &C::m_nAngle,          &C::m_nAlignOffset,    &C::m_bAttached,
+              &C::m_nFrameHold,    &C::m_bFlipX,          &C::m_bFlipY,          &C::m_bRandomStartFrame,
+              &C::m_bRandomColor,  &C::m_nAngleRange,     &C::m_nAngleBase,      &C::m_bColorFromLayer,
+              &C::m_bUpdateColor,  &C::m_bRandomStopOnly, &C::m_bAlphaFromLayer, &C::m_bUpdateAlpha,
+              &C::m_bKeyColors,    &C::m_nPerKeyColor,    &C::m_bExpanded,       &C::m_bIntense,
+              &C::m_bSingle,       &C::m_bDarkPass})
             src.*field = n++;
         src.m_nAngleRange = 400;
         src.m_bLinkAlpha = 0;
@@ -697,13 +706,16 @@ TEST_F(ParticleTypeTest, RoundTripKeepsEveryStoredFieldAndResolvesTheShape)
                     EXPECT_EQ(FrameKey(a, i)->m_nFrame, FrameKey(b, i)->m_nFrame) << p.pszName;
             }
         }
-        for (int C::*field : {&C::m_nColorRepeats, &C::m_nAlphaRepeats, &C::m_bAngleRandom, &C::m_bAngleAlign,
-                              &C::m_bKeepAligned, &C::m_nAngle, &C::m_nAlignOffset, &C::m_bAttached, &C::m_nFrameHold,
-                              &C::m_bFlipX, &C::m_bFlipY, &C::m_bRandomStartFrame, &C::m_bRandomColor,
-                              &C::m_nAngleBase, &C::m_bColorFromLayer, &C::m_bUpdateColor, &C::m_bRandomStopOnly,
-                              &C::m_bAlphaFromLayer, &C::m_bUpdateAlpha, &C::m_bKeyColors, &C::m_nPerKeyColor,
-                              &C::m_bExpanded, &C::m_bIntense, &C::m_bSingle, &C::m_bDarkPass, &C::m_bLinkAlpha,
-                              &C::m_bUseEmitterEmission, &C::m_bSizeLocked})
+        for (int C::*field : {&C::m_nColorRepeats, &C::m_nAlphaRepeats,   &C::m_bAngleRandom,
+                              &C::m_bAngleAlign,   &C::m_bKeepAligned,    &C::m_nAngle,
+                              &C::m_nAlignOffset,  &C::m_bAttached,       &C::m_nFrameHold,
+                              &C::m_bFlipX,        &C::m_bFlipY,          &C::m_bRandomStartFrame,
+                              &C::m_bRandomColor,  &C::m_nAngleBase,      &C::m_bColorFromLayer,
+                              &C::m_bUpdateColor,  &C::m_bRandomStopOnly, &C::m_bAlphaFromLayer,
+                              &C::m_bUpdateAlpha,  &C::m_bKeyColors,      &C::m_nPerKeyColor,
+                              &C::m_bExpanded,     &C::m_bIntense,        &C::m_bSingle,
+                              &C::m_bDarkPass,     &C::m_bLinkAlpha,      &C::m_bUseEmitterEmission,
+                              &C::m_bSizeLocked})
             EXPECT_EQ(back.get()->*field, src.*field);
         EXPECT_EQ(back->m_nAngleRange, 360); // stored above 360, read back within range
         EXPECT_EQ(back->m_fAttachAmount, 0.5f);

@@ -81,7 +81,7 @@ TexImage ReadTexture(uint32_t name, GLenum format, int bytesPerPixel)
         glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, img.bytes.data());
     return img;
 }
-}
+} // namespace
 
 TEST_F(ShapeTextureTest, LibraryFramesAreNumberedInFolderShapeFrameOrder)
 {
@@ -158,7 +158,8 @@ TEST_F(ShapeTextureTest, BrightnessOfColourFramesFollowsTheWeightedSum)
     EXPECT_EQ(color.internalFormat, GL_RGBA8);
     EXPECT_EQ(color.bytes, rgba);
     // An alpha frame's luminance image is its own bytes.
-    EXPECT_EQ(ReadTexture(m_app.m_arrBrowseTexLum[1], GL_LUMINANCE, 1).bytes, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(ReadTexture(m_app.m_arrBrowseTexLum[1], GL_LUMINANCE, 1).bytes,
+              (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(m_app.m_arrLibTexColor.GetSize(), 0);
 }
 
@@ -177,7 +178,8 @@ TEST_F(ShapeTextureTest, ProjectFramesGetAnAlphaPassTexture)
     EXPECT_EQ(black.height, 2);
     EXPECT_EQ(black.bytes, std::vector<uint8_t>(4, 0));
     EXPECT_EQ(ReadTexture(m_app.m_arrProjTexColor[1], GL_ALPHA, 1).bytes, (std::vector<uint8_t>{7, 8, 9}));
-    for (const CLvDWordArray* names : {&m_app.m_arrProjTexColor, &m_app.m_arrProjTexLum, &m_app.m_arrProjTexAlpha})
+    for (const CLvDWordArray* names :
+         {&m_app.m_arrProjTexColor, &m_app.m_arrProjTexLum, &m_app.m_arrProjTexAlpha})
     {
         EXPECT_TRUE(glIsTexture((*names)[2]));
         EXPECT_EQ(ReadTexture((*names)[2], GL_LUMINANCE, 1).width, 0);

@@ -27,7 +27,7 @@ Bytes StoreObject(const CLvObject* pOb)
     });
 }
 
-}
+} // namespace
 
 TEST_F(ShapeTest, ColourFrameOf32x32StoresFiveWordsThenItsRows)
 {
@@ -106,11 +106,7 @@ TEST_F(ShapeTest, EqualityNeedsEveryFrameToMatch)
         {"identical", [](CMultiTexture&) {}, true},
         {"second frame differs", [](CMultiTexture& s) { s.GetFrame(1)->m_pPixels[5] ^= 1; }, false},
         {"extra frame", [](CMultiTexture& s) { s.m_arrFrames.Add(MakeFrame(4, 4, true, 0)); }, false},
-        {"colour flag only",
-         [](CMultiTexture& s) {
-             s.GetFrame(0)->m_bColor = 0;
-         },
-         false},
+        {"colour flag only", [](CMultiTexture& s) { s.GetFrame(0)->m_bColor = 0; }, false},
         {"first frame without pixels",
          [](CMultiTexture& s) {
              std::free(s.GetFrame(0)->m_pPixels);
@@ -135,7 +131,8 @@ TEST_F(ShapeTest, EqualityNeedsEveryFrameToMatch)
 namespace
 {
 // A stored frame: name, colour, width, height, depth, row bytes, then nPixelBytes bytes.
-Bytes FrameBytes(int layout, int32_t color, int32_t width, int32_t height, int32_t rowBytes, size_t nPixelBytes)
+Bytes FrameBytes(int layout, int32_t color, int32_t width, int32_t height, int32_t rowBytes,
+                 size_t nPixelBytes)
 {
     CFixtureWriter w;
     return StoreWith([&](CLvArchive& ar) {
@@ -147,7 +144,7 @@ Bytes FrameBytes(int layout, int32_t color, int32_t width, int32_t height, int32
         ar << kSentinel;
     });
 }
-}
+} // namespace
 
 TEST_F(ShapeTest, StoredFrameIsCheckedBeforeItsPixelsAreRead)
 {
@@ -175,8 +172,9 @@ TEST_F(ShapeTest, StoredFrameIsCheckedBeforeItsPixelsAreRead)
     {
         int cause = -1;
         bool sentinelOk = false;
-        std::unique_ptr<CLvObject> pOb(LoadOne(FrameBytes(c.layout, c.color, c.width, c.height, c.rowBytes, c.pixelBytes),
-                                               LV_RUNTIME_CLASS(CTexture), &cause, &sentinelOk));
+        std::unique_ptr<CLvObject> pOb(
+            LoadOne(FrameBytes(c.layout, c.color, c.width, c.height, c.rowBytes, c.pixelBytes),
+                    LV_RUNTIME_CLASS(CTexture), &cause, &sentinelOk));
         EXPECT_EQ(cause, c.cause) << c.what;
         if (c.cause == 0)
         {
