@@ -168,20 +168,12 @@ void CEmParticleType::DeleteDataOverLifeKeys()
 
 void CEmParticleType::CopySizeData(int bToY, int bBase, int bVariation, int bOverLife)
 {
-    auto copy = [&](CLvObArray& x, CLvObArray& y, bool overLife) {
-        CLvObArray* from = bToY ? &x : &y;
-        CLvObArray* to = bToY ? &y : &x;
-        if (overLife)
-            Lv_CopyDataOLArray(from, to);
-        else
-            Lv_CopyDataArray(from, to);
-    };
     if (bBase)
-        copy(m_arrSizeX, m_arrSizeY, false);
+        Lv_CopySizePair(m_arrSizeX, m_arrSizeY, bToY, false);
     if (bVariation)
-        copy(m_arrSizeXVar, m_arrSizeYVar, false);
+        Lv_CopySizePair(m_arrSizeXVar, m_arrSizeYVar, bToY, false);
     if (bOverLife)
-        copy(m_arrOLSizeX, m_arrOLSizeY, true);
+        Lv_CopySizePair(m_arrOLSizeX, m_arrOLSizeY, bToY, true);
 }
 
 void CEmParticleType::SetDataKeysEqual(CEmParticleType* src)

@@ -141,20 +141,12 @@ void CEmitterType::DeleteDataKeys()
 
 void CEmitterType::CopySizeData(int bToY, int bBase, int bVariation, int bOverLife)
 {
-    auto copy = [&](CLvObArray& x, CLvObArray& y, bool overLife) {
-        CLvObArray* from = bToY ? &x : &y;
-        CLvObArray* to = bToY ? &y : &x;
-        if (overLife)
-            Lv_CopyDataOLArray(from, to);
-        else
-            Lv_CopyDataArray(from, to);
-    };
     if (bBase)
-        copy(m_free.m_arrEmSizeX, m_free.m_arrEmSizeY, false);
+        Lv_CopySizePair(m_free.m_arrEmSizeX, m_free.m_arrEmSizeY, bToY, false);
     if (bVariation)
-        copy(m_free.m_arrSizeXVar, m_free.m_arrSizeYVar, false);
+        Lv_CopySizePair(m_free.m_arrSizeXVar, m_free.m_arrSizeYVar, bToY, false);
     if (bOverLife)
-        copy(m_free.m_arrOLSizeX, m_free.m_arrOLSizeY, true);
+        Lv_CopySizePair(m_free.m_arrOLSizeX, m_free.m_arrOLSizeY, bToY, true);
 }
 
 void CEmitterType::GotoFrame(int frame)

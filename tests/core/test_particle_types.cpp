@@ -399,11 +399,26 @@ void ExpectCopyOf(CEmParticleType& pt, int code, int copyOf)
     }
 }
 
+void ExpectSizeYFollowsSizeX(CEmParticleType& pt)
+{
+    ExpectCopyOf(pt, 103, 102);
+    ExpectCopyOf(pt, 112, 111);
+    ExpectCopyOf(pt, 123, 122);
+}
+
 void ExpectOneKey(CEmParticleType& pt, int code, float value)
 {
     CLvObArray* keys = pt.GetArrayFromIndex(code);
     ASSERT_EQ(keys->GetSize(), 1) << code;
     EXPECT_EQ(FrameKey(keys, 0)->m_fValue, value) << code;
+}
+
+// Layouts before 24 had no emission curves and those before 26 no background-blend curve.
+void ExpectCurvesOlderLayoutsLacked(CEmParticleType& pt)
+{
+    ExpectOneKey(pt, 120, 0.0f);
+    ExpectOneKey(pt, 121, 360.0f);
+    ExpectOneKey(pt, 119, 1.0f);
 }
 
 // What every layout carries: items 1 to 62.
@@ -460,14 +475,10 @@ TEST_F(ParticleTypeTest, Layout19GetsLockedSizesAndTheEmissionAndBlendCurvesItLa
     EXPECT_EQ(pt->m_pShape, LibShape(1, 1));
     EXPECT_EQ(pt->m_fRefX, 0.0f);
     EXPECT_EQ(pt->m_fSizeY, 8.0f);
-    ExpectCopyOf(*pt, 103, 102);
-    ExpectCopyOf(*pt, 112, 111);
-    ExpectCopyOf(*pt, 123, 122);
+    ExpectSizeYFollowsSizeX(*pt);
     EXPECT_EQ(pt->m_bSizeLocked, 1);
     EXPECT_EQ(pt->m_bUseEmitterEmission, 1);
-    ExpectOneKey(*pt, 120, 0.0f);
-    ExpectOneKey(*pt, 121, 360.0f);
-    ExpectOneKey(*pt, 119, 1.0f);
+    ExpectCurvesOlderLayoutsLacked(*pt);
     EXPECT_EQ(pt->m_nAngleRange, 360);
     // Tangents are recomputed from the keys: the first key's out-tangent aims at the second.
     EXPECT_GT(FrameKey(&pt->m_arrLife, 0)->m_fOutX, 0.0f);
@@ -488,9 +499,7 @@ TEST_F(ParticleTypeTest, Layout21ReadsItsOwnSizeYCurves)
     for (int code : {103, 112, 123})
         ExpectStoredKeys(*pt, code);
     EXPECT_EQ(pt->m_nAngleRange, 360);
-    ExpectOneKey(*pt, 120, 0.0f);
-    ExpectOneKey(*pt, 121, 360.0f);
-    ExpectOneKey(*pt, 119, 1.0f);
+    ExpectCurvesOlderLayoutsLacked(*pt);
 }
 
 TEST_F(ParticleTypeTest, Layouts24And25KeepTheirEmissionCurvesEvenEmpty)
@@ -541,9 +550,7 @@ TEST_F(ParticleTypeTest, CombinedLayout21SkipsItsExtraWordAndLocksSizes)
     ExpectFirstItems(*pt);
     EXPECT_EQ(pt->m_fRefY, ItemFloat(64));
     EXPECT_EQ(pt->m_bSizeLocked, 1);
-    ExpectCopyOf(*pt, 103, 102);
-    ExpectCopyOf(*pt, 112, 111);
-    ExpectCopyOf(*pt, 123, 122);
+    ExpectSizeYFollowsSizeX(*pt);
     EXPECT_EQ(pt->m_arrBgBlend.GetSize(), 0);
     EXPECT_EQ(pt->m_arrEmitAngle.GetSize(), 0);
     EXPECT_EQ(pt->m_arrEmitRange.GetSize(), 0);
