@@ -3,7 +3,7 @@
 
 class CLvArchive;
 class CLvObArray;
-struct CLvRuntimeClass;
+class CLvRuntimeClass;
 
 // Deletes every element through its virtual destructor (null elements are skipped) and
 // empties the array: what an owning array does when its owner lets go of it.
