@@ -29,6 +29,8 @@ struct LvGlobalHooks
     // Deletes an undo copy of an emitter together with the template copies it owns; without
     // the hook the copy is deleted through its virtual destructor alone.
     void (*pfnDeleteUndoEmitter)(CLvObject* emitterCopy) = nullptr;
+    // A library was saved: the main window clears its library-modified flag.
+    void (*pfnLibrarySaved)() = nullptr;
 };
 
 class CLvGlobal
@@ -47,6 +49,17 @@ public:
     ~CLvGlobal();
     CLvGlobal(const CLvGlobal&) = delete;
     CLvGlobal& operator=(const CLvGlobal&) = delete;
+
+    // Emitter-library files (CLvGlobal_Library.cpp). LoadLibrary reads path (null: the current
+    // library file again) into a fresh library and swaps it in only when the whole file was
+    // read: 1 then, 0 when the file could not be opened or read (the current library stays,
+    // and the user is told why). SaveLibrary writes a backup, then the library, to path (null:
+    // the current library file); failures are reported to the user.
+    int LoadLibrary(const char* path);
+    void SaveLibrary(const char* path);
+    // Rebuilds the quick-load lists and menu model from the shipped and the user's library
+    // folders (CQuickLoadMenu); returns the number of entries.
+    int BuildQuickLoadLibraryMenu();
 
     // Deletes the current library: shape folders first, then emitter folders.
     void DeleteGlobalData();
