@@ -7,7 +7,7 @@
 #include "CLvArchive.h"
 #include "LvColor.h"
 #include "LvCurves.h"
-#include "LvKeyArrays.h"
+#include "LvOwnedObjects.h"
 
 namespace
 {
@@ -23,8 +23,7 @@ bool StoredWithFirstArrays(const SEmitterProperty& p)
 
 void LoadKeys(CLvArchive& ar, CLvObArray& keys)
 {
-    keys.Serialize(ar);
-    Lv_CheckLoadedKeys(ar, keys, &CDataKey::classCDataKey);
+    Lv_ReadOwnedObjects(ar, keys, &CDataKey::classCDataKey);
 }
 } // namespace
 
@@ -74,12 +73,8 @@ void CEmitter::Serialize(CLvArchive& ar)
     ar >> m_strName;
     ar >> m_nShape >> m_fWidth >> m_fHeight >> m_bCircle >> m_bEmitIn >> m_bEmitOut >> m_nTintR >> m_nTintG >>
         m_nTintB >> m_fTint >> m_nPointsX >> m_nTypeIndex;
-    ClearArray(&m_arrKeys);
-    m_arrKeys.Serialize(ar);
-    Lv_CheckLoadedKeys(ar, m_arrKeys, &CKey::classCKey);
-    ClearArray(&m_arrPoints);
-    m_arrPoints.Serialize(ar);
-    Lv_CheckLoadedKeys(ar, m_arrPoints, &CEPoint::classCEPoint);
+    Lv_ReadOwnedObjects(ar, m_arrKeys, &CKey::classCKey);
+    Lv_ReadOwnedObjects(ar, m_arrPoints, &CEPoint::classCEPoint);
     for (const SEmitterProperty& p : EMITTER_PROPERTIES)
     {
         if (StoredWithFirstArrays(p))

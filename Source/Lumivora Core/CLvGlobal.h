@@ -54,10 +54,14 @@ public:
     CLvGlobal& operator=(const CLvGlobal&) = delete;
 
     // Emitter-library files (CLvGlobal_Library.cpp). LoadLibrary reads path (null: the current
-    // library file again) into a fresh library and swaps it in only when the whole file was
-    // read: 1 then, 0 when the file could not be opened or read (the current library stays,
-    // and the user is told why). SaveLibrary writes a backup, then the library, to path (null:
-    // the current library file); failures are reported to the user.
+    // library file again) in place of the current library, which is kept aside and deleted
+    // only once the whole file has been read: 1 then; 0 when the file cannot be opened. A
+    // damaged or foreign file raises CLvArchiveException (its cause and the file name say
+    // why) and leaves the current library, its name and folder as they were. The caller
+    // rebuilds the textures and the library panel after a successful load.
+    // SaveLibrary writes a backup, then the library, to path (null: the current library
+    // file) through a temporary file that replaces the old one only when it is complete;
+    // failures are reported to the user and the library stays modified.
     int LoadLibrary(const char* path);
     void SaveLibrary(const char* path);
     // Rebuilds the quick-load lists and menu model from the shipped and the user's library
