@@ -258,6 +258,8 @@ private:
     void BindLibraryTemplate();
     int SizeLocked() const;
     CTripleRand Generator() const { return CTripleRand{m_nRandA, m_nRandB, m_nRandC}; }
+    template <class TTypeFn, class TArrayFn>
+    void ShiftTemplates(TTypeFn shiftType, TArrayFn shiftArray);
     void ShiftParticleTypesLater(int n);
     void ShiftParticleTypesBack(int f);
     void LoadMaskIfOn();

@@ -2,6 +2,7 @@
 // the per-type records, key shifts that reach into the templates, size copies, the archive's
 // template index, and the particles that ride along with the emitter.
 #include "CAddTime.h"
+#include "CDataKey.h"
 #include "CEPoint.h"
 #include "CEmParticleType.h"
 #include "CEmitter.h"
@@ -118,13 +119,17 @@ void CEmitter::RebuildFEAddTimeArray()
         m_fe.m_arrAddTimes.Add(new CAddTime);
 }
 
-void CEmitter::ShiftParticleTypesLater(int n)
+// Applies a key shift to the particle types of the emitter's own template (not for a super
+// emitter, which has none of its own) and of its free-emitter templates, and to those
+// templates' frame-keyed free-emitter arrays.
+template <class TTypeFn, class TArrayFn>
+void CEmitter::ShiftTemplates(TTypeFn shiftType, TArrayFn shiftArray)
 {
-    auto shiftTypes = [n](CEmitterType& type) {
+    auto shiftTypes = [&](CEmitterType& type) {
         for (int i = 0; i < type.m_arrParticleTypes.GetSize(); ++i)
         {
             if (CEmParticleType* pt = type.GetParticleType(i))
-                pt->AdjustFirstFrame(n);
+                shiftType(*pt);
         }
     };
     if (!m_bSuperEmitter && m_pEmitterType != nullptr)
@@ -134,30 +139,21 @@ void CEmitter::ShiftParticleTypesLater(int n)
         if (CEmitterType* type = TemplateAt(m_arrEmitterTypes, i))
         {
             shiftTypes(*type);
-            ForEachFrameKeyedFreeArray(*type, [n](CLvObArray& keys) { Lv_ShiftKeysLater(keys, n); });
+            ForEachFrameKeyedFreeArray(*type, shiftArray);
         }
     }
 }
 
+void CEmitter::ShiftParticleTypesLater(int n)
+{
+    ShiftTemplates([n](CEmParticleType& pt) { pt.AdjustFirstFrame(n); },
+                   [n](CLvObArray& keys) { Lv_ShiftKeysLater(keys, n); });
+}
+
 void CEmitter::ShiftParticleTypesBack(int f)
 {
-    auto shiftTypes = [f](CEmitterType& type) {
-        for (int i = 0; i < type.m_arrParticleTypes.GetSize(); ++i)
-        {
-            if (CEmParticleType* pt = type.GetParticleType(i))
-                pt->AdjustToFrame0(f);
-        }
-    };
-    if (!m_bSuperEmitter && m_pEmitterType != nullptr)
-        shiftTypes(*m_pEmitterType);
-    for (int i = 0; i < m_arrEmitterTypes.GetSize(); ++i)
-    {
-        if (CEmitterType* type = TemplateAt(m_arrEmitterTypes, i))
-        {
-            shiftTypes(*type);
-            ForEachFrameKeyedFreeArray(*type, [f](CLvObArray& keys) { Lv_ShiftKeysBack<CDataKey>(keys, f); });
-        }
-    }
+    ShiftTemplates([f](CEmParticleType& pt) { pt.AdjustToFrame0(f); },
+                   [f](CLvObArray& keys) { Lv_ShiftKeysBack<CDataKey>(keys, f); });
 }
 
 void CEmitter::CopySizeData(int toY, int particleType, int emitterType)

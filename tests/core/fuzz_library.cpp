@@ -53,7 +53,9 @@ struct SFuzzState
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static SFuzzState state;
-    state.MakeCurrent();
+    // Rebuilt only after an input that loaded: a failed load must have left it untouched.
+    if (state.folder == nullptr || !state.Unchanged())
+        state.MakeCurrent();
     if (FILE* f = std::fopen(state.path.c_str(), "wb"))
     {
         std::fwrite(data, 1, size, f);
