@@ -1,0 +1,363 @@
+#include "CEmitter.h"
+#include "CEmitterGroup.h"
+#include "CEmitterType.h"
+#include "CLvGlobal.h"
+#include "CScriptedHostServices.h"
+#include "CDataKey.h"
+#include "CTextureGroup.h"
+#include "LvLibraryFile.h"
+#include "support_global.h"
+#include "support_library.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace
+{
+int gSavedCalls = 0;
+
+class LibraryFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gSavedCalls = 0;
+        CLvGlobal::sm_hooks.pfnLibrarySaved = [] { ++gSavedCalls; };
+    }
+    void TearDown() override { CLvGlobal::sm_hooks.pfnLibrarySaved = nullptr; }
+
+    std::string Save(const char* name)
+    {
+        const std::string path = m_temp.File(name);
+        m_app.SaveLibrary(path.c_str());
+        return path;
+    }
+
+    StTestGlobal m_global;
+    StTempFolder m_temp;
+    StTempFolder m_data;
+    StDataHome m_home{m_data.Path()};
+    CScriptedHostServices m_host;
+    StHostServices m_hostScope{m_host};
+};
+
+CEmitterGroup* Folder(int i)
+{
+    return static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[i]);
+}
+
+// The bytes the format gives an empty library: the magic as an archive string, two empty
+// object arrays, the int, the marker string and the count byte.
+Bytes EmptyLibrary(const char* magic = "LUMIVORA3lib", bool bThumbnails = true)
+{
+    Bytes out = Cat({{static_cast<uint8_t>(std::string(magic).size())}, Text(magic), {0, 0, 0, 0}, {0, 0, 0, 0}});
+    if (bThumbnails)
+        out = Cat({out, {11}, Text("LUMI3tHuMBs"), {0}});
+    return out;
+}
+} // namespace
+
+TEST_F(LibraryFileTest, EmptyLibrary_Is34Bytes)
+{
+    const Bytes bytes = ReadFileBytes(Save("empty.lv3"));
+    EXPECT_EQ(bytes.size(), 34u);
+    EXPECT_EQ(bytes, EmptyLibrary());
+    EXPECT_EQ(gSavedCalls, 1);
+    EXPECT_EQ(m_app.m_bLibraryIO, 0);
+}
+
+TEST_F(LibraryFileTest, ThumbnailBlock_EndsTheFileWithTheCountByteAndOneImagePerTemplate)
+{
+    struct Case
+    {
+        std::vector<int> folders;
+        uint8_t countByte;
+    };
+    const Case CASES[] = {{{3, 2}, 5}, {{255}, 255}, {{100, 200}, 0xFF}};
+    for (const Case& c : CASES)
+    {
+        m_app.DeleteGlobalData();
+        int total = 0;
+        for (size_t f = 0; f < c.folders.size(); ++f)
+        {
+            AddTestFolder(m_app.m_arrEmitterGroups, "F", c.folders[f]);
+            total += c.folders[f];
+        }
+        const Bytes bytes = ReadFileBytes(Save("lib.lv3"));
+        const size_t block = size_t(total) * kLvThumbnailBytes;
+        ASSERT_GT(bytes.size(), block + 13);
+        SCOPED_TRACE(total);
+        const size_t marker = bytes.size() - block - 13;
+        EXPECT_EQ(Bytes(bytes.begin() + long(marker), bytes.begin() + long(marker) + 12), Cat({{11}, Text("LUMI3tHuMBs")}));
+        EXPECT_EQ(bytes[marker + 12], c.countByte);
+        // Folder by folder, template by template: the fill byte names the template.
+        size_t at = marker + 13;
+        for (size_t f = 0; f < c.folders.size(); ++f)
+        {
+            for (int t = 0; t < c.folders[f]; ++t, at += kLvThumbnailBytes)
+            {
+                const uint8_t fill = uint8_t(f * 16 + size_t(t) + 1);
+                ASSERT_TRUE(std::all_of(bytes.begin() + long(at), bytes.begin() + long(at + kLvThumbnailBytes),
+                                        [&](uint8_t b) { return b == fill; }))
+                    << f << "/" << t;
+            }
+        }
+    }
+}
+
+TEST_F(LibraryFileTest, LoadThenSave_GivesTheSameBytesAndPairsEachEmitterWithItsTemplate)
+{
+    m_app.m_arrTextureGroups.Add(new CTextureGroup);
+    AddTestFolder(m_app.m_arrEmitterGroups, "Fire", 3, 2);
+    AddTestFolder(m_app.m_arrEmitterGroups, "Smoke", 2, 1);
+    Folder(1)->GetEmitter(1)->AddDataKey(12, kEmNumber, 4);
+    m_app.m_nNextTemplateId = 41;
+    // Loading gives keys made in memory their linear tangents, so the file compared is one
+    // written from a loaded library, as every library file on disk is.
+    ASSERT_EQ(m_app.LoadLibrary(Save("made.lv3").c_str()), 1);
+    const std::string first = Save("a.lv3");
+    m_app.DeleteGlobalData();
+    m_app.m_nNextTemplateId = 0;
+
+    ASSERT_EQ(m_app.LoadLibrary(first.c_str()), 1);
+    EXPECT_EQ(m_app.m_strLibraryName, "a.lv3");
+    EXPECT_EQ(m_app.m_strLibraryFolder, (m_temp.Path() + "/").c_str());
+    EXPECT_EQ(m_app.m_nNextTemplateId, 41);
+    EXPECT_EQ(m_app.m_bLibraryLoaded, 1);
+    ASSERT_EQ(m_app.m_arrEmitterGroups.GetSize(), 2);
+    EXPECT_EQ(Folder(0)->m_strName, "Fire");
+    EXPECT_EQ(Folder(0)->m_bExpanded, 0);
+    for (int f = 0; f < 2; ++f)
+    {
+        for (int t = 0; t < Folder(f)->m_arrEmitters.GetSize(); ++t)
+        {
+            CEmitter* e = Folder(f)->GetEmitter(t);
+            EXPECT_EQ(e->m_pEmitterType, Folder(f)->GetEmitterType(t));
+            EXPECT_EQ(e->m_strName, e->m_pEmitterType->m_strName);
+            EXPECT_EQ(e->m_arrAddTimes.GetSize(), e->m_pEmitterType->m_arrParticleTypes.GetSize());
+            EXPECT_EQ(e->m_pEmitterType->m_pThumbnail[100], uint8_t(f * 16 + t + 1));
+        }
+    }
+    EXPECT_NE(CEmitter::GetDataKey(&Folder(1)->GetEmitter(1)->m_arrNumber, 12), nullptr);
+
+    const std::string second = Save("b.lv3");
+    const Bytes a = ReadFileBytes(first), b = ReadFileBytes(second);
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin(), long(a.size()));
+}
+
+TEST_F(LibraryFileTest, NullPath_ReloadsAndResavesTheCurrentFile)
+{
+    AddTestFolder(m_app.m_arrEmitterGroups, "One", 1);
+    const std::string path = Save("cur.lv3");
+    ASSERT_EQ(m_app.LoadLibrary(path.c_str()), 1);
+    Folder(0)->m_strName = "Renamed";
+    m_app.SaveLibrary(nullptr);
+    ASSERT_EQ(m_app.LoadLibrary(nullptr), 1);
+    EXPECT_EQ(Folder(0)->m_strName, "Renamed");
+}
+
+TEST_F(LibraryFileTest, OlderFormat_WritesNoThumbnailsAndLoadsWithTheDefaultIcon)
+{
+    AddTestFolder(m_app.m_arrEmitterGroups, "Old", 2, 1);
+    m_app.m_bOldFormat = 1;
+    const std::string path = Save("old.lvl");
+    m_app.m_bOldFormat = 0;
+    const Bytes bytes = ReadFileBytes(path);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 8), Cat({{7}, Text("IMPlib1")}));
+    EXPECT_EQ(std::search(bytes.begin(), bytes.end(), std::begin("LUMI3tHuMB"), std::end("LUMI3tHuMB") - 1), bytes.end());
+
+    m_app.DeleteGlobalData();
+    ASSERT_EQ(m_app.LoadLibrary(path.c_str()), 1);
+    ASSERT_EQ(Folder(0)->m_arrEmitterTypes.GetSize(), 2);
+    for (int t = 0; t < 2; ++t)
+    {
+        const unsigned char* thumb = Folder(0)->GetEmitterType(t)->m_pThumbnail;
+        ASSERT_NE(thumb, nullptr);
+        EXPECT_TRUE(std::equal(thumb, thumb + kLvThumbnailBytes, m_app.m_pDefaultIcon));
+    }
+}
+
+TEST_F(LibraryFileTest, ShortOrMissingThumbnailBlock_GivesDefaultIcons)
+{
+    AddTestFolder(m_app.m_arrEmitterGroups, "T", 2);
+    const Bytes whole = ReadFileBytes(Save("t.lv3"));
+    const size_t blockStart = whole.size() - 2 * kLvThumbnailBytes - 13;
+    struct Case
+    {
+        size_t cut;
+        bool firstStored;
+    };
+    const Case CASES[] = {
+        {whole.size() - 1, true},          // the second image ends early
+        {whole.size() - kLvThumbnailBytes - 100, false},
+        {blockStart + 5, false},          // inside the marker
+        {blockStart, false},              // no block at all
+    };
+    for (const Case& c : CASES)
+    {
+        SCOPED_TRACE(c.cut);
+        const std::string path = m_temp.File("cut.lv3");
+        WriteFileBytes(path, Bytes(whole.begin(), whole.begin() + long(c.cut)));
+        ASSERT_EQ(m_app.LoadLibrary(path.c_str()), 1);
+        const unsigned char* first = Folder(0)->GetEmitterType(0)->m_pThumbnail;
+        const unsigned char* second = Folder(0)->GetEmitterType(1)->m_pThumbnail;
+        EXPECT_EQ(first[0] == 1, c.firstStored);
+        EXPECT_TRUE(std::equal(second, second + kLvThumbnailBytes, m_app.m_pDefaultIcon));
+        if (!c.firstStored)
+        {
+            EXPECT_TRUE(std::equal(first, first + kLvThumbnailBytes, m_app.m_pDefaultIcon));
+        }
+    }
+}
+
+TEST_F(LibraryFileTest, DamagedForeignOrMissingFiles_LeaveTheCurrentLibraryAsItWas)
+{
+    AddTestFolder(m_app.m_arrEmitterGroups, "Keep", 2);
+    m_app.m_strLibraryName = "keep.lv3";
+    m_app.m_strLibraryFolder = "/keep/";
+    m_app.m_nNextTemplateId = 9;
+    CLvObject* keptFolder = m_app.m_arrEmitterGroups[0];
+    const Bytes good = ReadFileBytes(Save("good.lv3"));
+
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        int cause;
+    };
+    const Case CASES[] = {
+        {"foreign magic", Cat({{9}, Text("NOTALIB!!"), Bytes(good.begin() + 13, good.end())}),
+         CLvArchiveException::kBadSchema},
+        {"cut inside the folders", Bytes(good.begin(), good.begin() + 60), 0},
+        {"empty file", Bytes{}, CLvArchiveException::kFileError},
+    };
+    for (const Case& c : CASES)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = m_temp.File("bad.lv3");
+        WriteFileBytes(path, c.bytes);
+        int cause = 0;
+        try
+        {
+            m_app.LoadLibrary(path.c_str());
+        }
+        catch (const CLvArchiveException& e)
+        {
+            cause = e.m_cause;
+            EXPECT_EQ(e.m_strFileName, path.c_str());
+        }
+        if (c.cause != 0)
+            EXPECT_EQ(cause, c.cause);
+        else
+            EXPECT_NE(cause, 0);
+        ASSERT_EQ(m_app.m_arrEmitterGroups.GetSize(), 1);
+        EXPECT_EQ(m_app.m_arrEmitterGroups[0], keptFolder);
+        EXPECT_EQ(m_app.m_strLibraryName, "keep.lv3");
+        EXPECT_EQ(m_app.m_strLibraryFolder, "/keep/");
+        EXPECT_EQ(m_app.m_nNextTemplateId, 9);
+        EXPECT_EQ(m_app.m_bLibraryIO, 0);
+        EXPECT_EQ(m_app.m_bCombinedRead, 0);
+    }
+    EXPECT_EQ(m_app.LoadLibrary(m_temp.File("missing.lv3").c_str()), 0);
+    EXPECT_EQ(m_app.m_arrEmitterGroups[0], keptFolder);
+    EXPECT_EQ(m_app.m_strLibraryName, "keep.lv3");
+}
+
+TEST_F(LibraryFileTest, FailedSave_LeavesTheTargetAloneAndTheLibraryModified)
+{
+    AddTestFolder(m_app.m_arrEmitterGroups, "A", 1);
+    m_app.m_strLibraryName = "busy.lv3";
+    // A folder in the target's place: the final rename fails, whoever runs the test.
+    const std::string path = m_temp.File("busy.lv3");
+    ::mkdir(path.c_str(), 0700);
+    WriteFileBytes(path + "/inside", Bytes{1, 2, 3});
+    m_app.SaveLibrary(path.c_str());
+    EXPECT_EQ(ReadFileBytes(path + "/inside"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(gSavedCalls, 0);
+    ASSERT_FALSE(m_host.m_arrMessages.empty());
+    EXPECT_EQ(m_host.m_arrMessages.back().strText, "Error saving library: busy.lv3");
+    EXPECT_EQ(m_app.m_bLibraryIO, 0);
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
+        entries += entry.exists() ? 1 : 0;
+    EXPECT_EQ(entries, 1) << "the temporary file is removed";
+}
+
+TEST_F(LibraryFileTest, CombinedLibrary_ReadsItsKeysAndTemplatesInTheCombinedLayout)
+{
+    CFixtureWriter w;
+    auto combinedTemplate = [&](const char* name, int layout, uint8_t fill) {
+        return w.Object("CEmitterType", layout, [=, &w](CLvArchive& ar) {
+            ar << uint32_t(7) << CLvString(name) << int32_t(1);
+            if (layout >= 3)
+                ar << int32_t(0) << int32_t(1);
+            w.Array({});
+            if (layout == 4)
+            {
+                const Bytes thumb(kLvThumbnailBytes, fill);
+                ar.Write(thumb.data(), uint32_t(thumb.size()));
+            }
+        });
+    };
+    CLvObject* folder = w.Object("CEmitterGroup", 2, [&](CLvArchive& ar) {
+        ar << CLvString("Combined");
+        w.Array({combinedTemplate("Four", 4, 0x5A), combinedTemplate("Two", 2, 0)});
+        w.Array({FixtureEmitter(w, 24, true), FixtureEmitter(w, 22, true)});
+    });
+    w.Ar() << CLvString("comb_em_lib_1");
+    w.Array({});
+    w.Array({folder});
+    w.Ar() << int32_t(3);
+    const std::string path = m_temp.File("c.elc");
+    WriteFileBytes(path, w.Result());
+
+    ASSERT_EQ(m_app.LoadLibrary(path.c_str()), 1);
+    EXPECT_EQ(m_app.m_bCombinedRead, 0);
+    ASSERT_EQ(m_app.m_arrEmitterGroups.GetSize(), 1);
+    CEmitterGroup* f = Folder(0);
+    EXPECT_EQ(f->GetEmitterType(0)->m_strName, "Four");
+    EXPECT_EQ(f->GetEmitterType(0)->m_pThumbnail[0], 0x5A);
+    EXPECT_TRUE(std::equal(f->GetEmitterType(1)->m_pThumbnail, f->GetEmitterType(1)->m_pThumbnail + kLvThumbnailBytes,
+                           m_app.m_pDefaultIcon));
+    EXPECT_EQ(f->GetEmitterType(1)->m_bResetAddTime, 1);
+    const auto* key = static_cast<const CDataKey*>(f->GetEmitter(0)->m_arrLife[0]);
+    EXPECT_EQ(key->m_fValue, 100.0f + int(kEmLife));
+    EXPECT_EQ(f->GetEmitter(1)->m_pEmitterType, f->GetEmitterType(1));
+
+    // A later ordinary read is back to the ordinary key layout.
+    AddTestFolder(m_app.m_arrEmitterGroups, "After", 1);
+    const std::string plain = Save("after.lv3");
+    EXPECT_EQ(m_app.LoadLibrary(plain.c_str()), 1);
+}
+
+TEST_F(LibraryFileTest, Folder_StoresItsNameAndTwoCountsAndRefusesOtherLayoutsOrUnpairedArrays)
+{
+    CEmitterGroup empty;
+    empty.m_strName = "Empty";
+    empty.m_bExpanded = 1;
+    const Bytes bytes = StoreBytes([&](CLvArchive& ar) { ar.WriteObject(&empty); });
+    EXPECT_EQ(bytes, Cat({NewClass(2, "CEmitterGroup"), {5}, Text("Empty"), {0, 0, 0, 0}}));
+    CLvObject* back = nullptr;
+    ASSERT_EQ(LoadBytes(bytes, [&](CLvArchive& ar) { back = ar.ReadObject(LV_RUNTIME_CLASS(CEmitterGroup)); }), 0);
+    EXPECT_EQ(static_cast<CEmitterGroup*>(back)->m_strName, "Empty");
+    EXPECT_EQ(static_cast<CEmitterGroup*>(back)->m_bExpanded, 0);
+    delete back;
+
+    Bytes otherLayout = bytes;
+    otherLayout[2] = 3;
+    EXPECT_EQ(LoadBytes(otherLayout, [&](CLvArchive& ar) { delete ar.ReadObject(nullptr); }),
+              CLvArchiveException::kBadSchema);
+
+    CFixtureWriter w;
+    w.Ar().WriteObject(w.Object("CEmitterGroup", 2, [&](CLvArchive& ar) {
+        ar << CLvString("Unpaired");
+        w.Array({});
+        w.Array({FixtureEmitter(w, 24)});
+    }));
+    EXPECT_EQ(LoadBytes(w.Result(), [&](CLvArchive& ar) { delete ar.ReadObject(nullptr); }),
+              CLvArchiveException::kBadIndex);
+}
