@@ -15,8 +15,8 @@ const char* const kRenderUsage =
     "[-upper|-lower|-nofields] [-noblur|-blur|-blurhq] [-log] [-loadcompressorsettings FILE] "
     "[-savecompressorsettings FILE] [-fromLV]";
 
-CCommandLineRender::CCommandLineRender(CRenderSettings& settings, CRenderLog& log, FrameSourceFactory makeSource,
-                                       std::FILE* pErr)
+CCommandLineRender::CCommandLineRender(CRenderSettings& settings, CRenderLog& log,
+                                       FrameSourceFactory makeSource, std::FILE* pErr)
     : m_settings(settings), m_log(log), m_model(settings), m_makeSource(std::move(makeSource)), m_pErr(pErr)
 {
 }
@@ -65,15 +65,19 @@ bool CCommandLineRender::ChangeOutputFileName(const std::filesystem::path& outpu
         // No codec dialog in a command-line run: settings that cannot be read leave the
         // defaults, which the dialog would have offered.
         if (m_settings.m_bCompressorLoad &&
-            !LoadCompressorSettingsFile(m_settings.m_strCompressorLoadPath, m_settings.m_arrCompressorSettings, strError))
-            std::fprintf(m_pErr, "LvRender: %s; the default compressor settings are used\n", strError.c_str());
+            !LoadCompressorSettingsFile(m_settings.m_strCompressorLoadPath,
+                                        m_settings.m_arrCompressorSettings, strError))
+            std::fprintf(m_pErr, "LvRender: %s; the default compressor settings are used\n",
+                         strError.c_str());
         if (m_settings.m_arrCompressorSettings.empty())
             m_settings.m_arrCompressorSettings = EncodeCompressorSettings(SCompressorSettings());
         if (m_settings.m_bCompressorSave)
-            SaveCompressorSettingsFile(m_settings.m_strCompressorSavePath, m_settings.m_arrCompressorSettings, strError);
+            SaveCompressorSettingsFile(m_settings.m_strCompressorSavePath, m_settings.m_arrCompressorSettings,
+                                       strError);
     }
-    m_model.UpdateAlphaPossible(bMovie ? std::optional<bool>(CompressorCarriesAlpha(m_settings.m_arrCompressorSettings))
-                                       : std::nullopt);
+    m_model.UpdateAlphaPossible(
+        bMovie ? std::optional<bool>(CompressorCarriesAlpha(m_settings.m_arrCompressorSettings))
+               : std::nullopt);
     return true;
 }
 
@@ -81,7 +85,8 @@ void CCommandLineRender::LoadDefaultSettings()
 {
     std::string strError;
     m_model.LoadSettings(
-        DefaultRenderSettingsPath(), [this](const std::filesystem::path& p) { return LoadProjectFile(p); }, strError);
+        DefaultRenderSettingsPath(), [this](const std::filesystem::path& p) { return LoadProjectFile(p); },
+        strError);
 }
 
 int CCommandLineRender::RunInteractive()

@@ -21,8 +21,8 @@ public:
     // Makes the frame source of a render from the project just read. This is where the
     // project's frame composer is plugged in; the program uses the background source until
     // it exists.
-    using FrameSourceFactory =
-        std::function<std::unique_ptr<IFrameSource>(const CGlowmoteDoc& doc, const CRenderSettings& settings)>;
+    using FrameSourceFactory = std::function<std::unique_ptr<IFrameSource>(const CGlowmoteDoc& doc,
+                                                                           const CRenderSettings& settings)>;
 
     CCommandLineRender(CRenderSettings& settings, CRenderLog& log, FrameSourceFactory makeSource,
                        std::FILE* pErr = stderr);

@@ -90,7 +90,8 @@ std::vector<uint8_t> EncodeRenderSettings(const SRenderSettingsRecord& record)
     return out.Data();
 }
 
-bool DecodeRenderSettings(std::span<const uint8_t> bytes, SRenderSettingsRecord& record, std::string& strError)
+bool DecodeRenderSettings(std::span<const uint8_t> bytes, SRenderSettingsRecord& record,
+                          std::string& strError)
 {
     CByteReader in(bytes);
     SRenderSettingsRecord r;
@@ -126,7 +127,8 @@ bool DecodeRenderSettings(std::span<const uint8_t> bytes, SRenderSettingsRecord&
     return true;
 }
 
-bool WriteRenderSettingsFile(const std::string& strPath, const CRenderSettings& settings, std::string& strError)
+bool WriteRenderSettingsFile(const std::string& strPath, const CRenderSettings& settings,
+                             std::string& strError)
 {
     // A longer path would make a file that no reader takes back.
     if (settings.m_strProjectPath.size() > kMaxSettingsPathLength ||

@@ -59,8 +59,10 @@ std::vector<uint8_t> EncodeRenderSettings(const SRenderSettingsRecord& record);
 // False with a reason when the bytes end inside a field, a path is longer than the limit or
 // than the rest of the file, or the compressor size exceeds what follows it. A file that
 // ends right after the image quality has no compressor settings.
-bool DecodeRenderSettings(std::span<const uint8_t> bytes, SRenderSettingsRecord& record, std::string& strError);
+bool DecodeRenderSettings(std::span<const uint8_t> bytes, SRenderSettingsRecord& record,
+                          std::string& strError);
 
 // Atomic save: a failed save leaves an earlier file as it was.
-bool WriteRenderSettingsFile(const std::string& strPath, const CRenderSettings& settings, std::string& strError);
+bool WriteRenderSettingsFile(const std::string& strPath, const CRenderSettings& settings,
+                             std::string& strError);
 bool ReadRenderSettingsFile(const std::string& strPath, SRenderSettingsRecord& record, std::string& strError);

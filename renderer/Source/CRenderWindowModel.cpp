@@ -155,8 +155,8 @@ void CRenderWindowModel::UpdateAlphaPossible(std::optional<bool> bMovieCodecAlph
             m_settings.m_bAlphaPossible = *bMovieCodecAlpha;
         return;
     }
-    m_settings.m_bAlphaPossible =
-        std::find(std::begin(ALPHA_TYPES), std::end(ALPHA_TYPES), m_settings.m_nFileType) != std::end(ALPHA_TYPES);
+    m_settings.m_bAlphaPossible = std::find(std::begin(ALPHA_TYPES), std::end(ALPHA_TYPES),
+                                            m_settings.m_nFileType) != std::end(ALPHA_TYPES);
 }
 
 void CRenderWindowModel::UpdateButtons()
@@ -178,7 +178,8 @@ void CRenderWindowModel::ShowThreshold()
 void CRenderWindowModel::SyncThreshold()
 {
     if (m_settings.m_bSaveAlpha)
-        m_settings.m_fAlphaThreshold = float(100 - (m_settings.m_bShrink ? m_settings.m_nShrinkAmount : 0)) / 100.0f;
+        m_settings.m_fAlphaThreshold =
+            float(100 - (m_settings.m_bShrink ? m_settings.m_nShrinkAmount : 0)) / 100.0f;
 }
 
 bool CRenderWindowModel::SaveSettings(const std::string& strPath, std::string& strError) const

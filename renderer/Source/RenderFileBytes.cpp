@@ -18,7 +18,9 @@ bool ReadSmallFile(const std::string& strPath, size_t nMaxBytes, std::vector<uin
         strError = strPath + ": " + std::strerror(errno);
         return false;
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
     {
         strError = strPath + ": not a regular file";

@@ -47,7 +47,10 @@ public:
     void I32(int32_t n) { U32(uint32_t(n)); }
     void F32(float f);
     void Text(const std::string& str);
-    void Bytes(std::span<const uint8_t> bytes) { m_arrBytes.insert(m_arrBytes.end(), bytes.begin(), bytes.end()); }
+    void Bytes(std::span<const uint8_t> bytes)
+    {
+        m_arrBytes.insert(m_arrBytes.end(), bytes.begin(), bytes.end());
+    }
 
     const std::vector<uint8_t>& Data() const { return m_arrBytes; }
 

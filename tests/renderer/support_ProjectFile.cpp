@@ -6,9 +6,9 @@
 
 std::vector<uint8_t> MakeProjectBytes(const SProjectFixture& f)
 {
-    static const char* const MAGICS[] = {"Lumivora Project 09",  "Lumivora Project 10",  "Lumivora Project 11",
-                                         "Lumivorax Project 12", "Lumivorax Project 13", "Lumivorax Project 14",
-                                         "Lumivorax Project 15", "Lumivorax Project 16"};
+    static const char* const MAGICS[] = {
+        "Lumivora Project 09",  "Lumivora Project 10",  "Lumivora Project 11",  "Lumivorax Project 12",
+        "Lumivorax Project 13", "Lumivorax Project 14", "Lumivorax Project 15", "Lumivorax Project 16"};
     CLvArchive ar;
     ar.CreateMemory(1);
     ar << CLvString(MAGICS[f.nVersion - 9]) << CLvString("notes");
@@ -25,15 +25,15 @@ std::vector<uint8_t> MakeProjectBytes(const SProjectFixture& f)
     else
         ar.WriteCount(0);
     ar << int32_t(f.nBgRed) << int32_t(f.nBgGreen) << int32_t(f.nBgBlue) << int32_t(f.nOutputFirst)
-       << int32_t(f.nOutputLast) << int32_t(f.nFps) << f.fAlphaThreshold << int32_t(f.nWidth) << int32_t(f.nHeight)
-       << int32_t(f.nBlurSubFrames) << int32_t(f.nMotionBlur) << 1.0f << 0.5f;
+       << int32_t(f.nOutputLast) << int32_t(f.nFps) << f.fAlphaThreshold << int32_t(f.nWidth)
+       << int32_t(f.nHeight) << int32_t(f.nBlurSubFrames) << int32_t(f.nMotionBlur) << 1.0f << 0.5f;
     if (f.nVersion >= 10)
         ar << int32_t(0);
     if (f.nVersion >= 11)
     {
         ar << int32_t(f.nPlayFirst) << int32_t(f.nPlayLast);
-        ar << CLvString("LUMI3tHuMB") << uint8_t(0) << uint8_t(f.nThumbWidth % 255) << uint8_t(f.nThumbWidth / 255)
-           << uint8_t(f.nThumbHeight);
+        ar << CLvString("LUMI3tHuMB") << uint8_t(0) << uint8_t(f.nThumbWidth % 255)
+           << uint8_t(f.nThumbWidth / 255) << uint8_t(f.nThumbHeight);
         for (int y = 0; y < f.nThumbHeight; ++y)
             for (int x = 0; x < f.nThumbWidth; ++x)
                 ar << uint8_t(x) << uint8_t(y) << uint8_t(7);

@@ -119,7 +119,8 @@ TEST_F(ProjectRead, EveryCutEndsInACleanError)
         CRenderSettings settings;
         settings.m_nStageWidth = 11;
         const EProjectRead result = m_doc.Load(m_path.string(), settings, m_strError);
-        EXPECT_TRUE(result == EProjectRead::kNotProject || result == EProjectRead::kDamaged) << "cut at " << n;
+        EXPECT_TRUE(result == EProjectRead::kNotProject || result == EProjectRead::kDamaged)
+            << "cut at " << n;
         EXPECT_EQ(settings.m_nStageWidth, 11) << "cut at " << n;
     }
 }
@@ -162,6 +163,7 @@ TEST(ProjectPreview, FitAndDates)
     tm.tm_mday = 4;
     tm.tm_hour = 12;
     const std::time_t t = std::mktime(&tm);
-    EXPECT_EQ(ProjectPreviewDates(t, t), (std::vector<std::string>{"Created: 03/04/2026", "Modified: 03/04/2026"}));
+    EXPECT_EQ(ProjectPreviewDates(t, t),
+              (std::vector<std::string>{"Created: 03/04/2026", "Modified: 03/04/2026"}));
     EXPECT_EQ(ProjectPreviewDates(0, t), (std::vector<std::string>{"Modified: 03/04/2026"}));
 }

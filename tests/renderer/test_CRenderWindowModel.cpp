@@ -21,40 +21,46 @@ TEST(CRenderWindowModel, MessagesChangeTheirValueAndOverrideBytes)
         {"chcn", 1, [](const CRenderSettings& s) { EXPECT_TRUE(s.m_bAlphaOver); }, {kOverrideAlphaOver}},
         {"chpv", 0, [](const CRenderSettings& s) { EXPECT_FALSE(s.m_bPreview); }, {}},
         {"chsl", 1, [](const CRenderSettings& s) { EXPECT_TRUE(s.m_bRestoreLast); }, {}},
-        {"spsf", 10,
+        {"spsf",
+         10,
          [](const CRenderSettings& s) {
              EXPECT_EQ(s.m_nPlayFirst, 9);
              EXPECT_EQ(s.m_nOutputFirst, 9);
          },
          {kOverrideFirstFrame}},
-        {"edef", 30,
+        {"edef",
+         30,
          [](const CRenderSettings& s) {
              EXPECT_EQ(s.m_nPlayLast, 29);
              EXPECT_EQ(s.m_nOutputLast, 29);
          },
          {kOverrideLastFrame}},
-        {"rdfl", 1,
+        {"rdfl",
+         1,
          [](const CRenderSettings& s) {
              EXPECT_EQ(s.m_nFieldRender, 1);
              EXPECT_EQ(s.m_nUpperFirst, 0);
          },
          {kOverrideFieldRender, kOverrideFieldOrder}},
         {"rdfo", 1, [](const CRenderSettings& s) { EXPECT_EQ(s.m_nFieldRender, 0); }, {kOverrideFieldRender}},
-        {"rdbh", 1,
+        {"rdbh",
+         1,
          [](const CRenderSettings& s) {
              EXPECT_EQ(s.m_nMotionBlur, 1);
              EXPECT_EQ(s.m_nHQBlur, 1);
          },
          {kOverrideMotionBlur, kOverrideHQBlur}},
         {"rdbr", 0, [](const CRenderSettings& s) { EXPECT_EQ(s.m_nMotionBlur, 0); }, {}},
-        {"lsst", 9,
+        {"lsst",
+         9,
          [](const CRenderSettings& s) {
              EXPECT_EQ(s.m_nOutputType, 9);
              EXPECT_EQ(s.m_nFileType, OutputTypeCode("TIFF"));
              EXPECT_TRUE(s.m_bAlphaPossible);
          },
          {}},
-        {"lsst", 3,
+        {"lsst",
+         3,
          [](const CRenderSettings& s) {
              EXPECT_EQ(s.m_nFileType, OutputTypeCode("JPEG"));
              EXPECT_FALSE(s.m_bAlphaPossible);

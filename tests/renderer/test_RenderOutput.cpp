@@ -41,7 +41,8 @@ TEST(RenderOutput, StillAndMovieNames)
     EXPECT_EQ(MoviePath("/m.x/clip", false), "/m.x/clip");
     EXPECT_EQ(AddExtension(".mov", ".mov"), ".mov.mov");
     EXPECT_EQ(AddExtension(std::string(253, 'n'), ".mov"), std::string(253, 'n'));
-    EXPECT_THROW(StillFramePath("/a/" + std::string(252, 'n'), 1, OutputTypeCode("PNGf"), true), std::runtime_error);
+    EXPECT_THROW(StillFramePath("/a/" + std::string(252, 'n'), 1, OutputTypeCode("PNGf"), true),
+                 std::runtime_error);
 }
 
 TEST(RenderOutput, CombineAlphaAndFields)
@@ -74,7 +75,8 @@ TEST(RenderOutput, CombineAlphaAndFields)
         std::vector<uint8_t> second(5, 2);
         const std::vector<uint8_t> first(5, 1);
         InterleaveFields(second.data(), first.data(), 5, 1, bUpper);
-        EXPECT_EQ(second, (bUpper ? std::vector<uint8_t>{2, 1, 2, 1, 2} : std::vector<uint8_t>{1, 2, 1, 2, 1}));
+        EXPECT_EQ(second,
+                  (bUpper ? std::vector<uint8_t>{2, 1, 2, 1, 2} : std::vector<uint8_t>{1, 2, 1, 2, 1}));
     }
 }
 
@@ -90,7 +92,8 @@ TEST(CompressorSettings, RoundTripEveryCodecThroughTheFile)
         SCOPED_TRACE(pCodecs[i].m_pszName);
         const SCompressorSettings written{pCodecs[i].m_eCodec, int(i % 5) + 1};
         std::string strError;
-        ASSERT_TRUE(SaveCompressorSettingsFile(strPath, EncodeCompressorSettings(written), strError)) << strError;
+        ASSERT_TRUE(SaveCompressorSettingsFile(strPath, EncodeCompressorSettings(written), strError))
+            << strError;
         std::vector<uint8_t> block;
         ASSERT_TRUE(LoadCompressorSettingsFile(strPath, block, strError)) << strError;
         SCompressorSettings read;
@@ -123,12 +126,9 @@ TEST(CompressorSettings, DamagedFilesAndBlocksAreRefused)
         uint32_t nValue;
     };
     const SCase CASES[] = {
-        {"not ours", 0, 0x12345678u},
-        {"a later layout", 4, 2u},
-        {"unknown codec", 8, 99u},
-        {"codec id above any int", 8, 0x80000001u},
-        {"quality 0", 12, 0u},
-        {"quality 6", 12, 6u},
+        {"not ours", 0, 0x12345678u}, {"a later layout", 4, 2u},
+        {"unknown codec", 8, 99u},    {"codec id above any int", 8, 0x80000001u},
+        {"quality 0", 12, 0u},        {"quality 6", 12, 6u},
     };
     for (const SCase& c : CASES)
     {

@@ -78,14 +78,14 @@ TEST(RenderSettingsFile, Encode_FieldsInFileOrderAndWidths)
     EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 17), "/home/u/p.lp3");
     EXPECT_EQ(U32At(bytes, 17), 20u);
     const size_t nValues = 41;
-    EXPECT_EQ(U32At(bytes, nValues), 9u);        // play first
-    EXPECT_EQ(U32At(bytes, nValues + 4), 41u);   // play last
-    EXPECT_EQ(bytes[nValues + 24], 1);           // save alpha, one byte
-    EXPECT_EQ(U32At(bytes, nValues + 25), 0u);   // keep black
-    EXPECT_EQ(bytes[nValues + 29], 1);           // shrink, one byte
+    EXPECT_EQ(U32At(bytes, nValues), 9u);               // play first
+    EXPECT_EQ(U32At(bytes, nValues + 4), 41u);          // play last
+    EXPECT_EQ(bytes[nValues + 24], 1);                  // save alpha, one byte
+    EXPECT_EQ(U32At(bytes, nValues + 25), 0u);          // keep black
+    EXPECT_EQ(bytes[nValues + 29], 1);                  // shrink, one byte
     EXPECT_EQ(U32At(bytes, nValues + 30), 0x3F400000u); // 0.75f
-    EXPECT_EQ(U32At(bytes, nValues + 37), 5u);   // output type
-    EXPECT_EQ(U32At(bytes, nValues + 41), 2u);   // image quality
+    EXPECT_EQ(U32At(bytes, nValues + 37), 5u);          // output type
+    EXPECT_EQ(U32At(bytes, nValues + 41), 2u);          // image quality
     EXPECT_EQ(U32At(bytes, kSampleCoreSize), 7u);
     EXPECT_EQ(bytes.back(), 7);
 }
@@ -189,7 +189,8 @@ TEST(RenderSettingsFile, DefaultPath_IsInTheConfigFolder)
     const char* pszOld = std::getenv("XDG_CONFIG_HOME");
     const std::string strOld = pszOld ? pszOld : "";
     setenv("XDG_CONFIG_HOME", home.Root().c_str(), 1);
-    EXPECT_EQ(DefaultRenderSettingsPath(), (home.Root() / "sparkwright" / "com.sparkwright.rsettings.ps3").string());
+    EXPECT_EQ(DefaultRenderSettingsPath(),
+              (home.Root() / "sparkwright" / "com.sparkwright.rsettings.ps3").string());
     EXPECT_EQ(DefaultRenderPrefsPath(), (home.Root() / "sparkwright" / "LvRender.prefs").string());
     if (pszOld)
         setenv("XDG_CONFIG_HOME", strOld.c_str(), 1);
@@ -212,8 +213,8 @@ protected:
     void WriteRecord(const SRenderSettingsRecord& r)
     {
         const std::vector<uint8_t> bytes = EncodeRenderSettings(r);
-        std::ofstream(m_strPath, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                         std::streamsize(bytes.size()));
+        std::ofstream(m_strPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
     bool Load()
@@ -283,8 +284,8 @@ TEST_F(RenderSettingsLoad, DamagedOrOutOfRangeValues)
     // A cut file changes nothing at all.
     std::vector<uint8_t> bytes = EncodeRenderSettings(SampleRecord(false));
     bytes.resize(bytes.size() - 1);
-    std::ofstream(m_strPath, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     std::streamsize(bytes.size()));
+    std::ofstream(m_strPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     m_settings.m_nPlayLast = 3;
     EXPECT_FALSE(Load());
     EXPECT_EQ(m_settings.m_nPlayLast, 3);
@@ -311,7 +312,8 @@ TEST(RenderPrefs, RoundTripAndExactBytes)
     written.m_nReadOffsetY = 7;
     written.m_bLineAdjustB = true;
     const std::vector<uint8_t> bytes = EncodeRenderPrefs(written);
-    const std::vector<uint8_t> EXPECTED = {2, 0, 0, 0, 1, 1, 5, 0, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0, 0, 1};
+    const std::vector<uint8_t> EXPECTED = {2,    0,    0,    0,    1, 1, 5, 0, 0, 0, 0,
+                                           0xFE, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0, 0, 1};
     EXPECT_EQ(bytes, EXPECTED);
 
     CRenderSettings read;

@@ -22,7 +22,8 @@ std::vector<uint8_t> EncodeCompressorSettings(const SCompressorSettings& setting
     return out.Data();
 }
 
-bool DecodeCompressorSettings(std::span<const uint8_t> block, SCompressorSettings& settings, std::string& strError)
+bool DecodeCompressorSettings(std::span<const uint8_t> block, SCompressorSettings& settings,
+                              std::string& strError)
 {
     CByteReader in(block);
     uint32_t nMagic = 0, nLayout = 0, nCodec = 0, nQuality = 0;
@@ -66,7 +67,8 @@ bool CompressorCarriesAlpha(std::span<const uint8_t> block)
     return lvmedia::FindMovieCodec(settings.eCodec)->m_bAlpha;
 }
 
-bool LoadCompressorSettingsFile(const std::string& strPath, std::vector<uint8_t>& arrBlock, std::string& strError)
+bool LoadCompressorSettingsFile(const std::string& strPath, std::vector<uint8_t>& arrBlock,
+                                std::string& strError)
 {
     std::vector<uint8_t> bytes;
     if (!ReadSmallFile(strPath, 4 + kMaxCompressorSettingsBytes, bytes, strError))
@@ -89,7 +91,8 @@ bool LoadCompressorSettingsFile(const std::string& strPath, std::vector<uint8_t>
     return true;
 }
 
-bool SaveCompressorSettingsFile(const std::string& strPath, std::span<const uint8_t> block, std::string& strError)
+bool SaveCompressorSettingsFile(const std::string& strPath, std::span<const uint8_t> block,
+                                std::string& strError)
 {
     CByteWriter out;
     out.U32(uint32_t(block.size()));

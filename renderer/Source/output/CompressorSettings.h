@@ -23,13 +23,16 @@ struct SCompressorSettings
 std::vector<uint8_t> EncodeCompressorSettings(const SCompressorSettings& settings);
 // False with a reason for a block that is cut short, not ours, of a later layout, or names a
 // codec outside the media layer's list or a quality outside its steps.
-bool DecodeCompressorSettings(std::span<const uint8_t> block, SCompressorSettings& settings, std::string& strError);
+bool DecodeCompressorSettings(std::span<const uint8_t> block, SCompressorSettings& settings,
+                              std::string& strError);
 
 // Whether the codec of a kept block can carry alpha; false for an unreadable block.
 bool CompressorCarriesAlpha(std::span<const uint8_t> block);
 
 // -loadcompressorsettings: the block read from the file, which must decode. False (block
 // untouched) when the file is missing, larger than its size field allows, cut short or damaged.
-bool LoadCompressorSettingsFile(const std::string& strPath, std::vector<uint8_t>& arrBlock, std::string& strError);
+bool LoadCompressorSettingsFile(const std::string& strPath, std::vector<uint8_t>& arrBlock,
+                                std::string& strError);
 // -savecompressorsettings: written atomically.
-bool SaveCompressorSettingsFile(const std::string& strPath, std::span<const uint8_t> block, std::string& strError);
+bool SaveCompressorSettingsFile(const std::string& strPath, std::span<const uint8_t> block,
+                                std::string& strError);

@@ -33,7 +33,8 @@ const lvmedia::StillTypeInfo* StillTypeOf(uint32_t nFileType)
 class CStillSequenceSink : public IFrameSink
 {
 public:
-    CStillSequenceSink(const SOutputSpec& spec, const lvmedia::StillTypeInfo& type) : m_spec(spec), m_type(type)
+    CStillSequenceSink(const SOutputSpec& spec, const lvmedia::StillTypeInfo& type)
+        : m_spec(spec), m_type(type)
     {
         m_options.m_bAlpha = spec.bAlpha;
         m_options.m_nJpegQuality = spec.nImageQuality;
@@ -41,7 +42,8 @@ public:
 
     void WriteFrame(const lvmedia::RgbaView& frame, int nNumber) override
     {
-        const std::string strPath = StillFramePath(m_spec.strPath, nNumber, m_spec.nFileType, m_spec.bAppendExtension);
+        const std::string strPath =
+            StillFramePath(m_spec.strPath, nNumber, m_spec.nFileType, m_spec.bAppendExtension);
         lvmedia::ImageWriter::Write(strPath, m_type.m_eType, frame, m_options);
     }
     void Finish() override {}
@@ -55,7 +57,10 @@ private:
 class CMovieSink : public IFrameSink
 {
 public:
-    CMovieSink(const std::string& strPath, const lvmedia::MovieSettings& settings) : m_writer(strPath, settings) {}
+    CMovieSink(const std::string& strPath, const lvmedia::MovieSettings& settings)
+        : m_writer(strPath, settings)
+    {
+    }
 
     void WriteFrame(const lvmedia::RgbaView& frame, int) override { m_writer.WriteFrame(frame); }
     void Finish() override { m_writer.Finish(); }
@@ -75,7 +80,8 @@ std::string AddExtension(const std::string& strName, const std::string& strExten
     return strName + strExtension;
 }
 
-std::string StillFramePath(const std::string& strOutputPath, int nNumber, uint32_t nFileType, bool bAppendExtension)
+std::string StillFramePath(const std::string& strOutputPath, int nNumber, uint32_t nFileType,
+                           bool bAppendExtension)
 {
     auto [strFolder, strName] = SplitFolder(strOutputPath);
     const size_t nDot = strName.rfind('.');

@@ -11,12 +11,12 @@
 
 struct SOutputSpec
 {
-    std::string strPath;        // the output path as chosen
-    uint32_t nFileType = 0;     // four-character type actually written
+    std::string strPath;    // the output path as chosen
+    uint32_t nFileType = 0; // four-character type actually written
     bool bAppendExtension = true;
-    bool bAlpha = false;        // keep the alpha channel (where the type carries one)
-    int nImageQuality = 4;      // 1..5, JPEG only
-    int nWidth = 0;             // the stage size
+    bool bAlpha = false;   // keep the alpha channel (where the type carries one)
+    int nImageQuality = 4; // 1..5, JPEG only
+    int nWidth = 0;        // the stage size
     int nHeight = 0;
     int nFps = 30;
     int nHundredths = 0;
@@ -30,7 +30,8 @@ std::string AddExtension(const std::string& strName, const std::string& strExten
 // A still's path: the output path cut at the last '.' of its file name (a dot in a folder
 // name does not count), the 1-based frame number as "%04d", and with the append byte set the
 // type's extension. Throws std::runtime_error when the name is longer than a file name can be.
-std::string StillFramePath(const std::string& strOutputPath, int nNumber, uint32_t nFileType, bool bAppendExtension);
+std::string StillFramePath(const std::string& strOutputPath, int nNumber, uint32_t nFileType,
+                           bool bAppendExtension);
 // The movie's path: the output path, with ".mov" appended when the append byte is set.
 std::string MoviePath(const std::string& strOutputPath, bool bAppendExtension);
 

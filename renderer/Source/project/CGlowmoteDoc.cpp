@@ -105,7 +105,8 @@ EProjectRead CGlowmoteDoc::Load(const std::string& strPath, CRenderSettings& set
         // Whatever was read of a damaged file goes: the render must not start on half a scene.
         DeleteContents();
         settings = before;
-        strError = "the project " + strPath + " is damaged or holds objects this renderer does not know (archive error " +
+        strError = "the project " + strPath +
+                   " is damaged or holds objects this renderer does not know (archive error " +
                    std::to_string(e.m_cause) + ")";
         return EProjectRead::kDamaged;
     }

@@ -7,7 +7,8 @@
 bool ReadProjectPreview(const std::string& strPath, SPreviewPicture& picture)
 {
     const LvThumbnailBlock block = Lv_ScanThumbnailFile(strPath);
-    if (!block.IsUsable() || block.kind != LvThumbnailKind::kProject || block.nWidth == 0 || block.nHeight == 0)
+    if (!block.IsUsable() || block.kind != LvThumbnailKind::kProject || block.nWidth == 0 ||
+        block.nHeight == 0)
         return false;
     SPreviewPicture result;
     result.nWidth = block.nWidth;

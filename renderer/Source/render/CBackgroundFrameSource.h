@@ -9,7 +9,9 @@ class CBackgroundFrameSource : public IFrameSource
 {
 public:
     // Background colour components 0..255.
-    CBackgroundFrameSource(int nRed, int nGreen, int nBlue) : m_nRed(nRed), m_nGreen(nGreen), m_nBlue(nBlue) {}
+    CBackgroundFrameSource(int nRed, int nGreen, int nBlue) : m_nRed(nRed), m_nGreen(nGreen), m_nBlue(nBlue)
+    {
+    }
 
     void Prepare(int nWidth, int nHeight) override;
     SFramePictures DrawFrame(const SFramePass& pass) override;

@@ -101,7 +101,8 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
 
         if (m_spec.bFields)
         {
-            InterleaveFields(m_arrOutput.data(), m_arrField.data(), m_spec.nHeight, nRowBytes, m_spec.bUpperFirst);
+            InterleaveFields(m_arrOutput.data(), m_arrField.data(), m_spec.nHeight, nRowBytes,
+                             m_spec.bUpperFirst);
             if (m_spec.bSaveAlpha)
                 InterleaveFields(m_arrAlpha.data(), m_arrFieldAlpha.data(), m_spec.nHeight,
                                  size_t(m_spec.nWidth), m_spec.bUpperFirst);
@@ -111,7 +112,8 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
         else
             SetOpaque(m_arrOutput.data(), m_nPixels);
 
-        m_sink.WriteFrame(lvmedia::RgbaView::BottomUp(m_arrOutput.data(), m_spec.nWidth, m_spec.nHeight), nFrame + 1);
+        m_sink.WriteFrame(lvmedia::RgbaView::BottomUp(m_arrOutput.data(), m_spec.nWidth, m_spec.nHeight),
+                          nFrame + 1);
         ++result.nFramesWritten;
         if (progress)
             progress(result.nFramesWritten, nTotal);

@@ -10,7 +10,8 @@ constexpr long kUnknownRemaining = 1000;
 std::string HoursMinutesSeconds(long nSeconds)
 {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", nSeconds / 3600, nSeconds % 3600 / 60, nSeconds % 60);
+    std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", nSeconds / 3600, nSeconds % 3600 / 60,
+                  nSeconds % 60);
     return buffer;
 }
 } // namespace
@@ -28,8 +29,8 @@ CRenderProgress::CRenderProgress(std::FILE* pOut, bool bInPlace, Clock clock)
 std::string CRenderProgress::Text(int nDone, int nTotal, long nElapsed)
 {
     const long nRemaining = nDone > 0 ? long(nTotal) * nElapsed / nDone - nElapsed : kUnknownRemaining;
-    return "Frame " + std::to_string(nDone) + " of " + std::to_string(nTotal) + "  elapsed " + HoursMinutesSeconds(nElapsed) +
-           "  remaining " + HoursMinutesSeconds(nRemaining);
+    return "Frame " + std::to_string(nDone) + " of " + std::to_string(nTotal) + "  elapsed " +
+           HoursMinutesSeconds(nElapsed) + "  remaining " + HoursMinutesSeconds(nRemaining);
 }
 
 void CRenderProgress::Frame(int nDone, int nTotal)
