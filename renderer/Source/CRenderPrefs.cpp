@@ -80,15 +80,12 @@ bool LoadRenderPrefs(const std::string& strPath, CRenderSettings& settings, std:
     std::error_code ec;
     if (!std::filesystem::exists(strPath, ec))
         return true;
-    std::vector<uint8_t> bytes;
-    if (!ReadSmallFile(strPath, kMaxPrefsFileSize, bytes, strError))
-        return false;
-    if (!DecodeRenderPrefs(bytes, settings, strError))
-    {
-        strError = strPath + ": " + strError;
-        return false;
-    }
-    return true;
+    return ReadAndDecodeSmallFile(
+        strPath, kMaxPrefsFileSize,
+        [&settings](std::span<const uint8_t> bytes, std::string& strReason) {
+            return DecodeRenderPrefs(bytes, settings, strReason);
+        },
+        strError);
 }
 
 bool SaveRenderPrefs(const std::string& strPath, const CRenderSettings& settings, std::string& strError)

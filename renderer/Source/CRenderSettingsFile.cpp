@@ -4,8 +4,6 @@
 #include "Folders.h"
 #include "RenderFileBytes.h"
 
-#include <type_traits>
-
 namespace
 {
 const char* const kSettingsFileName = "com.sparkwright.rsettings.ps3";
@@ -73,15 +71,7 @@ std::vector<uint8_t> EncodeRenderSettings(const SRenderSettingsRecord& record)
     out.Text(record.strProjectPath);
     out.Text(record.strOutputPath);
     SRenderSettingsRecord copy = record;
-    ForEachValue(copy, [&out](auto& value) {
-        using T = std::remove_reference_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, uint8_t>)
-            out.U8(value);
-        else if constexpr (std::is_same_v<T, float>)
-            out.F32(value);
-        else
-            out.U32(value);
-    });
+    ForEachValue(copy, [&out](auto& value) { out.Value(value); });
     if (record.bHasCompressor)
     {
         out.U32(uint32_t(record.arrCompressor.size()));
@@ -97,15 +87,7 @@ bool DecodeRenderSettings(std::span<const uint8_t> bytes, SRenderSettingsRecord&
     SRenderSettingsRecord r;
     in.Text(r.strProjectPath, kMaxSettingsPathLength);
     in.Text(r.strOutputPath, kMaxSettingsPathLength);
-    ForEachValue(r, [&in](auto& value) {
-        using T = std::remove_reference_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, uint8_t>)
-            in.U8(value);
-        else if constexpr (std::is_same_v<T, float>)
-            in.F32(value);
-        else
-            in.U32(value);
-    });
+    ForEachValue(r, [&in](auto& value) { in.Value(value); });
     if (in.Failed())
     {
         strError = "the settings end early or hold a path that is too long";
@@ -143,13 +125,10 @@ bool WriteRenderSettingsFile(const std::string& strPath, const CRenderSettings& 
 
 bool ReadRenderSettingsFile(const std::string& strPath, SRenderSettingsRecord& record, std::string& strError)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadSmallFile(strPath, kMaxFileSize, bytes, strError))
-        return false;
-    if (!DecodeRenderSettings(bytes, record, strError))
-    {
-        strError = strPath + ": " + strError;
-        return false;
-    }
-    return true;
+    return ReadAndDecodeSmallFile(
+        strPath, kMaxFileSize,
+        [&record](std::span<const uint8_t> bytes, std::string& strReason) {
+            return DecodeRenderSettings(bytes, record, strReason);
+        },
+        strError);
 }

@@ -14,6 +14,21 @@
 bool ReadSmallFile(const std::string& strPath, size_t nMaxBytes, std::vector<uint8_t>& arrBytes,
                    std::string& strError);
 
+// Reads the file as above and hands its bytes to decode(bytes, strError); a decoding failure's
+// reason is prefixed with the path.
+template <class Decode>
+bool ReadAndDecodeSmallFile(const std::string& strPath, size_t nMaxBytes, Decode&& decode,
+                            std::string& strError)
+{
+    std::vector<uint8_t> arrBytes;
+    if (!ReadSmallFile(strPath, nMaxBytes, arrBytes, strError))
+        return false;
+    if (decode(std::span<const uint8_t>(arrBytes), strError))
+        return true;
+    strError = strPath + ": " + strError;
+    return false;
+}
+
 class CByteReader
 {
 public:
@@ -27,6 +42,10 @@ public:
     // A u32 length, then that many bytes; the length must be at most nMaxLength.
     bool Text(std::string& str, uint32_t nMaxLength);
     bool Bytes(std::vector<uint8_t>& arr, uint32_t nCount);
+    // The read of a value's own width, for code that walks a list of fields of mixed widths.
+    bool Value(uint8_t& n) { return U8(n); }
+    bool Value(uint32_t& n) { return U32(n); }
+    bool Value(float& f) { return F32(f); }
 
     size_t Remaining() const { return m_bFailed ? 0 : m_bytes.size() - m_nPos; }
     bool Failed() const { return m_bFailed; }
@@ -47,6 +66,9 @@ public:
     void I32(int32_t n) { U32(uint32_t(n)); }
     void F32(float f);
     void Text(const std::string& str);
+    void Value(uint8_t n) { U8(n); }
+    void Value(uint32_t n) { U32(n); }
+    void Value(float f) { F32(f); }
     void Bytes(std::span<const uint8_t> bytes)
     {
         m_arrBytes.insert(m_arrBytes.end(), bytes.begin(), bytes.end());

@@ -70,25 +70,24 @@ bool CompressorCarriesAlpha(std::span<const uint8_t> block)
 bool LoadCompressorSettingsFile(const std::string& strPath, std::vector<uint8_t>& arrBlock,
                                 std::string& strError)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadSmallFile(strPath, 4 + kMaxCompressorSettingsBytes, bytes, strError))
-        return false;
-    CByteReader in(bytes);
-    uint32_t nSize = 0;
-    std::vector<uint8_t> arrRead;
-    SCompressorSettings settings;
-    if (!in.U32(nSize) || nSize > in.Remaining() || !in.Bytes(arrRead, nSize))
-    {
-        strError = strPath + ": the compressor settings are cut short";
-        return false;
-    }
-    if (!DecodeCompressorSettings(arrRead, settings, strError))
-    {
-        strError = strPath + ": " + strError;
-        return false;
-    }
-    arrBlock = std::move(arrRead);
-    return true;
+    return ReadAndDecodeSmallFile(
+        strPath, 4 + kMaxCompressorSettingsBytes,
+        [&arrBlock](std::span<const uint8_t> bytes, std::string& strReason) {
+            CByteReader in(bytes);
+            uint32_t nSize = 0;
+            std::vector<uint8_t> arrRead;
+            SCompressorSettings settings;
+            if (!in.U32(nSize) || nSize > in.Remaining() || !in.Bytes(arrRead, nSize))
+            {
+                strReason = "the compressor settings are cut short";
+                return false;
+            }
+            if (!DecodeCompressorSettings(arrRead, settings, strReason))
+                return false;
+            arrBlock = std::move(arrRead);
+            return true;
+        },
+        strError);
 }
 
 bool SaveCompressorSettingsFile(const std::string& strPath, std::span<const uint8_t> block,
