@@ -201,6 +201,12 @@ void CRenderLog::Log(int code)
     }
 }
 
+void CRenderLog::LogText(const std::string& strText)
+{
+    if (m_settings.m_bLog)
+        Write(strText + "\n");
+}
+
 void CRenderLog::Write(const std::string& strText)
 {
     if (!m_pFile)

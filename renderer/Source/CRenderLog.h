@@ -46,6 +46,9 @@ public:
     // kLogCancelled reports the output's last frame, which the render loop sets to the
     // current frame when it is cancelled.
     void Log(int code);
+    // Appends a line of its own (an output or project error); nothing unless the log flag is
+    // on and a log is open.
+    void LogText(const std::string& strText);
 
     bool IsOpen() const { return m_pFile != nullptr; }
     const std::filesystem::path& GetPath() const { return m_path; }

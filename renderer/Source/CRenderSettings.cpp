@@ -33,6 +33,9 @@ void CRenderSettings::ResetVars()
     m_bPreview = fresh.m_bPreview;
     m_bBatch = fresh.m_bBatch;
     m_bRestoreLast = fresh.m_bRestoreLast;
+    m_bProjectLoaded = fresh.m_bProjectLoaded;
+    m_bOutputChosen = fresh.m_bOutputChosen;
+    m_arrCompressorSettings.clear();
     ClearOverrides();
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Four-character file type codes, built the way every other four-character code is.
 constexpr uint32_t OutputTypeCode(const char (&code)[5])
@@ -113,6 +114,20 @@ struct CRenderSettings
     // Project facts the render log reports.
     int m_nStageWidth = 0;
     int m_nStageHeight = 0;
+
+    // Read-back offsets and the two options of the line-adjust dialog (preferences).
+    int m_nReadOffsetX = 0;
+    int m_nReadOffsetY = 0;
+    bool m_bLineAdjustA = false;
+    bool m_bLineAdjustB = false;
+
+    // The movie compressor's settings in their file form (see CompressorSettings.h); empty
+    // while none are kept.
+    std::vector<uint8_t> m_arrCompressorSettings;
+
+    // The window's two readiness bytes: Render needs both.
+    bool m_bProjectLoaded = false;
+    bool m_bOutputChosen = false;
 
     // The run.
     bool m_bLog = false;

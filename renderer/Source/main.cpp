@@ -1,0 +1,57 @@
+// LvRender: renders a project file to numbered stills or a movie from the command line,
+// without a display.
+#include "CBackgroundFrameSource.h"
+#include "CCommandLineRender.h"
+#include "CConsoleHostServices.h"
+#include "CLvGlobal.h"
+#include "CRenderPrefs.h"
+#include "LvRegisterCoreClasses.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace
+{
+volatile std::sig_atomic_t gCancelRender = 0;
+
+void OnStopSignal(int)
+{
+    gCancelRender = 1;
+}
+
+std::unique_ptr<IFrameSource> MakeFrameSource(const CGlowmoteDoc& doc, const CRenderSettings&)
+{
+    const SProjectValues& values = doc.Values();
+    return std::make_unique<CBackgroundFrameSource>(values.nBgRed, values.nBgGreen, values.nBgBlue);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CConsoleHostServices host;
+    Lv_SetHostServices(&host);
+    Lv_RegisterCoreClasses();
+    CLvGlobal::Create();
+    // A stop request ends the render after the current frame, the way a confirmed Cancel does.
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+
+    CRenderSettings settings;
+    const std::string strPrefs = DefaultRenderPrefsPath();
+    std::string strError;
+    if (!strPrefs.empty() && !LoadRenderPrefs(strPrefs, settings, strError))
+        std::fprintf(stderr, "LvRender: %s; the default preferences are used\n", strError.c_str());
+
+    int nStatus = kExitRendered;
+    {
+        CRenderLog log(settings);
+        CCommandLineRender window(settings, log, MakeFrameSource);
+        window.SetCancelFlag(&gCancelRender);
+        nStatus = StartUp(argc, argv, settings, log, window);
+        if (!strPrefs.empty())
+            SaveRenderPrefs(strPrefs, settings, strError);
+    }
+    CLvGlobal::Destroy();
+    Lv_SetHostServices(nullptr);
+    return nStatus;
+}

@@ -1,0 +1,130 @@
+#include "RenderOutput.h"
+
+#include "CRenderSettings.h"
+#include "CompressorSettings.h"
+#include "ImageWriter.h"
+#include "MovieWriter.h"
+
+#include <climits>
+#include <cstdio>
+#include <stdexcept>
+
+namespace
+{
+// The longest file name the file systems take.
+constexpr size_t kMaxFileName = NAME_MAX;
+
+std::pair<std::string, std::string> SplitFolder(const std::string& strPath)
+{
+    const size_t nSlash = strPath.rfind('/');
+    if (nSlash == std::string::npos)
+        return {std::string(), strPath};
+    return {strPath.substr(0, nSlash + 1), strPath.substr(nSlash + 1)};
+}
+
+const lvmedia::StillTypeInfo* StillTypeOf(uint32_t nFileType)
+{
+    for (int i = 0; i < kOutputTypeCount; ++i)
+        if (OUTPUT_TYPES[i].nFileType == nFileType)
+            return lvmedia::ImageWriter::FindStillType(lvmedia::OutputType(i + 1));
+    return nullptr;
+}
+
+class CStillSequenceSink : public IFrameSink
+{
+public:
+    CStillSequenceSink(const SOutputSpec& spec, const lvmedia::StillTypeInfo& type)
+        : m_spec(spec), m_type(type)
+    {
+        m_options.m_bAlpha = spec.bAlpha;
+        m_options.m_nJpegQuality = spec.nImageQuality;
+    }
+
+    void WriteFrame(const lvmedia::RgbaView& frame, int nNumber) override
+    {
+        const std::string strPath =
+            StillFramePath(m_spec.strPath, nNumber, m_spec.nFileType, m_spec.bAppendExtension);
+        lvmedia::ImageWriter::Write(strPath, m_type.m_eType, frame, m_options);
+    }
+    void Finish() override {}
+
+private:
+    SOutputSpec m_spec;
+    const lvmedia::StillTypeInfo& m_type;
+    lvmedia::ImageWriteOptions m_options;
+};
+
+class CMovieSink : public IFrameSink
+{
+public:
+    CMovieSink(const std::string& strPath, const lvmedia::MovieSettings& settings)
+        : m_writer(strPath, settings)
+    {
+    }
+
+    void WriteFrame(const lvmedia::RgbaView& frame, int) override { m_writer.WriteFrame(frame); }
+    void Finish() override { m_writer.Finish(); }
+
+private:
+    lvmedia::MovieWriter m_writer;
+};
+} // namespace
+
+std::string AddExtension(const std::string& strName, const std::string& strExtension)
+{
+    const size_t n = strExtension.size();
+    if (strName.size() + n > kMaxFileName)
+        return strName;
+    if (strName.size() > n && strName.compare(strName.size() - n, n, strExtension) == 0)
+        return strName;
+    return strName + strExtension;
+}
+
+std::string StillFramePath(const std::string& strOutputPath, int nNumber, uint32_t nFileType,
+                           bool bAppendExtension)
+{
+    auto [strFolder, strName] = SplitFolder(strOutputPath);
+    const size_t nDot = strName.rfind('.');
+    if (nDot != std::string::npos && nDot > 0)
+        strName.resize(nDot);
+    char szNumber[16];
+    std::snprintf(szNumber, sizeof szNumber, "%04d", nNumber);
+    strName += szNumber;
+    const lvmedia::StillTypeInfo* pType = StillTypeOf(nFileType);
+    const std::string strExtension = bAppendExtension && pType ? pType->m_pszExtension : "";
+    if (strName.size() + strExtension.size() > kMaxFileName)
+        throw std::runtime_error("the output file name " + strName + strExtension + " is too long");
+    return strFolder + AddExtension(strName, strExtension);
+}
+
+std::string MoviePath(const std::string& strOutputPath, bool bAppendExtension)
+{
+    if (!bAppendExtension)
+        return strOutputPath;
+    const auto [strFolder, strName] = SplitFolder(strOutputPath);
+    return strFolder + AddExtension(strName, ".mov");
+}
+
+std::unique_ptr<IFrameSink> OpenFrameSink(const SOutputSpec& spec)
+{
+    if (spec.nFileType != kFileTypeMovie)
+    {
+        const lvmedia::StillTypeInfo* pType = StillTypeOf(spec.nFileType);
+        if (!pType)
+            throw std::runtime_error("no still type for the output " + spec.strPath);
+        return std::make_unique<CStillSequenceSink>(spec, *pType);
+    }
+    SCompressorSettings compressor;
+    std::string strError;
+    if (!spec.arrCompressor.empty() && !DecodeCompressorSettings(spec.arrCompressor, compressor, strError))
+        throw std::runtime_error("compressor settings: " + strError);
+    lvmedia::MovieSettings settings;
+    settings.m_nWidth = spec.nWidth;
+    settings.m_nHeight = spec.nHeight;
+    settings.m_nFps = spec.nFps;
+    settings.m_nHundredths = spec.nHundredths;
+    settings.m_eCodec = compressor.eCodec;
+    settings.m_nQuality = compressor.nQuality;
+    settings.m_bAlpha = spec.bAlpha;
+    return std::make_unique<CMovieSink>(MoviePath(spec.strPath, spec.bAppendExtension), settings);
+}

@@ -1,0 +1,40 @@
+// The renderer's output files: the names of numbered stills and of the movie, and the sinks
+// that write them through the media layer.
+#pragma once
+
+#include "IFrameSink.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SOutputSpec
+{
+    std::string strPath;    // the output path as chosen
+    uint32_t nFileType = 0; // four-character type actually written
+    bool bAppendExtension = true;
+    bool bAlpha = false;   // keep the alpha channel (where the type carries one)
+    int nImageQuality = 4; // 1..5, JPEG only
+    int nWidth = 0;        // the stage size
+    int nHeight = 0;
+    int nFps = 30;
+    int nHundredths = 0;
+    std::vector<uint8_t> arrCompressor; // kept compressor settings; empty: the defaults
+};
+
+// The extension (".mov", ".png"...) appended to a file name unless the name already ends with
+// it (case-sensitive) or would grow past what a file name can hold.
+std::string AddExtension(const std::string& strName, const std::string& strExtension);
+
+// A still's path: the output path cut at the last '.' of its file name (a dot in a folder
+// name does not count), the 1-based frame number as "%04d", and with the append byte set the
+// type's extension. Throws std::runtime_error when the name is longer than a file name can be.
+std::string StillFramePath(const std::string& strOutputPath, int nNumber, uint32_t nFileType,
+                           bool bAppendExtension);
+// The movie's path: the output path, with ".mov" appended when the append byte is set.
+std::string MoviePath(const std::string& strOutputPath, bool bAppendExtension);
+
+// Opens the output before the first frame (a movie file is created at once). Throws
+// lvmedia::MediaError or std::runtime_error with the reason.
+std::unique_ptr<IFrameSink> OpenFrameSink(const SOutputSpec& spec);

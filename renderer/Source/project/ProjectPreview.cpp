@@ -1,0 +1,68 @@
+#include "ProjectPreview.h"
+
+#include "LvThumbnailScanner.h"
+
+#include <cstdio>
+
+bool ReadProjectPreview(const std::string& strPath, SPreviewPicture& picture)
+{
+    const LvThumbnailBlock block = Lv_ScanThumbnailFile(strPath);
+    if (!block.IsUsable() || block.kind != LvThumbnailKind::kProject || block.nWidth == 0 ||
+        block.nHeight == 0)
+        return false;
+    SPreviewPicture result;
+    result.nWidth = block.nWidth;
+    result.nHeight = block.nHeight;
+    result.arrRgba.resize(size_t(block.nWidth) * size_t(block.nHeight) * 4);
+    // Stored rows run bottom to top, w x 3 bytes each with no padding, pixels blue, green, red.
+    const size_t nStoredRow = size_t(block.nWidth) * 3;
+    for (int r = 0; r < block.nHeight; ++r)
+    {
+        const uint8_t* pIn = block.arrPixels.data() + size_t(r) * nStoredRow;
+        uint8_t* pOut = result.arrRgba.data() + size_t(block.nHeight - 1 - r) * size_t(block.nWidth) * 4;
+        for (int x = 0; x < block.nWidth; ++x, pIn += 3, pOut += 4)
+        {
+            pOut[0] = pIn[2];
+            pOut[1] = pIn[1];
+            pOut[2] = pIn[0];
+            pOut[3] = 255;
+        }
+    }
+    picture = std::move(result);
+    return true;
+}
+
+SPreviewRect FitProjectPreview(int nWidth, int nHeight, const SPreviewRect& area)
+{
+    SPreviewRect rect = area;
+    if (nWidth <= 0 || nHeight <= 0)
+        return rect;
+    const double fAspect = double(nWidth) / double(nHeight);
+    if (nWidth > nHeight)
+    {
+        rect.nBottom = rect.nTop + int((rect.nRight - rect.nLeft) / fAspect);
+    }
+    else
+    {
+        rect.nBottom -= 50;
+        rect.nRight = rect.nLeft + int(fAspect * (rect.nBottom - rect.nTop));
+    }
+    return rect;
+}
+
+std::vector<std::string> ProjectPreviewDates(std::time_t tCreated, std::time_t tModified)
+{
+    auto format = [](const char* pszLabel, std::time_t t) {
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%s: %02d/%02d/%04d", pszLabel, tm.tm_mon + 1, tm.tm_mday,
+                      tm.tm_year + 1900);
+        return std::string(buffer);
+    };
+    std::vector<std::string> lines;
+    if (tCreated != 0)
+        lines.push_back(format("Created", tCreated));
+    lines.push_back(format("Modified", tModified));
+    return lines;
+}

@@ -1,0 +1,32 @@
+// The preview of a project file in the open dialogs of the renderer and the batch front end:
+// the thumbnail stored in the project, found by scanning the file, turned upright, fitted into
+// the dialog's preview area, with the file's dates below it. The dialogs draw what this gives.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+struct SPreviewPicture
+{
+    int nWidth = 0;
+    int nHeight = 0;
+    std::vector<uint8_t> arrRgba; // R, G, B, 255; top row first
+};
+
+struct SPreviewRect
+{
+    int nLeft = 0, nTop = 0, nRight = 0, nBottom = 0;
+};
+
+// False when the file cannot be read, has no project thumbnail, or its thumbnail is empty.
+bool ReadProjectPreview(const std::string& strPath, SPreviewPicture& picture);
+
+// Where the picture goes in the preview area: a wide picture keeps the area's width; any
+// other keeps the area's height less 50 pixels (room for the dates) and its aspect.
+SPreviewRect FitProjectPreview(int nWidth, int nHeight, const SPreviewRect& area);
+
+// "Created: mm/dd/yyyy" (only when the creation date is known, non-zero) and
+// "Modified: mm/dd/yyyy", in local time.
+std::vector<std::string> ProjectPreviewDates(std::time_t tCreated, std::time_t tModified);

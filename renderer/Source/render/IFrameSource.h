@@ -1,0 +1,38 @@
+// What draws the frames of a render. The render loop decides which frame, pass and field is
+// drawn when, reads the pictures back and writes them; a frame source only steps the project
+// and draws one picture (or, with regular motion blur and alpha, both) into the drawable that
+// is current. The project's frame composer plugs in here; until it exists, a source that draws
+// the project's background stands in for it.
+#pragma once
+
+#include "LvGL.h"
+
+struct SFramePass
+{
+    int nFrame = 0;             // 0-based frame the project is stepped to and drawn at
+    bool bBeforeStart = false;  // before the output's first frame: step the objects, draw nothing
+    bool bFirstCall = false;    // the render's first call: re-simulate every layer from frame 0
+    bool bAlphaPass = false;    // the alpha picture (coverage in the red channel), not the colour
+    bool bBothPictures = false; // regular motion blur saving alpha: colour and alpha in one call
+    bool bSecondField = false;  // field rendering: the frame's second field, half a frame later
+    bool bFields = false;       // field rendering is on (each field steps half a frame)
+};
+
+// The buffers (GL_FRONT, GL_BACK) holding the pictures the call made; GL_NONE for none.
+struct SFramePictures
+{
+    GLenum eColour = GL_NONE;
+    GLenum eAlpha = GL_NONE;
+};
+
+class IFrameSource
+{
+public:
+    virtual ~IFrameSource() = default;
+    // At the start of a render, with the stage-size drawable current: sets the projection,
+    // builds the project's textures in this context and puts the project at frame 0.
+    virtual void Prepare(int nWidth, int nHeight) = 0;
+    // One call of the frame drawing. Before the output's first frame nothing needs drawing
+    // and the pictures returned are not read.
+    virtual SFramePictures DrawFrame(const SFramePass& pass) = 0;
+};

@@ -1,0 +1,245 @@
+#include "COpenGLDC.h"
+#include "CRenderLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+namespace
+{
+// A flat colour per frame and field, a white top row to show which way up the frames come,
+// and an alpha picture whose red channel is 100 + frame.
+class CFrameColourSource : public IFrameSource
+{
+public:
+    void Prepare(int nWidth, int nHeight) override
+    {
+        m_nWidth = nWidth;
+        m_nHeight = nHeight;
+        glViewport(0, 0, nWidth, nHeight);
+    }
+
+    SFramePictures DrawFrame(const SFramePass& pass) override
+    {
+        m_arrCalls.push_back(pass);
+        SFramePictures pictures;
+        if (pass.bBeforeStart)
+            return pictures;
+        if (!pass.bAlphaPass)
+        {
+            LvDrawBuffer(GL_FRONT);
+            const uint8_t* p = Colour(pass.nFrame, pass.bSecondField);
+            glClearColor(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 0.0f);
+            LvClear(GL_COLOR_BUFFER_BIT);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, m_nHeight - 1, m_nWidth, 1);
+            glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+            LvClear(GL_COLOR_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+            pictures.eColour = GL_FRONT;
+        }
+        if (pass.bAlphaPass || pass.bBothPictures)
+        {
+            LvDrawBuffer(GL_BACK);
+            glClearColor(float(100 + pass.nFrame) / 255.0f, 0.0f, 0.0f, 0.0f);
+            LvClear(GL_COLOR_BUFFER_BIT);
+            pictures.eAlpha = GL_BACK;
+        }
+        return pictures;
+    }
+
+    static const uint8_t* Colour(int nFrame, bool bSecondField)
+    {
+        static uint8_t rgb[3];
+        rgb[0] = uint8_t(10 + 20 * nFrame);
+        rgb[1] = uint8_t(200 - 10 * nFrame);
+        rgb[2] = bSecondField ? 90 : 30;
+        return rgb;
+    }
+
+    std::vector<SFramePass> m_arrCalls;
+
+private:
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+};
+
+struct SFrame
+{
+    int nWidth = 0;
+    int nHeight = 0;
+    std::vector<uint8_t> arrPixels; // top row first
+
+    const uint8_t* At(int x, int y) const { return arrPixels.data() + (size_t(y) * nWidth + x) * 4; }
+    std::vector<uint8_t> Pixel(int x, int y) const { return std::vector<uint8_t>(At(x, y), At(x, y) + 4); }
+};
+
+class CMemorySink : public IFrameSink
+{
+public:
+    void WriteFrame(const lvmedia::RgbaView& view, int nNumber) override
+    {
+        SFrame frame{view.m_nWidth, view.m_nHeight, {}};
+        for (int y = 0; y < view.m_nHeight; ++y)
+        {
+            const uint8_t* pRow = view.m_pPixels + view.m_nStride * y;
+            frame.arrPixels.insert(frame.arrPixels.end(), pRow, pRow + view.m_nWidth * 4);
+        }
+        m_mapFrames[nNumber] = std::move(frame);
+    }
+    void Finish() override { m_bFinished = true; }
+
+    std::map<int, SFrame> m_mapFrames;
+    bool m_bFinished = false;
+};
+
+class RenderLoop : public ::testing::Test
+{
+protected:
+    SRenderLoopResult Render(SRenderLoopSpec spec, CFrameColourSource& source, CMemorySink& sink,
+                             const CRenderLoop::Cancelled& cancelled = {})
+    {
+        if (spec.nWidth == 0)
+        {
+            spec.nWidth = 8;
+            spec.nHeight = 4;
+        }
+        EXPECT_EQ(m_dc.CreateGLDC(spec.nWidth, spec.nHeight), 1) << m_dc.LastError();
+        m_dc.MakeCurrent();
+        CRenderLoop loop(spec, source, sink);
+        return loop.Run([this](int nDone, int nTotal) { m_arrProgress.emplace_back(nDone, nTotal); },
+                        cancelled);
+    }
+
+    COpenGLDC m_dc;
+    std::vector<std::pair<int, int>> m_arrProgress;
+};
+} // namespace
+
+TEST_F(RenderLoop, PartOfARangeEqualsTheSameFramesOfTheWholeRange)
+{
+    CFrameColourSource wholeSource, partSource;
+    CMemorySink whole, part;
+    Render({.nFirst = 0, .nLast = 9}, wholeSource, whole);
+    const SRenderLoopResult result = Render({.nFirst = 5, .nLast = 9}, partSource, part);
+
+    EXPECT_EQ(result.nFramesWritten, 5);
+    ASSERT_EQ(part.m_mapFrames.size(), 5u);
+    EXPECT_EQ(part.m_mapFrames.begin()->first, 6) << "files carry 1-based numbers";
+    for (const auto& [nNumber, frame] : part.m_mapFrames)
+        EXPECT_EQ(frame.arrPixels, whole.m_mapFrames.at(nNumber).arrPixels) << nNumber;
+    // The project is stepped from frame 0, drawing nothing before the range.
+    ASSERT_EQ(partSource.m_arrCalls.size(), 10u);
+    EXPECT_TRUE(partSource.m_arrCalls[0].bFirstCall);
+    EXPECT_TRUE(partSource.m_arrCalls[4].bBeforeStart);
+    EXPECT_FALSE(partSource.m_arrCalls[5].bBeforeStart);
+    EXPECT_FALSE(partSource.m_arrCalls[5].bFirstCall);
+    EXPECT_EQ(m_arrProgress.back(), std::make_pair(5, 5));
+}
+
+TEST_F(RenderLoop, FramesComeUprightOpaqueAndAtTheStageSize)
+{
+    CFrameColourSource source;
+    CMemorySink sink;
+    // An odd width and height: nothing is read beyond the stage.
+    Render({.nWidth = 33, .nHeight = 17, .nFirst = 2, .nLast = 2}, source, sink);
+    ASSERT_EQ(sink.m_mapFrames.count(3), 1u);
+    const SFrame& frame = sink.m_mapFrames.at(3);
+    EXPECT_EQ(frame.nWidth, 33);
+    EXPECT_EQ(frame.nHeight, 17);
+    EXPECT_EQ(frame.Pixel(32, 0), (std::vector<uint8_t>{255, 255, 255, 255})) << "the top row comes first";
+    EXPECT_EQ(frame.Pixel(32, 16), (std::vector<uint8_t>{50, 180, 30, 255}));
+}
+
+TEST_F(RenderLoop, AlphaPassesAndTheirPictures)
+{
+    struct SCase
+    {
+        const char* pszName;
+        SRenderLoopSpec spec;
+        size_t nCalls;
+        std::vector<uint8_t> bottomLeft;
+    };
+    const SCase CASES[] = {
+        // Colour (70, 170, 30) over alpha 103, un-premultiplied: 70 x 255 / 103 = 173...
+        {"keep black off",
+         {.nFirst = 3, .nLast = 4, .bSaveAlpha = true, .bKeepBlack = false},
+         10,
+         {173, 255, 74, 103}},
+        {"keep black on",
+         {.nFirst = 3, .nLast = 4, .bSaveAlpha = true, .bKeepBlack = true},
+         10,
+         {70, 170, 30, 103}},
+        {"regular blur draws both at once",
+         {.nFirst = 3, .nLast = 4, .bSaveAlpha = true, .bMotionBlur = true},
+         5,
+         {70, 170, 30, 103}},
+        {"high-quality blur has its own alpha pass",
+         {.nFirst = 3, .nLast = 4, .bSaveAlpha = true, .bMotionBlur = true, .bHQBlur = true},
+         10,
+         {70, 170, 30, 103}},
+    };
+    for (const SCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszName);
+        CFrameColourSource source;
+        CMemorySink sink;
+        Render(c.spec, source, sink);
+        EXPECT_EQ(source.m_arrCalls.size(), c.nCalls);
+        ASSERT_EQ(sink.m_mapFrames.size(), 2u);
+        EXPECT_EQ(sink.m_mapFrames.at(4).Pixel(0, 3), c.bottomLeft);
+    }
+}
+
+TEST_F(RenderLoop, FieldsInterleaveAndStopAtTheLastFrame)
+{
+    for (bool bUpper : {true, false})
+    {
+        SCOPED_TRACE(bUpper);
+        CFrameColourSource source;
+        CMemorySink sink;
+        Render({.nFirst = 0, .nLast = 1, .bSaveAlpha = true, .bFields = true, .bUpperFirst = bUpper}, source,
+               sink);
+        // Two fields of two passes each, for two frames, and no frame past the last.
+        EXPECT_EQ(source.m_arrCalls.size(), 8u);
+        ASSERT_EQ(sink.m_mapFrames.size(), 2u);
+        EXPECT_TRUE(source.m_arrCalls[2].bSecondField);
+        const SFrame& frame = sink.m_mapFrames.at(2);
+        // Rows from the top: the white row, then rows 1..3 alternate between the fields.
+        const uint8_t nFirstFieldBlue = 30, nSecondFieldBlue = 90;
+        EXPECT_EQ(frame.At(0, 2)[2], bUpper ? nFirstFieldBlue : nSecondFieldBlue);
+        EXPECT_EQ(frame.At(0, 1)[2], bUpper ? nSecondFieldBlue : nFirstFieldBlue);
+        EXPECT_EQ(frame.At(0, 3)[2], bUpper ? nSecondFieldBlue : nFirstFieldBlue);
+    }
+}
+
+TEST_F(RenderLoop, CancelStopsAfterTheCurrentFrame)
+{
+    CFrameColourSource source;
+    CMemorySink sink;
+    int nAsked = 0;
+    const SRenderLoopResult result =
+        Render({.nFirst = 0, .nLast = 99}, source, sink, [&nAsked] { return ++nAsked == 10; });
+    EXPECT_TRUE(result.bCancelled);
+    EXPECT_EQ(result.nFramesWritten, 10);
+    EXPECT_EQ(result.nCancelFrame, 10);
+    EXPECT_EQ(sink.m_mapFrames.rbegin()->first, 10);
+}
+
+TEST(RenderFrameRangeTest, SpinRules)
+{
+    struct SCase
+    {
+        int nFirst, nLast, nWantFirst, nWantLast;
+    };
+    const SCase CASES[] = {
+        {-1, 5, 0, 5}, {7, 3, 7, 7}, {65536, 65540, 0, 4}, {65535, 65535, 65535, 65535}, {4, 9, 4, 9}};
+    for (const SCase& c : CASES)
+    {
+        int nFirst = c.nFirst, nLast = c.nLast;
+        RenderFrameRange(nFirst, nLast);
+        EXPECT_EQ(nFirst, c.nWantFirst);
+        EXPECT_EQ(nLast, c.nWantLast);
+    }
+}

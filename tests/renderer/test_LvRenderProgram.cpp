@@ -1,0 +1,190 @@
+// The LvRender program end to end: started with an argument vector, no display, its own
+// configuration and state folders.
+#include "CompressorSettings.h"
+#include "support_ProjectFile.h"
+#include "support_RenderTest.h"
+#include "support_Spawn.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+class LvRenderProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* pszConfig = std::getenv("XDG_CONFIG_HOME");
+        m_bHadConfig = pszConfig != nullptr;
+        if (pszConfig)
+            m_strOldConfig = pszConfig;
+        setenv("XDG_CONFIG_HOME", (m_home.Root() / "config").c_str(), 1);
+        m_out = m_home.Root() / "o";
+        std::filesystem::create_directory(m_out);
+        m_project = m_home.Root() / "p.lp3";
+        m_fixture.nFps = 29;
+        m_fixture.nFpsHundredths = 97;
+        WriteProjectFile(m_project, m_fixture);
+    }
+    void TearDown() override
+    {
+        if (m_bHadConfig)
+            setenv("XDG_CONFIG_HOME", m_strOldConfig.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+
+    int Run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), LVRENDER_EXE);
+        return RunProgram(args, m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
+    }
+    std::string Stderr() const { return ReadWholeFile(m_home.Root() / "stderr.txt"); }
+
+    // The file decoded to raw RGBA by FFmpeg's own decoders, not by the writer's library.
+    std::string DecodeRgba(const std::filesystem::path& image)
+    {
+        const std::filesystem::path raw = m_home.Root() / "raw.rgba";
+        EXPECT_EQ(RunProgram({"ffmpeg", "-v", "error", "-y", "-i", image.string(), "-f", "rawvideo",
+                              "-pix_fmt", "rgba", raw.string()},
+                             m_home.Root() / "ffmpeg.out", m_home.Root() / "ffmpeg.err"),
+                  0)
+            << ReadWholeFile(m_home.Root() / "ffmpeg.err");
+        return ReadWholeFile(raw);
+    }
+
+    std::string Probe(const std::filesystem::path& movie, const std::string& strEntries)
+    {
+        const std::filesystem::path out = m_home.Root() / "probe.txt";
+        EXPECT_EQ(RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames",
+                              "-show_entries", "stream=" + strEntries, "-of", "default=nw=1", movie.string()},
+                             out, m_home.Root() / "probe.err"),
+                  0);
+        return ReadWholeFile(out);
+    }
+
+    std::vector<std::string> OutputFiles() const
+    {
+        std::vector<std::string> arr;
+        for (const auto& entry : std::filesystem::directory_iterator(m_out))
+            arr.push_back(entry.path().filename().string());
+        std::sort(arr.begin(), arr.end());
+        return arr;
+    }
+
+    CTempStateHome m_home;
+    std::filesystem::path m_out, m_project;
+    SProjectFixture m_fixture;
+    std::string m_strOldConfig;
+    bool m_bHadConfig = false;
+};
+} // namespace
+
+TEST_F(LvRenderProgram, StillSequenceOfExactlyTheRange)
+{
+    ASSERT_EQ(
+        Run({"-in", m_project.string(), "-out", (m_out / "shot.png").string(), "-start", "1", "-end", "3"}),
+        0)
+        << Stderr();
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"shot0001.png", "shot0002.png", "shot0003.png"}));
+    const std::string strPixels = DecodeRgba(m_out / "shot0002.png");
+    ASSERT_EQ(strPixels.size(), size_t(64 * 48 * 4)) << "the stage size";
+    EXPECT_EQ(strPixels.substr(0, 4), std::string("\x28\x50\x78\xFF", 4))
+        << "the project's background, opaque";
+
+    // Not a terminal: one progress line per frame.
+    const std::string strErr = Stderr();
+    EXPECT_NE(strErr.find("Frame 1 of 3  elapsed 00:00:"), std::string::npos) << strErr;
+    EXPECT_NE(strErr.find("Frame 3 of 3"), std::string::npos);
+    EXPECT_EQ(strErr.find('\r'), std::string::npos);
+    // The render saved the default settings and the preferences.
+    EXPECT_TRUE(
+        std::filesystem::exists(m_home.Root() / "config" / "sparkwright" / "com.sparkwright.rsettings.ps3"));
+    EXPECT_TRUE(std::filesystem::exists(m_home.Root() / "config" / "sparkwright" / "LvRender.prefs"));
+}
+
+TEST_F(LvRenderProgram, MovieRateTimeBaseFrameCountAndLoadedCodec)
+{
+    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "clip").string(), "-start", "2", "-end", "4",
+                   "-savecompressorsettings", (m_out / "default.codec").string()}),
+              0)
+        << Stderr();
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"clip.mov", "default.codec"}));
+    EXPECT_EQ(Probe(m_out / "clip.mov", "r_frame_rate,time_base,nb_read_frames"),
+              "r_frame_rate=2997/100\ntime_base=1/2997\nnb_read_frames=3\n");
+
+    std::string strError;
+    ASSERT_TRUE(SaveCompressorSettingsFile(
+        (m_out / "png.codec").string(), EncodeCompressorSettings({lvmedia::MovieCodec::Png, 3}), strError));
+    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "png.mov").string(), "-start", "1", "-end",
+                   "2", "-loadcompressorsettings", (m_out / "png.codec").string()}),
+              0)
+        << Stderr();
+    EXPECT_EQ(Probe(m_out / "png.mov", "codec_name,nb_read_frames"), "codec_name=png\nnb_read_frames=2\n");
+}
+
+TEST_F(LvRenderProgram, ExitStatuses)
+{
+    WriteBytes(m_home.Root() / "not.lp3", {4, 'n', 'o', 'p', 'e'});
+    // A folder where the first still goes: the writer cannot replace it.
+    std::filesystem::create_directory(m_out / "busy0001.png");
+    struct SCase
+    {
+        const char* pszName;
+        std::vector<std::string> args;
+        int nStatus;
+        const char* pszMessage;
+    };
+    const SCase CASES[] = {
+        {"interactive", {}, 0, "usage: LvRender -in PROJECT -out OUTPUT"},
+        {"missing -in file",
+         {"-in", (m_home.Root() / "gone.lp3").string(), "-out", (m_out / "a.png").string()},
+         3,
+         ""},
+        {"output folder missing",
+         {"-in", m_project.string(), "-out", (m_home.Root() / "nofolder" / "a.png").string()},
+         3,
+         ""},
+        {"not a project",
+         {"-in", (m_home.Root() / "not.lp3").string(), "-out", (m_out / "a.png").string(), "-log"},
+         2,
+         "Not a valid Lumivora Project file!"},
+        {"output cannot be written",
+         {"-in", m_project.string(), "-out", (m_out / "busy.png").string(), "-start", "1", "-end", "2",
+          "-log"},
+         2,
+         "LvRender: "},
+    };
+    for (const SCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszName);
+        EXPECT_EQ(Run(c.args), c.nStatus) << Stderr();
+        EXPECT_NE(Stderr().find(c.pszMessage), std::string::npos) << Stderr();
+    }
+    // Both failures of status 2 are in their logs too.
+    const std::vector<std::filesystem::path> logs = m_home.LogFiles();
+    ASSERT_EQ(logs.size(), 2u);
+    EXPECT_NE(ReadWholeFile(logs[0]).find("Not a valid Lumivora Project file!"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(logs[1]).find("busy0001.png"), std::string::npos) << ReadWholeFile(logs[1]);
+}
+
+TEST_F(LvRenderProgram, StopSignalCancelsWithStatusOne)
+{
+    const SSpawned spawned =
+        SpawnProgram({LVRENDER_EXE, "-in", m_project.string(), "-out", (m_out / "long.png").string(),
+                      "-start", "1", "-end", "100000", "-log"},
+                     m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
+    const auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Stderr().find("Frame 2 of") == std::string::npos && std::chrono::steady_clock::now() < tGiveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(spawned.nPid, SIGINT);
+    EXPECT_EQ(WaitProgram(spawned), 1) << Stderr();
+    const std::vector<std::filesystem::path> logs = m_home.LogFiles();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(ReadWholeFile(logs[0]).find("Render cancelled by user after frame "), std::string::npos);
+}

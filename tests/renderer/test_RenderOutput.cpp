@@ -1,0 +1,143 @@
+#include "CRenderSettings.h"
+#include "CompressorSettings.h"
+#include "FramePixels.h"
+#include "RenderOutput.h"
+#include "support_RenderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+TEST(RenderOutput, StillAndMovieNames)
+{
+    struct SCase
+    {
+        const char* pszPath;
+        int nNumber;
+        const char* pszType;
+        bool bAppend;
+        const char* pszExpected;
+    };
+    const SCase CASES[] = {
+        {"/a/b/shot.png", 1, "PNGf", true, "/a/b/shot0001.png"},
+        {"/a/b/shot.png", 12345, "PNGf", true, "/a/b/shot12345.png"},
+        {"/a/b/shot", 1, "TIFF", false, "/a/b/shot0001"},
+        {"/a/b.c/shot", 2, "JPEG", true, "/a/b.c/shot0002.jpg"},
+        {"/a/b/.hidden", 3, "TPIC", true, "/a/b/.hidden0003.tga"},
+        {"/a/b/x.y.psd", 4, "8BPS", true, "/a/b/x.y0004.psd"},
+        {"/a/b/s.sgi", 5, ".SGI", true, "/a/b/s0005.sgi"},
+        {"/a/b/s.bmp", 6, "BMPf", true, "/a/b/s0006.bmp"},
+        {"/a/b/s.pct", 7, "PICT", true, "/a/b/s0007.pct"},
+    };
+    for (const SCase& c : CASES)
+    {
+        char code[5] = {};
+        std::copy(c.pszType, c.pszType + 4, code);
+        EXPECT_EQ(StillFramePath(c.pszPath, c.nNumber, OutputTypeCode(code), c.bAppend), c.pszExpected);
+    }
+    EXPECT_EQ(MoviePath("/m/clip", true), "/m/clip.mov");
+    EXPECT_EQ(MoviePath("/m/clip.mov", true), "/m/clip.mov");
+    EXPECT_EQ(MoviePath("/m/clip.MOV", true), "/m/clip.MOV.mov");
+    EXPECT_EQ(MoviePath("/m.x/clip", false), "/m.x/clip");
+    EXPECT_EQ(AddExtension(".mov", ".mov"), ".mov.mov");
+    EXPECT_EQ(AddExtension(std::string(253, 'n'), ".mov"), std::string(253, 'n'));
+    EXPECT_THROW(StillFramePath("/a/" + std::string(252, 'n'), 1, OutputTypeCode("PNGf"), true),
+                 std::runtime_error);
+}
+
+TEST(RenderOutput, CombineAlphaAndFields)
+{
+    struct SCase
+    {
+        std::vector<uint8_t> rgba;
+        uint8_t nAlpha;
+        bool bKeepBlack;
+        std::vector<uint8_t> expected;
+    };
+    const SCase CASES[] = {
+        {{100, 50, 0, 9}, 128, false, {199, 99, 0, 128}},
+        {{100, 50, 0, 9}, 128, true, {100, 50, 0, 128}},
+        {{100, 50, 3, 9}, 0, false, {100, 50, 3, 0}},
+        {{200, 255, 90, 0}, 100, false, {255, 255, 229, 100}},
+    };
+    for (const SCase& c : CASES)
+    {
+        std::vector<uint8_t> rgba = c.rgba;
+        CombineAlpha(rgba.data(), &c.nAlpha, 1, c.bKeepBlack);
+        EXPECT_EQ(rgba, c.expected);
+    }
+    std::vector<uint8_t> opaque = {1, 2, 3, 4, 5, 6, 7, 8};
+    SetOpaque(opaque.data(), 2);
+    EXPECT_EQ(opaque, (std::vector<uint8_t>{1, 2, 3, 255, 5, 6, 7, 255}));
+
+    for (bool bUpper : {true, false})
+    {
+        std::vector<uint8_t> second(5, 2);
+        const std::vector<uint8_t> first(5, 1);
+        InterleaveFields(second.data(), first.data(), 5, 1, bUpper);
+        EXPECT_EQ(second,
+                  (bUpper ? std::vector<uint8_t>{2, 1, 2, 1, 2} : std::vector<uint8_t>{1, 2, 1, 2, 1}));
+    }
+}
+
+TEST(CompressorSettings, RoundTripEveryCodecThroughTheFile)
+{
+    CTempStateHome home;
+    const std::string strPath = (home.Root() / "codec.settings").string();
+    size_t nCodecs = 0;
+    const lvmedia::MovieCodecInfo* pCodecs = lvmedia::MovieCodecs(&nCodecs);
+    ASSERT_GT(nCodecs, 0u);
+    for (size_t i = 0; i < nCodecs; ++i)
+    {
+        SCOPED_TRACE(pCodecs[i].m_pszName);
+        const SCompressorSettings written{pCodecs[i].m_eCodec, int(i % 5) + 1};
+        std::string strError;
+        ASSERT_TRUE(SaveCompressorSettingsFile(strPath, EncodeCompressorSettings(written), strError))
+            << strError;
+        std::vector<uint8_t> block;
+        ASSERT_TRUE(LoadCompressorSettingsFile(strPath, block, strError)) << strError;
+        SCompressorSettings read;
+        ASSERT_TRUE(DecodeCompressorSettings(block, read, strError)) << strError;
+        EXPECT_EQ(read.eCodec, written.eCodec);
+        EXPECT_EQ(read.nQuality, written.nQuality);
+        EXPECT_EQ(CompressorCarriesAlpha(block), pCodecs[i].m_bAlpha);
+    }
+}
+
+TEST(CompressorSettings, DamagedFilesAndBlocksAreRefused)
+{
+    CTempStateHome home;
+    const std::string strPath = (home.Root() / "codec.settings").string();
+    std::string strError;
+    ASSERT_TRUE(SaveCompressorSettingsFile(strPath, EncodeCompressorSettings({}), strError));
+    const std::string strWhole = ReadWholeFile(strPath);
+    for (size_t n = 0; n < strWhole.size(); ++n)
+    {
+        std::ofstream(strPath, std::ios::binary | std::ios::trunc) << strWhole.substr(0, n);
+        std::vector<uint8_t> block = {42};
+        EXPECT_FALSE(LoadCompressorSettingsFile(strPath, block, strError)) << "cut at " << n;
+        EXPECT_EQ(block, std::vector<uint8_t>{42});
+    }
+
+    struct SCase
+    {
+        const char* pszName;
+        size_t nOffset;
+        uint32_t nValue;
+    };
+    const SCase CASES[] = {
+        {"not ours", 0, 0x12345678u}, {"a later layout", 4, 2u},
+        {"unknown codec", 8, 99u},    {"codec id above any int", 8, 0x80000001u},
+        {"quality 0", 12, 0u},        {"quality 6", 12, 6u},
+    };
+    for (const SCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszName);
+        std::vector<uint8_t> block = EncodeCompressorSettings({});
+        for (int i = 0; i < 4; ++i)
+            block[c.nOffset + i] = uint8_t(c.nValue >> (8 * i));
+        SCompressorSettings read;
+        EXPECT_FALSE(DecodeCompressorSettings(block, read, strError));
+        EXPECT_FALSE(CompressorCarriesAlpha(block));
+    }
+}
