@@ -289,7 +289,7 @@ TEST_F(LibraryFileTest, FailedSave_LeavesTheTargetAloneAndTheLibraryModified)
 
 TEST_F(LibraryFileTest, CombinedLibrary_ReadsItsKeysAndTemplatesInTheCombinedLayout)
 {
-    CFixtureWriter w;
+    CEmitterFixtureWriter w;
     auto combinedTemplate = [&](const char* name, int layout, uint8_t fill) {
         return w.Object("CEmitterType", layout, [=, &w](CLvArchive& ar) {
             ar << uint32_t(7) << CLvString(name) << int32_t(1);
@@ -352,7 +352,7 @@ TEST_F(LibraryFileTest, Folder_StoresItsNameAndTwoCountsAndRefusesOtherLayoutsOr
     EXPECT_EQ(LoadBytes(otherLayout, [&](CLvArchive& ar) { delete ar.ReadObject(nullptr); }),
               CLvArchiveException::kBadSchema);
 
-    CFixtureWriter w;
+    CEmitterFixtureWriter w;
     w.Ar().WriteObject(w.Object("CEmitterGroup", 2, [&](CLvArchive& ar) {
         ar << CLvString("Unpaired");
         w.Array({});
