@@ -133,6 +133,8 @@ void CLvArchive::ReadBytes(void* buf, uint32_t n)
 
 void CLvArchive::Skip(uint64_t n)
 {
+    if (n == 0)
+        return;
     if (n > GetRemaining())
         ThrowException(CLvArchiveException::kShortString);
     if (m_pFile && fseeko(m_pFile, static_cast<off_t>(n), SEEK_CUR) != 0)
@@ -344,8 +346,10 @@ void CLvArchive::InitTables()
     {
         if (m_pLoadArray)
             return;
+        // The shared growth rule rather than fixed steps of 64: those made loading a large
+        // archive copy the whole table every 64 objects.
         m_pLoadArray = std::make_unique<CLvPtrArray>();
-        m_pLoadArray->SetSize(1, 64);
+        m_pLoadArray->SetSize(1);
         m_vecLoadKind.assign(1, kSlotObject);
     }
     m_nMapCount = 1;

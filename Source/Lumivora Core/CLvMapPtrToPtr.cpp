@@ -72,7 +72,32 @@ void*& CLvMapPtrToPtr::operator[](void* key)
     p->key = key;
     p->pNext = m_pHashTable[bucket];
     m_pHashTable[bucket] = p;
+    if (static_cast<unsigned>(m_nCount) > 2 * m_nHashTableSize)
+        Grow();
     return p->value;
+}
+
+void CLvMapPtrToPtr::Grow()
+{
+    // Chains stay short however many objects an archive holds: a fixed table made storing
+    // hundreds of thousands of objects quadratic.
+    const unsigned newSize = m_nHashTableSize * 4 + 1;
+    auto** table = new CAssoc*[newSize]();
+    for (unsigned b = 0; b < m_nHashTableSize; ++b)
+    {
+        CAssoc* p = m_pHashTable[b];
+        while (p)
+        {
+            CAssoc* next = p->pNext;
+            const unsigned nb = HashKey(p->key) % newSize;
+            p->pNext = table[nb];
+            table[nb] = p;
+            p = next;
+        }
+    }
+    delete[] m_pHashTable;
+    m_pHashTable = table;
+    m_nHashTableSize = newSize;
 }
 
 bool CLvMapPtrToPtr::Lookup(void* key, void*& value) const

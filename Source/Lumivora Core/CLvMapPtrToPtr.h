@@ -5,7 +5,8 @@
 struct CLvPlex;
 
 // Hash map from pointer to pointer; the archive's table from object or class record to index.
-// Associations come from blocks so that a large archive costs one allocation per block.
+// Associations come from blocks so that a large archive costs one allocation per block; the
+// bucket table grows when it holds more than two associations per bucket.
 class CLvMapPtrToPtr : public CLvObject
 {
     LV_DECLARE_DYNAMIC(CLvMapPtrToPtr)
@@ -38,6 +39,7 @@ public:
 
 private:
     CAssoc* NewAssoc();
+    void Grow();
 
     CAssoc** m_pHashTable = nullptr;
     unsigned m_nHashTableSize = 17;

@@ -39,6 +39,11 @@ void CTestTracked::DeleteAll()
         delete gFirstLive;
 }
 
+void CTestTracked::DeleteNewest()
+{
+    delete gFirstLive;
+}
+
 LV_IMPLEMENT_SERIAL(CTestLeaf, CLvObject, 1)
 
 void CTestLeaf::Serialize(CLvArchive& ar)

@@ -21,6 +21,7 @@ public:
 
     static int LiveCount();
     static void DeleteAll();
+    static void DeleteNewest();
 
 private:
     CTestTracked* m_pPrevLive = nullptr;
