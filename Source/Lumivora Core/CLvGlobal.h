@@ -13,7 +13,10 @@
 #include "PathForms.h"
 
 class CGlowmoteDoc;
+class CEmParticleType;
+class CEmitterType;
 class CLvObject;
+class CMultiTexture;
 class CMainFrame;
 class LCommander;
 
@@ -57,6 +60,31 @@ public:
     void ClearUndoArrays();
     // Selects template 0 of the first folder that holds any; otherwise changes nothing.
     void SelectFirstEmitter();
+
+    // Shapes and their GL textures (CLvGlobal_Shapes.cpp, CLvGlobal_Textures.cpp). The texture
+    // calls use the GL context current when they are called.
+    // Rebuilds the names of the current library's (bBrowse 0) or browse library's frames.
+    void BuildParticleTextures(int bBrowse);
+    // Deletes those names; nKeep 0 also empties the arrays.
+    void DestroyParticleTextures(int nKeep, int bBrowse);
+    // Rebuilds the three name arrays of the project's shapes.
+    void BuildLocalTextures();
+    void DestroyLocalTextures();
+    // Index of shape's first frame in the flat frame order of the project, the browse library
+    // or the current library; 0 when the shape is not in that list.
+    int TexturePointerToIndex(CMultiTexture* shape, int bProject, int bBrowse);
+    // First shape of the first current-library folder holding any, skipping folder
+    // nSkipFolder (-1 skips none); null when there is none.
+    CMultiTexture* FindFirstTexture(int nSkipFolder);
+    // A current-library shape equal to shape: sets its folder and index and returns 1.
+    int GlobalTextureExists(CMultiTexture* shape, int& nFolder, int& nIndex);
+    // The first project shape equal to shape, or null.
+    CMultiTexture* LocalTextureExists(CMultiTexture* shape);
+    // Points the particle types at equal project shapes, adding copies where there is none.
+    void AdjustLocalTextures(CEmitterType* t);
+    void AdjustLocalTextures(CEmParticleType* p);
+    // Deletes a project template with the project shapes no other project template uses.
+    void RemoveLocalEmitterType(CEmitterType* t);
 
     // Current library (owned) and the GL texture names of its shape frames.
     CLvObArray m_arrEmitterGroups;    // CEmitterGroup

@@ -14,7 +14,13 @@
     X(CDataOverLifeKey)                                                                                    \
     X(CKey)                                                                                                \
     X(CPointKey)                                                                                           \
-    X(CEPoint)
+    X(CEPoint)                                                                                             \
+    X(CTexture)                                                                                            \
+    X(CMultiTexture)                                                                                       \
+    X(CTextureGroup)                                                                                       \
+    X(CEmParticleType)                                                                                     \
+    X(CParticleType)                                                                                       \
+    X(CEmitterType)
 
 #define LV_DECLARE_REGISTRATION(class_name) void Lv_RegisterClass_##class_name();
 LV_CORE_CLASSES(LV_DECLARE_REGISTRATION)

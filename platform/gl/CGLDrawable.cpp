@@ -1,0 +1,451 @@
+#include "CGLDrawable.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace
+{
+
+thread_local CGLDrawable* gCurrentDrawable = nullptr;
+
+void DrainErrors()
+{
+    for (int n = 0; n < 64 && glGetError() != GL_NO_ERROR; ++n)
+    {
+    }
+}
+
+GLint GetInteger(GLenum pname)
+{
+    GLint value = 0;
+    glGetIntegerv(pname, &value);
+    return value;
+}
+
+CGLTexture MakeColourTexture(int width, int height, GLint internalFormat, GLenum type)
+{
+    CGLTexture texture = LvGenTexture();
+    GLint oldBinding = GetInteger(GL_TEXTURE_BINDING_2D);
+    glBindTexture(GL_TEXTURE_2D, texture.Get());
+    // Sampled one texel per pixel when the accumulation draws it: no filtering, no mipmaps.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_RGBA, type, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(oldBinding));
+    return texture;
+}
+
+void CheckComplete(GLenum target, const char* what)
+{
+    GLenum error = glGetError();
+    GLenum status = glCheckFramebufferStatus(target);
+    if (error != GL_NO_ERROR || status != GL_FRAMEBUFFER_COMPLETE)
+    {
+        DrainErrors();
+        throw std::runtime_error(std::string("cannot make the ") + what + " (GL error " +
+                                 std::to_string(error) + ", framebuffer status " + std::to_string(status) +
+                                 ")");
+    }
+}
+
+GLenum AttachmentOf(GLenum buffer)
+{
+    switch (buffer)
+    {
+    case GL_FRONT:
+    case GL_FRONT_LEFT:
+    case GL_LEFT:
+        return GL_COLOR_ATTACHMENT0;
+    case GL_BACK:
+    case GL_BACK_LEFT:
+        return GL_COLOR_ATTACHMENT1;
+    default:
+        return GL_NONE;
+    }
+}
+
+// Saves and restores everything the accumulation's full-screen quad changes, so the drawing
+// code around it sees its blend modes, matrices, viewport, textures and stencil unchanged.
+class StAccumState
+{
+public:
+    StAccumState()
+    {
+        m_nActiveTexture = GetInteger(GL_ACTIVE_TEXTURE);
+        m_nProgram = GetInteger(GL_CURRENT_PROGRAM);
+        m_nDrawFramebuffer = GetInteger(GL_DRAW_FRAMEBUFFER_BINDING);
+        m_nReadFramebuffer = GetInteger(GL_READ_FRAMEBUFFER_BINDING);
+        m_nClampVertex = GetInteger(GL_CLAMP_VERTEX_COLOR);
+        m_nClampFragment = GetInteger(GL_CLAMP_FRAGMENT_COLOR);
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glActiveTexture(GL_TEXTURE0);
+        for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW})
+        {
+            glMatrixMode(mode);
+            glPushMatrix();
+            glLoadIdentity();
+        }
+    }
+    ~StAccumState()
+    {
+        glActiveTexture(GL_TEXTURE0);
+        for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW})
+        {
+            glMatrixMode(mode);
+            glPopMatrix();
+        }
+        // The attribute stack puts draw and read buffers back into whatever framebuffer is
+        // bound, so the caller's bindings come back first.
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(m_nDrawFramebuffer));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(m_nReadFramebuffer));
+        glPopAttrib();
+        glClampColor(GL_CLAMP_VERTEX_COLOR, static_cast<GLenum>(m_nClampVertex));
+        glClampColor(GL_CLAMP_FRAGMENT_COLOR, static_cast<GLenum>(m_nClampFragment));
+        glUseProgram(static_cast<GLuint>(m_nProgram));
+        glActiveTexture(static_cast<GLenum>(m_nActiveTexture));
+    }
+    StAccumState(const StAccumState&) = delete;
+    StAccumState& operator=(const StAccumState&) = delete;
+
+private:
+    GLint m_nActiveTexture = GL_TEXTURE0;
+    GLint m_nProgram = 0;
+    GLint m_nDrawFramebuffer = 0;
+    GLint m_nReadFramebuffer = 0;
+    GLint m_nClampVertex = GL_TRUE;
+    GLint m_nClampFragment = GL_FIXED_ONLY;
+};
+
+// Plain fixed-function state for the quad: nothing but texture-times-colour and the blend
+// chosen by the operation reaches the pixels.
+void SetPlainState(int width, int height)
+{
+    glUseProgram(0);
+    static const GLenum OFF[] = {GL_BLEND,
+                                 GL_DEPTH_TEST,
+                                 GL_STENCIL_TEST,
+                                 GL_ALPHA_TEST,
+                                 GL_CULL_FACE,
+                                 GL_LIGHTING,
+                                 GL_FOG,
+                                 GL_COLOR_SUM,
+                                 GL_COLOR_LOGIC_OP,
+                                 GL_POLYGON_STIPPLE,
+                                 GL_POLYGON_SMOOTH,
+                                 GL_DITHER,
+                                 GL_MULTISAMPLE,
+                                 GL_SAMPLE_ALPHA_TO_COVERAGE,
+                                 GL_FRAMEBUFFER_SRGB,
+                                 GL_RASTERIZER_DISCARD};
+    for (GLenum cap : OFF)
+        glDisable(cap);
+    GLint clipPlanes = GetInteger(GL_MAX_CLIP_PLANES);
+    for (GLint n = 0; n < clipPlanes; ++n)
+        glDisable(static_cast<GLenum>(GL_CLIP_PLANE0 + n));
+    GLint units = GetInteger(GL_MAX_TEXTURE_UNITS);
+    for (GLint n = units - 1; n >= 0; --n)
+    {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + n));
+        for (GLenum cap :
+             {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_RECTANGLE,
+              GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q})
+            glDisable(cap);
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glShadeModel(GL_FLAT);
+    glBlendEquation(GL_FUNC_ADD);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(0.0, 1.0, 0.0, 1.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    // Weights above 1 (GL_MULT, GL_RETURN) and sums above 1 must reach the float buffer as
+    // they are; the 8-bit buffers still clamp on the way in.
+    glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
+    glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FIXED_ONLY);
+}
+
+void DrawFullQuad(bool bTextured)
+{
+    glBegin(GL_QUADS);
+    const GLfloat CORNERS[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& corner : CORNERS)
+    {
+        if (bTextured)
+            glTexCoord2f(corner[0], corner[1]);
+        glVertex2f(corner[0], corner[1]);
+    }
+    glEnd();
+}
+
+} // namespace
+
+CGLDrawable::CGLDrawable(int width, int height) : m_nWidth(width), m_nHeight(height)
+{
+    GLint maxTexture = GetInteger(GL_MAX_TEXTURE_SIZE);
+    GLint maxRenderbuffer = GetInteger(GL_MAX_RENDERBUFFER_SIZE);
+    GLint maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    GLint limitX = std::min({maxTexture, maxRenderbuffer, maxViewport[0]});
+    GLint limitY = std::min({maxTexture, maxRenderbuffer, maxViewport[1]});
+    if (width <= 0 || height <= 0 || width > limitX || height > limitY)
+        throw std::invalid_argument("drawable size " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " is outside 1 x 1 .. " +
+                                    std::to_string(limitX) + " x " + std::to_string(limitY));
+    DrainErrors();
+    m_texFront = MakeColourTexture(width, height, GL_RGBA8, GL_UNSIGNED_BYTE);
+    m_texBack = MakeColourTexture(width, height, GL_RGBA8, GL_UNSIGNED_BYTE);
+    m_rbDepthStencil = LvGenRenderbuffer();
+    GLint oldRenderbuffer = GetInteger(GL_RENDERBUFFER_BINDING);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_rbDepthStencil.Get());
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRenderbuffer));
+
+    m_fbo = LvGenFramebuffer();
+    Bind();
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texFront.Get(), 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, m_texBack.Get(), 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              m_rbDepthStencil.Get());
+    CheckComplete(GL_FRAMEBUFFER, "drawable");
+
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    const GLenum BOTH[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, BOTH);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glPopAttrib();
+    glDrawBuffer(AttachmentOf(m_eDrawBuffer));
+    glReadBuffer(AttachmentOf(m_eReadBuffer));
+}
+
+CGLDrawable::~CGLDrawable()
+{
+    if (gCurrentDrawable == this)
+        gCurrentDrawable = nullptr;
+}
+
+void CGLDrawable::Bind() const
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo.Get());
+}
+
+void CGLDrawable::MakeCurrent()
+{
+    Bind();
+    gCurrentDrawable = this;
+    if (!m_bViewportSet)
+    {
+        glViewport(0, 0, m_nWidth, m_nHeight);
+        m_bViewportSet = true;
+    }
+}
+
+CGLDrawable* CGLDrawable::Current()
+{
+    return gCurrentDrawable;
+}
+
+void CGLDrawable::ForgetCurrent()
+{
+    gCurrentDrawable = nullptr;
+}
+
+void CGLDrawable::DrawBuffer(GLenum buffer)
+{
+    Bind();
+    if (buffer == GL_FRONT_AND_BACK)
+    {
+        const GLenum BOTH[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        glDrawBuffers(2, BOTH);
+    }
+    else if (buffer == GL_NONE || AttachmentOf(buffer) != GL_NONE)
+    {
+        glDrawBuffer(AttachmentOf(buffer));
+    }
+    else
+    {
+        return; // not a buffer this drawable has; GL would refuse it and keep the old one
+    }
+    m_eDrawBuffer = buffer;
+}
+
+void CGLDrawable::ReadBuffer(GLenum buffer)
+{
+    Bind();
+    if (buffer != GL_NONE && AttachmentOf(buffer) == GL_NONE)
+        return;
+    glReadBuffer(AttachmentOf(buffer));
+    m_eReadBuffer = buffer;
+}
+
+GLuint CGLDrawable::Texture(GLenum buffer) const
+{
+    switch (AttachmentOf(buffer))
+    {
+    case GL_COLOR_ATTACHMENT0:
+        return m_texFront.Get();
+    case GL_COLOR_ATTACHMENT1:
+        return m_texBack.Get();
+    default:
+        return 0;
+    }
+}
+
+void CGLDrawable::MakeAccumBuffer()
+{
+    if (m_fboAccum.Get() != 0)
+        return;
+    DrainErrors();
+    CGLTexture texture = MakeColourTexture(m_nWidth, m_nHeight, GL_RGBA32F, GL_FLOAT);
+    CGLFramebuffer fbo = LvGenFramebuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo.Get());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.Get(), 0);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    try
+    {
+        CheckComplete(GL_FRAMEBUFFER, "accumulation buffer");
+    }
+    catch (...)
+    {
+        Bind();
+        throw;
+    }
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+    Bind();
+    m_texAccum = std::move(texture);
+    m_fboAccum = std::move(fbo);
+}
+
+void CGLDrawable::Accum(GLenum op, GLfloat value)
+{
+    switch (op)
+    {
+    case GL_ACCUM:
+    case GL_LOAD:
+    case GL_ADD:
+    case GL_MULT:
+    case GL_RETURN:
+        break;
+    default:
+        return;
+    }
+    if ((op == GL_ACCUM || op == GL_LOAD) && Texture(m_eReadBuffer) == 0)
+        return; // no read buffer to take the picture from
+    MakeAccumBuffer();
+    Bind();
+    StAccumState saved;
+    SetPlainState(m_nWidth, m_nHeight);
+    DrawAccumQuad(op, value);
+}
+
+void CGLDrawable::DrawAccumQuad(GLenum op, GLfloat value)
+{
+    if (op == GL_RETURN)
+    {
+        // Into the selected draw buffers, through the caller's colour mask and scissor only.
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_fbo.Get());
+        glBindTexture(GL_TEXTURE_2D, m_texAccum.Get());
+        glEnable(GL_TEXTURE_2D);
+    }
+    else
+    {
+        // Writes into the accumulation buffer are never masked; the scissor still applies.
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_fboAccum.Get());
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (op == GL_ACCUM || op == GL_LOAD)
+        {
+            glBindTexture(GL_TEXTURE_2D, Texture(m_eReadBuffer));
+            glEnable(GL_TEXTURE_2D);
+        }
+        if (op != GL_LOAD)
+        {
+            glEnable(GL_BLEND);
+            // ACCUM and ADD add to what is there; MULT scales it by the quad's colour.
+            if (op == GL_MULT)
+                glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+            else
+                glBlendFunc(GL_ONE, GL_ONE);
+        }
+    }
+    glColor4f(value, value, value, value);
+    DrawFullQuad(op == GL_RETURN || op == GL_ACCUM || op == GL_LOAD);
+}
+
+void CGLDrawable::ClearAccum(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
+{
+    m_arrAccumClear[0] = red;
+    m_arrAccumClear[1] = green;
+    m_arrAccumClear[2] = blue;
+    m_arrAccumClear[3] = alpha;
+}
+
+void CGLDrawable::Clear(GLbitfield mask)
+{
+    if (mask & GL_ACCUM_BUFFER_BIT)
+    {
+        MakeAccumBuffer();
+        // Saved while the drawable is bound: the attribute stack restores draw buffers into
+        // whichever framebuffer is bound when it pops.
+        Bind();
+        glPushAttrib(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_fboAccum.Get());
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(m_arrAccumClear[0], m_arrAccumClear[1], m_arrAccumClear[2], m_arrAccumClear[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Bind();
+        glPopAttrib();
+    }
+    Bind();
+    mask &= ~static_cast<GLbitfield>(GL_ACCUM_BUFFER_BIT);
+    if (mask != 0)
+        glClear(mask);
+}
+
+void CGLDrawable::ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                             void* pPixels)
+{
+    int bytesPerPixel = LvBytesPerPixel(format, type);
+    if (bytesPerPixel == 0 || width <= 0 || height <= 0 || pPixels == nullptr)
+        return;
+    GLint left = std::max(x, 0);
+    GLint bottom = std::max(y, 0);
+    GLint right = std::min<GLint>(x + width, m_nWidth);
+    GLint top = std::min<GLint>(y + height, m_nHeight);
+    bool bInside = left == x && bottom == y && right == x + width && top == y + height;
+    if (!bInside)
+        std::memset(pPixels, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * bytesPerPixel);
+    if (left >= right || bottom >= top)
+        return;
+    Bind();
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, width);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, left - x);
+    glPixelStorei(GL_PACK_SKIP_ROWS, bottom - y);
+    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
+    GLint packBuffer = GetInteger(GL_PIXEL_PACK_BUFFER_BINDING);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glReadPixels(left, bottom, right - left, top - bottom, format, type, pPixels);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
+    glPopClientAttrib();
+}

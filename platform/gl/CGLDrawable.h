@@ -1,0 +1,69 @@
+#pragma once
+// What a double-buffered window with stencil and accumulation buffers gave the drawing code,
+// made of framebuffer objects in whatever context is current: the front buffer (the colour
+// picture), the back buffer (the alpha picture of the "dual" drawing), one depth 24 /
+// stencil 8 buffer shared by both as on a real drawable, and an RGBA32F accumulation buffer
+// built on first use. Both colour buffers are RGBA8 textures, so the accumulation can draw
+// them with fixed-function GL only.
+//
+// Construct, use and destroy it with its context current.
+#include "LvGL.h"
+#include "LvGLObject.h"
+
+class CGLDrawable
+{
+public:
+    // Throws std::invalid_argument for a size the GL cannot hold and std::runtime_error when
+    // the buffers cannot be made. Both colour buffers and the stencil start cleared to 0;
+    // drawing and reading start at the back buffer, as in a fresh double-buffered window.
+    CGLDrawable(int width, int height);
+    ~CGLDrawable();
+    CGLDrawable(const CGLDrawable&) = delete;
+    CGLDrawable& operator=(const CGLDrawable&) = delete;
+
+    int Width() const { return m_nWidth; }
+    int Height() const { return m_nHeight; }
+
+    // Binds the buffers and makes this the drawable the Lv calls act on. The first time, the
+    // viewport is set to the whole drawable, as a window's context starts.
+    void MakeCurrent();
+    static CGLDrawable* Current();
+    static void ForgetCurrent();
+
+    void DrawBuffer(GLenum buffer);
+    void ReadBuffer(GLenum buffer);
+    GLenum DrawBufferMode() const { return m_eDrawBuffer; }
+    GLenum ReadBufferMode() const { return m_eReadBuffer; }
+
+    // glAccum's operations on the emulated buffer: GL_ACCUM, GL_LOAD, GL_ADD, GL_MULT and
+    // GL_RETURN. Like the real buffer they stay inside the scissor box and leave every piece
+    // of GL state as they found it; GL_RETURN honours the colour mask and nothing else.
+    void Accum(GLenum op, GLfloat value);
+    void ClearAccum(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
+    void Clear(GLbitfield mask);
+
+    void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                    void* pPixels);
+
+    // The colour texture behind GL_FRONT or GL_BACK (0 for anything else), for showing a
+    // buffer elsewhere.
+    GLuint Texture(GLenum buffer) const;
+
+private:
+    void Bind() const;
+    void MakeAccumBuffer();
+    void DrawAccumQuad(GLenum op, GLfloat value);
+
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    CGLTexture m_texFront;
+    CGLTexture m_texBack;
+    CGLRenderbuffer m_rbDepthStencil;
+    CGLFramebuffer m_fbo;
+    CGLTexture m_texAccum;
+    CGLFramebuffer m_fboAccum;
+    GLfloat m_arrAccumClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GLenum m_eDrawBuffer = GL_BACK;
+    GLenum m_eReadBuffer = GL_BACK;
+    bool m_bViewportSet = false;
+};

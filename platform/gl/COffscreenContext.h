@@ -1,0 +1,43 @@
+#pragma once
+// An OpenGL compatibility-profile context that needs no display server: EGL on the
+// surfaceless platform. It has no default framebuffer; drawing goes into a CGLDrawable.
+
+class CGLDrawable;
+
+class COffscreenContext
+{
+public:
+    // Throws std::runtime_error with the EGL step and error code when no context can be made.
+    COffscreenContext();
+    ~COffscreenContext();
+    COffscreenContext(const COffscreenContext&) = delete;
+    COffscreenContext& operator=(const COffscreenContext&) = delete;
+
+    void MakeCurrent();
+    bool IsCurrent() const;
+    // Leaves no EGL context current on this thread.
+    static void ReleaseCurrent();
+
+private:
+    // EGLDisplay and EGLContext; the EGL headers stay inside this library's sources.
+    void* m_pDisplay = nullptr;
+    void* m_pContext = nullptr;
+};
+
+// Makes a context current for a scope and then puts back the context and drawable that were
+// current before, so work on one context (deleting its objects) never disturbs another.
+class StContextSwitch
+{
+public:
+    explicit StContextSwitch(COffscreenContext& context);
+    // Only keeps what is current now, for a scope that makes and ends contexts of its own.
+    StContextSwitch();
+    ~StContextSwitch();
+    StContextSwitch(const StContextSwitch&) = delete;
+    StContextSwitch& operator=(const StContextSwitch&) = delete;
+
+private:
+    void* m_pDisplay = nullptr;
+    void* m_pContext = nullptr;
+    CGLDrawable* m_pDrawable = nullptr;
+};
