@@ -33,6 +33,8 @@ struct LvGlobalHooks
     // Deletes an undo copy of an emitter together with the template copies it owns; without
     // the hook the copy is deleted through its virtual destructor alone.
     void (*pfnDeleteUndoEmitter)(CLvObject* emitterCopy) = nullptr;
+    // A library was saved: the main window clears its library-modified flag.
+    void (*pfnLibrarySaved)() = nullptr;
 };
 
 class CLvGlobal
@@ -51,6 +53,21 @@ public:
     ~CLvGlobal();
     CLvGlobal(const CLvGlobal&) = delete;
     CLvGlobal& operator=(const CLvGlobal&) = delete;
+
+    // Emitter-library files (CLvGlobal_Library.cpp). LoadLibrary reads path (null: the current
+    // library file again) in place of the current library, which is kept aside and deleted
+    // only once the whole file has been read: 1 then; 0 when the file cannot be opened. A
+    // damaged or foreign file raises CLvArchiveException (its cause and the file name say
+    // why) and leaves the current library, its name and folder as they were. The caller
+    // rebuilds the textures and the library panel after a successful load.
+    // SaveLibrary writes a backup, then the library, to path (null: the current library
+    // file) through a temporary file that replaces the old one only when it is complete;
+    // failures are reported to the user and the library stays modified.
+    int LoadLibrary(const char* path);
+    void SaveLibrary(const char* path);
+    // Rebuilds the quick-load lists and menu model from the shipped and the user's library
+    // folders (CQuickLoadMenu); returns the number of entries.
+    int BuildQuickLoadLibraryMenu();
 
     // Deletes the current library: shape folders first, then emitter folders.
     void DeleteGlobalData();

@@ -1,5 +1,7 @@
 #include "LvRegisterCoreClasses.h"
 
+#include "CEmitterGroup.h"
+
 // Every class with a runtime-class record, in registration order. Adding a class is one line
 // here; its LV_IMPLEMENT_SERIAL (or _DYNAMIC) defines the Lv_RegisterClass_<name> called below.
 // The explicit call is what keeps each class's object file in a statically linked program.
@@ -20,7 +22,9 @@
     X(CTextureGroup)                                                                                       \
     X(CEmParticleType)                                                                                     \
     X(CParticleType)                                                                                       \
-    X(CEmitterType)
+    X(CEmitterType)                                                                                        \
+    X(CEmitter)                                                                                            \
+    X(CEmitterGroup)
 
 #define LV_DECLARE_REGISTRATION(class_name) void Lv_RegisterClass_##class_name();
 LV_CORE_CLASSES(LV_DECLARE_REGISTRATION)
@@ -31,4 +35,5 @@ void Lv_RegisterCoreClasses()
 #define LV_CALL_REGISTRATION(class_name) Lv_RegisterClass_##class_name();
     LV_CORE_CLASSES(LV_CALL_REGISTRATION)
 #undef LV_CALL_REGISTRATION
+    Lv_InstallEmitterGroupHooks();
 }
