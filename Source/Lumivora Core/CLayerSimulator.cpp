@@ -65,6 +65,10 @@ void CLayerSimulator::ResetEmitter(CEmitter& e, int target)
     Lv_srand(e.m_nSeed);
     Lv_csrand(0);
     e.KillAllParticles();
+    // The records go too: which dead record a birth reuses depends on the pool's size and
+    // order, so a pool left over from an earlier run would hand out the same particles in a
+    // different draw order.
+    e.RemoveDeadParticles();
     e.m_nPoolCursor = 0;
     e.m_nRateRedraw = 0;
     e.m_nPointCursor = 0;
@@ -113,7 +117,10 @@ void CLayerSimulator::SimulateTo(int target, int step)
                 ResetKeyColors(tmpl);
             }
         }
-        ResetEmitter(*e, target);
+        // Activation follows the samples, as it follows the frames of playback: an emitter
+        // switched off and on again pre-runs at each switch-on it passes, so a jump lands
+        // where playing would.
+        ResetEmitter(*e, 0);
     }
 
     for (const Sample& s : Schedule(target, step))
@@ -121,6 +128,7 @@ void CLayerSimulator::SimulateTo(int target, int step)
         m_app.m_nCurrentFrame = s.first;
         for (CEmitter* e : m_arrEmitters)
         {
+            e->UpdateActivateFrame(s.first);
             e->GotoFrame(s.first, 1, 1.0f);
             e->Update(s.second, 0);
         }

@@ -41,14 +41,15 @@ public:
     static std::vector<Sample> Schedule(int target, int step);
 
     // Puts one emitter back to its state before frame 0: generators reseeded from its seed,
-    // particles killed, cursors and timers cleared, keyed state at frame 0. The activation
+    // particles and their records deleted, cursors and timers cleared, keyed state at frame 0. The activation
     // frame for target is known before the emitter goes to frame 0, so a pre-run at frame 0
     // always runs here, with this emitter's seed.
     static void ResetEmitter(CEmitter& emitter, int target);
 
     // Re-simulates the layer's emitters from frame 0 to target: field rendering off for the
     // duration, every super emitter's free emitters deleted and its generators reseeded,
-    // every emitter reset, then the samples of Schedule(target, step). The global current
+    // every emitter reset, then the samples of Schedule(target, step), each emitter's
+    // activation frame following the samples as it follows playback. The global current
     // frame ends at target.
     void SimulateTo(int target, int step);
 
