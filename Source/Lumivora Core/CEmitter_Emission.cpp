@@ -93,6 +93,7 @@ public:
         CParticle* p = TakeOnce();
         if (p == nullptr && !m_bCapped)
         {
+            m_nKnownLive = 0;
             m_e.RemoveDeadParticles();
             p = TakeOnce();
         }
@@ -141,17 +142,26 @@ private:
             m_e.m_nPoolCursor = n - 1;
         if (m_e.m_nPoolCursor < 0)
             m_e.m_nPoolCursor = 0;
-        for (int k = 0; k < n; ++k)
-        {
-            int i = m_e.m_nPoolCursor + k;
-            if (i >= n)
-                i -= n;
-            if (!(ParticleAt(m_e, i)->m_fLifeLeft > 0))
+        // Records below m_nKnownLive were all live at a search that found nothing, and nothing
+        // dies during an emission but records born dead, which are appended behind them: the
+        // search skips them, so a growing pool costs no full scan per birth.
+        auto scan = [this](int from, int to) {
+            for (int i = std::max(from, m_nKnownLive); i < to; ++i)
             {
-                m_e.m_nPoolCursor = i;
-                return Reuse(i);
+                if (!(ParticleAt(m_e, i)->m_fLifeLeft > 0))
+                    return i;
             }
+            return -1;
+        };
+        int i = scan(m_e.m_nPoolCursor, n);
+        if (i < 0)
+            i = scan(0, m_e.m_nPoolCursor);
+        if (i >= 0)
+        {
+            m_e.m_nPoolCursor = i;
+            return Reuse(i);
         }
+        m_nKnownLive = n;
         return Append();
     }
 
@@ -181,6 +191,7 @@ private:
     CEmitter& m_e;
     bool m_bOwnOrder;
     bool m_bCapped = false;
+    int m_nKnownLive = 0;
 };
 
 // Everything of one particle's birth that depends on the step's state.
