@@ -17,6 +17,7 @@
 #include "LvSimulation.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -231,134 +232,130 @@ void SpreadAlongMovement(const CEmitter& e, float& x, float& y)
 }
 
 // A radius reduction of the ellipse: a tenth-pixel draw up to the step's size.
-float RadiusReduction(float step)
+float RadiusReduction(float step, const std::function<float(double)>& draw)
 {
     const int64_t bound = std::llabs(static_cast<int64_t>(Lv_TruncToInt(step * 10.0f)));
-    if (bound == 0)
+    if (bound == 0 || !draw)
         return 0;
-    const float d = static_cast<float>(Lv_RandomBelow(static_cast<double>(bound))) / 10.0f;
+    const float d = draw(static_cast<double>(bound)) / 10.0f;
     return step < 0 ? -d : d;
 }
+} // namespace
 
-void EllipseOffset(BirthContext& c, CParticle& p, float& ox, float& oy)
+LvShapeOffset Lv_ShapeOffset(CEmitter& e, const std::function<float(double)>& drawReduction)
 {
-    CEmitter& e = c.e;
-    int a;
-    if (e.m_nPointsX > 0)
-    {
-        a = static_cast<int>(static_cast<int64_t>(e.m_nPointCursor) * 360 / e.m_nPointsX);
-        e.m_nPointCursor = Advance(e.m_nPointCursor, e.m_nPointsX);
-    }
-    else
-    {
-        a = Lv_random(360);
-    }
-    float dw = 0;
-    float dh = 0;
-    if (!p.m_bAttached)
-    {
-        dw = RadiusReduction(e.m_fWidthStep);
-        dh = RadiusReduction(e.m_fHeightStep);
-    }
-    if (e.m_bCircle)
-        dh = dw;
-    float x1, y1;
-    Lv_EllipseArc(e.m_fWidth + 0.5f - dw, e.m_fHeight + 0.5f - dh, static_cast<float>(a), static_cast<float>(a), ox, oy,
-                  x1, y1);
-    p.m_fEmitParam = static_cast<float>(a);
-}
-
-// Area: a grid of points, or one of 16 cells with a random place inside it.
-void AreaOffset(BirthContext& c, float& ox, float& oy)
-{
-    CEmitter& e = c.e;
+    LvShapeOffset o;
     const float w = e.m_fWidth;
     const float h = e.m_fHeight;
-    if (e.m_nPointsX > 0)
+    switch (e.m_nShape)
     {
-        ox = e.m_nPointsX == 1 ? 0 : -w / 2 + w * static_cast<float>(e.m_nPointCursor) / static_cast<float>(e.m_nPointsX - 1);
-        oy = e.m_nPointsY == 1 ? 0 : -h / 2 + h * static_cast<float>(e.m_nRowCursor) / static_cast<float>(e.m_nPointsY - 1);
-        if (++e.m_nPointCursor >= e.m_nPointsX)
+    case kShapeEllipse:
+    {
+        int a;
+        if (e.m_nPointsX > 0)
         {
-            e.m_nPointCursor = 0;
-            e.m_nRowCursor = Advance(e.m_nRowCursor, e.m_nPointsY);
+            a = static_cast<int>(static_cast<int64_t>(e.m_nPointCursor) * 360 / e.m_nPointsX);
+            e.m_nPointCursor = Advance(e.m_nPointCursor, e.m_nPointsX);
         }
-        return;
+        else
+        {
+            a = Lv_random(360);
+        }
+        const float dw = RadiusReduction(e.m_fWidthStep, drawReduction);
+        float dh = RadiusReduction(e.m_fHeightStep, drawReduction);
+        if (e.m_bCircle)
+            dh = dw;
+        float x1, y1;
+        Lv_EllipseArc(w + 0.5f - dw, h + 0.5f - dh, static_cast<float>(a), static_cast<float>(a), o.ox, o.oy, x1, y1);
+        o.param = static_cast<float>(a);
+        break;
     }
-    const int cw = w / 4 < 1 ? 1 : Lv_TruncToInt(w / 4);
-    const int ch = h / 4 < 1 ? 1 : Lv_TruncToInt(h / 4);
-    const int rx = Lv_crand() % cw;
-    const int qx = Lv_crand() % 4;
-    ox = -w / 2 + static_cast<float>(rx) + static_cast<float>(cw) * static_cast<float>(qx);
-    const int ry = Lv_crand() % ch;
-    const int qy = Lv_crand() % 4;
-    oy = -h / 2 + static_cast<float>(ry) + static_cast<float>(ch) * static_cast<float>(qy);
-}
-
-// Line: a distance along the polyline, then the segment it falls on. (sx, sy) receives the
-// segment's vector for the direction.
-void LineOffset(BirthContext& c, CParticle& p, float& ox, float& oy, float& sx, float& sy)
-{
-    CEmitter& e = c.e;
-    const int last = e.m_arrPoints.GetSize() - 1;
-    const float length = LineLength(e);
-    float d = 0;
-    if (e.m_nPointsX == 0)
-        d = static_cast<float>(Lv_crand()) * length * kCRandScale;
-    else if (e.m_nPointsX > 1)
+    case kShapeArea:
+        if (e.m_nPointsX > 0)
+        {
+            o.ox = e.m_nPointsX == 1 ? 0 : -w / 2 + w * static_cast<float>(e.m_nPointCursor) / static_cast<float>(e.m_nPointsX - 1);
+            o.oy = e.m_nPointsY == 1 ? 0 : -h / 2 + h * static_cast<float>(e.m_nRowCursor) / static_cast<float>(e.m_nPointsY - 1);
+            if (++e.m_nPointCursor >= e.m_nPointsX)
+            {
+                e.m_nPointCursor = 0;
+                e.m_nRowCursor = Advance(e.m_nRowCursor, e.m_nPointsY);
+            }
+        }
+        else
+        {
+            // One of 16 cells, then a place inside it; the four draws in this order.
+            const int cw = w / 4 < 1 ? 1 : Lv_TruncToInt(w / 4);
+            const int ch = h / 4 < 1 ? 1 : Lv_TruncToInt(h / 4);
+            const int rx = Lv_crand() % cw;
+            const int qx = Lv_crand() % 4;
+            o.ox = -w / 2 + static_cast<float>(rx) + static_cast<float>(cw) * static_cast<float>(qx);
+            const int ry = Lv_crand() % ch;
+            const int qy = Lv_crand() % 4;
+            o.oy = -h / 2 + static_cast<float>(ry) + static_cast<float>(ch) * static_cast<float>(qy);
+        }
+        break;
+    case kShapeLine:
     {
-        d = static_cast<float>(e.m_nPointCursor) * 0.98f * length / static_cast<float>(e.m_nPointsX - 1);
-        e.m_nPointCursor = Advance(e.m_nPointCursor, e.m_nPointsX);
-    }
-    if (last < 1)
-        return;
-    float remaining = length;
-    int j = last;
-    for (; j >= 1; --j)
-    {
-        const float len = SegmentLength(PointAt(e, j - 1), PointAt(e, j));
-        if (remaining > d)
-            remaining -= len;
-        if (d >= remaining)
+        // A distance along the polyline, then the segment it falls on, walked from the last.
+        const int last = e.m_arrPoints.GetSize() - 1;
+        const float length = LineLength(e);
+        float d = 0;
+        if (e.m_nPointsX == 0)
+            d = static_cast<float>(Lv_crand()) * length * kCRandScale;
+        else if (e.m_nPointsX > 1)
+        {
+            d = static_cast<float>(e.m_nPointCursor) * 0.98f * length / static_cast<float>(e.m_nPointsX - 1);
+            e.m_nPointCursor = Advance(e.m_nPointCursor, e.m_nPointsX);
+        }
+        if (last < 1)
             break;
+        float remaining = length;
+        int j = last;
+        for (; j >= 1; --j)
+        {
+            const float len = SegmentLength(PointAt(e, j - 1), PointAt(e, j));
+            if (remaining > d)
+                remaining -= len;
+            if (d >= remaining)
+                break;
+        }
+        if (j < 1)
+            j = 1;
+        const CEPoint* a = PointAt(e, j - 1);
+        const CEPoint* b = PointAt(e, j);
+        const float len = SegmentLength(a, b);
+        const float f = len > 0 ? (d - remaining) / len : 0.0f;
+        o.segment = j - 1;
+        o.sx = b->m_fX - a->m_fX;
+        o.sy = b->m_fY - a->m_fY;
+        o.ox = a->m_fX + o.sx * f;
+        o.oy = a->m_fY + o.sy * f;
+        o.param = f;
+        break;
     }
-    if (j < 1)
-        j = 1;
-    const CEPoint* a = PointAt(e, j - 1);
-    const CEPoint* b = PointAt(e, j);
-    const float len = SegmentLength(a, b);
-    const float f = len > 0 ? (d - remaining) / len : 0.0f;
-    p.m_nSegment = j - 1;
-    sx = b->m_fX - a->m_fX;
-    sy = b->m_fY - a->m_fY;
-    ox = a->m_fX + sx * f;
-    oy = a->m_fY + sy * f;
-    p.m_fEmitParam = f;
+    default:
+        break;
+    }
+    return o;
 }
 
-// Step 8: the direction of flight in radians.
-float Direction(BirthContext& c, const CParticle& p, float sx, float sy)
+float Lv_BirthDirection(const CEmitter& e, const LvBirthDirection& d, const std::function<float(double)>& drawSpread,
+                        const std::function<float(double)>& drawRange)
 {
-    CEmitter& e = c.e;
-    float ea = c.fx.fEmitAngle;
-    float er = c.fx.fEmitRange;
-    if (!c.type.m_bUseEmitterEmission)
-    {
-        ea += c.type.m_fEmitAngle;
-        er = c.type.m_fEmitRange;
-    }
+    const float ea = d.fEmitAngle;
+    const float er = d.fEmitRange;
     if (e.m_nShape == kShapeLine || e.m_nShape == kShapeEllipse)
     {
         float dir;
         if (e.m_nShape == kShapeLine)
-            dir = std::atan2(sy, sx) + 1.5708f - e.m_fAngle * kDegToRadF + (ea - 90) * kDegToRadF;
+            dir = std::atan2(d.sy, d.sx) + 1.5708f - e.m_fAngle * kDegToRadF + (ea - 90) * kDegToRadF;
         else
-            dir = std::atan2(p.m_fY - e.m_fY, p.m_fX - e.m_fX) + (ea - 90) * kDegToRadF;
+            dir = std::atan2(d.y - e.m_fY, d.x - e.m_fX) + (ea - 90) * kDegToRadF;
         if (er > 1)
-            dir += (static_cast<float>(Lv_RandomBelow(Lv_TruncToInt(er))) - er / 2) * kDegToRadF;
+            dir += (drawSpread(Lv_TruncToInt(er)) - er / 2) * kDegToRadF;
         bool flip = false;
         if (e.m_bEmitIn && e.m_bEmitOut)
-            flip = c.count == 1 ? (Lv_crand() & 1) != 0 : (c.k & 1) != 0;
+            flip = d.count == 1 ? (Lv_crand() & 1) != 0 : (d.k & 1) != 0;
         else if (e.m_bEmitIn)
             flip = true;
         if (flip)
@@ -371,9 +368,26 @@ float Direction(BirthContext& c, const CParticle& p, float sx, float sy)
     int64_t n = Lv_TruncToInt(er);
     if (hi < lo)
         n += 360;
-    const float a = n == 0 ? static_cast<float>(lo)
-                           : static_cast<float>(lo) + static_cast<float>(Lv_RandomBelow(static_cast<double>(n) * 10)) / 10.0f;
+    // The factor is 6.28, not 2 pi: directions of existing projects depend on it.
+    const float a = n == 0 ? static_cast<float>(lo) : static_cast<float>(lo) + drawRange(static_cast<double>(n) * 10) / 10.0f;
     return a * -6.28f / 360.0f;
+}
+
+namespace
+{
+// Step 8: the direction of flight in radians.
+float Direction(BirthContext& c, const CParticle& p, const LvShapeOffset& off)
+{
+    float ea = c.fx.fEmitAngle;
+    float er = c.fx.fEmitRange;
+    if (!c.type.m_bUseEmitterEmission)
+    {
+        ea += c.type.m_fEmitAngle;
+        er = c.type.m_fEmitRange;
+    }
+    auto draw = [](double bound) { return static_cast<float>(Lv_RandomBelow(bound)); };
+    const LvBirthDirection d{ea, er, off.sx, off.sy, p.m_fX, p.m_fY, c.k, c.count};
+    return Lv_BirthDirection(c.e, d, draw, draw);
 }
 
 // Step 12: the start angle.
@@ -515,21 +529,14 @@ void InitParticle(BirthContext& c, CParticle& p)
     const float life = p.m_bSingle ? e.CalcSingleLife() : Lv_VariationDraw(type.m_fLife, type.m_fLifeVar) * e.m_fLife * fx.fLife;
     p.m_fLife = p.m_fLifeLeft = life;
 
-    float ox = 0, oy = 0, sx = 1, sy = 0;
-    switch (e.m_nShape)
-    {
-    case kShapeEllipse:
-        EllipseOffset(c, p, ox, oy);
-        break;
-    case kShapeArea:
-        AreaOffset(c, ox, oy);
-        break;
-    case kShapeLine:
-        LineOffset(c, p, ox, oy, sx, sy);
-        break;
-    default:
-        break;
-    }
+    // Attached particles keep to the outline: no spread between last step's and this one's.
+    const LvShapeOffset off = Lv_ShapeOffset(
+        e, p.m_bAttached ? std::function<float(double)>() : [](double bound) { return static_cast<float>(Lv_RandomBelow(bound)); });
+    if (e.m_nShape == kShapeEllipse || e.m_nShape == kShapeLine)
+        p.m_fEmitParam = off.param;
+    if (off.segment >= 0)
+        p.m_nSegment = off.segment;
+    const float ox = off.ox, oy = off.oy;
     x += ox;
     y += oy;
     if (e.m_nShape == kShapeArea && e.m_bMask && e.m_bInProject && e.MaskedAtPoint(x, y))
@@ -557,7 +564,7 @@ void InitParticle(BirthContext& c, CParticle& p)
     p.UpdatePropsOverLife();
 
     const float speed = std::max(0.0f, Lv_VariationDraw(type.m_fVelocity, type.m_fVelocityVar)) * e.m_fVelocity * e.m_fZoom * fx.fSpeed;
-    const float dir = Direction(c, p, sx, sy);
+    const float dir = Direction(c, p, off);
     p.m_fBaseVelX = std::cos(dir) * speed;
     p.m_fBaseVelY = std::sin(dir) * speed;
     p.m_fVelX = p.m_fBaseVelX * p.m_fOLVelocity;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class CEmitter;
 class CEmParticleType;
@@ -26,6 +27,38 @@ struct LvEmissionFactors
 };
 
 LvEmissionFactors Lv_EmissionFactors(const CEmitter& emitter);
+
+// Where on the emitter's shape a birth lands, relative to the emitter and before the
+// emitter's rotation: the offset, a line's segment (index and vector, for the direction;
+// segment -1 elsewhere) and the ellipse's angle or the line's fraction.
+struct LvShapeOffset
+{
+    float ox = 0, oy = 0;
+    float sx = 1, sy = 0;
+    float param = 0;
+    int segment = -1;
+};
+
+// Advances the emitter's point cursors as it goes. drawReduction(bound) draws below bound for
+// the ellipse's radius reductions (the spread between last step's and this step's outline);
+// without it there are none.
+LvShapeOffset Lv_ShapeOffset(CEmitter& emitter, const std::function<float(double)>& drawReduction);
+
+// What the direction of a birth depends on besides the emitter: the emission angle and range
+// in degrees, the line segment's vector, the birth point, and its place k among count births.
+struct LvBirthDirection
+{
+    float fEmitAngle, fEmitRange;
+    float sx, sy;
+    float x, y;
+    int k, count;
+};
+
+// The direction in radians. On a line or ellipse drawSpread(bound) spreads it over the range
+// and each second birth (or a rand() coin for a lone one) may turn inside; on a point or an
+// area drawRange(bound) picks a tenth of a degree within the range.
+float Lv_BirthDirection(const CEmitter& emitter, const LvBirthDirection& d, const std::function<float(double)>& drawSpread,
+                        const std::function<float(double)>& drawRange);
 
 // The particle's drawn colour and alpha from its colour, the background samples and the blend
 // b; every channel goes through a NaN-safe conversion.

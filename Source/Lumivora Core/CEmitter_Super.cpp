@@ -3,7 +3,6 @@
 // emitters' and templates' own generators (except the few the global sources make, as for
 // particles), so a reseeded super emitter launches the same free emitters again.
 #include "CDataKey.h"
-#include "CEPoint.h"
 #include "CEmParticleType.h"
 #include "CEmitter.h"
 #include "CEmitterType.h"
@@ -22,8 +21,6 @@
 
 namespace
 {
-constexpr float kCRandScale = 4.656613e-10f;
-constexpr float kDegToRadF = 0.0174532928f;
 
 // A bound for GetRand from a computed value: NaN, negative and zero bounds give 0 (no draw),
 // and no bound reaches the all-ones value that means "the whole word".
@@ -48,23 +45,6 @@ float VariationDraw(CEmitter& g, float base, float w)
     return base + Draw(g, static_cast<double>(Lv_TruncToInt(scaled)) + 1.0) / 100.0f - 0.5f * w;
 }
 
-CEPoint* PointAt(const CEmitter& e, int i)
-{
-    return static_cast<CEPoint*>(e.m_arrPoints[i]);
-}
-
-float SegmentLength(const CEPoint* a, const CEPoint* b)
-{
-    const float dx = b->m_fX - a->m_fX;
-    const float dy = b->m_fY - a->m_fY;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
-int Advance(int cursor, int modulus)
-{
-    return modulus > 0 ? (cursor + 1) % modulus : 0;
-}
-
 struct LaunchContext
 {
     CEmitter& parent;
@@ -74,148 +54,6 @@ struct LaunchContext
     int count;
     int k;
 };
-
-// Shape offset of a free emitter on its parent's shape; (sx, sy) receives a line's segment.
-void ShapeOffset(LaunchContext& c, float x, float y, float& ox, float& oy, float& sx, float& sy)
-{
-    CEmitter& p = c.parent;
-    CEmitter& fe = c.fe;
-    const float w = p.m_fWidth;
-    const float h = p.m_fHeight;
-    switch (p.m_nShape)
-    {
-    case kShapeEllipse:
-    {
-        int a;
-        if (p.m_nPointsX > 0)
-        {
-            a = static_cast<int>(static_cast<int64_t>(p.m_nPointCursor) * 360 / p.m_nPointsX);
-            p.m_nPointCursor = Advance(p.m_nPointCursor, p.m_nPointsX);
-        }
-        else
-        {
-            a = Lv_random(360);
-        }
-        auto reduction = [&fe](float step) {
-            const double bound = static_cast<double>(std::llabs(static_cast<int64_t>(Lv_TruncToInt(step * 10.0f))));
-            const float d = Draw(fe, bound) / 10.0f;
-            return step < 0 ? -d : d;
-        };
-        const float dw = reduction(p.m_fWidthStep);
-        float dh = reduction(p.m_fHeightStep);
-        if (p.m_bCircle)
-            dh = dw;
-        float x1, y1;
-        Lv_EllipseArc(w + 0.5f - dw, h + 0.5f - dh, static_cast<float>(a), static_cast<float>(a), ox, oy, x1, y1);
-        fe.m_fe.m_fEmitParam = static_cast<float>(a);
-        break;
-    }
-    case kShapeArea:
-    {
-        if (p.m_nPointsX > 0)
-        {
-            ox = p.m_nPointsX == 1 ? 0 : -w / 2 + w * static_cast<float>(p.m_nPointCursor) / static_cast<float>(p.m_nPointsX - 1);
-            oy = p.m_nPointsY == 1 ? 0 : -h / 2 + h * static_cast<float>(p.m_nRowCursor) / static_cast<float>(p.m_nPointsY - 1);
-            if (++p.m_nPointCursor >= p.m_nPointsX)
-            {
-                p.m_nPointCursor = 0;
-                p.m_nRowCursor = Advance(p.m_nRowCursor, p.m_nPointsY);
-            }
-        }
-        else
-        {
-            const int cw = w / 4 < 1 ? 1 : Lv_TruncToInt(w / 4);
-            const int ch = h / 4 < 1 ? 1 : Lv_TruncToInt(h / 4);
-            const int rx = Lv_crand() % cw;
-            const int qx = Lv_crand() % 4;
-            ox = -w / 2 + static_cast<float>(rx) + static_cast<float>(cw) * static_cast<float>(qx);
-            const int ry = Lv_crand() % ch;
-            const int qy = Lv_crand() % 4;
-            oy = -h / 2 + static_cast<float>(ry) + static_cast<float>(ch) * static_cast<float>(qy);
-        }
-        if (p.m_bMask && p.m_bInProject && p.MaskedAtPoint(x + ox, y + oy))
-            fe.m_fe.m_fLifeLeft = 0;
-        break;
-    }
-    case kShapeLine:
-    {
-        const int last = p.m_arrPoints.GetSize() - 1;
-        float length = 0;
-        for (int j = 1; j <= last; ++j)
-            length += SegmentLength(PointAt(p, j - 1), PointAt(p, j));
-        float d = 0;
-        if (p.m_nPointsX == 0)
-            d = static_cast<float>(Lv_crand()) * length * kCRandScale;
-        else if (p.m_nPointsX > 1)
-        {
-            d = static_cast<float>(p.m_nPointCursor) * 0.98f * length / static_cast<float>(p.m_nPointsX - 1);
-            p.m_nPointCursor = Advance(p.m_nPointCursor, p.m_nPointsX);
-        }
-        if (last < 1)
-            break;
-        float remaining = length;
-        int j = last;
-        for (; j >= 1; --j)
-        {
-            const float len = SegmentLength(PointAt(p, j - 1), PointAt(p, j));
-            if (remaining > d)
-                remaining -= len;
-            if (d >= remaining)
-                break;
-        }
-        if (j < 1)
-            j = 1;
-        const CEPoint* a = PointAt(p, j - 1);
-        const CEPoint* b = PointAt(p, j);
-        const float len = SegmentLength(a, b);
-        const float f = len > 0 ? (d - remaining) / len : 0.0f;
-        fe.m_nFESegment = j - 1;
-        sx = b->m_fX - a->m_fX;
-        sy = b->m_fY - a->m_fY;
-        ox = a->m_fX + sx * f;
-        oy = a->m_fY + sy * f;
-        fe.m_fe.m_fEmitParam = f;
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-float LaunchDirection(LaunchContext& c, float sx, float sy)
-{
-    CEmitter& p = c.parent;
-    CEmitter& fe = c.fe;
-    const float ea = p.m_fEmitAngle;
-    const float er = p.m_fEmitRange;
-    if (p.m_nShape == kShapeLine || p.m_nShape == kShapeEllipse)
-    {
-        float dir;
-        if (p.m_nShape == kShapeLine)
-            dir = std::atan2(sy, sx) + 1.5708f - p.m_fAngle * kDegToRadF + (ea - 90) * kDegToRadF;
-        else
-            dir = std::atan2(fe.m_fY - p.m_fY, fe.m_fX - p.m_fX) + (ea - 90) * kDegToRadF;
-        if (er > 1)
-            dir += (Draw(fe, Lv_TruncToInt(er)) - er / 2) * kDegToRadF;
-        bool flip = false;
-        if (p.m_bEmitIn && p.m_bEmitOut)
-            flip = c.count == 1 ? (Lv_crand() & 1) != 0 : (c.k & 1) != 0;
-        else if (p.m_bEmitIn)
-            flip = true;
-        if (flip)
-            dir -= 3.14159f;
-        return dir;
-    }
-    const float centre = ea + p.m_fAngle;
-    const int lo = Lv_TruncToInt(centre - er / 2);
-    const int hi = Lv_TruncToInt(centre + er / 2);
-    int64_t n = Lv_TruncToInt(er);
-    if (hi < lo)
-        n += 360;
-    const float a = n == 0 ? static_cast<float>(lo)
-                           : static_cast<float>(lo) + static_cast<float>(c.tmpl.GetRand(RandBound(static_cast<double>(n) * 10))) / 10.0f;
-    return a * -6.28f / 360.0f;
-}
 
 void InitFreeEmitter(LaunchContext& c)
 {
@@ -255,10 +93,15 @@ void InitFreeEmitter(LaunchContext& c)
     r.m_fLife = r.m_fLifeLeft = VariationDraw(fe, fd.m_fLife, fd.m_fLifeVar) * p.m_fLife;
     r.m_fZoom = r.m_fBaseZoom = std::max(0.0f, VariationDraw(fe, fd.m_fZoom, fd.m_fZoomVar)) * p.m_fZoom;
 
-    float ox = 0, oy = 0, sx = 1, sy = 0;
-    ShapeOffset(c, x, y, ox, oy, sx, sy);
-    x += ox;
-    y += oy;
+    const LvShapeOffset off = Lv_ShapeOffset(p, [&fe](double bound) { return Draw(fe, bound); });
+    if (p.m_nShape == kShapeEllipse || p.m_nShape == kShapeLine)
+        r.m_fEmitParam = off.param;
+    if (off.segment >= 0)
+        fe.m_nFESegment = off.segment;
+    if (p.m_nShape == kShapeArea && p.m_bMask && p.m_bInProject && p.MaskedAtPoint(x + off.ox, y + off.oy))
+        r.m_fLifeLeft = 0;
+    x += off.ox;
+    y += off.oy;
     if (p.m_nShape != kShapePoint)
     {
         const int bound = std::abs(Lv_TruncToInt(p.m_fAngleStep * 100.0f) % 360);
@@ -276,7 +119,13 @@ void InitFreeEmitter(LaunchContext& c)
     fe.UpdatePropsOverLife();
 
     const float speed = std::max(0.0f, VariationDraw(fe, fd.m_fVelocity, fd.m_fVelocityVar)) * p.m_fVelocity * r.m_fZoom;
-    const float dir = LaunchDirection(c, sx, sy);
+    // The range's random part comes from the free emitter's generator on lines and ellipses,
+    // from the template's on points and areas.
+    const LvBirthDirection d{p.m_fEmitAngle, p.m_fEmitRange, off.sx, off.sy, fe.m_fX, fe.m_fY, c.k, c.count};
+    CEmitterType& tmpl = c.tmpl;
+    const float dir = Lv_BirthDirection(
+        p, d, [&fe](double bound) { return Draw(fe, bound); },
+        [&tmpl](double bound) { return static_cast<float>(tmpl.GetRand(RandBound(bound))); });
     r.m_fBaseVelY = r.m_fVelY = std::sin(dir) * speed;
     r.m_fBaseVelX = r.m_fVelX = std::cos(dir) * speed;
     r.m_fVelX *= r.m_fOLVelocity;
