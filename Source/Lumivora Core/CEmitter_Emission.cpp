@@ -690,7 +690,9 @@ void CEmitter::AddParticles(float dt)
         if (rate == 0)
             ResetTimeSinceLastAdd(i);
         rate *= ShapeFactor(*this);
-        int count = std::min(Lv_TruncToInt(GetTimeSinceLastAdd(i) * rate), maxCount);
+        // A rate made of non-finite values owes nothing (rather than the most the limit allows).
+        const float owed = GetTimeSinceLastAdd(i) * rate;
+        int count = std::isfinite(owed) ? std::min(Lv_TruncToInt(owed), maxCount) : 0;
         if (count > 0)
         {
             if (tmpl.m_bResetAddTime)

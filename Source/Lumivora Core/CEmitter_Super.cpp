@@ -267,7 +267,8 @@ void CEmitter::AddFreeEmitters(float dt)
         const float rate = std::max(0.0f, fd.m_fNumber + m_fFERateVariation) * m_fNumber;
         if (rate == 0)
             ResetFETimeSinceLastAdd(i);
-        const int count = std::min(Lv_TruncToInt(GetFETimeSinceLastAdd(i) * rate), maxCount);
+        const float owed = GetFETimeSinceLastAdd(i) * rate;
+        const int count = std::isfinite(owed) ? std::min(Lv_TruncToInt(owed), maxCount) : 0;
         if (count > 0)
             UpdateFETimeSinceLastAdd(i, -(static_cast<float>(count) / rate));
         for (int k = 0; k < count; ++k)

@@ -230,7 +230,7 @@ TEST(Emission, NonFiniteValuesEmitNothingAndStayFinite)
         SimSetConstant(FirstType(tmpl)->m_arrSizeXVar, v);
         SimSetConstant(FirstType(tmpl)->m_arrLifeVar, v);
         BirthsPerStep(*e, 3); // must neither hang nor trap
-        EXPECT_LE(e->m_arrParticles.GetSize(), Lv_GetSimulationLimits().m_nMaxParticles);
+        EXPECT_EQ(e->m_arrParticles.GetSize(), 0) << v;
     }
 }
 
