@@ -10,8 +10,8 @@
 class CEmitterTreeSelector
 {
 public:
-  virtual ~CEmitterTreeSelector() = default;
-  virtual void SelectEmitter(bool bEmitter) = 0;
+    virtual ~CEmitterTreeSelector() = default;
+    virtual void SelectEmitter(bool bEmitter) = 0;
 };
 
 constexpr MessageT msg_SwitchPage = static_cast<MessageT>(LvFourCC("swPA"));
@@ -19,18 +19,18 @@ constexpr MessageT msg_SwitchPage = static_cast<MessageT>(LvFourCC("swPA"));
 class MyTabControl : public LTabsControl, public LListener
 {
 public:
-  static constexpr ClassIDT class_ID = LvFourCC("myTB");
-  static constexpr PaneIDT kTreeID = LvFourCC("CAST");
+    static constexpr ClassIDT class_ID = LvFourCC("myTB");
+    static constexpr PaneIDT kTreeID = LvFourCC("CAST");
 
-  explicit MyTabControl(const SPaneSpec& spec, LView* super = LPane::GetDefaultView());
+    explicit MyTabControl(const SPaneSpec& spec, LView* super = LPane::GetDefaultView());
 
-  void SetValue(std::int32_t value) override;
-  void ListenToMessage(MessageT message, void* ioParam) override;
-  bool HandleWidgetEvent(QEvent* event) override;
-  bool IsTreeSynced() const { return mTreeSynced; }
+    void SetValue(std::int32_t value) override;
+    void ListenToMessage(MessageT message, void* ioParam) override;
+    bool HandleWidgetEvent(QEvent* event) override;
+    bool IsTreeSynced() const { return mTreeSynced; }
 
 private:
-  bool mTreeSynced = true;
+    bool mTreeSynced = true;
 };
 
 class CPlainDrawingOwner;
@@ -40,24 +40,24 @@ class CPlainDrawingOwner;
 class MyLGAColorSwatchControl : public LColorSwatch
 {
 public:
-  static constexpr ClassIDT class_ID = LvFourCC("McSC");
+    static constexpr ClassIDT class_ID = LvFourCC("McSC");
 
-  explicit MyLGAColorSwatchControl(const SPaneSpec& spec, LView* super = LPane::GetDefaultView());
+    explicit MyLGAColorSwatchControl(const SPaneSpec& spec, LView* super = LPane::GetDefaultView());
 
-  void SetOwnerDlg(CPlainDrawingOwner* owner) { mOwnerDlg = owner; }
-  void ClickSelf(const SMouseDownEvent& event) override;
+    void SetOwnerDlg(CPlainDrawingOwner* owner) { mOwnerDlg = owner; }
+    void ClickSelf(const SMouseDownEvent& event) override;
 
 protected:
-  virtual void DoneTracking(std::int16_t hotSpot, bool bGoodTrack);
+    virtual void DoneTracking(std::int16_t hotSpot, bool bGoodTrack);
 
 private:
-  CPlainDrawingOwner* mOwnerDlg = nullptr;
+    CPlainDrawingOwner* mOwnerDlg = nullptr;
 };
 
 // What the swatch needs of its dialog: the preview's plain-drawing flag, redrawn at once.
 class CPlainDrawingOwner
 {
 public:
-  virtual ~CPlainDrawingOwner() = default;
-  virtual void SetPreviewPlainDrawing(bool bPlain) = 0;
+    virtual ~CPlainDrawingOwner() = default;
+    virtual void SetPreviewPlainDrawing(bool bPlain) = 0;
 };

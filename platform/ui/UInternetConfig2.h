@@ -16,30 +16,30 @@ class QUrl;
 class UInternetConfig2
 {
 public:
-  static constexpr std::int32_t kLaunchFailed = -669;
-  static constexpr const char* kHTTPPrefix = "http://";
-  static constexpr const char* kIncompleteHTTPPrefix = "http://www.";
-  static constexpr const char* kIncompleteHTTPSuffix = ".com";
-  static constexpr const char* kFTPPrefix = "ftp://";
-  static constexpr const char* kNewsPrefix = "news://";
-  static constexpr const char* kMailPrefix = "mailto:";
+    static constexpr std::int32_t kLaunchFailed = -669;
+    static constexpr const char* kHTTPPrefix = "http://";
+    static constexpr const char* kIncompleteHTTPPrefix = "http://www.";
+    static constexpr const char* kIncompleteHTTPSuffix = ".com";
+    static constexpr const char* kFTPPrefix = "ftp://";
+    static constexpr const char* kNewsPrefix = "news://";
+    static constexpr const char* kMailPrefix = "mailto:";
 
-  // The desktop's link opener exists (a GUI application runs).
-  static bool Initialize();
+    // The desktop's link opener exists (a GUI application runs).
+    static bool Initialize();
 
-  static bool IsNews(std::string_view text);
-  static bool IsMailto(std::string_view text);
-  static bool IsFTP(std::string_view text);
-  static bool IsWWW(std::string_view text);
-  static bool IsReducedWWW(std::string_view text);
+    static bool IsNews(std::string_view text);
+    static bool IsMailto(std::string_view text);
+    static bool IsFTP(std::string_view text);
+    static bool IsWWW(std::string_view text);
+    static bool IsReducedWWW(std::string_view text);
 
-  // The completed address; none when the text cannot be made one (empty, or an address
-  // with '@' that names no scheme: a scheme is never guessed for it).
-  static std::optional<std::string> Clean(std::string_view text);
-  // 0 when the link was handed to the browser; kLaunchFailed otherwise.
-  static std::int32_t Launch(std::string_view text);
+    // The completed address; none when the text cannot be made one (empty, or an address
+    // with '@' that names no scheme: a scheme is never guessed for it).
+    static std::optional<std::string> Clean(std::string_view text);
+    // 0 when the link was handed to the browser; kLaunchFailed otherwise.
+    static std::int32_t Launch(std::string_view text);
 
-  // Who opens links (tests listen instead); empty: the desktop.
-  using Opener = std::function<bool(const QUrl&)>;
-  static void SetOpener(Opener opener);
+    // Who opens links (tests listen instead); empty: the desktop.
+    using Opener = std::function<bool(const QUrl&)>;
+    static void SetOpener(Opener opener);
 };

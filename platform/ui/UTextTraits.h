@@ -10,14 +10,14 @@
 
 struct STextTraits
 {
-  QFont font;
-  QColor color = Qt::black;
+    QFont font;
+    QColor color = Qt::black;
 };
 
 class UTextTraits
 {
 public:
-  static void Register(ResIDT id, const STextTraits& traits);
-  static void Unregister(ResIDT id);
-  static STextTraits Get(ResIDT id);
+    static void Register(ResIDT id, const STextTraits& traits);
+    static void Unregister(ResIDT id);
+    static STextTraits Get(ResIDT id);
 };

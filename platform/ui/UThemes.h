@@ -34,7 +34,7 @@ constexpr ThemeBrush kThemeBrushButtonActiveDarkShadow = 32;
 constexpr ThemeBrush kThemeBrushButtonActiveDarkHighlight = 33;
 constexpr ThemeBrush kThemeBrushButtonActiveLightShadow = 34;
 constexpr ThemeBrush kThemeBrushButtonActiveLightHighlight = 35;
-constexpr ThemeBrush kThemeBrushInactiveOffset = 4;  // 36..39 are the inactive 32..35
+constexpr ThemeBrush kThemeBrushInactiveOffset = 4; // 36..39 are the inactive 32..35
 constexpr ThemeTextColor kThemeTextColorInactive = 13;
 constexpr ThemeTextColor kThemeTextColorWhite = 44;
 
@@ -48,26 +48,26 @@ constexpr ResIDT kCursorResizeLeftRight = 129;
 class UThemes
 {
 public:
-  // Whether the theme (the palette) is used; on by default, off gives the fallbacks.
-  static bool HasAppearance();
-  static void SetAppearance(bool bUseTheme);
+    // Whether the theme (the palette) is used; on by default, off gives the fallbacks.
+    static bool HasAppearance();
+    static void SetAppearance(bool bUseTheme);
 
-  static QColor GetBrushColor(ThemeBrush brush);
-  static QColor GetTextColor(ThemeTextColor color);
-  static void SetThemePen(QPainter& painter, ThemeBrush brush);
-  static void SetThemeBackground(QPainter& painter, ThemeBrush brush);
-  static void SetThemeTextColor(QPainter& painter, ThemeTextColor color);
-  // The cursor shown over a widget; a theme cursor without a fallback leaves it as it is.
-  static void SetThemeCursor(QWidget* widget, ThemeCursor cursor);
+    static QColor GetBrushColor(ThemeBrush brush);
+    static QColor GetTextColor(ThemeTextColor color);
+    static void SetThemePen(QPainter& painter, ThemeBrush brush);
+    static void SetThemeBackground(QPainter& painter, ThemeBrush brush);
+    static void SetThemeTextColor(QPainter& painter, ThemeTextColor color);
+    // The cursor shown over a widget; a theme cursor without a fallback leaves it as it is.
+    static void SetThemeCursor(QWidget* widget, ThemeCursor cursor);
 
-  // Theme sounds ('bevp', 'beve', 'bevx', 'bevr') have no sound of their own here; a
-  // player can be set (tests listen to them this way).
-  static void PlayThemeSound(ThemeSoundKind sound);
-  static void SetSoundPlayer(std::function<void(ThemeSoundKind)> player);
+    // Theme sounds ('bevp', 'beve', 'bevx', 'bevr') have no sound of their own here; a
+    // player can be set (tests listen to them this way).
+    static void PlayThemeSound(ThemeSoundKind sound);
+    static void SetSoundPlayer(std::function<void(ThemeSoundKind)> player);
 
-  // The fallback grey levels.
-  static RGBColor ThemeBrushToColor(ThemeBrush brush);
-  static RGBColor ThemeTextColorToColor(ThemeTextColor color);
+    // The fallback grey levels.
+    static RGBColor ThemeBrushToColor(ThemeBrush brush);
+    static RGBColor ThemeTextColorToColor(ThemeTextColor color);
 };
 
 // A cursor resource of the program; none for an ID it does not have.
@@ -78,18 +78,18 @@ QColor LvQColor(const RGBColor& c);
 class StThemeState
 {
 public:
-  explicit StThemeState(QPainter& painter);
-  ~StThemeState();
-  StThemeState(const StThemeState&) = delete;
-  StThemeState& operator=(const StThemeState&) = delete;
+    explicit StThemeState(QPainter& painter);
+    ~StThemeState();
+    StThemeState(const StThemeState&) = delete;
+    StThemeState& operator=(const StThemeState&) = delete;
 
-  void Save();
-  void Restore();
+    void Save();
+    void Restore();
 
 private:
-  QPainter& m_painter;
-  QPen m_pen;
-  QBrush m_brush;
-  QBrush m_background;
-  QFont m_font;
+    QPainter& m_painter;
+    QPen m_pen;
+    QBrush m_brush;
+    QBrush m_background;
+    QFont m_font;
 };
