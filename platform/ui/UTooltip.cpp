@@ -65,7 +65,9 @@ QRect ScreenFor(const QRect& frame)
 LTooltipWindow::LTooltipWindow() : LWindow(SPaneSpec{}, nullptr)
 {
     QWidget* top = GetWidget();
-    top->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    // The tip never takes the mouse or the keyboard from the pane it explains.
+    top->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                        Qt::WindowTransparentForInput);
     top->setAttribute(Qt::WA_ShowWithoutActivating);
     top->setAttribute(Qt::WA_TransparentForMouseEvents);
     new CTipFace(this);
