@@ -108,6 +108,7 @@ bool LPane::IsVisible() const { return m_pWidget != nullptr && m_pWidget->isVisi
 void LPane::Enable() { m_pWidget->setEnabled(true); }
 void LPane::Disable() { m_pWidget->setEnabled(false); }
 bool LPane::IsEnabled() const { return m_pWidget->isEnabled(); }
+bool LPane::IsActive() const { return m_pWidget != nullptr && m_pWidget->isActiveWindow(); }
 
 QSize LPane::GetFrameSize() const { return m_pWidget->size(); }
 

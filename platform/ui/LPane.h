@@ -56,6 +56,8 @@ public:
   void Enable();
   void Disable();
   bool IsEnabled() const;
+  // Active: the pane's window is the active window (an inactive window's panes draw dimmed).
+  bool IsActive() const;
   void Activate() { ActivateSelf(); }
   void Deactivate() { DeactivateSelf(); }
 

@@ -38,6 +38,7 @@ struct SPaneSpec
   std::vector<std::string> arrItems;  // menu items of popups, rows of lists, tab titles
   ResIDT nResID = kResIDNone;         // picture, graphic or menu ID
   std::uint32_t nFlags = 0;
+  std::vector<std::int32_t> arrValues;  // further numbers a class reads (icon IDs, pane IDs, colours)
   bool bVisible = true;
   bool bEnabled = true;
   std::vector<SPaneSpec> arrSubPanes;

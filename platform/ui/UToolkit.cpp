@@ -3,10 +3,15 @@
 #include "CCMAttachment.h"
 #include "CFlyoverButton.h"
 #include "CMessageDlg.h"
+#include "CPaneDivider.h"
 #include "CSplashDlg.h"
 #include "GLView.h"
 #include "LControls.h"
 #include "LDialogBox.h"
+#include "LInternetButton.h"
+#include "LToolbarButton.h"
+#include "LTooltipAttachment.h"
+#include "MyTabControl.h"
 #include "UReanimator.h"
 #include "URegistrar.h"
 
@@ -126,6 +131,12 @@ void UToolkit::Initialize()
   URegistrar::RegisterClass<CSplashPict>(CSplashPict::class_ID);
   URegistrar::RegisterClass<CSplashDlg>(CSplashDlg::class_ID);
   URegistrar::RegisterAttachment<CCMAttachment>(CCMAttachment::class_ID);
+  URegistrar::RegisterAttachment<LTooltipAttachment>(LTooltipAttachment::class_ID);
+  URegistrar::RegisterClass<LToolbarButton>(LToolbarButton::class_ID);
+  URegistrar::RegisterClass<CPaneDivider>(CPaneDivider::class_ID);
+  URegistrar::RegisterClass<MyTabControl>(MyTabControl::class_ID);
+  URegistrar::RegisterClass<MyLGAColorSwatchControl>(MyLGAColorSwatchControl::class_ID);
+  URegistrar::RegisterClass<LInternetButton>(LInternetButton::class_ID);
 
   UReanimator::RegisterLayout(kMessageDialogID, MessageLayout);
   UReanimator::RegisterLayout(kRenameDialogID, RenameLayout);
