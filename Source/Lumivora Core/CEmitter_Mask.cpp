@@ -183,8 +183,7 @@ void CEmitter::RepairMaskAfterLoad()
         m_nMaskCount = 1;
     if (m_nMaskIndex >= names)
         m_nMaskIndex = names > 0 ? names - 1 : 0;
-    if (m_nMaskOffset < 0 || (names > 0 && m_nMaskOffset >= names))
-        m_nMaskOffset = names > 0 ? ((m_nMaskOffset % names) + names) % names : 0;
+    // The offset stays as stored (a save must give back the same bytes); StepMask wraps it.
     RebuildMaskOrderFromSeed(*this);
 }
 
@@ -223,7 +222,8 @@ void CEmitter::StepMask(int frame)
         }
         else
         {
-            index = static_cast<int>((static_cast<int64_t>(step) + m_nMaskOffset) % count);
+            const int64_t at = (static_cast<int64_t>(step) + m_nMaskOffset) % count;
+            index = static_cast<int>(at < 0 ? at + count : at);
         }
         if (index < 0 || index >= count)
             index = 0;
