@@ -41,7 +41,8 @@ function(lv_add_fuzzer name)
 endfunction()
 
 # One test folder: every test_*.cpp goes into one GoogleTest program named NAME, every
-# bench_*.cpp becomes a benchmark program and every fuzz_*.cpp a libFuzzer target.
+# bench_*.cpp becomes a benchmark program and every fuzz_*.cpp a libFuzzer target; the support_*.cpp
+# helpers go into all of them (keep them free of GoogleTest).
 # Files are found by glob so that independent pieces of work never edit the same list.
 #   lv_test_folder(NAME LIBS lib1 lib2 [LABELS gl])
 function(lv_test_folder name)
@@ -63,6 +64,6 @@ function(lv_test_folder name)
   file(GLOB fuzzers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz_*.cpp")
   foreach(src IN LISTS fuzzers)
     get_filename_component(stem "${src}" NAME_WE)
-    lv_add_fuzzer(${stem} SOURCES "${src}" LIBS ${T_LIBS})
+    lv_add_fuzzer(${stem} SOURCES "${src}" ${helpers} LIBS ${T_LIBS})
   endforeach()
 endfunction()

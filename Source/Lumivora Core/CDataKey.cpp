@@ -1,0 +1,21 @@
+#include "CDataKey.h"
+
+#include "LvKeyLayouts.h"
+
+LV_IMPLEMENT_SERIAL(CDataKey, CLvObject, 2)
+
+CDataKey::CDataKey(float value) : m_fValue(value)
+{
+}
+
+CDataKey::CDataKey(CDataKey* other) : CDataKey(*other)
+{
+}
+
+void CDataKey::Serialize(CLvArchive& ar)
+{
+    if (ar.IsStoring())
+        Lv_StoreValueKey(ar, *this, m_nFrame);
+    else
+        Lv_LoadValueKey(ar, *this, m_nFrame);
+}

@@ -1,0 +1,527 @@
+#include "CLvArchive.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace
+{
+// Tags of object references.
+constexpr uint16_t kNullTag = 0x0000;
+constexpr uint16_t kBigObjectTag = 0x7FFF;
+constexpr uint16_t kClassTag = 0x8000;
+constexpr uint16_t kNewClassTag = 0xFFFF;
+constexpr uint32_t kBigClassTag = 0x80000000u;
+constexpr uint32_t kMaxSmallIndex = 0x7FFE;
+
+// String length markers.
+constexpr uint8_t kLongStringMarker = 0xFF;
+constexpr uint16_t kUnreadableMarker = 0xFFFE;
+constexpr uint16_t kHugeStringMarker = 0xFFFF;
+constexpr uint16_t kBigCountMarker = 0xFFFF;
+
+// The stdio lock is pure overhead for a single-threaded reader that makes one call per value.
+size_t ReadStream(void* buf, size_t n, FILE* f)
+{
+#ifdef __GLIBC__
+    return fread_unlocked(buf, 1, n, f);
+#else
+    return std::fread(buf, 1, n, f);
+#endif
+}
+
+size_t WriteStream(const void* buf, size_t n, FILE* f)
+{
+#ifdef __GLIBC__
+    return fwrite_unlocked(buf, 1, n, f);
+#else
+    return std::fwrite(buf, 1, n, f);
+#endif
+}
+
+void* IndexAsPtr(uint32_t i)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(i));
+}
+
+uint32_t PtrAsIndex(void* p)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+} // namespace
+
+CLvArchive::~CLvArchive()
+{
+    if (m_pFile)
+        std::fclose(m_pFile);
+}
+
+int CLvArchive::Create(const char* path, int bStoring)
+{
+    if (m_bCreated || !path)
+        return 0;
+    FILE* f = std::fopen(path, bStoring ? "wb" : "rb");
+    if (!f)
+    {
+        std::printf("Couldn't open file %s; %s\n", path, std::strerror(errno));
+        return 0;
+    }
+    uint64_t size = 0;
+    if (!bStoring)
+    {
+        // The reader's checks need the true size, which only a regular file has.
+        struct stat st
+        {
+        };
+        if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
+        {
+            std::printf("Couldn't open file %s; %s\n", path, "not a regular file");
+            std::fclose(f);
+            return 0;
+        }
+        size = static_cast<uint64_t>(st.st_size);
+    }
+    m_pFile = f;
+    m_bCreated = 1;
+    m_nMode = bStoring ? 1 : 0;
+    m_nSize = size;
+    m_nPos = 0;
+    m_strFileName = path;
+    return 1;
+}
+
+int CLvArchive::CreateMemory(int bStoring, const void* pData, size_t nBytes)
+{
+    if (m_bCreated)
+        return 0;
+    m_bCreated = 1;
+    m_bMemory = true;
+    m_nMode = bStoring ? 1 : 0;
+    m_pMemIn = bStoring ? nullptr : static_cast<const uint8_t*>(pData);
+    m_nSize = (bStoring || !pData) ? 0 : nBytes;
+    m_nPos = 0;
+    m_strFileName = "";
+    return 1;
+}
+
+uint32_t CLvArchive::Read(void* buf, uint32_t n)
+{
+    if (m_nMode)
+        return 0;
+    uint32_t got = 0;
+    if (m_bMemory)
+    {
+        got = static_cast<uint32_t>(std::min<uint64_t>(n, m_nSize - m_nPos));
+        if (got)
+            std::memcpy(buf, m_pMemIn + m_nPos, got);
+    }
+    else if (m_pFile)
+    {
+        got = static_cast<uint32_t>(ReadStream(buf, n, m_pFile));
+    }
+    m_nPos += got;
+    return got;
+}
+
+void CLvArchive::ReadBytes(void* buf, uint32_t n)
+{
+    if (Read(buf, n) != n)
+        ThrowException(CLvArchiveException::kFileError);
+}
+
+void CLvArchive::Skip(uint64_t n)
+{
+    if (n == 0)
+        return;
+    if (n > GetRemaining())
+        ThrowException(CLvArchiveException::kShortString);
+    if (m_pFile && fseeko(m_pFile, static_cast<off_t>(n), SEEK_CUR) != 0)
+        ThrowException(CLvArchiveException::kShortString);
+    m_nPos += n;
+}
+
+void CLvArchive::Write(const void* buf, uint32_t n)
+{
+    if (!HasStream() || n == 0)
+        return;
+    if (!m_nMode)
+        ThrowException(CLvArchiveException::kFileError);
+    if (m_bMemory)
+    {
+        const auto* p = static_cast<const uint8_t*>(buf);
+        m_vecMemOut.insert(m_vecMemOut.end(), p, p + n);
+    }
+    else if (WriteStream(buf, n, m_pFile) != n)
+    {
+        ThrowException(CLvArchiveException::kFileError);
+    }
+    m_nPos += n;
+}
+
+int CLvArchive::Close()
+{
+    if (!m_pFile)
+        return 0;
+    FILE* f = m_pFile;
+    m_pFile = nullptr;
+    if (std::fclose(f) != 0)
+        ThrowException(CLvArchiveException::kFileError);
+    return 1;
+}
+
+void CLvArchive::Abort()
+{
+    if (m_pFile)
+        std::fclose(m_pFile);
+    m_pFile = nullptr;
+    m_pLoadArray.reset();
+    m_vecLoadKind.clear();
+    m_pSchemaMap.reset();
+    m_pStoreMap.reset();
+}
+
+void CLvArchive::ThrowException(int cause) const
+{
+    LvThrowArchiveException(cause, m_strFileName);
+}
+
+CLvArchive& CLvArchive::operator<<(float v)
+{
+    return PutLE(std::bit_cast<uint32_t>(v));
+}
+
+CLvArchive& CLvArchive::operator<<(double v)
+{
+    return PutLE(std::bit_cast<uint64_t>(v));
+}
+
+CLvArchive& CLvArchive::operator>>(int16_t& v)
+{
+    uint16_t u = 0;
+    GetLE(u);
+    v = static_cast<int16_t>(u);
+    return *this;
+}
+
+CLvArchive& CLvArchive::operator>>(int32_t& v)
+{
+    uint32_t u = 0;
+    GetLE(u);
+    v = static_cast<int32_t>(u);
+    return *this;
+}
+
+CLvArchive& CLvArchive::operator>>(float& v)
+{
+    uint32_t u = 0;
+    GetLE(u);
+    v = std::bit_cast<float>(u);
+    return *this;
+}
+
+uint64_t CLvArchive::ReadU64()
+{
+    uint64_t u = 0;
+    GetLE(u);
+    return u;
+}
+
+CLvArchive& CLvArchive::operator>>(double& v)
+{
+    v = std::bit_cast<double>(ReadU64());
+    return *this;
+}
+
+void CLvArchive::WriteCount(uint32_t n)
+{
+    if (n < kBigCountMarker)
+    {
+        *this << static_cast<uint16_t>(n);
+        return;
+    }
+    *this << kBigCountMarker << n;
+}
+
+uint32_t CLvArchive::ReadCount(uint32_t nMinBytesEach)
+{
+    uint16_t w = 0;
+    *this >> w;
+    uint32_t n = w;
+    if (w == kBigCountMarker)
+        *this >> n;
+    // Counts size int-indexed arrays.
+    if (n > static_cast<uint32_t>(INT32_MAX))
+        ThrowException(CLvArchiveException::kBadIndex);
+    CheckRemaining(n, nMinBytesEach);
+    return n;
+}
+
+void CLvArchive::CheckRemaining(uint64_t nItems, uint32_t nMinBytesEach) const
+{
+    if (nItems * nMinBytesEach > GetRemaining())
+        ThrowException(CLvArchiveException::kFileError);
+}
+
+void CLvArchive::WriteString(const char* s, uint32_t len)
+{
+    if (len < kLongStringMarker)
+    {
+        *this << static_cast<uint8_t>(len);
+    }
+    else if (len < kUnreadableMarker)
+    {
+        *this << kLongStringMarker << static_cast<uint16_t>(len);
+    }
+    else
+    {
+        *this << kLongStringMarker << kHugeStringMarker << len;
+    }
+    Write(s, len);
+}
+
+void CLvArchive::ReadString(CLvString& s)
+{
+    uint8_t b = 0;
+    *this >> b;
+    uint32_t len = b;
+    if (b == kLongStringMarker)
+    {
+        uint16_t w = 0;
+        *this >> w;
+        if (w == kUnreadableMarker)
+            ThrowException(CLvArchiveException::kBadLengthMarker);
+        len = w;
+        if (w == kHugeStringMarker)
+            *this >> len;
+    }
+    if (len > GetRemaining())
+        ThrowException(CLvArchiveException::kShortString);
+    // A longer stored text is consumed whole and cut to what the string holds.
+    const uint32_t keep = std::min<uint32_t>(len, CLvString::kMaxLength);
+    char* buf = s.GetData();
+    if (Read(buf, keep) != keep)
+        ThrowException(CLvArchiveException::kShortString);
+    buf[keep] = '\0';
+    Skip(len - keep);
+}
+
+CLvArchive& operator<<(CLvArchive& ar, const CLvString& s)
+{
+    ar.WriteString(s, static_cast<uint32_t>(s.GetLength()));
+    return ar;
+}
+
+CLvArchive& operator>>(CLvArchive& ar, CLvString& s)
+{
+    ar.ReadString(s);
+    return ar;
+}
+
+CLvArchive& operator<<(CLvArchive& ar, const CLvObject* pOb)
+{
+    ar.WriteObject(pOb);
+    return ar;
+}
+
+CLvArchive& operator>>(CLvArchive& ar, CLvObject*& pOb)
+{
+    pOb = ar.ReadObject(nullptr);
+    return ar;
+}
+
+void CLvArchive::InitTables()
+{
+    if (m_nMode)
+    {
+        if (m_pStoreMap)
+            return;
+        // Sized so a library of a few thousand objects stores without long chains.
+        m_pStoreMap = std::make_unique<CLvMapPtrToPtr>(16);
+        m_pStoreMap->InitHashTable(137);
+        m_pStoreMap->SetAt(nullptr, IndexAsPtr(0));
+    }
+    else
+    {
+        if (m_pLoadArray)
+            return;
+        // The shared growth rule rather than fixed steps of 64: those made loading a large
+        // archive copy the whole table every 64 objects.
+        m_pLoadArray = std::make_unique<CLvPtrArray>();
+        m_pLoadArray->SetSize(1);
+        m_vecLoadKind.assign(1, kSlotObject);
+    }
+    m_nMapCount = 1;
+}
+
+uint32_t CLvArchive::NextIndex()
+{
+    if (m_nMapCount >= kMaxMapCount)
+        ThrowException(CLvArchiveException::kBadIndex);
+    return m_nMapCount++;
+}
+
+void CLvArchive::MapLoaded(void* p, uint8_t kind)
+{
+    const uint32_t i = NextIndex();
+    m_pLoadArray->SetAtGrow(static_cast<int>(i), p);
+    m_vecLoadKind.push_back(kind);
+}
+
+void CLvArchive::MapObject(const CLvObject* pOb)
+{
+    InitTables();
+    if (!pOb)
+        return;
+    if (m_nMode)
+        m_pStoreMap->SetAt(const_cast<CLvObject*>(pOb), IndexAsPtr(NextIndex()));
+    else
+        MapLoaded(const_cast<CLvObject*>(pOb), kSlotObject);
+}
+
+int CLvArchive::GetObjectSchema()
+{
+    const int schema = m_nObjectSchema;
+    m_nObjectSchema = -1;
+    return schema;
+}
+
+void CLvArchive::WriteClass(const CLvRuntimeClass* pClass)
+{
+    if (pClass->m_nSchema == CLvRuntimeClass::kSchemaNotStorable)
+        ThrowException(CLvArchiveException::kNotStorable);
+    InitTables();
+    void* found = nullptr;
+    if (m_pStoreMap->Lookup(const_cast<CLvRuntimeClass*>(pClass), found))
+    {
+        const uint32_t i = PtrAsIndex(found);
+        if (i <= kMaxSmallIndex)
+            *this << static_cast<uint16_t>(kClassTag + i);
+        else
+            *this << kBigObjectTag << (kBigClassTag + i);
+        return;
+    }
+    m_pStoreMap->SetAt(const_cast<CLvRuntimeClass*>(pClass), IndexAsPtr(NextIndex()));
+    *this << kNewClassTag;
+    pClass->Store(*this);
+}
+
+void CLvArchive::WriteObject(const CLvObject* pOb)
+{
+    InitTables();
+    if (!pOb)
+    {
+        *this << kNullTag;
+        return;
+    }
+    void* found = nullptr;
+    if (m_pStoreMap->Lookup(const_cast<CLvObject*>(pOb), found))
+    {
+        const uint32_t i = PtrAsIndex(found);
+        if (i <= kMaxSmallIndex)
+            *this << static_cast<uint16_t>(i);
+        else
+            *this << kBigObjectTag << i;
+        return;
+    }
+    WriteClass(pOb->GetRuntimeClass());
+    // Mapped before its data, so references to itself inside that data resolve.
+    MapObject(pOb);
+    const_cast<CLvObject*>(pOb)->Serialize(*this);
+}
+
+CLvRuntimeClass* CLvArchive::ReadClass(const CLvRuntimeClass* pClassRequested, uint32_t* pSchema,
+                                       uint32_t* pObTag)
+{
+    if (pClassRequested && pClassRequested->m_nSchema == CLvRuntimeClass::kSchemaNotStorable)
+        ThrowException(CLvArchiveException::kNotStorable);
+    InitTables();
+
+    uint16_t tag = 0;
+    *this >> tag;
+    uint32_t obTag = 0;
+    if (tag == kBigObjectTag)
+        *this >> obTag;
+    else
+        obTag = (static_cast<uint32_t>(tag & kClassTag) << 16) | (tag & 0x7FFFu);
+    *pObTag = obTag;
+    if (!(obTag & kBigClassTag))
+        return nullptr;
+
+    CLvRuntimeClass* pClass = nullptr;
+    uint32_t schema = 0;
+    if (tag == kNewClassTag)
+    {
+        pClass = CLvRuntimeClass::Load(*this, &schema);
+        if (!pClass)
+            ThrowException(CLvArchiveException::kBadClass);
+        if (schema != pClass->GetLayoutNumber())
+        {
+            if (!(pClass->m_nSchema & CLvRuntimeClass::kSchemaReadsOlder))
+                ThrowException(CLvArchiveException::kBadSchema);
+            if (!m_pSchemaMap)
+                m_pSchemaMap = std::make_unique<CLvMapPtrToPtr>(10);
+            m_pSchemaMap->SetAt(pClass, IndexAsPtr(schema));
+        }
+        MapLoaded(pClass, kSlotClass);
+    }
+    else
+    {
+        const uint32_t i = obTag & ~kBigClassTag;
+        if (i == 0 || i >= m_nMapCount || m_vecLoadKind[i] != kSlotClass)
+            ThrowException(CLvArchiveException::kBadIndex);
+        pClass = static_cast<CLvRuntimeClass*>(m_pLoadArray->GetAt(static_cast<int>(i)));
+        void* stored = nullptr;
+        schema = (m_pSchemaMap && m_pSchemaMap->Lookup(pClass, stored)) ? PtrAsIndex(stored)
+                                                                        : pClass->GetLayoutNumber();
+    }
+    if (pClassRequested && !pClass->IsDerivedFrom(pClassRequested))
+        ThrowException(CLvArchiveException::kBadClass);
+    *pSchema = schema;
+    return pClass;
+}
+
+CLvObject* CLvArchive::ReadObject(const CLvRuntimeClass* pClassRequested)
+{
+    uint32_t schema = 0;
+    uint32_t obTag = 0;
+    CLvRuntimeClass* pClass = ReadClass(pClassRequested, &schema, &obTag);
+    if (!pClass)
+    {
+        if (obTag >= m_nMapCount || m_vecLoadKind[obTag] != kSlotObject)
+            ThrowException(CLvArchiveException::kBadIndex);
+        auto* pOb = static_cast<CLvObject*>(m_pLoadArray->GetAt(static_cast<int>(obTag)));
+        if (pOb && pClassRequested && !pOb->IsKindOf(pClassRequested))
+            ThrowException(CLvArchiveException::kBadClass);
+        return pOb;
+    }
+
+    if (m_nDepth >= kMaxObjectDepth)
+        ThrowException(CLvArchiveException::kBadIndex);
+    CLvObject* pOb = pClass->CreateObject();
+    if (!pOb)
+        ThrowException(CLvArchiveException::kNoFactory);
+    const uint32_t index = m_nMapCount;
+    const int savedSchema = m_nObjectSchema;
+    ++m_nDepth;
+    try
+    {
+        MapLoaded(pOb, kSlotObject);
+        m_nObjectSchema = static_cast<int>(schema);
+        pOb->Serialize(*this);
+    }
+    catch (...)
+    {
+        // Nobody holds an object whose data failed to load: free it here and forget its index.
+        if (index < m_nMapCount)
+            m_pLoadArray->ElementAt(static_cast<int>(index)) = nullptr;
+        delete pOb;
+        --m_nDepth;
+        m_nObjectSchema = savedSchema;
+        throw;
+    }
+    --m_nDepth;
+    m_nObjectSchema = savedSchema;
+    return pOb;
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "CLvObject.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+// The growth step shared by every array of the core when no fixed step is set: small arrays grow
+// by 4, mid-sized ones by an eighth, large ones by 1024.
+constexpr int Lv_ArrayGrowStep(int nSize)
+{
+    if (nSize < 32)
+        return 4;
+    if (nSize < 8192)
+        return nSize / 8;
+    return 1024;
+}
+
+// Storage and growth of the core's arrays. Elements are plain bytes (pointers, 32-bit words,
+// inline strings): they are moved with memcpy and a new element is all zero bytes. The array
+// never owns what its elements point to.
+template <class TYPE>
+class CLvArray : public CLvObject
+{
+    static_assert(std::is_trivially_copyable_v<TYPE>, "array elements are moved byte for byte");
+
+public:
+    CLvArray() = default;
+    CLvArray(const CLvArray&) = delete;
+    CLvArray& operator=(const CLvArray&) = delete;
+    ~CLvArray() override { Free(); }
+
+    int GetSize() const { return m_nSize; }
+    int GetMaxSize() const { return m_nMaxSize; }
+    TYPE GetAt(int i) const { return m_pData[i]; }
+    TYPE operator[](int i) const { return m_pData[i]; }
+    TYPE& ElementAt(int i) { return m_pData[i]; }
+
+    void SetSize(int n, int nGrowBy = -1)
+    {
+        assert(n >= 0);
+        if (nGrowBy != -1)
+            m_nGrowBy = nGrowBy;
+        if (n <= 0)
+        {
+            Free();
+            return;
+        }
+        if (!m_pData)
+        {
+            m_pData = Allocate(n);
+            Clear(0, n);
+            m_nSize = m_nMaxSize = n;
+            return;
+        }
+        if (n <= m_nMaxSize)
+        {
+            if (n > m_nSize)
+                Clear(m_nSize, n);
+            m_nSize = n;
+            return;
+        }
+        const int64_t step = m_nGrowBy > 0 ? m_nGrowBy : Lv_ArrayGrowStep(m_nSize);
+        const int newMax =
+            static_cast<int>(std::min<int64_t>(std::max<int64_t>(n, m_nMaxSize + step), INT32_MAX));
+        TYPE* pNew = Allocate(newMax);
+        std::memcpy(static_cast<void*>(pNew), m_pData, sizeof(TYPE) * static_cast<size_t>(m_nSize));
+        ::operator delete(m_pData);
+        m_pData = pNew;
+        m_nMaxSize = newMax;
+        Clear(m_nSize, n);
+        m_nSize = n;
+    }
+
+    void SetAtGrow(int i, const TYPE& value)
+    {
+        if (i >= m_nSize)
+        {
+            // value may live in the block that growing frees.
+            const TYPE copy = value;
+            SetSize(i + 1);
+            m_pData[i] = copy;
+            return;
+        }
+        m_pData[i] = value;
+    }
+
+    int Add(const TYPE& value)
+    {
+        const int i = m_nSize;
+        SetAtGrow(i, value);
+        return i;
+    }
+
+    void InsertAt(int i, const TYPE& value, int count = 1)
+    {
+        const TYPE copy = value;
+        if (i >= m_nSize)
+        {
+            SetSize(i + count);
+        }
+        else
+        {
+            const int oldSize = m_nSize;
+            SetSize(m_nSize + count);
+            std::memmove(static_cast<void*>(m_pData + i + count), m_pData + i,
+                         sizeof(TYPE) * static_cast<size_t>(oldSize - i));
+        }
+        for (int k = i; k < i + count; ++k)
+            m_pData[k] = copy;
+    }
+
+    void RemoveAt(int i, int count = 1)
+    {
+        const int moved = m_nSize - (i + count);
+        if (moved > 0)
+            std::memmove(static_cast<void*>(m_pData + i), m_pData + i + count,
+                         sizeof(TYPE) * static_cast<size_t>(moved));
+        m_nSize -= count;
+    }
+
+    void RemoveAll() { SetSize(0); }
+
+protected:
+    static TYPE* Allocate(int n)
+    {
+        return static_cast<TYPE*>(::operator new(sizeof(TYPE) * static_cast<size_t>(n)));
+    }
+    void Clear(int from, int to)
+    {
+        std::memset(static_cast<void*>(m_pData + from), 0, sizeof(TYPE) * static_cast<size_t>(to - from));
+    }
+    void Free()
+    {
+        ::operator delete(m_pData);
+        m_pData = nullptr;
+        m_nSize = m_nMaxSize = 0;
+    }
+
+    TYPE* m_pData = nullptr;
+    int m_nSize = 0;
+    int m_nMaxSize = 0;
+    int m_nGrowBy = 0;
+};

@@ -1,0 +1,3 @@
+#include "CLvException.h"
+
+LV_IMPLEMENT_DYNAMIC(CLvException, CLvObject)

@@ -1,0 +1,18 @@
+// Helpers for the owners of key and gradient-stop arrays.
+#pragma once
+
+class CLvArchive;
+class CLvObArray;
+struct CLvRuntimeClass;
+
+// Deletes every element through its virtual destructor (null elements are skipped) and
+// empties the array: what an owning array does when its owner lets go of it.
+void Lv_DeleteObjects(CLvObArray& arr);
+
+// To be called by an owner right after it has read a key or gradient-stop array. Curve
+// evaluation trusts each element to be a key of the array's class and the keys to ascend,
+// so a damaged file must not hand it anything else: a null element or one of another class
+// raises the archive's wrong-class cause (6); keys out of order are put in ascending order
+// of frame, life position or gradient position (a stable sort: keys on one frame keep their
+// stored order).
+void Lv_CheckLoadedKeys(CLvArchive& ar, CLvObArray& keys, const CLvRuntimeClass* keyClass);

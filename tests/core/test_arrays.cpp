@@ -1,0 +1,169 @@
+#include "CLvDWordArray.h"
+#include "CLvMapPtrToPtr.h"
+#include "CLvObArray.h"
+#include "CLvPtrArray.h"
+#include "support_testclasses.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+std::vector<uint32_t> Contents(const CLvDWordArray& arr)
+{
+    std::vector<uint32_t> v;
+    for (int i = 0; i < arr.GetSize(); ++i)
+        v.push_back(arr[i]);
+    return v;
+}
+
+CLvDWordArray* Make(std::initializer_list<uint32_t> values)
+{
+    auto* arr = new CLvDWordArray;
+    for (uint32_t v : values)
+        arr->Add(v);
+    return arr;
+}
+} // namespace
+
+TEST(CLvArray, GrowthStepFollowsSizeBands)
+{
+    struct Case
+    {
+        int size;
+        int step;
+    };
+    const Case cases[] = {{0, 4}, {31, 4}, {32, 4}, {40, 5}, {8191, 1023}, {8192, 1024}, {100000, 1024}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Lv_ArrayGrowStep(c.size), c.step) << c.size;
+
+    CLvPtrArray big;
+    big.SetSize(8192);
+    big.Add(nullptr);
+    EXPECT_EQ(big.GetMaxSize(), 8192 + 1024);
+
+    CLvDWordArray fixed;
+    fixed.SetSize(1, 100);
+    fixed.Add(1);
+    EXPECT_EQ(fixed.GetMaxSize(), 101);
+}
+
+TEST(CLvArray, SetSizeAllocatesExactlyThenGrows)
+{
+    CLvDWordArray arr;
+    arr.SetSize(3);
+    EXPECT_EQ(arr.GetMaxSize(), 3);
+    EXPECT_EQ(Contents(arr), (std::vector<uint32_t>{0, 0, 0}));
+    arr.Add(9);
+    EXPECT_EQ(arr.GetMaxSize(), 7);
+
+    // Shrinking keeps the block; growing back inside it clears the reused elements.
+    arr.SetSize(1);
+    arr.SetSize(4);
+    EXPECT_EQ(Contents(arr), (std::vector<uint32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(arr.GetMaxSize(), 7);
+}
+
+TEST(CLvArray, InsertAndRemove)
+{
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<uint32_t> start;
+        void (*op)(CLvDWordArray&);
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"insert two at front", {1, 2}, [](CLvDWordArray& a) { a.InsertAt(0, 7, 2); }, {7, 7, 1, 2}},
+        {"insert inside", {1, 2, 3}, [](CLvDWordArray& a) { a.InsertAt(1, 7); }, {1, 7, 2, 3}},
+        {"insert past end", {1, 2}, [](CLvDWordArray& a) { a.InsertAt(5, 7); }, {1, 2, 0, 0, 0, 7}},
+        {"remove middle two", {1, 2, 3, 4}, [](CLvDWordArray& a) { a.RemoveAt(1, 2); }, {1, 4}},
+        {"remove last", {1, 2, 3}, [](CLvDWordArray& a) { a.RemoveAt(2); }, {1, 2}},
+        {"set past end", {1}, [](CLvDWordArray& a) { a.SetAtGrow(3, 5); }, {1, 0, 0, 5}},
+        {"write through reference", {1, 2}, [](CLvDWordArray& a) { a[1] = 8; }, {1, 8}},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<CLvDWordArray> arr(Make(c.start));
+        c.op(*arr);
+        EXPECT_EQ(Contents(*arr), c.expected) << c.name;
+    }
+
+    std::unique_ptr<CLvDWordArray> arr(Make({1, 2, 3, 4}));
+    const int capacity = arr->GetMaxSize();
+    arr->RemoveAt(1, 2);
+    EXPECT_EQ(arr->GetMaxSize(), capacity);
+    arr->RemoveAll();
+    EXPECT_EQ(arr->GetMaxSize(), 0);
+}
+
+TEST(CLvObArray, DestroyingTheArrayLeavesItsObjectsAlive)
+{
+    auto* leaf = new CTestLeaf;
+    {
+        CLvObArray arr;
+        arr.Add(leaf);
+        arr.Add(leaf);
+    }
+    EXPECT_EQ(CTestTracked::LiveCount(), 1);
+    delete leaf;
+}
+
+TEST(CLvMapPtrToPtr, BucketsFollowTheAddressShiftedByFour)
+{
+    CLvMapPtrToPtr map(4);
+    char block[64];
+    void* a = block;
+    void* b = block + 16;
+    unsigned bucketA = 0;
+    unsigned bucketB = 0;
+    map.GetAssocAt(a, bucketA);
+    map.GetAssocAt(b, bucketB);
+    EXPECT_EQ((bucketA + 1) % map.GetHashTableSize(), bucketB);
+
+    // Same bucket: addresses differing only in their low four bits.
+    void* c = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(a) & ~uintptr_t{15});
+    void* d = static_cast<char*>(c) + 1;
+    map.SetAt(c, reinterpret_cast<void*>(1));
+    map.SetAt(d, reinterpret_cast<void*>(2));
+    void* value = nullptr;
+    ASSERT_TRUE(map.Lookup(c, value));
+    EXPECT_EQ(value, reinterpret_cast<void*>(1));
+    ASSERT_TRUE(map.Lookup(d, value));
+    EXPECT_EQ(value, reinterpret_cast<void*>(2));
+    EXPECT_EQ(map.GetCount(), 2);
+}
+
+TEST(CLvMapPtrToPtr, LookupInsertAndRemoveAll)
+{
+    CLvMapPtrToPtr map(3);
+    void* value = reinterpret_cast<void*>(77);
+    EXPECT_FALSE(map.Lookup(&map, value));
+    EXPECT_EQ(value, reinterpret_cast<void*>(77));
+
+    EXPECT_EQ(map[&map], nullptr);
+    EXPECT_EQ(map.GetCount(), 1);
+    ASSERT_TRUE(map.Lookup(&map, value));
+    EXPECT_EQ(value, nullptr);
+
+    // More keys than one block, and more than the buckets, so chains and new blocks are used.
+    std::vector<int> keys(100);
+    for (size_t i = 0; i < keys.size(); ++i)
+        map.SetAt(&keys[i], reinterpret_cast<void*>(i + 1));
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        ASSERT_TRUE(map.Lookup(&keys[i], value));
+        EXPECT_EQ(value, reinterpret_cast<void*>(i + 1));
+    }
+    map.SetAt(&keys[5], reinterpret_cast<void*>(500));
+    EXPECT_EQ(map[&keys[5]], reinterpret_cast<void*>(500));
+    EXPECT_EQ(map.GetCount(), 101);
+
+    map.RemoveAll();
+    EXPECT_TRUE(map.IsEmpty());
+    EXPECT_FALSE(map.Lookup(&keys[0], value));
+    map.SetAt(&keys[0], reinterpret_cast<void*>(9));
+    ASSERT_TRUE(map.Lookup(&keys[0], value));
+    EXPECT_EQ(value, reinterpret_cast<void*>(9));
+}
