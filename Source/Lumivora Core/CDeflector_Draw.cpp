@@ -67,10 +67,11 @@ void CDeflector::ShowGL(int currentLayer, int ox, int oy, float zoom)
             }
             Lv_DrawLoop(LV_OCTAGON_R5, 8, m_fX + x, m_fY + y);
             if (picked)
+            {
                 glLineWidth(1.0f);
-            Lv_DrawLoop(LV_OCTAGON_R2, 8, m_fX + x, m_fY + y);
-            if (picked)
                 Lv_HandleColor(shadow, colour);
+            }
+            Lv_DrawLoop(LV_OCTAGON_R2, 8, m_fX + x, m_fY + y);
         }
         for (int i = 1; i < m_arrPoints.GetSize(); ++i)
         {
