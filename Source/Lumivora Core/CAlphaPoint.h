@@ -12,7 +12,6 @@ public:
     explicit CAlphaPoint(unsigned char alpha);
     explicit CAlphaPoint(CAlphaPoint* other);
 
-
     unsigned char m_byAlpha = 0;
     float m_fPos = 0;
 };

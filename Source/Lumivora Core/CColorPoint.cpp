@@ -9,9 +9,7 @@ CColorPoint::CColorPoint(unsigned char r, unsigned char g, unsigned char b)
 {
 }
 
-CColorPoint::CColorPoint(CColorPoint* other) : CColorPoint(*other)
-{
-}
+CColorPoint::CColorPoint(CColorPoint* other) : CColorPoint(*other) {}
 
 // One layout has ever been written; whatever number a file carries, these are the fields.
 void CColorPoint::Serialize(CLvArchive& ar)

@@ -12,7 +12,6 @@ public:
     CColorPoint(unsigned char r, unsigned char g, unsigned char b);
     explicit CColorPoint(CColorPoint* other);
 
-
     unsigned char m_byRed = 0;
     unsigned char m_byGreen = 0;
     unsigned char m_byBlue = 0;

@@ -4,13 +4,9 @@
 
 LV_IMPLEMENT_SERIAL(CDataKey, CLvObject, 2)
 
-CDataKey::CDataKey(float value) : m_fValue(value)
-{
-}
+CDataKey::CDataKey(float value) : m_fValue(value) {}
 
-CDataKey::CDataKey(CDataKey* other) : CDataKey(*other)
-{
-}
+CDataKey::CDataKey(CDataKey* other) : CDataKey(*other) {}
 
 void CDataKey::Serialize(CLvArchive& ar)
 {

@@ -13,7 +13,6 @@ public:
     explicit CDataKey(float value);
     explicit CDataKey(CDataKey* other);
 
-
     int m_nFrame = 0;
     float m_fValue = 0;
     // Tangents are offsets (frames, value) from the key to its control points.

@@ -4,17 +4,11 @@
 
 LV_IMPLEMENT_SERIAL(CDataOverLifeKey, CLvObject, 2)
 
-CDataOverLifeKey::CDataOverLifeKey(float value) : m_fValue(value)
-{
-}
+CDataOverLifeKey::CDataOverLifeKey(float value) : m_fValue(value) {}
 
-CDataOverLifeKey::CDataOverLifeKey(float value, float time) : m_fTime(time), m_fValue(value)
-{
-}
+CDataOverLifeKey::CDataOverLifeKey(float value, float time) : m_fTime(time), m_fValue(value) {}
 
-CDataOverLifeKey::CDataOverLifeKey(CDataOverLifeKey* other) : CDataOverLifeKey(*other)
-{
-}
+CDataOverLifeKey::CDataOverLifeKey(CDataOverLifeKey* other) : CDataOverLifeKey(*other) {}
 
 void CDataOverLifeKey::Serialize(CLvArchive& ar)
 {

@@ -14,7 +14,6 @@ public:
     CDataOverLifeKey(float value, float time);
     explicit CDataOverLifeKey(CDataOverLifeKey* other);
 
-
     float m_fTime = 0;
     float m_fValue = 0;
     float m_fInX = 0;

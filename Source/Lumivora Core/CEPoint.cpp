@@ -12,11 +12,9 @@ CPointKey* KeyAt(const CLvObArray& keys, int i)
 {
     return static_cast<CPointKey*>(keys[i]);
 }
-}
+} // namespace
 
-CEPoint::CEPoint(float x, float y) : m_fX(x), m_fY(y)
-{
-}
+CEPoint::CEPoint(float x, float y) : m_fX(x), m_fY(y) {}
 
 CEPoint::CEPoint(CEPoint* other) : m_fX(other->m_fX), m_fY(other->m_fY)
 {

@@ -18,7 +18,6 @@ public:
     CEPoint(const CEPoint&) = delete;
     CEPoint& operator=(const CEPoint&) = delete;
 
-
     // Moves the point to its keyed position at frame; without keys it stays where it is.
     void GotoFrame(int frame);
     // Returns 1 when a key was added, 0 when the key of that frame was moved.

@@ -4,22 +4,18 @@
 
 LV_IMPLEMENT_SERIAL(CKey, CLvObject, 2)
 
-CKey::CKey(CKey* other) : CKey(*other)
-{
-}
+CKey::CKey(CKey* other) : CKey(*other) {}
 
 void CKey::Serialize(CLvArchive& ar)
 {
     if (ar.IsStoring())
     {
-        ar << m_nFrame << m_fX << m_fY << m_fInX << m_fInY << m_fOutX << m_fOutY << m_bJoined
-           << m_bLinear;
+        ar << m_nFrame << m_fX << m_fY << m_fInX << m_fInY << m_fOutX << m_fOutY << m_bJoined << m_bLinear;
         return;
     }
     if (Lv_KeyLayout(ar, 2) != 2)
         ar.ThrowException(CLvArchiveException::kBadSchema);
-    ar >> m_nFrame >> m_fX >> m_fY >> m_fInX >> m_fInY >> m_fOutX >> m_fOutY >> m_bJoined
-        >> m_bLinear;
+    ar >> m_nFrame >> m_fX >> m_fY >> m_fInX >> m_fInY >> m_fOutX >> m_fOutY >> m_bJoined >> m_bLinear;
 }
 
 void CKey::GetValues(CKey* prev, float t, float* x, float* y) const

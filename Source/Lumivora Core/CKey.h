@@ -12,7 +12,6 @@ public:
     CKey() = default;
     explicit CKey(CKey* other);
 
-
     // The point at parameter t (0..1) of the segment from prev (the earlier key) to this key.
     void GetValues(CKey* prev, float t, float* x, float* y) const;
 

@@ -364,9 +364,12 @@ uint32_t CLvArchive::NextIndex()
 
 void CLvArchive::MapLoaded(void* p, uint8_t kind)
 {
-    const uint32_t i = NextIndex();
-    m_pLoadArray->SetAtGrow(static_cast<int>(i), p);
+    // The index is taken only once both tables hold the entry.
+    if (m_nMapCount >= kMaxMapCount)
+        ThrowException(CLvArchiveException::kBadIndex);
+    m_pLoadArray->SetAtGrow(static_cast<int>(m_nMapCount), p);
     m_vecLoadKind.push_back(kind);
+    ++m_nMapCount;
 }
 
 void CLvArchive::MapObject(const CLvObject* pOb)

@@ -75,7 +75,8 @@ public:
 
     void WriteCount(uint32_t n);
     // A count of items that each take at least nMinBytesEach bytes in the archive; a count the
-    // rest of the archive cannot hold raises cause 8 before anyone allocates for it.
+    // rest of the archive cannot hold raises cause 8 before anyone allocates for it. Pass 0 only
+    // for items that take no bytes at all.
     uint32_t ReadCount(uint32_t nMinBytesEach = 1);
     void CheckRemaining(uint64_t nItems, uint32_t nMinBytesEach) const;
 

@@ -14,8 +14,7 @@ namespace
 // Storage for m_app. The reference below names it from the start, but the object only comes
 // to life in CLvGlobal::Create: a static constructor would run before the toolkit can say
 // which modifier keys are held.
-union GlobalSlot
-{
+union GlobalSlot {
     constexpr GlobalSlot() : unused() {}
     ~GlobalSlot() {}
     char unused;
@@ -24,7 +23,7 @@ union GlobalSlot
 
 constinit GlobalSlot gSlot;
 bool gExists = false;
-}
+} // namespace
 
 CLvGlobal& m_app = gSlot.global;
 

@@ -104,10 +104,10 @@ public:
     void RemoveLocalEmitterType(CEmitterType* t);
 
     // Current library (owned) and the GL texture names of its shape frames.
-    CLvObArray m_arrEmitterGroups;    // CEmitterGroup
-    CLvObArray m_arrTextureGroups;    // CTextureGroup
-    CLvDWordArray m_arrLibTexColor;   // RGBA8 colour frame or ALPHA8 alpha frame
-    CLvDWordArray m_arrLibTexLum;     // LUMINANCE8
+    CLvObArray m_arrEmitterGroups;  // CEmitterGroup
+    CLvObArray m_arrTextureGroups;  // CTextureGroup
+    CLvDWordArray m_arrLibTexColor; // RGBA8 colour frame or ALPHA8 alpha frame
+    CLvDWordArray m_arrLibTexLum;   // LUMINANCE8
     CLvDWordArray m_arrBrowseTexColor;
     CLvDWordArray m_arrBrowseTexLum;
     // The project's own templates and shapes (owned; stored in the project file).
@@ -115,7 +115,7 @@ public:
     CLvObArray m_arrProjShapes;       // CMultiTexture
     CLvDWordArray m_arrProjTexColor;
     CLvDWordArray m_arrProjTexLum;
-    CLvDWordArray m_arrProjTexAlpha;  // ALPHA8 of a colour frame, 2x2 black LUMINANCE8 otherwise
+    CLvDWordArray m_arrProjTexAlpha; // ALPHA8 of a colour frame, 2x2 black LUMINANCE8 otherwise
     // Browse library of the library manager (owned).
     CLvObArray m_arrBrowseEmitterGroups; // CEmitterGroup
     CLvObArray m_arrBrowseTextureGroups; // CTextureGroup
@@ -273,8 +273,8 @@ public:
     unsigned char m_bPrefChse = 0;
     unsigned char m_bOldFormat = 0;
     // The project.
-    CGlowmoteDoc* m_pDoc = nullptr;       // owned
-    CMainFrame* m_pMainFrame = nullptr;   // not owned
+    CGlowmoteDoc* m_pDoc = nullptr;     // owned
+    CMainFrame* m_pMainFrame = nullptr; // not owned
     unsigned char m_bProjectHasFile = 0;
     FSSpec m_fsProject;
     CLvString m_strProjectName;

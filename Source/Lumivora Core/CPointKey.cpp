@@ -4,9 +4,7 @@
 
 LV_IMPLEMENT_SERIAL(CPointKey, CLvObject, 1)
 
-CPointKey::CPointKey(CPointKey* other) : CPointKey(*other)
-{
-}
+CPointKey::CPointKey(CPointKey* other) : CPointKey(*other) {}
 
 void CPointKey::Serialize(CLvArchive& ar)
 {

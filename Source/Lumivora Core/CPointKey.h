@@ -11,7 +11,6 @@ public:
     CPointKey() = default;
     explicit CPointKey(CPointKey* other);
 
-
     int m_nFrame = 0;
     float m_fX = 0;
     float m_fY = 0;

@@ -1,6 +1,8 @@
 #include "LvCurves.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "CDataKey.h"
@@ -11,6 +13,22 @@
 
 namespace
 {
+// Properties whose values may be negative (offsets, angles, spins, strengths) or exceed any
+// bound; every other property is kept at 0 or above.
+constexpr int UNLIMITED_PROPERTIES[] = {13, 16, 31, 41, 52, 64, 65, 66, 105, 106, 120, 203, 204};
+// Angles in degrees, kept within 0..360.
+constexpr int ANGLE_PROPERTIES[] = {14, 121};
+
+struct PTScale
+{
+    int nId;
+    float fFactor;
+};
+constexpr PTScale PT_SCALES[] = {
+    {100, 0.2f},  {101, 3.0f},  {104, 2.0f},        {113, 2.0f}, {105, 0.1f}, {114, 0.1f},
+    {106, 20.0f}, {115, 20.0f}, {108, 0.06666667f}, {109, 0.5f}, {110, 4.0f}, {117, 0.033333335f},
+};
+
 float KeyPos(const CDataKey* key)
 {
     return static_cast<float>(key->m_nFrame);
@@ -150,7 +168,7 @@ int CopyKeys(CLvObArray* src, CLvObArray* dst, const CLvRuntimeClass* keyClass)
     }
     return count;
 }
-}
+} // namespace
 
 float Lv_SolveSegment(const LvBezierSegment& seg, float t, int* pSteps)
 {
@@ -196,18 +214,14 @@ float Lv_SolveSegment(const LvBezierSegment& seg, float t, int* pSteps)
 
 float Lv_ClampProperty(float value, int propertyId)
 {
-    switch (propertyId)
-    {
-    case 105: case 106: case 120: case 203: case 204: // no limit
-    case 13: case 16: case 31: case 41: case 52: case 64: case 65: case 66: // may go negative
+    if (std::find(std::begin(UNLIMITED_PROPERTIES), std::end(UNLIMITED_PROPERTIES), propertyId) !=
+        std::end(UNLIMITED_PROPERTIES))
         return value;
-    case 14: case 121:
-        if (value > 360.0f)
-            return 360.0f;
-        break;
-    default:
-        break;
-    }
+    if (std::find(std::begin(ANGLE_PROPERTIES), std::end(ANGLE_PROPERTIES), propertyId) !=
+            std::end(ANGLE_PROPERTIES) &&
+        value > 360.0f)
+        return 360.0f;
+    // Written so that a NaN passes: it fails every comparison.
     return value < 0.0f ? 0.0f : value;
 }
 
@@ -237,19 +251,10 @@ float Lv_GetValueOL(CLvObArray* keys, float lifePos)
 
 float Lv_GetPTScale(int propertyId)
 {
-    switch (propertyId)
-    {
-    case 100: return 0.2f;
-    case 101: return 3.0f;
-    case 104: case 113: return 2.0f;
-    case 105: case 114: return 0.1f;
-    case 106: case 115: return 20.0f;
-    case 108: return 0.06666667f;
-    case 109: return 0.5f;
-    case 110: return 4.0f;
-    case 117: return 0.033333335f;
-    default: return 1.0f;
-    }
+    for (const PTScale& entry : PT_SCALES)
+        if (entry.nId == propertyId)
+            return entry.fFactor;
+    return 1.0f;
 }
 
 void Lv_UpdateLinearControls(CLvObArray* keys, CLvObject* key)

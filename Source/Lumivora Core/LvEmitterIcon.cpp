@@ -27,6 +27,6 @@ constexpr std::array<unsigned char, kEmitterIconBytes> DrawEmitterIcon()
     }
     return pixels;
 }
-}
+} // namespace
 
 constinit const std::array<unsigned char, kEmitterIconBytes> EMITTER_ICON = DrawEmitterIcon();

@@ -36,7 +36,7 @@ void SortBy(CLvObArray& keys, TPos TKey::*pos)
         keys.ElementAt(j) = moving;
     }
 }
-}
+} // namespace
 
 void Lv_CheckLoadedKeys(CLvArchive& ar, CLvObArray& keys, const CLvRuntimeClass* keyClass)
 {

@@ -16,8 +16,8 @@ inline int Lv_KeyLayout(CLvArchive& ar, int current)
 template <class TKey, class TPos>
 void Lv_StoreValueKey(CLvArchive& ar, const TKey& key, TPos pos)
 {
-    ar << pos << key.m_fValue << key.m_fInX << key.m_fInY << key.m_fOutX << key.m_fOutY
-       << key.m_bJoined << key.m_bLinear;
+    ar << pos << key.m_fValue << key.m_fInX << key.m_fInY << key.m_fOutX << key.m_fOutY << key.m_bJoined
+       << key.m_bLinear;
 }
 
 // Layout 1 holds the position and the value only; the tangents and flags keep their

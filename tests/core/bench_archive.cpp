@@ -87,6 +87,15 @@ Fixture& Data()
     return f;
 }
 
+// Frees, untimed, only what a load made; the fixture's own items stay.
+void DropLoaded(benchmark::State& state, int liveBefore)
+{
+    state.PauseTiming();
+    while (CTestTracked::LiveCount() > liveBefore)
+        CTestTracked::DeleteNewest();
+    state.ResumeTiming();
+}
+
 void BM_ArchiveStoreFile(benchmark::State& state)
 {
     Fixture& f = Data();
@@ -111,11 +120,7 @@ void BM_ArchiveLoadFile(benchmark::State& state)
         CLvArchive ar;
         ar.Create(BenchPath().c_str(), 0);
         LoadItems(ar);
-        state.PauseTiming();
-        // Only what this load made; the fixture's own items stay.
-        while (CTestTracked::LiveCount() > live)
-            CTestTracked::DeleteNewest();
-        state.ResumeTiming();
+        DropLoaded(state, live);
     }
     state.SetBytesProcessed(state.iterations() * f.fileSize);
 }
@@ -142,10 +147,7 @@ void BM_ArchiveLoadMemory(benchmark::State& state)
         CLvArchive ar;
         ar.CreateMemory(0, f.bytes.data(), f.bytes.size());
         LoadItems(ar);
-        state.PauseTiming();
-        while (CTestTracked::LiveCount() > live)
-            CTestTracked::DeleteNewest();
-        state.ResumeTiming();
+        DropLoaded(state, live);
     }
     state.SetBytesProcessed(state.iterations() * f.fileSize);
 }

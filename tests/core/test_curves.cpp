@@ -113,11 +113,10 @@ TEST_F(CurvesTest, PropertyLimits)
         float expected;
     };
     const Case cases[] = {
-        {0, -5, 0},         {0, 12, 12},       {18, -1, 0},       {100, -0.5f, 0},   {241, -2, 0},
-        {13, -5, -5},       {16, -5, -5},      {31, -5, -5},      {41, -5, -5},      {52, -5, -5},
-        {64, -5, -5},       {65, -5, -5},      {66, -5, -5},      {14, 400, 360},    {14, -10, 0},
-        {121, 361, 360},    {121, 200, 200},   {105, -999, -999}, {105, 1e6f, 1e6f}, {106, -3, -3},
-        {120, -3, -3},      {203, -3, -3},     {204, -3, -3},     {13, 1000, 1000},
+        {0, -5, 0},        {0, 12, 12},    {18, -1, 0},   {100, -0.5f, 0}, {241, -2, 0},    {13, -5, -5},
+        {16, -5, -5},      {31, -5, -5},   {41, -5, -5},  {52, -5, -5},    {64, -5, -5},    {65, -5, -5},
+        {66, -5, -5},      {14, 400, 360}, {14, -10, 0},  {121, 361, 360}, {121, 200, 200}, {105, -999, -999},
+        {105, 1e6f, 1e6f}, {106, -3, -3},  {120, -3, -3}, {203, -3, -3},   {204, -3, -3},   {13, 1000, 1000},
     };
     for (const Case& c : cases)
     {
@@ -303,10 +302,10 @@ TEST_F(CurvesTest, NonlinearControlsFollowTheNeighbours)
         float outX, outY;
     };
     const Case cases[] = {
-        {0, 0, 20, 0, 10, 0},          // flat: full length forward
-        {0, 0, 30, 40, 6, 8},          // 3-4-5 direction scaled to 10
-        {0, 0, 2, 100, 5, 9.998f},     // steep: at least 5 frames forward
-        {10, 5, 10, 5, 10, 0},         // neighbours on one point (damaged): flat, not NaN
+        {0, 0, 20, 0, 10, 0},      // flat: full length forward
+        {0, 0, 30, 40, 6, 8},      // 3-4-5 direction scaled to 10
+        {0, 0, 2, 100, 5, 9.998f}, // steep: at least 5 frames forward
+        {10, 5, 10, 5, 10, 0},     // neighbours on one point (damaged): flat, not NaN
     };
     for (const Case& c : cases)
     {
@@ -371,9 +370,9 @@ TEST_F(CurvesTest, CopyingKeyArraysMakesIndependentCopies)
 TEST(ParticleTypeScale, FactorsByProperty)
 {
     const std::pair<int, float> cases[] = {
-        {100, 0.2f}, {101, 3.0f},  {104, 2.0f},         {113, 2.0f}, {105, 0.1f}, {114, 0.1f},
-        {106, 20},   {115, 20},    {108, 0.06666667f},  {109, 0.5f}, {110, 4.0f}, {117, 0.033333335f},
-        {102, 1.0f}, {0, 1.0f},    {128, 1.0f},
+        {100, 0.2f}, {101, 3.0f},         {104, 2.0f}, {113, 2.0f},        {105, 0.1f},
+        {114, 0.1f}, {106, 20},           {115, 20},   {108, 0.06666667f}, {109, 0.5f},
+        {110, 4.0f}, {117, 0.033333335f}, {102, 1.0f}, {0, 1.0f},          {128, 1.0f},
     };
     for (const auto& [id, factor] : cases)
         EXPECT_EQ(Lv_GetPTScale(id), factor) << id;

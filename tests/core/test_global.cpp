@@ -18,7 +18,9 @@ std::vector<std::string> gDeleted;
 class CProbe : public CLvObject
 {
 public:
-    explicit CProbe(std::string name, int templates = 0) : m_strName(std::move(name)), m_nTemplates(templates) {}
+    explicit CProbe(std::string name, int templates = 0) : m_strName(std::move(name)), m_nTemplates(templates)
+    {
+    }
     ~CProbe() override { gDeleted.push_back(m_strName); }
     std::string m_strName;
     int m_nTemplates;
@@ -203,8 +205,8 @@ TEST_F(GlobalTest, ClearUndoArraysDeletesEveryRecordAndResetsPositions)
 {
     CLvGlobal empty;
     empty.ClearUndoArrays();
-    for (int pos : {empty.m_nUndoPos, empty.m_nUndoEmitterPos, empty.m_nUndoDeflectorPos, empty.m_nUndoBlockerPos,
-                    empty.m_nUndoForcePos, empty.m_nUndoLayerPos})
+    for (int pos : {empty.m_nUndoPos, empty.m_nUndoEmitterPos, empty.m_nUndoDeflectorPos,
+                    empty.m_nUndoBlockerPos, empty.m_nUndoForcePos, empty.m_nUndoLayerPos})
         EXPECT_EQ(pos, -1);
 
     static std::vector<std::string> released;
@@ -219,7 +221,8 @@ TEST_F(GlobalTest, ClearUndoArraysDeletesEveryRecordAndResetsPositions)
     g.m_arrUndoBlockers.Add(new CProbe("blocker"));
     g.m_arrUndoForces.Add(new CProbe("force"));
     g.m_arrUndoLayers.Add(new CProbe("layer"));
-    for (CLvDWordArray* words : {&g.m_arrUndoAction, &g.m_arrUndoObject, &g.m_arrUndoLayer, &g.m_arrUndoStepStart})
+    for (CLvDWordArray* words :
+         {&g.m_arrUndoAction, &g.m_arrUndoObject, &g.m_arrUndoLayer, &g.m_arrUndoStepStart})
         words->Add(1);
     g.m_arrUndoNames.Add("Move");
     g.m_nUndoPos = 4;
@@ -228,10 +231,11 @@ TEST_F(GlobalTest, ClearUndoArraysDeletesEveryRecordAndResetsPositions)
     g.ClearUndoArrays();
     EXPECT_EQ(released, std::vector<std::string>{"emitter"});
     EXPECT_EQ(gDeleted, (std::vector<std::string>{"emitter", "deflector", "blocker", "force", "layer"}));
-    for (CLvObArray* copies : {&g.m_arrUndoEmitters, &g.m_arrUndoDeflectors, &g.m_arrUndoBlockers, &g.m_arrUndoForces,
-                               &g.m_arrUndoLayers})
+    for (CLvObArray* copies : {&g.m_arrUndoEmitters, &g.m_arrUndoDeflectors, &g.m_arrUndoBlockers,
+                               &g.m_arrUndoForces, &g.m_arrUndoLayers})
         EXPECT_EQ(copies->GetSize(), 0);
-    for (CLvDWordArray* words : {&g.m_arrUndoAction, &g.m_arrUndoObject, &g.m_arrUndoLayer, &g.m_arrUndoStepStart})
+    for (CLvDWordArray* words :
+         {&g.m_arrUndoAction, &g.m_arrUndoObject, &g.m_arrUndoLayer, &g.m_arrUndoStepStart})
         EXPECT_EQ(words->GetSize(), 0);
     EXPECT_EQ(g.m_arrUndoNames.GetSize(), 0);
     EXPECT_EQ(g.m_nUndoPos, -1);
@@ -275,14 +279,16 @@ TEST_F(GlobalTest, DestructionReleasesEverythingItOwns)
         g.m_arrBrowseEmitterGroups.Add(new CProbe("browse folder"));
         g.m_arrRecentFiles.Add("/home/user/a.lvp");
     }
-    EXPECT_EQ(gDeleted, (std::vector<std::string>{"library folder", "project shape", "project template", "curve A",
-                                                  "curve life B", "gradient copy", "colour copy", "undo force",
-                                                  "browse folder"}));
+    EXPECT_EQ(gDeleted, (std::vector<std::string>{"library folder", "project shape", "project template",
+                                                  "curve A", "curve life B", "gradient copy", "colour copy",
+                                                  "undo force", "browse folder"}));
 }
 
 TEST(EmitterIcon, IsAnOpaqueCentreFadingToAClearRim)
 {
-    const auto alphaAt = [](int row, int col) { return EMITTER_ICON[(row * kEmitterIconSize + col) * 4 + 3]; };
+    const auto alphaAt = [](int row, int col) {
+        return EMITTER_ICON[(row * kEmitterIconSize + col) * 4 + 3];
+    };
     EXPECT_EQ(EMITTER_ICON.size(), 9216u);
     EXPECT_GT(alphaAt(24, 24), 240);
     EXPECT_EQ(alphaAt(0, 0), 0);

@@ -327,7 +327,8 @@ TEST_F(KeysTest, UnknownLayoutsRaiseCauseSeven)
         w.NewObject(c.name, c.layout);
         for (int i = 0; i < 16; ++i)
             w.I32(0);
-        EXPECT_EQ(CauseOfLoading(w.out, nullptr), CLvArchiveException::kBadSchema) << c.name << " layout " << c.layout;
+        EXPECT_EQ(CauseOfLoading(w.out, nullptr), CLvArchiveException::kBadSchema)
+            << c.name << " layout " << c.layout;
     }
 }
 
@@ -374,7 +375,8 @@ TEST_F(KeysTest, LoadedKeysOutOfOrderAreSortedAndForeignElementsRefused)
 
     ByteWriter foreign;
     foreign.NewObject("CAlphaPoint", 1).U8(1).F32(0);
-    EXPECT_EQ(CauseOfLoading(EmissionPointWithKeys({foreign.out}, 1), nullptr), CLvArchiveException::kBadClass);
+    EXPECT_EQ(CauseOfLoading(EmissionPointWithKeys({foreign.out}, 1), nullptr),
+              CLvArchiveException::kBadClass);
 }
 
 TEST_F(KeysTest, EmissionPointAddKeyKeepsOrderAndFirstKeyAtFrameZero)
