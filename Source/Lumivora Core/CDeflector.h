@@ -8,8 +8,10 @@
 #include "CLvPoint.h"
 #include "CLvString.h"
 
+class CEmitter;
 class CKey;
 class CLayer;
+class CParticle;
 class CLvGlobal;
 
 enum DeflectorProperty : int
@@ -69,6 +71,13 @@ public:
     // Bounces the object when its move from (ox, oy) to where it is now crosses the polyline.
     // Returns the number of bounces.
     int Deflect(SDeflectBody& body, float ox, float oy);
+
+    // The same for a particle and for a free emitter of a super emitter (whose bounce factor is
+    // a percentage). The last argument of DeflectParticle has no effect.
+    int CheckDeflectParticle(CParticle* p, float ox, float oy, int skip, float& hx, float& hy) const;
+    void DeflectParticle(CParticle* p, float ox, float oy, int unused = -1);
+    int CheckDeflectEmitter(CEmitter* e, float ox, float oy, int skip, float& hx, float& hy) const;
+    void DeflectEmitter(CEmitter* e, float ox, float oy);
 
     // The polyline (a visible deflector).
     void DrawGL(int ox, int oy);

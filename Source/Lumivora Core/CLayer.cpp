@@ -2,6 +2,8 @@
 
 #include "CDataKey.h"
 #include "CDeflector.h"
+#include "CEmitter.h"
+#include "CParticle.h"
 #include "CForce.h"
 #include "CHostServices.h"
 #include "CKey.h"
@@ -43,6 +45,12 @@ void CopyKeys(const CLvObArray& from, CLvObArray& to)
     for (int i = 0; i < from.GetSize(); ++i)
         to.Add(new TKey(static_cast<TKey*>(from[i])));
 }
+
+// Simulation steps find a layer's scene through this; a layer is its own scene.
+CParticleScene* LayerScene(CLayer* layer)
+{
+    return layer;
+}
 }
 
 CLayer::CLayer()
@@ -67,6 +75,7 @@ void CLayer::DeleteContents()
 
 void CLayer::BasicInit()
 {
+    Lv_SetParticleSceneResolver(&LayerScene);
     m_pApp = &m_app;
     m_bBgLoaded = 0;
     m_bKeying = 0;
@@ -344,6 +353,11 @@ int CLayer::Select(CLvPoint pt)
     return IsPressed(kLvOptionKey) ? kHitOption : kHitPosition;
 }
 
+void CLayer::SelectEmitter(int index, int exclusive)
+{
+    SelectIn<CEmitter>(m_arrEmitters, index, exclusive);
+}
+
 void CLayer::SelectDeflector(int index, int exclusive)
 {
     SelectIn<CDeflector>(m_arrDeflectors, index, exclusive);
@@ -374,4 +388,39 @@ int CLayer::GetColorIndex() const
 void CLayer::SetColorIndex(int index)
 {
     m_nSpare2 = index >= 0 && index <= 7 ? index : -1;
+}
+
+bool CLayer::HasForces() const
+{
+    return m_arrForces.GetSize() > 0;
+}
+
+bool CLayer::HasDeflectors() const
+{
+    return m_arrDeflectors.GetSize() > 0;
+}
+
+void CLayer::ComputeVelocity(float x, float y, float& fx, float& fy)
+{
+    fx = fy = 0;
+    for (int i = 0; i < m_arrForces.GetSize(); ++i)
+    {
+        float vx = 0;
+        float vy = 0;
+        static_cast<CForce*>(m_arrForces[i])->ComputeVelocity(x, y, vx, vy);
+        fx += vx;
+        fy += vy;
+    }
+}
+
+void CLayer::DeflectParticle(CParticle& particle, float px, float py)
+{
+    for (int i = 0; i < m_arrDeflectors.GetSize(); ++i)
+        static_cast<CDeflector*>(m_arrDeflectors[i])->DeflectParticle(&particle, px, py);
+}
+
+void CLayer::DeflectEmitter(CEmitter& emitter, float px, float py)
+{
+    for (int i = 0; i < m_arrDeflectors.GetSize(); ++i)
+        static_cast<CDeflector*>(m_arrDeflectors[i])->DeflectEmitter(&emitter, px, py);
 }

@@ -11,12 +11,15 @@
 #include "CLvPoint.h"
 #include "CLvString.h"
 #include "CLvStringArray.h"
+#include "CParticleScene.h"
 
 class CKey;
 class CLayerData;
 class CLvGlobal;
 
-class CLayer : public CLvObject
+// The layer is also the scene its emitters' simulation steps ask for the push of its forces
+// and the bounce off its deflectors.
+class CLayer : public CLvObject, public CParticleScene
 {
     LV_DECLARE_SERIAL(CLayer)
 
@@ -57,11 +60,20 @@ public:
 
     // Selected flags of one kind of object: exclusive makes the object at index the only one
     // selected (-1 clears all); otherwise only that object's flag is set.
+    void SelectEmitter(int index, int exclusive);
     void SelectDeflector(int index, int exclusive);
     void SelectForce(int index, int exclusive);
 
     void TransferToLayerData(CLayerData* snap);
     void UpdateLayerData(CLayerData* snap);
+
+    bool HasForces() const override;
+    bool HasDeflectors() const override;
+    // Sum of the pushes of every force at the point.
+    void ComputeVelocity(float x, float y, float& fx, float& fy) override;
+    // Every deflector of the layer, in order, on the object that moved from (px, py).
+    void DeflectParticle(CParticle& particle, float px, float py) override;
+    void DeflectEmitter(CEmitter& emitter, float px, float py) override;
 
     // The layers panel's row colour: -1 none, else 0-7. Kept in the second spare field, which
     // the layout stores and the copy carries.

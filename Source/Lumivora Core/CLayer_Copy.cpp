@@ -3,9 +3,13 @@
 
 #include "CDataKey.h"
 #include "CDeflector.h"
+#include "CEPoint.h"
+#include "CEmitter.h"
+#include "CEmitterType.h"
 #include "CForce.h"
 #include "CKey.h"
 #include "CLvGlobal.h"
+#include "LvRandom.h"
 
 #include <algorithm>
 #include <string>
@@ -23,6 +27,44 @@ void CopyObjects(const CLvObArray& from, CLvObArray& to, CLayer* layer)
     }
 }
 
+// A layer's emitters share nothing with the source: each gets a copy of its template (and a
+// super emitter of each free-emitter template), kept among the project's templates.
+CEmitter* CopyEmitter(CEmitter* src, CLayer* layer, CLvGlobal& app)
+{
+    auto* emitter = new CEmitter;
+    // An emitter whose template was never bound has none to copy.
+    CEmitterType* type = src->m_pEmitterType != nullptr ? new CEmitterType(src->m_pEmitterType, 0) : nullptr;
+    emitter->SetPropsEqual(src);
+    emitter->SetDataKeysEqual(src, kEmCopyAll);
+    if (type != nullptr)
+        app.m_arrProjEmitterTypes.Add(type);
+    if (emitter->m_bSuperEmitter)
+    {
+        emitter->m_nSeed = static_cast<uint32_t>(Lv_random(13711));
+        emitter->SeedRand(emitter->m_nSeed, 0, 0);
+        for (int i = 0; i < src->m_arrEmitterTypes.GetSize(); ++i)
+        {
+            auto* freeType = new CEmitterType(static_cast<CEmitterType*>(src->m_arrEmitterTypes[i]), 0);
+            app.m_arrProjEmitterTypes.Add(freeType);
+            app.AdjustLocalTextures(freeType);
+            emitter->m_arrEmitterTypes.Add(freeType);
+        }
+    }
+    if (type != nullptr)
+        app.AdjustLocalTextures(type);
+    emitter->m_bNoEmission = 0;
+    emitter->m_pEmitterType = type;
+    emitter->RebuildSingleArray();
+    emitter->RebuildAddTimeArray();
+    for (int i = 0; i < src->m_arrPoints.GetSize(); ++i)
+        emitter->m_arrPoints.Add(new CEPoint(static_cast<CEPoint*>(src->m_arrPoints[i])));
+    for (int i = 0; i < src->m_arrKeys.GetSize(); ++i)
+        emitter->m_arrKeys.Add(new CKey(static_cast<CKey*>(src->m_arrKeys[i])));
+    emitter->m_bInProject = 1;
+    emitter->m_pLayer = layer;
+    return emitter;
+}
+
 template <class T, size_t N>
 void CopyArray(T (&to)[N], const T (&from)[N])
 {
@@ -37,6 +79,8 @@ CLayer::CLayer(CLayer* src)
     // A name at the length limit loses its end, as every stored string does.
     m_strName = (std::string("Copy of ") + static_cast<const char*>(src->m_strName)).c_str();
 
+    for (int i = 0; i < src->m_arrEmitters.GetSize(); ++i)
+        m_arrEmitters.Add(CopyEmitter(static_cast<CEmitter*>(src->m_arrEmitters[i]), this, *m_pApp));
     CopyObjects<CDeflector>(src->m_arrDeflectors, m_arrDeflectors, this);
     CopyObjects<CForce>(src->m_arrForces, m_arrForces, this);
     for (int i = 0; i < src->m_arrOffsetKeys.GetSize(); ++i)

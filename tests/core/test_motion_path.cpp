@@ -1,6 +1,7 @@
 #include "CDataKey.h"
 #include "CDeflector.h"
 #include "CEPoint.h"
+#include "CEmitter.h"
 #include "CForce.h"
 #include "CKey.h"
 #include "CPointKey.h"
@@ -326,4 +327,56 @@ TEST_F(MotionPathTest, RecenteringKeepsThePointsWhereTheyAreOnTheStage)
     CDeflector empty(5, 5);
     empty.UpdateCenter();
     EXPECT_EQ(empty.m_fX, 5);
+}
+
+TEST_F(MotionPathTest, EmitterSelectByShape)
+{
+    m_app.m_nCurrentFrame = 0;
+    struct
+    {
+        std::string strWhat;
+        int nShape;
+        int bCircle;
+        CLvPoint pt;
+        bool bOption;
+        int nExpected;
+        int nSelPoint;
+    } cases[] = {
+        {"position at 8", kShapePoint, 0, {108, 100}, false, kHitPosition, -1},
+        {"position at 9", kShapePoint, 0, {109, 100}, false, kHitNone, -1},
+        {"position with Option", kShapePoint, 0, {100, 100}, true, kHitOption, -1},
+        {"ellipse width handle", kShapeEllipse, 0, {130, 108}, false, kHitWidth, -1},
+        {"ellipse width with Option", kShapeEllipse, 0, {130, 100}, true, kHitWidthOption, -1},
+        {"ellipse height handle", kShapeEllipse, 0, {100, 128}, false, kHitHeight, -1},
+        {"ellipse height with Option", kShapeEllipse, 0, {100, 120}, true, kHitHeightOption, -1},
+        {"a circle has no height handle", kShapeEllipse, 1, {100, 120}, false, kHitNone, -1},
+        {"area corner", kShapeArea, 0, {115, 110}, false, kHitWidth, -1},
+        {"line point", kShapeLine, 0, {80, 100}, false, kHitPoint, 0},
+        {"second line point", kShapeLine, 0, {121, 104}, false, kHitPoint, 1},
+        {"path key in-tangent at 8", kShapePoint, 0, {162, 200}, false, kHitInTangent, -1},
+        {"path key at 3", kShapePoint, 0, {200, 203}, false, kHitPathKey, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.strWhat);
+        CEmitter emitter(100, 100);
+        emitter.m_nShape = c.nShape;
+        emitter.m_bCircle = c.bCircle;
+        emitter.m_fWidth = 30;
+        emitter.m_fHeight = 20;
+        emitter.m_arrPoints.Add(new CEPoint(-20, 0));
+        emitter.m_arrPoints.Add(new CEPoint(20, 0));
+        CKey* key = PushKey(emitter.m_arrKeys, 5, 200, 200, true);
+        key->m_fInX = -30;
+        m_host.SetPressed(kLvOptionKey, c.bOption);
+        EXPECT_EQ(emitter.Select(c.pt), c.nExpected);
+        EXPECT_EQ(emitter.m_nSelPoint, c.nSelPoint);
+    }
+
+    CEmitter hidden(100, 100);
+    hidden.m_bVisible = 0;
+    EXPECT_EQ(hidden.Select({100, 100}), kHitNone);
+    CEmitter free(100, 100);
+    free.m_bFreeEmitter = 1;
+    EXPECT_EQ(free.Select({100, 100}), kHitNone);
 }

@@ -1,5 +1,6 @@
 #include "CDeflector.h"
 #include "CEPoint.h"
+#include "CEmitter.h"
 #include "CForce.h"
 #include "CKey.h"
 #include "CLayer.h"
@@ -265,4 +266,75 @@ TEST_F(SceneDrawingTest, HandlesFollowTheLayer)
     EXPECT_EQ(cy, 40);
     EXPECT_TRUE(NearColor(Stage(cx - 3, cy), {150, 0, 150, 255}, 12));
     EXPECT_LT(Brightness(Stage(157, 100)), 10);
+}
+
+TEST_F(SceneDrawingTest, EmitterHandles)
+{
+    const RGBA grey = {60, 60, 60, 255};
+    const RGBA plain = {100, 100, 100, 255};
+    const RGBA bright = {200, 200, 200, 255};
+    struct
+    {
+        std::string strWhat;
+        int nShape;
+        float fRange;
+        int bSelected;
+        std::vector<SPixel> pixels;
+    } cases[] = {
+        {"point, full range",
+         kShapePoint, 360, 0,
+         {{"small marker", 97, 100, plain},
+          {"big marker", 94, 100, plain},
+          {"arc", 100, 91, plain}}},
+        {"point, 90 degrees about 0",
+         kShapePoint, 90, 1,
+         {{"arc", 109, 100, bright},
+          {"a line to the centre", 105, 95, bright},
+          {"no arc on the other side", 91, 100, grey}}},
+        {"area",
+         kShapeArea, 360, 0,
+         {{"rectangle", 100, 80, plain},
+          {"corner handle", 140, 120, plain},
+          {"no ellipse", 140, 100, plain}}},
+        {"ellipse",
+         kShapeEllipse, 360, 0,
+         {{"width handle", 140, 100, plain},
+          {"height handle", 100, 120, plain},
+          {"outline at the top", 100, 80, plain},
+          {"inside", 120, 110, grey}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.strWhat);
+        Clear(grey);
+        CLayer layer;
+        CEmitter emitter(100, 100);
+        emitter.m_pLayer = &layer;
+        emitter.m_nShape = c.nShape;
+        emitter.m_fEmitRange = c.fRange;
+        emitter.m_fEmitAngle = 0;
+        emitter.m_fWidth = c.nShape == kShapeArea ? 80.0f : 40.0f;
+        emitter.m_fHeight = c.nShape == kShapeArea ? 40.0f : 20.0f;
+        emitter.m_bSelected = c.bSelected;
+        emitter.ShowGL(1, 0, 0, 1.0f);
+        Grab();
+        ExpectPixels(c.pixels, grey, 12);
+    }
+}
+
+TEST_F(SceneDrawingTest, AFullEmissionRangeHasNoLinesToTheCentre)
+{
+    // The arc's two ends meet at (91, 100); lines to the centre would run along y = 100.
+    auto lineBrightness = [this](float range) {
+        Clear();
+        CEmitter emitter(100, 100);
+        emitter.m_fEmitRange = range;
+        emitter.m_fEmitAngle = 0;
+        emitter.ShowGL(1, 0, 0, 1.0f);
+        Grab();
+        return Brightness(Stage(92, 100)) + Brightness(Stage(93, 100));
+    };
+    const int full = lineBrightness(360);
+    const int almost = lineBrightness(359.5f); // a whole-degree range of 359
+    EXPECT_GT(almost, full + 100) << full << " vs " << almost;
 }
