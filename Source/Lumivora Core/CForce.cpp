@@ -131,27 +131,7 @@ CDataKey* CForce::GetDataKey(CLvObArray* keys, int frame)
 int CForce::AddDataKey(int frame, int code, float value)
 {
     CLvObArray* keys = GetArrayFromIndex(code);
-    if (keys == nullptr)
-        return 0;
-    int at = keys->GetSize();
-    for (int i = 0; i < keys->GetSize(); ++i)
-    {
-        CDataKey* key = DataKeyAt(*keys, i);
-        if (key->m_nFrame == frame)
-        {
-            key->m_fValue = value;
-            return 0;
-        }
-        if (key->m_nFrame > frame)
-        {
-            at = i;
-            break;
-        }
-    }
-    auto* key = new CDataKey(value);
-    key->m_nFrame = frame;
-    keys->InsertAt(at, key);
-    return 1;
+    return keys == nullptr ? 0 : Lv_SetDataKey(*keys, frame, value);
 }
 
 void CForce::SetDataKeysEqual(CForce* src)

@@ -173,25 +173,7 @@ int CLayer::AddKey2(int frame, float dx, float dy)
 
 int CLayer::AddAngleKey(int frame, float angle)
 {
-    int at = m_arrAngleKeys.GetSize();
-    for (int i = 0; i < m_arrAngleKeys.GetSize(); ++i)
-    {
-        auto* key = static_cast<CDataKey*>(m_arrAngleKeys[i]);
-        if (key->m_nFrame == frame)
-        {
-            key->m_fValue = angle;
-            return 0;
-        }
-        if (key->m_nFrame > frame)
-        {
-            at = i;
-            break;
-        }
-    }
-    auto* key = new CDataKey(angle);
-    key->m_nFrame = frame;
-    m_arrAngleKeys.InsertAt(at, key);
-    return 1;
+    return Lv_SetDataKey(m_arrAngleKeys, frame, angle);
 }
 
 CKey* CLayer::GetKey(int frame)
