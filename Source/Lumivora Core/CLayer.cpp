@@ -350,6 +350,12 @@ void CLayer::SelectForce(int index, int exclusive)
     SelectIn<CForce>(m_arrForces, index, exclusive);
 }
 
+void CLayer::KillFreeEmitters()
+{
+    for (int i = 0; i < m_arrEmitters.GetSize(); ++i)
+        static_cast<CEmitter*>(m_arrEmitters[i])->KillFreeEmitters(0);
+}
+
 void CLayer::TransferToLayerData(CLayerData* snap)
 {
     CopyKeys<CKey>(m_arrOffsetKeys, snap->m_arrOffsetKeys);

@@ -64,6 +64,9 @@ public:
     void SelectDeflector(int index, int exclusive);
     void SelectForce(int index, int exclusive);
 
+    // Every emitter stops its free emitters, leaving their particles alive.
+    void KillFreeEmitters();
+
     void TransferToLayerData(CLayerData* snap);
     void UpdateLayerData(CLayerData* snap);
 

@@ -163,3 +163,25 @@ TEST_F(LayerSceneTest, CopyGivesEveryEmitterItsOwnTemplates)
     EXPECT_EQ(m_app.m_arrProjEmitterTypes.GetSize(), before + 4);
     super->m_arrEmitterTypes.RemoveAll();
 }
+
+TEST_F(LayerSceneTest, KillFreeEmittersLeavesTheirParticlesAlive)
+{
+    CLayer layer;
+    auto* super = new CEmitter(0, 0);
+    super->m_bSuperEmitter = 1;
+    auto* free = new CEmitter(5, 5);
+    free->m_bFreeEmitter = 1;
+    free->m_fe.m_pParent = super;
+    free->m_fe.m_fLifeLeft = 2;
+    auto* particle = new CParticle;
+    particle->m_fLifeLeft = 1;
+    free->m_arrParticles.Add(particle);
+    super->m_arrFreeEmitters.Add(free);
+    super->m_nFreeEmitterCount = 1;
+    layer.m_arrEmitters.Add(super);
+    layer.KillFreeEmitters();
+    EXPECT_LE(free->m_fe.m_fLifeLeft, 0);
+    EXPECT_EQ(super->m_nFreeEmitterCount, 0);
+    ASSERT_EQ(free->m_arrParticles.GetSize(), 1);
+    EXPECT_EQ(particle->m_fLifeLeft, 1);
+}
