@@ -13,6 +13,7 @@
 #include "CLvDWordArray.h"
 #include "CLvObArray.h"
 #include "CLvPtrArray.h"
+#include "CLvPoint.h"
 #include "CLvString.h"
 #include "CLvStringArray.h"
 #include "CTripleRand.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 
 class CDataKey;
+class CKey;
 class CEmitterType;
 class CEmParticleType;
 class CLayer;
@@ -142,6 +144,17 @@ public:
     void SetSingleFlag(const CEmParticleType* type, int flag);
     float CalcSingleLife() const;
     void PositionAttachedParticles(float oldX, float oldY, int detach);
+
+    // Motion path and stage handles (CEmitter_Handles.cpp). AddKey returns 1 when a key was
+    // created; Select returns a hit code (LvMotionPath.h) for a point in layer coordinates.
+    int AddKey(int frame, float x, float y);
+    CKey* GetKey(int frame);
+    void UpdateLinearControls();
+    void MakeControlsNonlinear();
+    // Moves a line emitter's origin to the centre of its emission points.
+    void UpdateCenter();
+    void ShowGL(int selected, int ox, int oy, float zoom);
+    int Select(CLvPoint pt);
 
     // Loads the current mask image. The emission-mask code installs it; until then a mask
     // that is switched on is simply not loaded.

@@ -58,3 +58,26 @@ void Lv_CheckLoadedKeys(CLvArchive& ar, CLvObArray& keys, const CLvRuntimeClass*
     else if (keyClass == &CAlphaPoint::classCAlphaPoint)
         SortBy(keys, &CAlphaPoint::m_fPos);
 }
+
+int Lv_SetDataKey(CLvObArray& keys, int frame, float value)
+{
+    int at = keys.GetSize();
+    for (int i = 0; i < keys.GetSize(); ++i)
+    {
+        auto* key = static_cast<CDataKey*>(keys[i]);
+        if (key->m_nFrame == frame)
+        {
+            key->m_fValue = value;
+            return 0;
+        }
+        if (key->m_nFrame > frame)
+        {
+            at = i;
+            break;
+        }
+    }
+    auto* key = new CDataKey(value);
+    key->m_nFrame = frame;
+    keys.InsertAt(at, key);
+    return 1;
+}

@@ -24,7 +24,10 @@
     X(CParticleType)                                                                                       \
     X(CEmitterType)                                                                                        \
     X(CEmitter)                                                                                            \
-    X(CEmitterGroup)
+    X(CEmitterGroup)                                                                                       \
+    X(CForce)                                                                                              \
+    X(CDeflector)                                                                                          \
+    X(CLayer)
 
 #define LV_DECLARE_REGISTRATION(class_name) void Lv_RegisterClass_##class_name();
 LV_CORE_CLASSES(LV_DECLARE_REGISTRATION)
