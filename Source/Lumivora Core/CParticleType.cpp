@@ -36,6 +36,6 @@ void CParticleType::Serialize(CLvArchive& ar)
     m_nValue3 = v3;
     // Nothing draws with this type; a pair outside the folders simply leaves it without one.
     m_pShape = CTextureGroup::ShapeAt(m_app.m_arrTextureGroups, folder, index);
-    Lv_ReadOwnedObjects(ar, m_arrItems1, LV_RUNTIME_CLASS(CLvObject));
-    Lv_ReadOwnedObjects(ar, m_arrItems2, LV_RUNTIME_CLASS(CLvObject));
+    Lv_ReadOwnedObjects(ar, m_arrItems1, nullptr);
+    Lv_ReadOwnedObjects(ar, m_arrItems2, nullptr);
 }

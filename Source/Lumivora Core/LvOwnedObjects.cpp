@@ -28,5 +28,6 @@ void Lv_ReadOwnedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass*
             ar.ThrowException(CLvArchiveException::kBadIndex);
         arr.ElementAt(static_cast<int>(i)) = pOb;
     }
-    Lv_CheckLoadedKeys(ar, arr, pClass);
+    if (pClass != nullptr)
+        Lv_CheckLoadedKeys(ar, arr, pClass);
 }
