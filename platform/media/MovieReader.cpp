@@ -81,6 +81,7 @@ void MovieReader::Impl::Open(const ImageLimits& limits) {
   if (!m_pCodec) Fail(MediaErrorCause::Corrupt, "out of memory for the decoder");
   avcodec_parameters_to_context(m_pCodec.get(), m_pStream->codecpar);
   m_pCodec->pkt_timebase = m_pStream->time_base;
+  m_pCodec->thread_count = 0;  // as many as the machine has; the library's default is one
   nResult = avcodec_open2(m_pCodec.get(), pDecoder, nullptr);
   if (nResult < 0) Fail(MediaErrorCause::Unsupported, "cannot open the movie's decoder: " + AvErrorText(nResult));
 

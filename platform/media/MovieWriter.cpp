@@ -127,6 +127,7 @@ void MovieWriter::Impl::Open() {
     pCodec->color_trc = AVCOL_TRC_BT709;
     pCodec->color_range = bJpeg ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
   }
+  pCodec->thread_count = 0;  // as many as the machine has; the library's default is one
   if (m_pFormat->oformat->flags & AVFMT_GLOBALHEADER) pCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
   AvDictionary codecOptions;

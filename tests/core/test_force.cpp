@@ -226,7 +226,7 @@ TEST_F(ForceTest, ArchiveRoundTripAndTheFirstLayoutsHalfStrength)
     for (const auto& c : cases)
     {
         SceneBytes bytes = StoreSceneObject(&src);
-        SetStoredSchema(bytes, "CForce", c.nSchema);
+        ASSERT_TRUE(SetStoredSchema(bytes, "CForce", c.nSchema));
         std::unique_ptr<CLvObject> loaded(LoadSceneObject(bytes));
         auto* force = dynamic_cast<CForce*>(loaded.get());
         ASSERT_NE(force, nullptr) << c.nSchema;
@@ -250,7 +250,7 @@ TEST_F(ForceTest, ArchiveRefusesUnknownLayouts)
     for (uint16_t schema : {0, 3})
     {
         SceneBytes bytes = StoreSceneObject(&src);
-        SetStoredSchema(bytes, "CForce", schema);
+        ASSERT_TRUE(SetStoredSchema(bytes, "CForce", schema));
         int cause = 0;
         EXPECT_EQ(LoadSceneObject(bytes, &cause), nullptr);
         EXPECT_EQ(cause, CLvArchiveException::kBadSchema) << schema;
