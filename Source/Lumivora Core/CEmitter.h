@@ -5,7 +5,9 @@
 //
 // Sources by concern: CEmitter.cpp (construction, keyed properties, copy and key shifts),
 // CEmitter_Archive.cpp (stored layout), CEmitter_Bookkeeping.cpp (generator, timers, single
-// particles, attached particles), CEmitter_Template.cpp (what depends on the template).
+// particles, attached particles), CEmitter_Template.cpp (what depends on the template);
+// the simulation: CEmitter_Emission.cpp (birth, pool), CEmitter_Step.cpp (GotoFrame, Update),
+// CEmitter_Super.cpp (free emitters), CEmitter_Mask.cpp (emission masks).
 #pragma once
 
 #include "CLvDWordArray.h"
@@ -253,6 +255,57 @@ public:
     CLvObArray m_arrAngle;
     CLvObArray m_arrWidth;
     CLvObArray m_arrHeight;
+
+    // ---- Simulation: emission, stepping, super emitters and masks -------------------------
+    // (CEmitter_Emission.cpp, CEmitter_Step.cpp, CEmitter_Super.cpp, CEmitter_Mask.cpp)
+
+    // Emits for dt seconds, the whole step even when field rendering halves the motion.
+    void AddParticles(float dt);
+    // Deletes every dead record; live records keep their order.
+    void RemoveDeadParticles();
+    // Every particle dead, single particles due again, cursors and pre-run re-armed.
+    void KillAllParticles();
+    // After a type's colour or alpha stops were edited.
+    void CheckColorPoints();
+    void CheckAlphaPoints();
+    // The last frame at which anything of the emitter is keyed, -1 if nothing is.
+    int GetLastAnimFrame();
+    // The keyed state at a frame: position, emission points, the 19 values, the particle
+    // types' (or templates') values, the mask image and, at the activation frame, the pre-run.
+    // usePath 0 leaves the position alone; scale multiplies points and size steps.
+    void GotoFrame(int frame, int usePath, float scale);
+    // Advances free emitters and particles by frames frames, then emits. With field rendering
+    // on, motion takes half the step unless noHalfStep is set.
+    void Update(int frames, int noHalfStep);
+    // A free emitter's over-life values (template codes 233-241) at its age.
+    void UpdatePropsOverLife();
+    // Deletes every free emitter and every particle.
+    void Purge();
+    // A super emitter's free emitters all dead; with kill their particles too.
+    void KillFreeEmitters(int kill);
+    void UpdateEmitterTypeArray(CEmitter* other);
+    // The starting state of a super emitter: plain keys and a seed from the clock.
+    void InitSuperEmitter();
+    // The emitter's keys 0-14 become the template's free-emitter keys 208-222.
+    void CopyArraysToEmitterType(CEmitterType* type);
+    // A super emitter launches free emitters for dt seconds.
+    void AddFreeEmitters(float dt);
+    // Loads mask image m_nMaskIndex, asking the user to find a missing file.
+    void UpdateMaskImage();
+    void ClearMaskData();
+    // Draws the random image order from the global generator (the mask dialog).
+    void BuildMaskRandomArray();
+    // Brings the mask settings of a loaded emitter into range and draws its random image
+    // order again from the emitter's seed.
+    void RepairMaskAfterLoad();
+    // 1 when no particle may be born at the stage point (x, y).
+    int MaskedAtPoint(float x, float y) const;
+    // The current mask image for a frame (part of GotoFrame).
+    void StepMask(int frame);
+
+    int m_bLimitWarned = 0; // a simulation limit stopped this emitter and the host was told
+    // ---- End of simulation ---------------------------------------------------------------
+
 
 private:
     void BindLibraryTemplate();

@@ -111,6 +111,7 @@ void CEmitter::Serialize(CLvArchive& ar)
         CheckLoadedTemplates(ar);
         ar >> m_nRandA >> m_nRandB >> m_nRandC;
     }
+    RepairMaskAfterLoad();
     if (m_bMask)
         LoadMaskIfOn();
     else

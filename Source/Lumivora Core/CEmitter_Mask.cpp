@@ -1,0 +1,264 @@
+// Emission masks: an area emitter keeps the alpha of one image (or of the current image of a
+// numbered sequence) as a byte a pixel, centred on the emitter; particles are not born where
+// the mask says no.
+#include "CEmitter.h"
+#include "CHostServices.h"
+#include "CLvGlobal.h"
+#include "CTripleRand.h"
+#include "ImageReader.h"
+#include "LvImageSequence.h"
+#include "LvRandom.h"
+#include "LvSimulation.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+
+namespace
+{
+// Only so many entries of the random order are ever read.
+constexpr int kMaskOrderUsed = 200;
+
+// Stored names are plain file names in the mask folder; anything that would step out of it
+// is no file of this emitter.
+bool IsPlainName(const char* name)
+{
+    return name[0] != '\0' && std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
+std::string MaskPath(const CEmitter& e, int index)
+{
+    const CLvString name = e.m_arrMaskFiles[index];
+    if (!IsPlainName(name))
+        return {};
+    std::string folder = static_cast<const char*>(e.m_strMaskFolder);
+    // Folders are absolute paths; the old numeric folder text names no folder on this system.
+    if (folder.empty() || folder[0] != '/')
+        return {};
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + static_cast<const char*>(name);
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// The missing image's name in the folder of a file the user chose: the sequence is rebuilt
+// from there. False when the user declines or the name is not in that folder.
+bool RelocateMask(CEmitter& e)
+{
+    const CLvString missing = e.m_arrMaskFiles[e.m_nMaskIndex];
+    char text[2200];
+    std::snprintf(text, sizeof text, "The area emitter mask image:  %s  was not found.  Do you want to find it?",
+                  static_cast<const char*>(missing));
+    if (AfxMessageBox(text, kMsgBoxYesNo) != kMsgBoxOK)
+        return false;
+    std::string chosen;
+    if (Lv_GetHostServices().GetOneFileWithPreview({}, chosen) != 0)
+        return false;
+    const std::filesystem::path folder = std::filesystem::path(chosen).parent_path();
+    if (!IsPlainName(missing) || !FileExists((folder / static_cast<const char*>(missing)).string()))
+        return false;
+    e.m_nMaskCount = 1;
+    Lv_FindImageSequence(chosen.c_str(), &e.m_strMaskFolder, &e.m_arrMaskFiles);
+    e.m_nMaskCount = e.m_arrMaskFiles.GetSize();
+    m_app.m_bFilesChanged = 1;
+    e.m_strMaskFolder = folder.string().c_str();
+    return true;
+}
+
+void DropMask(CEmitter& e)
+{
+    AfxMessageBox("The mask images for this emitter have been removed.", kMsgBoxOKCancel);
+    e.m_arrMaskFiles.RemoveAll();
+    e.m_strMaskFolder = "";
+    e.m_nMaskCount = 0;
+    e.m_nMaskIndex = -1;
+    e.m_bMask = 0;
+    m_app.m_bFilesChanged = 1;
+}
+
+template <class TDraw>
+void FillMaskOrder(CEmitter& e, TDraw draw)
+{
+    e.m_arrMaskOrder.RemoveAll();
+    const int count = e.m_nMaskCount;
+    if (count <= 0)
+        return;
+    const int n = count > kMaskOrderUsed ? count : kMaskOrderUsed;
+    e.m_arrMaskOrder.SetSize(n);
+    int previous = -1;
+    for (int i = 0; i < n; ++i)
+    {
+        int v = draw(count);
+        while (count > 1 && v == previous)
+            v = draw(count);
+        e.m_arrMaskOrder[i] = static_cast<uint32_t>(v);
+        previous = v;
+    }
+}
+// The order is not stored. It is drawn again from the emitter's own seed, so a project shows
+// the same order every time it is opened, and loading leaves the global generator alone.
+void RebuildMaskOrderFromSeed(CEmitter& e)
+{
+    CTripleRand g;
+    g.SeedRand(e.m_nSeed, 0, 0);
+    FillMaskOrder(e, [&g](int count) { return static_cast<int>(g.GetRand(static_cast<uint32_t>(count))); });
+}
+} // namespace
+
+void CEmitter::UpdateMaskImage()
+{
+    if (!m_bMaskLoad)
+        return;
+    while (true)
+    {
+        if (m_arrMaskFiles.GetSize() == 0 || m_nMaskIndex < 0 || m_nMaskIndex >= m_arrMaskFiles.GetSize())
+            return;
+        const std::string path = MaskPath(*this, m_nMaskIndex);
+        if (FileExists(path))
+        {
+            lvmedia::RgbaImage image;
+            try
+            {
+                image = lvmedia::ImageReader::Read(path);
+            }
+            catch (const std::exception& ex)
+            {
+                // A file that is there but cannot be read leaves the mask as it was.
+                Lv_GetHostServices().Log(LvLogLevel::kWarning, std::string("Mask image not read: ") + ex.what());
+                return;
+            }
+            const size_t bytes = static_cast<size_t>(image.m_nWidth) * static_cast<size_t>(image.m_nHeight);
+            if (bytes == 0 || image.m_arrPixels.size() < bytes * 4)
+                return;
+            auto* data = new (std::nothrow) uint8_t[bytes];
+            if (data == nullptr)
+                return;
+            for (size_t i = 0; i < bytes; ++i)
+                data[i] = image.m_arrPixels[i * 4 + 3];
+            delete[] m_pMaskData;
+            m_pMaskData = data;
+            m_nMaskWidth = image.m_nWidth;
+            m_nMaskHeight = image.m_nHeight;
+            return;
+        }
+        if (!RelocateMask(*this))
+        {
+            DropMask(*this);
+            return;
+        }
+    }
+}
+
+void CEmitter::ClearMaskData()
+{
+    m_bMask = 0;
+    m_arrMaskFiles.RemoveAll();
+    m_nMaskCount = 1;
+    delete[] m_pMaskData;
+    m_pMaskData = nullptr;
+    m_arrMaskOrder.RemoveAll();
+}
+
+void CEmitter::BuildMaskRandomArray()
+{
+    FillMaskOrder(*this, [](int count) { return Lv_RandomBelow(count); });
+}
+
+void CEmitter::RepairMaskAfterLoad()
+{
+    if (m_nMaskHold < 1)
+        m_nMaskHold = 1;
+    const int names = m_arrMaskFiles.GetSize();
+    if (names > 0)
+        m_nMaskCount = names;
+    else if (m_nMaskCount > 1 || m_nMaskCount < 0)
+        m_nMaskCount = 1;
+    if (m_nMaskIndex >= names)
+        m_nMaskIndex = names > 0 ? names - 1 : 0;
+    if (m_nMaskOffset < 0 || (names > 0 && m_nMaskOffset >= names))
+        m_nMaskOffset = names > 0 ? ((m_nMaskOffset % names) + names) % names : 0;
+    RebuildMaskOrderFromSeed(*this);
+}
+
+int CEmitter::MaskedAtPoint(float x, float y) const
+{
+    if (m_pMaskData == nullptr)
+        return 0;
+    const int ix = Lv_TruncToInt(x - m_fX + static_cast<float>(m_nMaskWidth / 2));
+    const int iy = Lv_TruncToInt(y - m_fY + static_cast<float>(m_nMaskHeight / 2));
+    if (ix < 0 || ix >= m_nMaskWidth || iy < 0 || iy >= m_nMaskHeight)
+        return 1;
+    const uint8_t b = m_pMaskData[ix + static_cast<size_t>(m_nMaskWidth) * static_cast<size_t>(iy)];
+    return m_bMaskInvert ? (b != 0) : (b == 0);
+}
+
+void CEmitter::StepMask(int frame)
+{
+    const int count = m_nMaskCount;
+    if (count < 2)
+    {
+        if (m_pMaskData == nullptr)
+            UpdateMaskImage();
+        return;
+    }
+    const int hold = m_nMaskHold < 1 ? 1 : m_nMaskHold;
+    if (m_bInProject && !m_bPreview)
+    {
+        const int step = frame / hold;
+        int index;
+        if (m_bMaskRandom)
+        {
+            if (m_arrMaskOrder.GetSize() == 0)
+                RebuildMaskOrderFromSeed(*this);
+            const int at = ((step % kMaskOrderUsed) + kMaskOrderUsed) % kMaskOrderUsed;
+            index = at < m_arrMaskOrder.GetSize() ? static_cast<int>(m_arrMaskOrder[at]) : 0;
+        }
+        else
+        {
+            index = static_cast<int>((static_cast<int64_t>(step) + m_nMaskOffset) % count);
+        }
+        if (index < 0 || index >= count)
+            index = 0;
+        if (index != m_nMaskIndex)
+        {
+            m_nMaskIndex = index;
+            UpdateMaskImage();
+        }
+        return;
+    }
+    if (m_nMaskHoldCount < hold)
+    {
+        ++m_nMaskHoldCount;
+        return;
+    }
+    m_nMaskHoldCount = 0;
+    if (m_bMaskRandom)
+    {
+        int next = Lv_RandomBelow(count);
+        while (next == m_nMaskIndex)
+            next = Lv_RandomBelow(count);
+        m_nMaskIndex = next;
+    }
+    else
+    {
+        m_nMaskIndex = m_nMaskIndex + 1 >= count ? 0 : m_nMaskIndex + 1;
+    }
+    UpdateMaskImage();
+}
+
+namespace
+{
+// Copying and loading an emitter reach the mask loader through the emitter's hook.
+const bool g_bMaskLoaderInstalled = [] {
+    CEmitter::sm_pfnUpdateMaskImage = [](CEmitter& e) { e.UpdateMaskImage(); };
+    return true;
+}();
+} // namespace
