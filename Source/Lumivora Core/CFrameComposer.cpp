@@ -164,8 +164,14 @@ void CFrameComposer::DrawPicture(const SFrameSettings& settings, LvPass pass, in
         m_bResimulate = false;
 }
 
+void CFrameComposer::StepFrame(const SFrameSettings& settings, int frame)
+{
+    DrawLayers(settings, LvPass::kColor, frame, true, 0, false);
+    m_bResimulate = false;
+}
+
 void CFrameComposer::DrawLayers(const SFrameSettings& settings, LvPass pass, int frame, bool bStep,
-                                int subFrame)
+                                int subFrame, bool bDraw)
 {
     const int count = m_scene.GetLayerCount();
     for (int i = 0; i < count; ++i)
@@ -174,13 +180,15 @@ void CFrameComposer::DrawLayers(const SFrameSettings& settings, LvPass pass, int
         if (layer == nullptr)
             continue;
         const bool visible = m_scene.IsLayerVisible(*layer);
-        m_scene.ShowFootage(*layer, subFrame);
+        if (bDraw)
+            m_scene.ShowFootage(*layer, subFrame);
         if (bStep)
         {
             layer->GotoFrameOffset(frame);
             layer->GotoFrameAngle(frame);
         }
-        m_scene.PrepareMask(*layer);
+        if (bDraw)
+            m_scene.PrepareMask(*layer);
         if (bStep)
         {
             // A re-simulation lands on the frame itself: stepping once more would draw the
@@ -190,11 +198,18 @@ void CFrameComposer::DrawLayers(const SFrameSettings& settings, LvPass pass, int
             else
                 m_scene.StepLayer(*layer, frame, settings.eBlur == LvBlur::kOff ? 0 : 1);
         }
-        if (visible)
+        if (visible && bDraw)
             DrawEmitters(settings, *layer, pass, subFrame);
         glDisable(GL_STENCIL_TEST);
 
         const bool colour = pass == LvPass::kColor && !settings.bAlphaView;
+        if (!bDraw)
+        {
+            ObjectsToFrame(*layer, frame);
+            if (bStep)
+                m_scene.MoveBlockers(*layer, frame);
+            continue;
+        }
         for (int k = 0; k < layer->m_arrDeflectors.GetSize(); ++k)
         {
             auto* deflector = static_cast<CDeflector*>(layer->m_arrDeflectors[k]);

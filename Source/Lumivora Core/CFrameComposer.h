@@ -94,6 +94,10 @@ public:
     // rendering). High-quality blur leaves the mean of its sub-frames in the draw buffer.
     void DrawPicture(const SFrameSettings& settings, LvPass pass, int frame, bool bStep);
 
+    // The stepping of DrawPicture without any drawing: frames before an output's first
+    // frame, whose objects must still move.
+    void StepFrame(const SFrameSettings& settings, int frame);
+
     // One finished output frame, stepping the scene once: the colour picture into GL_FRONT,
     // the alpha matte (when saved) into GL_BACK, two fields when field rendering is on, then
     // read back and combined. rgba receives nReadWidth x nReadHeight pixels R, G, B, A,
@@ -112,7 +116,8 @@ public:
                                 int bytesPerPixel, bool upperFieldFirst);
 
 private:
-    void DrawLayers(const SFrameSettings& settings, LvPass pass, int frame, bool bStep, int subFrame);
+    void DrawLayers(const SFrameSettings& settings, LvPass pass, int frame, bool bStep, int subFrame,
+                    bool bDraw = true);
     void DrawEmitters(const SFrameSettings& settings, CLayer& layer, LvPass pass, int subFrame);
 
     IFrameScene& m_scene;

@@ -124,6 +124,17 @@ TEST_F(FrameComposerTest, ResimulatesOnceThenSteps)
     EXPECT_EQ(m_scene.m_arrCalls, (std::vector<std::string>{"resim 7", "step 8 half", "step 9 whole"}));
 }
 
+TEST_F(FrameComposerTest, StepFrameMovesTheSceneWithoutDrawing)
+{
+    AddParticle(m_pEmitter, NewType(AddShape(64, 64)), 80, 60, 10);
+    ClearTo({0, 0, 0, 0});
+    m_composer.RequestResimulation();
+    m_composer.StepFrame(m_settings, 2);
+    m_composer.StepFrame(m_settings, 3);
+    EXPECT_EQ(m_scene.m_arrCalls, (std::vector<std::string>{"resim 2", "step 3 half"}));
+    EXPECT_EQ(At(Grab(), 80, 60), (RGBA{0, 0, 0, 0}));
+}
+
 TEST_F(FrameComposerTest, HiddenLayerIsSteppedButNotDrawn)
 {
     AddParticle(m_pEmitter, NewType(AddShape(64, 64)), 80, 60, 10);
