@@ -7,7 +7,8 @@
 // CEmitter_Archive.cpp (stored layout), CEmitter_Bookkeeping.cpp (generator, timers, single
 // particles, attached particles), CEmitter_Template.cpp (what depends on the template);
 // the simulation: CEmitter_Emission.cpp (birth, pool), CEmitter_Step.cpp (GotoFrame, Update),
-// CEmitter_Super.cpp (free emitters), CEmitter_Mask.cpp (emission masks).
+// CEmitter_Super.cpp (free emitters), CEmitter_Mask.cpp (emission masks); the drawing:
+// CEmitter_Draw.cpp.
 #pragma once
 
 #include "CLvDWordArray.h"
@@ -268,6 +269,19 @@ public:
     CLvObArray m_arrAngle;
     CLvObArray m_arrWidth;
     CLvObArray m_arrHeight;
+
+    // ---- Drawing (CEmitter_Draw.cpp) -------------------------------------------------------
+    // The live particles as textured quads into the current GL context, whose projection the
+    // caller has set. (x0, y0) moves the whole drawing; w and h are the half sizes of the view
+    // for culling, a negative one switching culling off.
+    void Draw(int x0, int y0, int w, int h);
+    // t in 0..1: once at that point between the previous and the current state; t < 0: every
+    // motion-blur sub-frame.
+    void DrawMB(int x0, int y0, int w, int h, float t);
+    // The alpha matte as grey levels over a black buffer the caller cleared; shrink
+    // multiplies every particle's size.
+    void DrawAlpha(int x0, int y0, int w, int h, float shrink);
+    void DrawAlphaMB(int x0, int y0, int w, int h, float shrink, float t);
 
     // ---- Simulation: emission, stepping, super emitters and masks -------------------------
     // (CEmitter_Emission.cpp, CEmitter_Step.cpp, CEmitter_Super.cpp, CEmitter_Mask.cpp)

@@ -261,7 +261,7 @@ void CEmitter::AddFreeEmitters(float dt)
         else
         {
             const float scaled = fd.m_fNumberVar * 100.0f;
-            m_fFERateVariation = Draw(*this, Lv_TruncToInt(scaled)) / 100.0f - 0.5f * fd.m_fNumberVar;
+            m_fFERateVariation = ::Draw(*this, Lv_TruncToInt(scaled)) / 100.0f - 0.5f * fd.m_fNumberVar;
             m_nFERateRedraw = 10 * nTypes;
         }
         const float rate = std::max(0.0f, fd.m_fNumber + m_fFERateVariation) * m_fNumber;
