@@ -1,6 +1,7 @@
 #include "CHostServices.h"
 
 #include "CConsoleHostServices.h"
+#include "CLvGlobal.h"
 
 namespace {
 
@@ -13,6 +14,13 @@ CHostServices& ConsoleDefault()
 }
 
 } // namespace
+
+float CHostServices::GetFps()
+{
+    if (!CLvGlobal::Exists())
+        return 30.0f;
+    return static_cast<float>(m_app.m_nFps) + static_cast<float>(m_app.m_nFpsHundredths) / 100.0f;
+}
 
 int Lv_DefaultMessageBoxAnswer(int type)
 {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class CLvObArray;
+
 // Message-box types and results. Callers test the result for kMsgBoxOK.
 constexpr int kMsgBoxOKCancel = 0;
 constexpr int kMsgBoxYesNo = 1;
@@ -57,6 +59,13 @@ public:
 
     // Messages that are not questions: warnings the user should see but need not answer.
     virtual void Log(LvLogLevel level, const std::string& text) = 0;
+
+    // The stage: its layers in drawing order (CLayer, not owned; null when the program has no
+    // stage), the index of the current layer (-1 none) and the project's frame rate. The
+    // defaults describe a program without a stage: no layers, and the frame rate of m_app.
+    virtual CLvObArray* GetStageLayers() { return nullptr; }
+    virtual int GetCurrentLayerIndex() { return -1; }
+    virtual float GetFps();
 };
 
 // The answer a message box gets when nobody can be asked: OK for a message, No for a

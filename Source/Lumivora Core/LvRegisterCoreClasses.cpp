@@ -14,7 +14,10 @@
     X(CDataOverLifeKey)                                                                                      \
     X(CKey)                                                                                                  \
     X(CPointKey)                                                                                             \
-    X(CEPoint)
+    X(CEPoint)                                                                                               \
+    X(CForce)                                                                                                \
+    X(CDeflector)                                                                                            \
+    X(CLayer)
 
 #define LV_DECLARE_REGISTRATION(class_name) void Lv_RegisterClass_##class_name();
 LV_CORE_CLASSES(LV_DECLARE_REGISTRATION)

@@ -1,0 +1,117 @@
+// The deflector on the stage: its polyline, its handles and their hit test.
+#include "CDeflector.h"
+
+#include "CEPoint.h"
+#include "CHostServices.h"
+#include "CLayer.h"
+#include "LvGL.h"
+#include "LvGeometry.h"
+#include "LvHandleDrawing.h"
+#include "LvMotionPath.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr LvRGB kDeflectorLine = {180, 180, 180};
+constexpr LvRGB kDeflectorHandle = {155, 20, 20};
+constexpr LvRGB kDeflectorHandleSelected = {255, 100, 100};
+constexpr LvRGB kDeflectorPointSelected = {255, 160, 160};
+// Vertices and the origin are small targets, so that a short segment keeps both ends
+// reachable.
+constexpr int kDeflectorRadius = 4;
+constexpr float kQuarterTurn = 1.5708f;
+}
+
+void CDeflector::DrawGL(int ox, int oy)
+{
+    const float offX = m_pLayer != nullptr ? m_pLayer->m_fOffsetX : 0.0f;
+    const float offY = m_pLayer != nullptr ? m_pLayer->m_fOffsetY : 0.0f;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(static_cast<float>(ox), static_cast<float>(oy), 0);
+    glRotatef(m_pLayer != nullptr ? -m_pLayer->m_fAngle : 0.0f, 0, 0, 1);
+    glColor3ub(kDeflectorLine.r, kDeflectorLine.g, kDeflectorLine.b);
+    glBegin(GL_LINES);
+    for (int i = 1; i < m_arrPoints.GetSize(); ++i)
+    {
+        for (const int k : {i - 1, i})
+        {
+            const auto* point = static_cast<CEPoint*>(m_arrPoints[k]);
+            float x = 0;
+            float y = 0;
+            Lv_RotatePoint(point->m_fX, point->m_fY, m_fAngle, x, y);
+            glVertex2i(Lv_HandleCoord(m_fX + x + offX), Lv_HandleCoord(m_fY + y + offY));
+        }
+    }
+    glEnd();
+}
+
+void CDeflector::ShowGL(int currentLayer, int ox, int oy, float zoom)
+{
+    const bool highlight = currentLayer && m_bSelected;
+    const LvRGB colour = highlight ? kDeflectorHandleSelected : kDeflectorHandle;
+    Lv_ShowHandles(m_pLayer, ox, oy, zoom, colour, [&](bool shadow) {
+        Lv_DrawLoop(LV_OCTAGON_R3, 8, m_fX, m_fY);
+        for (int i = 0; i < m_arrPoints.GetSize(); ++i)
+        {
+            const auto* point = static_cast<CEPoint*>(m_arrPoints[i]);
+            float x = 0;
+            float y = 0;
+            Lv_RotatePoint(point->m_fX, point->m_fY, m_fAngle, x, y);
+            const bool picked = highlight && i == m_nSelPoint;
+            if (picked)
+            {
+                Lv_HandleColor(shadow, kDeflectorPointSelected);
+                glLineWidth(2.0f);
+            }
+            Lv_DrawLoop(LV_OCTAGON_R5, 8, m_fX + x, m_fY + y);
+            if (picked)
+            {
+                glLineWidth(1.0f);
+                Lv_HandleColor(shadow, colour);
+            }
+            Lv_DrawLoop(LV_OCTAGON_R2, 8, m_fX + x, m_fY + y);
+        }
+        for (int i = 1; i < m_arrPoints.GetSize(); ++i)
+        {
+            float ax = 0, ay = 0, bx = 0, by = 0;
+            SegmentEnds(i, ax, ay, bx, by);
+            // The band in which objects with different random values bounce.
+            const float angle = std::atan2(ay - by, ax - bx);
+            const float upX = std::cos(angle + kQuarterTurn) * m_fThickness;
+            const float upY = std::sin(angle + kQuarterTurn) * m_fThickness;
+            const float downX = std::cos(angle - kQuarterTurn) * m_fThickness;
+            const float downY = std::sin(angle - kQuarterTurn) * m_fThickness;
+            glBegin(GL_LINE_LOOP);
+            glVertex2f(bx + upX, by + upY);
+            glVertex2f(ax + upX, ay + upY);
+            glVertex2f(ax + downX, ay + downY);
+            glVertex2f(bx + downX, by + downY);
+            glEnd();
+        }
+        Lv_DrawMotionPath(m_arrPath);
+    });
+}
+
+int CDeflector::Select(CLvPoint pt)
+{
+    m_nSelPoint = -1;
+    m_nSelKey = -1;
+    for (int i = 0; i < m_arrPoints.GetSize(); ++i)
+    {
+        const auto* point = static_cast<CEPoint*>(m_arrPoints[i]);
+        float x = 0;
+        float y = 0;
+        Lv_RotatePoint(point->m_fX, point->m_fY, m_fAngle, x, y);
+        if (Lv_HandleHit(m_fX + x, m_fY + y, pt, kDeflectorRadius))
+        {
+            m_nSelPoint = i;
+            return kHitPoint;
+        }
+    }
+    const bool option = IsPressed(kLvOptionKey);
+    if (Lv_HandleHit(m_fX, m_fY, pt, kDeflectorRadius))
+        return option ? kHitOption : kHitPosition;
+    return Lv_PathSelect(m_arrPath, pt, kDeflectorRadius, option, m_nSelKey);
+}

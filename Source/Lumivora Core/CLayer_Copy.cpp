@@ -1,0 +1,90 @@
+// Duplicating a layer: the layers panel's copy command.
+#include "CLayer.h"
+
+#include "CDataKey.h"
+#include "CDeflector.h"
+#include "CForce.h"
+#include "CKey.h"
+#include "CLvGlobal.h"
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+template <class TObject>
+void CopyObjects(const CLvObArray& from, CLvObArray& to, CLayer* layer)
+{
+    for (int i = 0; i < from.GetSize(); ++i)
+    {
+        auto* copy = new TObject(static_cast<TObject*>(from[i]));
+        copy->m_pLayer = layer;
+        to.Add(copy);
+    }
+}
+
+template <class T, size_t N>
+void CopyArray(T (&to)[N], const T (&from)[N])
+{
+    std::copy(std::begin(from), std::end(from), std::begin(to));
+}
+}
+
+CLayer::CLayer(CLayer* src)
+{
+    BasicInit();
+    m_pApp = src->m_pApp;
+    // A name at the length limit loses its end, as every stored string does.
+    m_strName = (std::string("Copy of ") + static_cast<const char*>(src->m_strName)).c_str();
+
+    CopyObjects<CDeflector>(src->m_arrDeflectors, m_arrDeflectors, this);
+    CopyObjects<CForce>(src->m_arrForces, m_arrForces, this);
+    for (int i = 0; i < src->m_arrOffsetKeys.GetSize(); ++i)
+        m_arrOffsetKeys.Add(new CKey(static_cast<CKey*>(src->m_arrOffsetKeys[i])));
+    for (int i = 0; i < src->m_arrAngleKeys.GetSize(); ++i)
+        m_arrAngleKeys.Add(new CDataKey(static_cast<CDataKey*>(src->m_arrAngleKeys[i])));
+    m_strBgFolder = src->m_strBgFolder;
+    for (int i = 0; i < src->m_arrBgFiles.GetSize(); ++i)
+        m_arrBgFiles.Add(src->m_arrBgFiles[i]);
+
+    m_bBgLoaded = src->m_bBgLoaded;
+    m_bKeying = src->m_bKeying;
+    m_bEditable = src->m_bEditable;
+    m_bShowObjects = src->m_bShowObjects;
+    m_bShowBg = src->m_bShowBg;
+    m_bBgHasAlpha = src->m_bBgHasAlpha;
+    m_bUseBgAlpha = src->m_bUseBgAlpha;
+    m_bBgNeedsLoad = src->m_bBgNeedsLoad;
+    m_bBgHold = src->m_bBgHold;
+    m_bUsesBgColor = src->m_bUsesBgColor;
+    CopyArray(m_bKeyOn, src->m_bKeyOn);
+    CopyArray(m_nKeyR, src->m_nKeyR);
+    CopyArray(m_nKeyG, src->m_nKeyG);
+    CopyArray(m_nKeyB, src->m_nKeyB);
+    CopyArray(m_nKeyTol, src->m_nKeyTol);
+    CopyArray(m_nKeyRHi, src->m_nKeyRHi);
+    CopyArray(m_nKeyGHi, src->m_nKeyGHi);
+    CopyArray(m_nKeyBHi, src->m_nKeyBHi);
+    CopyArray(m_nKeyRLo, src->m_nKeyRLo);
+    CopyArray(m_nKeyGLo, src->m_nKeyGLo);
+    CopyArray(m_nKeyBLo, src->m_nKeyBLo);
+    m_nSelEmitter = src->m_nSelEmitter;
+    m_nSelDeflector = src->m_nSelDeflector;
+    m_nSelBlocker = src->m_nSelBlocker;
+    m_nBgFileCount = src->m_nBgFileCount;
+    m_nBgImage = src->m_nBgImage;
+    m_nBgWidth = src->m_nBgWidth;
+    m_nBgHeight = src->m_nBgHeight;
+    m_nBgStart = src->m_nBgStart;
+    m_nBgIn = src->m_nBgIn;
+    m_nBgOut = src->m_nBgOut;
+    m_nBgHoldFrames = src->m_nBgHoldFrames;
+    m_nBgFields = src->m_nBgFields;
+    m_nSpare2 = src->m_nSpare2;
+    m_nOffsetFrame = src->m_nOffsetFrame;
+    m_nAngleFrame = src->m_nAngleFrame;
+    m_bStencil = src->m_bStencil;
+    // A copied mask must be built for the copy.
+    m_bStencilDirty = src->m_bStencil;
+    m_nSpare1 = 0;
+}

@@ -1,0 +1,268 @@
+#include "CDeflector.h"
+#include "CEPoint.h"
+#include "CForce.h"
+#include "CKey.h"
+#include "CLayer.h"
+#include "LvGeometry.h"
+#include "LvKeyArrays.h"
+#include "LvMotionPath.h"
+#include "support_scene_gl.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+class SceneDrawingTest : public SceneGLTest
+{
+protected:
+    // Each listed pixel lit in its colour, or left at the background.
+    struct SPixel
+    {
+        std::string strWhat;
+        int x, y;
+        RGBA colour; // {0, 0, 0} for a pixel that stays as the background
+    };
+
+    void ExpectPixels(const std::vector<SPixel>& pixels, RGBA background = {0, 0, 0, 255}, int tolerance = 12)
+    {
+        for (const auto& p : pixels)
+        {
+            const bool dark = p.colour[0] == 0 && p.colour[1] == 0 && p.colour[2] == 0;
+            const RGBA actual = Stage(p.x, p.y);
+            if (dark)
+                EXPECT_TRUE(NearColor(actual, background, tolerance)) << p.strWhat << " at " << p.x << "," << p.y;
+            else
+                EXPECT_TRUE(BlendedToward(actual, background, p.colour, tolerance))
+                    << p.strWhat << " at " << p.x << "," << p.y;
+        }
+    }
+};
+
+constexpr RGBA kNone = {0, 0, 0, 255};
+constexpr RGBA kForceGrey = {220, 220, 220, 255};
+constexpr RGBA kDeflectorGrey = {180, 180, 180, 255};
+}
+
+TEST_F(SceneDrawingTest, ForceRectangleAndArrow)
+{
+    struct
+    {
+        std::string strWhat;
+        float fX, fY, fAngle, fDirection;
+        float fOffsetX, fOffsetY, fLayerAngle;
+        int nOriginX, nOriginY;
+        std::vector<SPixel> pixels;
+    } cases[] = {
+        {"a 50 x 30 rectangle, arrow to the right",
+         100, 100, 0, 0, 0, 0, 0, 0, 0,
+         {{"left edge", 75, 100, kForceGrey},
+          {"right edge", 125, 100, kForceGrey},
+          {"top edge", 100, 85, kForceGrey},
+          {"bottom edge", 100, 115, kForceGrey},
+          {"inside", 90, 100, kNone},
+          {"outside left", 74, 100, kNone},
+          {"outside below", 100, 116, kNone},
+          {"arrow base", 100, 95, kForceGrey},
+          {"arrow side towards the tip", 105, 95, kForceGrey},
+          {"arrow side below", 105, 105, kForceGrey},
+          {"nothing behind the base", 95, 95, kNone}}},
+        {"direction 180 turns only the arrow",
+         100, 100, 0, 180, 0, 0, 0, 0, 0,
+         {{"left edge", 75, 100, kForceGrey},
+          {"arrow side towards the tip", 95, 95, kForceGrey},
+          {"arrow side below", 95, 105, kForceGrey},
+          {"no arrow on the right", 105, 95, kNone}}},
+        {"angle 90 stands the rectangle up",
+         100, 100, 90, 0, 0, 0, 0, 0, 0,
+         {{"top edge", 100, 75, kForceGrey},
+          {"left edge", 85, 110, kForceGrey},
+          {"old left edge", 75, 100, kNone},
+          {"arrow points up", 95, 95, kForceGrey},
+          {"arrow base", 105, 100, kForceGrey},
+          {"not below", 105, 105, kNone}}},
+        {"the layer offset moves it",
+         100, 100, 0, 0, 20, 10, 0, 0, 0,
+         {{"left edge", 95, 110, kForceGrey},
+          {"old left edge", 75, 100, kNone},
+          {"bottom edge", 120, 125, kForceGrey}}},
+        {"the layer angle turns it about the drawing origin",
+         0, 0, 0, 0, 0, 0, 90, 100, 100,
+         {{"top edge", 100, 75, kForceGrey},
+          {"left edge", 85, 110, kForceGrey},
+          {"old left edge", 75, 100, kNone}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.strWhat);
+        Clear();
+        CLayer layer;
+        layer.m_fOffsetX = c.fOffsetX;
+        layer.m_fOffsetY = c.fOffsetY;
+        layer.m_fAngle = c.fLayerAngle;
+        CForce force(c.fX, c.fY);
+        force.m_fHeight = 30;
+        force.m_fAngle = c.fAngle;
+        force.m_fDirection = c.fDirection;
+        force.m_pLayer = &layer;
+        force.DrawGL(c.nOriginX, c.nOriginY);
+        Grab();
+        ExpectPixels(c.pixels);
+    }
+}
+
+TEST_F(SceneDrawingTest, DeflectorSegments)
+{
+    struct
+    {
+        std::string strWhat;
+        float fAngle, fOffsetY;
+        std::vector<SPixel> pixels;
+    } cases[] = {
+        {"two segments, not closed",
+         0, 0,
+         {{"first segment", 100, 100, kDeflectorGrey},
+          {"second segment", 140, 115, kDeflectorGrey},
+          {"beside the first", 100, 101, kNone},
+          {"no closing segment", 100, 115, kNone},
+          {"past the first point", 58, 100, kNone}}},
+        {"the layer offset moves it",
+         0, 20,
+         {{"first segment", 100, 120, kDeflectorGrey}, {"old place", 100, 100, kNone}}},
+        {"the angle turns the points about the origin",
+         90, 0,
+         {{"first segment upright", 100, 80, kDeflectorGrey},
+          {"second segment", 115, 60, kDeflectorGrey},
+          {"old first segment", 80, 100, kNone}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.strWhat);
+        Clear();
+        CLayer layer;
+        layer.m_fOffsetY = c.fOffsetY;
+        CDeflector d(100, 100);
+        d.m_pLayer = &layer;
+        d.m_fAngle = c.fAngle;
+        for (auto [x, y] : {std::pair{-40.0f, 0.0f}, std::pair{40.0f, 0.0f}, std::pair{40.0f, 30.0f}})
+            d.m_arrPoints.Add(new CEPoint(x, y));
+        d.DrawGL(0, 0);
+        Grab();
+        ExpectPixels(c.pixels);
+    }
+}
+
+TEST_F(SceneDrawingTest, ForceHandles)
+{
+    const RGBA grey = {60, 60, 60, 255};
+    const RGBA plain = {150, 0, 150, 255};
+    const RGBA bright = {220, 0, 220, 255};
+    const RGBA black = {1, 1, 1, 255}; // the shadow, as opposed to the background
+    struct
+    {
+        std::string strWhat;
+        int nCurrentLayer, bSelected;
+        RGBA colour;
+    } cases[] = {
+        {"unselected", 1, 0, plain},
+        {"selected on the current layer", 1, 1, bright},
+        {"selected on another layer", 0, 1, plain},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.strWhat);
+        Clear(grey);
+        CLayer layer;
+        CForce force(100, 100);
+        force.m_fHeight = 30;
+        force.m_pLayer = &layer;
+        force.m_bSelected = c.bSelected;
+        // A straight path of 40 frames over 40 pixels, and a curved key with its in-tangent.
+        Lv_DeleteObjects(force.m_arrPath);
+        PushKey(force.m_arrPath, 0, 20, 150);
+        PushKey(force.m_arrPath, 40, 60, 150);
+        CKey* curved = PushKey(force.m_arrPath, 80, 160, 150, true);
+        curved->m_fInX = -20;
+        curved->m_fInY = -20;
+        force.ShowGL(c.nCurrentLayer, 0, 0, 1.0f);
+        Grab();
+        ExpectPixels({{"centre square", 97, 100, c.colour},
+                      {"inside the square", 99, 100, grey},
+                      {"rectangle", 75, 100, c.colour},
+                      {"shadow one pixel right and down", 76, 101, black},
+                      {"corner handle", 125, 115, c.colour},
+                      {"corner handle is 4 pixels", 124, 114, c.colour},
+                      {"first path key", 20, 150, c.colour},
+                      {"a dot half-way", 40, 150, c.colour},
+                      {"in-tangent end", 140, 130, c.colour},
+                      {"no out-tangent on the last key", 180, 170, grey},
+                      {"no dot off the path", 40, 140, grey}},
+                     grey, 12);
+    }
+}
+
+TEST_F(SceneDrawingTest, DeflectorHandles)
+{
+    const RGBA grey = {60, 60, 60, 255};
+    const RGBA plain = {155, 20, 20, 255};
+    const RGBA bright = {255, 100, 100, 255};
+    struct
+    {
+        std::string strWhat;
+        int bSelected;
+        RGBA colour;
+        RGBA picked;
+    } cases[] = {
+        {"unselected", 0, plain, plain},
+        {"selected, second point picked", 1, bright, {255, 160, 160, 255}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.strWhat);
+        Clear(grey);
+        CLayer layer;
+        CDeflector d(100, 100);
+        d.m_pLayer = &layer;
+        d.m_bSelected = c.bSelected;
+        d.m_nSelPoint = 1;
+        d.m_fThickness = 10;
+        d.m_arrPoints.Add(new CEPoint(-40, 0));
+        d.m_arrPoints.Add(new CEPoint(40, 0));
+        d.ShowGL(1, 0, 0, 1.0f);
+        Grab();
+        ExpectPixels({{"centre octagon", 97, 100, c.colour},
+                      {"band above", 100, 90, c.colour},
+                      {"band below", 100, 110, c.colour},
+                      {"the line itself is not drawn", 80, 104, grey},
+                      {"big vertex octagon", 55, 100, c.colour},
+                      {"small vertex octagon", 58, 100, c.colour},
+                      {"picked vertex, big octagon", 135, 100, c.picked},
+                      {"picked vertex, small octagon", 138, 100, c.colour}},
+                     grey, 12);
+    }
+}
+
+TEST_F(SceneDrawingTest, HandlesFollowTheLayer)
+{
+    Clear();
+    CLayer layer;
+    layer.m_fOffsetX = 10;
+    layer.m_fAngle = 90;
+    CForce force(50, 0);
+    force.m_pLayer = &layer;
+    Lv_DeleteObjects(force.m_arrPath);
+    force.ShowGL(0, 100, 100, 1.0f);
+    Grab();
+    // (60, 0) from the origin, turned as the stage turns mouse points into the layer.
+    float x = 0, y = 0;
+    Lv_RotatePoint(60, 0, 90, x, y);
+    const int cx = 100 + static_cast<int>(std::lround(x));
+    const int cy = 100 + static_cast<int>(std::lround(y));
+    EXPECT_EQ(cy, 40);
+    EXPECT_TRUE(NearColor(Stage(cx - 3, cy), {150, 0, 150, 255}, 12));
+    EXPECT_LT(Brightness(Stage(157, 100)), 10);
+}
