@@ -13,7 +13,10 @@
 #include "PathForms.h"
 
 class CGlowmoteDoc;
+class CEmParticleType;
+class CEmitterType;
 class CLvObject;
+class CMultiTexture;
 class CMainFrame;
 class LCommander;
 
@@ -30,6 +33,8 @@ struct LvGlobalHooks
     // Deletes an undo copy of an emitter together with the template copies it owns; without
     // the hook the copy is deleted through its virtual destructor alone.
     void (*pfnDeleteUndoEmitter)(CLvObject* emitterCopy) = nullptr;
+    // A library was saved: the main window clears its library-modified flag.
+    void (*pfnLibrarySaved)() = nullptr;
 };
 
 class CLvGlobal
@@ -49,6 +54,21 @@ public:
     CLvGlobal(const CLvGlobal&) = delete;
     CLvGlobal& operator=(const CLvGlobal&) = delete;
 
+    // Emitter-library files (CLvGlobal_Library.cpp). LoadLibrary reads path (null: the current
+    // library file again) in place of the current library, which is kept aside and deleted
+    // only once the whole file has been read: 1 then; 0 when the file cannot be opened. A
+    // damaged or foreign file raises CLvArchiveException (its cause and the file name say
+    // why) and leaves the current library, its name and folder as they were. The caller
+    // rebuilds the textures and the library panel after a successful load.
+    // SaveLibrary writes a backup, then the library, to path (null: the current library
+    // file) through a temporary file that replaces the old one only when it is complete;
+    // failures are reported to the user and the library stays modified.
+    int LoadLibrary(const char* path);
+    void SaveLibrary(const char* path);
+    // Rebuilds the quick-load lists and menu model from the shipped and the user's library
+    // folders (CQuickLoadMenu); returns the number of entries.
+    int BuildQuickLoadLibraryMenu();
+
     // Deletes the current library: shape folders first, then emitter folders.
     void DeleteGlobalData();
     // Deletes the browse library of the library manager in the same order.
@@ -57,6 +77,31 @@ public:
     void ClearUndoArrays();
     // Selects template 0 of the first folder that holds any; otherwise changes nothing.
     void SelectFirstEmitter();
+
+    // Shapes and their GL textures (CLvGlobal_Shapes.cpp, CLvGlobal_Textures.cpp). The texture
+    // calls use the GL context current when they are called.
+    // Rebuilds the names of the current library's (bBrowse 0) or browse library's frames.
+    void BuildParticleTextures(int bBrowse);
+    // Deletes those names; nKeep 0 also empties the arrays.
+    void DestroyParticleTextures(int nKeep, int bBrowse);
+    // Rebuilds the three name arrays of the project's shapes.
+    void BuildLocalTextures();
+    void DestroyLocalTextures();
+    // Index of shape's first frame in the flat frame order of the project, the browse library
+    // or the current library; 0 when the shape is not in that list.
+    int TexturePointerToIndex(CMultiTexture* shape, int bProject, int bBrowse);
+    // First shape of the first current-library folder holding any, skipping folder
+    // nSkipFolder (-1 skips none); null when there is none.
+    CMultiTexture* FindFirstTexture(int nSkipFolder);
+    // A current-library shape equal to shape: sets its folder and index and returns 1.
+    int GlobalTextureExists(CMultiTexture* shape, int& nFolder, int& nIndex);
+    // The first project shape equal to shape, or null.
+    CMultiTexture* LocalTextureExists(CMultiTexture* shape);
+    // Points the particle types at equal project shapes, adding copies where there is none.
+    void AdjustLocalTextures(CEmitterType* t);
+    void AdjustLocalTextures(CEmParticleType* p);
+    // Deletes a project template with the project shapes no other project template uses.
+    void RemoveLocalEmitterType(CEmitterType* t);
 
     // Current library (owned) and the GL texture names of its shape frames.
     CLvObArray m_arrEmitterGroups;  // CEmitterGroup

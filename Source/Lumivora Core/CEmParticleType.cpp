@@ -1,0 +1,247 @@
+#include "CEmParticleType.h"
+
+#include "CAlphaPoint.h"
+#include "CColorPoint.h"
+#include "CMultiTexture.h"
+
+#include <algorithm>
+
+LV_IMPLEMENT_SERIAL(CEmParticleType, CLvObject, CEmParticleType::kLayout)
+
+namespace
+{
+using C = CEmParticleType;
+
+constexpr LvKeyedProperty<C> Frames(int code, const char* name, CLvObArray C::*keys, float C::*value, float first)
+{
+    return {code, name, keys, value, false, 1.0f, true, first};
+}
+constexpr LvKeyedProperty<C> Life(int code, const char* name, CLvObArray C::*keys, float first)
+{
+    return {code, name, keys, nullptr, true, 1.0f, true, first};
+}
+}
+
+// The first keys of the frame-keyed properties are the defaults of their current values.
+const LvKeyedProperty<C> CEmParticleType::PROPERTIES[29] = {
+    Frames(100, "Life", &C::m_arrLife, &C::m_fLife, 1.0f),
+    Frames(101, "Number", &C::m_arrNumber, &C::m_fNumber, 15.0f),
+    Frames(102, "Size (X)", &C::m_arrSizeX, &C::m_fSizeX, 8.0f),
+    Frames(103, "Size Y", &C::m_arrSizeY, &C::m_fSizeY, 8.0f),
+    Frames(104, "Velocity", &C::m_arrVelocity, &C::m_fVelocity, 12.0f),
+    Frames(105, "Weight", &C::m_arrWeight, &C::m_fWeight, 0.0f),
+    Frames(106, "Spin", &C::m_arrSpin, &C::m_fSpin, 0.0f),
+    Frames(107, "Motion Randomness", &C::m_arrMotionRand, &C::m_fMotionRand, 0.0f),
+    Frames(108, "Bounce", &C::m_arrBounce, &C::m_fBounce, 0.25f),
+    Frames(109, "Life Variation", &C::m_arrLifeVar, &C::m_fLifeVar, 0.0f),
+    Frames(110, "Number Variation", &C::m_arrNumberVar, &C::m_fNumberVar, 0.0f),
+    Frames(111, "Size (X) Variation", &C::m_arrSizeXVar, &C::m_fSizeXVar, 0.0f),
+    Frames(112, "Size Y Variation", &C::m_arrSizeYVar, &C::m_fSizeYVar, 0.0f),
+    Frames(113, "Velocity Variation", &C::m_arrVelocityVar, &C::m_fVelocityVar, 0.0f),
+    Frames(114, "Weight Variation", &C::m_arrWeightVar, &C::m_fWeightVar, 0.0f),
+    Frames(115, "Spin Variation", &C::m_arrSpinVar, &C::m_fSpinVar, 0.0f),
+    Frames(116, "Motion Randomness Variation", &C::m_arrMotionRandVar, &C::m_fMotionRandVar, 0.0f),
+    Frames(117, "Bounce Variation", &C::m_arrBounceVar, &C::m_fBounceVar, 0.0f),
+    Frames(118, "Visibility", &C::m_arrVisibility, &C::m_fVisibility, 1.0f),
+    Frames(119, "Background Color Blend", &C::m_arrBgBlend, &C::m_fBgBlend, 1.0f),
+    Frames(120, "Emission Angle", &C::m_arrEmitAngle, &C::m_fEmitAngle, 0.0f),
+    Frames(121, "Emission Range", &C::m_arrEmitRange, &C::m_fEmitRange, 360.0f),
+    Life(122, "Size (X) Over Life", &C::m_arrOLSizeX, 1.0f),
+    Life(123, "Size Y Over Life", &C::m_arrOLSizeY, 1.0f),
+    Life(124, "Velocity Over Life", &C::m_arrOLVelocity, 1.0f),
+    Life(125, "Weight Over Life", &C::m_arrOLWeight, 2.0f),
+    Life(126, "Spin Over Life", &C::m_arrOLSpin, 2.0f),
+    Life(127, "Motion Randomness Over Life", &C::m_arrOLMotionRand, 1.0f),
+    Life(128, "Bounce Over Life", &C::m_arrOLBounce, 1.0f),
+};
+
+namespace
+{
+bool IsFrameKeyed(const LvKeyedProperty<C>& p)
+{
+    return !p.bOverLife;
+}
+bool IsLifeKeyed(const LvKeyedProperty<C>& p)
+{
+    return p.bOverLife;
+}
+
+CDataKey* FrameKey(CLvObArray& keys, int i)
+{
+    return static_cast<CDataKey*>(keys[i]);
+}
+}
+
+CEmParticleType::CEmParticleType()
+{
+    Lv_AddFirstKeys(*this, PROPERTIES);
+}
+
+CEmParticleType::CEmParticleType(CEmParticleType* src, int bCopyShape)
+{
+    for (const auto& p : PROPERTIES)
+    {
+        if (p.pValue != nullptr)
+            this->*p.pValue = src->*p.pValue;
+    }
+    m_fRefX = src->m_fRefX;
+    m_fRefY = src->m_fRefY;
+    m_nColorRepeats = src->m_nColorRepeats;
+    m_nAlphaRepeats = src->m_nAlphaRepeats;
+    m_bLinkAlpha = src->m_bLinkAlpha;
+    m_strName = src->m_strName;
+    m_bAngleRandom = src->m_bAngleRandom;
+    m_bAngleAlign = src->m_bAngleAlign;
+    m_bKeepAligned = src->m_bKeepAligned;
+    m_nAngle = src->m_nAngle;
+    m_nAlignOffset = src->m_nAlignOffset;
+    m_bAttached = src->m_bAttached;
+    m_fAttachAmount = src->m_fAttachAmount;
+    m_nFrameHold = src->m_nFrameHold;
+    m_bFlipX = src->m_bFlipX;
+    m_bFlipY = src->m_bFlipY;
+    m_bRandomStartFrame = src->m_bRandomStartFrame;
+    m_bRandomColor = src->m_bRandomColor;
+    m_nAngleRange = src->m_nAngleRange;
+    m_nAngleBase = src->m_nAngleBase;
+    m_bColorFromLayer = src->m_bColorFromLayer;
+    m_bUpdateColor = src->m_bUpdateColor;
+    m_bUseEmitterEmission = src->m_bUseEmitterEmission;
+    m_bRandomStopOnly = src->m_bRandomStopOnly;
+    m_bAlphaFromLayer = src->m_bAlphaFromLayer;
+    m_bUpdateAlpha = src->m_bUpdateAlpha;
+    m_bKeyColors = src->m_bKeyColors;
+    m_nPerKeyColor = src->m_nPerKeyColor;
+    m_bExpanded = src->m_bExpanded;
+    m_bIntense = src->m_bIntense;
+    m_bSingle = src->m_bSingle;
+    m_bDarkPass = src->m_bDarkPass;
+    m_bSizeLocked = src->m_bSizeLocked;
+    m_bShown = src->m_bShown;
+    for (int i = 0; i < src->m_arrColorPoints.GetSize(); ++i)
+        m_arrColorPoints.Add(new CColorPoint(static_cast<CColorPoint*>(src->m_arrColorPoints[i])));
+    for (int i = 0; i < src->m_arrAlphaPoints.GetSize(); ++i)
+        m_arrAlphaPoints.Add(new CAlphaPoint(static_cast<CAlphaPoint*>(src->m_arrAlphaPoints[i])));
+    SetDataKeysEqual(src);
+    if (bCopyShape && src->m_pShape != nullptr)
+        m_pShape = new CMultiTexture(src->m_pShape);
+    else
+        m_pShape = src->m_pShape;
+}
+
+CEmParticleType::~CEmParticleType()
+{
+    Lv_DeleteObjects(m_arrColorPoints);
+    Lv_DeleteObjects(m_arrAlphaPoints);
+    DeleteDataKeys();
+    DeleteDataOverLifeKeys();
+}
+
+CLvObArray* CEmParticleType::GetArrayFromIndex(int id)
+{
+    const auto* p = Lv_FindProperty(PROPERTIES, id);
+    return p ? &(this->*p->pKeys) : nullptr;
+}
+
+float* CEmParticleType::GetFloatFromIndex(int id)
+{
+    const auto* p = Lv_FindProperty(PROPERTIES, id);
+    return p && p->pValue ? &(this->*p->pValue) : nullptr;
+}
+
+void CEmParticleType::ClearArray(CLvObArray* a)
+{
+    if (a != nullptr)
+        Lv_DeleteObjects(*a);
+}
+
+void CEmParticleType::DeleteDataKeys()
+{
+    Lv_DeletePropertyKeys(*this, PROPERTIES, IsFrameKeyed);
+}
+
+void CEmParticleType::DeleteDataOverLifeKeys()
+{
+    Lv_DeletePropertyKeys(*this, PROPERTIES, IsLifeKeyed);
+}
+
+void CEmParticleType::CopySizeData(int bToY, int bBase, int bVariation, int bOverLife)
+{
+    auto copy = [&](CLvObArray& x, CLvObArray& y, bool overLife) {
+        CLvObArray* from = bToY ? &x : &y;
+        CLvObArray* to = bToY ? &y : &x;
+        if (overLife)
+            Lv_CopyDataOLArray(from, to);
+        else
+            Lv_CopyDataArray(from, to);
+    };
+    if (bBase)
+        copy(m_arrSizeX, m_arrSizeY, false);
+    if (bVariation)
+        copy(m_arrSizeXVar, m_arrSizeYVar, false);
+    if (bOverLife)
+        copy(m_arrOLSizeX, m_arrOLSizeY, true);
+}
+
+void CEmParticleType::SetDataKeysEqual(CEmParticleType* src)
+{
+    Lv_CopyPropertyKeys(*this, *src, PROPERTIES);
+}
+
+void CEmParticleType::GotoFrame(int frame)
+{
+    Lv_EvaluateProperties(*this, PROPERTIES, frame);
+}
+
+int CEmParticleType::GetLastAnimFrame()
+{
+    // Visibility always animates the particles; background blend only matters when the colour
+    // comes from the layer, and the type's own emission only when it overrides the emitter's.
+    int last = 118;
+    if (m_bColorFromLayer)
+        last = 119;
+    if (!m_bUseEmitterEmission)
+        last = kLastFrameCode;
+    int frame = -1;
+    for (int id = kFirstCode; id <= last; ++id)
+    {
+        CLvObArray& keys = *GetArrayFromIndex(id);
+        if (keys.GetSize() >= 2)
+            frame = std::max(frame, FrameKey(keys, keys.GetSize() - 1)->m_nFrame);
+    }
+    return frame;
+}
+
+void CEmParticleType::AdjustFirstFrame(int n)
+{
+    for (int id = kFirstCode; id <= kLastFrameCode; ++id)
+    {
+        CLvObArray& keys = *GetArrayFromIndex(id);
+        if (keys.GetSize() < 2)
+            continue;
+        keys.InsertAt(1, new CDataKey(FrameKey(keys, 0)));
+        for (int i = 1; i < keys.GetSize(); ++i)
+            FrameKey(keys, i)->m_nFrame += n;
+    }
+}
+
+void CEmParticleType::AdjustToFrame0(int n)
+{
+    for (int id = kFirstCode; id <= kLastFrameCode; ++id)
+    {
+        CLvObArray& keys = *GetArrayFromIndex(id);
+        for (int i = 0; i < keys.GetSize(); ++i)
+            FrameKey(keys, i)->m_nFrame = std::max(0, FrameKey(keys, i)->m_nFrame - n);
+        int i = 0;
+        while (i + 1 < keys.GetSize())
+        {
+            if (FrameKey(keys, i)->m_nFrame == FrameKey(keys, i + 1)->m_nFrame)
+            {
+                delete keys[i];
+                keys.RemoveAt(i);
+                continue;
+            }
+            ++i;
+        }
+    }
+}

@@ -1,0 +1,112 @@
+// The stored record of an emitter template (layouts 2 to 5) and the combined-library record
+// (layouts 2 to 4). The thumbnail is not part of the record: library files keep all
+// thumbnails in their own block.
+#include "CEmitterType.h"
+
+#include "CEmParticleType.h"
+#include "CLvArchive.h"
+#include "CLvGlobal.h"
+#include "LvKeyLayouts.h"
+#include "LvOwnedObjects.h"
+
+namespace
+{
+constexpr int kFirstLayout = 2;
+constexpr int kLastCombinedLayout = 4;
+
+void ReadInt(CLvArchive& ar, int& v)
+{
+    int32_t stored = 0;
+    ar >> stored;
+    v = stored;
+}
+}
+
+void CEmitterType::Serialize(CLvArchive& ar)
+{
+    if (ar.IsStoring())
+        Store(ar);
+    else if (m_app.m_bCombinedRead)
+        LoadCombined(ar);
+    else
+        Load(ar);
+}
+
+void CEmitterType::Store(CLvArchive& ar)
+{
+    ar << m_nID << m_strName << static_cast<int32_t>(m_bOwnDrawOrder) << static_cast<int32_t>(m_bResetAddTime)
+       << static_cast<int32_t>(m_bDrawReversed);
+    {
+        StOldFormatParticleTypes oldFormat(m_app.m_bOldFormat != 0);
+        m_arrParticleTypes.Serialize(ar);
+    }
+    ar << static_cast<int32_t>(m_bSizeLocked);
+    for (const auto& p : FREE_PROPERTIES)
+        (m_free.*p.pKeys).Serialize(ar);
+    ar << static_cast<int32_t>(m_free.m_bInitialized) << static_cast<int32_t>(m_free.m_bShown);
+}
+
+void CEmitterType::Load(CLvArchive& ar)
+{
+    const int schema = Lv_KeyLayout(ar, kLayout);
+    if (schema < kFirstLayout || schema > kLayout)
+        ar.ThrowException(CLvArchiveException::kBadSchema);
+    ar >> m_nID >> m_strName;
+    ReadInt(ar, m_bOwnDrawOrder);
+    if (schema >= 3)
+    {
+        ReadInt(ar, m_bResetAddTime);
+        ReadInt(ar, m_bDrawReversed);
+    }
+    Lv_ReadOwnedObjects(ar, m_arrParticleTypes, LV_RUNTIME_CLASS(CEmParticleType));
+    if (schema >= 4)
+        ReadInt(ar, m_bSizeLocked);
+    if (schema >= 5)
+    {
+        for (const auto& p : FREE_PROPERTIES)
+        {
+            Lv_ReadOwnedObjects(ar, m_free.*p.pKeys,
+                                p.bOverLife ? LV_RUNTIME_CLASS(CDataOverLifeKey) : LV_RUNTIME_CLASS(CDataKey));
+        }
+        ReadInt(ar, m_free.m_bInitialized);
+        ReadInt(ar, m_free.m_bShown);
+    }
+    // Templates older than these switches emitted and sized their free emitters the way the
+    // switches' values below reproduce.
+    if (schema == 2)
+        m_bResetAddTime = 1;
+    if (schema <= 3)
+        m_bSizeLocked = 1;
+    if (m_bSizeLocked)
+        CopySizeData(1, 1, 1, 1);
+}
+
+void CEmitterType::LoadCombined(CLvArchive& ar)
+{
+    const int schema = Lv_KeyLayout(ar, kLastCombinedLayout);
+    if (schema < kFirstLayout || schema > kLastCombinedLayout)
+        ar.ThrowException(CLvArchiveException::kBadSchema);
+    ar >> m_nID >> m_strName;
+    ReadInt(ar, m_bOwnDrawOrder);
+    if (schema >= 3)
+    {
+        ReadInt(ar, m_bResetAddTime);
+        ReadInt(ar, m_bDrawReversed);
+    }
+    Lv_ReadOwnedObjects(ar, m_arrParticleTypes, LV_RUNTIME_CLASS(CEmParticleType));
+    if (schema == 2)
+        m_bResetAddTime = 1;
+    if (schema == kLastCombinedLayout)
+    {
+        delete[] m_pThumbnail;
+        m_pThumbnail = new unsigned char[kThumbnailBytes]();
+        // Like the thumbnail block of a library, a short image keeps the zeros it lacks.
+        ar.Read(m_pThumbnail, kThumbnailBytes);
+    }
+    else
+    {
+        SetDefaultThumbnail();
+    }
+    m_bSizeLocked = 1;
+    CopySizeData(1, 1, 1, 1);
+}

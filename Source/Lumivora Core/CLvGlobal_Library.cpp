@@ -1,0 +1,268 @@
+// Emitter-library files: the magic, the shape folders, the emitter folders, the next template
+// identifier, and (current layout only) the thumbnail block of 9216 bytes per template.
+#include "AtomicFile.h"
+#include "CEmitter.h"
+#include "CEmitterGroup.h"
+#include "CEmitterType.h"
+#include "CHostServices.h"
+#include "CLvArchive.h"
+#include "CLvGlobal.h"
+#include "CTextureGroup.h"
+#include "LvKeyArrays.h"
+#include "LvLibraryBackup.h"
+#include "LvLibraryFile.h"
+#include "LvLibraryFolders.h"
+#include "LvOwnedObjects.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Sets a flag of the global state for a scope and clears it however the scope is left.
+class StGlobalFlag
+{
+public:
+    StGlobalFlag(unsigned char& flag, unsigned char value) : m_flag(flag) { m_flag = value; }
+    ~StGlobalFlag() { m_flag = 0; }
+    StGlobalFlag(const StGlobalFlag&) = delete;
+    StGlobalFlag& operator=(const StGlobalFlag&) = delete;
+
+private:
+    unsigned char& m_flag;
+};
+
+template <class TFn>
+void ForEachTemplate(const CLvObArray& folders, TFn fn)
+{
+    for (int f = 0; f < folders.GetSize(); ++f)
+    {
+        const auto* folder = static_cast<const CEmitterGroup*>(folders[f]);
+        for (int t = 0; folder != nullptr && t < folder->m_arrEmitterTypes.GetSize(); ++t)
+        {
+            if (CEmitterType* type = folder->GetEmitterType(t))
+                fn(*type);
+        }
+    }
+}
+
+void SetDefaultIcon(unsigned char* pixels)
+{
+    if (m_app.m_pDefaultIcon != nullptr)
+        std::memcpy(pixels, m_app.m_pDefaultIcon, kLvThumbnailBytes);
+    else
+        std::memset(pixels, 0, kLvThumbnailBytes);
+}
+
+unsigned char* ThumbnailOf(CEmitterType& type)
+{
+    if (type.m_pThumbnail == nullptr)
+        type.m_pThumbnail = new unsigned char[kLvThumbnailBytes]();
+    return type.m_pThumbnail;
+}
+
+// The thumbnail block. Only a block that is there whole gives a template its stored image:
+// a file cut short, or one without the marker, leaves the default icon rather than stray bytes.
+void ReadThumbnails(CLvArchive& ar, const CLvObArray& folders)
+{
+    bool bBlock = false;
+    if (ar.GetRemaining() > 0)
+    {
+        try
+        {
+            CLvString marker;
+            ar >> marker;
+            uint8_t count = 0;
+            ar >> count;
+            bBlock = marker == kLvThumbnailMarker;
+        }
+        catch (const CLvArchiveException&)
+        {
+        }
+    }
+    ForEachTemplate(folders, [&](CEmitterType& type) {
+        unsigned char* pixels = ThumbnailOf(type);
+        if (bBlock && ar.GetRemaining() >= kLvThumbnailBytes)
+            ar.ReadBytes(pixels, kLvThumbnailBytes);
+        else
+            SetDefaultIcon(pixels);
+    });
+}
+
+void StoreLibrary(CLvArchive& ar, const CLvGlobal& g, bool bOldFormat)
+{
+    ar << CLvString(bOldFormat ? kLvLibraryMagicOld : kLvLibraryMagic);
+    const_cast<CLvObArray&>(g.m_arrTextureGroups).Serialize(ar);
+    const_cast<CLvObArray&>(g.m_arrEmitterGroups).Serialize(ar);
+    ar << int32_t(g.m_nNextTemplateId);
+    if (bOldFormat)
+        return;
+    ar << CLvString(kLvThumbnailMarker);
+    ar << Lv_LibraryCountByte(Lv_CountLibraryTemplates(g.m_arrEmitterGroups));
+    std::vector<unsigned char> fallback(kLvThumbnailBytes);
+    SetDefaultIcon(fallback.data());
+    ForEachTemplate(g.m_arrEmitterGroups, [&](CEmitterType& type) {
+        ar.Write(type.m_pThumbnail != nullptr ? type.m_pThumbnail : fallback.data(), kLvThumbnailBytes);
+    });
+}
+
+std::vector<uint8_t> LibraryBytes(const CLvGlobal& g, bool bOldFormat)
+{
+    CLvArchive ar;
+    ar.CreateMemory(1);
+    StoreLibrary(ar, g, bOldFormat);
+    return ar.GetMemoryData();
+}
+
+// The current library, taken out of the global state while another file is read in its place
+// (the particle types of the file being read find their shapes in the global shape folders).
+class CSavedLibrary
+{
+public:
+    explicit CSavedLibrary(CLvGlobal& g)
+        : m_g(g), m_nNextTemplateId(g.m_nNextTemplateId), m_strName(g.m_strLibraryName),
+          m_strFolder(g.m_strLibraryFolder), m_bLoaded(g.m_bLibraryLoaded)
+    {
+        TakeOut(g.m_arrTextureGroups, m_arrShapes);
+        TakeOut(g.m_arrEmitterGroups, m_arrFolders);
+    }
+    // Without Keep the saved library goes back, and whatever was read in its place is deleted.
+    ~CSavedLibrary()
+    {
+        if (m_bKeepNew)
+        {
+            for (CLvObject* ob : m_arrShapes)
+                delete ob;
+            for (CLvObject* ob : m_arrFolders)
+                delete ob;
+            return;
+        }
+        Lv_DeleteObjects(m_g.m_arrEmitterGroups);
+        Lv_DeleteObjects(m_g.m_arrTextureGroups);
+        for (CLvObject* ob : m_arrShapes)
+            m_g.m_arrTextureGroups.Add(ob);
+        for (CLvObject* ob : m_arrFolders)
+            m_g.m_arrEmitterGroups.Add(ob);
+        m_g.m_nNextTemplateId = m_nNextTemplateId;
+        m_g.m_strLibraryName = m_strName;
+        m_g.m_strLibraryFolder = m_strFolder;
+        m_g.m_bLibraryLoaded = m_bLoaded;
+    }
+    CSavedLibrary(const CSavedLibrary&) = delete;
+    CSavedLibrary& operator=(const CSavedLibrary&) = delete;
+
+    void KeepNew() { m_bKeepNew = true; }
+
+private:
+    static void TakeOut(CLvObArray& arr, std::vector<CLvObject*>& out)
+    {
+        for (int i = 0; i < arr.GetSize(); ++i)
+            out.push_back(arr[i]);
+        arr.RemoveAll();
+    }
+
+    CLvGlobal& m_g;
+    std::vector<CLvObject*> m_arrShapes;
+    std::vector<CLvObject*> m_arrFolders;
+    int m_nNextTemplateId;
+    CLvString m_strName;
+    CLvString m_strFolder;
+    unsigned char m_bLoaded;
+    bool m_bKeepNew = false;
+};
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+} // namespace
+
+int Lv_CountLibraryTemplates(const CLvObArray& folders)
+{
+    int count = 0;
+    ForEachTemplate(folders, [&](CEmitterType&) { ++count; });
+    return count;
+}
+
+uint8_t Lv_LibraryCountByte(int templates)
+{
+    return templates < 256 ? static_cast<uint8_t>(templates) : 0xFF;
+}
+
+int CLvGlobal::LoadLibrary(const char* path)
+{
+    const std::string file =
+        path != nullptr ? std::string(path) : std::string(m_strLibraryFolder) + "/" + std::string(m_strLibraryName);
+    CSavedLibrary saved(*this);
+    StGlobalFlag io(m_bLibraryIO, 1);
+    StGlobalFlag combined(m_bCombinedRead, 0);
+    m_bLibraryLoaded = 0;
+    if (path != nullptr)
+    {
+        const size_t slash = file.find_last_of('/');
+        m_strLibraryName = file.substr(slash == std::string::npos ? 0 : slash + 1).c_str();
+        m_strLibraryFolder = slash == std::string::npos ? "" : file.substr(0, slash + 1).c_str();
+    }
+
+    CLvArchive ar;
+    if (!ar.Create(file.c_str(), 0))
+        return 0;
+    try
+    {
+        CLvString magic;
+        ar >> magic;
+        int kind = 0;
+        if (magic == kLvLibraryMagic)
+            kind = 2;
+        else if (magic == kLvLibraryMagicOld)
+            kind = 1;
+        else if (magic == kLvLibraryMagicCombined)
+            m_bCombinedRead = 1;
+        else
+            ar.ThrowException(CLvArchiveException::kBadSchema);
+
+        Lv_ReadOwnedObjects(ar, m_arrTextureGroups, LV_RUNTIME_CLASS(CTextureGroup));
+        Lv_ReadOwnedObjects(ar, m_arrEmitterGroups, LV_RUNTIME_CLASS(CEmitterGroup));
+        int32_t nextId = 0;
+        ar >> nextId;
+        m_nNextTemplateId = nextId;
+        m_bLibraryIO = 0;
+        if (kind == 1)
+            ForEachTemplate(m_arrEmitterGroups, [](CEmitterType& type) { SetDefaultIcon(ThumbnailOf(type)); });
+        else if (kind == 2)
+            ReadThumbnails(ar, m_arrEmitterGroups);
+    }
+    catch (...)
+    {
+        ar.Abort();
+        throw;
+    }
+    m_bLibraryLoaded = 1;
+    saved.KeepNew();
+    return 1;
+}
+
+void CLvGlobal::SaveLibrary(const char* path)
+{
+    StGlobalFlag io(m_bLibraryIO, 1);
+    const std::string target =
+        path != nullptr ? std::string(path) : std::string(m_strLibraryFolder) + "/" + std::string(m_strLibraryName);
+    const bool bOldFormat = m_bOldFormat != 0;
+    const std::vector<uint8_t> bytes = LibraryBytes(*this, bOldFormat);
+    if (!bOldFormat)
+    {
+        const std::string backups = Lv_UserFolder(kLvBackupFolderName, true);
+        Lv_WriteLibraryBackup(backups.empty() ? backups : backups + "/", FileNameOf(target), m_nMaxBackups,
+                              bytes.data(), bytes.size());
+    }
+    std::string error;
+    if (!SaveFileAtomically(target, bytes.data(), bytes.size(), &error))
+    {
+        AfxMessageBox(std::string("Error saving library: ") + std::string(m_strLibraryName), kMsgBoxOKCancel);
+        return;
+    }
+    if (sm_hooks.pfnLibrarySaved != nullptr)
+        sm_hooks.pfnLibrarySaved();
+}

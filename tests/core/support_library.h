@@ -1,0 +1,85 @@
+// Fixtures for emitter, folder and library tests: libraries built in memory, and archives
+// written in layouts this program no longer writes (older emitter layouts, combined
+// libraries), spelled out item by item so the readers are checked against the format rather
+// than against the writer.
+#pragma once
+
+#include "CLvArchive.h"
+#include "CLvObArray.h"
+#include "support_archive.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CEmitterGroup;
+
+// Appends a folder of `templates` templates, each with `particleTypes` particle types, a
+// thumbnail filled with the byte (folder number * 16 + template number) and a library emitter
+// bound to it.
+CEmitterGroup* AddTestFolder(CLvObArray& folders, const char* name, int templates, int particleTypes = 0);
+
+// A temporary folder removed with everything in it at the end of the scope.
+class StTempFolder
+{
+public:
+    StTempFolder();
+    ~StTempFolder();
+    StTempFolder(const StTempFolder&) = delete;
+    StTempFolder& operator=(const StTempFolder&) = delete;
+    const std::string& Path() const { return m_strPath; }
+    std::string File(const std::string& name) const { return m_strPath + "/" + name; }
+
+private:
+    std::string m_strPath;
+};
+
+// Points $XDG_DATA_HOME at a folder for the scope, so backups and user libraries go there.
+class StDataHome
+{
+public:
+    explicit StDataHome(const std::string& folder);
+    ~StDataHome();
+    StDataHome(const StDataHome&) = delete;
+    StDataHome& operator=(const StDataHome&) = delete;
+
+private:
+    std::string m_strOld;
+    bool m_bHadOld;
+};
+
+Bytes ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const Bytes& bytes);
+
+// Writes objects under a class name and layout of the test's choosing.
+class CFixtureWriter
+{
+public:
+    CFixtureWriter();
+    CLvArchive& Ar() { return m_ar; }
+    // An object stored as class `name` in `layout`, whose body is what body writes.
+    CLvObject* Object(const char* name, int layout, std::function<void(CLvArchive&)> body);
+    void Array(const std::vector<CLvObject*>& items);
+    Bytes Result() const { return m_ar.GetMemoryData(); }
+
+    // A value key; combined libraries stored its tangents as four doubles and an int.
+    CLvObject* DataKey(int frame, float value, bool bCombined = false);
+
+private:
+    CLvArchive m_ar;
+    std::vector<std::unique_ptr<CLvObject>> m_arrOwned;
+};
+
+// An emitter record of an older layout (18..24). Property id p has one key at frame p + 1
+// with value 100 + p; the stored current values are 10 + p; the other fields are the
+// kFix... values below. superTemplates are the objects stored as a super emitter's templates.
+CLvObject* FixtureEmitter(CFixtureWriter& w, int layout, bool bCombinedKeys = false,
+                          std::vector<CLvObject*> superTemplates = {});
+constexpr int kFixSeed = 777;
+constexpr int kFixShape = 2;
+constexpr int kFixPointsX = 5;
+constexpr int kFixPointsY = 6;
+constexpr int kFixReserved3 = 9;
+constexpr int kFixMaskHold = 7;
+constexpr const char* kFixName = "Fixture";
