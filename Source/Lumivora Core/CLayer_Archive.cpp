@@ -2,6 +2,7 @@
 // from the layout that introduced it, the others keeping their initial values.
 #include "CLayer.h"
 
+#include "CBlocker.h"
 #include "CDataKey.h"
 #include "CDeflector.h"
 #include "CForce.h"
@@ -163,4 +164,10 @@ void CLayer::Serialize(CLvArchive& ar)
         static_cast<CDeflector*>(m_arrDeflectors[i])->m_pLayer = this;
     for (int i = 0; i < m_arrForces.GetSize(); ++i)
         static_cast<CForce*>(m_arrForces[i])->m_pLayer = this;
+
+    // Blockers and footage (CBlocker.h, CLayer_Footage.cpp).
+    for (int i = 0; i < m_arrBlockers.GetSize(); ++i)
+        static_cast<CBlocker*>(m_arrBlockers[i])->m_pLayer = this;
+    UpdateTransLimits();
+    RelocateFootage();
 }
