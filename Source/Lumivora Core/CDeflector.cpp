@@ -9,7 +9,7 @@
 #include "LvGeometry.h"
 #include "LvKeyArrays.h"
 #include "LvKeyLayouts.h"
-#include "LvKeyShifts.h"
+#include "LvKeyShift.h"
 #include "LvMotionPath.h"
 #include "LvRandom.h"
 
@@ -124,8 +124,10 @@ void CDeflector::SetDataKeysEqual(CDeflector* src)
 
 void CDeflector::AdjustFirstFrame(int n)
 {
-    Lv_DelayKeys<CDataKey>(m_arrActive, n);
-    Lv_DelayKeys<CDataKey>(m_arrAngle, n);
+    if (n == 0)
+        return;
+    Lv_ShiftKeysLater(m_arrActive, n);
+    Lv_ShiftKeysLater(m_arrAngle, n);
 }
 
 void CDeflector::AdjustToFrame0()
@@ -135,9 +137,9 @@ void CDeflector::AdjustToFrame0()
     const int first = DataKeyAt(m_arrActive, 0)->m_nFrame;
     if (first == 0)
         return;
-    Lv_ShiftKeysToFrame0<CDataKey>(m_arrActive, first);
-    Lv_ShiftKeysToFrame0<CDataKey>(m_arrAngle, first);
-    Lv_ShiftKeysToFrame0<CKey>(m_arrPath, first);
+    Lv_ShiftKeysBack<CDataKey>(m_arrActive, first);
+    Lv_ShiftKeysBack<CDataKey>(m_arrAngle, first);
+    Lv_ShiftKeysBack<CKey>(m_arrPath, first);
 }
 
 int CDeflector::AddKey(int frame, float x, float y)

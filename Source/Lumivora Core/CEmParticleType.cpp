@@ -12,7 +12,8 @@ namespace
 {
 using C = CEmParticleType;
 
-constexpr LvKeyedProperty<C> Frames(int code, const char* name, CLvObArray C::*keys, float C::*value, float first)
+constexpr LvKeyedProperty<C> Frames(int code, const char* name, CLvObArray C::*keys, float C::*value,
+                                    float first)
 {
     return {code, name, keys, value, false, 1.0f, true, first};
 }
@@ -20,7 +21,7 @@ constexpr LvKeyedProperty<C> Life(int code, const char* name, CLvObArray C::*key
 {
     return {code, name, keys, nullptr, true, 1.0f, true, first};
 }
-}
+} // namespace
 
 // The first keys of the frame-keyed properties are the defaults of their current values.
 const LvKeyedProperty<C> CEmParticleType::PROPERTIES[29] = {
@@ -70,7 +71,7 @@ CDataKey* FrameKey(CLvObArray& keys, int i)
 {
     return static_cast<CDataKey*>(keys[i]);
 }
-}
+} // namespace
 
 CEmParticleType::CEmParticleType()
 {
@@ -167,20 +168,12 @@ void CEmParticleType::DeleteDataOverLifeKeys()
 
 void CEmParticleType::CopySizeData(int bToY, int bBase, int bVariation, int bOverLife)
 {
-    auto copy = [&](CLvObArray& x, CLvObArray& y, bool overLife) {
-        CLvObArray* from = bToY ? &x : &y;
-        CLvObArray* to = bToY ? &y : &x;
-        if (overLife)
-            Lv_CopyDataOLArray(from, to);
-        else
-            Lv_CopyDataArray(from, to);
-    };
     if (bBase)
-        copy(m_arrSizeX, m_arrSizeY, false);
+        Lv_CopySizePair(m_arrSizeX, m_arrSizeY, bToY, false);
     if (bVariation)
-        copy(m_arrSizeXVar, m_arrSizeYVar, false);
+        Lv_CopySizePair(m_arrSizeXVar, m_arrSizeYVar, bToY, false);
     if (bOverLife)
-        copy(m_arrOLSizeX, m_arrOLSizeY, true);
+        Lv_CopySizePair(m_arrOLSizeX, m_arrOLSizeY, bToY, true);
 }
 
 void CEmParticleType::SetDataKeysEqual(CEmParticleType* src)

@@ -80,8 +80,8 @@ public:
     int m_nAlphaRepeats = 0;
     int m_bLinkAlpha = 1;
     CLvString m_strName = "New Particle Type";
-    CLvObArray m_arrColorPoints; // CColorPoint, owned
-    CLvObArray m_arrAlphaPoints; // CAlphaPoint, owned
+    CLvObArray m_arrColorPoints;       // CColorPoint, owned
+    CLvObArray m_arrAlphaPoints;       // CAlphaPoint, owned
     CMultiTexture* m_pShape = nullptr; // not owned
     int m_bAngleRandom = 0;
     int m_bAngleAlign = 0;
@@ -104,16 +104,16 @@ public:
     int m_bAlphaFromLayer = 0;
     int m_bUpdateAlpha = 0;
     int m_bKeyColors = 0;
-    int m_nPerKeyColor = 20; // at least 1
+    int m_nPerKeyColor = 20;  // at least 1
     int m_nKeyColorIndex = 0; // run-time
     int m_nKeyColorCount = 0; // run-time
     int m_bExpanded = 0;
-    int m_bEnabled = 1;       // run-time
+    int m_bEnabled = 1; // run-time
     int m_bIntense = 0;
     int m_bSingle = 0;
     int m_bDarkPass = 0;
     int m_bSizeLocked = 1;
-    int m_bShown = 1;         // not stored
+    int m_bShown = 1; // not stored
     float m_fRefX = 0;
     float m_fRefY = 0;
     // Key arrays, in the member order 100-117, 122-128, 118, 120, 121, 119.

@@ -64,29 +64,88 @@ constexpr int kLastCombinedLayout = 21;
 constexpr int kLastCombinedItemLayout = 20;
 
 constexpr Item ITEMS[] = {
-    F(19, &C::m_fSizeX), F(19, &C::m_fVelocity), F(19, &C::m_fLife), F(19, &C::m_fNumber),
-    F(19, &C::m_fWeight), F(19, &C::m_fMotionRand), F(19, &C::m_fBounce), F(19, &C::m_fSpin),
-    F(19, &C::m_fSizeXVar), F(19, &C::m_fVelocityVar), F(19, &C::m_fLifeVar), F(19, &C::m_fNumberVar),
-    F(19, &C::m_fWeightVar), F(19, &C::m_fMotionRandVar), F(19, &C::m_fBounceVar), F(19, &C::m_fSpinVar),
-    I(19, &C::m_bIntense), I(19, &C::m_bSingle), I(19, &C::m_bDarkPass), I(19, &C::m_bAttached),
-    F(19, &C::m_fAttachAmount), I(19, &C::m_bFlipX), I(19, &C::m_bFlipY), I(19, &C::m_bRandomStartFrame),
-    I(19, &C::m_nColorRepeats), I(19, &C::m_nAlphaRepeats), I(19, &C::m_bLinkAlpha), Other(19, Kind::Name),
-    I(19, &C::m_bAngleAlign), I(19, &C::m_bAngleRandom), I(19, &C::m_bKeepAligned), I(19, &C::m_nAngle),
-    I(19, &C::m_nAlignOffset), I(19, &C::m_nFrameHold), I(19, &C::m_bRandomColor), Other(19, Kind::ShapeRef),
-    Other(19, Kind::ColorPoints), Other(19, Kind::AlphaPoints),
-    K(19, 100), K(19, 101), K(19, 102), K(19, 104), K(19, 105), K(19, 106), K(19, 107), K(19, 108),
-    K(19, 109), K(19, 110), K(19, 111), K(19, 113), K(19, 114), K(19, 115), K(19, 116), K(19, 117),
-    K(19, 122), K(19, 124), K(19, 125), K(19, 126), K(19, 127), K(19, 128), K(19, 118),
-    F(20, &C::m_fRefX), F(20, &C::m_fRefY),
-    F(21, &C::m_fSizeY), F(21, &C::m_fSizeYVar), I(21, &C::m_bSizeLocked), K(21, 103), K(21, 112), K(21, 123),
-    I(22, &C::m_nAngleRange), I(22, &C::m_nAngleBase),
-    I(23, &C::m_bColorFromLayer), I(23, &C::m_bUpdateColor),
-    I(24, &C::m_bUseEmitterEmission), K(24, 120), K(24, 121),
+    F(19, &C::m_fSizeX),
+    F(19, &C::m_fVelocity),
+    F(19, &C::m_fLife),
+    F(19, &C::m_fNumber),
+    F(19, &C::m_fWeight),
+    F(19, &C::m_fMotionRand),
+    F(19, &C::m_fBounce),
+    F(19, &C::m_fSpin),
+    F(19, &C::m_fSizeXVar),
+    F(19, &C::m_fVelocityVar),
+    F(19, &C::m_fLifeVar),
+    F(19, &C::m_fNumberVar),
+    F(19, &C::m_fWeightVar),
+    F(19, &C::m_fMotionRandVar),
+    F(19, &C::m_fBounceVar),
+    F(19, &C::m_fSpinVar),
+    I(19, &C::m_bIntense),
+    I(19, &C::m_bSingle),
+    I(19, &C::m_bDarkPass),
+    I(19, &C::m_bAttached),
+    F(19, &C::m_fAttachAmount),
+    I(19, &C::m_bFlipX),
+    I(19, &C::m_bFlipY),
+    I(19, &C::m_bRandomStartFrame),
+    I(19, &C::m_nColorRepeats),
+    I(19, &C::m_nAlphaRepeats),
+    I(19, &C::m_bLinkAlpha),
+    Other(19, Kind::Name),
+    I(19, &C::m_bAngleAlign),
+    I(19, &C::m_bAngleRandom),
+    I(19, &C::m_bKeepAligned),
+    I(19, &C::m_nAngle),
+    I(19, &C::m_nAlignOffset),
+    I(19, &C::m_nFrameHold),
+    I(19, &C::m_bRandomColor),
+    Other(19, Kind::ShapeRef),
+    Other(19, Kind::ColorPoints),
+    Other(19, Kind::AlphaPoints),
+    K(19, 100),
+    K(19, 101),
+    K(19, 102),
+    K(19, 104),
+    K(19, 105),
+    K(19, 106),
+    K(19, 107),
+    K(19, 108),
+    K(19, 109),
+    K(19, 110),
+    K(19, 111),
+    K(19, 113),
+    K(19, 114),
+    K(19, 115),
+    K(19, 116),
+    K(19, 117),
+    K(19, 122),
+    K(19, 124),
+    K(19, 125),
+    K(19, 126),
+    K(19, 127),
+    K(19, 128),
+    K(19, 118),
+    F(20, &C::m_fRefX),
+    F(20, &C::m_fRefY),
+    F(21, &C::m_fSizeY),
+    F(21, &C::m_fSizeYVar),
+    I(21, &C::m_bSizeLocked),
+    K(21, 103),
+    K(21, 112),
+    K(21, 123),
+    I(22, &C::m_nAngleRange),
+    I(22, &C::m_nAngleBase),
+    I(23, &C::m_bColorFromLayer),
+    I(23, &C::m_bUpdateColor),
+    I(24, &C::m_bUseEmitterEmission),
+    K(24, 120),
+    K(24, 121),
     I(25, &C::m_bExpanded),
     K(26, 119),
     I(27, &C::m_bRandomStopOnly),
     I(28, &C::m_bUpdateAlpha),
-    I(29, &C::m_bKeyColors), I(29, &C::m_nPerKeyColor),
+    I(29, &C::m_bKeyColors),
+    I(29, &C::m_nPerKeyColor),
     I(30, &C::m_bAlphaFromLayer),
 };
 
@@ -103,7 +162,8 @@ static_assert(ItemsAscend(), "a layout is a prefix of the item list");
 
 const CLvRuntimeClass* KeyClass(int code)
 {
-    return code > CEmParticleType::kLastFrameCode ? LV_RUNTIME_CLASS(CDataOverLifeKey) : LV_RUNTIME_CLASS(CDataKey);
+    return code > CEmParticleType::kLastFrameCode ? LV_RUNTIME_CLASS(CDataOverLifeKey)
+                                                  : LV_RUNTIME_CLASS(CDataKey);
 }
 
 // The shape folders a stored pair indexes, or null for the project's flat list.
@@ -115,7 +175,7 @@ const CLvObArray* SelectedShapeFolders()
         return &m_app.m_arrTextureGroups;
     return nullptr;
 }
-}
+} // namespace
 
 void CEmParticleType::Serialize(CLvArchive& ar)
 {
@@ -185,13 +245,27 @@ void CEmParticleType::Store(CLvArchive& ar)
             break;
         switch (item.kind)
         {
-        case Kind::Float: ar << this->*item.pFloat; break;
-        case Kind::Int: ar << static_cast<int32_t>(this->*item.pInt); break;
-        case Kind::Name: ar << m_strName; break;
-        case Kind::ShapeRef: StoreShapeRef(ar); break;
-        case Kind::ColorPoints: m_arrColorPoints.Serialize(ar); break;
-        case Kind::AlphaPoints: m_arrAlphaPoints.Serialize(ar); break;
-        case Kind::Keys: GetArrayFromIndex(item.nCode)->Serialize(ar); break;
+        case Kind::Float:
+            ar << this->*item.pFloat;
+            break;
+        case Kind::Int:
+            ar << static_cast<int32_t>(this->*item.pInt);
+            break;
+        case Kind::Name:
+            ar << m_strName;
+            break;
+        case Kind::ShapeRef:
+            StoreShapeRef(ar);
+            break;
+        case Kind::ColorPoints:
+            m_arrColorPoints.Serialize(ar);
+            break;
+        case Kind::AlphaPoints:
+            m_arrAlphaPoints.Serialize(ar);
+            break;
+        case Kind::Keys:
+            GetArrayFromIndex(item.nCode)->Serialize(ar);
+            break;
         }
     }
 }
@@ -206,19 +280,30 @@ void LoadItems(CLvArchive& ar, C& pt, int lastLayout, void (C::*loadShape)(CLvAr
             break;
         switch (item.kind)
         {
-        case Kind::Float: ar >> pt.*item.pFloat; break;
-        case Kind::Int:
-        {
+        case Kind::Float:
+            ar >> pt.*item.pFloat;
+            break;
+        case Kind::Int: {
             int32_t v = 0;
             ar >> v;
             pt.*item.pInt = v;
             break;
         }
-        case Kind::Name: ar >> pt.m_strName; break;
-        case Kind::ShapeRef: (pt.*loadShape)(ar); break;
-        case Kind::ColorPoints: Lv_ReadOwnedObjects(ar, pt.m_arrColorPoints, LV_RUNTIME_CLASS(CColorPoint)); break;
-        case Kind::AlphaPoints: Lv_ReadOwnedObjects(ar, pt.m_arrAlphaPoints, LV_RUNTIME_CLASS(CAlphaPoint)); break;
-        case Kind::Keys: Lv_ReadOwnedObjects(ar, *pt.GetArrayFromIndex(item.nCode), KeyClass(item.nCode)); break;
+        case Kind::Name:
+            ar >> pt.m_strName;
+            break;
+        case Kind::ShapeRef:
+            (pt.*loadShape)(ar);
+            break;
+        case Kind::ColorPoints:
+            Lv_ReadOwnedObjects(ar, pt.m_arrColorPoints, LV_RUNTIME_CLASS(CColorPoint));
+            break;
+        case Kind::AlphaPoints:
+            Lv_ReadOwnedObjects(ar, pt.m_arrAlphaPoints, LV_RUNTIME_CLASS(CAlphaPoint));
+            break;
+        case Kind::Keys:
+            Lv_ReadOwnedObjects(ar, *pt.GetArrayFromIndex(item.nCode), KeyClass(item.nCode));
+            break;
         }
     }
 }
@@ -228,7 +313,7 @@ void AddKeyIfEmpty(CLvObArray& keys, float value)
     if (keys.GetSize() == 0)
         keys.Add(new CDataKey(value));
 }
-}
+} // namespace
 
 void CEmParticleType::Load(CLvArchive& ar)
 {
@@ -266,10 +351,11 @@ void CEmParticleType::LoadCombined(CLvArchive& ar)
     m_bLinkAlpha = 1;
     m_bSizeLocked = 1;
     m_bUseEmitterEmission = 1;
-    for (int C::*flag : {&C::m_bIntense, &C::m_bSingle, &C::m_bDarkPass, &C::m_bAttached, &C::m_bAngleAlign,
-                         &C::m_bAngleRandom, &C::m_bKeepAligned, &C::m_bFlipX, &C::m_bFlipY, &C::m_bRandomStartFrame,
-                         &C::m_bRandomColor, &C::m_bColorFromLayer, &C::m_bUpdateColor, &C::m_bAlphaFromLayer,
-                         &C::m_bUpdateAlpha, &C::m_bExpanded, &C::m_bRandomStopOnly, &C::m_bKeyColors})
+    for (int C::*flag :
+         {&C::m_bIntense, &C::m_bSingle, &C::m_bDarkPass, &C::m_bAttached, &C::m_bAngleAlign,
+          &C::m_bAngleRandom, &C::m_bKeepAligned, &C::m_bFlipX, &C::m_bFlipY, &C::m_bRandomStartFrame,
+          &C::m_bRandomColor, &C::m_bColorFromLayer, &C::m_bUpdateColor, &C::m_bAlphaFromLayer,
+          &C::m_bUpdateAlpha, &C::m_bExpanded, &C::m_bRandomStopOnly, &C::m_bKeyColors})
         this->*flag = 0;
     DeleteDataKeys();
     DeleteDataOverLifeKeys();

@@ -12,8 +12,8 @@ namespace
 {
 using FD = CEmitterType::Free_Data;
 
-constexpr LvKeyedProperty<FD> Frames(int code, const char* name, CLvObArray FD::*keys, float FD::*value, float scale,
-                                     float first)
+constexpr LvKeyedProperty<FD> Frames(int code, const char* name, CLvObArray FD::*keys, float FD::*value,
+                                     float scale, float first)
 {
     return {code, name, keys, value, false, scale, true, first};
 }
@@ -24,11 +24,12 @@ constexpr LvKeyedProperty<FD> Emitter(int code, const char* name, CLvObArray FD:
     return {code, name, keys, value, false, 1.0f, false, 0.0f};
 }
 // Over a free emitter's life; each free emitter evaluates these itself.
-constexpr LvKeyedProperty<FD> Life(int code, const char* name, CLvObArray FD::*keys, float FD::*value, float first)
+constexpr LvKeyedProperty<FD> Life(int code, const char* name, CLvObArray FD::*keys, float FD::*value,
+                                   float first)
 {
     return {code, name, keys, value, true, 1.0f, true, first};
 }
-}
+} // namespace
 
 const LvKeyedProperty<FD> CEmitterType::FREE_PROPERTIES[42] = {
     Frames(200, "Life", &FD::m_arrLife, &FD::m_fLife, 4.0f, 1.0f),
@@ -140,20 +141,12 @@ void CEmitterType::DeleteDataKeys()
 
 void CEmitterType::CopySizeData(int bToY, int bBase, int bVariation, int bOverLife)
 {
-    auto copy = [&](CLvObArray& x, CLvObArray& y, bool overLife) {
-        CLvObArray* from = bToY ? &x : &y;
-        CLvObArray* to = bToY ? &y : &x;
-        if (overLife)
-            Lv_CopyDataOLArray(from, to);
-        else
-            Lv_CopyDataArray(from, to);
-    };
     if (bBase)
-        copy(m_free.m_arrEmSizeX, m_free.m_arrEmSizeY, false);
+        Lv_CopySizePair(m_free.m_arrEmSizeX, m_free.m_arrEmSizeY, bToY, false);
     if (bVariation)
-        copy(m_free.m_arrSizeXVar, m_free.m_arrSizeYVar, false);
+        Lv_CopySizePair(m_free.m_arrSizeXVar, m_free.m_arrSizeYVar, bToY, false);
     if (bOverLife)
-        copy(m_free.m_arrOLSizeX, m_free.m_arrOLSizeY, true);
+        Lv_CopySizePair(m_free.m_arrOLSizeX, m_free.m_arrOLSizeY, bToY, true);
 }
 
 void CEmitterType::GotoFrame(int frame)

@@ -162,6 +162,9 @@ private:
     void Store(CLvArchive& ar);
     void Load(CLvArchive& ar);
     void LoadCombined(CLvArchive& ar);
+    // Checks the stored layout against kFirstLayout..nLastLayout and reads what both readers
+    // share (identifier, name, switches, particle types); returns the layout.
+    int LoadFirstItems(CLvArchive& ar, int nLastLayout);
     // A fresh thumbnail holding the default icon (zeros when there is none).
     void SetDefaultThumbnail();
 };

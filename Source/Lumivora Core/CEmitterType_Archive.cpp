@@ -20,7 +20,7 @@ void ReadInt(CLvArchive& ar, int& v)
     ar >> stored;
     v = stored;
 }
-}
+} // namespace
 
 void CEmitterType::Serialize(CLvArchive& ar)
 {
@@ -46,10 +46,10 @@ void CEmitterType::Store(CLvArchive& ar)
     ar << static_cast<int32_t>(m_free.m_bInitialized) << static_cast<int32_t>(m_free.m_bShown);
 }
 
-void CEmitterType::Load(CLvArchive& ar)
+int CEmitterType::LoadFirstItems(CLvArchive& ar, int nLastLayout)
 {
-    const int schema = Lv_KeyLayout(ar, kLayout);
-    if (schema < kFirstLayout || schema > kLayout)
+    const int schema = Lv_KeyLayout(ar, nLastLayout);
+    if (schema < kFirstLayout || schema > nLastLayout)
         ar.ThrowException(CLvArchiveException::kBadSchema);
     ar >> m_nID >> m_strName;
     ReadInt(ar, m_bOwnDrawOrder);
@@ -59,6 +59,12 @@ void CEmitterType::Load(CLvArchive& ar)
         ReadInt(ar, m_bDrawReversed);
     }
     Lv_ReadOwnedObjects(ar, m_arrParticleTypes, LV_RUNTIME_CLASS(CEmParticleType));
+    return schema;
+}
+
+void CEmitterType::Load(CLvArchive& ar)
+{
+    const int schema = LoadFirstItems(ar, kLayout);
     if (schema >= 4)
         ReadInt(ar, m_bSizeLocked);
     if (schema >= 5)
@@ -66,7 +72,8 @@ void CEmitterType::Load(CLvArchive& ar)
         for (const auto& p : FREE_PROPERTIES)
         {
             Lv_ReadOwnedObjects(ar, m_free.*p.pKeys,
-                                p.bOverLife ? LV_RUNTIME_CLASS(CDataOverLifeKey) : LV_RUNTIME_CLASS(CDataKey));
+                                p.bOverLife ? LV_RUNTIME_CLASS(CDataOverLifeKey)
+                                            : LV_RUNTIME_CLASS(CDataKey));
         }
         ReadInt(ar, m_free.m_bInitialized);
         ReadInt(ar, m_free.m_bShown);
@@ -83,17 +90,7 @@ void CEmitterType::Load(CLvArchive& ar)
 
 void CEmitterType::LoadCombined(CLvArchive& ar)
 {
-    const int schema = Lv_KeyLayout(ar, kLastCombinedLayout);
-    if (schema < kFirstLayout || schema > kLastCombinedLayout)
-        ar.ThrowException(CLvArchiveException::kBadSchema);
-    ar >> m_nID >> m_strName;
-    ReadInt(ar, m_bOwnDrawOrder);
-    if (schema >= 3)
-    {
-        ReadInt(ar, m_bResetAddTime);
-        ReadInt(ar, m_bDrawReversed);
-    }
-    Lv_ReadOwnedObjects(ar, m_arrParticleTypes, LV_RUNTIME_CLASS(CEmParticleType));
+    const int schema = LoadFirstItems(ar, kLastCombinedLayout);
     if (schema == 2)
         m_bResetAddTime = 1;
     if (schema == kLastCombinedLayout)

@@ -8,7 +8,7 @@
 #include "LvGeometry.h"
 #include "LvKeyArrays.h"
 #include "LvKeyLayouts.h"
-#include "LvKeyShifts.h"
+#include "LvKeyShift.h"
 #include "LvMotionPath.h"
 
 #include <cmath>
@@ -162,8 +162,10 @@ void CForce::SetDataKeysEqual(CForce* src)
 
 void CForce::AdjustFirstFrame(int n)
 {
+    if (n == 0)
+        return;
     for (const auto& p : FORCE_PROPERTIES)
-        Lv_DelayKeys<CDataKey>(this->*p.pKeys, n);
+        Lv_ShiftKeysLater(this->*p.pKeys, n);
 }
 
 void CForce::AdjustToFrame0()
@@ -174,8 +176,8 @@ void CForce::AdjustToFrame0()
     if (first == 0)
         return;
     for (const auto& p : FORCE_PROPERTIES)
-        Lv_ShiftKeysToFrame0<CDataKey>(this->*p.pKeys, first);
-    Lv_ShiftKeysToFrame0<CKey>(m_arrPath, first);
+        Lv_ShiftKeysBack<CDataKey>(this->*p.pKeys, first);
+    Lv_ShiftKeysBack<CKey>(m_arrPath, first);
 }
 
 int CForce::AddKey(int frame, float x, float y)

@@ -32,14 +32,15 @@ int IndexInFolders(const CLvObArray& groups, const CMultiTexture* shape)
         if (groups[f] == nullptr)
             continue;
         bool found = false;
-        const int before = FrameCountBefore(static_cast<const CTextureGroup*>(groups[f])->m_arrShapes, shape, found);
+        const int before =
+            FrameCountBefore(static_cast<const CTextureGroup*>(groups[f])->m_arrShapes, shape, found);
         if (found)
             return n + before;
         n += before;
     }
     return -1;
 }
-}
+} // namespace
 
 int CLvGlobal::TexturePointerToIndex(CMultiTexture* shape, int bProject, int bBrowse)
 {
@@ -114,7 +115,7 @@ bool AdoptProjectShape(CLvGlobal& app, CEmParticleType* p)
     p->m_pShape = copy;
     return true;
 }
-}
+} // namespace
 
 void CLvGlobal::AdjustLocalTextures(CEmitterType* t)
 {

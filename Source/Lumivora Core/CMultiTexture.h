@@ -28,5 +28,5 @@ public:
 
     CLvObArray m_arrFrames; // CTexture, owned
     CLvString m_strName = "New Shape";
-    int m_bMarked = 0;      // working mark of RemoveLocalEmitterType; not stored
+    int m_bMarked = 0; // working mark of RemoveLocalEmitterType; not stored
 };

@@ -21,8 +21,9 @@ void CParticleType::Serialize(CLvArchive& ar)
     {
         int folder = 0, index = 0;
         CTextureGroup::FindShape(m_app.m_arrTextureGroups, m_pShape, folder, index);
-        ar << static_cast<int32_t>(m_nValue1) << static_cast<int32_t>(m_nValue2) << static_cast<int32_t>(m_nValue3)
-           << m_strName << static_cast<int32_t>(folder) << static_cast<int32_t>(index);
+        ar << static_cast<int32_t>(m_nValue1) << static_cast<int32_t>(m_nValue2)
+           << static_cast<int32_t>(m_nValue3) << m_strName << static_cast<int32_t>(folder)
+           << static_cast<int32_t>(index);
         m_arrItems1.Serialize(ar);
         m_arrItems2.Serialize(ar);
         return;
@@ -36,6 +37,6 @@ void CParticleType::Serialize(CLvArchive& ar)
     m_nValue3 = v3;
     // Nothing draws with this type; a pair outside the folders simply leaves it without one.
     m_pShape = CTextureGroup::ShapeAt(m_app.m_arrTextureGroups, folder, index);
-    Lv_ReadOwnedObjects(ar, m_arrItems1, LV_RUNTIME_CLASS(CLvObject));
-    Lv_ReadOwnedObjects(ar, m_arrItems2, LV_RUNTIME_CLASS(CLvObject));
+    Lv_ReadOwnedObjects(ar, m_arrItems1, nullptr);
+    Lv_ReadOwnedObjects(ar, m_arrItems2, nullptr);
 }

@@ -24,7 +24,7 @@ public:
     int m_nValue2 = 0;
     int m_nValue3 = 1;
     CLvString m_strName = "New Particle Type";
-    CLvObArray m_arrItems1; // owned, of whatever classes the file names
-    CLvObArray m_arrItems2; // owned
+    CLvObArray m_arrItems1;            // owned, of whatever classes the file names
+    CLvObArray m_arrItems2;            // owned
     CMultiTexture* m_pShape = nullptr; // not owned; into the current library's shape folders
 };

@@ -69,7 +69,8 @@ void CTexture::Serialize(CLvArchive& ar)
     if (ar.IsStoring())
     {
         ar << m_strName << static_cast<int32_t>(m_bColor) << static_cast<int32_t>(m_nWidth)
-           << static_cast<int32_t>(m_nHeight) << static_cast<int32_t>(m_nDepth) << static_cast<int32_t>(m_nRowBytes);
+           << static_cast<int32_t>(m_nHeight) << static_cast<int32_t>(m_nDepth)
+           << static_cast<int32_t>(m_nRowBytes);
         const size_t n = GetImageBytes();
         if (m_pPixels != nullptr)
         {

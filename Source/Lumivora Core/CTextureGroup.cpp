@@ -27,7 +27,8 @@ CMultiTexture* CTextureGroup::ShapeAt(const CLvObArray& groups, int nFolder, int
     return static_cast<CTextureGroup*>(groups[nFolder])->GetShape(nIndex);
 }
 
-bool CTextureGroup::FindShape(const CLvObArray& groups, const CMultiTexture* pShape, int& nFolder, int& nIndex)
+bool CTextureGroup::FindShape(const CLvObArray& groups, const CMultiTexture* pShape, int& nFolder,
+                              int& nIndex)
 {
     if (pShape == nullptr)
         return false;

@@ -106,3 +106,14 @@ void Lv_EvaluateProperties(TOwner& owner, const LvKeyedProperty<TOwner> (&table)
             owner.*p.pValue = Lv_GetValue(&(owner.*p.pKeys), frame, p.nCode) * p.fScale;
     }
 }
+
+// Makes one axis of a size pair a copy of the other: Y from X when bToY, else X from Y.
+inline void Lv_CopySizePair(CLvObArray& x, CLvObArray& y, int bToY, bool bOverLife)
+{
+    CLvObArray* from = bToY ? &x : &y;
+    CLvObArray* to = bToY ? &y : &x;
+    if (bOverLife)
+        Lv_CopyDataOLArray(from, to);
+    else
+        Lv_CopyDataArray(from, to);
+}

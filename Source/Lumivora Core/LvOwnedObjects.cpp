@@ -10,7 +10,7 @@ namespace
 // new object adds its body to at least a 2-byte tag, and the body of every owned class is
 // longer than 4 bytes, so a reference of 6 bytes or fewer cannot have brought a new object.
 constexpr uint64_t kLongestBackReference = 6;
-}
+} // namespace
 
 void Lv_ReadOwnedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass* pClass)
 {
@@ -28,5 +28,6 @@ void Lv_ReadOwnedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass*
             ar.ThrowException(CLvArchiveException::kBadIndex);
         arr.ElementAt(static_cast<int>(i)) = pOb;
     }
-    Lv_CheckLoadedKeys(ar, arr, pClass);
+    if (pClass != nullptr)
+        Lv_CheckLoadedKeys(ar, arr, pClass);
 }

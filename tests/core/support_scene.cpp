@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include "support_scene.h"
 
 #include <algorithm>
@@ -30,14 +28,15 @@ CLvObject* LoadSceneObject(const SceneBytes& bytes, int* pCause)
     return object;
 }
 
-void SetStoredSchema(SceneBytes& bytes, const std::string& name, uint16_t schema)
+bool SetStoredSchema(SceneBytes& bytes, const std::string& name, uint16_t schema)
 {
     const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
-    ASSERT_NE(at, bytes.end());
+    if (at == bytes.end() || at - bytes.begin() < 4)
+        return false;
     const auto index = static_cast<size_t>(at - bytes.begin());
-    ASSERT_GE(index, 4u);
     bytes[index - 4] = static_cast<uint8_t>(schema);
     bytes[index - 3] = static_cast<uint8_t>(schema >> 8);
+    return true;
 }
 
 CKey* PushKey(CLvObArray& path, int frame, float x, float y, bool curved)

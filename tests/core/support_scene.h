@@ -19,13 +19,15 @@ using SceneBytes = std::vector<uint8_t>;
 SceneBytes StoreSceneObject(const CLvObject* object);
 // Reads one object back; returns null and sets *pCause when the archive raised.
 CLvObject* LoadSceneObject(const SceneBytes& bytes, int* pCause = nullptr);
-// Rewrites the stored layout number of the first class named name in bytes.
-void SetStoredSchema(SceneBytes& bytes, const std::string& name, uint16_t schema);
+// Rewrites the stored layout number of the first class named name in bytes; false when the
+// class is not there.
+bool SetStoredSchema(SceneBytes& bytes, const std::string& name, uint16_t schema);
 
 // Appends a path key; linear unless curved.
 CKey* PushKey(CLvObArray& path, int frame, float x, float y, bool curved = false);
 
-// m_app and scripted host services for one test.
+// m_app and scripted host services for one test (tests only: benchmarks link the support
+// sources without GoogleTest).
 class SceneTest : public ::testing::Test
 {
 protected:

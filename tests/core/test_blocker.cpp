@@ -5,7 +5,7 @@
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "support_scene.h"
-#include "support_scene_gl.h"
+#include "scene_gl_fixture.h"
 
 #include <gtest/gtest.h>
 

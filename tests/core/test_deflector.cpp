@@ -312,7 +312,7 @@ TEST_F(DeflectorTest, CopyAndArchive)
     for (uint16_t schema : {3, 5})
     {
         SceneBytes old = bytes;
-        SetStoredSchema(old, "CDeflector", schema);
+        ASSERT_TRUE(SetStoredSchema(old, "CDeflector", schema));
         int cause = 0;
         EXPECT_EQ(LoadSceneObject(old, &cause), nullptr);
         EXPECT_EQ(cause, CLvArchiveException::kBadSchema);

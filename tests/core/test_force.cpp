@@ -209,6 +209,24 @@ TEST_F(ForceTest, AdjustToFrame0ShiftsByTheFirstActiveKey)
     EXPECT_EQ(force.m_arrActive.GetSize(), 1); // one key: nothing to delay
 }
 
+TEST_F(ForceTest, AdjustFirstFrameHoldsTheFirstValueUntilTheOldTimingStarts)
+{
+    CForce force;
+    SetKeys(force, kForceStrength, {{0, 1}, {10, 3}});
+    force.AdjustFirstFrame(0);
+    EXPECT_EQ(force.m_arrStrength.GetSize(), 2);
+    force.AdjustFirstFrame(20);
+    ASSERT_EQ(force.m_arrStrength.GetSize(), 3);
+    const int frames[] = {0, 20, 30};
+    const float values[] = {1, 1, 3};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(DataKey(force.m_arrStrength, i)->m_nFrame, frames[i]);
+        EXPECT_EQ(DataKey(force.m_arrStrength, i)->m_fValue, values[i]);
+    }
+    EXPECT_EQ(force.m_arrWidth.GetSize(), 1);
+}
+
 TEST_F(ForceTest, ArchiveRoundTripAndTheFirstLayoutsHalfStrength)
 {
     CForce src;
@@ -226,7 +244,7 @@ TEST_F(ForceTest, ArchiveRoundTripAndTheFirstLayoutsHalfStrength)
     for (const auto& c : cases)
     {
         SceneBytes bytes = StoreSceneObject(&src);
-        SetStoredSchema(bytes, "CForce", c.nSchema);
+        ASSERT_TRUE(SetStoredSchema(bytes, "CForce", c.nSchema));
         std::unique_ptr<CLvObject> loaded(LoadSceneObject(bytes));
         auto* force = dynamic_cast<CForce*>(loaded.get());
         ASSERT_NE(force, nullptr) << c.nSchema;
@@ -250,7 +268,7 @@ TEST_F(ForceTest, ArchiveRefusesUnknownLayouts)
     for (uint16_t schema : {0, 3})
     {
         SceneBytes bytes = StoreSceneObject(&src);
-        SetStoredSchema(bytes, "CForce", schema);
+        ASSERT_TRUE(SetStoredSchema(bytes, "CForce", schema));
         int cause = 0;
         EXPECT_EQ(LoadSceneObject(bytes, &cause), nullptr);
         EXPECT_EQ(cause, CLvArchiveException::kBadSchema) << schema;

@@ -428,7 +428,7 @@ TEST_F(LayerTest, OldLayoutsTakeTheDefaults)
     ASSERT_NE(at, full.end());
     old.assign(full.begin(), at + static_cast<long>(className.size()));
     old.insert(old.end(), body.begin(), body.end());
-    SetStoredSchema(old, "CLayer", 7);
+    ASSERT_TRUE(SetStoredSchema(old, "CLayer", 7));
 
     std::unique_ptr<CLvObject> loaded(LoadSceneObject(old));
     auto* layer = dynamic_cast<CLayer*>(loaded.get());
@@ -449,7 +449,7 @@ TEST_F(LayerTest, OldLayoutsTakeTheDefaults)
     for (uint16_t schema : {6, 21})
     {
         SceneBytes bad = full;
-        SetStoredSchema(bad, "CLayer", schema);
+        ASSERT_TRUE(SetStoredSchema(bad, "CLayer", schema));
         int cause = 0;
         EXPECT_EQ(LoadSceneObject(bad, &cause), nullptr);
         EXPECT_EQ(cause, CLvArchiveException::kBadSchema);

@@ -5,7 +5,6 @@
 #include "CKey.h"
 #include "CPointKey.h"
 #include "LvKeyArrays.h"
-#include "LvKeyShifts.h"
 #include "LvMotionPath.h"
 #include "support_scene.h"
 
@@ -303,47 +302,6 @@ TEST_F(MotionPathTest, SelectPicksPathKeysExceptTangentsOfTheKeyBeingEdited)
     force.Select({0, 400});
     EXPECT_EQ(force.GetKey(8), Lv_PathKey(force.m_arrPath, 2));
     EXPECT_EQ(force.GetKey(9), nullptr);
-}
-
-TEST_F(MotionPathTest, ShiftToFrame0KeepsTheLastOfKeysThatCollapse)
-{
-    for (int frame : {0, 10, 30, 40})
-        PushKey(m_path, frame, static_cast<float>(frame), 0);
-    Lv_ShiftKeysToFrame0<CKey>(m_path, 30);
-    ASSERT_EQ(m_path.GetSize(), 2);
-    EXPECT_EQ(Lv_PathKey(m_path, 0)->m_nFrame, 0);
-    EXPECT_EQ(Lv_PathKey(m_path, 0)->m_fX, 30);
-    EXPECT_EQ(Lv_PathKey(m_path, 1)->m_nFrame, 10);
-    EXPECT_EQ(Lv_PathKey(m_path, 1)->m_fX, 40);
-}
-
-TEST_F(MotionPathTest, DelayKeysRepeatsTheFirstValueUntilTheOldTimingStarts)
-{
-    CLvObArray keys;
-    for (auto [frame, value] : {std::pair{0, 1.0f}, std::pair{10, 3.0f}})
-    {
-        auto* key = new CDataKey(value);
-        key->m_nFrame = frame;
-        keys.Add(key);
-    }
-    Lv_DelayKeys<CDataKey>(keys, 0);
-    EXPECT_EQ(keys.GetSize(), 2);
-    Lv_DelayKeys<CDataKey>(keys, 20);
-    ASSERT_EQ(keys.GetSize(), 3);
-    const int frames[] = {0, 20, 30};
-    const float values[] = {1, 1, 3};
-    for (int i = 0; i < 3; ++i)
-    {
-        EXPECT_EQ(static_cast<CDataKey*>(keys[i])->m_nFrame, frames[i]);
-        EXPECT_EQ(static_cast<CDataKey*>(keys[i])->m_fValue, values[i]);
-    }
-    CLvObArray single;
-    single.Add(new CDataKey(2.0f));
-    Lv_DelayKeys<CDataKey>(single, 20);
-    EXPECT_EQ(single.GetSize(), 1);
-    EXPECT_EQ(static_cast<CDataKey*>(single[0])->m_nFrame, 0);
-    Lv_DeleteObjects(keys);
-    Lv_DeleteObjects(single);
 }
 
 TEST_F(MotionPathTest, RecenteringKeepsThePointsWhereTheyAreOnTheStage)

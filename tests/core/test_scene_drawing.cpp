@@ -6,7 +6,7 @@
 #include "LvGeometry.h"
 #include "LvKeyArrays.h"
 #include "LvMotionPath.h"
-#include "support_scene_gl.h"
+#include "scene_gl_fixture.h"
 
 #include <gtest/gtest.h>
 
