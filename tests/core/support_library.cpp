@@ -98,25 +98,25 @@ private:
 };
 } // namespace
 
-CFixtureWriter::CFixtureWriter()
+CLibraryFixtureWriter::CLibraryFixtureWriter()
 {
     m_ar.CreateMemory(1);
 }
 
-CLvObject* CFixtureWriter::Object(const char* name, int layout, std::function<void(CLvArchive&)> body)
+CLvObject* CLibraryFixtureWriter::Object(const char* name, int layout, std::function<void(CLvArchive&)> body)
 {
     m_arrOwned.push_back(std::make_unique<CFixtureObject>(name, layout, std::move(body)));
     return m_arrOwned.back().get();
 }
 
-void CFixtureWriter::Array(const std::vector<CLvObject*>& items)
+void CLibraryFixtureWriter::Array(const std::vector<CLvObject*>& items)
 {
     m_ar.WriteCount(static_cast<uint32_t>(items.size()));
     for (CLvObject* item : items)
         m_ar.WriteObject(item);
 }
 
-CLvObject* CFixtureWriter::DataKey(int frame, float value, bool bCombined)
+CLvObject* CLibraryFixtureWriter::DataKey(int frame, float value, bool bCombined)
 {
     return Object("CDataKey", 2, [=](CLvArchive& ar) {
         ar << int32_t(frame) << value;
@@ -127,7 +127,7 @@ CLvObject* CFixtureWriter::DataKey(int frame, float value, bool bCombined)
     });
 }
 
-CLvObject* FixtureEmitter(CFixtureWriter& w, int layout, bool bCombinedKeys, std::vector<CLvObject*> superTemplates)
+CLvObject* FixtureEmitter(CLibraryFixtureWriter& w, int layout, bool bCombinedKeys, std::vector<CLvObject*> superTemplates)
 {
     auto keys = [&w, bCombinedKeys](int id) { return std::vector<CLvObject*>{w.DataKey(id + 1, 100.0f + id, bCombinedKeys)}; };
     auto value = [](int id) { return 10.0f + id; };

@@ -53,10 +53,10 @@ Bytes ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 
 // Writes objects under a class name and layout of the test's choosing.
-class CFixtureWriter
+class CLibraryFixtureWriter
 {
 public:
-    CFixtureWriter();
+    CLibraryFixtureWriter();
     CLvArchive& Ar() { return m_ar; }
     // An object stored as class `name` in `layout`, whose body is what body writes.
     CLvObject* Object(const char* name, int layout, std::function<void(CLvArchive&)> body);
@@ -74,7 +74,7 @@ private:
 // An emitter record of an older layout (18..24). Property id p has one key at frame p + 1
 // with value 100 + p; the stored current values are 10 + p; the other fields are the
 // kFix... values below. superTemplates are the objects stored as a super emitter's templates.
-CLvObject* FixtureEmitter(CFixtureWriter& w, int layout, bool bCombinedKeys = false,
+CLvObject* FixtureEmitter(CLibraryFixtureWriter& w, int layout, bool bCombinedKeys = false,
                           std::vector<CLvObject*> superTemplates = {});
 constexpr int kFixSeed = 777;
 constexpr int kFixShape = 2;

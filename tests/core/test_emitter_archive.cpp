@@ -155,7 +155,7 @@ TEST_F(EmitterArchiveTest, OlderLayouts_LoadWithTheDefaultsOfWhatTheyLack)
     for (const Case& c : CASES)
     {
         SCOPED_TRACE(c.layout);
-        CFixtureWriter w;
+        CLibraryFixtureWriter w;
         w.Ar().WriteObject(FixtureEmitter(w, c.layout));
         int cause = -1;
         const auto e = LoadEmitter(w.Result(), &cause);
@@ -185,7 +185,7 @@ TEST_F(EmitterArchiveTest, LayoutsOutsideTheReadRange_RaiseCause7)
 {
     for (int layout : {17, 25})
     {
-        CFixtureWriter w;
+        CLibraryFixtureWriter w;
         w.Ar().WriteObject(FixtureEmitter(w, 24));
         Bytes bytes = w.Result();
         // The layout number follows the new-class tag.
@@ -247,7 +247,7 @@ TEST_F(EmitterArchiveTest, SuperEmitter_StoresItsTemplatesAsReferencesIntoThePro
 
 TEST_F(EmitterArchiveTest, SuperEmitterTemplateThatIsNoTemplate_IsRefused)
 {
-    CFixtureWriter w;
+    CLibraryFixtureWriter w;
     w.Ar().WriteObject(FixtureEmitter(w, 24, false, {w.DataKey(0, 1)}));
     int cause = 0;
     LoadEmitter(w.Result(), &cause);
