@@ -167,6 +167,13 @@ public:
     // Draws the footage centred on (centerX, centerY) of the stage frame; xLimit and yLimit
     // are the view's left and bottom edges (see Lv_DrawPixelsClipped).
     void DrawBgGL(int centerX, int centerY, float zoom, int xLimit, int yLimit);
+    // The frame composer's footage and blocker steps. ShowBgImage brings the footage to the
+    // current frame (sub-frame 0 only) and draws it; MoveBlockers takes the blockers to frame
+    // and rebuilds the images of those that changed or were marked dirty; DrawBlockers draws
+    // the active ones while the layer shows its objects (alphaOnly: black, for the matte).
+    void ShowBgImage(int subFrame, int centerX, int centerY, float zoom, int xLimit, int yLimit);
+    void MoveBlockers(int frame);
+    void DrawBlockers(int centerX, int centerY, float zoom, int xLimit, int yLimit, int alphaOnly);
     // Forgets the footage: pixels, thumbnail, movie, names and folder.
     void RemoveFootage();
     // After loading: finds the footage files (asking the user where they went when there is

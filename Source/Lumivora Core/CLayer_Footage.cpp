@@ -496,6 +496,36 @@ void CLayer::DrawBgGL(int centerX, int centerY, float zoom, int xLimit, int yLim
     glDisable(GL_BLEND);
 }
 
+void CLayer::ShowBgImage(int subFrame, int centerX, int centerY, float zoom, int xLimit, int yLimit)
+{
+    if (subFrame == 0)
+        UpdateBgForFrame();
+    DrawBgGL(centerX, centerY, zoom, xLimit, yLimit);
+}
+
+void CLayer::MoveBlockers(int frame)
+{
+    for (int i = 0; i < m_arrBlockers.GetSize(); ++i)
+    {
+        auto* blocker = static_cast<CBlocker*>(m_arrBlockers[i]);
+        if (blocker->GotoFrame(frame) || blocker->m_bImageDirty)
+            blocker->UpdateImage();
+        blocker->m_bImageDirty = 0;
+    }
+}
+
+void CLayer::DrawBlockers(int centerX, int centerY, float zoom, int xLimit, int yLimit, int alphaOnly)
+{
+    if (!m_bShowObjects)
+        return;
+    for (int i = 0; i < m_arrBlockers.GetSize(); ++i)
+    {
+        auto* blocker = static_cast<CBlocker*>(m_arrBlockers[i]);
+        if (blocker->m_fActive != 0)
+            blocker->DrawGL(centerX, centerY, zoom, yLimit, xLimit, alphaOnly);
+    }
+}
+
 void CLayer::RemoveFootage()
 {
     UnloadBitmap();

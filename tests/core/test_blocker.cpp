@@ -465,3 +465,39 @@ TEST_F(BlockerGLTest, ShowsTheBackgroundColourOverParticlesInsideItsPolygonOnly)
     EXPECT_TRUE(NearColor(Stage(5, 180), {10, 20, 30, 255}, 1));
     EXPECT_TRUE(NearColor(Stage(40, 180), {0, 0, 0, 255}, 1));
 }
+
+TEST_F(BlockerGLTest, LayerMovesAndDrawsItsActiveBlockers)
+{
+    m_app.m_nBgRed = 200;
+    CLayer layer;
+    auto* blocker = new CBlocker;
+    Shape(*blocker, layer, 0, 0, {{0, 0}, {40, 0}, {40, 40}, {0, 40}});
+    PushKey(blocker->m_arrPath, 0, 20, 20);
+    layer.m_arrBlockers.Add(blocker);
+    layer.MoveBlockers(0);
+    ASSERT_NE(blocker->Bitmap(), nullptr) << "the first move builds the image";
+
+    // A dirty blocker is rebuilt even when nothing moved, and is clean afterwards.
+    m_app.m_nBgRed = 100;
+    blocker->m_bImageDirty = 1;
+    layer.MoveBlockers(0);
+    EXPECT_EQ(blocker->Bitmap()[0], 100);
+    EXPECT_EQ(blocker->m_bImageDirty, 0);
+
+    struct
+    {
+        int bShowObjects;
+        float fActive;
+        bool bDrawn;
+    } cases[] = {{1, 1.0f, true}, {0, 1.0f, false}, {1, 0.0f, false}};
+    for (const auto& c : cases)
+    {
+        Clear();
+        layer.m_bShowObjects = c.bShowObjects;
+        blocker->m_fActive = c.fActive;
+        layer.DrawBlockers(0, 0, 1.0f, -1, kHeight, 0);
+        Grab();
+        EXPECT_TRUE(NearColor(Stage(40, 40), c.bDrawn ? RGBA{100, 0, 0, 255} : RGBA{0, 0, 0, 255}, 1))
+            << c.bShowObjects << " " << c.fActive;
+    }
+}
