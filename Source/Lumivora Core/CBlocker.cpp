@@ -10,6 +10,7 @@
 #include "LvCurves.h"
 #include "LvGeometry.h"
 #include "LvKeyArrays.h"
+#include "LvOwnedObjects.h"
 #include "LvKeyLayouts.h"
 #include "LvKeyShift.h"
 #include "LvMotionPath.h"
@@ -451,13 +452,9 @@ void CBlocker::Serialize(CLvArchive& ar)
     m_nGreen = green;
     m_nBlue = blue;
     Lv_DeleteObjects(m_arrPath);
-    m_arrPath.Serialize(ar);
-    Lv_CheckLoadedKeys(ar, m_arrPath, &CKey::classCKey);
+    Lv_ReadOwnedObjects(ar, m_arrPath, &CKey::classCKey);
     Lv_DeleteObjects(m_arrPoints);
-    m_arrPoints.Serialize(ar);
-    Lv_CheckLoadedKeys(ar, m_arrPoints, &CEPoint::classCEPoint);
-    m_arrActive.Serialize(ar);
-    Lv_CheckLoadedKeys(ar, m_arrActive, &CDataKey::classCDataKey);
-    m_arrAngle.Serialize(ar);
-    Lv_CheckLoadedKeys(ar, m_arrAngle, &CDataKey::classCDataKey);
+    Lv_ReadOwnedObjects(ar, m_arrPoints, &CEPoint::classCEPoint);
+    Lv_ReadOwnedObjects(ar, m_arrActive, &CDataKey::classCDataKey);
+    Lv_ReadOwnedObjects(ar, m_arrAngle, &CDataKey::classCDataKey);
 }

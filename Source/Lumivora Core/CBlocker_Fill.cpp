@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -86,6 +88,80 @@ void AdvanceList(CBlocker::EdgeState*& head, int CBlocker::EdgeState::*pos, int 
         link = &e->m_pNext;
     }
 }
+// The fields one pass works with: the row pass steps down the rows and tracks each edge's
+// column, the column pass steps across the columns and tracks its row.
+struct SPass
+{
+    int CBlocker::EdgeState::*pPos;   // where the edge crosses the current row (column)
+    int CBlocker::EdgeState::*pStart; // its first row (column)
+    int CBlocker::EdgeState::*pStep;
+    int CBlocker::EdgeState::*pDir;
+};
+constexpr SPass kRowPass = {&CBlocker::EdgeState::m_nX, &CBlocker::EdgeState::m_nStartY,
+                            &CBlocker::EdgeState::m_nStepX, &CBlocker::EdgeState::m_nDirX};
+constexpr SPass kColumnPass = {&CBlocker::EdgeState::m_nY, &CBlocker::EdgeState::m_nStartX,
+                               &CBlocker::EdgeState::m_nStepY, &CBlocker::EdgeState::m_nDirY};
+
+// The edge list of one pass, sorted by first row (column), then by position; an edge goes
+// before equal ones. Each vertex is given as (across, along): (column, row) for the row pass,
+// (row, column) for the column pass. Edges that run along one row (column) are skipped: the
+// other pass covers them.
+CBlocker::EdgeState* BuildList(CBlocker::EdgeState* edges, const std::vector<std::pair<int, int>>& vertices,
+                               const SPass& pass)
+{
+    CBlocker::EdgeState* head = nullptr;
+    int used = 0;
+    auto [prevAcross, prevAlong] = vertices.back();
+    for (const auto& [across, along] : vertices)
+    {
+        int sa = prevAcross, sl = prevAlong, ea = across, el = along;
+        prevAcross = across;
+        prevAlong = along;
+        if (sl == el)
+            continue;
+        if (sl > el)
+        {
+            std::swap(sa, ea);
+            std::swap(sl, el);
+        }
+        const int run = el - sl;
+        const int drift = ea - sa;
+        const int absDrift = std::abs(drift);
+        CBlocker::EdgeState* e = &edges[used++];
+        e->*pass.pDir = drift > 0 ? 1 : -1;
+        e->*pass.pPos = sa;
+        e->*pass.pStart = sl;
+        if (absDrift > run)
+        {
+            e->*pass.pStep = (absDrift / run) * (e->*pass.pDir);
+            e->m_nErrorUp = absDrift % run;
+        }
+        else
+        {
+            e->*pass.pStep = 0;
+            e->m_nErrorUp = absDrift;
+        }
+        e->m_nError = drift < 0 ? 1 - run : 0;
+        e->m_nErrorDown = run;
+        e->m_nCount = run;
+        InsertBefore(head, e, [e, &pass](const CBlocker::EdgeState& other) {
+            return other.*pass.pStart > e->*pass.pStart ||
+                   (other.*pass.pStart == e->*pass.pStart && other.*pass.pPos >= e->*pass.pPos);
+        });
+    }
+    return head;
+}
+
+// Moves the edges that start at line from the list to the active list, in order of position.
+void MoveStarting(CBlocker::EdgeState*& list, CBlocker::EdgeState*& active, int line, const SPass& pass)
+{
+    while (list != nullptr && list->*pass.pStart == line)
+    {
+        CBlocker::EdgeState* e = list;
+        list = e->m_pNext;
+        InsertBefore(active, e, [e, &pass](const CBlocker::EdgeState& other) { return other.*pass.pPos >= e->*pass.pPos; });
+    }
+}
 }
 
 void CBlocker::FillVertex(int k, int x0, int y0, int& x, int& y) const
@@ -153,61 +229,19 @@ int CBlocker::FillPolygon(int x0, int y0)
 
 void CBlocker::BuildGET(EdgeState* edges, int x0, int y0)
 {
-    m_pEdges = nullptr;
-    const int count = m_arrPoints.GetSize();
-    int used = 0;
-    int px = 0;
-    int py = 0;
-    FillVertex(count - 1, x0, y0, px, py);
-    for (int k = 0; k < count; ++k)
+    std::vector<std::pair<int, int>> vertices;
+    for (int k = 0; k < m_arrPoints.GetSize(); ++k)
     {
-        int x = 0;
-        int y = 0;
+        int x = 0, y = 0;
         FillVertex(k, x0, y0, x, y);
-        int sx = px, sy = py, ex = x, ey = y;
-        px = x;
-        py = y;
-        if (sy == ey)
-            continue; // horizontal: the column pass covers it
-        if (sy > ey)
-        {
-            std::swap(sx, ex);
-            std::swap(sy, ey);
-        }
-        const int dy = ey - sy;
-        const int dx = ex - sx;
-        const int adx = std::abs(dx);
-        EdgeState* e = &edges[used++];
-        e->m_nDirX = dx > 0 ? 1 : -1;
-        e->m_nX = sx;
-        e->m_nStartY = sy;
-        if (adx > dy)
-        {
-            e->m_nStepX = (adx / dy) * e->m_nDirX;
-            e->m_nErrorUp = adx % dy;
-        }
-        else
-        {
-            e->m_nStepX = 0;
-            e->m_nErrorUp = adx;
-        }
-        e->m_nError = dx < 0 ? 1 - dy : 0;
-        e->m_nErrorDown = dy;
-        e->m_nCount = dy;
-        InsertBefore(m_pEdges, e, [e](const EdgeState& other) {
-            return other.m_nStartY > e->m_nStartY || (other.m_nStartY == e->m_nStartY && other.m_nX >= e->m_nX);
-        });
+        vertices.emplace_back(x, y);
     }
+    m_pEdges = BuildList(edges, vertices, kRowPass);
 }
 
 void CBlocker::MoveXSortedToAET(int row)
 {
-    while (m_pEdges != nullptr && m_pEdges->m_nStartY == row)
-    {
-        EdgeState* e = m_pEdges;
-        m_pEdges = e->m_pNext;
-        InsertBefore(m_pActiveEdges, e, [e](const EdgeState& other) { return other.m_nX >= e->m_nX; });
-    }
+    MoveStarting(m_pEdges, m_pActiveEdges, row, kRowPass);
 }
 
 void CBlocker::ScanOutAET(int row)
@@ -236,7 +270,7 @@ void CBlocker::ScanOutAET(int row)
 
 void CBlocker::AdvanceAET()
 {
-    AdvanceList(m_pActiveEdges, &EdgeState::m_nX, &EdgeState::m_nStepX, &EdgeState::m_nDirX);
+    AdvanceList(m_pActiveEdges, kRowPass.pPos, kRowPass.pStep, kRowPass.pDir);
 }
 
 void CBlocker::XSortAET()
@@ -246,61 +280,19 @@ void CBlocker::XSortAET()
 
 void CBlocker::BuildGET2(EdgeState* edges, int x0, int y0)
 {
-    m_pEdges = nullptr;
-    const int count = m_arrPoints.GetSize();
-    int used = 0;
-    int px = 0;
-    int py = 0;
-    FillVertex(count - 1, x0, y0, px, py);
-    for (int k = 0; k < count; ++k)
+    std::vector<std::pair<int, int>> vertices;
+    for (int k = 0; k < m_arrPoints.GetSize(); ++k)
     {
-        int x = 0;
-        int y = 0;
+        int x = 0, y = 0;
         FillVertex(k, x0, y0, x, y);
-        int sx = px, sy = py, ex = x, ey = y;
-        px = x;
-        py = y;
-        if (sx == ex)
-            continue; // vertical: the row pass covers it
-        if (sx > ex)
-        {
-            std::swap(sx, ex);
-            std::swap(sy, ey);
-        }
-        const int dx = ex - sx;
-        const int dy = ey - sy;
-        const int ady = std::abs(dy);
-        EdgeState* e = &edges[used++];
-        e->m_nDirY = dy > 0 ? 1 : -1;
-        e->m_nY = sy;
-        e->m_nStartX = sx;
-        if (ady > dx)
-        {
-            e->m_nStepY = (ady / dx) * e->m_nDirY;
-            e->m_nErrorUp = ady % dx;
-        }
-        else
-        {
-            e->m_nStepY = 0;
-            e->m_nErrorUp = ady;
-        }
-        e->m_nError = dy < 0 ? 1 - dx : 0;
-        e->m_nErrorDown = dx;
-        e->m_nCount = dx;
-        InsertBefore(m_pEdges, e, [e](const EdgeState& other) {
-            return other.m_nStartX > e->m_nStartX || (other.m_nStartX == e->m_nStartX && other.m_nY >= e->m_nY);
-        });
+        vertices.emplace_back(y, x);
     }
+    m_pEdges = BuildList(edges, vertices, kColumnPass);
 }
 
 void CBlocker::MoveYSortedToAET(int column)
 {
-    while (m_pEdges != nullptr && m_pEdges->m_nStartX == column)
-    {
-        EdgeState* e = m_pEdges;
-        m_pEdges = e->m_pNext;
-        InsertBefore(m_pActiveEdges, e, [e](const EdgeState& other) { return other.m_nY >= e->m_nY; });
-    }
+    MoveStarting(m_pEdges, m_pActiveEdges, column, kColumnPass);
 }
 
 void CBlocker::ScanOutAET2(int column)
@@ -324,7 +316,7 @@ void CBlocker::ScanOutAET2(int column)
 
 void CBlocker::AdvanceAET2()
 {
-    AdvanceList(m_pActiveEdges, &EdgeState::m_nY, &EdgeState::m_nStepY, &EdgeState::m_nDirY);
+    AdvanceList(m_pActiveEdges, kColumnPass.pPos, kColumnPass.pStep, kColumnPass.pDir);
 }
 
 void CBlocker::YSortAET()
