@@ -242,12 +242,10 @@ TEST_F(LayerArchiveTest, AnObjectOfTheWrongKindInAListIsRefused)
 TEST_F(LayerArchiveTest, ListsThatReferBackToAnObjectAlreadyReadAreRefused)
 {
     // An empty name, then an emitter list of one element that is the layer itself (object
-    // index 2 after the class): kept, it would be deleted with the layer it belongs to.
-    const std::string name = "CLayer";
-    SceneBytes bytes = {0xFF, 0xFF, 8, 0, static_cast<uint8_t>(name.size()), 0};
-    bytes.insert(bytes.end(), name.begin(), name.end());
-    bytes.insert(bytes.end(), {0x00, 0x01, 0x00, 0x02, 0x00});
+    // index 2 after the class): kept, it would be deleted with the layer it belongs to. It is
+    // no emitter, so the list refuses it by its class.
+    const SceneBytes bytes = {0xFF, 0xFF, 8, 0, 6, 0, 'C', 'L', 'a', 'y', 'e', 'r', 0x00, 0x01, 0x00, 0x02, 0x00};
     int cause = 0;
     EXPECT_EQ(LoadSceneObject(bytes, &cause), nullptr);
-    EXPECT_EQ(cause, CLvArchiveException::kBadIndex);
+    EXPECT_EQ(cause, CLvArchiveException::kBadClass);
 }
