@@ -163,7 +163,7 @@ public:
     int LoadMovieFrame(int n);
     // Footage colour at (x, y) from the footage centre, red + 256 green + 65536 blue; alpha
     // its keyed alpha (255 unless keying). The project's background colour without footage.
-    int GetColorAtPoint(float x, float y, unsigned char* alpha);
+    uint32_t GetColorAtPoint(float x, float y, unsigned char* alpha) override;
     void MakeSmallGWorld(int w, int h);
     void CreateThumbnail(int w, int h, int stageW, int stageH);
     void CheckUsesGetColorParticles();

@@ -283,7 +283,7 @@ int CLayer::LoadMovieFrame(int n)
     return 1;
 }
 
-int CLayer::GetColorAtPoint(float x, float y, unsigned char* alpha)
+uint32_t CLayer::GetColorAtPoint(float x, float y, unsigned char* alpha)
 {
     if (!m_bBgLoaded || !m_pBgPixels || m_nBgWidth <= 0 || m_nBgHeight <= 0)
     {

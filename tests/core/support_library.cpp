@@ -26,7 +26,7 @@ CEmitterGroup* AddTestFolder(CLvObArray& folders, const char* name, int template
         for (int p = 0; p < particleTypes; ++p)
             type->m_arrParticleTypes.Add(new CEmParticleType);
         type->m_pThumbnail = new unsigned char[kLvThumbnailBytes];
-        std::memset(type->m_pThumbnail, (folderNumber * 16 + t) & 0xFF, kLvThumbnailBytes);
+        std::memset(type->m_pThumbnail, (folderNumber * 16 + t + 1) & 0xFF, kLvThumbnailBytes);
         folder->m_arrEmitterTypes.Add(type);
         auto* emitter = new CEmitter;
         emitter->m_pEmitterType = type;

@@ -16,7 +16,7 @@
 class CEmitterGroup;
 
 // Appends a folder of `templates` templates, each with `particleTypes` particle types, a
-// thumbnail filled with the byte (folder number * 16 + template number) and a library emitter
+// thumbnail filled with the byte (folder number * 16 + template number + 1) and a library emitter
 // bound to it.
 CEmitterGroup* AddTestFolder(CLvObArray& folders, const char* name, int templates, int particleTypes = 0);
 

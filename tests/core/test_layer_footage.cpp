@@ -251,7 +251,7 @@ TEST_F(FootageTest, ColourSamples)
     m_app.m_nBgBlue = 3;
     CLayer layer;
     unsigned char alpha = 0;
-    EXPECT_EQ(layer.GetColorAtPoint(5, 5, &alpha), 1 + 2 * 256 + 3 * 65536) << "no footage: the background";
+    EXPECT_EQ(static_cast<int>(layer.GetColorAtPoint(5, 5, &alpha)), 1 + 2 * 256 + 3 * 65536) << "no footage: the background";
     EXPECT_EQ(alpha, 255);
 
     // 4 x 2 footage, rows top first: red = 10 * column + row, alpha 100.
@@ -273,7 +273,7 @@ TEST_F(FootageTest, ColourSamples)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(layer.GetColorAtPoint(c.fX, c.fY, &alpha), c.nRed + 7 * 256 + 9 * 65536) << c.fX << ", " << c.fY;
+        EXPECT_EQ(static_cast<int>(layer.GetColorAtPoint(c.fX, c.fY, &alpha)), c.nRed + 7 * 256 + 9 * 65536) << c.fX << ", " << c.fY;
         EXPECT_EQ(alpha, 255) << "alpha without keying";
     }
     layer.m_bKeying = 1;
@@ -559,5 +559,5 @@ TEST_F(FootageTest, CopyLoadsItsOwnFootageAndRemovalForgetsIt)
     EXPECT_EQ(src.m_nBgImage, -1);
     EXPECT_STREQ(src.m_strBgFolder, "");
     unsigned char alpha = 0;
-    EXPECT_EQ(copy.GetColorAtPoint(0, 0, &alpha), 40 + 50 * 256 + 60 * 65536) << "the copy keeps its own";
+    EXPECT_EQ(static_cast<int>(copy.GetColorAtPoint(0, 0, &alpha)), 40 + 50 * 256 + 60 * 65536) << "the copy keeps its own";
 }
