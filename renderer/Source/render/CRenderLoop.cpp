@@ -32,6 +32,7 @@ CRenderLoop::CRenderLoop(const SRenderLoopSpec& spec, IFrameSource& source, IFra
     // Every buffer is made once for the whole render.
     m_nPixels = size_t(spec.nWidth) * size_t(spec.nHeight);
     m_arrOutput.resize(m_nPixels * 4);
+    m_arrWriting.resize(m_nPixels * 4);
     if (spec.bSaveAlpha)
         m_arrAlpha.resize(m_nPixels);
     if (spec.bFields)
@@ -40,6 +41,13 @@ CRenderLoop::CRenderLoop(const SRenderLoopSpec& spec, IFrameSource& source, IFra
         if (spec.bSaveAlpha)
             m_arrFieldAlpha.resize(m_nPixels);
     }
+}
+
+void CRenderLoop::WaitForWrite()
+{
+    // A write error reaches the caller from here.
+    if (m_writing.valid())
+        m_writing.get();
 }
 
 void CRenderLoop::ReadPicture(GLenum eBuffer, bool bAlpha, uint8_t* pTarget)
@@ -84,6 +92,16 @@ void CRenderLoop::DrawField(int nFrame, bool bSecondField, bool& bFirstCall)
 SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& cancelled)
 {
     SRenderLoopResult result;
+    // Whatever ends the run, the writing thread is done with the buffers before they go.
+    struct StWriteDone
+    {
+        std::future<void>& writing;
+        ~StWriteDone()
+        {
+            if (writing.valid())
+                writing.wait();
+        }
+    } writeDone{m_writing};
     m_source.Prepare(m_spec.nWidth, m_spec.nHeight);
     const int nTotal = m_spec.nLast - m_spec.nFirst + 1;
     bool bFirstCall = true;
@@ -111,8 +129,14 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
         else
             CFrameComposer::SetOpaque(m_arrOutput.data(), m_nPixels);
 
-        m_sink.WriteFrame(lvmedia::RgbaView::BottomUp(m_arrOutput.data(), m_spec.nWidth, m_spec.nHeight),
-                          nFrame + 1);
+        // The frame is written on a second thread while the next one is drawn; frames still
+        // reach the sink one at a time and in order.
+        WaitForWrite();
+        m_arrWriting.swap(m_arrOutput);
+        m_writing = std::async(std::launch::async, [this, nNumber = nFrame + 1] {
+            m_sink.WriteFrame(lvmedia::RgbaView::BottomUp(m_arrWriting.data(), m_spec.nWidth, m_spec.nHeight),
+                              nNumber);
+        });
         ++result.nFramesWritten;
         if (progress)
             progress(result.nFramesWritten, nTotal);
@@ -123,5 +147,6 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
             break;
         }
     }
+    WaitForWrite();
     return result;
 }
