@@ -1,6 +1,6 @@
 #include "CRenderLoop.h"
 
-#include "FramePixels.h"
+#include "CFrameComposer.h"
 
 #include <algorithm>
 
@@ -32,6 +32,7 @@ CRenderLoop::CRenderLoop(const SRenderLoopSpec& spec, IFrameSource& source, IFra
     // Every buffer is made once for the whole render.
     m_nPixels = size_t(spec.nWidth) * size_t(spec.nHeight);
     m_arrOutput.resize(m_nPixels * 4);
+    m_arrWriting.resize(m_nPixels * 4);
     if (spec.bSaveAlpha)
         m_arrAlpha.resize(m_nPixels);
     if (spec.bFields)
@@ -40,6 +41,13 @@ CRenderLoop::CRenderLoop(const SRenderLoopSpec& spec, IFrameSource& source, IFra
         if (spec.bSaveAlpha)
             m_arrFieldAlpha.resize(m_nPixels);
     }
+}
+
+void CRenderLoop::WaitForWrite()
+{
+    // A write error reaches the caller from here.
+    if (m_writing.valid())
+        m_writing.get();
 }
 
 void CRenderLoop::ReadPicture(GLenum eBuffer, bool bAlpha, uint8_t* pTarget)
@@ -84,9 +92,18 @@ void CRenderLoop::DrawField(int nFrame, bool bSecondField, bool& bFirstCall)
 SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& cancelled)
 {
     SRenderLoopResult result;
+    // Whatever ends the run, the writing thread is done with the buffers before they go.
+    struct StWriteDone
+    {
+        std::future<void>& writing;
+        ~StWriteDone()
+        {
+            if (writing.valid())
+                writing.wait();
+        }
+    } writeDone{m_writing};
     m_source.Prepare(m_spec.nWidth, m_spec.nHeight);
     const int nTotal = m_spec.nLast - m_spec.nFirst + 1;
-    const size_t nRowBytes = size_t(m_spec.nWidth) * 4;
     bool bFirstCall = true;
 
     // The project is always stepped from frame 0, so a range alone draws what the same frames
@@ -101,19 +118,25 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
 
         if (m_spec.bFields)
         {
-            InterleaveFields(m_arrOutput.data(), m_arrField.data(), m_spec.nHeight, nRowBytes,
-                             m_spec.bUpperFirst);
+            CFrameComposer::InterleaveField(m_arrOutput.data(), m_arrField.data(), m_spec.nWidth, m_spec.nHeight,
+                                            4, m_spec.bUpperFirst);
             if (m_spec.bSaveAlpha)
-                InterleaveFields(m_arrAlpha.data(), m_arrFieldAlpha.data(), m_spec.nHeight,
-                                 size_t(m_spec.nWidth), m_spec.bUpperFirst);
+                CFrameComposer::InterleaveField(m_arrAlpha.data(), m_arrFieldAlpha.data(), m_spec.nWidth,
+                                                m_spec.nHeight, 1, m_spec.bUpperFirst);
         }
         if (m_spec.bSaveAlpha)
-            CombineAlpha(m_arrOutput.data(), m_arrAlpha.data(), m_nPixels, m_spec.bKeepBlack);
+            CFrameComposer::CombineAlpha(m_arrOutput.data(), m_arrAlpha.data(), m_nPixels, m_spec.bKeepBlack);
         else
-            SetOpaque(m_arrOutput.data(), m_nPixels);
+            CFrameComposer::SetOpaque(m_arrOutput.data(), m_nPixels);
 
-        m_sink.WriteFrame(lvmedia::RgbaView::BottomUp(m_arrOutput.data(), m_spec.nWidth, m_spec.nHeight),
-                          nFrame + 1);
+        // The frame is written on a second thread while the next one is drawn; frames still
+        // reach the sink one at a time and in order.
+        WaitForWrite();
+        m_arrWriting.swap(m_arrOutput);
+        m_writing = std::async(std::launch::async, [this, nNumber = nFrame + 1] {
+            m_sink.WriteFrame(lvmedia::RgbaView::BottomUp(m_arrWriting.data(), m_spec.nWidth, m_spec.nHeight),
+                              nNumber);
+        });
         ++result.nFramesWritten;
         if (progress)
             progress(result.nFramesWritten, nTotal);
@@ -124,5 +147,6 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
             break;
         }
     }
+    WaitForWrite();
     return result;
 }

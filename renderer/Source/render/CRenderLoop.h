@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <vector>
 
 struct SRenderLoopSpec
@@ -50,20 +51,25 @@ public:
 
     CRenderLoop(const SRenderLoopSpec& spec, IFrameSource& source, IFrameSink& sink);
 
-    // Runs the whole range. Sink errors are thrown to the caller, which still finishes the
-    // sink; everything written before stays.
+    // Runs the whole range; each frame is written on a second thread while the next one is
+    // drawn, and every write has ended when Run returns. Sink errors are thrown to the
+    // caller, which still finishes the sink; everything written before stays.
     SRenderLoopResult Run(const Progress& progress = {}, const Cancelled& cancelled = {});
 
 private:
     // Reads one picture, colour (RGBA) or alpha (red channel), from the buffer into pTarget.
     void ReadPicture(GLenum eBuffer, bool bAlpha, uint8_t* pTarget);
     void DrawField(int nFrame, bool bSecondField, bool& bFirstCall);
+    // Waits for the frame being written; throws what its write threw.
+    void WaitForWrite();
 
     SRenderLoopSpec m_spec;
     IFrameSource& m_source;
     IFrameSink& m_sink;
     size_t m_nPixels = 0;
     std::vector<uint8_t> m_arrOutput;     // W x H x 4, bottom row first
+    std::vector<uint8_t> m_arrWriting;    // the frame the writing thread has
+    std::future<void> m_writing;
     std::vector<uint8_t> m_arrAlpha;      // W x H
     std::vector<uint8_t> m_arrField;      // the first field's colour
     std::vector<uint8_t> m_arrFieldAlpha; // the first field's alpha
