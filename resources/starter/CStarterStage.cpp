@@ -142,6 +142,7 @@ std::vector<uint8_t> Lv_ThumbnailFromFrame(const std::vector<uint8_t>& rgbaBotto
         {
             const int x0 = tx * width / kSide, x1 = std::max(x0 + 1, (tx + 1) * width / kSide);
             unsigned sum[3] = {0, 0, 0};
+            uint8_t peak[3] = {0, 0, 0};
             for (int y = y0; y < y1; ++y)
             {
                 // Thumbnail rows run from the top; the frame's from the bottom.
@@ -150,14 +151,18 @@ std::vector<uint8_t> Lv_ThumbnailFromFrame(const std::vector<uint8_t>& rgbaBotto
                 {
                     const uint8_t* p = &rgbaBottomUp[(row + static_cast<size_t>(x)) * 4];
                     for (int c = 0; c < 3; ++c)
+                    {
                         sum[c] += p[c];
+                        peak[c] = std::max(peak[c], p[c]);
+                    }
                 }
             }
+            // Half the mean and half the brightest pixel: a plain mean would wash thin sparks
+            // and streaks out of a picture a sixth of the frame's size.
             const unsigned n = static_cast<unsigned>((y1 - y0) * (x1 - x0));
             uint8_t* out = &bgra[static_cast<size_t>(ty * kSide + tx) * 4];
-            out[0] = static_cast<uint8_t>(sum[2] / n);
-            out[1] = static_cast<uint8_t>(sum[1] / n);
-            out[2] = static_cast<uint8_t>(sum[0] / n);
+            for (int c = 0; c < 3; ++c)
+                out[2 - c] = static_cast<uint8_t>((sum[c] / n + peak[c]) / 2);
             out[3] = 255;
         }
     }

@@ -55,6 +55,6 @@ private:
     bool m_bTexturesDirty = true;
 };
 
-// The frame of a stage as a 48 x 48 library thumbnail: a box-filtered copy, top row first,
-// bytes blue, green, red, alpha.
+// The frame of a stage as a 48 x 48 library thumbnail, top row first, bytes blue, green, red,
+// alpha (opaque).
 std::vector<uint8_t> Lv_ThumbnailFromFrame(const std::vector<uint8_t>& rgbaBottomUp, int width, int height);

@@ -144,9 +144,9 @@ void RisingSmoke(CStarterKit& k)
 {
     k.Area(20, 4).Direction(90, 15);
     k.Particles("Smoke", k.s.pSmokePuff)
-        .Number(12)
+        .Number(20)
         .Life(4, 2)
-        .Size(14, 8)
+        .Size(18, 8)
         .Velocity(60, 30)
         .Weight(-0.1f)
         .Wander(10)
@@ -154,7 +154,7 @@ void RisingSmoke(CStarterKit& k)
         .Spin(0, 40)
         .SizeOverLife({{0, 0.5f}, {1, 2}})
         .Colors({{0, 170, 170, 175}, {1, 120, 120, 125}})
-        .Alphas({{0, 0}, {0.15f, 120}, {0.6f, 70}, {1, 0}});
+        .Alphas({{0, 0}, {0.15f, 90}, {0.6f, 55}, {1, 0}});
 }
 
 void SteamVent(CStarterKit& k)
@@ -176,14 +176,15 @@ void SteamVent(CStarterKit& k)
 
 void WeldingSparks(CStarterKit& k)
 {
-    k.Direction(90, 160);
+    // Sprayed out and down from the weld, falling away.
+    k.Direction(-90, 220);
     k.Particles("Sparks", k.s.pSparkStreak)
         .Additive()
         .AlignToMotion()
         .Number(250)
         .Life(0.6f, 1)
-        .Size(6, 6)
-        .Velocity(380, 500)
+        .Size(9, 6)
+        .Velocity(300, 500)
         .Weight(4)
         .Colors({{0, 255, 255, 230}, {0.3f, 255, 210, 110}, {1, 255, 90, 10}})
         .Alphas({{0, 255}, {0.7f, 220}, {1, 0}});
@@ -357,23 +358,11 @@ void HealingAura(CStarterKit& k)
 
 // ---- Explosions ---------------------------------------------------------------------------
 
+// The smoke is born a frame before the fire, so the fire's light is drawn over it.
 void Fireball(CStarterKit& k)
 {
-    k.Particles("Fire", k.s.pSmokePuff)
-        .Additive()
-        .OverFrames(101, {{0, 3000}, {3, 3000}, {4, 0}})
-        .Life(1, 1)
-        .Size(30, 30)
-        .Velocity(180, 240)
-        .Weight(-0.3f)
-        .RandomAngle()
-        .Spin(0, 120)
-        .SizeOverLife({{0, 0.5f}, {0.3f, 1.2f}, {1, 1.6f}})
-        .VelocityOverLife({{0, 1}, {0.3f, 0.3f}, {1, 0.1f}})
-        .Colors({{0, 255, 255, 220}, {0.15f, 255, 200, 80}, {0.5f, 220, 80, 10}, {1, 60, 20, 10}})
-        .Alphas({{0, 255}, {0.5f, 200}, {1, 0}});
     k.Particles("Smoke", k.s.pSmokePuff)
-        .OverFrames(101, {{0, 600}, {5, 600}, {6, 0}})
+        .OverFrames(101, {{0, 900}, {3, 900}, {4, 0}})
         .Life(3, 2)
         .Size(30, 20)
         .Velocity(120, 120)
@@ -382,8 +371,21 @@ void Fireball(CStarterKit& k)
         .Spin(0, 60)
         .SizeOverLife({{0, 0.6f}, {1, 2.2f}})
         .VelocityOverLife({{0, 1}, {0.3f, 0.2f}, {1, 0.1f}})
-        .Colors({{0, 50, 45, 40}, {1, 80, 80, 80}})
+        .Colors({{0, 40, 35, 30}, {1, 80, 80, 80}})
         .Alphas({{0, 0}, {0.15f, 150}, {1, 0}});
+    k.Particles("Fire", k.s.pSmokePuff)
+        .Additive()
+        .OverFrames(101, {{0, 0}, {1, 1500}, {4, 1500}, {5, 0}})
+        .Life(1, 1)
+        .Size(30, 30)
+        .Velocity(180, 240)
+        .Weight(-0.3f)
+        .RandomAngle()
+        .Spin(0, 120)
+        .SizeOverLife({{0, 0.5f}, {0.3f, 1.2f}, {1, 1.6f}})
+        .VelocityOverLife({{0, 1}, {0.3f, 0.3f}, {1, 0.1f}})
+        .Colors({{0, 255, 240, 190}, {0.15f, 255, 190, 70}, {0.5f, 220, 80, 10}, {1, 60, 20, 10}})
+        .Alphas({{0, 160}, {0.5f, 110}, {1, 0}});
     k.Particles("Sparks", k.s.pSparkStreak)
         .Additive()
         .AlignToMotion()
