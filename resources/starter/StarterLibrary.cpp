@@ -466,7 +466,7 @@ void FireworkBurst(CStarterKit& k)
         .Number(1500)
         .Life(1.4f, 0.8f)
         .Size(3.5f, 2)
-        .Velocity(170, 80)
+        .Velocity(170, 220)
         .Weight(0.6f)
         .Colors({{0, 255, 255, 240}, {0.25f, 255, 220, 120}, {0.7f, 255, 120, 60}, {1, 200, 40, 40}})
         .Alphas({{0, 255}, {0.8f, 220}, {1, 0}});

@@ -57,15 +57,10 @@ void Lv_RenderStarterThumbnails()
     });
 }
 
-SStarterPicture Lv_StarterContactSheet(int columns, int cell)
+SStarterPicture Lv_PictureGrid(const std::vector<SStarterPicture>& cells, int columns, int cellWidth, int cellHeight)
 {
-    std::vector<SStarterPicture> cells;
-    ForEachLibraryTemplate([&](CEmitterType& type) {
-        const std::string name(type.m_strName);
-        cells.push_back(Lv_RenderStarterTemplate(name, {Lv_StarterViewOf(name).nBestFrame}).front());
-    });
     const int rows = (static_cast<int>(cells.size()) + columns - 1) / columns;
-    SStarterPicture sheet{columns * cell, rows * cell, {}};
+    SStarterPicture sheet{columns * cellWidth, rows * cellHeight, {}};
     sheet.rgba.assign(static_cast<size_t>(sheet.nWidth) * static_cast<size_t>(sheet.nHeight) * 4, 40);
     for (size_t k = 0; k < cells.size(); ++k)
     {
@@ -73,19 +68,30 @@ SStarterPicture Lv_StarterContactSheet(int columns, int cell)
         const int cx = static_cast<int>(k) % columns, cy = static_cast<int>(k) / columns;
         // Nearest-pixel scaling into the cell, a one-pixel grey line between cells; the
         // sheet's rows run from the bottom like the frames'.
-        for (int y = 1; y < cell; ++y)
+        for (int y = 1; y < cellHeight; ++y)
         {
-            const int sy = c.nHeight - 1 - y * c.nHeight / cell; // from the top of the frame
-            const int outY = sheet.nHeight - 1 - (cy * cell + y);
-            for (int x = 1; x < cell; ++x)
+            const int sy = c.nHeight - 1 - y * c.nHeight / cellHeight; // from the top of the frame
+            const int outY = sheet.nHeight - 1 - (cy * cellHeight + y);
+            for (int x = 1; x < cellWidth; ++x)
             {
-                const int sx = x * c.nWidth / cell;
-                const uint8_t* src = &c.rgba[(static_cast<size_t>(sy) * static_cast<size_t>(c.nWidth) + static_cast<size_t>(sx)) * 4];
-                uint8_t* dst = &sheet.rgba[(static_cast<size_t>(outY) * static_cast<size_t>(sheet.nWidth) + static_cast<size_t>(cx * cell + x)) * 4];
-                std::memcpy(dst, src, 3);
-                dst[3] = 255;
+                const int sx = x * c.nWidth / cellWidth;
+                const size_t from = static_cast<size_t>(sy) * static_cast<size_t>(c.nWidth) + static_cast<size_t>(sx);
+                const size_t to = static_cast<size_t>(outY) * static_cast<size_t>(sheet.nWidth) +
+                                  static_cast<size_t>(cx * cellWidth + x);
+                std::memcpy(&sheet.rgba[to * 4], &c.rgba[from * 4], 3);
+                sheet.rgba[to * 4 + 3] = 255;
             }
         }
     }
     return sheet;
+}
+
+SStarterPicture Lv_StarterContactSheet(int columns, int cell)
+{
+    std::vector<SStarterPicture> cells;
+    ForEachLibraryTemplate([&](CEmitterType& type) {
+        const std::string name(type.m_strName);
+        cells.push_back(Lv_RenderStarterTemplate(name, {Lv_StarterViewOf(name).nBestFrame}).front());
+    });
+    return Lv_PictureGrid(cells, columns, cell, cell);
 }

@@ -19,6 +19,9 @@ std::vector<SStarterPicture> Lv_RenderStarterTemplate(const std::string& name, c
 // Gives every template of the current library a thumbnail of itself at its best frame.
 void Lv_RenderStarterThumbnails();
 
-// Every template of the current library at its best frame, side by side in rows of columns
-// cells of cell x cell pixels; bottom row first.
+// Pictures side by side in rows of columns cells of cellWidth x cellHeight pixels (each
+// scaled to its cell), bottom row first.
+SStarterPicture Lv_PictureGrid(const std::vector<SStarterPicture>& cells, int columns, int cellWidth, int cellHeight);
+
+// Every template of the current library at its best frame, in square cells of cell pixels.
 SStarterPicture Lv_StarterContactSheet(int columns, int cell);

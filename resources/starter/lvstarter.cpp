@@ -1,14 +1,16 @@
 // lvstarter: makes the content the programs ship with, at build time, from the recipes in
 // this folder. Usage:
-//   lvstarter --library FILE.lv3 [--contact-sheet FILE.png]
+//   lvstarter --library FILE.lv3 [--contact-sheet FILE.png] [--demo-sheet FILE.png]
 // --library writes the starter emitter library with thumbnails rendered by the engine;
-// --contact-sheet also writes one picture of every template at its best frame (for looking
-// at the recipes, not shipped).
+// --contact-sheet also writes one picture of every template at its best frame, and
+// --demo-sheet four frames of the demo project (for looking at the recipes, not shipped).
 #include "CConsoleHostServices.h"
 #include "CLvGlobal.h"
 #include "Folders.h"
+#include "CStarterStage.h"
 #include "ImageWriter.h"
 #include "LvRegisterCoreClasses.h"
+#include "StarterDemo.h"
 #include "StarterLibrary.h"
 #include "StarterRender.h"
 
@@ -22,7 +24,7 @@ namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: lvstarter --library FILE.lv3 [--contact-sheet FILE.png]\n");
+    std::fprintf(stderr, "usage: lvstarter --library FILE.lv3 [--contact-sheet FILE.png] [--demo-sheet FILE.png]\n");
     return 2;
 }
 
@@ -58,17 +60,36 @@ void WriteLibrary(const std::string& path)
         throw std::runtime_error("the library was not written: " + path);
 }
 
+void WritePicture(const std::string& path, const SStarterPicture& picture)
+{
+    lvmedia::ImageWriter::Write(path, lvmedia::OutputType::Png,
+                                lvmedia::RgbaView::BottomUp(picture.rgba.data(), picture.nWidth, picture.nHeight));
+}
+
 void WriteContactSheet(const std::string& path)
 {
-    const SStarterPicture sheet = Lv_StarterContactSheet(7, 200);
-    lvmedia::ImageWriter::Write(path, lvmedia::OutputType::Png,
-                                lvmedia::RgbaView::BottomUp(sheet.rgba.data(), sheet.nWidth, sheet.nHeight));
+    WritePicture(path, Lv_StarterContactSheet(7, 200));
+}
+
+// Frames 30, 60, 90 and 119 of the demo at half size, two by two.
+void WriteDemoSheet(const std::string& path)
+{
+    CStarterStage stage(kDemoWidth, kDemoHeight);
+    Lv_BuildStarterDemo(stage);
+    std::vector<SStarterPicture> frames;
+    for (int frame = 0; frame < kDemoFrames; ++frame)
+    {
+        std::vector<uint8_t> rgba = stage.Render(frame);
+        if (frame == 30 || frame == 60 || frame == 90 || frame == kDemoFrames - 1)
+            frames.push_back({kDemoWidth, kDemoHeight, std::move(rgba)});
+    }
+    WritePicture(path, Lv_PictureGrid(frames, 2, kDemoWidth / 2, kDemoHeight / 2));
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string library, sheet;
+    std::string library, sheet, demoSheet;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const std::string option = argv[i];
@@ -76,6 +97,8 @@ int main(int argc, char** argv)
             library = argv[i + 1];
         else if (option == "--contact-sheet")
             sheet = argv[i + 1];
+        else if (option == "--demo-sheet")
+            demoSheet = argv[i + 1];
         else
             return Usage();
     }
@@ -94,6 +117,8 @@ int main(int argc, char** argv)
         WriteLibrary(library);
         if (!sheet.empty())
             WriteContactSheet(sheet);
+        if (!demoSheet.empty())
+            WriteDemoSheet(demoSheet);
     }
     catch (const std::exception& e)
     {
