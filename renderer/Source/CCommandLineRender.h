@@ -18,10 +18,9 @@
 class CCommandLineRender : public IRenderWindow
 {
 public:
-    // Makes the frame source of a render from the project just read. This is where the
-    // project's frame composer is plugged in; the program uses the background source until
-    // it exists.
-    using FrameSourceFactory = std::function<std::unique_ptr<IFrameSource>(const CGlowmoteDoc& doc,
+    // Makes the frame source of a render from the project just read (the program draws the
+    // project's layers through the frame composer; tests may draw anything).
+    using FrameSourceFactory = std::function<std::unique_ptr<IFrameSource>(CGlowmoteDoc& doc,
                                                                            const CRenderSettings& settings)>;
 
     CCommandLineRender(CRenderSettings& settings, CRenderLog& log, FrameSourceFactory makeSource,

@@ -1,9 +1,9 @@
 // LvRender: renders a project file to numbered stills or a movie from the command line,
 // without a display.
-#include "CBackgroundFrameSource.h"
 #include "CCommandLineRender.h"
 #include "CConsoleHostServices.h"
 #include "CLvGlobal.h"
+#include "CProjectFrameSource.h"
 #include "CRenderPrefs.h"
 #include "LvRegisterCoreClasses.h"
 
@@ -19,10 +19,21 @@ void OnStopSignal(int)
     gCancelRender = 1;
 }
 
-std::unique_ptr<IFrameSource> MakeFrameSource(const CGlowmoteDoc& doc, const CRenderSettings&)
+std::unique_ptr<IFrameSource> MakeFrameSource(CGlowmoteDoc& doc, const CRenderSettings& settings)
 {
     const SProjectValues& values = doc.Values();
-    return std::make_unique<CBackgroundFrameSource>(values.nBgRed, values.nBgGreen, values.nBgBlue);
+    SProjectLook look;
+    look.nBgRed = values.nBgRed;
+    look.nBgGreen = values.nBgGreen;
+    look.nBgBlue = values.nBgBlue;
+    look.bNoErase = values.nNoErase != 0;
+    look.bMotionBlur = settings.m_nMotionBlur != 0;
+    look.bHQBlur = settings.m_nHQBlur != 0;
+    look.nBlurSubFrames = settings.m_nBlurSubFrames;
+    look.fBlurLength = values.fBlurLength;
+    look.fAlphaThreshold = settings.m_fAlphaThreshold;
+    look.bAlphaOver = settings.m_bAlphaOver;
+    return std::make_unique<CProjectFrameSource>(doc.m_arrLayers, look);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "support_ProjectFile.h"
 
 #include "CLvArchive.h"
+#include "CLvObArray.h"
 
 #include <fstream>
 
@@ -12,9 +13,16 @@ std::vector<uint8_t> MakeProjectBytes(const SProjectFixture& f)
     CLvArchive ar;
     ar.CreateMemory(1);
     ar << CLvString(MAGICS[f.nVersion - 9]) << CLvString("notes");
-    ar.WriteCount(0);
-    ar.WriteCount(0);
-    if (f.bUnknownLayer)
+    for (CLvObArray* pArray : {f.pShapes, f.pTemplates})
+    {
+        if (pArray)
+            pArray->Serialize(ar);
+        else
+            ar.WriteCount(0);
+    }
+    if (f.pLayers)
+        f.pLayers->Serialize(ar);
+    else if (f.bUnknownLayer)
     {
         // A count of one, then a new-class tag, schema, name length and a class name nobody
         // registered.
@@ -49,7 +57,7 @@ std::vector<uint8_t> MakeProjectBytes(const SProjectFixture& f)
     if (f.nVersion >= 14)
         ar << int32_t(f.nFieldRender) << int32_t(f.nUpperFirst);
     if (f.nVersion >= 15)
-        ar << int32_t(0);
+        ar << int32_t(f.nNoErase);
     if (f.nVersion >= 16)
         ar << int32_t(f.nFpsHundredths);
     return ar.GetMemoryData();

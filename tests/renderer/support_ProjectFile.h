@@ -1,11 +1,13 @@
 // Project files for the renderer's tests, written field by field with the core's archive in
-// the layout of each version, with empty scene arrays.
+// the layout of each version; the scene arrays are empty unless the fixture names them.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+class CLvObArray;
 
 struct SProjectFixture
 {
@@ -24,6 +26,13 @@ struct SProjectFixture
     int nFpsHundredths = 0;
     // A layer array of one element of a class the renderer does not know.
     bool bUnknownLayer = false;
+    int nNoErase = 0;
+    // The scene: project shapes, emitter templates and layers, stored as the program stores
+    // them (templates and shapes must be m_app's project arrays, where the objects that
+    // refer to them look their indexes up).
+    CLvObArray* pShapes = nullptr;
+    CLvObArray* pTemplates = nullptr;
+    CLvObArray* pLayers = nullptr;
 };
 
 std::vector<uint8_t> MakeProjectBytes(const SProjectFixture& fixture);

@@ -1,7 +1,9 @@
 // The LvRender program end to end: started with an argument vector, no display, its own
 // configuration and state folders.
 #include "CompressorSettings.h"
+#include "ImageReader.h"
 #include "support_ProjectFile.h"
+#include "support_ProjectScene.h"
 #include "support_RenderTest.h"
 #include "support_Spawn.h"
 
@@ -29,7 +31,9 @@ protected:
         m_project = m_home.Root() / "p.lp3";
         m_fixture.nFps = 29;
         m_fixture.nFpsHundredths = 97;
-        WriteProjectFile(m_project, m_fixture);
+        // Two emitters of the core's classes, whose particles stay clear of the top-left
+        // corner for the first frames.
+        CSceneProject(SSceneSpec()).Write(m_project, m_fixture);
     }
     void TearDown() override
     {
@@ -44,6 +48,21 @@ protected:
         args.insert(args.begin(), LVRENDER_EXE);
         return RunProgram(args, m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
     }
+    // Pixels that are not the fixture's background (40, 80, 120), give or take a little.
+    static int LitPixels(const std::string& strRgba)
+    {
+        static const uint8_t BG[3] = {40, 80, 120};
+        int n = 0;
+        for (size_t i = 0; i + 3 < strRgba.size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(uint8_t(strRgba[i + c])) - int(BG[c])) > 8)
+                {
+                    ++n;
+                    break;
+                }
+        return n;
+    }
+
     std::string Stderr() const { return ReadWholeFile(m_home.Root() / "stderr.txt"); }
 
     // The file decoded to raw RGBA by FFmpeg's own decoders, not by the writer's library.
@@ -96,6 +115,7 @@ TEST_F(LvRenderProgram, StillSequenceOfExactlyTheRange)
     ASSERT_EQ(strPixels.size(), size_t(64 * 48 * 4)) << "the stage size";
     EXPECT_EQ(strPixels.substr(0, 4), std::string("\x28\x50\x78\xFF", 4))
         << "the project's background, opaque";
+    EXPECT_GT(LitPixels(strPixels), 50) << "the particles";
 
     // Not a terminal: one progress line per frame.
     const std::string strErr = Stderr();
@@ -187,4 +207,60 @@ TEST_F(LvRenderProgram, StopSignalCancelsWithStatusOne)
     const std::vector<std::filesystem::path> logs = m_home.LogFiles();
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(ReadWholeFile(logs[0]).find("Render cancelled by user after frame "), std::string::npos);
+}
+
+TEST_F(LvRenderProgram, ARangeAloneEqualsTheSameFramesOfALongerRange)
+{
+    const std::filesystem::path whole = m_out / "whole", part = m_out / "part";
+    std::filesystem::create_directory(whole);
+    std::filesystem::create_directory(part);
+    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (whole / "f.png").string(), "-start", "1", "-end", "10"}),
+              0)
+        << Stderr();
+    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (part / "f.png").string(), "-start", "6", "-end", "10"}),
+              0)
+        << Stderr();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(part), {}), 5);
+    // One writer makes both sequences, so equal pictures are equal files.
+    for (const char* pszName : {"f0006.png", "f0007.png", "f0008.png", "f0009.png", "f0010.png"})
+        EXPECT_EQ(ReadWholeFile(part / pszName), ReadWholeFile(whole / pszName)) << pszName;
+    EXPECT_GT(LitPixels(DecodeRgba(part / "f0006.png")), 50);
+    EXPECT_NE(ReadWholeFile(part / "f0006.png"), ReadWholeFile(part / "f0007.png")) << "the particles move";
+}
+
+TEST_F(LvRenderProgram, EveryStillTypeReadsBackElsewhere)
+{
+    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "ref.png").string(), "-start", "4", "-end", "4"}),
+              0)
+        << Stderr();
+    const std::string strReference = DecodeRgba(m_out / "ref0004.png");
+    ASSERT_EQ(strReference.size(), size_t(64 * 48 * 4));
+    ASSERT_GT(LitPixels(strReference), 50);
+    for (const char* pszExtension : {"bmp", "jpg", "pct", "psd", "sgi", "tga", "tif"})
+    {
+        SCOPED_TRACE(pszExtension);
+        const std::filesystem::path out = m_out / (std::string("s.") + pszExtension);
+        ASSERT_EQ(Run({"-in", m_project.string(), "-out", out.string(), "-start", "4", "-end", "4"}), 0)
+            << Stderr();
+        const std::filesystem::path frame = m_out / (std::string("s0004.") + pszExtension);
+        ASSERT_TRUE(std::filesystem::exists(frame));
+        std::string strPixels;
+        if (std::string(pszExtension) == "pct")
+        {
+            // FFmpeg has no decoder for this type: the media layer's own reader stands in.
+            const lvmedia::RgbaImage image = lvmedia::ImageReader::Read(frame.string());
+            strPixels.assign(image.m_arrPixels.begin(), image.m_arrPixels.end());
+        }
+        else
+            strPixels = DecodeRgba(frame);
+        ASSERT_EQ(strPixels.size(), strReference.size());
+        long nDifference = 0;
+        for (size_t i = 0; i < strPixels.size(); ++i)
+            nDifference += std::abs(int(uint8_t(strPixels[i])) - int(uint8_t(strReference[i])));
+        // Lossless everywhere but JPEG, whose mean error stays small.
+        if (std::string(pszExtension) == "jpg")
+            EXPECT_LT(double(nDifference) / double(strPixels.size()), 3.0);
+        else
+            EXPECT_EQ(nDifference, 0);
+    }
 }

@@ -1,6 +1,6 @@
+#include "CFrameComposer.h"
 #include "CRenderSettings.h"
 #include "CompressorSettings.h"
-#include "FramePixels.h"
 #include "RenderOutput.h"
 #include "support_RenderTest.h"
 
@@ -63,18 +63,18 @@ TEST(RenderOutput, CombineAlphaAndFields)
     for (const SCase& c : CASES)
     {
         std::vector<uint8_t> rgba = c.rgba;
-        CombineAlpha(rgba.data(), &c.nAlpha, 1, c.bKeepBlack);
+        CFrameComposer::CombineAlpha(rgba.data(), &c.nAlpha, 1, c.bKeepBlack);
         EXPECT_EQ(rgba, c.expected);
     }
     std::vector<uint8_t> opaque = {1, 2, 3, 4, 5, 6, 7, 8};
-    SetOpaque(opaque.data(), 2);
+    CFrameComposer::SetOpaque(opaque.data(), 2);
     EXPECT_EQ(opaque, (std::vector<uint8_t>{1, 2, 3, 255, 5, 6, 7, 255}));
 
     for (bool bUpper : {true, false})
     {
         std::vector<uint8_t> second(5, 2);
         const std::vector<uint8_t> first(5, 1);
-        InterleaveFields(second.data(), first.data(), 5, 1, bUpper);
+        CFrameComposer::InterleaveField(second.data(), first.data(), 1, 5, 1, bUpper);
         EXPECT_EQ(second,
                   (bUpper ? std::vector<uint8_t>{2, 1, 2, 1, 2} : std::vector<uint8_t>{1, 2, 1, 2, 1}));
     }

@@ -1,6 +1,6 @@
 #include "CRenderLoop.h"
 
-#include "FramePixels.h"
+#include "CFrameComposer.h"
 
 #include <algorithm>
 
@@ -86,7 +86,6 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
     SRenderLoopResult result;
     m_source.Prepare(m_spec.nWidth, m_spec.nHeight);
     const int nTotal = m_spec.nLast - m_spec.nFirst + 1;
-    const size_t nRowBytes = size_t(m_spec.nWidth) * 4;
     bool bFirstCall = true;
 
     // The project is always stepped from frame 0, so a range alone draws what the same frames
@@ -101,16 +100,16 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
 
         if (m_spec.bFields)
         {
-            InterleaveFields(m_arrOutput.data(), m_arrField.data(), m_spec.nHeight, nRowBytes,
-                             m_spec.bUpperFirst);
+            CFrameComposer::InterleaveField(m_arrOutput.data(), m_arrField.data(), m_spec.nWidth, m_spec.nHeight,
+                                            4, m_spec.bUpperFirst);
             if (m_spec.bSaveAlpha)
-                InterleaveFields(m_arrAlpha.data(), m_arrFieldAlpha.data(), m_spec.nHeight,
-                                 size_t(m_spec.nWidth), m_spec.bUpperFirst);
+                CFrameComposer::InterleaveField(m_arrAlpha.data(), m_arrFieldAlpha.data(), m_spec.nWidth,
+                                                m_spec.nHeight, 1, m_spec.bUpperFirst);
         }
         if (m_spec.bSaveAlpha)
-            CombineAlpha(m_arrOutput.data(), m_arrAlpha.data(), m_nPixels, m_spec.bKeepBlack);
+            CFrameComposer::CombineAlpha(m_arrOutput.data(), m_arrAlpha.data(), m_nPixels, m_spec.bKeepBlack);
         else
-            SetOpaque(m_arrOutput.data(), m_nPixels);
+            CFrameComposer::SetOpaque(m_arrOutput.data(), m_nPixels);
 
         m_sink.WriteFrame(lvmedia::RgbaView::BottomUp(m_arrOutput.data(), m_spec.nWidth, m_spec.nHeight),
                           nFrame + 1);

@@ -1,8 +1,8 @@
 // What draws the frames of a render. The render loop decides which frame, pass and field is
 // drawn when, reads the pictures back and writes them; a frame source only steps the project
 // and draws one picture (or, with regular motion blur and alpha, both) into the drawable that
-// is current. The project's frame composer plugs in here; until it exists, a source that draws
-// the project's background stands in for it.
+// is current. The program's source draws the project through the frame composer
+// (CProjectFrameSource); tests plug in sources of their own.
 #pragma once
 
 #include "LvGL.h"

@@ -1,0 +1,169 @@
+#include "CProjectFrameSource.h"
+
+#include "CDeflector.h"
+#include "CEmitter.h"
+#include "CEmitterType.h"
+#include "CForce.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "LvGL.h"
+
+void PrepareLayersForDrawing(CLvObArray& layers)
+{
+    const CLvObArray& templates = m_app.m_arrProjEmitterTypes;
+    m_app.m_nCurrentFrame = 0;
+    for (int i = 0; i < layers.GetSize(); ++i)
+    {
+        auto* layer = static_cast<CLayer*>(layers[i]);
+        if (layer == nullptr)
+            continue;
+        layer->GotoFrameOffset(0);
+        layer->GotoFrameAngle(0);
+        for (int k = 0; k < layer->m_arrEmitters.GetSize(); ++k)
+        {
+            auto* e = static_cast<CEmitter*>(layer->m_arrEmitters[k]);
+            if (e == nullptr)
+                continue;
+            const int index = e->m_nTypeIndex;
+            // A stored index past the templates (a damaged or hand-made file) leaves the
+            // emitter without particles instead of reading beyond the list.
+            e->m_pEmitterType = index >= 0 && index < templates.GetSize()
+                                    ? static_cast<CEmitterType*>(templates[index])
+                                    : nullptr;
+            e->m_pLayer = layer;
+            e->GotoFrame(0, 1, 1.0f);
+            e->RebuildSingleArray();
+            e->RebuildAddTimeArray();
+            if (e->m_bSuperEmitter)
+                e->RebuildFEAddTimeArray();
+        }
+        for (int k = 0; k < layer->m_arrDeflectors.GetSize(); ++k)
+            static_cast<CDeflector*>(layer->m_arrDeflectors[k])->m_pLayer = layer;
+        for (int k = 0; k < layer->m_arrForces.GetSize(); ++k)
+            static_cast<CForce*>(layer->m_arrForces[k])->m_pLayer = layer;
+    }
+}
+
+CProjectFrameSource::CProjectFrameSource(CLvObArray& layers, const SProjectLook& look)
+    : m_layers(layers), m_look(look), m_nSavedFields(m_app.m_nFields), m_bSavedHalfFrame(m_app.m_bHalfFrame),
+      m_bSavedCnia(m_app.m_bCnia)
+{
+}
+
+CProjectFrameSource::~CProjectFrameSource()
+{
+    m_app.m_nFields = m_nSavedFields;
+    m_app.m_bHalfFrame = m_bSavedHalfFrame;
+    m_app.m_bCnia = m_bSavedCnia;
+    if (m_bPrepared)
+        m_app.DestroyLocalTextures();
+}
+
+void CProjectFrameSource::Prepare(int nWidth, int nHeight)
+{
+    // Stage pixels with y growing downward, the stage's top-left corner at the origin.
+    glViewport(0, 0, nWidth, nHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, nWidth, nHeight, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // The stage edges, for what a blocker switches on: y from the top to the bottom, x from
+    // one pixel left of the stage to one pixel left of its right edge.
+    const GLdouble planes[4][4] = {
+        {0.0, 1.0, 0.0, 0.0},
+        {0.0, -1.0, 0.0, double(nHeight)},
+        {1.0, 0.0, 0.0, 1.0},
+        {-1.0, 0.0, 0.0, double(nWidth - 1)},
+    };
+    for (int i = 0; i < 4; ++i)
+        glClipPlane(GLenum(GL_CLIP_PLANE0 + i), planes[i]);
+
+    m_app.BuildLocalTextures();
+    m_bPrepared = true;
+    PrepareLayersForDrawing(m_layers);
+    m_app.m_bCnia = m_look.bAlphaOver ? 1 : 0;
+    m_app.m_fAlphaThreshold = m_look.fAlphaThreshold;
+
+    SFrameSettings& s = m_settings;
+    s.nCenterX = nWidth / 2;
+    s.nCenterY = nHeight / 2;
+    s.nHalfWidth = nWidth / 2;
+    s.nHalfHeight = nHeight / 2;
+    s.nBgRed = m_look.nBgRed;
+    s.nBgGreen = m_look.nBgGreen;
+    s.nBgBlue = m_look.nBgBlue;
+    s.eBlur = !m_look.bMotionBlur ? LvBlur::kOff : m_look.bHQBlur ? LvBlur::kHighQuality : LvBlur::kSimple;
+    s.nBlurFrames = m_look.nBlurSubFrames;
+    s.fBlurLength = m_look.fBlurLength;
+    s.fAlphaThreshold = m_look.fAlphaThreshold;
+    s.nReadWidth = nWidth;
+    s.nReadHeight = nHeight;
+}
+
+SFramePictures CProjectFrameSource::DrawFrame(const SFramePass& pass)
+{
+    SFrameSettings settings = m_settings;
+    settings.bSaveAlpha = pass.bAlphaPass || pass.bBothPictures;
+    settings.bFields = pass.bFields;
+    if (pass.bFirstCall)
+    {
+        m_composer.RequestResimulation();
+        // Trails start from the background and an empty matte; the first picture is cleared
+        // whether or not the project draws over its frames.
+        LvDrawBuffer(GL_FRONT);
+        glClearColor(float(m_look.nBgRed) / 255.0f, float(m_look.nBgGreen) / 255.0f, float(m_look.nBgBlue) / 255.0f,
+                     0.0f);
+        LvClear(GL_COLOR_BUFFER_BIT);
+        LvDrawBuffer(GL_BACK);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        LvClear(GL_COLOR_BUFFER_BIT);
+    }
+    else
+    {
+        settings.bNoErase = m_look.bNoErase;
+    }
+    m_app.m_nFields = pass.bFields ? 1 : 0;
+    m_app.m_bHalfFrame = pass.bSecondField ? 1 : 0;
+    m_app.m_nCurrentFrame = pass.nFrame;
+    // Unblurred fields each step half a frame; a blurred frame steps once, at its first
+    // field, and each field draws its half of the movement. The alpha picture is drawn from
+    // the particles the colour picture left.
+    const bool bStep = !pass.bAlphaPass && (settings.eBlur == LvBlur::kOff || !pass.bSecondField);
+
+    SFramePictures pictures;
+    if (pass.bBeforeStart)
+    {
+        if (bStep)
+            m_composer.StepFrame(settings, pass.nFrame);
+        return pictures;
+    }
+    if (!pass.bAlphaPass)
+    {
+        LvDrawBuffer(GL_FRONT);
+        m_composer.DrawPicture(settings, LvPass::kColor, pass.nFrame, bStep);
+        pictures.eColour = GL_FRONT;
+    }
+    if (pass.bAlphaPass || pass.bBothPictures)
+    {
+        LvDrawBuffer(GL_BACK);
+        m_composer.DrawPicture(settings, LvPass::kAlpha, pass.nFrame, false);
+        pictures.eAlpha = GL_BACK;
+    }
+    return pictures;
+}
+
+int CProjectFrameSource::GetLayerCount()
+{
+    return m_layers.GetSize();
+}
+
+CLayer* CProjectFrameSource::GetLayer(int index)
+{
+    return static_cast<CLayer*>(m_layers[index]);
+}
+
+bool CProjectFrameSource::IsLayerVisible(CLayer& layer)
+{
+    return layer.m_bShowObjects != 0;
+}

@@ -1,0 +1,58 @@
+// The frame source of a real render: the project's layers drawn by the shared frame
+// composer, so a rendered frame is made by the same code as the stage's picture. The render
+// loop decides the frame, field and pass of each call; this class turns that into the
+// composer's stepping and drawing, and into the global field and blur state the particle
+// code reads.
+#pragma once
+
+#include "CFrameComposer.h"
+#include "IFrameSource.h"
+
+class CLvObArray;
+
+// How the project draws, from the project file and the render settings.
+struct SProjectLook
+{
+    int nBgRed = 0, nBgGreen = 0, nBgBlue = 0; // 0..255
+    bool bNoErase = false;                     // frames drawn over the previous one (trails)
+    bool bMotionBlur = false;
+    bool bHQBlur = false;
+    int nBlurSubFrames = 1;
+    float fBlurLength = 1.0f;
+    float fAlphaThreshold = 1.0f; // particle size factor of the alpha picture
+    bool bAlphaOver = false;      // particles blend over one another in the alpha picture
+};
+
+// Puts freshly read layers at frame 0 for drawing: every emitter bound to the project's
+// template at its stored index (none when the index is out of range), its tables rebuilt and
+// its layer set; deflectors and forces get their layer; offset and angle go to frame 0.
+void PrepareLayersForDrawing(CLvObArray& layers);
+
+class CProjectFrameSource : public IFrameSource, private IFrameScene
+{
+public:
+    // layers (CLayer) stay owned by the caller and must outlive the source.
+    CProjectFrameSource(CLvObArray& layers, const SProjectLook& look);
+    // Gives the global field and alpha-matte state back and frees the project's textures
+    // (the render's GL context is still current then).
+    ~CProjectFrameSource() override;
+    CProjectFrameSource(const CProjectFrameSource&) = delete;
+    CProjectFrameSource& operator=(const CProjectFrameSource&) = delete;
+
+    void Prepare(int nWidth, int nHeight) override;
+    SFramePictures DrawFrame(const SFramePass& pass) override;
+
+private:
+    int GetLayerCount() override;
+    CLayer* GetLayer(int index) override;
+    bool IsLayerVisible(CLayer& layer) override;
+
+    CLvObArray& m_layers;
+    SProjectLook m_look;
+    SFrameSettings m_settings;
+    CFrameComposer m_composer{*this};
+    bool m_bPrepared = false;
+    int m_nSavedFields;
+    unsigned char m_bSavedHalfFrame;
+    unsigned char m_bSavedCnia;
+};

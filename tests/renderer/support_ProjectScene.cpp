@@ -1,0 +1,117 @@
+#include "support_ProjectScene.h"
+
+#include "CAlphaPoint.h"
+#include "CColorPoint.h"
+#include "CDataKey.h"
+#include "CEmParticleType.h"
+#include "CEmitter.h"
+#include "CEmitterType.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "CMultiTexture.h"
+#include "CTexture.h"
+#include "LvRegisterCoreClasses.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int kDot = 16;
+
+CMultiTexture* MakeDotShape()
+{
+    auto* frame = new CTexture;
+    frame->AllocatePixels(kDot, kDot, 1);
+    for (int y = 0; y < kDot; ++y)
+        for (int x = 0; x < kDot; ++x)
+        {
+            const float d = std::hypot(x - 7.5f, y - 7.5f) / 8.0f;
+            unsigned char* p = frame->m_pPixels + (y * kDot + x) * 4;
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<unsigned char>(255.0f * std::max(0.0f, 1.0f - d));
+        }
+    auto* shape = new CMultiTexture;
+    shape->m_arrFrames.Add(frame);
+    return shape;
+}
+
+void SetConstant(CLvObArray& keys, float value)
+{
+    for (int i = 0; i < keys.GetSize(); ++i)
+        delete keys[i];
+    keys.RemoveAll();
+    keys.Add(new CDataKey(value));
+}
+
+void DeleteAll(CLvObArray& arr)
+{
+    for (int i = 0; i < arr.GetSize(); ++i)
+        delete arr[i];
+    arr.RemoveAll();
+}
+} // namespace
+
+CSceneProject::CSceneProject(const SSceneSpec& spec)
+{
+    if (!CLvGlobal::Exists())
+    {
+        Lv_RegisterCoreClasses();
+        CLvGlobal::Create();
+        m_bOwnGlobal = true;
+    }
+    CMultiTexture* shape = MakeDotShape();
+    m_app.m_arrProjShapes.Add(shape);
+
+    auto* layer = new CLayer;
+    layer->m_bShowObjects = spec.bLayerShown ? 1 : 0;
+    m_arrLayers.Add(layer);
+    for (int i = 0; i < spec.nEmitters; ++i)
+    {
+        // Colours differ from emitter to emitter; every particle is opaque.
+        auto* type = new CEmParticleType;
+        type->m_pShape = shape;
+        type->m_arrColorPoints.Add(new CColorPoint(255, 128 + 60 * (i % 2), 40 * (i % 3)));
+        type->m_arrAlphaPoints.Add(new CAlphaPoint(255));
+        SetConstant(type->m_arrNumber, spec.fParticlesPerSecond);
+        SetConstant(type->m_arrLife, spec.fLifeSeconds);
+        SetConstant(type->m_arrVelocity, spec.fVelocity);
+        SetConstant(type->m_arrSizeX, spec.fSize);
+        SetConstant(type->m_arrSizeY, spec.fSize);
+        auto* tmpl = new CEmitterType;
+        tmpl->m_arrParticleTypes.Add(type);
+        m_app.m_arrProjEmitterTypes.Add(tmpl);
+
+        // Spread over the middle row, relative to the stage centre.
+        const float x = (float(i) + 0.5f) / float(spec.nEmitters) * float(spec.nStageWidth) -
+                        float(spec.nStageWidth) / 2.0f;
+        auto* e = new CEmitter(x, 0.0f);
+        e->m_pEmitterType = tmpl;
+        e->m_bInProject = 1;
+        e->m_pLayer = layer;
+        e->m_nSeed = uint32_t(1000 + i);
+        e->m_nPreRun = spec.nPreRun;
+        e->RebuildSingleArray();
+        e->RebuildAddTimeArray();
+        layer->m_arrEmitters.Add(e);
+    }
+}
+
+CSceneProject::~CSceneProject()
+{
+    DeleteAll(m_arrLayers);
+    if (!CLvGlobal::Exists())
+        return;
+    DeleteAll(m_app.m_arrProjEmitterTypes);
+    DeleteAll(m_app.m_arrProjShapes);
+    if (m_bOwnGlobal)
+        CLvGlobal::Destroy();
+}
+
+void CSceneProject::Write(const std::filesystem::path& path, SProjectFixture fixture)
+{
+    fixture.pShapes = &m_app.m_arrProjShapes;
+    fixture.pTemplates = &m_app.m_arrProjEmitterTypes;
+    fixture.pLayers = &m_arrLayers;
+    WriteProjectFile(path, fixture);
+}

@@ -1,0 +1,41 @@
+// Projects with particles for the renderer's tests: a soft round dot as the one project
+// shape, a template per emitter and one layer holding the emitters, made with the core's
+// classes and written in the project format.
+#pragma once
+
+#include "CLvObArray.h"
+#include "support_ProjectFile.h"
+
+#include <filesystem>
+#include <memory>
+
+struct SSceneSpec
+{
+    int nEmitters = 2;
+    float fParticlesPerSecond = 40.0f; // each emitter's
+    float fLifeSeconds = 1.0f;
+    float fVelocity = 30.0f; // pixels a second
+    float fSize = 10.0f;     // pixels
+    int nPreRun = 0;         // frames each emitter runs ahead when it starts
+    int nStageWidth = 64;    // the emitters sit on the stage's middle row
+    bool bLayerShown = true;
+};
+
+// Builds the scene in m_app's project arrays (creating m_app when there is none) and takes
+// it down again when it goes.
+class CSceneProject
+{
+public:
+    explicit CSceneProject(const SSceneSpec& spec = {});
+    ~CSceneProject();
+    CSceneProject(const CSceneProject&) = delete;
+    CSceneProject& operator=(const CSceneProject&) = delete;
+
+    // The fixture's header values with this scene.
+    void Write(const std::filesystem::path& path, SProjectFixture fixture);
+
+    CLvObArray m_arrLayers;
+
+private:
+    bool m_bOwnGlobal = false;
+};

@@ -1,0 +1,251 @@
+// A project with particles through the render loop and the frame composer: stepping from
+// frame 0 whatever the range, the alpha pass drawn from the colour pass's particles, fields
+// and both kinds of blur, the layer switch and alpha-over blending.
+#include "CEmitter.h"
+#include "CGlowmoteDoc.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "COpenGLDC.h"
+#include "CParticle.h"
+#include "CProjectFrameSource.h"
+#include "CRenderLoop.h"
+#include "LvRegisterCoreClasses.h"
+#include "support_MemorySink.h"
+#include "support_ProjectScene.h"
+#include "support_RenderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+// The fixture project's background.
+constexpr uint8_t kBg[3] = {40, 80, 120};
+
+struct SMode
+{
+    const char* pszName;
+    bool bFields = false;
+    bool bBlur = false;
+    bool bHQ = false;
+};
+
+const SMode MODES[] = {
+    {"plain"},
+    {"fields", true},
+    {"blur", false, true},
+    {"high-quality blur", false, true, true},
+    {"fields with blur", true, true},
+    {"fields with high-quality blur", true, true, true},
+};
+
+bool IsBackground(const uint8_t* p)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(p[c]) - int(kBg[c])) > 8)
+            return false;
+    return true;
+}
+
+int LitPixels(const SFrame& frame)
+{
+    int n = 0;
+    for (size_t i = 0; i < frame.arrPixels.size(); i += 4)
+        n += IsBackground(&frame.arrPixels[i]) ? 0 : 1;
+    return n;
+}
+
+// The positions of every live particle of the layers.
+std::vector<float> ParticlePositions(CLvObArray& layers)
+{
+    std::vector<float> arr;
+    for (int i = 0; i < layers.GetSize(); ++i)
+    {
+        auto* layer = static_cast<CLayer*>(layers[i]);
+        for (int k = 0; k < layer->m_arrEmitters.GetSize(); ++k)
+        {
+            const auto* e = static_cast<CEmitter*>(layer->m_arrEmitters[k]);
+            for (int p = 0; p < e->m_arrParticles.GetSize(); ++p)
+            {
+                const auto* particle = static_cast<const CParticle*>(e->m_arrParticles[p]);
+                if (particle->m_fLifeLeft > 0)
+                    arr.insert(arr.end(), {particle->m_fX, particle->m_fY});
+            }
+        }
+    }
+    return arr;
+}
+
+class ProjectRender : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Lv_RegisterCoreClasses();
+        CLvGlobal::Create();
+        ASSERT_EQ(m_dc.CreateGLDC(kWidth, kHeight), 1) << m_dc.LastError();
+        m_dc.MakeCurrent();
+    }
+    void TearDown() override
+    {
+        m_doc.DeleteContents();
+        CLvGlobal::Destroy();
+    }
+
+    // Writes the scene as a project file and reads it back, as the program does.
+    void Load(const SSceneSpec& spec = {})
+    {
+        const std::filesystem::path path = m_home.Root() / "scene.lp3";
+        {
+            CSceneProject scene(spec);
+            scene.Write(path, SProjectFixture());
+        }
+        std::string strError;
+        ASSERT_EQ(m_doc.Load(path.string(), m_settings, strError), EProjectRead::kRead) << strError;
+    }
+
+    std::map<int, SFrame> Render(int nFirst, int nLast, const SMode& mode, bool bAlpha = false,
+                                 bool bKeepBlack = true, bool bAlphaOver = false)
+    {
+        SRenderLoopSpec spec;
+        spec.nWidth = kWidth;
+        spec.nHeight = kHeight;
+        spec.nFirst = nFirst;
+        spec.nLast = nLast;
+        spec.bSaveAlpha = bAlpha;
+        spec.bKeepBlack = bKeepBlack;
+        spec.bFields = mode.bFields;
+        spec.bUpperFirst = true;
+        spec.bMotionBlur = mode.bBlur;
+        spec.bHQBlur = mode.bHQ;
+        SProjectLook look;
+        look.nBgRed = kBg[0];
+        look.nBgGreen = kBg[1];
+        look.nBgBlue = kBg[2];
+        look.bMotionBlur = mode.bBlur;
+        look.bHQBlur = mode.bHQ;
+        look.nBlurSubFrames = 4;
+        look.fBlurLength = 1.0f;
+        look.bAlphaOver = bAlphaOver;
+        CMemorySink sink;
+        CProjectFrameSource source(m_doc.m_arrLayers, look);
+        CRenderLoop(spec, source, sink).Run();
+        return sink.m_mapFrames;
+    }
+
+    CTempStateHome m_home;
+    COpenGLDC m_dc;
+    CGlowmoteDoc m_doc;
+    CRenderSettings m_settings;
+};
+} // namespace
+
+TEST_F(ProjectRender, ARangeAloneEqualsTheSameFramesOfTheWholeRange)
+{
+    Load();
+    for (const SMode& mode : MODES)
+    {
+        for (const bool bAlpha : {false, true})
+        {
+            SCOPED_TRACE(std::string(mode.pszName) + (bAlpha ? " with alpha" : ""));
+            const std::map<int, SFrame> whole = Render(0, 9, mode, bAlpha, false);
+            const std::map<int, SFrame> part = Render(5, 9, mode, bAlpha, false);
+            ASSERT_EQ(whole.size(), 10u);
+            ASSERT_EQ(part.size(), 5u);
+            for (const auto& [nNumber, frame] : part)
+                EXPECT_EQ(frame.arrPixels, whole.at(nNumber).arrPixels) << "frame " << nNumber;
+            // Particles are drawn, and they move.
+            EXPECT_GT(LitPixels(whole.at(8)), 20);
+            EXPECT_NE(whole.at(8).arrPixels, whole.at(9).arrPixels);
+        }
+    }
+}
+
+TEST_F(ProjectRender, TheAlphaPassDrawsTheColourPassParticlesAndMovesNothing)
+{
+    Load();
+    for (const SMode& mode : MODES)
+    {
+        SCOPED_TRACE(mode.pszName);
+        const std::map<int, SFrame> colour = Render(0, 4, mode);
+        const std::map<int, SFrame> withAlpha = Render(0, 4, mode, true, true);
+        ASSERT_EQ(withAlpha.size(), 5u);
+        for (const auto& [nNumber, frame] : withAlpha)
+        {
+            const SFrame& plain = colour.at(nNumber);
+            int nCovered = 0;
+            for (size_t i = 0; i < frame.arrPixels.size(); i += 4)
+            {
+                // Keep black stores the matte beside the very colour picture.
+                ASSERT_TRUE(std::equal(&frame.arrPixels[i], &frame.arrPixels[i] + 3, &plain.arrPixels[i]))
+                    << "frame " << nNumber << " byte " << i;
+                nCovered += frame.arrPixels[i + 3] != 0 ? 1 : 0;
+                if (IsBackground(&plain.arrPixels[i]))
+                {
+                    EXPECT_LT(frame.arrPixels[i + 3], 24) << "matte where no particle is, byte " << i;
+                }
+            }
+            if (nNumber > 2)
+            {
+                EXPECT_GT(nCovered, 30) << "frame " << nNumber;
+            }
+            EXPECT_EQ(frame.Pixel(0, 0)[3], 0);
+        }
+    }
+}
+
+TEST_F(ProjectRender, BlurredFramesStepOnceWhateverTheFieldsAndPasses)
+{
+    Load();
+    for (const bool bHQ : {false, true})
+    {
+        SCOPED_TRACE(bHQ ? "high-quality blur" : "regular blur");
+        Render(0, 6, {"blur", false, true, bHQ});
+        const std::vector<float> once = ParticlePositions(m_doc.m_arrLayers);
+        ASSERT_GT(once.size(), 20u);
+        Render(0, 6, {"fields with blur and alpha", true, true, bHQ}, true);
+        EXPECT_EQ(ParticlePositions(m_doc.m_arrLayers), once);
+    }
+}
+
+TEST_F(ProjectRender, EachBlurDrawsItsOwnPictureOfTheSameParticles)
+{
+    Load({.fVelocity = 90.0f, .fSize = 4.0f});
+    const SFrame sharp = Render(6, 6, MODES[0]).at(7);
+    const SFrame streaks = Render(6, 6, MODES[2]).at(7);
+    const SFrame mean = Render(6, 6, MODES[3]).at(7);
+    for (const SFrame* pFrame : {&sharp, &streaks, &mean})
+        EXPECT_GT(LitPixels(*pFrame), 30);
+    EXPECT_NE(streaks.arrPixels, sharp.arrPixels);
+    EXPECT_NE(mean.arrPixels, sharp.arrPixels);
+    EXPECT_NE(mean.arrPixels, streaks.arrPixels);
+}
+
+TEST_F(ProjectRender, AHiddenLayerDrawsNothing)
+{
+    Load({.bLayerShown = false});
+    const std::map<int, SFrame> frames = Render(0, 5, MODES[0], true, false);
+    for (const auto& [nNumber, frame] : frames)
+    {
+        EXPECT_EQ(LitPixels(frame), 0) << nNumber;
+        EXPECT_EQ(frame.Pixel(kWidth / 4, kHeight / 2)[3], 0) << nNumber;
+    }
+}
+
+TEST_F(ProjectRender, AlphaOverBlendingMakesTheMatteNoDenser)
+{
+    Load({.fParticlesPerSecond = 200.0f});
+    const SFrame added = Render(8, 8, MODES[0], true).at(9);
+    const SFrame over = Render(8, 8, MODES[0], true, true, true).at(9);
+    long nAdded = 0, nOver = 0;
+    for (size_t i = 3; i < added.arrPixels.size(); i += 4)
+    {
+        EXPECT_LE(over.arrPixels[i], added.arrPixels[i]) << "byte " << i;
+        nAdded += added.arrPixels[i];
+        nOver += over.arrPixels[i];
+    }
+    EXPECT_LT(nOver, nAdded) << "overlapping particles add up only without alpha-over";
+}
