@@ -103,6 +103,9 @@ void CStarterStage::SetBackground(int red, int green, int blue)
     m_settings.nBgRed = red;
     m_settings.nBgGreen = green;
     m_settings.nBgBlue = blue;
+    m_app.m_nBgRed = red;
+    m_app.m_nBgGreen = green;
+    m_app.m_nBgBlue = blue;
 }
 
 std::vector<uint8_t> CStarterStage::Render(int frame)
@@ -129,6 +132,17 @@ int CStarterStage::GetLayerCount()
 CLayer* CStarterStage::GetLayer(int index)
 {
     return static_cast<CLayer*>(m_arrLayers[index]);
+}
+
+void CStarterStage::MoveBlockers(CLayer& layer, int frame)
+{
+    layer.MoveBlockers(frame);
+}
+
+void CStarterStage::DrawBlockers(CLayer& layer, int mode)
+{
+    // The drawable's left edge and bottom row bound the blockers' pictures.
+    layer.DrawBlockers(m_settings.nCenterX, m_settings.nCenterY, 1.0f, -1, Height(), mode);
 }
 
 std::vector<uint8_t> Lv_ThumbnailFromFrame(const std::vector<uint8_t>& rgbaBottomUp, int width, int height)

@@ -32,6 +32,7 @@ public:
     // likewise. Throws std::invalid_argument for a name the library does not hold.
     CEmitter& Place(CLayer& layer, const std::string& templateName, float x, float y);
 
+    // The stage's background, also the project's (which blockers show).
     void SetBackground(int red, int green, int blue);
     // Frame composed after simulating from frame 0 (the next frame only steps on), R, G, B, A
     // with the bottom row first.
@@ -45,6 +46,8 @@ public:
 
     int GetLayerCount() override;
     CLayer* GetLayer(int index) override;
+    void MoveBlockers(CLayer& layer, int frame) override;
+    void DrawBlockers(CLayer& layer, int mode) override;
 
 private:
     COpenGLDC m_dc;

@@ -2,6 +2,7 @@
 // runs from -640 to 640 across and from -360 to 360 down.
 #include "StarterDemo.h"
 
+#include "CBlocker.h"
 #include "CDataKey.h"
 #include "CDeflector.h"
 #include "CEPoint.h"
@@ -38,7 +39,9 @@ void FollowPath(CEmitter& emitter, const std::vector<SPathPoint>& points, int st
     emitter.UpdateLinearControls();
 }
 
-// A sky layer: fireworks rising from behind the horizon and snow blown right by the wind.
+// A sky layer: fireworks rising from behind a hill and snow blown right by the wind. The
+// hill is a blocker in the night's colour: it shows only as the place no snow falls in
+// front of.
 void Sky(CStarterStage& stage)
 {
     CLayer& sky = stage.AddLayer("Sky");
@@ -58,6 +61,18 @@ void Sky(CStarterStage& stage)
     Lv_SetFrameKeys(wind->m_arrStrength, {{0, 0.05f}, {50, 0.25f}, {119, 0.05f}});
     wind->GotoFrame(0);
     sky.m_arrForces.Add(wind);
+
+    auto* hill = new CBlocker(160, 300);
+    hill->m_strName = "Hill";
+    hill->m_pLayer = &sky;
+    hill->m_pImageLayer = &sky; // no footage below: the picture is the background colour
+    constexpr float OUTLINE[][2] = {{-360, 70}, {-220, 20}, {-90, -40}, {0, -60}, {90, -45},
+                                    {220, 0}, {360, 50}, {360, 70}};
+    for (const auto& p : OUTLINE)
+        hill->m_arrPoints.Add(new CEPoint(p[0], p[1]));
+    hill->GotoFrame(0);
+    hill->m_bImageDirty = 1;
+    sky.m_arrBlockers.Add(hill);
 }
 
 // The ground: a campfire on the left, a fountain of sparks on the right whose sparks bounce

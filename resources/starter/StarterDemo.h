@@ -1,6 +1,6 @@
 // The demo project: a winter night on a 1280 x 720 stage, made from the starter library the
 // same way an artist would make it (templates placed from the library, motion paths, a force,
-// a deflector), 120 frames at 30 frames a second. The README's main command renders it.
+// a deflector, a blocker), 120 frames at 30 frames a second. The README's main command renders it.
 #pragma once
 
 class CStarterStage;
