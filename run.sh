@@ -1,10 +1,44 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the main job.
+# Installs what is missing, builds, and runs the main job: the authoring application where
+# there is a display, otherwise a render of the demo project into out/.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/scripts/setup"
 build="${LV_BUILD_DIR:-$here/build}"
-echo "Built in $build:"
-find "$build" -maxdepth 3 -type f -executable \
-  \( -name Lumivora -o -name LvRender -o -name LvRenderBatch -o -name Lumiscope \
-     -o -name LumivoraQuickLook -o -name swupdate -o -name 'lv*' \) -printf '  %P\n' | sort
+data="$build/share/lumivora/Emitter Libraries"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  if [ -x "$build/Source/Lumivora" ]; then
+    exec "$build/Source/Lumivora"
+  fi
+  echo "run.sh: the authoring application (Lumivora) is not built yet; rendering the demo project instead."
+fi
+
+demo="$data/Demo.lp3"
+render="$build/renderer/LvRender"
+for needed in "$demo" "$render"; do
+  if [ ! -e "$needed" ]; then
+    echo "run.sh: $needed is missing; the build did not make it." >&2
+    exit 1
+  fi
+done
+
+out="$here/out"
+mkdir -p "$out"
+rm -f "$out"/demo*.png "$out/demo.mov"
+started=$(date +%s%N)
+# One render run writes one output: the numbered images, then the movie.
+"$render" -in "$demo" -out "$out/demo.png" -start 1 -end 120
+"$render" -in "$demo" -out "$out/demo.mov" -start 1 -end 120
+ms=$(( ($(date +%s%N) - started) / 1000000 ))
+
+frames=$(find "$out" -maxdepth 1 -name 'demo*.png' | wc -l)
+if [ "$frames" -eq 0 ] || [ ! -s "$out/demo.mov" ]; then
+  echo "run.sh: the render left no images or no movie in $out" >&2
+  exit 1
+fi
+first=$(find "$out" -maxdepth 1 -name 'demo*.png' | sort | head -1)
+last=$(find "$out" -maxdepth 1 -name 'demo*.png' | sort | tail -1)
+printf 'Rendered the demo project (%s) in %d.%03d s:\n' "$demo" $((ms / 1000)) $((ms % 1000))
+echo "  $frames images: $first .. $(basename "$last")"
+echo "  movie:     $out/demo.mov"

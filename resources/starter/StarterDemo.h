@@ -1,0 +1,16 @@
+// The demo project: a winter night on a 1280 x 720 stage, made from the starter library the
+// same way an artist would make it (templates placed from the library, motion paths, a force,
+// a deflector, a blocker), 120 frames at 30 frames a second. The README's main command renders it.
+#pragma once
+
+class CStarterStage;
+
+constexpr int kDemoWidth = 1280;
+constexpr int kDemoHeight = 720;
+constexpr int kDemoFrames = 120;
+constexpr int kDemoFps = 30;
+constexpr int kDemoBackground[3] = {10, 14, 34};
+
+// Lays the scene out on stage (of the demo's size), whose templates come from the current
+// library, which must be the starter library; sets the stage's background.
+void Lv_BuildStarterDemo(CStarterStage& stage);
