@@ -3,7 +3,7 @@
 // standard error and to the log and ends the run with status 2.
 #pragma once
 
-#include "CGlowmoteDoc.h"
+#include "CRenderProject.h"
 #include "CRenderLog.h"
 #include "CRenderSettings.h"
 #include "CRenderWindowModel.h"
@@ -21,7 +21,7 @@ public:
     // Makes the frame source of a render from the project just read. This is where the
     // project's frame composer is plugged in; the program uses the background source until
     // it exists.
-    using FrameSourceFactory = std::function<std::unique_ptr<IFrameSource>(const CGlowmoteDoc& doc,
+    using FrameSourceFactory = std::function<std::unique_ptr<IFrameSource>(const CRenderProject& project,
                                                                            const CRenderSettings& settings)>;
 
     CCommandLineRender(CRenderSettings& settings, CRenderLog& log, FrameSourceFactory makeSource,
@@ -37,7 +37,7 @@ public:
     // A flag a signal handler sets: the render stops after the current frame (status 1).
     void SetCancelFlag(const volatile std::sig_atomic_t* pCancel) { m_pCancel = pCancel; }
 
-    CGlowmoteDoc& Document() { return m_doc; }
+    CRenderProject& Document() { return m_doc; }
 
 private:
     bool ReadProject();
@@ -46,7 +46,7 @@ private:
     CRenderSettings& m_settings;
     CRenderLog& m_log;
     CRenderWindowModel m_model;
-    CGlowmoteDoc m_doc;
+    CRenderProject m_doc;
     FrameSourceFactory m_makeSource;
     std::FILE* m_pErr;
     const volatile std::sig_atomic_t* m_pCancel = nullptr;

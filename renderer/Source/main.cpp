@@ -19,9 +19,9 @@ void OnStopSignal(int)
     gCancelRender = 1;
 }
 
-std::unique_ptr<IFrameSource> MakeFrameSource(const CGlowmoteDoc& doc, const CRenderSettings&)
+std::unique_ptr<IFrameSource> MakeFrameSource(const CRenderProject& project, const CRenderSettings&)
 {
-    const SProjectValues& values = doc.Values();
+    const SProjectValues& values = project.Values();
     return std::make_unique<CBackgroundFrameSource>(values.nBgRed, values.nBgGreen, values.nBgBlue);
 }
 } // namespace
