@@ -2,7 +2,7 @@
 // frame 0 whatever the range, the alpha pass drawn from the colour pass's particles, fields
 // and both kinds of blur, the layer switch and alpha-over blending.
 #include "CEmitter.h"
-#include "CGlowmoteDoc.h"
+#include "CRenderProject.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "COpenGLDC.h"
@@ -131,14 +131,14 @@ protected:
         look.fBlurLength = 1.0f;
         look.bAlphaOver = bAlphaOver;
         CMemorySink sink;
-        CProjectFrameSource source(m_doc.m_arrLayers, look);
+        CProjectFrameSource source(m_doc.Model().m_layers, look);
         CRenderLoop(spec, source, sink).Run();
         return sink.m_mapFrames;
     }
 
     CTempStateHome m_home;
     COpenGLDC m_dc;
-    CGlowmoteDoc m_doc;
+    CRenderProject m_doc;
     CRenderSettings m_settings;
 };
 } // namespace
@@ -204,10 +204,10 @@ TEST_F(ProjectRender, BlurredFramesStepOnceWhateverTheFieldsAndPasses)
     {
         SCOPED_TRACE(bHQ ? "high-quality blur" : "regular blur");
         Render(0, 6, {"blur", false, true, bHQ});
-        const std::vector<float> once = ParticlePositions(m_doc.m_arrLayers);
+        const std::vector<float> once = ParticlePositions(m_doc.Model().m_layers);
         ASSERT_GT(once.size(), 20u);
         Render(0, 6, {"fields with blur and alpha", true, true, bHQ}, true);
-        EXPECT_EQ(ParticlePositions(m_doc.m_arrLayers), once);
+        EXPECT_EQ(ParticlePositions(m_doc.Model().m_layers), once);
     }
 }
 
