@@ -20,6 +20,7 @@ public:
     uint32_t TickCount() override;
     int64_t Time() override;
     void Log(LvLogLevel level, const std::string& text) override;
+    bool CanAskUser() override { return false; }
 
 private:
     std::FILE* Out() const;

@@ -8,6 +8,7 @@
 #include "LvCurves.h"
 #include "LvGeometry.h"
 #include "LvKeyArrays.h"
+#include "LvOwnedObjects.h"
 #include "LvKeyLayouts.h"
 #include "LvKeyShift.h"
 #include "LvMotionPath.h"
@@ -383,13 +384,9 @@ void CDeflector::Serialize(CLvArchive& ar)
     ar >> m_strName >> m_fBounce >> m_fProbability >> m_fThickness >> visible;
     m_bVisible = visible;
     Lv_DeleteObjects(m_arrPath);
-    m_arrPath.Serialize(ar);
-    Lv_CheckLoadedKeys(ar, m_arrPath, &CKey::classCKey);
+    Lv_ReadOwnedObjects(ar, m_arrPath, &CKey::classCKey);
     Lv_DeleteObjects(m_arrPoints);
-    m_arrPoints.Serialize(ar);
-    Lv_CheckLoadedKeys(ar, m_arrPoints, &CEPoint::classCEPoint);
-    m_arrActive.Serialize(ar);
-    Lv_CheckLoadedKeys(ar, m_arrActive, &CDataKey::classCDataKey);
-    m_arrAngle.Serialize(ar);
-    Lv_CheckLoadedKeys(ar, m_arrAngle, &CDataKey::classCDataKey);
+    Lv_ReadOwnedObjects(ar, m_arrPoints, &CEPoint::classCEPoint);
+    Lv_ReadOwnedObjects(ar, m_arrActive, &CDataKey::classCDataKey);
+    Lv_ReadOwnedObjects(ar, m_arrAngle, &CDataKey::classCDataKey);
 }

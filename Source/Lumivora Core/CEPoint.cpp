@@ -2,6 +2,7 @@
 
 #include "CPointKey.h"
 #include "LvKeyArrays.h"
+#include "LvOwnedObjects.h"
 #include "LvKeyLayouts.h"
 
 LV_IMPLEMENT_SERIAL(CEPoint, CLvObject, 3)
@@ -39,8 +40,7 @@ void CEPoint::Serialize(CLvArchive& ar)
         ar.ThrowException(CLvArchiveException::kBadSchema);
     ar >> m_fX >> m_fY;
     Lv_DeleteObjects(m_arrKeys);
-    m_arrKeys.Serialize(ar);
-    Lv_CheckLoadedKeys(ar, m_arrKeys, &CPointKey::classCPointKey);
+    Lv_ReadOwnedObjects(ar, m_arrKeys, &CPointKey::classCPointKey);
 }
 
 void CEPoint::GotoFrame(int frame)

@@ -7,6 +7,7 @@
 #include "LvCurves.h"
 #include "LvGeometry.h"
 #include "LvKeyArrays.h"
+#include "LvOwnedObjects.h"
 #include "LvKeyLayouts.h"
 #include "LvKeyShift.h"
 #include "LvMotionPath.h"
@@ -254,12 +255,10 @@ void CForce::Serialize(CLvArchive& ar)
     int32_t visible = 0;
     ar >> m_strName >> visible;
     m_bVisible = visible;
-    m_arrPath.Serialize(ar);
-    Lv_CheckLoadedKeys(ar, m_arrPath, &CKey::classCKey);
+    Lv_ReadOwnedObjects(ar, m_arrPath, &CKey::classCKey);
     for (auto keys : FORCE_STORED_ARRAYS)
     {
-        (this->*keys).Serialize(ar);
-        Lv_CheckLoadedKeys(ar, this->*keys, &CDataKey::classCDataKey);
+        Lv_ReadOwnedObjects(ar, this->*keys, &CDataKey::classCDataKey);
     }
     // The first layout pushed twice as hard for the same stored strength.
     if (schema == 1)

@@ -66,6 +66,12 @@ public:
     virtual CLvObArray* GetStageLayers() { return nullptr; }
     virtual int GetCurrentLayerIndex() { return -1; }
     virtual float GetFps();
+
+    // Whether a person is there to answer questions. A command-line render has nobody: what
+    // would have been asked (a missing footage file) is logged and the default taken.
+    virtual bool CanAskUser() { return true; }
+    // Whether the stage shows its alpha view, in which no footage is drawn.
+    virtual bool IsShowingAlphaView() { return false; }
 };
 
 // The answer a message box gets when nobody can be asked: OK for a message, No for a

@@ -3,7 +3,8 @@
 // of object, and the settings of its background footage.
 //
 // Sources by concern: CLayer.cpp (construction, offset and angle keys, selection),
-// CLayer_Copy.cpp (duplication), CLayer_Archive.cpp (stored layout).
+// CLayer_Copy.cpp (duplication), CLayer_Archive.cpp (stored layout), CLayer_Footage.cpp
+// (footage pixels, key colours, timeline, movies, colour samples and the thumbnail).
 #pragma once
 
 #include "CLvObArray.h"
@@ -12,6 +13,9 @@
 #include "CLvString.h"
 #include "CLvStringArray.h"
 #include "CParticleScene.h"
+#include "MovieReader.h"
+
+#include <memory>
 
 class CKey;
 class CLayerData;
@@ -132,7 +136,80 @@ public:
     float m_fAngle = 0;
     float m_fPrevAngle = 0;
 
+    // ---- Footage (CLayer_Footage.cpp) ----
+    // Frees the pixels and the footage image and forgets the sample centre; the thumbnail and
+    // the movie stay.
+    void UnloadBitmap();
+    // A new black footage image of the footage size (a movie's own size) and zeroed pixels;
+    // null when the size is not a picture this program holds.
+    lvmedia::RgbaImage* MakeGWorld();
+    // The footage image into m_pBgPixels: bottom row first, one field line-doubled when
+    // m_nBgFields asks for it.
+    void UpdateBitmap();
+    // m_nBgWidth, m_nBgHeight from the movie or the first file; 0 x 0 when it cannot be read.
+    void UpdateBgSizes();
+    void UpdateTransLimits();
+    void RebuildBgAlpha();
+    // The footage image for the current frame into m_nBgImage; nonzero when it changed.
+    int UpdateBgImageNumber();
+    unsigned IsBGVisible();
+    // Footage frames used: the in..out range, at most what the footage has.
+    int GetFrameCount();
+    void CountMovieFrames();
+    void UpdateMovieFrameTime();
+    float GetMovieFramerate();
+    // Movie frame n into the footage image: 0 without a movie or past its last frame (the
+    // image stays as it was), 1 when loaded.
+    int LoadMovieFrame(int n);
+    // Footage colour at (x, y) from the footage centre, red + 256 green + 65536 blue; alpha
+    // its keyed alpha (255 unless keying). The project's background colour without footage.
+    uint32_t GetColorAtPoint(float x, float y, unsigned char* alpha) override;
+    void MakeSmallGWorld(int w, int h);
+    void CreateThumbnail(int w, int h, int stageW, int stageH);
+    void CheckUsesGetColorParticles();
+
+    // What the stage and the renderer do with a layer's footage.
+    // The path of footage file index; false when the folder or name cannot be used.
+    bool GetBgFilePath(int index, std::string& path) const;
+    // Loads the current still or sequence image; on failure the footage is removed.
+    int LoadBgImage();
+    // Loads the movie frame of the current project frame.
+    int LoadBgMovieFrame();
+    // Brings the footage to the current frame (loading a new sequence image or movie frame
+    // when needed) and rebuilds the images of the active blockers when it changed. Returns 1
+    // when the pixels changed.
+    int UpdateBgForFrame();
+    // Draws the footage centred on (centerX, centerY) of the stage frame; xLimit and yLimit
+    // are the view's left and bottom edges (see Lv_DrawPixelsClipped).
+    void DrawBgGL(int centerX, int centerY, float zoom, int xLimit, int yLimit);
+    // The frame composer's footage and blocker steps. ShowBgImage brings the footage to the
+    // current frame (sub-frame 0 only) and draws it; MoveBlockers takes the blockers to frame
+    // and rebuilds the images of those that changed or were marked dirty; DrawBlockers draws
+    // the active ones while the layer shows its objects (alphaOnly: black, for the matte).
+    void ShowBgImage(int subFrame, int centerX, int centerY, float zoom, int xLimit, int yLimit);
+    void MoveBlockers(int frame);
+    void DrawBlockers(int centerX, int centerY, float zoom, int xLimit, int yLimit, int alphaOnly);
+    // Forgets the footage: pixels, thumbnail, movie, names and folder.
+    void RemoveFootage();
+    // After loading: finds the footage files (asking the user where they went when there is
+    // one) and opens a movie; the footage is dropped when it cannot be found.
+    void RelocateFootage();
+    // After duplication: opens the copy's own movie or loads its own image.
+    void ReloadFootage();
+
+    std::unique_ptr<lvmedia::MovieReader> m_hMovie;
+    int m_nMovieFrames = 0;
+    int m_nMovieTime = -1;     // movie frame in the footage image, -1 none
+    int m_nMovieFrameTime = 0; // duration of one movie frame in 1/1000 s
+    std::unique_ptr<lvmedia::RgbaImage> m_pGWorld;      // footage frame, rows top first
+    std::unique_ptr<lvmedia::RgbaImage> m_pThumbGWorld; // layers-panel thumbnail, rows top first
+    // width x height x 4 bytes R, G, B, A, bottom row first; null until loaded.
+    std::unique_ptr<unsigned char[]> m_pBgPixels;
+
 private:
+    bool OpenBgMovie(const std::string& path);
+    void DropMissingFootage(const std::string& name);
+
     struct SOffset
     {
         float x, y;

@@ -2,12 +2,15 @@
 // from the layout that introduced it, the others keeping their initial values.
 #include "CLayer.h"
 
+#include "CBlocker.h"
 #include "CDataKey.h"
 #include "CDeflector.h"
+#include "CEmitter.h"
 #include "CForce.h"
 #include "CKey.h"
 #include "CLvArchive.h"
 #include "LvKeyArrays.h"
+#include "LvOwnedObjects.h"
 #include "LvKeyLayouts.h"
 
 #include <algorithm>
@@ -71,20 +74,18 @@ void CLayer::Serialize(CLvArchive& ar)
     if (schema < kOldestSchema || schema > kSchema)
         ar.ThrowException(CLvArchiveException::kBadSchema);
     ar >> m_strName;
-    for (CLvObArray* list : {&m_arrEmitters, &m_arrDeflectors, &m_arrBlockers})
-    {
-        Lv_DeleteObjects(*list);
-        list->Serialize(ar);
-    }
+    // Owned lists: a reference back to an object read earlier (the layer itself, or an object
+    // of another list) would be deleted twice.
+    Lv_ReadOwnedObjects(ar, m_arrEmitters, &CEmitter::classCEmitter);
+    Lv_ReadOwnedObjects(ar, m_arrDeflectors, &CDeflector::classCDeflector);
+    Lv_ReadOwnedObjects(ar, m_arrBlockers, &CBlocker::classCBlocker);
     if (schema >= 8)
     {
-        m_arrOffsetKeys.Serialize(ar);
-        Lv_CheckLoadedKeys(ar, m_arrOffsetKeys, &CKey::classCKey);
+        Lv_ReadOwnedObjects(ar, m_arrOffsetKeys, &CKey::classCKey);
     }
     if (schema >= 9)
     {
-        m_arrAngleKeys.Serialize(ar);
-        Lv_CheckLoadedKeys(ar, m_arrAngleKeys, &CDataKey::classCDataKey);
+        Lv_ReadOwnedObjects(ar, m_arrAngleKeys, &CDataKey::classCDataKey);
     }
     ar >> m_strBgFolder;
     Get(ar, m_bKeying);
@@ -112,7 +113,7 @@ void CLayer::Serialize(CLvArchive& ar)
     }
     Lv_DeleteObjects(m_arrForces);
     if (schema >= 16)
-        m_arrForces.Serialize(ar);
+        Lv_ReadOwnedObjects(ar, m_arrForces, &CForce::classCForce);
     const struct
     {
         int nFrom;
@@ -163,4 +164,10 @@ void CLayer::Serialize(CLvArchive& ar)
         static_cast<CDeflector*>(m_arrDeflectors[i])->m_pLayer = this;
     for (int i = 0; i < m_arrForces.GetSize(); ++i)
         static_cast<CForce*>(m_arrForces[i])->m_pLayer = this;
+
+    // Blockers and footage (CBlocker.h, CLayer_Footage.cpp).
+    for (int i = 0; i < m_arrBlockers.GetSize(); ++i)
+        static_cast<CBlocker*>(m_arrBlockers[i])->m_pLayer = this;
+    UpdateTransLimits();
+    RelocateFootage();
 }

@@ -1,6 +1,7 @@
 // Duplicating a layer: the layers panel's copy command.
 #include "CLayer.h"
 
+#include "CBlocker.h"
 #include "CDataKey.h"
 #include "CDeflector.h"
 #include "CEPoint.h"
@@ -83,6 +84,7 @@ CLayer::CLayer(CLayer* src)
         m_arrEmitters.Add(CopyEmitter(static_cast<CEmitter*>(src->m_arrEmitters[i]), this, *m_pApp));
     CopyObjects<CDeflector>(src->m_arrDeflectors, m_arrDeflectors, this);
     CopyObjects<CForce>(src->m_arrForces, m_arrForces, this);
+    CopyObjects<CBlocker>(src->m_arrBlockers, m_arrBlockers, this);
     for (int i = 0; i < src->m_arrOffsetKeys.GetSize(); ++i)
         m_arrOffsetKeys.Add(new CKey(static_cast<CKey*>(src->m_arrOffsetKeys[i])));
     for (int i = 0; i < src->m_arrAngleKeys.GetSize(); ++i)
@@ -131,4 +133,6 @@ CLayer::CLayer(CLayer* src)
     // A copied mask must be built for the copy.
     m_bStencilDirty = src->m_bStencil;
     m_nSpare1 = 0;
+    // The copy opens its own movie or loads its own image (CLayer_Footage.cpp).
+    ReloadFootage();
 }

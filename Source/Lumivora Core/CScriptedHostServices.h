@@ -41,6 +41,15 @@ public:
     uint32_t TickCount() override { return m_nTicks; }
     int64_t Time() override { return m_nTime; }
     void Log(LvLogLevel level, const std::string& text) override;
+    bool CanAskUser() override { return m_bCanAskUser; }
+    bool IsShowingAlphaView() override { return m_bAlphaView; }
+    // Plays a program without a person (a command-line render), or a stage in its alpha view.
+    bool m_bCanAskUser = true;
+    bool m_bAlphaView = false;
+    CLvObArray* GetStageLayers() override { return m_pStageLayers; }
+    int GetCurrentLayerIndex() override { return m_nCurrentLayer; }
+    CLvObArray* m_pStageLayers = nullptr; // not owned
+    int m_nCurrentLayer = -1;
 
     std::vector<SMessage> m_arrMessages;
     std::vector<SLogLine> m_arrLog;

@@ -27,6 +27,7 @@
     X(CEmitterGroup)                                                                                       \
     X(CForce)                                                                                              \
     X(CDeflector)                                                                                          \
+    X(CBlocker)                                                                                            \
     X(CLayer)
 
 #define LV_DECLARE_REGISTRATION(class_name) void Lv_RegisterClass_##class_name();

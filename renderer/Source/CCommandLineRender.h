@@ -3,7 +3,7 @@
 // standard error and to the log and ends the run with status 2.
 #pragma once
 
-#include "CGlowmoteDoc.h"
+#include "CRenderProject.h"
 #include "CRenderLog.h"
 #include "CRenderSettings.h"
 #include "CRenderWindowModel.h"
@@ -20,7 +20,7 @@ class CCommandLineRender : public IRenderWindow
 public:
     // Makes the frame source of a render from the project just read (the program draws the
     // project's layers through the frame composer; tests may draw anything).
-    using FrameSourceFactory = std::function<std::unique_ptr<IFrameSource>(CGlowmoteDoc& doc,
+    using FrameSourceFactory = std::function<std::unique_ptr<IFrameSource>(CRenderProject& project,
                                                                            const CRenderSettings& settings)>;
 
     CCommandLineRender(CRenderSettings& settings, CRenderLog& log, FrameSourceFactory makeSource,
@@ -36,7 +36,7 @@ public:
     // A flag a signal handler sets: the render stops after the current frame (status 1).
     void SetCancelFlag(const volatile std::sig_atomic_t* pCancel) { m_pCancel = pCancel; }
 
-    CGlowmoteDoc& Document() { return m_doc; }
+    CRenderProject& Document() { return m_doc; }
 
 private:
     bool ReadProject();
@@ -45,7 +45,7 @@ private:
     CRenderSettings& m_settings;
     CRenderLog& m_log;
     CRenderWindowModel m_model;
-    CGlowmoteDoc m_doc;
+    CRenderProject m_doc;
     FrameSourceFactory m_makeSource;
     std::FILE* m_pErr;
     const volatile std::sig_atomic_t* m_pCancel = nullptr;

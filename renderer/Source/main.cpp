@@ -19,9 +19,9 @@ void OnStopSignal(int)
     gCancelRender = 1;
 }
 
-std::unique_ptr<IFrameSource> MakeFrameSource(CGlowmoteDoc& doc, const CRenderSettings& settings)
+std::unique_ptr<IFrameSource> MakeFrameSource(CRenderProject& project, const CRenderSettings& settings)
 {
-    const SProjectValues& values = doc.Values();
+    const SProjectValues& values = project.Values();
     SProjectLook look;
     look.nBgRed = values.nBgRed;
     look.nBgGreen = values.nBgGreen;
@@ -33,7 +33,7 @@ std::unique_ptr<IFrameSource> MakeFrameSource(CGlowmoteDoc& doc, const CRenderSe
     look.fBlurLength = values.fBlurLength;
     look.fAlphaThreshold = settings.m_fAlphaThreshold;
     look.bAlphaOver = settings.m_bAlphaOver;
-    return std::make_unique<CProjectFrameSource>(doc.m_arrLayers, look);
+    return std::make_unique<CProjectFrameSource>(project.Model().m_layers, look);
 }
 } // namespace
 

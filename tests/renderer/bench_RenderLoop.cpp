@@ -3,13 +3,13 @@
 // the very same frames with the media layer alone. Both run in one program, so the ratio of
 // the two rates is the cost of making the frames.
 #include "CEmitter.h"
-#include "CGlowmoteDoc.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "COpenGLDC.h"
 #include "CParticle.h"
 #include "CProjectFrameSource.h"
 #include "CRenderLoop.h"
+#include "CRenderProject.h"
 #include "CRenderSettings.h"
 #include "ImageWriter.h"
 #include "LvRegisterCoreClasses.h"
@@ -89,10 +89,10 @@ public:
         look.nBgRed = 10;
         look.nBgGreen = 10;
         look.nBgBlue = 30;
-        CProjectFrameSource source(m_doc.m_arrLayers, look);
+        CProjectFrameSource source(m_doc.Model().m_layers, look);
         CRenderLoop({.nWidth = kWidth, .nHeight = kHeight, .nFirst = 0, .nLast = kFrames - 1}, source, sink)
             .Run();
-        return LiveParticles(m_doc.m_arrLayers);
+        return LiveParticles(m_doc.Model().m_layers);
     }
 
     const SFrame& Frame(int nNumber)
@@ -106,7 +106,7 @@ public:
     std::string m_strError;
 
 private:
-    CGlowmoteDoc m_doc;
+    CRenderProject m_doc;
     CRenderSettings m_settings;
     COpenGLDC m_dc;
     CMemorySink m_frames;

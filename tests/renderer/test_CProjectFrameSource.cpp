@@ -2,13 +2,13 @@
 // frame 0 whatever the range, the alpha pass drawn from the colour pass's particles, fields
 // and both kinds of blur, the layer switch and alpha-over blending.
 #include "CEmitter.h"
-#include "CGlowmoteDoc.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "COpenGLDC.h"
 #include "CParticle.h"
 #include "CProjectFrameSource.h"
 #include "CRenderLoop.h"
+#include "CRenderProject.h"
 #include "LvRegisterCoreClasses.h"
 #include "support_MemorySink.h"
 #include "support_ProjectScene.h"
@@ -101,7 +101,7 @@ protected:
         const std::filesystem::path path = m_home.Root() / "scene.lp3";
         {
             CSceneProject scene(spec);
-            scene.Write(path, SProjectFixture());
+            ASSERT_TRUE(scene.Write(path, SProjectFixture()));
         }
         std::string strError;
         ASSERT_EQ(m_doc.Load(path.string(), m_settings, strError), EProjectRead::kRead) << strError;
@@ -131,14 +131,14 @@ protected:
         look.fBlurLength = 1.0f;
         look.bAlphaOver = bAlphaOver;
         CMemorySink sink;
-        CProjectFrameSource source(m_doc.m_arrLayers, look);
+        CProjectFrameSource source(m_doc.Model().m_layers, look);
         CRenderLoop(spec, source, sink).Run();
         return sink.m_mapFrames;
     }
 
     CTempStateHome m_home;
     COpenGLDC m_dc;
-    CGlowmoteDoc m_doc;
+    CRenderProject m_doc;
     CRenderSettings m_settings;
 };
 } // namespace
@@ -204,10 +204,10 @@ TEST_F(ProjectRender, BlurredFramesStepOnceWhateverTheFieldsAndPasses)
     {
         SCOPED_TRACE(bHQ ? "high-quality blur" : "regular blur");
         Render(0, 6, {"blur", false, true, bHQ});
-        const std::vector<float> once = ParticlePositions(m_doc.m_arrLayers);
+        const std::vector<float> once = ParticlePositions(m_doc.Model().m_layers);
         ASSERT_GT(once.size(), 20u);
         Render(0, 6, {"fields with blur and alpha", true, true, bHQ}, true);
-        EXPECT_EQ(ParticlePositions(m_doc.m_arrLayers), once);
+        EXPECT_EQ(ParticlePositions(m_doc.Model().m_layers), once);
     }
 }
 

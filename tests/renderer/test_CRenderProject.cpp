@@ -1,4 +1,4 @@
-#include "CGlowmoteDoc.h"
+#include "CRenderProject.h"
 #include "CLvGlobal.h"
 #include "LvRegisterCoreClasses.h"
 #include "ProjectPreview.h"
@@ -28,7 +28,7 @@ protected:
 
     CTempStateHome m_home;
     std::filesystem::path m_path;
-    CGlowmoteDoc m_doc;
+    CRenderProject m_doc;
     CRenderSettings m_settings;
     std::string m_strError;
 };
@@ -104,7 +104,9 @@ TEST_F(ProjectRead, NotAProjectOrDamagedChangesNothing)
     EXPECT_EQ(Read(f), EProjectRead::kDamaged);
     EXPECT_NE(m_strError.find("archive error 6"), std::string::npos) << m_strError;
     EXPECT_EQ(m_settings.m_nStageWidth, 11);
-    EXPECT_EQ(m_doc.m_arrLayers.GetSize(), 0);
+    // What was read of the damaged file is gone: an empty project remains.
+    ASSERT_EQ(m_doc.Model().m_layers.GetSize(), 1);
+    EXPECT_EQ(m_app.m_arrProjEmitterTypes.GetSize(), 0);
 }
 
 TEST_F(ProjectRead, EveryCutEndsInACleanError)

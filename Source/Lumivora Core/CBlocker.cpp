@@ -1,0 +1,460 @@
+#include "CBlocker.h"
+
+#include "CDataKey.h"
+#include "CEPoint.h"
+#include "CHostServices.h"
+#include "CKey.h"
+#include "CLayer.h"
+#include "CLvArchive.h"
+#include "CLvGlobal.h"
+#include "LvCurves.h"
+#include "LvGeometry.h"
+#include "LvKeyArrays.h"
+#include "LvOwnedObjects.h"
+#include "LvKeyLayouts.h"
+#include "LvKeyShift.h"
+#include "LvMotionPath.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+LV_IMPLEMENT_SERIAL(CBlocker, CLvObject, CBlocker::kSchema)
+
+namespace
+{
+// The rectangle starts inside out so that the first point sets all four sides.
+constexpr int kBoundsStart = 10000;
+
+CDataKey* DataKeyAt(const CLvObArray& keys, int i)
+{
+    return static_cast<CDataKey*>(keys[i]);
+}
+
+CEPoint* PointAt(const CLvObArray& points, int i)
+{
+    return static_cast<CEPoint*>(points[i]);
+}
+
+int LowByte(int v)
+{
+    return v & 0xff;
+}
+}
+
+CBlocker::CBlocker()
+{
+    BasicInit();
+}
+
+CBlocker::CBlocker(float x, float y) : CBlocker()
+{
+    m_fX = x;
+    m_fY = y;
+}
+
+CBlocker::CBlocker(CBlocker* src)
+    : m_pApp(src->m_pApp), m_fX(src->m_fX), m_fY(src->m_fY), m_fActive(src->m_fActive),
+      m_fAngle(src->m_fAngle), m_nSelPoint(src->m_nSelPoint), m_nRed(src->m_nRed), m_nGreen(src->m_nGreen),
+      m_nBlue(src->m_nBlue), m_nSelKey(src->m_nSelKey), m_nReserved(src->m_nReserved),
+      m_bUseLayerBelow(src->m_bUseLayerBelow), m_strName(src->m_strName), m_pLayer(src->m_pLayer),
+      m_pImageLayer(src->m_pImageLayer)
+{
+    for (int i = 0; i < src->m_arrPoints.GetSize(); ++i)
+        m_arrPoints.Add(new CEPoint(PointAt(src->m_arrPoints, i)));
+    for (int i = 0; i < src->m_arrPath.GetSize(); ++i)
+        m_arrPath.Add(new CKey(Lv_PathKey(src->m_arrPath, i)));
+    SetDataKeysEqual(src);
+}
+
+CBlocker::~CBlocker()
+{
+    Lv_DeleteObjects(m_arrPoints);
+    Lv_DeleteObjects(m_arrPath);
+    DeleteDataKeys();
+}
+
+void CBlocker::BasicInit()
+{
+    m_pApp = &m_app;
+    m_fActive = 1.0f;
+    m_fAngle = 0;
+    m_nSelPoint = -1;
+    m_nSelKey = -1;
+    m_nRed = 255;
+    m_nGreen = 0;
+    m_nBlue = 255;
+    m_nReserved = 0;
+    m_bImageDirty = 0;
+    m_bUseLayerBelow = 0;
+    m_bSelected = 0;
+    m_pLayer = nullptr;
+    m_pImageLayer = nullptr;
+    m_pBitmap.reset();
+    DeleteDataKeys();
+    m_arrActive.Add(new CDataKey(1.0f));
+    m_arrAngle.Add(new CDataKey(0.0f));
+}
+
+void CBlocker::DeleteDataKeys()
+{
+    Lv_DeleteObjects(m_arrActive);
+    Lv_DeleteObjects(m_arrAngle);
+}
+
+CLvObArray* CBlocker::GetArrayFromIndex(int code)
+{
+    switch (code)
+    {
+    case kBlockerActive: return &m_arrActive;
+    case kBlockerAngle: return &m_arrAngle;
+    default: return nullptr;
+    }
+}
+
+float* CBlocker::GetFloatFromIndex(int code)
+{
+    switch (code)
+    {
+    case kBlockerActive: return &m_fActive;
+    case kBlockerAngle: return &m_fAngle;
+    default: return nullptr;
+    }
+}
+
+void CBlocker::SetDataKeysEqual(CBlocker* src)
+{
+    Lv_CopyDataArray(&src->m_arrActive, &m_arrActive);
+    Lv_CopyDataArray(&src->m_arrAngle, &m_arrAngle);
+}
+
+void CBlocker::AdjustFirstFrame(int n)
+{
+    if (n == 0)
+        return;
+    Lv_ShiftKeysLater(m_arrActive, n);
+    Lv_ShiftKeysLater(m_arrAngle, n);
+}
+
+void CBlocker::AdjustToFrame0()
+{
+    if (m_arrActive.GetSize() == 0)
+        return;
+    const int first = DataKeyAt(m_arrActive, 0)->m_nFrame;
+    if (first == 0)
+        return;
+    Lv_ShiftKeysBack<CDataKey>(m_arrActive, first);
+    Lv_ShiftKeysBack<CDataKey>(m_arrAngle, first);
+    Lv_ShiftKeysBack<CKey>(m_arrPath, first);
+}
+
+int CBlocker::AddKey(int frame, float x, float y)
+{
+    const int created = Lv_PathAddKey(m_arrPath, frame, x, y);
+    UpdateImage();
+    return created;
+}
+
+CKey* CBlocker::GetKey(int frame)
+{
+    return Lv_PathGetKey(m_arrPath, -1, frame);
+}
+
+void CBlocker::UpdateLinearControls()
+{
+    Lv_PathUpdateLinearControls(m_arrPath);
+}
+
+void CBlocker::MakeControlsNonlinear()
+{
+    Lv_PathMakeControlsNonlinear(m_arrPath);
+}
+
+void CBlocker::UpdateCenter()
+{
+    Lv_RecenterPoints(m_arrPoints, m_arrPath, m_fX, m_fY);
+}
+
+int CBlocker::GotoFrame(int frame)
+{
+    int changed = m_bUseLayerBelow;
+    if (m_pLayer != nullptr &&
+        (m_pLayer->m_fOffsetX != m_pLayer->m_fPrevOffsetX || m_pLayer->m_fOffsetY != m_pLayer->m_fPrevOffsetY ||
+         m_pLayer->m_fAngle != m_pLayer->m_fPrevAngle))
+        changed = 1;
+    int shapeChanged = 0;
+
+    bool beforeActive = false;
+    if (m_arrActive.GetSize() > 0)
+    {
+        m_fActive = DataKeyAt(m_arrActive, m_arrActive.GetSize() - 1)->m_fValue;
+        if (frame < DataKeyAt(m_arrActive, 0)->m_nFrame)
+        {
+            m_fActive = 0;
+            beforeActive = true;
+        }
+        else
+        {
+            for (int i = 1; i < m_arrActive.GetSize(); ++i)
+            {
+                if (frame == DataKeyAt(m_arrActive, i)->m_nFrame)
+                {
+                    m_fActive = DataKeyAt(m_arrActive, i)->m_fValue;
+                    break;
+                }
+                if (frame < DataKeyAt(m_arrActive, i)->m_nFrame)
+                {
+                    m_fActive = DataKeyAt(m_arrActive, i - 1)->m_fValue;
+                    break;
+                }
+            }
+        }
+    }
+    if (!beforeActive && m_arrAngle.GetSize() > 0)
+    {
+        float angle = DataKeyAt(m_arrAngle, m_arrAngle.GetSize() - 1)->m_fValue;
+        for (int i = 1; i < m_arrAngle.GetSize(); ++i)
+        {
+            const CDataKey* key = DataKeyAt(m_arrAngle, i);
+            if (frame == key->m_nFrame)
+            {
+                angle = key->m_fValue;
+                break;
+            }
+            if (frame < key->m_nFrame)
+            {
+                const CDataKey* prev = DataKeyAt(m_arrAngle, i - 1);
+                // Two keys on one frame (a damaged file) hold the earlier value.
+                const int span = key->m_nFrame - prev->m_nFrame;
+                angle = span == 0 ? prev->m_fValue
+                                  : prev->m_fValue + (key->m_fValue - prev->m_fValue) *
+                                                         static_cast<float>(frame - prev->m_nFrame) /
+                                                         static_cast<float>(span);
+                break;
+            }
+        }
+        if (angle != m_fAngle)
+            shapeChanged = 1;
+        m_fAngle = angle;
+    }
+
+    for (int i = 0; i < m_arrPoints.GetSize(); ++i)
+    {
+        CEPoint* point = PointAt(m_arrPoints, i);
+        const float oldX = point->m_fX;
+        const float oldY = point->m_fY;
+        point->GotoFrame(frame);
+        if (point->m_fX != oldX || point->m_fY != oldY)
+            shapeChanged = 1;
+    }
+
+    const float oldX = m_fX;
+    const float oldY = m_fY;
+    const int keys = m_arrPath.GetSize();
+    if (keys > 0)
+    {
+        const CKey* last = Lv_PathKey(m_arrPath, keys - 1);
+        m_fX = last->m_fX;
+        m_fY = last->m_fY;
+        const float tf = static_cast<float>(frame) + (m_pApp != nullptr && m_pApp->m_bHalfFrame ? 0.5f : 0.0f);
+        if (tf <= static_cast<float>(last->m_nFrame))
+        {
+            for (int i = 1; i < keys; ++i)
+            {
+                CKey* key = Lv_PathKey(m_arrPath, i);
+                if (key->m_nFrame < frame)
+                    continue;
+                CKey* prev = Lv_PathKey(m_arrPath, i - 1);
+                const int span = key->m_nFrame - prev->m_nFrame;
+                const float t = span == 0 ? 0.0f : (tf - static_cast<float>(prev->m_nFrame)) / static_cast<float>(span);
+                key->GetValues(prev, t, &m_fX, &m_fY);
+                break;
+            }
+        }
+    }
+    return changed || shapeChanged || m_fX != oldX || m_fY != oldY ? 1 : 0;
+}
+
+float CBlocker::TotalAngle() const
+{
+    return m_fAngle + (m_pLayer != nullptr ? m_pLayer->m_fAngle : 0.0f);
+}
+
+void CBlocker::CalcRectSize()
+{
+    int left = kBoundsStart;
+    int top = kBoundsStart;
+    int right = -kBoundsStart;
+    int bottom = -kBoundsStart;
+    const float angle = TotalAngle();
+    for (int i = 0; i < m_arrPoints.GetSize(); ++i)
+    {
+        const CEPoint* point = PointAt(m_arrPoints, i);
+        float px = 0;
+        float py = 0;
+        Lv_RotatePoint(point->m_fX, point->m_fY, angle, px, py);
+        const int x = Lv_HandleCoord(m_fX + px);
+        const int y = Lv_HandleCoord(m_fY + py);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    right += 1;
+    m_rcBounds = {top, left, bottom, right};
+    m_nImageWidth = right - left;
+    m_nImageHeight = bottom - top;
+}
+
+void CBlocker::DigForImage()
+{
+    m_pImageLayer = m_pLayer;
+    if (!m_bUseLayerBelow)
+        return;
+    CHostServices& host = Lv_GetHostServices();
+    CLvObArray* layers = host.GetStageLayers();
+    if (layers == nullptr || layers->GetSize() == 0)
+        return;
+    int start = host.GetCurrentLayerIndex();
+    if (start < 0)
+    {
+        // No current layer: search from the blocker's own layer, which is where it is drawn.
+        start = -1;
+        for (int i = 0; i < layers->GetSize(); ++i)
+        {
+            if ((*layers)[i] == m_pLayer)
+                start = i;
+        }
+        if (start < 0)
+            return;
+    }
+    start = std::min(start, layers->GetSize() - 1);
+    for (int i = start; i >= 0; --i)
+    {
+        auto* layer = static_cast<CLayer*>((*layers)[i]);
+        if (layer != nullptr && layer->m_nBgFileCount > 0)
+        {
+            m_pImageLayer = layer;
+            return;
+        }
+    }
+    if ((*layers)[start] != nullptr)
+        m_pImageLayer = static_cast<CLayer*>((*layers)[start]);
+}
+
+void CBlocker::StageDisplacement(int& ddx, int& ddy) const
+{
+    float sx = m_fX;
+    float sy = m_fY;
+    if (m_pLayer != nullptr)
+        Lv_RotatePoint(m_fX + m_pLayer->m_fOffsetX, m_fY + m_pLayer->m_fOffsetY, m_pLayer->m_fAngle, sx, sy);
+    ddx = Lv_HandleCoord(sx - m_fX + 0.5f);
+    ddy = Lv_HandleCoord(sy - m_fY + 0.5f);
+}
+
+void CBlocker::UpdateImage()
+{
+    CalcRectSize();
+    if (m_pLayer == nullptr || m_pImageLayer == nullptr || m_nImageWidth <= 0 || m_nImageHeight <= 0)
+        return;
+
+    m_pBitmap.reset();
+    const long long rows = static_cast<long long>(m_nImageHeight) + 1;
+    const long long pixels = static_cast<long long>(m_nImageWidth) * rows;
+    if (m_nImageWidth <= kMaxBitmapSide && rows <= kMaxBitmapSide && pixels <= kMaxBitmapPixels)
+        m_pBitmap.reset(new (std::nothrow) unsigned char[static_cast<size_t>(pixels) * 4]());
+    if (!m_pBitmap)
+    {
+        AfxMessageBox("error creating blocker bitmap");
+        return;
+    }
+
+    const unsigned char red = static_cast<unsigned char>(LowByte(m_pApp->m_nBgRed));
+    const unsigned char green = static_cast<unsigned char>(LowByte(m_pApp->m_nBgGreen));
+    const unsigned char blue = static_cast<unsigned char>(LowByte(m_pApp->m_nBgBlue));
+    const long long drawn = static_cast<long long>(m_nImageWidth) * m_nImageHeight;
+    for (long long i = 0; i < drawn; ++i)
+    {
+        unsigned char* pixel = m_pBitmap.get() + i * 4;
+        pixel[0] = red;
+        pixel[1] = green;
+        pixel[2] = blue;
+    }
+
+    int ddx = 0;
+    int ddy = 0;
+    StageDisplacement(ddx, ddy);
+    CopyFootage(ddx, ddy);
+
+    for (long long i = 0; i < drawn; ++i)
+        m_pBitmap[i * 4 + 3] = 0;
+    BuildAlphaChannel();
+}
+
+void CBlocker::CopyFootage(int ddx, int ddy)
+{
+    const CLayer* source = m_pImageLayer;
+    if (!source->m_bBgLoaded || !source->m_bShowBg || !source->m_pBgPixels)
+        return;
+    const int fw = source->m_nBgWidth;
+    const int fh = source->m_nBgHeight;
+    const unsigned char* footage = source->m_pBgPixels.get();
+    for (int r = 0; r <= m_nImageHeight; ++r)
+    {
+        // The footage is centred on the stage origin and stored bottom row first.
+        const long long row = fh / 2 - 1 - (static_cast<long long>(m_rcBounds.bottom) - r + ddy);
+        if (row < 0 || row >= fh)
+            continue;
+        for (int j = 0; j < m_nImageWidth; ++j)
+        {
+            const long long column = static_cast<long long>(m_rcBounds.left) + j + ddx + fw / 2;
+            if (column < 0 || column >= fw)
+                continue;
+            std::memcpy(m_pBitmap.get() + (static_cast<size_t>(r) * m_nImageWidth + j) * 4,
+                        footage + (static_cast<size_t>(row) * fw + static_cast<size_t>(column)) * 4, 4);
+        }
+    }
+}
+
+int CBlocker::BuildAlphaChannel()
+{
+    return FillPolygon(Lv_HandleCoord(m_fX), Lv_HandleCoord(m_fY));
+}
+
+void CBlocker::Serialize(CLvArchive& ar)
+{
+    if (ar.IsStoring())
+    {
+        ar << m_strName << static_cast<int32_t>(m_nReserved) << static_cast<int32_t>(m_bUseLayerBelow)
+           << static_cast<int32_t>(m_nRed) << static_cast<int32_t>(m_nGreen) << static_cast<int32_t>(m_nBlue);
+        m_arrPath.Serialize(ar);
+        m_arrPoints.Serialize(ar);
+        m_arrActive.Serialize(ar);
+        m_arrAngle.Serialize(ar);
+        return;
+    }
+    const int schema = Lv_KeyLayout(ar, kSchema);
+    DeleteDataKeys();
+    if (schema < kOldestSchema || schema > kSchema)
+        ar.ThrowException(CLvArchiveException::kBadSchema);
+    int32_t reserved = 0;
+    int32_t useLayerBelow = 0;
+    int32_t red = 0;
+    int32_t green = 0;
+    int32_t blue = 0;
+    ar >> m_strName >> reserved;
+    if (schema >= 5)
+        ar >> useLayerBelow;
+    ar >> red >> green >> blue;
+    m_nReserved = reserved;
+    m_bUseLayerBelow = useLayerBelow != 0 ? 1 : 0;
+    m_nRed = red;
+    m_nGreen = green;
+    m_nBlue = blue;
+    Lv_DeleteObjects(m_arrPath);
+    Lv_ReadOwnedObjects(ar, m_arrPath, &CKey::classCKey);
+    Lv_DeleteObjects(m_arrPoints);
+    Lv_ReadOwnedObjects(ar, m_arrPoints, &CEPoint::classCEPoint);
+    Lv_ReadOwnedObjects(ar, m_arrActive, &CDataKey::classCDataKey);
+    Lv_ReadOwnedObjects(ar, m_arrAngle, &CDataKey::classCDataKey);
+}

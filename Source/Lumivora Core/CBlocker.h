@@ -1,0 +1,175 @@
+// A blocker of a layer: a closed polygon, keyed over frames like a deflector's polyline, that
+// hides the particles behind it. It is drawn after its layer's particles as a picture of what
+// lies behind them at that place (the project's background colour, or the footage of its own
+// layer or of the nearest layer below with footage) cut out to the polygon with antialiased
+// edges. The picture is an RGBA bitmap of the polygon's bounding rectangle, rebuilt whenever
+// the shape, its place or the footage under it may have changed.
+//
+// Sources by concern: CBlocker.cpp (keys, frame evaluation, bitmap, stored layout),
+// CBlocker_Fill.cpp (the polygon's coverage in the bitmap's alpha), CBlocker_Draw.cpp (the
+// bitmap and the stage handles on screen, hit test).
+#pragma once
+
+#include "CLvObArray.h"
+#include "CLvObject.h"
+#include "CLvPoint.h"
+#include "CLvString.h"
+
+#include <memory>
+
+class CKey;
+class CLayer;
+class CLvGlobal;
+
+enum BlockerProperty : int
+{
+    kBlockerActive = 40,
+    kBlockerAngle = 41,
+};
+
+class CBlocker : public CLvObject
+{
+    LV_DECLARE_SERIAL(CBlocker)
+
+public:
+    static constexpr int kSchema = 5;
+    static constexpr int kOldestSchema = 4;
+    // Limits of the bitmap: a polygon spread wider than this (a damaged file, a runaway key)
+    // gets no bitmap rather than an allocation of gigabytes.
+    static constexpr int kMaxBitmapSide = 16384;
+    static constexpr long long kMaxBitmapPixels = 1LL << 26;
+
+    // One polygon edge while the fill runs; the row pass uses the X fields, the column pass
+    // the Y fields.
+    struct EdgeState
+    {
+        EdgeState* m_pNext = nullptr;
+        int m_nX = 0;
+        int m_nY = 0;
+        int m_nStartY = 0;
+        int m_nStartX = 0;
+        int m_nStepX = 0;
+        int m_nStepY = 0;
+        int m_nDirX = 0;
+        int m_nDirY = 0;
+        int m_nError = 0;
+        int m_nErrorUp = 0;
+        int m_nErrorDown = 0;
+        int m_nCount = 0;
+    };
+
+    // The polygon's bounding rectangle in layer pixels (turned by the layer's angle, not moved
+    // by its offset). 32-bit: a 16-bit rectangle wrapped around for polygons far from the
+    // origin.
+    struct SRect
+    {
+        int top = 0;
+        int left = 0;
+        int bottom = 0;
+        int right = 0;
+    };
+
+    CBlocker();
+    CBlocker(float x, float y);
+    // Deep copy with the same layers; it has no bitmap until its next UpdateImage.
+    explicit CBlocker(CBlocker* src);
+    ~CBlocker() override;
+    CBlocker(const CBlocker&) = delete;
+    CBlocker& operator=(const CBlocker&) = delete;
+
+    void BasicInit();
+    void DeleteDataKeys();
+    CLvObArray* GetArrayFromIndex(int code);
+    float* GetFloatFromIndex(int code);
+    void SetDataKeysEqual(CBlocker* src);
+    void AdjustFirstFrame(int n);
+    void AdjustToFrame0();
+
+    // Motion path; AddKey rebuilds the bitmap whether the key was new or moved.
+    int AddKey(int frame, float x, float y);
+    CKey* GetKey(int frame);
+    void UpdateLinearControls();
+    void MakeControlsNonlinear();
+    void UpdateCenter();
+
+    // Origin, points, Active and Angle at frame. Returns 1 when the bitmap must be rebuilt:
+    // the shape, the origin or the layer's place changed, or the blocker shows another
+    // layer's footage (which may change at any frame).
+    int GotoFrame(int frame);
+
+    // m_rcBounds and the bitmap size from the points as they stand now.
+    void CalcRectSize();
+    // Chooses the layer whose footage the bitmap shows: the own layer, or with
+    // m_bUseLayerBelow the nearest layer with footage at or below the stage's current layer.
+    void DigForImage();
+    // Rebuilds the bitmap: background colour or footage, alpha from the polygon.
+    void UpdateImage();
+    // The polygon's coverage in the bitmap's alpha bytes. Returns 1 when done (also for fewer
+    // than three points, which cover nothing), 0 when the edge memory is not available.
+    int BuildAlphaChannel();
+    int FillPolygon(int x0, int y0);
+
+    // Draws the bitmap with its top-left corner placed relative to the drawing origin
+    // (ox, oy); xLimit and yLimit are the view's left and bottom edges in the same frame
+    // (the part beyond them is skipped, so the raster position stays inside the view).
+    // alphaOnly draws it black, for the alpha view and alpha output.
+    void DrawGL(int ox, int oy, float zoom, int yLimit, int xLimit, int alphaOnly);
+    void ShowGL(int currentLayer, int ox, int oy, float zoom);
+    int Select(CLvPoint pt);
+
+    // Bytes of one bitmap row, and the whole bitmap (null until UpdateImage made one).
+    int BitmapRowBytes() const { return m_nImageWidth * 4; }
+    const unsigned char* Bitmap() const { return m_pBitmap.get(); }
+
+    CLvGlobal* m_pApp = nullptr;
+    float m_fX = 0, m_fY = 0;
+    float m_fActive = 1.0f;
+    float m_fAngle = 0;
+    int m_nSelPoint = -1;
+    int m_nRed = 255, m_nGreen = 0, m_nBlue = 255; // stored with the blocker; not drawn
+    int m_nImageWidth = 0, m_nImageHeight = 0;
+    int m_nSelKey = -1;
+    int m_nReserved = 0;
+    int m_bImageDirty = 0;
+    int m_bUseLayerBelow = 0;
+    int m_bSelected = 0;
+    CLvObArray m_arrPoints; // CEPoint, owned; relative to the origin
+    CLvObArray m_arrPath;   // CKey, owned
+    CLvObArray m_arrActive; // CDataKey, owned
+    CLvObArray m_arrAngle;  // CDataKey, owned
+    CLvString m_strName;
+    SRect m_rcBounds;
+    CLayer* m_pLayer = nullptr;      // not owned, not stored
+    CLayer* m_pImageLayer = nullptr; // not owned, not stored
+    // m_nImageWidth x (m_nImageHeight + 1) pixels of R, G, B, A, bottom row first: row r
+    // holds local y = m_nImageHeight - r (local y 0 is the rectangle's top). The last row in
+    // memory (local y 0) is filled but never drawn.
+    std::unique_ptr<unsigned char[]> m_pBitmap;
+    EdgeState* m_pEdges = nullptr;
+    EdgeState* m_pActiveEdges = nullptr;
+
+private:
+    // Where the layer's offset and angle put the blocker relative to its layer coordinates,
+    // rounded to whole pixels.
+    void StageDisplacement(int& ddx, int& ddy) const;
+    // The points turned by the blocker's and the layer's angle.
+    float TotalAngle() const;
+    void CopyFootage(int ddx, int ddy);
+
+    // The polygon fill's two passes.
+    void BuildGET(EdgeState* edges, int x0, int y0);
+    void MoveXSortedToAET(int row);
+    void ScanOutAET(int row);
+    void AdvanceAET();
+    void XSortAET();
+    void BuildGET2(EdgeState* edges, int x0, int y0);
+    void MoveYSortedToAET(int column);
+    void ScanOutAET2(int column);
+    void AdvanceAET2();
+    void YSortAET();
+    // Vertex k in bitmap-local columns and rows for the integer origin (x0, y0).
+    void FillVertex(int k, int x0, int y0, int& x, int& y) const;
+    // The alpha byte of fill row y (bitmap row m_nImageHeight - y), column x; outside the
+    // bitmap nothing is written.
+    void PutAlpha(int x, int y, int alpha);
+};

@@ -1,0 +1,54 @@
+// The renderer's project: the core's document and the stage model it reads into, used
+// read-only. A read takes the project's scene and settings and then lets every choice made
+// on the command line, in the window or in a settings file win through the override bytes.
+#pragma once
+
+#include "CGlowmoteDoc.h"
+#include "CRenderSettings.h"
+#include "CStageModel.h"
+
+#include <string>
+
+// The project's values that the render settings do not hold, as read.
+struct SProjectValues
+{
+    int nVersion = 0; // 9..16
+    int nBgRed = 0, nBgGreen = 0, nBgBlue = 0;
+    int nFps = 30;
+    int nFpsHundredths = 0;
+    float fBlurLength = 0.0f;
+    float fBlurAlpha = 0.0f;
+    int nStageBlur = 0;
+    int nNoErase = 0; // trails: frames are drawn over the previous one
+    int nThumbWidth = 0;
+    int nThumbHeight = 0;
+};
+
+using EProjectRead = LvProjectRead;
+
+class CRenderProject
+{
+public:
+    CRenderProject();
+    CRenderProject(const CRenderProject&) = delete;
+    CRenderProject& operator=(const CRenderProject&) = delete;
+
+    // Reads the project file into the model, the global state and the settings, then applies
+    // the settings' override bytes. Fields an older file lacks keep the values the settings
+    // hold. Only a whole read changes the settings; strError gets the reason for every result
+    // but kRead (a file that is not a project or fails part-way leaves an empty project).
+    EProjectRead Load(const std::string& strPath, CRenderSettings& settings, std::string& strError);
+
+    // Frees the scene: the project's layers, shapes and templates (an empty project remains).
+    void DeleteContents();
+
+    const SProjectValues& Values() const { return m_values; }
+    CStageModel& Model() { return m_model; }
+    const CStageModel& Model() const { return m_model; }
+    CGlowmoteDoc& Document() { return m_doc; }
+
+private:
+    CStageModel m_model;
+    CGlowmoteDoc m_doc;
+    SProjectValues m_values;
+};
