@@ -1,5 +1,6 @@
 #include "CStageModel.h"
 
+#include "CBlocker.h"
 #include "CDeflector.h"
 #include "CEmitter.h"
 #include "CEmitterType.h"
@@ -129,10 +130,19 @@ void CStageModel::CompleteLoad(CLvGlobal& g)
         layer.GotoFrameAngle(0);
         for (int i = 0; i < layer.m_arrEmitters.GetSize(); ++i)
             BindEmitter(g, layer, *At<CEmitter>(layer.m_arrEmitters, i));
+        for (int i = 0; i < layer.m_arrBlockers.GetSize(); ++i)
+        {
+            CBlocker& blocker = *At<CBlocker>(layer.m_arrBlockers, i);
+            blocker.m_pLayer = &layer;
+            blocker.GotoFrame(0);
+            blocker.m_bImageDirty = 1;
+            blocker.DigForImage();
+        }
         for (int i = 0; i < layer.m_arrDeflectors.GetSize(); ++i)
             At<CDeflector>(layer.m_arrDeflectors, i)->m_pLayer = &layer;
         for (int i = 0; i < layer.m_arrForces.GetSize(); ++i)
             At<CForce>(layer.m_arrForces, i)->m_pLayer = &layer;
+        layer.CheckUsesGetColorParticles();
     }
     if (m_nCurLayer < 0 || m_nCurLayer >= m_layers.GetSize())
         m_nCurLayer = 0;

@@ -1,5 +1,6 @@
 #include "support_project.h"
 
+#include "CBlocker.h"
 #include "CDeflector.h"
 #include "CEmParticleType.h"
 #include "CEmitter.h"
@@ -51,6 +52,7 @@ void BuildTestProject(CStageModel& model, const SProjectSize& size)
         }
         layer->m_arrDeflectors.Add(new CDeflector(10.0f, 20.0f + float(l)));
         layer->m_arrForces.Add(new CForce(30.0f, 40.0f + float(l)));
+        layer->m_arrBlockers.Add(new CBlocker(60.0f, 70.0f + float(l)));
     }
     if (size.bSuperEmitter && size.nLayers > 0 && size.nEmittersPerLayer > 0)
     {

@@ -21,7 +21,7 @@ struct SProjectSize
 };
 
 // Replaces the project in m_app and model with one of the given size: one template per
-// emitter (bound by index), a deflector and a force per layer, layer offset keys, shapes of
+// emitter (bound by index), a deflector, a force and a blocker per layer, layer offset keys, shapes of
 // 8 x 8 colour frames that every particle type uses.
 void BuildTestProject(CStageModel& model, const SProjectSize& size);
 

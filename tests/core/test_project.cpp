@@ -1,3 +1,4 @@
+#include "CBlocker.h"
 #include "CDeflector.h"
 #include "CEmitter.h"
 #include "CEmitterType.h"
@@ -234,6 +235,9 @@ TEST_F(ProjectTest, LoadBindsEveryObjectToItsLayerAndTemplate)
         }
         EXPECT_EQ(static_cast<CDeflector*>(layer->m_arrDeflectors[0])->m_pLayer, layer);
         EXPECT_EQ(static_cast<CForce*>(layer->m_arrForces[0])->m_pLayer, layer);
+        auto* blocker = static_cast<CBlocker*>(layer->m_arrBlockers[0]);
+        EXPECT_EQ(blocker->m_pLayer, layer);
+        EXPECT_EQ(blocker->m_bImageDirty, 1);
     }
     // The plain emitters of layer 1 keep their own templates; the super emitter's free type is
     // the project's template 0, not a copy.

@@ -3,13 +3,13 @@
 // the very same frames with the media layer alone. Both run in one program, so the ratio of
 // the two rates is the cost of making the frames.
 #include "CEmitter.h"
-#include "CRenderProject.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "COpenGLDC.h"
 #include "CParticle.h"
 #include "CProjectFrameSource.h"
 #include "CRenderLoop.h"
+#include "CRenderProject.h"
 #include "CRenderSettings.h"
 #include "ImageWriter.h"
 #include "LvRegisterCoreClasses.h"

@@ -1,7 +1,6 @@
 #include "support_ProjectFile.h"
 
 #include "CLvArchive.h"
-#include "CLvObArray.h"
 
 #include <fstream>
 
@@ -13,16 +12,9 @@ std::vector<uint8_t> MakeProjectBytes(const SProjectFixture& f)
     CLvArchive ar;
     ar.CreateMemory(1);
     ar << CLvString(MAGICS[f.nVersion - 9]) << CLvString("notes");
-    for (CLvObArray* pArray : {f.pShapes, f.pTemplates})
-    {
-        if (pArray)
-            pArray->Serialize(ar);
-        else
-            ar.WriteCount(0);
-    }
-    if (f.pLayers)
-        f.pLayers->Serialize(ar);
-    else if (f.bUnknownLayer)
+    ar.WriteCount(0);
+    ar.WriteCount(0);
+    if (f.bUnknownLayer)
     {
         // A count of one, then a new-class tag, schema, name length and a class name nobody
         // registered.

@@ -1,13 +1,11 @@
 // Project files for the renderer's tests, written field by field with the core's archive in
-// the layout of each version; the scene arrays are empty unless the fixture names them.
+// the layout of each version, with empty scene arrays.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-class CLvObArray;
 
 struct SProjectFixture
 {
@@ -27,12 +25,6 @@ struct SProjectFixture
     // A layer array of one element of a class the renderer does not know.
     bool bUnknownLayer = false;
     int nNoErase = 0;
-    // The scene: project shapes, emitter templates and layers, stored as the program stores
-    // them (templates and shapes must be m_app's project arrays, where the objects that
-    // refer to them look their indexes up).
-    CLvObArray* pShapes = nullptr;
-    CLvObArray* pTemplates = nullptr;
-    CLvObArray* pLayers = nullptr;
 };
 
 std::vector<uint8_t> MakeProjectBytes(const SProjectFixture& fixture);

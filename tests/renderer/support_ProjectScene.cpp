@@ -6,9 +6,11 @@
 #include "CEmParticleType.h"
 #include "CEmitter.h"
 #include "CEmitterType.h"
+#include "CGlowmoteDoc.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CMultiTexture.h"
+#include "CStageModel.h"
 #include "CTexture.h"
 #include "LvRegisterCoreClasses.h"
 
@@ -108,10 +110,36 @@ CSceneProject::~CSceneProject()
         CLvGlobal::Destroy();
 }
 
-void CSceneProject::Write(const std::filesystem::path& path, SProjectFixture fixture)
+bool CSceneProject::Write(const std::filesystem::path& path, const SProjectFixture& f)
 {
-    fixture.pShapes = &m_app.m_arrProjShapes;
-    fixture.pTemplates = &m_app.m_arrProjEmitterTypes;
-    fixture.pLayers = &m_arrLayers;
-    WriteProjectFile(path, fixture);
+    CLvGlobal& g = m_app;
+    g.m_nBgRed = f.nBgRed;
+    g.m_nBgGreen = f.nBgGreen;
+    g.m_nBgBlue = f.nBgBlue;
+    g.m_nPlayStart = f.nPlayFirst;
+    g.m_nPlayEnd = f.nPlayLast;
+    g.m_nOutputStart = f.nOutputFirst;
+    g.m_nOutputEnd = f.nOutputLast;
+    g.m_nFps = f.nFps;
+    g.m_nFpsHundredths = f.nFpsHundredths;
+    g.m_fAlphaThreshold = f.fAlphaThreshold;
+    g.m_fBlurLength = 1.0f;
+    g.m_fBlurAlpha = 0.5f;
+    g.m_nFields = f.nFieldRender;
+    CStageModel model;
+    model.m_nStageWidth = f.nWidth;
+    model.m_nStageHeight = f.nHeight;
+    model.m_nBlurFrames = f.nBlurSubFrames;
+    model.m_bBlur = f.nMotionBlur;
+    model.m_bHQBlur = f.nHQBlur;
+    model.m_bUpperFieldFirst = f.nUpperFirst;
+    model.m_bTrails = f.nNoErase;
+    // The model owns what it holds: the layers go there for the save and come back.
+    for (int i = 0; i < m_arrLayers.GetSize(); ++i)
+        model.m_layers.Add(m_arrLayers[i]);
+    CGlowmoteDoc doc;
+    doc.SetModel(&model);
+    const bool bSaved = doc.Save(path.string());
+    model.m_layers.RemoveAll();
+    return bSaved;
 }

@@ -1,6 +1,6 @@
 // Projects with particles for the renderer's tests: a soft round dot as the one project
 // shape, a template per emitter and one layer holding the emitters, made with the core's
-// classes and written in the project format.
+// classes and saved by the project document.
 #pragma once
 
 #include "CLvObArray.h"
@@ -31,8 +31,10 @@ public:
     CSceneProject(const CSceneProject&) = delete;
     CSceneProject& operator=(const CSceneProject&) = delete;
 
-    // The fixture's header values with this scene.
-    void Write(const std::filesystem::path& path, SProjectFixture fixture);
+    // Saves the scene with the fixture's project values (the fixture's version, thumbnail and
+    // unknown-layer choices do not apply: a save writes the current version). False when the
+    // save failed.
+    bool Write(const std::filesystem::path& path, const SProjectFixture& fixture);
 
     CLvObArray m_arrLayers;
 

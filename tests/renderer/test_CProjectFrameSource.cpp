@@ -2,13 +2,13 @@
 // frame 0 whatever the range, the alpha pass drawn from the colour pass's particles, fields
 // and both kinds of blur, the layer switch and alpha-over blending.
 #include "CEmitter.h"
-#include "CRenderProject.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "COpenGLDC.h"
 #include "CParticle.h"
 #include "CProjectFrameSource.h"
 #include "CRenderLoop.h"
+#include "CRenderProject.h"
 #include "LvRegisterCoreClasses.h"
 #include "support_MemorySink.h"
 #include "support_ProjectScene.h"
@@ -101,7 +101,7 @@ protected:
         const std::filesystem::path path = m_home.Root() / "scene.lp3";
         {
             CSceneProject scene(spec);
-            scene.Write(path, SProjectFixture());
+            ASSERT_TRUE(scene.Write(path, SProjectFixture()));
         }
         std::string strError;
         ASSERT_EQ(m_doc.Load(path.string(), m_settings, strError), EProjectRead::kRead) << strError;

@@ -33,7 +33,7 @@ protected:
         m_fixture.nFpsHundredths = 97;
         // Two emitters of the core's classes, whose particles stay clear of the top-left
         // corner for the first frames.
-        CSceneProject(SSceneSpec()).Write(m_project, m_fixture);
+        ASSERT_TRUE(CSceneProject(SSceneSpec()).Write(m_project, m_fixture));
     }
     void TearDown() override
     {

@@ -1,48 +1,8 @@
 #include "CProjectFrameSource.h"
 
-#include "CDeflector.h"
-#include "CEmitter.h"
-#include "CEmitterType.h"
-#include "CForce.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "LvGL.h"
-
-void PrepareLayersForDrawing(CLvObArray& layers)
-{
-    const CLvObArray& templates = m_app.m_arrProjEmitterTypes;
-    m_app.m_nCurrentFrame = 0;
-    for (int i = 0; i < layers.GetSize(); ++i)
-    {
-        auto* layer = static_cast<CLayer*>(layers[i]);
-        if (layer == nullptr)
-            continue;
-        layer->GotoFrameOffset(0);
-        layer->GotoFrameAngle(0);
-        for (int k = 0; k < layer->m_arrEmitters.GetSize(); ++k)
-        {
-            auto* e = static_cast<CEmitter*>(layer->m_arrEmitters[k]);
-            if (e == nullptr)
-                continue;
-            const int index = e->m_nTypeIndex;
-            // A stored index past the templates (a damaged or hand-made file) leaves the
-            // emitter without particles instead of reading beyond the list.
-            e->m_pEmitterType = index >= 0 && index < templates.GetSize()
-                                    ? static_cast<CEmitterType*>(templates[index])
-                                    : nullptr;
-            e->m_pLayer = layer;
-            e->GotoFrame(0, 1, 1.0f);
-            e->RebuildSingleArray();
-            e->RebuildAddTimeArray();
-            if (e->m_bSuperEmitter)
-                e->RebuildFEAddTimeArray();
-        }
-        for (int k = 0; k < layer->m_arrDeflectors.GetSize(); ++k)
-            static_cast<CDeflector*>(layer->m_arrDeflectors[k])->m_pLayer = layer;
-        for (int k = 0; k < layer->m_arrForces.GetSize(); ++k)
-            static_cast<CForce*>(layer->m_arrForces[k])->m_pLayer = layer;
-    }
-}
 
 CProjectFrameSource::CProjectFrameSource(CLvObArray& layers, const SProjectLook& look)
     : m_layers(layers), m_look(look), m_nSavedFields(m_app.m_nFields), m_bSavedHalfFrame(m_app.m_bHalfFrame),
@@ -81,7 +41,7 @@ void CProjectFrameSource::Prepare(int nWidth, int nHeight)
 
     m_app.BuildLocalTextures();
     m_bPrepared = true;
-    PrepareLayersForDrawing(m_layers);
+    m_app.m_nCurrentFrame = 0;
     m_app.m_bCnia = m_look.bAlphaOver ? 1 : 0;
     m_app.m_fAlphaThreshold = m_look.fAlphaThreshold;
 
@@ -166,4 +126,21 @@ CLayer* CProjectFrameSource::GetLayer(int index)
 bool CProjectFrameSource::IsLayerVisible(CLayer& layer)
 {
     return layer.m_bShowObjects != 0;
+}
+
+// Footage and blockers are drawn at 100 % from the stage centre; what reaches past the
+// stage's left edge or below its bottom row is skipped.
+void CProjectFrameSource::ShowFootage(CLayer& layer, int subFrame)
+{
+    layer.ShowBgImage(subFrame, m_settings.nCenterX, m_settings.nCenterY, 1.0f, -1, m_settings.nReadHeight);
+}
+
+void CProjectFrameSource::MoveBlockers(CLayer& layer, int frame)
+{
+    layer.MoveBlockers(frame);
+}
+
+void CProjectFrameSource::DrawBlockers(CLayer& layer, int mode)
+{
+    layer.DrawBlockers(m_settings.nCenterX, m_settings.nCenterY, 1.0f, -1, m_settings.nReadHeight, mode);
 }

@@ -23,15 +23,11 @@ struct SProjectLook
     bool bAlphaOver = false;      // particles blend over one another in the alpha picture
 };
 
-// Puts freshly read layers at frame 0 for drawing: every emitter bound to the project's
-// template at its stored index (none when the index is out of range), its tables rebuilt and
-// its layer set; deflectors and forces get their layer; offset and angle go to frame 0.
-void PrepareLayersForDrawing(CLvObArray& layers);
-
 class CProjectFrameSource : public IFrameSource, private IFrameScene
 {
 public:
-    // layers (CLayer) stay owned by the caller and must outlive the source.
+    // layers (CLayer, bound to the project as a read leaves them) stay owned by the caller
+    // and must outlive the source.
     CProjectFrameSource(CLvObArray& layers, const SProjectLook& look);
     // Gives the global field and alpha-matte state back and frees the project's textures
     // (the render's GL context is still current then).
@@ -46,6 +42,9 @@ private:
     int GetLayerCount() override;
     CLayer* GetLayer(int index) override;
     bool IsLayerVisible(CLayer& layer) override;
+    void ShowFootage(CLayer& layer, int subFrame) override;
+    void MoveBlockers(CLayer& layer, int frame) override;
+    void DrawBlockers(CLayer& layer, int mode) override;
 
     CLvObArray& m_layers;
     SProjectLook m_look;
