@@ -18,6 +18,16 @@
 
 namespace
 {
+// A size-locked particle type's Y sizes are copies of its X sizes. The Y keys just read are handed to
+// the archive rather than deleted: the rest of the file may still refer back to them.
+void CopyLoadedSizeToY(CLvArchive& ar, CEmParticleType& p)
+{
+    ar.RetireLoaded(p.m_arrSizeY);
+    ar.RetireLoaded(p.m_arrSizeYVar);
+    ar.RetireLoaded(p.m_arrOLSizeY);
+    p.CopySizeData(1, 1, 1, 1);
+}
+
 using C = CEmParticleType;
 
 enum class Kind : uint8_t
@@ -325,7 +335,7 @@ void CEmParticleType::Load(CLvArchive& ar)
     LoadItems(ar, *this, schema, &C::LoadShapeRef);
     if (schema <= 20)
     {
-        CopySizeData(1, 1, 1, 1);
+        CopyLoadedSizeToY(ar, *this);
         m_bSizeLocked = 1;
     }
     // Before layout 24 a type always used the emitter's emission, and before 26 it had no
@@ -372,7 +382,7 @@ void CEmParticleType::LoadCombined(CLvArchive& ar)
         m_bKeepAligned = 0;
     RecomputeLinearTangents();
     m_bSizeLocked = 1;
-    CopySizeData(1, 1, 1, 1);
+    CopyLoadedSizeToY(ar, *this);
     ClampLoadedOptions();
 }
 

@@ -345,8 +345,9 @@ private:
     void LoadMaskIfOn();
     // The archive's template index among the project's templates, before storing.
     void UpdateTypeIndex();
-    // A super emitter's loaded templates must all be templates.
-    void CheckLoadedTemplates(CLvArchive& ar);
+    // Reads a super emitter's list of templates (not owned); anything else in it is refused
+    // with cause 6, and a new object of another class goes to the archive, not astray.
+    void LoadTemplateList(CLvArchive& ar);
 };
 
 // One keyed property of the emitter: everything evaluation, archive, copy masks and the graph

@@ -11,6 +11,16 @@
 
 namespace
 {
+// A size-locked template's Y sizes are copies of its X sizes. The Y keys just read are handed to
+// the archive rather than deleted: the rest of the file may still refer back to them.
+void CopyLoadedSizeToY(CLvArchive& ar, CEmitterType& t)
+{
+    ar.RetireLoaded(t.m_free.m_arrEmSizeY);
+    ar.RetireLoaded(t.m_free.m_arrSizeYVar);
+    ar.RetireLoaded(t.m_free.m_arrOLSizeY);
+    t.CopySizeData(1, 1, 1, 1);
+}
+
 constexpr int kFirstLayout = 2;
 constexpr int kLastCombinedLayout = 4;
 
@@ -85,7 +95,7 @@ void CEmitterType::Load(CLvArchive& ar)
     if (schema <= 3)
         m_bSizeLocked = 1;
     if (m_bSizeLocked)
-        CopySizeData(1, 1, 1, 1);
+        CopyLoadedSizeToY(ar, *this);
 }
 
 void CEmitterType::LoadCombined(CLvArchive& ar)
@@ -105,5 +115,5 @@ void CEmitterType::LoadCombined(CLvArchive& ar)
         SetDefaultThumbnail();
     }
     m_bSizeLocked = 1;
-    CopySizeData(1, 1, 1, 1);
+    CopyLoadedSizeToY(ar, *this);
 }

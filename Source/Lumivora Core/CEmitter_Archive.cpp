@@ -106,9 +106,7 @@ void CEmitter::Serialize(CLvArchive& ar)
     if (layout >= 24)
     {
         ar >> m_bSuperEmitter;
-        m_arrEmitterTypes.RemoveAll();
-        m_arrEmitterTypes.Serialize(ar);
-        CheckLoadedTemplates(ar);
+        LoadTemplateList(ar);
         ar >> m_nRandA >> m_nRandB >> m_nRandC;
     }
     RepairMaskAfterLoad();

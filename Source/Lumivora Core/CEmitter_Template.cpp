@@ -203,17 +203,34 @@ void CEmitter::UpdateTypeIndex()
     }
 }
 
-void CEmitter::CheckLoadedTemplates(CLvArchive& ar)
+void CEmitter::LoadTemplateList(CLvArchive& ar)
 {
-    for (int i = 0; i < m_arrEmitterTypes.GetSize(); ++i)
+    // A reference to an object read earlier takes at most 6 bytes; anything longer brought a
+    // new object, which only this list holds.
+    constexpr uint64_t kLongestBackReference = 6;
+    m_arrEmitterTypes.RemoveAll();
+    const uint32_t count = ar.ReadCount(2);
+    CLvObArray strays;
+    bool bBad = false;
+    for (uint32_t i = 0; i < count && !bBad; ++i)
     {
-        const CLvObject* type = m_arrEmitterTypes[i];
-        if (type == nullptr || !type->IsKindOf(LV_RUNTIME_CLASS(CEmitterType)))
+        const uint64_t before = ar.GetPosition();
+        CLvObject* type = nullptr;
+        ar >> type;
+        if (type != nullptr && type->IsKindOf(LV_RUNTIME_CLASS(CEmitterType)))
         {
-            m_arrEmitterTypes.RemoveAll();
-            ar.ThrowException(CLvArchiveException::kBadClass);
+            m_arrEmitterTypes.Add(type);
+            continue;
         }
+        if (type != nullptr && ar.GetPosition() - before > kLongestBackReference)
+            strays.Add(type);
+        bBad = true;
     }
+    if (!bBad)
+        return;
+    ar.RetireLoaded(strays);
+    m_arrEmitterTypes.RemoveAll();
+    ar.ThrowException(CLvArchiveException::kBadClass);
 }
 
 void CEmitter::PositionAttachedParticles(float oldX, float oldY, int detach)

@@ -58,6 +58,13 @@ CLvArchive::~CLvArchive()
         std::fclose(m_pFile);
 }
 
+void CLvArchive::RetireLoaded(CLvObArray& arr)
+{
+    for (int i = 0; i < arr.GetSize(); ++i)
+        m_arrRetired.emplace_back(arr[i]);
+    arr.RemoveAll();
+}
+
 int CLvArchive::Create(const char* path, int bStoring)
 {
     if (m_bCreated || !path)

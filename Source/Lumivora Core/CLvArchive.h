@@ -2,6 +2,7 @@
 
 #include "CLvArchiveException.h"
 #include "CLvMapPtrToPtr.h"
+#include "CLvObArray.h"
 #include "CLvObject.h"
 #include "CLvPtrArray.h"
 #include "CLvString.h"
@@ -91,6 +92,10 @@ public:
     void MapObject(const CLvObject* pOb);
     // The stored layout of the object being loaded, once; -1 afterwards.
     int GetObjectSchema();
+    // Loading: takes the objects of arr (emptying it) and deletes them only with the archive.
+    // A reader that replaces objects it has just read hands the old ones over here, because
+    // the rest of the file may still refer back to them.
+    void RetireLoaded(CLvObArray& arr);
 
     [[noreturn]] void ThrowException(int cause) const;
 
@@ -150,6 +155,7 @@ private:
     uint64_t m_nSize = 0;
 
     std::unique_ptr<CLvPtrArray> m_pLoadArray;
+    std::vector<std::unique_ptr<CLvObject>> m_arrRetired;
     std::vector<uint8_t> m_vecLoadKind;
     std::unique_ptr<CLvMapPtrToPtr> m_pSchemaMap;
     std::unique_ptr<CLvMapPtrToPtr> m_pStoreMap;

@@ -39,21 +39,12 @@ SBenchLibrary& Library()
     return library;
 }
 
-size_t FileSize(const std::string& path)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fclose(f);
-    return size_t(size);
-}
-
 void BM_LoadLibrary(benchmark::State& state)
 {
     const std::string& path = Library().path;
     for (auto _ : state)
         benchmark::DoNotOptimize(m_app.LoadLibrary(path.c_str()));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileSize(path)));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileSizeOf(path)));
 }
 
 void BM_SaveLibrary(benchmark::State& state)
@@ -62,19 +53,15 @@ void BM_SaveLibrary(benchmark::State& state)
     for (auto _ : state)
         m_app.SaveLibrary(path.c_str());
     // Each save also writes its backup copy.
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileSize(path)));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileSizeOf(path)));
 }
 
 void BM_PlainRead(benchmark::State& state)
 {
     const std::string& path = Library().path;
-    std::vector<char> buffer(FileSize(path));
+    std::vector<char> buffer(FileSizeOf(path));
     for (auto _ : state)
-    {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), f));
-        std::fclose(f);
-    }
+        benchmark::DoNotOptimize(PlainReadBytes(path, buffer));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
 }
 

@@ -26,7 +26,7 @@ struct SBenchProject
         CLvGlobal::Create();
         doc.SetModel(&model);
         doc.OnNewDocument();
-        BuildTestProject(model, {.nLayers = 20, .nEmittersPerLayer = 25, .nKeysPerProperty = 200, .nShapes = 4});
+        BuildTestProject(model, {.nLayers = 20, .nEmittersPerLayer = 25, .nKeysPerProperty = 150, .nShapes = 4});
         path = temp.File("bench.lp3");
         doc.Save(path);
     }
@@ -44,15 +44,6 @@ SBenchProject& Project()
     return project;
 }
 
-size_t FileSize(const std::string& path)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fclose(f);
-    return size_t(size);
-}
-
 void BM_LoadProject(benchmark::State& state)
 {
     SBenchProject& p = Project();
@@ -61,8 +52,8 @@ void BM_LoadProject(benchmark::State& state)
         if (!p.doc.Load(p.path))
             state.SkipWithError(p.doc.GetLastError().c_str());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileSize(p.path)));
-    state.counters["MB"] = double(FileSize(p.path)) / 1e6;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileSizeOf(p.path)));
+    state.counters["MB"] = double(FileSizeOf(p.path)) / 1e6;
 }
 
 void BM_SaveProject(benchmark::State& state)
@@ -74,19 +65,15 @@ void BM_SaveProject(benchmark::State& state)
         if (!p.doc.Save(path))
             state.SkipWithError(p.doc.GetLastError().c_str());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileSize(path)));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileSizeOf(path)));
 }
 
 void BM_PlainRead(benchmark::State& state)
 {
     const std::string& path = Project().path;
-    std::vector<char> buffer(FileSize(path));
+    std::vector<char> buffer(FileSizeOf(path));
     for (auto _ : state)
-    {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), f));
-        std::fclose(f);
-    }
+        benchmark::DoNotOptimize(PlainReadBytes(path, buffer));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
 }
 

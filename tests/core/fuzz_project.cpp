@@ -1,6 +1,8 @@
 // Arbitrary bytes as a project file. The first byte picks one of the eight version texts,
-// which is put in front of the rest (so the search starts past the version check), or, for
-// values past the eight, the input is taken whole. A project that loads is stored again and
+// which is put in front of the rest (so the search starts past the version check); or the
+// input is taken whole; or the rest overwrites a real project (layers, emitters with keys,
+// a super emitter, blockers, shapes) from the position its next three bytes give, so the
+// search reaches deep into the objects. A project that loads is stored again and
 // its layers are brought to a later frame, so a state the reader lets through that later code
 // cannot take shows up too. Any crash, sanitizer report or leak is a finding; a failed load
 // that leaves an empty project is the expected outcome.
@@ -12,11 +14,32 @@
 #include "CScriptedHostServices.h"
 #include "CStageModel.h"
 #include "LvRegisterCoreClasses.h"
+#include "support_project.h"
+#include "support_templates.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+namespace
+{
+std::vector<uint8_t> RealProject()
+{
+    CStageModel model;
+    CGlowmoteDoc doc;
+    doc.SetModel(&model);
+    doc.OnNewDocument();
+    BuildTestProject(model, {.nLayers = 2, .nEmittersPerLayer = 2, .nKeysPerProperty = 2, .bSuperEmitter = true});
+    CLvArchive ar;
+    ar.CreateMemory(1);
+    doc.Serialize(ar);
+    std::vector<uint8_t> bytes = ar.GetMemoryData();
+    doc.DeleteContents();
+    return bytes;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -34,16 +57,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     host.m_arrMessages.clear();
     host.m_arrLog.clear();
 
+    static const std::vector<uint8_t> real = RealProject();
     std::vector<uint8_t> bytes;
     const int version = 9 + data[0] % 10;
-    if (const char* text = Lv_ProjectVersionText(version))
+    if (version == 18 && size >= 4)
     {
-        CLvArchive head;
-        head.CreateMemory(1);
-        head << CLvString(text);
-        bytes = head.GetMemoryData();
+        bytes = real;
+        const size_t at = ((size_t(data[1]) << 16) | (size_t(data[2]) << 8) | data[3]) % bytes.size();
+        const size_t n = std::min(size - 4, bytes.size() - at);
+        std::copy(data + 4, data + 4 + n, bytes.begin() + long(at));
     }
-    bytes.insert(bytes.end(), data + 1, data + size);
+    else
+    {
+        if (const char* text = Lv_ProjectVersionText(version))
+        {
+            CLvArchive head;
+            head.CreateMemory(1);
+            head << CLvString(text);
+            bytes = head.GetMemoryData();
+        }
+        bytes.insert(bytes.end(), data + 1, data + size);
+    }
 
     CStageModel model;
     CGlowmoteDoc doc;

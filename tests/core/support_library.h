@@ -51,6 +51,11 @@ private:
 
 Bytes ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
+// The file's size, 0 when it cannot be asked.
+size_t FileSizeOf(const std::string& path);
+// One plain read of the file into buffer (as many bytes as it holds); the bytes read. The
+// benchmarks' yardstick for their loads.
+double PlainReadBytes(const std::string& path, std::vector<char>& buffer);
 
 // Writes objects under a class name and layout of the test's choosing.
 class CEmitterFixtureWriter

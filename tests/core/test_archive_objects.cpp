@@ -305,3 +305,35 @@ TEST_F(ArchiveObjects, FailingCloseRaisesFileError)
     }
     EXPECT_EQ(ar.Close(), 0);
 }
+
+TEST_F(ArchiveObjects, RetiredObjectsStayForLaterReferencesAndGoWithTheArchive)
+{
+    auto* leaf = new CTestLeaf;
+    leaf->m_nValue = 41;
+    CLvObArray stored;
+    stored.Add(leaf);
+    const Bytes bytes = StoreBytes([&](CLvArchive& ar) {
+        stored.Serialize(ar);
+        ar << static_cast<CLvObject*>(leaf); // the rest of the file refers back to it
+    });
+    delete leaf;
+    ASSERT_EQ(CTestTracked::LiveCount(), 0);
+
+    {
+        CLvArchive ar;
+        ar.CreateMemory(0, bytes.data(), bytes.size());
+        CLvObArray read;
+        read.Serialize(ar);
+        ASSERT_EQ(read.GetSize(), 1);
+        // The reader replaces what it read; the archive keeps the old object alive.
+        ar.RetireLoaded(read);
+        EXPECT_EQ(read.GetSize(), 0);
+        CLvObject* again = nullptr;
+        ar >> again;
+        ASSERT_NE(again, nullptr);
+        ASSERT_TRUE(again->IsKindOf(LV_RUNTIME_CLASS(CTestLeaf)));
+        EXPECT_EQ(static_cast<CTestLeaf*>(again)->m_nValue, 41);
+        EXPECT_EQ(CTestTracked::LiveCount(), 1);
+    }
+    EXPECT_EQ(CTestTracked::LiveCount(), 0);
+}
