@@ -43,6 +43,13 @@ private:
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 }
 
+// Read by the leak checker of sanitised builds: on an X display the platform plug-in opens a
+// D-Bus connection whose buffers the library keeps until the process ends.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:libdbus-1.so\n";
+}
+
 std::size_t MessageLog::Count(MessageT message) const
 {
   return static_cast<std::size_t>(std::count(m_arrHeard.begin(), m_arrHeard.end(), message));
