@@ -115,7 +115,12 @@ void IFrameScene::StepLayer(CLayer& layer, int frame, int noHalfStep)
 
 void IFrameScene::ShowFootage(CLayer&, int) {}
 
-void IFrameScene::PrepareMask(CLayer&) {}
+void IFrameScene::DrawMask(CLayer& layer, const SFrameSettings& settings)
+{
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    layer.DrawStencil(settings.nCenterX, settings.nCenterY, 1.0f, -1, viewport[3]);
+}
 
 void IFrameScene::MoveBlockers(CLayer&, int) {}
 
@@ -188,7 +193,7 @@ void CFrameComposer::DrawLayers(const SFrameSettings& settings, LvPass pass, int
             layer->GotoFrameAngle(frame);
         }
         if (bDraw)
-            m_scene.PrepareMask(*layer);
+            PrepareMask(settings, *layer, frame);
         if (bStep)
         {
             // A re-simulation lands on the frame itself: stepping once more would draw the
@@ -231,6 +236,21 @@ void CFrameComposer::DrawLayers(const SFrameSettings& settings, LvPass pass, int
                 force->DrawGL(settings.nCenterX, settings.nCenterY);
         }
     }
+}
+
+void CFrameComposer::PrepareMask(const SFrameSettings& settings, CLayer& layer, int frame)
+{
+    if (!layer.MasksParticles(frame))
+        return;
+    if (layer.m_bStencilDirty || m_pMaskLayer != &layer)
+    {
+        m_scene.DrawMask(layer, settings);
+        layer.m_bStencilDirty = 0;
+        m_pMaskLayer = &layer;
+    }
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 }
 
 void CFrameComposer::DrawEmitters(const SFrameSettings& settings, CLayer& layer, LvPass pass, int subFrame)

@@ -13,9 +13,10 @@
 #include <vector>
 
 class CLayer;
+struct SFrameSettings;
 
 // The program around the composer: its layers and the steps that belong to other subsystems.
-// The footage, mask and blocker steps draw nothing until the footage work supplies them.
+// The footage and blocker steps draw nothing unless the scene supplies them.
 class IFrameScene
 {
 public:
@@ -34,9 +35,11 @@ public:
 
     // The layer's footage for a sub-frame (brought to the frame at sub-frame 0 only).
     virtual void ShowFootage(CLayer& layer, int subFrame);
-    // Sets up the stencil test when the layer's footage masks its particles; the composer
-    // switches the test off again after the layer's emitters.
-    virtual void PrepareMask(CLayer& layer);
+    // Builds the stencil mask of a layer whose footage masks its particles (CLayer::DrawStencil
+    // where the footage is drawn). The composer decides when the mask must be rebuilt and
+    // switches the test off again after the layer's emitters. The default places the footage
+    // at the frame's centre at zoom 1 inside the current viewport.
+    virtual void DrawMask(CLayer& layer, const SFrameSettings& settings);
     // Blockers to the frame (rebuilding their images when they change), and their drawing:
     // mode 0 in the colour picture, 1 in the alpha matte.
     virtual void MoveBlockers(CLayer& layer, int frame);
@@ -85,8 +88,15 @@ public:
 
     // The next picture with a step re-simulates every visible layer to its frame instead of
     // stepping it: the first frame drawn and any jump.
-    void RequestResimulation() { m_bResimulate = true; }
+    void RequestResimulation()
+    {
+        m_bResimulate = true;
+        ForgetMask();
+    }
     bool ResimulationPending() const { return m_bResimulate; }
+    // The stencil buffer no longer holds the mask last built (the drawable was remade or
+    // resized, the zoom changed, or something else cleared it).
+    void ForgetMask() { m_pMaskLayer = nullptr; }
 
     // One picture of frame into the current draw buffer: cleared to the background (black
     // for the alpha pass) unless no-erase is set, then every layer. With bStep the emitters
@@ -119,7 +129,11 @@ private:
     void DrawLayers(const SFrameSettings& settings, LvPass pass, int frame, bool bStep, int subFrame,
                     bool bDraw = true);
     void DrawEmitters(const SFrameSettings& settings, CLayer& layer, LvPass pass, int subFrame);
+    void PrepareMask(const SFrameSettings& settings, CLayer& layer, int frame);
 
     IFrameScene& m_scene;
     bool m_bResimulate = false;
+    // The layer whose mask the stencil buffer holds. Layers share the one stencil buffer, so
+    // a layer's own "mask changed" flag alone cannot tell whether its mask is still there.
+    const CLayer* m_pMaskLayer = nullptr;
 };

@@ -189,6 +189,13 @@ public:
     void ShowBgImage(int subFrame, int centerX, int centerY, float zoom, int xLimit, int yLimit);
     void MoveBlockers(int frame);
     void DrawBlockers(int centerX, int centerY, float zoom, int xLimit, int yLimit, int alphaOnly);
+    // Whether the layer's keyed footage masks its particles at frame: the mask switch and
+    // keying on, a picture loaded and the footage started.
+    bool MasksParticles(int frame) const;
+    // Clears the stencil buffer and sets it to 1 wherever the footage, placed where DrawBgGL
+    // draws it, is fully transparent; draws no colour. Leaves the stencil test on, passing
+    // where the stencil is 1.
+    void DrawStencil(int centerX, int centerY, float zoom, int xLimit, int yLimit);
     // Forgets the footage: pixels, thumbnail, movie, names and folder.
     void RemoveFootage();
     // After loading: finds the footage files (asking the user where they went when there is

@@ -503,6 +503,37 @@ void CLayer::ShowBgImage(int subFrame, int centerX, int centerY, float zoom, int
     DrawBgGL(centerX, centerY, zoom, xLimit, yLimit);
 }
 
+bool CLayer::MasksParticles(int frame) const
+{
+    return m_bStencil && m_bKeying && m_bBgLoaded && m_pBgPixels && m_nBgWidth > 0 && m_nBgHeight > 0 &&
+           frame >= m_nBgStart;
+}
+
+void CLayer::DrawStencil(int centerX, int centerY, float zoom, int xLimit, int yLimit)
+{
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    // One fragment a footage pixel: only those of alpha exactly 0 pass the alpha test and
+    // write the 1; nothing reaches the colour buffers. Pixel zoom covers what a point of the
+    // zoom's size would.
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDisable(GL_BLEND);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_EQUAL, 0.0f);
+    glStencilFunc(GL_ALWAYS, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    Lv_DrawPixelsClipped(m_pBgPixels.get(), m_nBgWidth, m_nBgHeight, -m_nBgWidth / 2 + centerX,
+                         m_nBgHeight / 2 + centerY - 1, xLimit, yLimit, zoom);
+    glPopAttrib();
+    glStencilFunc(GL_EQUAL, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
 void CLayer::MoveBlockers(int frame)
 {
     for (int i = 0; i < m_arrBlockers.GetSize(); ++i)
