@@ -1,18 +1,13 @@
 #include "CBlocker.h"
 
-#include "CDataKey.h"
 #include "CEPoint.h"
 #include "CHostServices.h"
 #include "CKey.h"
 #include "CLayer.h"
 #include "CLvArchive.h"
 #include "CLvGlobal.h"
-#include "LvCurves.h"
 #include "LvGeometry.h"
-#include "LvKeyArrays.h"
-#include "LvOwnedObjects.h"
 #include "LvKeyLayouts.h"
-#include "LvKeyShift.h"
 #include "LvMotionPath.h"
 
 #include <cstdint>
@@ -25,11 +20,6 @@ namespace
 {
 // The rectangle starts inside out so that the first point sets all four sides.
 constexpr int kBoundsStart = 10000;
-
-CDataKey* DataKeyAt(const CLvObArray& keys, int i)
-{
-    return static_cast<CDataKey*>(keys[i]);
-}
 
 CEPoint* PointAt(const CLvObArray& points, int i)
 {
@@ -54,125 +44,40 @@ CBlocker::CBlocker(float x, float y) : CBlocker()
 }
 
 CBlocker::CBlocker(CBlocker* src)
-    : m_pApp(src->m_pApp), m_fX(src->m_fX), m_fY(src->m_fY), m_fActive(src->m_fActive),
-      m_fAngle(src->m_fAngle), m_nSelPoint(src->m_nSelPoint), m_nRed(src->m_nRed), m_nGreen(src->m_nGreen),
-      m_nBlue(src->m_nBlue), m_nSelKey(src->m_nSelKey), m_nReserved(src->m_nReserved),
-      m_bUseLayerBelow(src->m_bUseLayerBelow), m_strName(src->m_strName), m_pLayer(src->m_pLayer),
-      m_pImageLayer(src->m_pImageLayer)
+    : CKeyedPolygon(src), m_nRed(src->m_nRed), m_nGreen(src->m_nGreen), m_nBlue(src->m_nBlue),
+      m_nReserved(src->m_nReserved), m_bUseLayerBelow(src->m_bUseLayerBelow), m_pImageLayer(src->m_pImageLayer)
 {
-    for (int i = 0; i < src->m_arrPoints.GetSize(); ++i)
-        m_arrPoints.Add(new CEPoint(PointAt(src->m_arrPoints, i)));
-    for (int i = 0; i < src->m_arrPath.GetSize(); ++i)
-        m_arrPath.Add(new CKey(Lv_PathKey(src->m_arrPath, i)));
-    SetDataKeysEqual(src);
-}
-
-CBlocker::~CBlocker()
-{
-    Lv_DeleteObjects(m_arrPoints);
-    Lv_DeleteObjects(m_arrPath);
-    DeleteDataKeys();
+    m_pLayer = src->m_pLayer;
 }
 
 void CBlocker::BasicInit()
 {
-    m_pApp = &m_app;
-    m_fActive = 1.0f;
-    m_fAngle = 0;
-    m_nSelPoint = -1;
-    m_nSelKey = -1;
+    CKeyedPolygon::BasicInit();
     m_nRed = 255;
     m_nGreen = 0;
     m_nBlue = 255;
     m_nReserved = 0;
     m_bImageDirty = 0;
     m_bUseLayerBelow = 0;
-    m_bSelected = 0;
-    m_pLayer = nullptr;
     m_pImageLayer = nullptr;
     m_pBitmap.reset();
-    DeleteDataKeys();
-    m_arrActive.Add(new CDataKey(1.0f));
-    m_arrAngle.Add(new CDataKey(0.0f));
-}
-
-void CBlocker::DeleteDataKeys()
-{
-    Lv_DeleteObjects(m_arrActive);
-    Lv_DeleteObjects(m_arrAngle);
 }
 
 CLvObArray* CBlocker::GetArrayFromIndex(int code)
 {
-    switch (code)
-    {
-    case kBlockerActive: return &m_arrActive;
-    case kBlockerAngle: return &m_arrAngle;
-    default: return nullptr;
-    }
+    return KeysAt(code - kBlockerActive);
 }
 
 float* CBlocker::GetFloatFromIndex(int code)
 {
-    switch (code)
-    {
-    case kBlockerActive: return &m_fActive;
-    case kBlockerAngle: return &m_fAngle;
-    default: return nullptr;
-    }
-}
-
-void CBlocker::SetDataKeysEqual(CBlocker* src)
-{
-    Lv_CopyDataArray(&src->m_arrActive, &m_arrActive);
-    Lv_CopyDataArray(&src->m_arrAngle, &m_arrAngle);
-}
-
-void CBlocker::AdjustFirstFrame(int n)
-{
-    if (n == 0)
-        return;
-    Lv_ShiftKeysLater(m_arrActive, n);
-    Lv_ShiftKeysLater(m_arrAngle, n);
-}
-
-void CBlocker::AdjustToFrame0()
-{
-    if (m_arrActive.GetSize() == 0)
-        return;
-    const int first = DataKeyAt(m_arrActive, 0)->m_nFrame;
-    if (first == 0)
-        return;
-    Lv_ShiftKeysBack<CDataKey>(m_arrActive, first);
-    Lv_ShiftKeysBack<CDataKey>(m_arrAngle, first);
-    Lv_ShiftKeysBack<CKey>(m_arrPath, first);
+    return ValueAt(code - kBlockerActive);
 }
 
 int CBlocker::AddKey(int frame, float x, float y)
 {
-    const int created = Lv_PathAddKey(m_arrPath, frame, x, y);
+    const int created = CKeyedPolygon::AddKey(frame, x, y);
     UpdateImage();
     return created;
-}
-
-CKey* CBlocker::GetKey(int frame)
-{
-    return Lv_PathGetKey(m_arrPath, -1, frame);
-}
-
-void CBlocker::UpdateLinearControls()
-{
-    Lv_PathUpdateLinearControls(m_arrPath);
-}
-
-void CBlocker::MakeControlsNonlinear()
-{
-    Lv_PathMakeControlsNonlinear(m_arrPath);
-}
-
-void CBlocker::UpdateCenter()
-{
-    Lv_RecenterPoints(m_arrPoints, m_arrPath, m_fX, m_fY);
 }
 
 int CBlocker::GotoFrame(int frame)
@@ -182,61 +87,7 @@ int CBlocker::GotoFrame(int frame)
         (m_pLayer->m_fOffsetX != m_pLayer->m_fPrevOffsetX || m_pLayer->m_fOffsetY != m_pLayer->m_fPrevOffsetY ||
          m_pLayer->m_fAngle != m_pLayer->m_fPrevAngle))
         changed = 1;
-    int shapeChanged = 0;
-
-    bool beforeActive = false;
-    if (m_arrActive.GetSize() > 0)
-    {
-        m_fActive = DataKeyAt(m_arrActive, m_arrActive.GetSize() - 1)->m_fValue;
-        if (frame < DataKeyAt(m_arrActive, 0)->m_nFrame)
-        {
-            m_fActive = 0;
-            beforeActive = true;
-        }
-        else
-        {
-            for (int i = 1; i < m_arrActive.GetSize(); ++i)
-            {
-                if (frame == DataKeyAt(m_arrActive, i)->m_nFrame)
-                {
-                    m_fActive = DataKeyAt(m_arrActive, i)->m_fValue;
-                    break;
-                }
-                if (frame < DataKeyAt(m_arrActive, i)->m_nFrame)
-                {
-                    m_fActive = DataKeyAt(m_arrActive, i - 1)->m_fValue;
-                    break;
-                }
-            }
-        }
-    }
-    if (!beforeActive && m_arrAngle.GetSize() > 0)
-    {
-        float angle = DataKeyAt(m_arrAngle, m_arrAngle.GetSize() - 1)->m_fValue;
-        for (int i = 1; i < m_arrAngle.GetSize(); ++i)
-        {
-            const CDataKey* key = DataKeyAt(m_arrAngle, i);
-            if (frame == key->m_nFrame)
-            {
-                angle = key->m_fValue;
-                break;
-            }
-            if (frame < key->m_nFrame)
-            {
-                const CDataKey* prev = DataKeyAt(m_arrAngle, i - 1);
-                // Two keys on one frame (a damaged file) hold the earlier value.
-                const int span = key->m_nFrame - prev->m_nFrame;
-                angle = span == 0 ? prev->m_fValue
-                                  : prev->m_fValue + (key->m_fValue - prev->m_fValue) *
-                                                         static_cast<float>(frame - prev->m_nFrame) /
-                                                         static_cast<float>(span);
-                break;
-            }
-        }
-        if (angle != m_fAngle)
-            shapeChanged = 1;
-        m_fAngle = angle;
-    }
+    int shapeChanged = GotoActiveAndAngle(frame) ? 1 : 0;
 
     for (int i = 0; i < m_arrPoints.GetSize(); ++i)
     {
@@ -427,10 +278,7 @@ void CBlocker::Serialize(CLvArchive& ar)
     {
         ar << m_strName << static_cast<int32_t>(m_nReserved) << static_cast<int32_t>(m_bUseLayerBelow)
            << static_cast<int32_t>(m_nRed) << static_cast<int32_t>(m_nGreen) << static_cast<int32_t>(m_nBlue);
-        m_arrPath.Serialize(ar);
-        m_arrPoints.Serialize(ar);
-        m_arrActive.Serialize(ar);
-        m_arrAngle.Serialize(ar);
+        SerializeShape(ar);
         return;
     }
     const int schema = Lv_KeyLayout(ar, kSchema);
@@ -451,10 +299,5 @@ void CBlocker::Serialize(CLvArchive& ar)
     m_nRed = red;
     m_nGreen = green;
     m_nBlue = blue;
-    Lv_DeleteObjects(m_arrPath);
-    Lv_ReadOwnedObjects(ar, m_arrPath, &CKey::classCKey);
-    Lv_DeleteObjects(m_arrPoints);
-    Lv_ReadOwnedObjects(ar, m_arrPoints, &CEPoint::classCEPoint);
-    Lv_ReadOwnedObjects(ar, m_arrActive, &CDataKey::classCDataKey);
-    Lv_ReadOwnedObjects(ar, m_arrAngle, &CDataKey::classCDataKey);
+    SerializeShape(ar);
 }

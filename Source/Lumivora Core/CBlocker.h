@@ -7,19 +7,13 @@
 //
 // Sources by concern: CBlocker.cpp (keys, frame evaluation, bitmap, stored layout),
 // CBlocker_Fill.cpp (the polygon's coverage in the bitmap's alpha), CBlocker_Draw.cpp (the
-// bitmap and the stage handles on screen, hit test).
+// bitmap and the outline on screen); the points, keys, handles and hit test it shares with
+// the deflector are CKeyedPolygon's.
 #pragma once
 
-#include "CLvObArray.h"
-#include "CLvObject.h"
-#include "CLvPoint.h"
-#include "CLvString.h"
+#include "CKeyedPolygon.h"
 
 #include <memory>
-
-class CKey;
-class CLayer;
-class CLvGlobal;
 
 enum BlockerProperty : int
 {
@@ -27,7 +21,7 @@ enum BlockerProperty : int
     kBlockerAngle = 41,
 };
 
-class CBlocker : public CLvObject
+class CBlocker : public CKeyedPolygon
 {
     LV_DECLARE_SERIAL(CBlocker)
 
@@ -73,24 +67,13 @@ public:
     CBlocker(float x, float y);
     // Deep copy with the same layers; it has no bitmap until its next UpdateImage.
     explicit CBlocker(CBlocker* src);
-    ~CBlocker() override;
-    CBlocker(const CBlocker&) = delete;
-    CBlocker& operator=(const CBlocker&) = delete;
 
     void BasicInit();
-    void DeleteDataKeys();
     CLvObArray* GetArrayFromIndex(int code);
     float* GetFloatFromIndex(int code);
-    void SetDataKeysEqual(CBlocker* src);
-    void AdjustFirstFrame(int n);
-    void AdjustToFrame0();
 
-    // Motion path; AddKey rebuilds the bitmap whether the key was new or moved.
+    // AddKey rebuilds the bitmap whether the key was new or moved.
     int AddKey(int frame, float x, float y);
-    CKey* GetKey(int frame);
-    void UpdateLinearControls();
-    void MakeControlsNonlinear();
-    void UpdateCenter();
 
     // Origin, points, Active and Angle at frame. Returns 1 when the bitmap must be rebuilt:
     // the shape, the origin or the layer's place changed, or the blocker shows another
@@ -115,31 +98,17 @@ public:
     // alphaOnly draws it black, for the alpha view and alpha output.
     void DrawGL(int ox, int oy, float zoom, int yLimit, int xLimit, int alphaOnly);
     void ShowGL(int currentLayer, int ox, int oy, float zoom);
-    int Select(CLvPoint pt);
 
     // Bytes of one bitmap row, and the whole bitmap (null until UpdateImage made one).
     int BitmapRowBytes() const { return m_nImageWidth * 4; }
     const unsigned char* Bitmap() const { return m_pBitmap.get(); }
 
-    CLvGlobal* m_pApp = nullptr;
-    float m_fX = 0, m_fY = 0;
-    float m_fActive = 1.0f;
-    float m_fAngle = 0;
-    int m_nSelPoint = -1;
     int m_nRed = 255, m_nGreen = 0, m_nBlue = 255; // stored with the blocker; not drawn
     int m_nImageWidth = 0, m_nImageHeight = 0;
-    int m_nSelKey = -1;
     int m_nReserved = 0;
     int m_bImageDirty = 0;
     int m_bUseLayerBelow = 0;
-    int m_bSelected = 0;
-    CLvObArray m_arrPoints; // CEPoint, owned; relative to the origin
-    CLvObArray m_arrPath;   // CKey, owned
-    CLvObArray m_arrActive; // CDataKey, owned
-    CLvObArray m_arrAngle;  // CDataKey, owned
-    CLvString m_strName;
     SRect m_rcBounds;
-    CLayer* m_pLayer = nullptr;      // not owned, not stored
     CLayer* m_pImageLayer = nullptr; // not owned, not stored
     // m_nImageWidth x (m_nImageHeight + 1) pixels of R, G, B, A, bottom row first: row r
     // holds local y = m_nImageHeight - r (local y 0 is the rectangle's top). The last row in

@@ -1,16 +1,9 @@
 #include "CDeflector.h"
 
-#include "CDataKey.h"
 #include "CEPoint.h"
-#include "CKey.h"
 #include "CLvArchive.h"
-#include "CLvGlobal.h"
-#include "LvCurves.h"
 #include "LvGeometry.h"
-#include "LvKeyArrays.h"
-#include "LvOwnedObjects.h"
 #include "LvKeyLayouts.h"
-#include "LvKeyShift.h"
 #include "LvMotionPath.h"
 #include "LvRandom.h"
 
@@ -31,11 +24,6 @@ constexpr float kBounceStep = 0.05f;
 // A second segment in that short way stops the object at nine tenths of the way to it.
 constexpr float kShortOfSecondSegment = 0.9f;
 
-CDataKey* DataKeyAt(const CLvObArray& keys, int i)
-{
-    return static_cast<CDataKey*>(keys[i]);
-}
-
 CEPoint* PointAt(const CLvObArray& points, int i)
 {
     return static_cast<CEPoint*>(points[i]);
@@ -54,118 +42,28 @@ CDeflector::CDeflector(float x, float y) : CDeflector()
 }
 
 CDeflector::CDeflector(CDeflector* src)
-    : m_pApp(src->m_pApp), m_fX(src->m_fX), m_fY(src->m_fY), m_fBounce(src->m_fBounce),
-      m_fProbability(src->m_fProbability), m_fThickness(src->m_fThickness), m_fActive(src->m_fActive),
-      m_fAngle(src->m_fAngle), m_nSelPoint(src->m_nSelPoint), m_nSelKey(src->m_nSelKey),
-      m_strName(src->m_strName), m_bVisible(src->m_bVisible)
+    : CKeyedPolygon(src), m_fBounce(src->m_fBounce), m_fProbability(src->m_fProbability),
+      m_fThickness(src->m_fThickness), m_bVisible(src->m_bVisible)
 {
-    for (int i = 0; i < src->m_arrPoints.GetSize(); ++i)
-        m_arrPoints.Add(new CEPoint(PointAt(src->m_arrPoints, i)));
-    for (int i = 0; i < src->m_arrPath.GetSize(); ++i)
-        m_arrPath.Add(new CKey(Lv_PathKey(src->m_arrPath, i)));
-    SetDataKeysEqual(src);
-}
-
-CDeflector::~CDeflector()
-{
-    Lv_DeleteObjects(m_arrPoints);
-    Lv_DeleteObjects(m_arrPath);
-    DeleteDataKeys();
 }
 
 void CDeflector::BasicInit()
 {
-    m_pApp = &m_app;
+    CKeyedPolygon::BasicInit();
     m_fBounce = 1.0f;
     m_fProbability = 1.0f;
     m_fThickness = 0;
-    m_fActive = 1.0f;
-    m_fAngle = 0;
-    m_nSelPoint = -1;
-    m_nSelKey = -1;
     m_bVisible = 0;
-    m_bSelected = 0;
-    m_pLayer = nullptr;
-    DeleteDataKeys();
-    m_arrActive.Add(new CDataKey(1.0f));
-    m_arrAngle.Add(new CDataKey(0.0f));
-}
-
-void CDeflector::DeleteDataKeys()
-{
-    Lv_DeleteObjects(m_arrActive);
-    Lv_DeleteObjects(m_arrAngle);
 }
 
 CLvObArray* CDeflector::GetArrayFromIndex(int code)
 {
-    switch (code)
-    {
-    case kDeflectorActive: return &m_arrActive;
-    case kDeflectorAngle: return &m_arrAngle;
-    default: return nullptr;
-    }
+    return KeysAt(code - kDeflectorActive);
 }
 
 float* CDeflector::GetFloatFromIndex(int code)
 {
-    switch (code)
-    {
-    case kDeflectorActive: return &m_fActive;
-    case kDeflectorAngle: return &m_fAngle;
-    default: return nullptr;
-    }
-}
-
-void CDeflector::SetDataKeysEqual(CDeflector* src)
-{
-    Lv_CopyDataArray(&src->m_arrActive, &m_arrActive);
-    Lv_CopyDataArray(&src->m_arrAngle, &m_arrAngle);
-}
-
-void CDeflector::AdjustFirstFrame(int n)
-{
-    if (n == 0)
-        return;
-    Lv_ShiftKeysLater(m_arrActive, n);
-    Lv_ShiftKeysLater(m_arrAngle, n);
-}
-
-void CDeflector::AdjustToFrame0()
-{
-    if (m_arrActive.GetSize() == 0)
-        return;
-    const int first = DataKeyAt(m_arrActive, 0)->m_nFrame;
-    if (first == 0)
-        return;
-    Lv_ShiftKeysBack<CDataKey>(m_arrActive, first);
-    Lv_ShiftKeysBack<CDataKey>(m_arrAngle, first);
-    Lv_ShiftKeysBack<CKey>(m_arrPath, first);
-}
-
-int CDeflector::AddKey(int frame, float x, float y)
-{
-    return Lv_PathAddKey(m_arrPath, frame, x, y);
-}
-
-CKey* CDeflector::GetKey(int frame)
-{
-    return Lv_PathGetKey(m_arrPath, -1, frame);
-}
-
-void CDeflector::UpdateLinearControls()
-{
-    Lv_PathUpdateLinearControls(m_arrPath);
-}
-
-void CDeflector::MakeControlsNonlinear()
-{
-    Lv_PathMakeControlsNonlinear(m_arrPath);
-}
-
-void CDeflector::UpdateCenter()
-{
-    Lv_RecenterPoints(m_arrPoints, m_arrPath, m_fX, m_fY);
+    return ValueAt(code - kDeflectorActive);
 }
 
 void CDeflector::GotoFrame(int frame)
@@ -194,66 +92,7 @@ void CDeflector::GotoFrame(int frame)
         point->m_fDX = dx;
         point->m_fDY = dy;
     }
-
-    if (m_arrActive.GetSize() > 0)
-    {
-        m_fActive = DataKeyAt(m_arrActive, m_arrActive.GetSize() - 1)->m_fValue;
-        if (frame < DataKeyAt(m_arrActive, 0)->m_nFrame)
-        {
-            m_fActive = 0;
-            return;
-        }
-        for (int i = 1; i < m_arrActive.GetSize(); ++i)
-        {
-            if (frame == DataKeyAt(m_arrActive, i)->m_nFrame)
-            {
-                m_fActive = DataKeyAt(m_arrActive, i)->m_fValue;
-                break;
-            }
-            if (frame < DataKeyAt(m_arrActive, i)->m_nFrame)
-            {
-                m_fActive = DataKeyAt(m_arrActive, i - 1)->m_fValue;
-                break;
-            }
-        }
-    }
-    if (m_arrAngle.GetSize() > 0)
-    {
-        m_fAngle = DataKeyAt(m_arrAngle, m_arrAngle.GetSize() - 1)->m_fValue;
-        for (int i = 1; i < m_arrAngle.GetSize(); ++i)
-        {
-            const CDataKey* key = DataKeyAt(m_arrAngle, i);
-            if (frame == key->m_nFrame)
-            {
-                m_fAngle = key->m_fValue;
-                break;
-            }
-            if (frame < key->m_nFrame)
-            {
-                const CDataKey* prev = DataKeyAt(m_arrAngle, i - 1);
-                // Straight lines between the keys: the deflector never followed the key
-                // curves. Two keys on one frame (a damaged file) hold the earlier value.
-                const int span = key->m_nFrame - prev->m_nFrame;
-                m_fAngle = span == 0 ? prev->m_fValue
-                                     : prev->m_fValue + (key->m_fValue - prev->m_fValue) *
-                                                            static_cast<float>(frame - prev->m_nFrame) /
-                                                            static_cast<float>(span);
-                break;
-            }
-        }
-    }
-}
-
-void CDeflector::SegmentEnds(int i, float& ax, float& ay, float& bx, float& by) const
-{
-    const CEPoint* a = PointAt(m_arrPoints, i);
-    const CEPoint* b = PointAt(m_arrPoints, i - 1);
-    Lv_RotatePoint(a->m_fX, a->m_fY, m_fAngle, ax, ay);
-    Lv_RotatePoint(b->m_fX, b->m_fY, m_fAngle, bx, by);
-    ax += m_fX;
-    ay += m_fY;
-    bx += m_fX;
-    by += m_fY;
+    GotoActiveAndAngle(frame);
 }
 
 bool CDeflector::HitSegment(int i, float ox, float oy, float dx, float dy, float d, SHit& hit) const
@@ -370,10 +209,7 @@ void CDeflector::Serialize(CLvArchive& ar)
     if (ar.IsStoring())
     {
         ar << m_strName << m_fBounce << m_fProbability << m_fThickness << static_cast<int32_t>(m_bVisible);
-        m_arrPath.Serialize(ar);
-        m_arrPoints.Serialize(ar);
-        m_arrActive.Serialize(ar);
-        m_arrAngle.Serialize(ar);
+        SerializeShape(ar);
         return;
     }
     const int schema = Lv_KeyLayout(ar, kSchema);
@@ -383,10 +219,5 @@ void CDeflector::Serialize(CLvArchive& ar)
     int32_t visible = 0;
     ar >> m_strName >> m_fBounce >> m_fProbability >> m_fThickness >> visible;
     m_bVisible = visible;
-    Lv_DeleteObjects(m_arrPath);
-    Lv_ReadOwnedObjects(ar, m_arrPath, &CKey::classCKey);
-    Lv_DeleteObjects(m_arrPoints);
-    Lv_ReadOwnedObjects(ar, m_arrPoints, &CEPoint::classCEPoint);
-    Lv_ReadOwnedObjects(ar, m_arrActive, &CDataKey::classCDataKey);
-    Lv_ReadOwnedObjects(ar, m_arrAngle, &CDataKey::classCDataKey);
+    SerializeShape(ar);
 }

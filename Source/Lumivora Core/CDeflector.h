@@ -1,18 +1,13 @@
 // A deflector of a layer: an open polyline that particles and free emitters bounce off. The
 // polyline moves along a motion path and turns; each point can move on its own keys. Active
-// and Angle (graph codes 30 and 31) are keyed over frames.
+// and Angle (graph codes 30 and 31) are keyed over frames. The points, keys, handles and hit
+// test it shares with the blocker are CKeyedPolygon's.
 #pragma once
 
-#include "CLvObArray.h"
-#include "CLvObject.h"
-#include "CLvPoint.h"
-#include "CLvString.h"
+#include "CKeyedPolygon.h"
 
 class CEmitter;
-class CKey;
-class CLayer;
 class CParticle;
-class CLvGlobal;
 
 enum DeflectorProperty : int
 {
@@ -32,7 +27,7 @@ struct SDeflectBody
     int bSkipDeflect = 0;               // set by a bounce
 };
 
-class CDeflector : public CLvObject
+class CDeflector : public CKeyedPolygon
 {
     LV_DECLARE_SERIAL(CDeflector)
 
@@ -43,24 +38,10 @@ public:
     CDeflector(float x, float y);
     // Deep copy, unselected and in no layer yet.
     explicit CDeflector(CDeflector* src);
-    ~CDeflector() override;
-    CDeflector(const CDeflector&) = delete;
-    CDeflector& operator=(const CDeflector&) = delete;
 
     void BasicInit();
-    void DeleteDataKeys();
     CLvObArray* GetArrayFromIndex(int code);
     float* GetFloatFromIndex(int code);
-    void SetDataKeysEqual(CDeflector* src);
-    void AdjustFirstFrame(int n);
-    void AdjustToFrame0();
-
-    // Motion path and points.
-    int AddKey(int frame, float x, float y);
-    CKey* GetKey(int frame);
-    void UpdateLinearControls();
-    void MakeControlsNonlinear();
-    void UpdateCenter();
 
     // Origin, points (with how far each moved over the last frame) and properties at frame.
     void GotoFrame(int frame);
@@ -82,25 +63,11 @@ public:
     // The polyline (a visible deflector).
     void DrawGL(int ox, int oy);
     void ShowGL(int currentLayer, int ox, int oy, float zoom);
-    int Select(CLvPoint pt);
 
-    CLvGlobal* m_pApp = nullptr;
-    float m_fX = 0, m_fY = 0;
     float m_fBounce = 1.0f;
     float m_fProbability = 1.0f;
     float m_fThickness = 0;
-    float m_fActive = 1.0f;
-    float m_fAngle = 0;
-    int m_nSelPoint = -1;
-    int m_nSelKey = -1;
-    CLvObArray m_arrPoints; // CEPoint, owned; relative to the origin
-    CLvObArray m_arrPath;   // CKey, owned
-    CLvObArray m_arrActive; // CDataKey, owned
-    CLvObArray m_arrAngle;  // CDataKey, owned
-    CLvString m_strName;
     int m_bVisible = 0;
-    int m_bSelected = 0;
-    CLayer* m_pLayer = nullptr; // not owned, not stored
 
 private:
     struct SHit
@@ -112,6 +79,4 @@ private:
     // The bounce test of segment i (1 .. points - 1) for the move from (ox, oy) by (dx, dy),
     // with the band offset d: where the segment was a frame ago, where it is, and half-way.
     bool HitSegment(int i, float ox, float oy, float dx, float dy, float d, SHit& hit) const;
-    // End points of segment i turned by the angle and placed at the origin.
-    void SegmentEnds(int i, float& ax, float& ay, float& bx, float& by) const;
 };

@@ -1,4 +1,4 @@
-// The deflector on the stage: its polyline, its handles and their hit test.
+// The deflector on the stage: its polyline, and its bounce band among its handles.
 #include "CDeflector.h"
 
 #include "CEPoint.h"
@@ -17,9 +17,6 @@ constexpr LvRGB kDeflectorLine = {180, 180, 180};
 constexpr LvRGB kDeflectorHandle = {155, 20, 20};
 constexpr LvRGB kDeflectorHandleSelected = {255, 100, 100};
 constexpr LvRGB kDeflectorPointSelected = {255, 160, 160};
-// Vertices and the origin are small targets, so that a short segment keeps both ends
-// reachable.
-constexpr int kDeflectorRadius = 4;
 constexpr float kQuarterTurn = 1.5708f;
 }
 
@@ -52,31 +49,12 @@ void CDeflector::ShowGL(int currentLayer, int ox, int oy, float zoom)
     const bool highlight = currentLayer && m_bSelected;
     const LvRGB colour = highlight ? kDeflectorHandleSelected : kDeflectorHandle;
     Lv_ShowHandles(m_pLayer, ox, oy, zoom, colour, [&](bool shadow) {
-        Lv_DrawLoop(LV_OCTAGON_R3, 8, m_fX, m_fY);
-        for (int i = 0; i < m_arrPoints.GetSize(); ++i)
-        {
-            const auto* point = static_cast<CEPoint*>(m_arrPoints[i]);
-            float x = 0;
-            float y = 0;
-            Lv_RotatePoint(point->m_fX, point->m_fY, m_fAngle, x, y);
-            const bool picked = highlight && i == m_nSelPoint;
-            if (picked)
-            {
-                Lv_HandleColor(shadow, kDeflectorPointSelected);
-                glLineWidth(2.0f);
-            }
-            Lv_DrawLoop(LV_OCTAGON_R5, 8, m_fX + x, m_fY + y);
-            if (picked)
-            {
-                glLineWidth(1.0f);
-                Lv_HandleColor(shadow, colour);
-            }
-            Lv_DrawLoop(LV_OCTAGON_R2, 8, m_fX + x, m_fY + y);
-        }
+        DrawPointHandles(shadow, highlight, colour, kDeflectorPointSelected);
         for (int i = 1; i < m_arrPoints.GetSize(); ++i)
         {
             float ax = 0, ay = 0, bx = 0, by = 0;
-            SegmentEnds(i, ax, ay, bx, by);
+            StagePoint(i, ax, ay);
+            StagePoint(i - 1, bx, by);
             // The band in which objects with different random values bounce.
             const float angle = std::atan2(ay - by, ax - bx);
             const float upX = std::cos(angle + kQuarterTurn) * m_fThickness;
@@ -92,26 +70,4 @@ void CDeflector::ShowGL(int currentLayer, int ox, int oy, float zoom)
         }
         Lv_DrawMotionPath(m_arrPath);
     });
-}
-
-int CDeflector::Select(CLvPoint pt)
-{
-    m_nSelPoint = -1;
-    m_nSelKey = -1;
-    for (int i = 0; i < m_arrPoints.GetSize(); ++i)
-    {
-        const auto* point = static_cast<CEPoint*>(m_arrPoints[i]);
-        float x = 0;
-        float y = 0;
-        Lv_RotatePoint(point->m_fX, point->m_fY, m_fAngle, x, y);
-        if (Lv_HandleHit(m_fX + x, m_fY + y, pt, kDeflectorRadius))
-        {
-            m_nSelPoint = i;
-            return kHitPoint;
-        }
-    }
-    const bool option = IsPressed(kLvOptionKey);
-    if (Lv_HandleHit(m_fX, m_fY, pt, kDeflectorRadius))
-        return option ? kHitOption : kHitPosition;
-    return Lv_PathSelect(m_arrPath, pt, kDeflectorRadius, option, m_nSelKey);
 }

@@ -10,6 +10,7 @@
 #include "LvOwnedObjects.h"
 #include "LvKeyLayouts.h"
 #include "LvKeyShift.h"
+#include "LvKeyValues.h"
 #include "LvMotionPath.h"
 
 #include <cmath>
@@ -191,13 +192,14 @@ void CForce::GotoFrame(int frame)
         // Only a damaged file leaves a property without keys; its value then stays.
         if (keys.GetSize() == 0)
             continue;
-        value = DataKeyAt(keys, keys.GetSize() - 1)->m_fValue;
-        if (p.bSteps && frame < DataKeyAt(keys, 0)->m_nFrame)
+        if (p.bSteps)
         {
             // Off before it was added: the other values stay as last evaluated.
-            value = 0;
-            return;
+            if (!Lv_SteppedValue(keys, frame, value))
+                return;
+            continue;
         }
+        value = DataKeyAt(keys, keys.GetSize() - 1)->m_fValue;
         for (int i = 1; i < keys.GetSize(); ++i)
         {
             const CDataKey* key = DataKeyAt(keys, i);
@@ -208,8 +210,7 @@ void CForce::GotoFrame(int frame)
             }
             if (frame < key->m_nFrame)
             {
-                value = p.bSteps ? DataKeyAt(keys, i - 1)->m_fValue
-                                 : Lv_GetValue(const_cast<CLvObArray*>(&keys), frame, p.nCode);
+                value = Lv_GetValue(const_cast<CLvObArray*>(&keys), frame, p.nCode);
                 break;
             }
         }
