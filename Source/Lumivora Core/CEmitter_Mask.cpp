@@ -4,7 +4,6 @@
 #include "CEmitter.h"
 #include "CHostServices.h"
 #include "CLvGlobal.h"
-#include "CTripleRand.h"
 #include "ImageReader.h"
 #include "LvImageSequence.h"
 #include "LvRandom.h"
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -93,23 +93,27 @@ void FillMaskOrder(CEmitter& e, TDraw draw)
         return;
     const int n = count > kMaskOrderUsed ? count : kMaskOrderUsed;
     e.m_arrMaskOrder.SetSize(n);
+    // A generator that keeps giving the previous value must not hang the load: after a run
+    // of repeats far beyond chance the next mask is taken instead.
+    constexpr int kMostRedraws = 64;
     int previous = -1;
     for (int i = 0; i < n; ++i)
     {
         int v = draw(count);
-        while (count > 1 && v == previous)
-            v = draw(count);
+        for (int tries = 0; count > 1 && v == previous; ++tries)
+            v = tries < kMostRedraws ? draw(count) : (previous + 1) % count;
         e.m_arrMaskOrder[i] = static_cast<uint32_t>(v);
         previous = v;
     }
 }
 // The order is not stored. It is drawn again from the emitter's own seed, so a project shows
-// the same order every time it is opened, and loading leaves the global generator alone.
+// the same order every time it is opened, and loading leaves the global generator alone. The
+// emitters' own three-word generator is not used here: seeded this way its values are all odd,
+// so with an even number of masks it never drew the even-numbered ones.
 void RebuildMaskOrderFromSeed(CEmitter& e)
 {
-    CTripleRand g;
-    g.SeedRand(e.m_nSeed, 0, 0);
-    FillMaskOrder(e, [&g](int count) { return static_cast<int>(g.GetRand(static_cast<uint32_t>(count))); });
+    std::mt19937 g(e.m_nSeed);
+    FillMaskOrder(e, [&g](int count) { return static_cast<int>(g() % static_cast<uint32_t>(count)); });
 }
 } // namespace
 

@@ -143,14 +143,42 @@ TEST(Mask, LoadRepairsSettingsAndRedrawsTheOrderFromTheSeed)
     ASSERT_EQ(e->m_arrMaskOrder.GetSize(), 200);
     std::vector<uint32_t> first(200);
     for (int i = 0; i < 200; ++i)
-    {
         first[i] = e->m_arrMaskOrder[i];
-        EXPECT_LT(first[i], 3u);
-    }
     Lv_srand(999); // the global generator plays no part
     e->RepairMaskAfterLoad();
     for (int i = 0; i < 200; ++i)
         EXPECT_EQ(e->m_arrMaskOrder[i], first[i]);
+}
+
+TEST(Mask, OrderRedrawnAtLoadUsesEveryMaskAndNeverRepeatsNeighbours)
+{
+    // Two masks used to hang the load (the redraw never left the previous mask) and four
+    // never showed masks 0 and 2.
+    SimFixture fx;
+    for (const int count : {2, 3, 4, 7})
+    {
+        for (const uint32_t seed : {0u, 1u, 12345u, 0xFFFFFFFFu})
+        {
+            CEmitter* e = MaskedEmitter(fx, 4, 4, 255);
+            for (int i = 0; i < count; ++i)
+                e->m_arrMaskFiles.Add(CLvString(("m" + std::to_string(i) + ".png").c_str()));
+            e->m_nSeed = seed;
+            e->RepairMaskAfterLoad();
+            ASSERT_EQ(e->m_arrMaskOrder.GetSize(), 200);
+            std::vector<int> uses(static_cast<size_t>(count), 0);
+            for (int i = 0; i < 200; ++i)
+            {
+                ASSERT_LT(e->m_arrMaskOrder[i], static_cast<uint32_t>(count));
+                ++uses[e->m_arrMaskOrder[i]];
+                if (i > 0)
+                {
+                    EXPECT_NE(e->m_arrMaskOrder[i], e->m_arrMaskOrder[i - 1]) << count << " masks, seed " << seed;
+                }
+            }
+            for (int m = 0; m < count; ++m)
+                EXPECT_GT(uses[static_cast<size_t>(m)], 200 / count / 3) << count << " masks, seed " << seed << ", mask " << m;
+        }
+    }
 }
 
 TEST(Mask, ImageAlphaBecomesTheMaskAndMissingImagesAreDropped)
