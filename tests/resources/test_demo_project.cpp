@@ -13,36 +13,25 @@
 #include "CProjectFrameSource.h"
 #include "CRenderLoop.h"
 #include "CRenderProject.h"
-#include "CScriptedHostServices.h"
 #include "CStageModel.h"
 #include "CStarterStage.h"
-#include "Folders.h"
 #include "IFrameSink.h"
 #include "LvProjectThumbnail.h"
-#include "LvRegisterCoreClasses.h"
 #include "StarterDemo.h"
 #include "StarterLibrary.h"
 #include "StarterRender.h"
+#include "support_starter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace
 {
-std::vector<char> ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool Holds(const CLvObArray& arr, const CLvObject* ob)
 {
     for (int i = 0; i < arr.GetSize(); ++i)
@@ -113,33 +102,9 @@ int DifferentPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
     return different;
 }
 
-// m_app with the core's classes and host services that record every message and log line,
-// as in a render without a person; a scratch data folder for a library's backups.
-class DemoProjectTest : public ::testing::Test
+class DemoProjectTest : public StarterContentTest
 {
 protected:
-    void SetUp() override
-    {
-        m_host.m_bCanAskUser = false;
-        Lv_SetHostServices(&m_host);
-        Lv_RegisterCoreClasses();
-        CLvGlobal::Create();
-        ASSERT_TRUE(MakeTempFolder("demo-test", m_strScratch));
-        const char* old = std::getenv("XDG_DATA_HOME");
-        m_strOldDataHome = old != nullptr ? old : "";
-        setenv("XDG_DATA_HOME", m_strScratch.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        CLvGlobal::Destroy();
-        Lv_SetHostServices(nullptr);
-        if (m_strOldDataHome.empty())
-            unsetenv("XDG_DATA_HOME");
-        else
-            setenv("XDG_DATA_HOME", m_strOldDataHome.c_str(), 1);
-        std::filesystem::remove_all(m_strScratch);
-    }
-
     // Everything the host services were asked to show or log at warning level or above.
     std::vector<std::string> Complaints() const
     {
@@ -153,10 +118,6 @@ protected:
         }
         return lines;
     }
-
-    CScriptedHostServices m_host;
-    std::string m_strScratch;
-    std::string m_strOldDataHome;
 };
 
 TEST_F(DemoProjectTest, ShippedFile_ReadsWholeAndSelfContainedAndSavesBackUnchanged)
@@ -241,11 +202,11 @@ TEST_F(DemoProjectTest, ShippedFile_ReadsWholeAndSelfContainedAndSavesBackUnchan
     EXPECT_EQ(blockers, 1);
     EXPECT_EQ(supers, 1);
 
-    const std::string copy = m_strScratch + "/Copy.lp3";
+    const std::string copy = m_scratch.Folder() + "/Copy.lp3";
     ASSERT_TRUE(doc.Save(copy)) << doc.GetLastError();
-    const std::vector<char> shipped = ReadFile(LV_STARTER_DEMO);
+    const std::vector<char> shipped = ReadWholeFile(LV_STARTER_DEMO);
     EXPECT_FALSE(shipped.empty());
-    EXPECT_TRUE(ReadFile(copy) == shipped) << "a read and save changed the project";
+    EXPECT_TRUE(ReadWholeFile(copy) == shipped) << "a read and save changed the project";
     EXPECT_TRUE(Complaints().empty()) << Complaints().front();
 }
 
@@ -253,9 +214,9 @@ TEST_F(DemoProjectTest, Recipes_MakeTheShippedBytesOnEveryRun)
 {
     Lv_BuildStarterLibrary();
     Lv_RenderStarterThumbnails();
-    const std::string made = m_strScratch + "/Made.lp3";
+    const std::string made = m_scratch.Folder() + "/Made.lp3";
     Lv_SaveStarterDemo(made);
-    EXPECT_TRUE(ReadFile(made) == ReadFile(LV_STARTER_DEMO));
+    EXPECT_TRUE(ReadWholeFile(made) == ReadWholeFile(LV_STARTER_DEMO));
 }
 
 // The renderer reads the file and draws it with the stage's frame composer; what it renders
