@@ -138,10 +138,20 @@ void CStageModel::CompleteLoad(CLvGlobal& g)
             blocker.m_bImageDirty = 1;
             blocker.DigForImage();
         }
+        // A simulation's first step meets deflectors and forces as they stand before it moves
+        // them: as read, they would hold the defaults of a new object, not frame 0.
         for (int i = 0; i < layer.m_arrDeflectors.GetSize(); ++i)
-            At<CDeflector>(layer.m_arrDeflectors, i)->m_pLayer = &layer;
+        {
+            CDeflector& deflector = *At<CDeflector>(layer.m_arrDeflectors, i);
+            deflector.m_pLayer = &layer;
+            deflector.GotoFrame(0);
+        }
         for (int i = 0; i < layer.m_arrForces.GetSize(); ++i)
-            At<CForce>(layer.m_arrForces, i)->m_pLayer = &layer;
+        {
+            CForce& force = *At<CForce>(layer.m_arrForces, i);
+            force.m_pLayer = &layer;
+            force.GotoFrame(0);
+        }
         layer.CheckUsesGetColorParticles();
     }
     if (m_nCurLayer < 0 || m_nCurLayer >= m_layers.GetSize())

@@ -66,7 +66,7 @@ public:
     // Binds a scene just read to the project and brings it to frame 0: every layer's offset
     // and angle to frame 0; every emitter gets its layer and the project template at its
     // stored template index, goes to frame 0 and rebuilds its records; every blocker, deflector
-    // and force gets its layer (blockers also go to frame 0 and find their image); each layer
+    // and force gets its layer and goes to frame 0 (blockers also find their image); each layer
     // notes whether its particles take colour from the background. A template index outside
     // the project's templates, or a super emitter listing a template that is not one of the
     // project's, raises the archive exception with cause 5 (the caller empties the project).

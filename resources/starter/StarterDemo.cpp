@@ -8,13 +8,20 @@
 #include "CEPoint.h"
 #include "CEmitter.h"
 #include "CForce.h"
+#include "CGlowmoteDoc.h"
 #include "CLayer.h"
+#include "CLvGlobal.h"
+#include "CStageModel.h"
 #include "CStarterRecipe.h"
 #include "CStarterStage.h"
 #include "LvCurves.h"
+#include "LvProjectThumbnail.h"
+#include "LvRandom.h"
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <stdexcept>
 #include <vector>
 
 namespace
@@ -52,7 +59,10 @@ void Sky(CStarterStage& stage)
     CEmitter& fireworks = stage.Place(sky, "Fireworks", 160, 380);
     SetEmitterKeys(fireworks, kEmNumber, {{0, 1.5f}});
 
-    auto* wind = new CForce(0, -250);
+    // Scene objects are where their motion path puts them; a position without a key would
+    // not be stored, and a reader would find the object at the stage centre.
+    auto* wind = new CForce;
+    wind->AddKey(0, 0, -250);
     wind->m_strName = "Wind";
     wind->m_pLayer = &sky;
     Lv_SetFrameKeys(wind->m_arrWidth, {{0, 1400}});
@@ -62,7 +72,8 @@ void Sky(CStarterStage& stage)
     wind->GotoFrame(0);
     sky.m_arrForces.Add(wind);
 
-    auto* hill = new CBlocker(160, 300);
+    auto* hill = new CBlocker;
+    hill->AddKey(0, 160, 300);
     hill->m_strName = "Hill";
     hill->m_pLayer = &sky;
     hill->m_pImageLayer = &sky; // no footage below: the picture is the background colour
@@ -84,7 +95,8 @@ void Ground(CStarterStage& stage)
     SetEmitterKeys(fire, kEmZoom, {{0, 1.8f}});
     stage.Place(ground, "Spark Fountain", 420, 330);
 
-    auto* floor = new CDeflector(420, 345);
+    auto* floor = new CDeflector;
+    floor->AddKey(0, 420, 345);
     floor->m_strName = "Ground";
     floor->m_pLayer = &ground;
     floor->m_fBounce = 0.6f;
@@ -110,12 +122,62 @@ void Magic(CStarterStage& stage)
     }
     FollowPath(dust, wave, 10);
 }
+// The generator the placing draws super emitters' seeds from starts here for every build of
+// the scene, so every build of it (the thumbnail's, the saved one, the sheet's) is the same.
+constexpr unsigned kDemoSeed = 2;
+constexpr int kThumbnailFrame = 60;
+
+std::vector<uint8_t> DemoThumbnail(LvThumbSize size)
+{
+    CStarterStage stage(kDemoWidth, kDemoHeight);
+    Lv_BuildStarterDemo(stage);
+    std::vector<uint8_t> rgba;
+    for (int frame = 0; frame <= kThumbnailFrame; ++frame)
+        rgba = stage.Render(frame);
+    return Lv_ScaleToProjectThumbnail(rgba.data(), kDemoWidth, kDemoHeight, size);
+}
 } // namespace
 
 void Lv_BuildStarterDemo(CStarterStage& stage)
 {
+    Lv_srand(kDemoSeed);
     stage.SetBackground(kDemoBackground[0], kDemoBackground[1], kDemoBackground[2]);
     Sky(stage);
     Ground(stage);
     Magic(stage);
+}
+
+void Lv_SaveStarterDemo(const std::string& path)
+{
+    // The thumbnail comes from a scene of its own: simulating the saved one would store the
+    // values of the frame it stopped at, which a reader would not reproduce.
+    const LvThumbSize thumbSize = Lv_ProjectThumbnailSize(kDemoWidth, kDemoHeight);
+    std::vector<uint8_t> thumbnail = DemoThumbnail(thumbSize);
+
+    // Declared first so it goes last: the layers the model deletes use its templates.
+    CStarterStage stage(kDemoWidth, kDemoHeight);
+    CStageModel model;
+    CGlowmoteDoc doc;
+    doc.SetModel(&model);
+    doc.OnNewDocument();
+    Lv_BuildStarterDemo(stage);
+
+    model.DeleteLayers();
+    CLvObArray& layers = stage.Layers();
+    for (int i = 0; i < layers.GetSize(); ++i)
+        model.m_layers.Add(layers[i]);
+    stage.ReleaseLayers();
+    model.m_nStageWidth = kDemoWidth;
+    model.m_nStageHeight = kDemoHeight;
+    model.SetThumbnail(thumbSize.nWidth, thumbSize.nHeight, std::move(thumbnail));
+
+    CLvGlobal& g = m_app;
+    g.m_nFps = kDemoFps;
+    g.m_nFpsHundredths = 0;
+    g.m_nPlayStart = g.m_nOutputStart = 0;
+    g.m_nPlayEnd = g.m_nOutputEnd = kDemoFrames - 1;
+    doc.m_strNotes = "A winter night made from the starter library: snow blown by the wind and fireworks "
+                     "behind a hill, a campfire, sparks bouncing off the ground, and fairy dust on a wave.";
+    if (!doc.Save(path))
+        throw std::runtime_error("the demo project was not written: " + doc.GetLastError());
 }

@@ -1,9 +1,10 @@
 // lvstarter: makes the content the programs ship with, at build time, from the recipes in
 // this folder. Usage:
-//   lvstarter --library FILE.lv3 [--contact-sheet FILE.png] [--demo-sheet FILE.png]
+//   lvstarter [--library FILE.lv3] [--demo FILE.lp3] [--contact-sheet FILE.png] [--demo-sheet FILE.png]
 // --library writes the starter emitter library with thumbnails rendered by the engine;
-// --contact-sheet also writes one picture of every template at its best frame, and
-// --demo-sheet four frames of the demo project (for looking at the recipes, not shipped).
+// --demo the demo project made from it; --contact-sheet one picture of every template at
+// its best frame, and --demo-sheet four frames of the demo scene (both for looking at the
+// recipes, not shipped). The library is made in memory on every run, whatever is written.
 #include "CConsoleHostServices.h"
 #include "CLvGlobal.h"
 #include "Folders.h"
@@ -24,7 +25,8 @@ namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: lvstarter --library FILE.lv3 [--contact-sheet FILE.png] [--demo-sheet FILE.png]\n");
+    std::fprintf(stderr, "usage: lvstarter [--library FILE.lv3] [--demo FILE.lp3] [--contact-sheet FILE.png] "
+                         "[--demo-sheet FILE.png]\n");
     return 2;
 }
 
@@ -51,13 +53,26 @@ private:
     std::string m_strFolder;
 };
 
+void MakeParentFolder(const std::string& path)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty())
+        std::filesystem::create_directories(parent);
+}
+
 void WriteLibrary(const std::string& path)
 {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    MakeParentFolder(path);
     StScratchDataHome scratch;
     m_app.SaveLibrary(path.c_str());
     if (!std::filesystem::exists(path))
         throw std::runtime_error("the library was not written: " + path);
+}
+
+void WriteDemo(const std::string& path)
+{
+    MakeParentFolder(path);
+    Lv_SaveStarterDemo(path);
 }
 
 void WritePicture(const std::string& path, const SStarterPicture& picture)
@@ -89,12 +104,14 @@ void WriteDemoSheet(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    std::string library, sheet, demoSheet;
+    std::string library, demo, sheet, demoSheet;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const std::string option = argv[i];
         if (option == "--library")
             library = argv[i + 1];
+        else if (option == "--demo")
+            demo = argv[i + 1];
         else if (option == "--contact-sheet")
             sheet = argv[i + 1];
         else if (option == "--demo-sheet")
@@ -102,7 +119,7 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
-    if (library.empty() || argc % 2 == 0)
+    if (argc < 3 || argc % 2 == 0)
         return Usage();
 
     CConsoleHostServices host;
@@ -114,7 +131,10 @@ int main(int argc, char** argv)
     {
         Lv_BuildStarterLibrary();
         Lv_RenderStarterThumbnails();
-        WriteLibrary(library);
+        if (!library.empty())
+            WriteLibrary(library);
+        if (!demo.empty())
+            WriteDemo(demo);
         if (!sheet.empty())
             WriteContactSheet(sheet);
         if (!demoSheet.empty())

@@ -1,61 +1,26 @@
 // The shipped starter library: the file the build made loads, saves back unchanged, is what
 // the recipes make on any run, and every template shows something when it plays alone.
-#include "CConsoleHostServices.h"
 #include "CEmitter.h"
 #include "CEmitterGroup.h"
 #include "CEmitterType.h"
 #include "CLvGlobal.h"
-#include "Folders.h"
 #include "LvEmitterIcon.h"
-#include "LvRegisterCoreClasses.h"
 #include "StarterLibrary.h"
 #include "StarterRender.h"
+#include "support_starter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace
 {
-std::vector<char> ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// m_app with the core's classes, quiet host services, and a scratch data folder for the
-// backups a library save writes.
-class StarterLibraryTest : public ::testing::Test
+class StarterLibraryTest : public StarterContentTest
 {
 protected:
-    void SetUp() override
-    {
-        Lv_SetHostServices(&m_host);
-        Lv_RegisterCoreClasses();
-        CLvGlobal::Create();
-        ASSERT_TRUE(MakeTempFolder("starter-test", m_strScratch));
-        const char* old = std::getenv("XDG_DATA_HOME");
-        m_strOldDataHome = old != nullptr ? old : "";
-        setenv("XDG_DATA_HOME", m_strScratch.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        CLvGlobal::Destroy();
-        Lv_SetHostServices(nullptr);
-        if (m_strOldDataHome.empty())
-            unsetenv("XDG_DATA_HOME");
-        else
-            setenv("XDG_DATA_HOME", m_strOldDataHome.c_str(), 1);
-        std::filesystem::remove_all(m_strScratch);
-    }
-
     static std::vector<std::string> TemplateNames()
     {
         std::vector<std::string> names;
@@ -67,10 +32,6 @@ protected:
         }
         return names;
     }
-
-    CConsoleHostServices m_host;
-    std::string m_strScratch;
-    std::string m_strOldDataHome;
 };
 
 // Pixels of a picture brighter than a faint glow on the black stage.
@@ -111,20 +72,20 @@ TEST_F(StarterLibraryTest, ShippedFile_LoadsWithEveryTemplateAndItsOwnThumbnailA
         }
     }
 
-    const std::string copy = m_strScratch + "/Copy.lv3";
+    const std::string copy = m_scratch.Folder() + "/Copy.lv3";
     m_app.SaveLibrary(copy.c_str());
-    const std::vector<char> shipped = ReadFile(LV_STARTER_LIBRARY);
+    const std::vector<char> shipped = ReadWholeFile(LV_STARTER_LIBRARY);
     EXPECT_FALSE(shipped.empty());
-    EXPECT_TRUE(ReadFile(copy) == shipped) << "a load and save changed the library";
+    EXPECT_TRUE(ReadWholeFile(copy) == shipped) << "a load and save changed the library";
 }
 
 TEST_F(StarterLibraryTest, Recipes_MakeTheShippedBytesOnEveryRun)
 {
     Lv_BuildStarterLibrary();
     Lv_RenderStarterThumbnails();
-    const std::string made = m_strScratch + "/Made.lv3";
+    const std::string made = m_scratch.Folder() + "/Made.lv3";
     m_app.SaveLibrary(made.c_str());
-    EXPECT_TRUE(ReadFile(made) == ReadFile(LV_STARTER_LIBRARY));
+    EXPECT_TRUE(ReadWholeFile(made) == ReadWholeFile(LV_STARTER_LIBRARY));
 }
 
 TEST_F(StarterLibraryTest, SuperEmitter_LaunchesTheTemplateItsFolderOwns)
