@@ -1,12 +1,16 @@
 #include "LvColor.h"
 
+#include "LvSimulation.h"
+
 #include <algorithm>
 
 namespace {
 
+// Channels read from a damaged file can be far outside 0..255; their scaled value must still
+// convert to an int.
 int ToChannel(float component)
 {
-    return static_cast<int>(255.0f * component);
+    return Lv_TruncToInt(static_cast<double>(255.0f * component));
 }
 
 } // namespace

@@ -1,4 +1,7 @@
-// Arbitrary bytes loaded as an emitter-library file. A load may succeed or raise the archive
+// Arbitrary bytes loaded as an emitter-library file. The first byte chooses: an odd byte takes
+// the rest as the whole file; an even one overwrites a real library (folders of templates
+// with particle types, library emitters, thumbnails) from the position the next three bytes
+// give, so the search reaches deep into the objects. A load may succeed or raise the archive
 // exception; either way nothing may crash or leak, and a failed load must leave the current
 // library exactly as it was.
 
@@ -9,11 +12,14 @@
 #include "LvRegisterCoreClasses.h"
 #include "support_library.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -25,6 +31,15 @@ struct SFuzzState
         CLvGlobal::Create();
         Lv_SetHostServices(&host);
         path = "/tmp/lvfuzz-library-" + std::to_string(::getpid()) + ".lv3";
+        // Saving writes a backup into the user's data folder: keep it in a scratch one.
+        setenv("XDG_DATA_HOME", scratch.Path().c_str(), 1);
+        m_app.DeleteGlobalData();
+        AddTestFolder(m_app.m_arrEmitterGroups, "Fire", 3, 2);
+        AddTestFolder(m_app.m_arrEmitterGroups, "Smoke", 2, 1);
+        const std::string realPath = scratch.File("real.lv3");
+        m_app.SaveLibrary(realPath.c_str());
+        real = ReadFileBytes(realPath);
+        m_app.DeleteGlobalData();
     }
     void MakeCurrent()
     {
@@ -44,8 +59,10 @@ struct SFuzzState
                !m_app.m_bCombinedRead;
     }
 
+    StTempFolder scratch;
     CScriptedHostServices host;
     std::string path;
+    Bytes real;
     CLvObject* folder = nullptr;
 };
 } // namespace
@@ -56,11 +73,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Rebuilt only after an input that loaded: a failed load must have left it untouched.
     if (state.folder == nullptr || !state.Unchanged())
         state.MakeCurrent();
-    if (FILE* f = std::fopen(state.path.c_str(), "wb"))
+    if (size == 0)
+        return 0;
+    Bytes bytes;
+    if (data[0] % 2 == 0 && size >= 4 && !state.real.empty())
     {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
+        bytes = state.real;
+        const size_t at = ((size_t(data[1]) << 16) | (size_t(data[2]) << 8) | data[3]) % bytes.size();
+        const size_t n = std::min(size - 4, bytes.size() - at);
+        std::copy(data + 4, data + 4 + n, bytes.begin() + long(at));
     }
+    else
+    {
+        bytes.assign(data + 1, data + size);
+    }
+    WriteFileBytes(state.path, bytes);
     try
     {
         m_app.LoadLibrary(state.path.c_str());

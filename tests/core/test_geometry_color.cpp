@@ -1,6 +1,7 @@
 #include "LvColor.h"
 #include "LvGeometry.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
 TEST(LvRotatePoint, TurnsClockwiseOnTheYDownStage)
@@ -86,6 +87,18 @@ TEST(RGBtoIntHSV, HueSaturationValue)
         EXPECT_EQ(h, c.h) << c.r << "," << c.g << "," << c.b;
         EXPECT_EQ(s, c.s) << c.r << "," << c.g << "," << c.b;
         EXPECT_EQ(v, c.v) << c.r << "," << c.g << "," << c.b;
+    }
+}
+
+TEST(RGBtoIntHSV, ChannelsFromADamagedFileStayNumbers)
+{
+    for (const int big : {INT_MAX, INT_MAX / 2, 1 << 24})
+    {
+        int h = 0, s = 0, v = 0;
+        RGBtoIntHSV(big, 0, 0, h, s, v);
+        EXPECT_GE(v, 255) << big;
+        EXPECT_EQ(h, 0) << big;
+        EXPECT_EQ(s, 255) << big;
     }
 }
 
