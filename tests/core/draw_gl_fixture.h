@@ -134,6 +134,12 @@ protected:
 
     // The pixel at stage (x, y), y counted from the top.
     static RGBA At(const CTestImage& image, int x, int y) { return image.Pixel(x, image.Height() - 1 - y); }
+    // The pixel at stage (x, y) of a composed kWidth x kHeight frame (rows bottom first).
+    static RGBA Out(const std::vector<uint8_t>& rgba, int x, int y)
+    {
+        const size_t i = (static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+    }
 
     // Bounding box (stage pixels, y down, exclusive ends) of pixels that differ from bg.
     struct SBox

@@ -77,12 +77,6 @@ protected:
         return rgba;
     }
 
-    static RGBA Out(const std::vector<uint8_t>& rgba, int x, int y)
-    {
-        const size_t i = (static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)) * 4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
-    }
-
     MaskScene m_scene;
     CFrameComposer m_composer{m_scene};
     SFrameSettings m_settings;

@@ -87,13 +87,6 @@ protected:
     }
     void TearDown() override { m_scene.m_layer.m_arrEmitters.RemoveAll(); }
 
-    // The output pixel at stage (x, y) of a composed frame (rows bottom first).
-    RGBA Out(const std::vector<uint8_t>& rgba, int x, int y) const
-    {
-        const size_t i = (static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)) * 4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
-    }
-
     TestScene m_scene;
     CFrameComposer m_composer{m_scene};
     SFrameSettings m_settings;
