@@ -14,7 +14,13 @@ function(lv_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   lv_target_warnings(${name})
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  set(extra)
+  if(LV_SANITIZE)
+    # The leak checker's bookkeeping of dynamic TLS misreads the blocks of the dlopened GL
+    # driver on this C library and crashes the check now and then; it is not needed here.
+    set(extra ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::intercept_tls_get_addr=0")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" ${extra})
 endfunction()
 
 # A Google Benchmark executable; built, never run by the test command.

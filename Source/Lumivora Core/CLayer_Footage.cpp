@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <system_error>
 
@@ -212,13 +213,14 @@ int CLayer::UpdateBgImageNumber()
 {
     const int frame = m_pApp->m_nCurrentFrame;
     // An in point of -1 (never set) is footage frame 0, here as in the visibility and the
-    // frame count.
-    const int in = std::max(m_nBgIn, 0);
+    // frame count. Stored points may lie anywhere in the int range, so the sums are taken in
+    // 64 bits; the image is the in point or, past the start, at most the out point.
+    const long long in = std::max(m_nBgIn, 0);
     int image = 0;
     if (m_nBgOut - in + m_nBgStart + 1 <= frame)
         image = m_nBgOut;
     else
-        image = in + std::max(frame - m_nBgStart, 0);
+        image = static_cast<int>(in + std::max(static_cast<long long>(frame) - m_nBgStart, 0LL));
     const int changed = image != m_nBgImage ? 1 : 0;
     m_nBgImage = image;
     return changed;
@@ -231,7 +233,7 @@ unsigned CLayer::IsBGVisible()
         return 0;
     if (Lv_GetHostServices().IsShowingAlphaView())
         return 0;
-    const int last = m_nBgStart + (m_nBgOut - std::max(m_nBgIn, 0));
+    const long long last = static_cast<long long>(m_nBgStart) + m_nBgOut - std::max(m_nBgIn, 0);
     if (m_bBgHold)
         return m_nBgHoldFrames == 0 || frame <= last + m_nBgHoldFrames ? 1 : 0;
     return frame <= last ? 1 : 0;
@@ -240,7 +242,8 @@ unsigned CLayer::IsBGVisible()
 int CLayer::GetFrameCount()
 {
     const int available = m_hMovie ? m_nMovieFrames : m_nBgFileCount;
-    return std::min(available, m_nBgOut - std::max(m_nBgIn, 0) + 1);
+    const long long span = static_cast<long long>(m_nBgOut) - std::max(m_nBgIn, 0) + 1;
+    return static_cast<int>(std::clamp<long long>(span, std::numeric_limits<int>::min(), available));
 }
 
 void CLayer::CountMovieFrames()

@@ -50,6 +50,10 @@ void HSVtoRGB(int h, float s, float v, int& r, int& g, int& b)
 
 void RGBtoIntHSV(int r, int g, int b, int& h, int& s, int& v)
 {
+    // Stored tints are not range-checked; a channel beyond 8 bits would scale past an int.
+    r = std::clamp(r, 0, 255);
+    g = std::clamp(g, 0, 255);
+    b = std::clamp(b, 0, 255);
     const float red = static_cast<float>(r) / 255.0f;
     const float green = static_cast<float>(g) / 255.0f;
     const float blue = static_cast<float>(b) / 255.0f;

@@ -7,5 +7,5 @@ void HSVtoRGB(int h, float s, float v, int& r, int& g, int& b);
 
 // 8-bit RGB to whole-degree hue and 0..255 saturation and value. For a grey (saturation 0)
 // the hue is left as the caller passed it, so a colour picker keeps its hue while the user
-// drags through the greys; black gives 0, 0, 0.
+// drags through the greys; black gives 0, 0, 0. Channels outside 0..255 count as the nearest end.
 void RGBtoIntHSV(int r, int g, int b, int& h, int& s, int& v);

@@ -4,6 +4,7 @@
 #include "CKey.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
+#include "LvKeyArrays.h"
 #include "support_scene.h"
 #include "scene_gl_fixture.h"
 
@@ -289,7 +290,7 @@ TEST_F(BlockerTest, ActiveStepsAndHalfFramesMoveTheOrigin)
     CBlocker blocker;
     CKey* a = PushKey(blocker.m_arrPath, 0, 0, 0);
     CKey* b = PushKey(blocker.m_arrPath, 20, 100, 40);
-    blocker.m_arrActive.RemoveAll();
+    Lv_DeleteObjects(blocker.m_arrActive);
     for (auto [frame, value] : {std::pair{5, 1.0f}, std::pair{10, 0.0f}})
     {
         auto* key = new CDataKey(value);

@@ -4,6 +4,8 @@
 #include <climits>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(LvRotatePoint, TurnsClockwiseOnTheYDownStage)
 {
     struct Case
@@ -79,6 +81,10 @@ TEST(RGBtoIntHSV, HueSaturationValue)
         // A grey keeps the caller's hue; black resets everything.
         {128, 128, 128, 77, 77, 0, 128},
         {0, 0, 0, 77, 0, 0, 0},
+        // Channels outside 0..255, as a project file may hold, count as the nearest end.
+        {std::numeric_limits<int>::max(), 0, 0, -5, 0, 255, 255},
+        {-7, 300, std::numeric_limits<int>::min(), -5, 120, 255, 255},
+        {-1, -1, -1, 77, 0, 0, 0},
     };
     for (const Case& c : cases)
     {

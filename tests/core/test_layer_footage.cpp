@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -166,6 +167,7 @@ TEST_F(FootageTest, KeyColoursMakeMatchingPixelsTransparent)
 
 TEST_F(FootageTest, Timeline)
 {
+    constexpr int kIntMax = std::numeric_limits<int>::max();
     struct
     {
         const char* pszCase;
@@ -180,6 +182,9 @@ TEST_F(FootageTest, Timeline)
         // An in point never set (-1) is frame 0 for the image, the visibility and the count.
         {"in point unset", -1, 4, 0, 0, {-1, 0, 1, 2, 3, 4, -1, -1, -1, -1}, 5},
         {"in point 2", 2, 4, 0, 0, {-1, 2, 3, 4, -1, -1, -1, -1, -1, -1}, 3},
+        // Stored points at the ends of the int range: no sum may wrap round.
+        {"out point at the limit", 0, kIntMax, 0, 0, {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8}, 20},
+        {"hold frames at the limit", 0, 4, 1, kIntMax, {-1, 0, 1, 2, 3, 4, 4, 4, 4, 4}, 5},
     };
     for (const auto& c : cases)
     {
