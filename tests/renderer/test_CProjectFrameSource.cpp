@@ -1,6 +1,6 @@
 // A project with particles through the render loop and the frame composer: stepping from
 // frame 0 whatever the range, the alpha pass drawn from the colour pass's particles, fields
-// and both kinds of blur, the layer switch and alpha-over blending.
+// and both kinds of blur, the layer switch, alpha-over blending and footage masks.
 #include "CEmitter.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
@@ -9,7 +9,9 @@
 #include "CProjectFrameSource.h"
 #include "CRenderLoop.h"
 #include "CRenderProject.h"
+#include "ImageWriter.h"
 #include "LvRegisterCoreClasses.h"
+#include "PathForms.h"
 #include "support_MemorySink.h"
 #include "support_ProjectScene.h"
 #include "support_RenderTest.h"
@@ -248,4 +250,61 @@ TEST_F(ProjectRender, AlphaOverBlendingMakesTheMatteNoDenser)
         nOver += over.arrPixels[i];
     }
     EXPECT_LT(nOver, nAdded) << "overlapping particles add up only without alpha-over";
+}
+
+TEST_F(ProjectRender, KeyedFootageMasksTheParticlesOfItsLayer)
+{
+    Load({.fParticlesPerSecond = 200.0f});
+    std::vector<SFrame> plain;
+    for (const SMode& mode : MODES)
+        plain.push_back(Render(0, 8, mode).at(9));
+
+    // Footage of the stage's size, clear on the left half and opaque grey on the right, keyed
+    // by its own alpha and masking the layer: the particles show only on the left, and the
+    // footage itself is not drawn.
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4)
+    {
+        const bool bClear = int(i / 4) % kWidth < kWidth / 2;
+        pixels[i] = pixels[i + 1] = pixels[i + 2] = 128;
+        pixels[i + 3] = bClear ? 0 : 255;
+    }
+    lvmedia::ImageWriter::Write((m_home.Root() / "mask.png").string(), lvmedia::OutputType::Png,
+                                lvmedia::RgbaView::BottomUp(pixels.data(), kWidth, kHeight), {.m_bAlpha = true});
+    auto* layer = static_cast<CLayer*>(m_doc.Model().m_layers[0]);
+    layer->m_strBgFolder = PathToFolderText(m_home.Root().string()).c_str();
+    layer->m_arrBgFiles.Add(CLvString("mask.png"));
+    layer->RelocateFootage();
+    ASSERT_EQ(layer->m_nBgFileCount, 1);
+    layer->m_bUseBgAlpha = 1;
+    layer->m_bKeying = 1;
+    layer->m_bStencil = 1;
+    layer->m_bShowBg = 1;
+
+    for (size_t m = 0; m < std::size(MODES); ++m)
+    {
+        SCOPED_TRACE(MODES[m].pszName);
+        const SFrame masked = Render(0, 8, MODES[m]).at(9);
+        int nLeft = 0, nRight = 0;
+        for (int y = 0; y < kHeight; ++y)
+        {
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const uint8_t* p = plain[m].At(x, y);
+                const uint8_t* q = masked.At(x, y);
+                if (x < kWidth / 2)
+                {
+                    nLeft += IsBackground(p) ? 0 : 1;
+                    ASSERT_TRUE(std::equal(p, p + 3, q)) << x << ", " << y;
+                }
+                else
+                {
+                    nRight += IsBackground(p) ? 0 : 1;
+                    ASSERT_TRUE(IsBackground(q)) << x << ", " << y;
+                }
+            }
+        }
+        EXPECT_GT(nLeft, 20);
+        EXPECT_GT(nRight, 20);
+    }
 }
