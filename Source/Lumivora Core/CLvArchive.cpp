@@ -374,7 +374,12 @@ void CLvArchive::MapLoaded(void* p, uint8_t kind)
     // The index is taken only once both tables hold the entry.
     if (m_nMapCount >= kMaxMapCount)
         ThrowException(CLvArchiveException::kBadIndex);
-    m_pLoadArray->SetAtGrow(static_cast<int>(m_nMapCount), p);
+    // The table doubles when full: the arrays' usual step of 1,024 entries made a file of a
+    // million objects copy the table a thousand times.
+    const int count = static_cast<int>(m_nMapCount);
+    if (count > 0 && count >= m_pLoadArray->GetMaxSize())
+        m_pLoadArray->SetSize(count, count);
+    m_pLoadArray->SetAtGrow(count, p);
     m_vecLoadKind.push_back(kind);
     ++m_nMapCount;
 }
