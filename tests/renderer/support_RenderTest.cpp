@@ -15,29 +15,6 @@ CArgs::CArgs(std::initializer_list<std::string> args)
         m_arrPointers.push_back(str.c_str());
 }
 
-CTempStateHome::CTempStateHome()
-{
-    std::string strTemplate = (std::filesystem::temp_directory_path() / "lvrender-test-XXXXXX").string();
-    if (!mkdtemp(strTemplate.data()))
-        throw std::runtime_error("mkdtemp failed");
-    m_root = strTemplate;
-    const char* pszOld = std::getenv("XDG_STATE_HOME");
-    m_bHadState = pszOld != nullptr;
-    if (pszOld)
-        m_strOldState = pszOld;
-    setenv("XDG_STATE_HOME", m_root.c_str(), 1);
-}
-
-CTempStateHome::~CTempStateHome()
-{
-    if (m_bHadState)
-        setenv("XDG_STATE_HOME", m_strOldState.c_str(), 1);
-    else
-        unsetenv("XDG_STATE_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(m_root, ec);
-}
-
 std::vector<std::filesystem::path> CTempStateHome::LogFiles() const
 {
     std::vector<std::filesystem::path> files;

@@ -1,6 +1,8 @@
 // Helpers shared by the renderer's tests: argument vectors and a private state folder.
 #pragma once
 
+#include "LvTestFolders.h"
+
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -20,11 +22,10 @@ private:
 };
 
 // A fresh temporary folder that XDG_STATE_HOME points at while the object lives.
-class CTempStateHome
+class CTempStateHome : public StTempXdgHome
 {
 public:
-    CTempStateHome();
-    ~CTempStateHome();
+    CTempStateHome() : StTempXdgHome("XDG_STATE_HOME", "lvrender-test"), m_root(Path()) {}
     const std::filesystem::path& Root() const { return m_root; }
     std::filesystem::path LogFolder() const { return m_root / "sparkwright"; }
     // The log files in the folder, sorted by name.
@@ -32,8 +33,6 @@ public:
 
 private:
     std::filesystem::path m_root;
-    std::string m_strOldState;
-    bool m_bHadState;
 };
 
 std::string ReadWholeFile(const std::filesystem::path& path);

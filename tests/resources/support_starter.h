@@ -2,28 +2,20 @@
 #pragma once
 
 #include "CScriptedHostServices.h"
+#include "LvTestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-// A fresh temporary folder that XDG_DATA_HOME points at while the object lives, for the
-// backups a library save writes; removed again afterwards.
-class CScratchDataHome
+// A scratch folder that XDG_DATA_HOME points at while the object lives, for the backups a
+// library save writes.
+class CScratchDataHome : public StTempXdgHome
 {
 public:
-    CScratchDataHome();
-    ~CScratchDataHome();
-    CScratchDataHome(const CScratchDataHome&) = delete;
-    CScratchDataHome& operator=(const CScratchDataHome&) = delete;
-
-    const std::string& Folder() const { return m_strFolder; }
-
-private:
-    std::string m_strFolder;
-    std::string m_strOldDataHome;
-    bool m_bHadDataHome = false;
+    CScratchDataHome() : StTempXdgHome("XDG_DATA_HOME", "starter-test") {}
+    const std::string& Folder() const { return Path(); }
 };
 
 // The whole file; empty when it cannot be read.
