@@ -185,6 +185,13 @@ CParticleRecipe& CParticleRecipe::RandomColor(bool stopsOnly)
     return *this;
 }
 
+CParticleRecipe& CParticleRecipe::TakeTurnsColor(int perColor)
+{
+    m_type.m_bKeyColors = 1;
+    m_type.m_nPerKeyColor = perColor;
+    return *this;
+}
+
 CParticleRecipe& CParticleRecipe::Additive(bool darkPass)
 {
     m_type.m_bIntense = 1;

@@ -76,6 +76,8 @@ public:
     CParticleRecipe& Alphas(std::initializer_list<SAlphaStop> stops);
     // Each particle keeps one colour picked from the gradient (its stops only, when asked).
     CParticleRecipe& RandomColor(bool stopsOnly);
+    // Each particle keeps one stop's colour, the stops taking turns every perColor particles.
+    CParticleRecipe& TakeTurnsColor(int perColor);
 
     // Drawn by adding light; with darkPass each particle first darkens what is behind it.
     CParticleRecipe& Additive(bool darkPass = false);

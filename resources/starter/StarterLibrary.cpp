@@ -455,31 +455,47 @@ void DebrisBlast(CStarterKit& k)
         .Alphas({{0, 0}, {0.1f, 140}, {1, 0}});
 }
 
-// One shell of a firework. As a free emitter it climbs with a glittering trail and bursts near
-// the end of its life: the burst is the same sparks, emitted fast and many at once, because
-// the free emitter's number and zoom (which scales the particles' speed and size) jump there;
-// its size over life keeps the slow trail sparks from shrinking to nothing meanwhile.
+// One shell of a firework. As a free emitter it climbs and bursts near the end of its life:
+// there the free emitter's number and zoom (which scales the particles' speed and size) jump,
+// so the few slow sparks the climb leaves become a flash and a fast ring of stars. The types
+// share that number: the trail's many sparks make the flash, the stars' few climbing ones
+// hardly show. The stars take the gradient's stops in turn, about a shell's worth each, so
+// the shells change colour (a shell may end one colour's turn and start the next: an inner
+// ring of another colour).
 void FireworkBurst(CStarterKit& k)
 {
-    k.Particles("Stars", k.s.pSoftDot)
+    k.Particles("Trail", k.s.pHardDot)
         .Additive()
-        .Number(1500)
-        .Life(1.4f, 0.8f)
-        .Size(3.5f, 2)
-        .Velocity(170, 220)
-        .Weight(0.6f)
-        .Colors({{0, 255, 255, 240}, {0.25f, 255, 220, 120}, {0.7f, 255, 120, 60}, {1, 200, 40, 40}})
-        .Alphas({{0, 255}, {0.8f, 220}, {1, 0}});
+        .Number(4000)
+        .Life(0.4f, 0.3f)
+        .Size(4, 1)
+        .Velocity(30, 30)
+        .Colors({{0, 255, 250, 220}, {1, 255, 150, 40}})
+        .Alphas({{0, 255}, {1, 0}});
+    k.Particles("Stars", k.s.pSparkStreak)
+        .Additive()
+        .AlignToMotion()
+        .Number(3000)
+        .Life(1.6f, 0.8f)
+        .Size(9, 3)
+        .Velocity(320, 50)
+        // Slowed by the air, then drooping.
+        .VelocityOverLife({{0, 1}, {0.3f, 0.35f}, {1, 0.2f}})
+        .Weight(1.5f)
+        .Colors({{0, 255, 50, 40}, {0.2f, 255, 200, 40}, {0.4f, 60, 255, 90}, {0.6f, 255, 60, 220}, {0.8f, 70, 130, 255}, {1, 60, 230, 255}})
+        .TakeTurnsColor(300)
+        // Twinkling out.
+        .Alphas({{0, 255}, {0.55f, 235}, {0.62f, 90}, {0.68f, 230}, {0.74f, 60}, {0.8f, 200}, {0.86f, 40}, {0.92f, 150}, {1, 0}});
     k.Free(200, {{0, 1.3f}})  // life, seconds
-        .Free(223, {{0, 0.3f}})
+        .Free(223, {{0, 0}})
         .Free(201, {{0, 2}}) // shells a second
         .Free(202, {{0, 330}})  // climbing speed
         .Free(227, {{0, 80}})
         .Free(203, {{0, 1}})
         .Free(207, {{0, 1}})
-        .Free(233, {{0, 0.04f}, {0.86f, 0.04f}, {0.9f, 2}, {1, 2}})
-        .Free(241, {{0, 0.3f}, {0.86f, 0.3f}, {0.9f, 1}, {1, 1}})
-        .Free(234, {{0, 2}, {0.86f, 2}, {0.9f, 1}, {1, 1}})
+        .Free(233, {{0, 0.02f}, {0.9f, 0.02f}, {0.905f, 2}, {0.93f, 2}, {0.935f, 0}, {1, 0}})
+        .Free(241, {{0, 0.3f}, {0.9f, 0.3f}, {0.905f, 1}, {1, 1}})
+        .Free(234, {{0, 2}, {0.9f, 2}, {0.905f, 1}, {1, 1}})
         .Free(236, {{0, 1}, {1, 0.4f}});
 }
 
