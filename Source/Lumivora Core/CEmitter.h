@@ -346,7 +346,7 @@ private:
     // The archive's template index among the project's templates, before storing.
     void UpdateTypeIndex();
     // Reads a super emitter's list of templates (not owned); anything else in it is refused
-    // with cause 6, and a new object of another class goes to the archive, not astray.
+    // with cause 6.
     void LoadTemplateList(CLvArchive& ar);
 };
 

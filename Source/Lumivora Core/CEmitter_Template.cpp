@@ -205,32 +205,20 @@ void CEmitter::UpdateTypeIndex()
 
 void CEmitter::LoadTemplateList(CLvArchive& ar)
 {
-    // A reference to an object read earlier takes at most 6 bytes; anything longer brought a
-    // new object, which only this list holds.
-    constexpr uint64_t kLongestBackReference = 6;
+    // Asking the archive for templates refuses an object of another class before it is made,
+    // so nothing read here can go astray.
     m_arrEmitterTypes.RemoveAll();
     const uint32_t count = ar.ReadCount(2);
-    CLvObArray strays;
-    bool bBad = false;
-    for (uint32_t i = 0; i < count && !bBad; ++i)
+    for (uint32_t i = 0; i < count; ++i)
     {
-        const uint64_t before = ar.GetPosition();
-        CLvObject* type = nullptr;
-        ar >> type;
-        if (type != nullptr && type->IsKindOf(LV_RUNTIME_CLASS(CEmitterType)))
+        CLvObject* type = ar.ReadObject(LV_RUNTIME_CLASS(CEmitterType));
+        if (type == nullptr)
         {
-            m_arrEmitterTypes.Add(type);
-            continue;
+            m_arrEmitterTypes.RemoveAll();
+            ar.ThrowException(CLvArchiveException::kBadClass);
         }
-        if (type != nullptr && ar.GetPosition() - before > kLongestBackReference)
-            strays.Add(type);
-        bBad = true;
+        m_arrEmitterTypes.Add(type);
     }
-    if (!bBad)
-        return;
-    ar.RetireLoaded(strays);
-    m_arrEmitterTypes.RemoveAll();
-    ar.ThrowException(CLvArchiveException::kBadClass);
 }
 
 void CEmitter::PositionAttachedParticles(float oldX, float oldY, int detach)

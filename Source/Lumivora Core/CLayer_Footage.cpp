@@ -48,6 +48,14 @@ std::string JoinPath(const std::string& folder, const std::string& name)
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+// The footage's raster corner (its bottom-left pixel) when it is centred on (centerX, centerY);
+// the mask is drawn from the same corner so that it covers what the footage shows.
+void FootageCorner(const CLayer& layer, int centerX, int centerY, int& x0, int& y0)
+{
+    x0 = -layer.m_nBgWidth / 2 + centerX;
+    y0 = layer.m_nBgHeight / 2 + centerY - 1;
+}
+
 bool TemplateUsesBgColor(const CEmitterType* type)
 {
     if (type == nullptr)
@@ -486,8 +494,8 @@ void CLayer::DrawBgGL(int centerX, int centerY, float zoom, int xLimit, int yLim
 {
     if (!m_bBgLoaded || !m_pBgPixels || !m_bShowBg || (m_bStencil && m_bKeying) || !IsBGVisible())
         return;
-    const int x0 = -m_nBgWidth / 2 + centerX;
-    const int y0 = m_nBgHeight / 2 + centerY - 1;
+    int x0 = 0, y0 = 0;
+    FootageCorner(*this, centerX, centerY, x0, y0);
     if (m_bKeying)
         glEnable(GL_BLEND);
     else
@@ -530,8 +538,9 @@ void CLayer::DrawStencil(int centerX, int centerY, float zoom, int xLimit, int y
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    Lv_DrawPixelsClipped(m_pBgPixels.get(), m_nBgWidth, m_nBgHeight, -m_nBgWidth / 2 + centerX,
-                         m_nBgHeight / 2 + centerY - 1, xLimit, yLimit, zoom);
+    int x0 = 0, y0 = 0;
+    FootageCorner(*this, centerX, centerY, x0, y0);
+    Lv_DrawPixelsClipped(m_pBgPixels.get(), m_nBgWidth, m_nBgHeight, x0, y0, xLimit, yLimit, zoom);
     glPopAttrib();
     glStencilFunc(GL_EQUAL, 1, 0xFF);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
