@@ -49,17 +49,23 @@ endfunction()
 # One test folder: every test_*.cpp goes into one GoogleTest program named NAME, every
 # bench_*.cpp becomes a benchmark program and every fuzz_*.cpp a libFuzzer target; the support_*.cpp
 # helpers go into all of them (keep them free of GoogleTest).
-# Files are found by glob so that independent pieces of work never edit the same list.
-#   lv_test_folder(NAME LIBS lib1 lib2 [LABELS gl])
+# Files are found by glob so that independent pieces of work never edit the same list; with
+# RECURSE, the tests, benchmarks and fuzz targets of sub-folders belong to the same program and
+# the support helpers stay at the top.
+#   lv_test_folder(NAME LIBS lib1 lib2 [LABELS gl] [RECURSE])
 function(lv_test_folder name)
-  cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
+  cmake_parse_arguments(T "RECURSE" "" "LIBS;LABELS" ${ARGN})
+  set(glob GLOB)
+  if(T_RECURSE)
+    set(glob GLOB_RECURSE)
+  endif()
+  file(${glob} tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
   file(GLOB helpers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/support_*.cpp")
   if(tests)
     lv_add_test(${name} SOURCES ${tests} ${helpers} LIBS ${T_LIBS} LABELS "${T_LABELS}")
     target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
-  file(GLOB benches CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/bench_*.cpp")
+  file(${glob} benches CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/bench_*.cpp")
   foreach(src IN LISTS benches)
     get_filename_component(stem "${src}" NAME_WE)
     lv_add_benchmark(${stem} SOURCES "${src}" ${helpers} LIBS ${T_LIBS})
@@ -67,7 +73,7 @@ function(lv_test_folder name)
       target_include_directories(${stem} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
     endif()
   endforeach()
-  file(GLOB fuzzers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz_*.cpp")
+  file(${glob} fuzzers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz_*.cpp")
   foreach(src IN LISTS fuzzers)
     get_filename_component(stem "${src}" NAME_WE)
     lv_add_fuzzer(${stem} SOURCES "${src}" ${helpers} LIBS ${T_LIBS})
