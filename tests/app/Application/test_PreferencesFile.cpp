@@ -2,13 +2,11 @@
 // files, clamps, preview images and failed saves.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <functional>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,21 +15,11 @@
 #include "CLvGlobal.h"
 #include "LvPreferencesFile.h"
 #include "LvTestFolders.h"
+#include "support_AppFiles.h"
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-Bytes ReadBytes(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes)
-{
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 std::string Str(const CLvString& s) { return std::string(static_cast<const char*>(s)); }
 
@@ -129,7 +117,7 @@ struct PreferencesFile : ::testing::Test
   }
   std::unique_ptr<CLvGlobal> Load(const Bytes& bytes, SPrefsLoadResult* result = nullptr) const
   {
-    WriteBytes(PrefsPath(), bytes);
+    WriteFileBytes(PrefsPath(), bytes);
     auto app = NewApp();
     const SPrefsLoadResult r = LvLoadPreferences(*app, PrefsPath());
     if (result != nullptr)
@@ -180,7 +168,7 @@ TEST_F(PreferencesFile, WrittenAndReadBackEveryFieldIsEqualAndSavingAgainGivesTh
     a->m_bSoftwareGL = 1;
     const std::string path = home.Path() + "/saved.prefs";
     ASSERT_TRUE(LvSavePreferences(*a, path).bSaved);
-    const Bytes first = ReadBytes(path);
+    const Bytes first = ReadFileBytes(path);
 
     auto b = NewApp();
     const SPrefsLoadResult r = LvLoadPreferences(*b, path);
@@ -194,8 +182,8 @@ TEST_F(PreferencesFile, WrittenAndReadBackEveryFieldIsEqualAndSavingAgainGivesTh
     ASSERT_TRUE(LvSavePreferences(*b, path).bSaved);
     a->m_bSoftwareGL = 1;
     ASSERT_TRUE(LvSavePreferences(*a, path + "2").bSaved);
-    EXPECT_EQ(ReadBytes(path + "2"), first);
-    EXPECT_EQ(ReadBytes(path).size(), first.size());
+    EXPECT_EQ(ReadFileBytes(path + "2"), first);
+    EXPECT_EQ(ReadFileBytes(path).size(), first.size());
   }
 }
 
@@ -331,7 +319,7 @@ TEST_F(PreferencesFile, DamagedFilesKeepWhatWasReadAndAreSetAside)
     EXPECT_TRUE(r.bSetAside);
     EXPECT_NE(r.strMessage.find("Lumivorax3.prefs.bad"), std::string::npos) << r.strMessage;
     EXPECT_FALSE(fs::exists(PrefsPath()));
-    EXPECT_EQ(ReadBytes(PrefsPath() + ".bad").size(), c.cut);
+    EXPECT_EQ(ReadFileBytes(PrefsPath() + ".bad").size(), c.cut);
     EXPECT_EQ(app->m_arrLayoutNames.GetSize(), 12);
     EXPECT_GE(app->m_arrLibraryFolders.GetSize(), 1);
     EXPECT_EQ(app->m_bHQBlurFullSize, 1);
@@ -421,7 +409,7 @@ TEST_F(PreferencesFile, AltAtLaunchKeepsAutomaticUpdatesOffForTheRun)
 {
   SOldFile f;
   f.autoUpdate = 1;
-  WriteBytes(PrefsPath(), OldFileBytes(f));
+  WriteFileBytes(PrefsPath(), OldFileBytes(f));
   auto app = NewApp();
   app->m_bAutoUpdate = 0;  // what the constructor does with Alt held
   LvLoadPreferences(*app, PrefsPath());
@@ -446,7 +434,7 @@ TEST_F(PreferencesFile, FailedSaveLeavesTheOldFileWhole)
   auto app = NewApp();
   LvLoadPreferences(*app, PrefsPath() + ".none");
   const Bytes old = OldFileBytes({});
-  WriteBytes(PrefsPath(), old);
+  WriteFileBytes(PrefsPath(), old);
 
   // A folder that takes no new files (the superuser may write anyway).
   ASSERT_EQ(chmod(home.Path().c_str(), 0500), 0);
@@ -456,20 +444,16 @@ TEST_F(PreferencesFile, FailedSaveLeavesTheOldFileWhole)
     EXPECT_FALSE(readOnly.bSaved);
     EXPECT_FALSE(readOnly.strError.empty());
   }
-  EXPECT_EQ(ReadBytes(PrefsPath()), geteuid() != 0 ? old : ReadBytes(PrefsPath()));
+  EXPECT_EQ(ReadFileBytes(PrefsPath()), geteuid() != 0 ? old : ReadFileBytes(PrefsPath()));
 
   // A disk that fills up part-way, which stops everyone.
-  WriteBytes(PrefsPath(), old);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 64;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const SPrefsSaveResult full = LvSavePreferences(*app, PrefsPath());
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  WriteFileBytes(PrefsPath(), old);
+  SPrefsSaveResult full;
+  {
+    StFileSizeLimit diskFull(64);
+    full = LvSavePreferences(*app, PrefsPath());
+  }
   EXPECT_FALSE(full.bSaved);
   EXPECT_FALSE(full.strError.empty());
-  EXPECT_EQ(ReadBytes(PrefsPath()), old);
+  EXPECT_EQ(ReadFileBytes(PrefsPath()), old);
 }
