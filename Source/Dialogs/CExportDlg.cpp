@@ -5,7 +5,6 @@
 #include "CDialog.h"
 #include "CLvGlobal.h"
 #include "LControls.h"
-#include "UModalScript.h"
 #include "UReanimator.h"
 #include "URegistrar.h"
 #include "ULayoutSpecs.h"
@@ -76,26 +75,37 @@ void CExportDlg::ListenToMessage(MessageT message, void* ioParam)
 
 bool CExportDlg::Ask(LCommander* commander, bool bOffsetTarget, SChoice& choice)
 {
-    StDialogHandler handler(kResID, commander);
-    auto* dlg = dynamic_cast<CExportDlg*>(handler.GetDialog());
-    if (dlg == nullptr)
-        throw LException(err_NilPointer, "export dialog");
-    dlg->m_nDestination = ClampDestination(m_app.m_nExportMode);
-    if (bOffsetTarget)
-        dlg->m_bOffsetAllowed = 0;
-    dlg->DoInit();
-    dlg->Select();
-    UModalScript::RecordShown(kResID, *dlg);
-    for (;;)
+    class CRun : public CDialog
     {
-        const MessageT message = handler.DoDialog();
-        if (message == msg_Cancel)
-            return false;
-        if (message == msg_OK)
-            break;
-    }
-    choice.nDestination = std::clamp(dlg->m_nDestination, 0, 3);
-    choice.bOffset = dlg->m_bOffset != 0;
-    m_app.m_nExportMode = choice.nDestination;
-    return true;
+    public:
+        CRun(bool offsetTarget, SChoice& choice) : m_bOffsetTarget(offsetTarget), m_choice(choice) {}
+        void InitDialog() override
+        {
+            CExportDlg* dlg = Dialog();
+            dlg->m_nDestination = ClampDestination(m_app.m_nExportMode);
+            if (m_bOffsetTarget)
+                dlg->m_bOffsetAllowed = 0;
+            dlg->DoInit();
+        }
+        void OnOK() override
+        {
+            CExportDlg* dlg = Dialog();
+            m_choice.nDestination = std::clamp(dlg->m_nDestination, 0, 3);
+            m_choice.bOffset = dlg->m_bOffset != 0;
+            m_app.m_nExportMode = m_choice.nDestination;
+        }
+
+    private:
+        CExportDlg* Dialog() const
+        {
+            auto* dlg = dynamic_cast<CExportDlg*>(m_pDialog);
+            if (dlg == nullptr)
+                throw LException(err_NilPointer, "export dialog");
+            return dlg;
+        }
+        bool m_bOffsetTarget;
+        SChoice& m_choice;
+    };
+    CRun run(bOffsetTarget, choice);
+    return run.DoModal(commander, kResID) == kDialogOK;
 }

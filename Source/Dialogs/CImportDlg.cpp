@@ -5,7 +5,6 @@
 #include "CDialog.h"
 #include "CLvGlobal.h"
 #include "LControls.h"
-#include "UModalScript.h"
 #include "UReanimator.h"
 #include "URegistrar.h"
 #include "ULayoutSpecs.h"
@@ -108,32 +107,45 @@ void CImportDlg::ListenToMessage(MessageT message, void* ioParam)
 
 bool CImportDlg::Ask(LCommander* commander, bool bLayerTarget, SChoice& choice)
 {
-    StDialogHandler handler(kResID, commander);
-    auto* dlg = dynamic_cast<CImportDlg*>(handler.GetDialog());
-    if (dlg == nullptr)
-        throw LException(err_NilPointer, "import dialog");
-    dlg->m_nSource = ClampSource(m_app.m_nImportMode);
-    if (bLayerTarget)
+    // The kit's modal run: the dialog is built, set from the kept values, shown, and read
+    // after OK.
+    class CRun : public CDialog
     {
-        dlg->m_bOffsetAllowed = 0;
-        dlg->m_bAngleAllowed = 0;
-    }
-    dlg->DoInit();
-    dlg->Select();
-    UModalScript::RecordShown(kResID, *dlg);
-    for (;;)
-    {
-        const MessageT message = handler.DoDialog();
-        if (message == msg_Cancel)
-            return false;
-        if (message == msg_OK)
-            break;
-    }
-    choice.nSource = ClampSource(dlg->m_nSource);
-    choice.bAngle = dlg->m_bAngle != 0;
-    choice.bOffset = dlg->m_bOffset != 0;
-    choice.bFlip = dlg->m_bFlip != 0;
-    m_app.m_nImportMode = choice.nSource;
-    m_app.m_bImportOption = dlg->m_bFlip;
-    return true;
+    public:
+        CRun(bool layerTarget, SChoice& choice) : m_bLayerTarget(layerTarget), m_choice(choice) {}
+        void InitDialog() override
+        {
+            CImportDlg* dlg = Dialog();
+            dlg->m_nSource = ClampSource(m_app.m_nImportMode);
+            if (m_bLayerTarget)
+            {
+                dlg->m_bOffsetAllowed = 0;
+                dlg->m_bAngleAllowed = 0;
+            }
+            dlg->DoInit();
+        }
+        void OnOK() override
+        {
+            CImportDlg* dlg = Dialog();
+            m_choice.nSource = ClampSource(dlg->m_nSource);
+            m_choice.bAngle = dlg->m_bAngle != 0;
+            m_choice.bOffset = dlg->m_bOffset != 0;
+            m_choice.bFlip = dlg->m_bFlip != 0;
+            m_app.m_nImportMode = m_choice.nSource;
+            m_app.m_bImportOption = dlg->m_bFlip;
+        }
+
+    private:
+        CImportDlg* Dialog() const
+        {
+            auto* dlg = dynamic_cast<CImportDlg*>(m_pDialog);
+            if (dlg == nullptr)
+                throw LException(err_NilPointer, "import dialog");
+            return dlg;
+        }
+        bool m_bLayerTarget;
+        SChoice& m_choice;
+    };
+    CRun run(bLayerTarget, choice);
+    return run.DoModal(commander, kResID) == kDialogOK;
 }

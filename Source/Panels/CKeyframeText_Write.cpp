@@ -19,6 +19,23 @@ const CKey* PathKey(const CLvObArray& path, int i)
 {
     return static_cast<const CKey*>(path[i]);
 }
+
+// One row: an optional leading tab, the frame, X (or the angle), Y unless it is an angle row,
+// then the row's ending.
+void AppendRow(std::string& out, const SKeyTextRow& row, bool leadingTab, bool withY, const char* ending)
+{
+    if (leadingTab)
+        out += '\t';
+    CKeyframeText::AppendInt(out, row.nFrame);
+    out += '\t';
+    CKeyframeText::AppendFixed3(out, row.fX);
+    if (withY)
+    {
+        out += '\t';
+        CKeyframeText::AppendFixed3(out, row.fY);
+    }
+    out += ending;
+}
 }
 
 void CKeyframeText::AppendFixed3(std::string& out, float value)
@@ -130,13 +147,7 @@ std::string CKeyframeText::WriteClipboard(EKeyTextDestination destination, bool 
     {
         out += "Rotation\r\tFrame\tdegrees\r";
         for (const SKeyTextRow& row : rows)
-        {
-            out += '\t';
-            AppendInt(out, row.nFrame);
-            out += '\t';
-            AppendFixed3(out, row.fX);
-            out += "\r\n";
-        }
+            AppendRow(out, row, true, false, "\r\n");
     }
     else
     {
@@ -147,17 +158,7 @@ std::string CKeyframeText::WriteClipboard(EKeyTextDestination destination, bool 
             out += "\tZ pixels";
         out += '\r';
         for (const SKeyTextRow& row : rows)
-        {
-            out += '\t';
-            AppendInt(out, row.nFrame);
-            out += '\t';
-            AppendFixed3(out, row.fX);
-            out += '\t';
-            AppendFixed3(out, row.fY);
-            if (zColumn)
-                out += "\t0";
-            out += '\r';
-        }
+            AppendRow(out, row, true, true, zColumn ? "\t0\r" : "\r");
     }
     out += "\r\rEnd of Keyframe Data";
     return out;
@@ -168,18 +169,6 @@ std::string CKeyframeText::WriteFile(bool bAngle, const std::vector<SKeyTextRow>
     std::string out;
     out.reserve(rows.size() * 32);
     for (const SKeyTextRow& row : rows)
-    {
-        if (row.bInBetween)
-            out += '\t';
-        AppendInt(out, row.nFrame);
-        out += '\t';
-        AppendFixed3(out, row.fX);
-        if (!bAngle)
-        {
-            out += '\t';
-            AppendFixed3(out, row.fY);
-        }
-        out += "\r\n";
-    }
+        AppendRow(out, row, row.bInBetween, !bAngle, "\r\n");
     return out;
 }

@@ -17,6 +17,7 @@
 #include <QMimeData>
 
 #include "CDataKey.h"
+#include "CBlocker.h"
 #include "CDeflector.h"
 #include "CEmitter.h"
 #include "CEmitterType.h"
@@ -161,6 +162,9 @@ protected:
         auto* d = new CDeflector;
         d->m_pLayer = m_pLayer;
         m_pLayer->m_arrDeflectors.Add(d);
+        auto* b = new CBlocker;
+        b->m_pLayer = m_pLayer;
+        m_pLayer->m_arrBlockers.Add(b);
         auto* f = new CForce;
         f->m_pLayer = m_pLayer;
         m_pLayer->m_arrForces.Add(f);
@@ -336,6 +340,41 @@ TEST_F(KeyframeTransfer, TextFileImportReplacesThePathWithLinearKeys)
     EXPECT_TRUE(m_host.m_arrMessages.empty());
     // The other emitter keeps its key.
     ASSERT_EQ(Emitter(1)->m_arrKeys.GetSize(), 1);
+}
+
+TEST_F(KeyframeTransfer, EveryObjectKindTakesTheKeysBetweenItsUndoRecords)
+{
+    struct SCase
+    {
+        const char* name;
+        int deflector, blocker, force;
+        int before, after;
+        const CLvObArray& path;
+    };
+    const SCase cases[] = {
+        {"deflector", 0, -1, -1, 10, 11, static_cast<CDeflector*>(m_pLayer->m_arrDeflectors[0])->m_arrPath},
+        {"blocker", -1, 0, -1, 15, 16, static_cast<CBlocker*>(m_pLayer->m_arrBlockers[0])->m_arrPath},
+        {"force", -1, -1, 0, 20, 21, static_cast<CForce*>(m_pLayer->m_arrForces[0])->m_arrPath},
+    };
+    m_strChosen = WriteFile("keys.txt", "0 330 250\n2 300 200\n");
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_arrUndo.clear();
+        m_model.m_nCurEmitter = -1;
+        m_model.m_nCurDeflector = c.deflector;
+        m_model.m_nCurBlocker = c.blocker;
+        m_model.m_nCurForce = c.force;
+        AnswerImport(3);
+        CKeyframeTransfer::Import(m_model, CKeyframeTransfer::FindTarget(m_model, false, false), m_hooks);
+        const std::vector<SKeySeen> keys = Keys(c.path);
+        ASSERT_EQ(keys.size(), 2u);
+        EXPECT_EQ(keys[1].frame, 2);
+        EXPECT_FLOAT_EQ(keys[1].x, -20.0f);
+        EXPECT_FLOAT_EQ(keys[1].y, -40.0f);
+        EXPECT_EQ(m_arrUndo, (std::vector<SUndo>{{c.before, "Import Position Data", false},
+                                                 {c.after, "Import Position Data", true}}));
+    }
 }
 
 TEST_F(KeyframeTransfer, RotatedLayerPutsKeysWhereTheStageShowsTheText)
