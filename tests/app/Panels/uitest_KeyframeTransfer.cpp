@@ -574,3 +574,35 @@ TEST_F(KeyframeTransfer, ExportedPathImportsOntoAnotherEmitter)
         }
     }
 }
+
+TEST_F(KeyframeTransfer, ExportSubtractsTheLayerOffsetWhenAsked)
+{
+    // The layer moves by (40, -30) from frame 0 to frame 4; the emitter stands still.
+    m_pLayer->AddKey(0, 0, 0);
+    m_pLayer->AddKey(4, 40, -30);
+    Emitter(0)->AddKey(4, 5, 6);
+    MakeLinear(Emitter(0));
+    std::vector<SKeyTextRow> rows;
+    ASSERT_TRUE(CKeyframeTransfer::TargetRows(m_model, EmitterTarget(0), true, rows));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FLOAT_EQ(rows[0].fX, 325.0f);
+    EXPECT_FLOAT_EQ(rows[1].fX, 285.0f);
+    EXPECT_FLOAT_EQ(rows[1].fY, 276.0f);
+    // The layer's own offset keys are written as they are.
+    rows.clear();
+    ASSERT_TRUE(CKeyframeTransfer::TargetRows(m_model, CKeyframeTransfer::FindTarget(m_model, false, true), true, rows));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FLOAT_EQ(rows[1].fX, 360.0f);
+    EXPECT_FLOAT_EQ(rows[1].fY, 210.0f);
+}
+
+TEST_F(KeyframeTransfer, ExportRefusesAPathOfMillionsOfFrames)
+{
+    Emitter(0)->AddKey(5'000'000, 0, 0);
+    static_cast<CKey*>(Emitter(0)->m_arrKeys[0])->m_bLinear = 0;
+    CKeyframeTransfer::SetClipboardBytes("kept");
+    AnswerExport(1);
+    CKeyframeTransfer::Export(m_model, EmitterTarget(0), m_hooks);
+    EXPECT_EQ(Messages(), std::vector<std::string>{CKeyframeText::kTooManyRows});
+    EXPECT_EQ(CKeyframeTransfer::ClipboardBytes(), "kept");
+}
