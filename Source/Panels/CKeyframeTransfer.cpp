@@ -21,6 +21,7 @@
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CStageModel.h"
+#include "LFileDialogs.h"
 #include "LvGeometry.h"
 
 namespace
@@ -111,6 +112,12 @@ void KeepPath(CLvString& kept, const std::string& path)
 {
     if (path.size() <= CKeyframeTransfer::kMaxKeptPath)
         kept = path.c_str();
+}
+
+// Folders, and files whose names end in ".txt" in any case.
+LFileFilter textFilter()
+{
+    return LvSuffixFilter({".txt"});
 }
 
 bool Message(const char* text)
@@ -295,6 +302,23 @@ bool CKeyframeTransfer::TargetRows(CStageModel& model, const SKeyTarget& target,
     }
 }
 
+std::string CKeyframeTransfer::ChooseTextFile(const std::string& startPath)
+{
+    LFileChooser chooser;
+    chooser.SetTitle("Select A Text File");
+    chooser.SetDefaultLocation(startPath);
+    chooser.SetObjectFilter(textFilter());
+    return chooser.AskChooseOneFile() ? chooser.GetFilePath() : std::string();
+}
+
+std::string CKeyframeTransfer::ChooseSaveFile(const std::string& startPath, const std::string& defaultName)
+{
+    LFileDesignator designator;
+    designator.SetTitle("Save A Text File");
+    designator.SetDefaultLocation(startPath);
+    return designator.AskDesignateFile(defaultName) ? designator.GetFilePath() : std::string();
+}
+
 std::string CKeyframeTransfer::ClipboardBytes()
 {
     const QByteArray bytes = QGuiApplication::clipboard()->text().toUtf8();
@@ -344,7 +368,8 @@ void CKeyframeTransfer::Import(CStageModel& model, const SKeyTarget& target, con
     std::string bytes;
     if (choice.nSource == CImportDlg::kTextFile)
     {
-        const std::string path = host.chooseTextFile ? host.chooseTextFile(static_cast<const char*>(m_app.m_strFolder4)) : "";
+        const std::string start = static_cast<const char*>(m_app.m_strFolder4);
+        const std::string path = host.chooseTextFile ? host.chooseTextFile(start) : ChooseTextFile(start);
         if (path.empty())
             return;
         KeepPath(m_app.m_strFolder4, path);
@@ -411,8 +436,9 @@ void CKeyframeTransfer::Export(CStageModel& model, const SKeyTarget& target, con
                                                         rows));
         return;
     }
-    const std::string path =
-        host.chooseSaveFile ? host.chooseSaveFile(static_cast<const char*>(m_app.m_strFolder5), CKeyframeText::kDefaultFileName) : "";
+    const std::string start = static_cast<const char*>(m_app.m_strFolder5);
+    const std::string path = host.chooseSaveFile ? host.chooseSaveFile(start, CKeyframeText::kDefaultFileName)
+                                                 : ChooseSaveFile(start, CKeyframeText::kDefaultFileName);
     if (path.empty())
         return;
     if (!WriteTextFile(path, CKeyframeText::WriteFile(angle, rows)))

@@ -50,6 +50,7 @@ struct SKeyTransferHost
 {
     LCommander* pCommander = nullptr;
     // The text-file chooser and the save dialog: the chosen path, empty when cancelled.
+    // Left empty, the program's own (ChooseTextFile, ChooseSaveFile) are used.
     std::function<std::string(const std::string& startPath)> chooseTextFile;
     std::function<std::string(const std::string& startPath, const std::string& defaultName)> chooseSaveFile;
     // Called with the target before and after its keys are replaced.
@@ -82,6 +83,10 @@ public:
     // The rows an export writes. False when a curved path spans too many frames.
     static bool TargetRows(CStageModel& model, const SKeyTarget& target, bool bSubtractOffset,
                            std::vector<SKeyTextRow>& rows);
+
+    // The chooser of text files and the save dialog, with their titles; empty on Cancel.
+    static std::string ChooseTextFile(const std::string& startPath);
+    static std::string ChooseSaveFile(const std::string& startPath, const std::string& defaultName);
 
     // The clipboard's text as UTF-8 bytes, and the clipboard set to exactly these bytes.
     static std::string ClipboardBytes();

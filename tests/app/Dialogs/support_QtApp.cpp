@@ -1,8 +1,5 @@
 #include "support_QtApp.h"
 
-#include <cstdlib>
-#include <string>
-
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,38 +9,6 @@
 #include "CExportDlg.h"
 #include "CImportDlg.h"
 #include "LDialogBox.h"
-#include "UToolkit.h"
-
-namespace
-{
-class QtAppEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        const bool offscreen = platform != nullptr && std::string(platform) == "offscreen";
-        if (QApplication::instance() != nullptr || (!offscreen && std::getenv("DISPLAY") == nullptr))
-            return;
-        static int argc = 1;
-        static char name[] = "lvapp_tests";
-        static char* argv[] = {name, nullptr};
-        m_pApp = new QApplication(argc, argv);
-        UToolkit::Initialize();
-    }
-    void TearDown() override
-    {
-        delete m_pApp;
-        m_pApp = nullptr;
-    }
-
-private:
-    QApplication* m_pApp = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const kQtAppEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
-}
 
 bool LvHasQtApp()
 {

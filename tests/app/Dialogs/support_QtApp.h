@@ -3,10 +3,10 @@
 #include "LvUiTypes.h"
 
 class LDialogBox;
-// The Qt application of the app's test programs, made once before the first test when a
-// display or Qt's off-screen platform is there; model tests run without one.
+// Helpers of the app's widget tests. The Qt application itself is the toolkit tests' fixture,
+// which the widget and display programs share; model tests run without one.
 
-// Whether the widgets of a test can be made.
+// Whether the widgets of a test can be made (false in the model tests' program).
 bool LvHasQtApp();
 
 // Registers the application's dialog classes and layouts (once).

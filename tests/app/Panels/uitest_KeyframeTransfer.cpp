@@ -31,6 +31,7 @@
 #include "CScriptedHostServices.h"
 #include "CStageModel.h"
 #include "LControls.h"
+#include "LFileDialogs.h"
 #include "LvGeometry.h"
 #include "LvRegisterCoreClasses.h"
 #include "UModalScript.h"
@@ -605,4 +606,33 @@ TEST_F(KeyframeTransfer, ExportRefusesAPathOfMillionsOfFrames)
     CKeyframeTransfer::Export(m_model, EmitterTarget(0), m_hooks);
     EXPECT_EQ(Messages(), std::vector<std::string>{CKeyframeText::kTooManyRows});
     EXPECT_EQ(CKeyframeTransfer::ClipboardBytes(), "kept");
+}
+
+TEST_F(KeyframeTransfer, ProgramChoosersAskWithTheirTitles)
+{
+    m_hooks.chooseTextFile = nullptr;
+    m_hooks.chooseSaveFile = nullptr;
+    MakeLinear(Emitter(0));
+    const std::string path = (m_dir / "chosen.txt").string();
+    UModalScript::PushFile(path);
+    AnswerExport(4);
+    CKeyframeTransfer::Export(m_model, EmitterTarget(0), m_hooks);
+    UModalScript::PushFile(path);
+    AnswerImport(3);
+    CKeyframeTransfer::Import(m_model, EmitterTarget(1), m_hooks);
+    EXPECT_EQ(Keys(Emitter(1)->m_arrKeys).size(), 1u);
+    std::vector<std::string> titles;
+    for (const SShownDialog& shown : UModalScript::Shown())
+    {
+        if (shown.nResID == kFileChooserResID || shown.nResID == kFileDesignatorResID)
+            titles.push_back(shown.strTitle);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Save A Text File", "Select A Text File"}));
+
+    // Cancel in the save dialog writes nothing.
+    fs::remove(path);
+    UModalScript::PushFileCancel();
+    AnswerExport(4);
+    CKeyframeTransfer::Export(m_model, EmitterTarget(0), m_hooks);
+    EXPECT_FALSE(fs::exists(path));
 }
