@@ -1,0 +1,319 @@
+#include "CKeyframeText.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace
+{
+constexpr char kCR = '\r';
+constexpr char kLF = '\n';
+constexpr int kHeaderLineEnds = 8;
+// Rows end at anything below '-' taken as a signed byte: tabs, spaces, line ends, the
+// punctuation up to ',' and every byte of a multi-byte character.
+constexpr signed char kRowSeparatorLimit = '-';
+
+bool IsNumberChar(char c)
+{
+    return (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A run of number characters converts as its longest numeric prefix, as the C library's
+// conversion reads it ("1-2" is 1, "-" is 0), but exactly in decimal: "1.001" is 1001
+// thousandths, where a binary double times 1000 would truncate it to 1000. Empty when the
+// value is too large to be any coordinate.
+std::optional<int64_t> Thousandths(std::string_view run)
+{
+    std::size_t i = 0;
+    const bool negative = i < run.size() && run[i] == '-';
+    if (negative)
+        ++i;
+    const std::size_t intStart = i;
+    while (i < run.size() && IsDigit(run[i]))
+        ++i;
+    const std::string_view intDigits = run.substr(intStart, i - intStart);
+    int64_t frac = 0;
+    if (i < run.size() && run[i] == '.')
+    {
+        ++i;
+        int scale = 100;
+        while (i < run.size() && IsDigit(run[i]))
+        {
+            frac += (run[i] - '0') * scale;
+            scale /= 10;
+            ++i;
+        }
+    }
+    uint64_t whole = 0;
+    if (!intDigits.empty())
+    {
+        const auto [ptr, ec] = std::from_chars(intDigits.data(), intDigits.data() + intDigits.size(), whole);
+        // Far past anything a 32-bit value of thousandths holds; the caller drops the row.
+        if (ec != std::errc() || whole > 1'000'000'000'000ULL)
+            return std::nullopt;
+    }
+    const int64_t magnitude = static_cast<int64_t>(whole) * 1000 + frac;
+    return negative ? -magnitude : magnitude;
+}
+
+bool FitsInt32(int64_t v)
+{
+    return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+// The numbers of one row as read, before they are checked.
+struct SRawRow
+{
+    std::optional<int64_t> frame, first, second;
+};
+
+// Appends the row when its frame and values are usable: frames 0..kMaxFrame (truncated),
+// values whose thousandths fit 32 bits, also after the flip.
+void Append(const SRawRow& raw, const SKeyTextReadOptions& options, std::vector<SKeyTextValue>& values)
+{
+    if (!raw.frame || !raw.first || (!options.bAngle && !raw.second))
+        return;
+    const int64_t frame = *raw.frame / 1000;
+    if (frame < 0 || frame > CKeyframeText::kMaxFrame || !FitsInt32(*raw.first))
+        return;
+    SKeyTextValue v;
+    v.nFrame = static_cast<int32_t>(frame);
+    v.nFirst = static_cast<int32_t>(*raw.first);
+    if (!options.bAngle)
+    {
+        int64_t second = *raw.second;
+        if (options.bFlipY)
+            second = static_cast<int64_t>(options.nStageHeight) * 1000 - second;
+        if (!FitsInt32(second))
+            return;
+        v.nSecond = static_cast<int32_t>(second);
+    }
+    values.push_back(v);
+}
+
+// A cursor that cannot pass the end of the data.
+class CTextCursor
+{
+public:
+    CTextCursor(const char* begin, const char* end) : m_pPos(begin), m_pEnd(end) {}
+
+    bool AtEnd() const { return m_pPos >= m_pEnd; }
+    char Peek() const { return *m_pPos; }
+    void Skip() { ++m_pPos; }
+    std::size_t Left() const { return static_cast<std::size_t>(m_pEnd - m_pPos); }
+    const char* Pos() const { return m_pPos; }
+
+    // Moves to just after the count-th CR from here; false when there are fewer.
+    bool PassLineEnds(int count)
+    {
+        while (count > 0)
+        {
+            const void* cr = std::memchr(m_pPos, kCR, Left());
+            if (cr == nullptr)
+                return false;
+            m_pPos = static_cast<const char*>(cr) + 1;
+            --count;
+        }
+        return true;
+    }
+
+    bool Find(char c)
+    {
+        const void* at = std::memchr(m_pPos, c, Left());
+        if (at == nullptr)
+            return false;
+        m_pPos = static_cast<const char*>(at);
+        return true;
+    }
+
+    bool StartsWith(std::string_view s) const { return Left() >= s.size() && std::memcmp(m_pPos, s.data(), s.size()) == 0; }
+
+    // A run of at most kMaxNumberChars number characters from here (the end of the data
+    // also ends it).
+    std::string_view TakeNumber()
+    {
+        const char* start = m_pPos;
+        while (!AtEnd() && IsNumberChar(*m_pPos) && m_pPos - start < CKeyframeText::kMaxNumberChars)
+            ++m_pPos;
+        return {start, static_cast<std::size_t>(m_pPos - start)};
+    }
+
+    // Skips to the next number character; false at the end of the data.
+    bool SkipToNumber()
+    {
+        while (!AtEnd() && !IsNumberChar(*m_pPos))
+            ++m_pPos;
+        return !AtEnd();
+    }
+
+private:
+    const char* m_pPos;
+    const char* m_pEnd;
+};
+
+// A clipboard number: the run, then the character that ends it is consumed.
+std::optional<int64_t> ClipboardNumber(CTextCursor& cursor, bool consumeEnd)
+{
+    const std::optional<int64_t> value = Thousandths(cursor.TakeNumber());
+    if (consumeEnd && !cursor.AtEnd())
+        cursor.Skip();
+    return value;
+}
+}
+
+std::string CKeyframeText::NormaliseLineEnds(std::span<const uint8_t> text)
+{
+    std::size_t i = 0;
+    if (text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF)
+        i = 3;
+    std::string out;
+    out.reserve(text.size() - i);
+    for (; i < text.size(); ++i)
+    {
+        const char c = static_cast<char>(text[i]);
+        if (c == kCR && i + 1 < text.size() && text[i + 1] == kLF)
+            ++i;
+        out.push_back(c == kLF ? kCR : c);
+    }
+    return out;
+}
+
+CKeyframeText::EReadResult CKeyframeText::ReadClipboard(std::span<const uint8_t> bytes,
+                                                        const SKeyTextReadOptions& options,
+                                                        std::vector<SKeyTextValue>& values)
+{
+    const std::string text = NormaliseLineEnds(bytes);
+    if (text.empty())
+        return kReadNoData;
+    if (text.compare(0, 11, "Adobe After") != 0)
+        return kReadInvalid;
+
+    // The data ends two characters before the closing "End of Keyframe Data" line, which
+    // leaves out the two blank lines before it; without one the text's end is the data's.
+    std::size_t dataEnd = text.size();
+    if (const std::size_t endMark = text.find("End"); endMark != std::string::npos)
+        dataEnd = endMark >= 2 ? endMark - 2 : 0;
+    CTextCursor cursor(text.data(), text.data() + dataEnd);
+
+    // Header line, blank line, the five source lines and the blank line after them.
+    if (!cursor.PassLineEnds(kHeaderLineEnds))
+        return kReadInvalid;
+
+    bool bZColumn = options.bZColumn && !options.bAngle;
+    if (options.bAngle)
+    {
+        if (!cursor.Find('R'))
+            return kReadInvalid;
+    }
+    else if (cursor.StartsWith("Motion Tra"))
+    {
+        // Tracker data never has a Z column, whatever the user picked.
+        bZColumn = false;
+    }
+    else if (!cursor.Find('P'))
+    {
+        return kReadInvalid;
+    }
+    // The rest of the heading line and the column headings.
+    if (!cursor.PassLineEnds(2))
+        return kReadInvalid;
+
+    while (!cursor.AtEnd())
+    {
+        while (!cursor.AtEnd() && cursor.Peek() == '\t')
+            cursor.Skip();
+        // A blank line, the next block or the end mark stops the rows.
+        if (cursor.AtEnd() || !IsNumberChar(cursor.Peek()))
+            break;
+        SRawRow row;
+        row.frame = ClipboardNumber(cursor, true);
+        if (!cursor.SkipToNumber())
+            break;
+        row.first = ClipboardNumber(cursor, true);
+        if (!options.bAngle)
+        {
+            if (!cursor.SkipToNumber())
+                break;
+            row.second = ClipboardNumber(cursor, true);
+            if (bZColumn && cursor.SkipToNumber())
+                cursor.TakeNumber();
+        }
+        Append(row, options, values);
+        while (!cursor.AtEnd() && static_cast<signed char>(cursor.Peek()) < kRowSeparatorLimit)
+            cursor.Skip();
+    }
+    return kReadOK;
+}
+
+void CKeyframeText::ReadFile(std::span<const uint8_t> bytes, const SKeyTextReadOptions& options,
+                             std::vector<SKeyTextValue>& values)
+{
+    const char* begin = reinterpret_cast<const char*>(bytes.data());
+    CTextCursor cursor(begin, begin + bytes.size());
+    // A number ends at the first other character, which is consumed, or after
+    // kMaxNumberChars, where the rest starts the next number, or at the end of the file,
+    // so a last group with no line break after it is still complete.
+    const auto number = [&cursor]() -> std::optional<std::optional<int64_t>> {
+        if (!cursor.SkipToNumber())
+            return std::nullopt;
+        const std::string_view run = cursor.TakeNumber();
+        if (!cursor.AtEnd() && !IsNumberChar(cursor.Peek()))
+            cursor.Skip();
+        return Thousandths(run);
+    };
+    for (;;)
+    {
+        SRawRow row;
+        auto frame = number();
+        if (!frame)
+            return;
+        auto first = number();
+        if (!first)
+            return;
+        row.frame = *frame;
+        row.first = *first;
+        if (!options.bAngle)
+        {
+            auto second = number();
+            if (!second)
+                return;
+            row.second = *second;
+        }
+        Append(row, options, values);
+        if (cursor.AtEnd())
+            return;
+    }
+}
+
+CKeyframeText::EReadResult CKeyframeText::MakeKeyFrames(std::vector<SKeyTextValue>& values,
+                                                        const std::function<bool()>& askZeroBased)
+{
+    if (values.empty())
+        return kReadNoValues;
+    const int32_t first = values.front().nFrame;
+    bool oneBased = first == 1;
+    if (first != 0 && first != 1)
+    {
+        oneBased = !(askZeroBased && askZeroBased());
+        // Whatever the answer, the target also starts at frame 0 where the data starts.
+        SKeyTextValue start = values.front();
+        start.nFrame = 0;
+        values.insert(values.begin(), start);
+    }
+    if (oneBased)
+    {
+        for (SKeyTextValue& v : values)
+        {
+            if (v.nFrame > 0)
+                --v.nFrame;
+        }
+    }
+    return kReadOK;
+}
