@@ -56,13 +56,14 @@ bool Await(QNetworkReply* reply, std::chrono::milliseconds silence, bool allowIn
   timer.setSingleShot(true);
   bool timedOut = false;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QObject::connect(reply, &QNetworkReply::readyRead, &timer, [&] { timer.start(silence); });
-  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-    timedOut = true;
-    loop.quit();
-  });
-  if (silence.count() > 0)
+  if (silence.count() > 0) {
+    QObject::connect(reply, &QNetworkReply::readyRead, &timer, [&] { timer.start(silence); });
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+      timedOut = true;
+      loop.quit();
+    });
     timer.start(silence);
+  }
   if (!reply->isFinished())
     loop.exec(allowInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
   return !timedOut;

@@ -27,6 +27,14 @@ struct SUpdateRoute
   int nTrickleMs = 0;       // sends the body in 4 KB pieces this far apart
 };
 
+inline SUpdateRoute Reply(int status, QByteArray body)
+{
+  SUpdateRoute route;
+  route.nStatus = status;
+  route.body = std::move(body);
+  return route;
+}
+
 class CTestUpdateServer : public QObject
 {
 public:
