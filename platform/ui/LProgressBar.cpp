@@ -5,7 +5,7 @@
 LProgressBar::LProgressBar(const SPaneSpec& spec, LView* super) : LControl(spec, super, new QProgressBar)
 {
   Bar()->setTextVisible(false);
-  Bar()->setRange(spec.nMin, std::max(spec.nMin, spec.nMax));
+  Bar()->setRange(spec.nMin, std::max(spec.nMin + 1, spec.nMax));
   Bar()->setValue(spec.nValue);
 }
 
@@ -15,7 +15,8 @@ void LProgressBar::SetRange(std::int32_t min, std::int32_t max)
 {
   SetMinValue(min);
   SetMaxValue(std::max(min, max));
-  Bar()->setRange(min, std::max(min, max));
+  // An empty range would turn the bar into a busy indicator.
+  Bar()->setRange(min, std::max(min + 1, max));
   Bar()->setValue(GetValue());
 }
 
