@@ -773,6 +773,12 @@ void CAutoUpdateDlg::DLSelectedApps()
 // ---- the check
 
 namespace {
+// Thrown out of InitDialog when the check finds nothing to show: the dialog is destroyed
+// before it ever appears.
+struct SNothingToShow
+{
+};
+
 class CAutoUpdateModal : public CDialog
 {
 public:
@@ -781,7 +787,7 @@ public:
   {
     auto* dlg = dynamic_cast<CAutoUpdateDlg*>(m_pDialog);
     if (dlg == nullptr || !dlg->DoInit(m_bAutomatic))
-      m_pDialog->LDialogBox::ListenToMessage(msg_Cancel, nullptr);
+      throw SNothingToShow{};
   }
   void OnOK() override
   {
@@ -800,7 +806,11 @@ int RunAutoUpdateDialog(LCommander* superCommander, bool automatic)
 {
   CAutoUpdateDlg::RegisterClasses();
   CAutoUpdateModal modal(automatic);
-  const int result = modal.DoModal(superCommander, kAutoUpdateDialogID);
+  int result = kDialogCancel;
+  try {
+    result = modal.DoModal(superCommander, kAutoUpdateDialogID);
+  } catch (const SNothingToShow&) {
+  }
   // Seconds since 2001, the reference the stored time of the last check counts from.
   m_app.m_tLastCheck = static_cast<double>(std::time(nullptr)) - 978307200.0;
   return result;
