@@ -3,7 +3,6 @@
 #include "LControls.h"
 #include "LProgressBar.h"
 
-#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -13,6 +12,8 @@
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
+
+#include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,48 @@ bool Await(QNetworkReply* reply, std::chrono::milliseconds silence, bool allowIn
     loop.exec(allowInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
   return !timedOut;
 }
+
+// SHA-256 through libcrypto: several times faster than Qt's own on a large download.
+class StSha256
+{
+public:
+  StSha256() : m_pCtx(EVP_MD_CTX_new())
+  {
+    if (m_pCtx != nullptr && EVP_DigestInit_ex(m_pCtx, EVP_sha256(), nullptr) != 1) {
+      EVP_MD_CTX_free(m_pCtx);
+      m_pCtx = nullptr;
+    }
+  }
+  ~StSha256() { EVP_MD_CTX_free(m_pCtx); }
+  StSha256(const StSha256&) = delete;
+  StSha256& operator=(const StSha256&) = delete;
+
+  void Add(const QByteArray& data)
+  {
+    if (m_pCtx != nullptr && EVP_DigestUpdate(m_pCtx, data.constData(), static_cast<std::size_t>(data.size())) != 1) {
+      EVP_MD_CTX_free(m_pCtx);
+      m_pCtx = nullptr;
+    }
+  }
+  // Lower-case hex; empty when hashing failed (which then matches no listed value).
+  std::string Hex()
+  {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (m_pCtx == nullptr || EVP_DigestFinal_ex(m_pCtx, digest, &length) != 1)
+      return {};
+    static const char DIGITS[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+      hex += DIGITS[digest[i] >> 4];
+      hex += DIGITS[digest[i] & 15];
+    }
+    return hex;
+  }
+
+private:
+  EVP_MD_CTX* m_pCtx;
+};
 
 } // namespace
 
@@ -280,7 +323,7 @@ int CAutoUpdater::GetSaveFile(CLvString address, CLvString path, int, LProgressB
     return kDownloadNoStream;
   }
   StBusy busy;
-  QCryptographicHash hash(QCryptographicHash::Sha256);
+  StSha256 hash;
   std::int64_t received = 0;
   int result = kDownloadComplete;
   QNetworkReply* reply = m_pNetwork->get(MakeRequest(url));
@@ -303,7 +346,7 @@ int CAutoUpdater::GetSaveFile(CLvString address, CLvString path, int, LProgressB
       reply->abort();
       return;
     }
-    hash.addData(data);
+    hash.Add(data);
     if (file.write(data) != data.size()) {
       result = kDownloadWriteError;
       SetStatus(status, "AutoUpdate Error - write stream err");
@@ -334,7 +377,7 @@ int CAutoUpdater::GetSaveFile(CLvString address, CLvString path, int, LProgressB
     } else if (received != size || (check != nullptr && check->nBytes >= 0 && received != check->nBytes)) {
       result = kDownloadWrongSize;
     } else if (check != nullptr && !check->strSha256.empty() &&
-               hash.result().toHex().toStdString() != check->strSha256) {
+               hash.Hex() != check->strSha256) {
       result = kDownloadWrongHash;
     }
   }
