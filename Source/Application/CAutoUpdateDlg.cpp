@@ -452,6 +452,7 @@ int CAutoUpdateDlg::RunUpdater(const std::vector<std::string>& argv)
   for (const std::string& a : argv)
     args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  CAutoUpdater::StBusy busy;
   pid_t pid = 0;
   if (argv.empty() || posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), environ) != 0)
     return -1;
@@ -588,6 +589,34 @@ void CAutoUpdateDlg::ListenToMessage(MessageT message, void* ioParam)
   }
 }
 
+std::vector<int> CAutoUpdateDlg::SelectedRows(CAUListBox* list)
+{
+  std::vector<int> rows;
+  for (int row = list->GetNextSelectedCell(0); row >= 0; row = list->GetNextSelectedCell(-1))
+    rows.push_back(row);
+  return rows;
+}
+
+void CAutoUpdateDlg::SetProgressRange(const std::vector<std::string>& paths)
+{
+  std::int64_t total = 0;
+  for (const std::string& path : paths) {
+    if (auto address = CAutoUpdater::DownloadAddress(path))
+      total += std::max<std::int64_t>(0, m_AutoUpdater.GetFileSize(address->c_str()));
+  }
+  m_pProgress->SetRange(0, static_cast<std::int32_t>(total / 10000));
+}
+
+int CAutoUpdateDlg::Download(const std::string& path, const std::string& zip, const SDownloadCheck& check, const char* errorFormat)
+{
+  const auto address = CAutoUpdater::DownloadAddress(path);
+  const int result = address ? m_AutoUpdater.GetSaveFile(address->c_str(), zip.c_str(), 0, m_pProgress, m_pStatus, &check)
+                             : kDownloadBadResponse;
+  if (result != kDownloadComplete && result != kDownloadCancelled)
+    Message(Format(errorFormat, result));
+  return result;
+}
+
 void CAutoUpdateDlg::DLSelectedFreeEmitters()
 {
   SetDLStatusText("Downloading selected libraries... ");
@@ -605,15 +634,11 @@ void CAutoUpdateDlg::DLSelectedFreeEmitters()
     m_app.m_arrLibraryFolders.Add(dlFolder.c_str());
   const std::string installFolder(m_app.m_arrLibraryFolders[m_nInstallItem - 1]);
 
-  std::vector<int> rows;
-  for (int row = m_pFEList->GetNextSelectedCell(0); row >= 0; row = m_pFEList->GetNextSelectedCell(-1))
-    rows.push_back(row);
-  std::int64_t total = 0;
-  for (const int row : rows) {
-    if (auto address = CAutoUpdater::DownloadAddress(m_arrFERows[static_cast<std::size_t>(row)].strPath))
-      total += std::max<std::int64_t>(0, m_AutoUpdater.GetFileSize(address->c_str()));
-  }
-  m_pProgress->SetRange(0, static_cast<std::int32_t>(total / 10000));
+  const std::vector<int> rows = SelectedRows(m_pFEList);
+  std::vector<std::string> paths;
+  for (const int row : rows)
+    paths.push_back(m_arrFERows[static_cast<std::size_t>(row)].strPath);
+  SetProgressRange(paths);
 
   int failed = 0;
   bool installFailed = false;
@@ -623,14 +648,9 @@ void CAutoUpdateDlg::DLSelectedFreeEmitters()
     const SFreeLibraryRow& lib = m_arrFERows[static_cast<std::size_t>(row)];
     SetDLStatusText(lib.strName.c_str());
     const std::string zip = dlFolder + "/" + lib.strName + ".zip";
-    const auto address = CAutoUpdater::DownloadAddress(lib.strPath);
-    const int result = address ? m_AutoUpdater.GetSaveFile(address->c_str(), zip.c_str(), 0, m_pProgress, m_pStatus, &lib.check)
-                               : kDownloadBadResponse;
-    if (result == kDownloadCancelled)
-      continue;
+    const int result = Download(lib.strPath, zip, lib.check, "Error #%d during download");
     if (result != kDownloadComplete) {
-      Message(Format("Error #%d during download", result));
-      ++failed;
+      failed += result != kDownloadCancelled ? 1 : 0;
       continue;
     }
     const std::string unpacked = dlFolder + "/" + lib.strName;
@@ -681,18 +701,13 @@ void CAutoUpdateDlg::DLSelectedApps()
     return;
   }
   const std::string updates(folderText);
-  std::vector<int> rows;
-  for (int row = m_pAPList->GetNextSelectedCell(0); row >= 0; row = m_pAPList->GetNextSelectedCell(-1))
-    rows.push_back(row);
-  std::int64_t total = 0;
+  const std::vector<int> rows = SelectedRows(m_pAPList);
+  std::vector<std::string> paths;
   for (const int row : rows) {
-    const SProgramLine& line = m_arrAPRows[static_cast<std::size_t>(row)];
-    if (line.strPath == "NA")
-      continue;
-    if (auto address = CAutoUpdater::DownloadAddress(line.strPath))
-      total += std::max<std::int64_t>(0, m_AutoUpdater.GetFileSize(address->c_str()));
+    if (m_arrAPRows[static_cast<std::size_t>(row)].strPath != "NA")
+      paths.push_back(m_arrAPRows[static_cast<std::size_t>(row)].strPath);
   }
-  m_pProgress->SetRange(0, static_cast<std::int32_t>(total / 10000));
+  SetProgressRange(paths);
 
   std::vector<std::string> packages;
   int failed = 0;
@@ -707,14 +722,9 @@ void CAutoUpdateDlg::DLSelectedApps()
     }
     SetDLStatusText(program.pName);
     const std::string zip = updates + program.pName + ".zip";
-    const auto address = CAutoUpdater::DownloadAddress(line.strPath);
-    const int result = address ? m_AutoUpdater.GetSaveFile(address->c_str(), zip.c_str(), 0, m_pProgress, m_pStatus, &line.check)
-                               : kDownloadBadResponse;
-    if (result == kDownloadCancelled)
-      continue;
+    const int result = Download(line.strPath, zip, line.check, "Error #%d during Down Load");
     if (result != kDownloadComplete) {
-      Message(Format("Error #%d during Down Load", result));
-      ++failed;
+      failed += result != kDownloadCancelled ? 1 : 0;
       continue;
     }
     SetDLStatusText("Unzipping application... ");

@@ -81,6 +81,10 @@ public:
 
 private:
   void FindPanes();
+  static std::vector<int> SelectedRows(CAUListBox* list);
+  void SetProgressRange(const std::vector<std::string>& paths);
+  // Downloads one row's archive; shows an error other than a cancel in the message box.
+  int Download(const std::string& path, const std::string& zip, const SDownloadCheck& check, const char* errorFormat);
   void FillInstallFolders();
   void EndDownload(bool libraries);
   std::string ProgramListText() const;

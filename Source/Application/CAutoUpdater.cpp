@@ -25,16 +25,6 @@ std::chrono::milliseconds gSilence{10000};
 QList<QSslCertificate> gExtraCAs;
 int gBusy = 0;
 
-// Marks a transfer as running for the command dispatcher, also when it ends by an exception.
-class StBusy
-{
-public:
-  StBusy() { ++gBusy; }
-  ~StBusy() { --gBusy; }
-  StBusy(const StBusy&) = delete;
-  StBusy& operator=(const StBusy&) = delete;
-};
-
 bool IsLoopbackHost(const QString& host)
 {
   if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -113,6 +103,11 @@ private:
 };
 
 } // namespace
+
+// A transfer counts as running for the command dispatcher until its scope ends, also by an
+// exception.
+CAutoUpdater::StBusy::StBusy() { ++gBusy; }
+CAutoUpdater::StBusy::~StBusy() { --gBusy; }
 
 CAutoUpdater::CAutoUpdater() : m_pNetwork(std::make_unique<QNetworkAccessManager>()) {}
 

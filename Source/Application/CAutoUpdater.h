@@ -68,6 +68,15 @@ public:
   bool IsCancelled() const { return m_bCancel; }
 
   static bool IsBusy();
+  // Marks other long waits of the update command (swupdate running) as busy too.
+  class StBusy
+  {
+  public:
+    StBusy();
+    ~StBusy();
+    StBusy(const StBusy&) = delete;
+    StBusy& operator=(const StBusy&) = delete;
+  };
   // The server's base address (no trailing slash).
   static std::string BaseAddress();
   // base + "/updatecheck/" + name.

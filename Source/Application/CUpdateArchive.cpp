@@ -181,6 +181,18 @@ std::string Inspect(zip_t* z, const SArchiveLimits& limits, std::vector<SEntry>&
   return {};
 }
 
+// The archive, open, with its entries read and checked; none (and why) otherwise.
+UZip OpenChecked(const std::string& zipPath, const SArchiveLimits& limits, std::vector<SEntry>& entries, std::string& error)
+{
+  UZip z = OpenZip(zipPath, error);
+  if (z) {
+    error = Inspect(z.get(), limits, entries);
+    if (!error.empty())
+      z.reset();
+  }
+  return z;
+}
+
 std::string CheckZip(zip_t* z, const SArchiveLimits& limits)
 {
   std::vector<SEntry> entries;
@@ -225,13 +237,10 @@ std::string CUpdateArchive::CheckBytes(const void* data, std::size_t size, const
 
 std::string CUpdateArchive::ExtractAll(const std::string& zipPath, const std::string& folder, const SArchiveLimits& limits)
 {
-  std::string error;
-  UZip z = OpenZip(zipPath, error);
-  if (!z)
-    return error;
   std::vector<SEntry> entries;
-  error = Inspect(z.get(), limits, entries);
-  if (!error.empty())
+  std::string error;
+  UZip z = OpenChecked(zipPath, limits, entries, error);
+  if (!z)
     return error;
   std::error_code ec;
   if (!fs::is_directory(folder, ec) || !fs::is_empty(folder, ec))
@@ -281,13 +290,10 @@ std::string CUpdateArchive::ExtractAll(const std::string& zipPath, const std::st
 std::string CUpdateArchive::ExtractMember(const std::string& zipPath, const std::string& memberName, const std::string& target,
                                           const SArchiveLimits& limits)
 {
-  std::string error;
-  UZip z = OpenZip(zipPath, error);
-  if (!z)
-    return error;
   std::vector<SEntry> entries;
-  error = Inspect(z.get(), limits, entries);
-  if (!error.empty())
+  std::string error;
+  UZip z = OpenChecked(zipPath, limits, entries, error);
+  if (!z)
     return error;
   const std::string wanted = LowerCase(memberName);
   for (const SEntry& e : entries) {

@@ -102,6 +102,22 @@ std::vector<pid_t> Pids(const fs::path& file)
   return pids;
 }
 
+// This process's environment without the display, plus extra entries; `storage` keeps the
+// strings the returned pointers point into.
+std::vector<char*> EnvWithoutDisplay(std::vector<std::string>& storage)
+{
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).starts_with("DISPLAY=") || std::string_view(*e).starts_with("WAYLAND_DISPLAY="))
+      continue;
+    storage.emplace_back(*e);
+  }
+  std::vector<char*> envp;
+  for (auto& e : storage)
+    envp.push_back(e.data());
+  envp.push_back(nullptr);
+  return envp;
+}
+
 class SwUpdateTest : public ::testing::Test
 {
 protected:
@@ -367,15 +383,7 @@ TEST_F(SwUpdateTest, Program_StopsOnlyOurLumivoraSwapsItAndStartsItAgain)
   argv[0] = const_cast<char*>(SWUPDATE_PROGRAM);
   argv.push_back(nullptr);
   std::vector<std::string> envs{pidEnv};
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string_view(*e).starts_with("DISPLAY=") || std::string_view(*e).starts_with("WAYLAND_DISPLAY="))
-      continue;
-    envs.emplace_back(*e);
-  }
-  std::vector<char*> envp;
-  for (auto& e : envs)
-    envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> envp = EnvWithoutDisplay(envs);
   pid_t updater = 0;
   ASSERT_EQ(posix_spawn(&updater, SWUPDATE_PROGRAM, nullptr, nullptr, argv.data(), envp.data()), 0);
   int status = 0;
@@ -420,14 +428,7 @@ TEST_F(SwUpdateTest, Program_WrongArgumentsExitOne)
   const std::string program = SWUPDATE_PROGRAM;
   char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-Xwhatever"), nullptr};
   std::vector<std::string> envs;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (!std::string_view(*e).starts_with("DISPLAY="))
-      envs.emplace_back(*e);
-  }
-  std::vector<char*> envp;
-  for (auto& e : envs)
-    envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> envp = EnvWithoutDisplay(envs);
   pid_t pid = 0;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -89,32 +89,28 @@ bool MakeZipDeclaring(const std::string& path, const std::string& name, std::uin
   Put64(extra, declared);
   Put64(extra, compSize);
 
+  // From "version needed" to the extra field's length, local and central headers agree; both
+  // send the sizes to the zip64 field.
+  auto common = [&](std::string& out) {
+    Put16(out, 45);
+    Put16(out, 0);
+    Put16(out, method);
+    Put16(out, 0);
+    Put16(out, 0x21);
+    Put32(out, crc);
+    Put32(out, 0xffffffff);
+    Put32(out, 0xffffffff);
+    Put16(out, static_cast<std::uint32_t>(name.size()));
+    Put16(out, static_cast<std::uint32_t>(extra.size()));
+  };
   std::string out;
   Put32(out, 0x04034b50);
-  Put16(out, 45);
-  Put16(out, 0);
-  Put16(out, method);
-  Put16(out, 0);
-  Put16(out, 0x21);
-  Put32(out, crc);
-  Put32(out, 0xffffffff);
-  Put32(out, 0xffffffff);
-  Put16(out, static_cast<std::uint32_t>(name.size()));
-  Put16(out, static_cast<std::uint32_t>(extra.size()));
+  common(out);
   out += name + extra + data;
   const std::size_t cdAt = out.size();
   Put32(out, 0x02014b50);
   Put16(out, 0x031e);
-  Put16(out, 45);
-  Put16(out, 0);
-  Put16(out, method);
-  Put16(out, 0);
-  Put16(out, 0x21);
-  Put32(out, crc);
-  Put32(out, 0xffffffff);
-  Put32(out, 0xffffffff);
-  Put16(out, static_cast<std::uint32_t>(name.size()));
-  Put16(out, static_cast<std::uint32_t>(extra.size()));
+  common(out);
   Put16(out, 0);
   Put16(out, 0);
   Put16(out, 0);
