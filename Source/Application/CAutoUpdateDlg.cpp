@@ -537,6 +537,9 @@ void CAutoUpdateDlg::ListenToMessage(MessageT message, void* ioParam)
     LPushButton* otherDownload = libs ? m_pDownloadA : m_pDownloadE;
     const bool otherSelectOn = otherSelect->IsEnabled();
     const bool otherDownloadOn = otherDownload->IsEnabled();
+    // The focus stays with the window: leaving a disabled button, it would land in a list and
+    // select a row there.
+    GetWidget()->window()->setFocus();
     for (LPane* p : std::initializer_list<LPane*>{m_pOK, m_pFolders, m_pSelectE, m_pSelectA, m_pDownloadE, m_pDownloadA})
       p->Disable();
     if (libs) {

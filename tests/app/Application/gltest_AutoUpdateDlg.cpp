@@ -58,6 +58,7 @@ TEST(AutoUpdateDlg, ChecksDownloadsLibrariesWithProgressAndAProgramDownloadOnly)
                                Screenshot(d, "autoupdate_check.png");
                              }});
   answer.arrSteps.push_back({LvFourCC("pbEs"), msg_Nothing, {}});
+  answer.arrSteps.push_back({kPaneIDNone, msg_Nothing, [&](LDialogBox& d) { Screenshot(d, "autoupdate_selected.png"); }});
   answer.arrSteps.push_back({kPaneIDNone, msg_Nothing, [&](LDialogBox& d) {
                                // Half-way through the larger library the bar and status are caught.
                                QTimer::singleShot(700, [&] {
