@@ -3,6 +3,7 @@
 #include "CDialog.h"
 #include "CLvGlobal.h"
 #include "CMessageDlg.h"
+#include "UInternetConfig2.h"
 #include "UModalScript.h"
 #include "support_UpdateFixture.h"
 #include "support_ZipFixtures.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <QUrl>
 
 #include <filesystem>
 #include <fstream>
@@ -148,6 +150,29 @@ TEST(AutoUpdateDlgUi, ProgramUpdate_SavesThenStartsSwupdateWithAnArgumentVector)
   ASSERT_EQ(MessagesShown().size(), 1u);
   EXPECT_EQ(MessagesShown()[0], "Error #256 installing application");
   EXPECT_EQ(status, "Application updates complete.");
+}
+
+} // namespace
+
+namespace {
+
+TEST(AutoUpdateDlgUi, Pages_OpenOnlyOverHttpsOnTheServersHost)
+{
+  CUpdateFixture fixture;
+  fixture.Server().Route("/updatecheck/APM.dat", Reply(200, "https://evil.example.com/upgrades\nxL\t4.0.0.0\t4.0.0.0\tNA\n"));
+  std::vector<std::string> opened;
+  UInternetConfig2::SetOpener([&opened](const QUrl& url) {
+    opened.push_back(url.toString().toStdString());
+    return true;
+  });
+  StModalScript script;
+  UModalScript::PushAnswer({kAutoUpdateDialogID, {Click("pbPm"), Click("pbAm"), Click("pbsi"), {kPaneIDNone, msg_Cancel, {}}}});
+  UModalScript::PushResult(kDialogOK, kMessageDialogID);
+  RunAutoUpdateDialog(nullptr, false);
+  UInternetConfig2::SetOpener({});
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://127.0.0.1/paid"}));
+  ASSERT_EQ(MessagesShown().size(), 1u);
+  EXPECT_NE(MessagesShown()[0].find(fixture.LibraryFolder()), std::string::npos);
 }
 
 } // namespace
