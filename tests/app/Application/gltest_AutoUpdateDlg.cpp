@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -60,14 +61,26 @@ TEST(AutoUpdateDlg, ChecksDownloadsLibrariesWithProgressAndAProgramDownloadOnly)
   answer.arrSteps.push_back({LvFourCC("pbEs"), msg_Nothing, {}});
   answer.arrSteps.push_back({kPaneIDNone, msg_Nothing, [&](LDialogBox& d) { Screenshot(d, "autoupdate_selected.png"); }});
   answer.arrSteps.push_back({kPaneIDNone, msg_Nothing, [&](LDialogBox& d) {
-                               // Half-way through the larger library the bar and status are caught.
-                               QTimer::singleShot(700, [&] {
+                               // Once the larger library is a good part in, the bar and status are
+                               // caught; the watch gives up by itself after 20 s.
+                               auto* watch = new QTimer(d.GetWidget());
+                               auto polls = std::make_shared<int>(0);
+                               QObject::connect(watch, &QTimer::timeout, watch, [&, watch, polls] {
                                  auto* bar = d.FindRequiredPane<LProgressBar>(LvFourCC("prst"));
+                                 const std::string status = Text(d, "stST");
+                                 if (++*polls > 1000) {
+                                   watch->stop();
+                                   return;
+                                 }
+                                 if (status.find("Downloading: Sparks.lv3") == std::string::npos || bar->GetValue() < 15)
+                                   return;
+                                 watch->stop();
                                  barDuringDownload = bar->GetValue();
                                  barMax = bar->GetMaxValue();
-                                 statusDuringDownload = Text(d, "stST");
+                                 statusDuringDownload = status;
                                  Screenshot(d, "autoupdate_downloading.png");
                                });
+                               watch->start(20);
                                d.FindRequiredPane<LControl>(LvFourCC("pbEd"))->SimulateHotSpotClick();
                                statusAfterLibs = Text(d, "stST");
                              }});

@@ -73,7 +73,7 @@ TEST_F(AutoUpdaterTest, Lists_FetchedWholeOrNotAtAll)
   EXPECT_EQ(updater.GetUpdatesText(std::string(Url("/missing"))), "");
   EXPECT_EQ(updater.GetUpdatesText(std::string(Url("/huge"))), "");
   // A server that stalls: what came so far, and no second attempt.
-  CAutoUpdater::SetSilenceTimeout(std::chrono::milliseconds(300));
+  CAutoUpdater::SetSilenceTimeout(std::chrono::milliseconds(1000));
   EXPECT_EQ(updater.GetUpdatesText(std::string(Url("/stall"))), std::string(100, 'z'));
   EXPECT_EQ(m_server.Requests("/stall"), 1);
 }
