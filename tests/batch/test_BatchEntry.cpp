@@ -137,6 +137,8 @@ TEST(BatchEntry, QueueLineDropsOnlyTheRendererWord)
         const auto entry = EntryFromQueueLine(c.line);
         ASSERT_EQ(entry.has_value(), c.entry != nullptr) << c.line;
         if (entry)
+        {
             EXPECT_EQ(*entry, c.entry);
+        }
     }
 }
