@@ -3,6 +3,7 @@
 #include "LFileDialogs.h"
 #include "ProjectPreview.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {

@@ -26,6 +26,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+SModalStep ClickStep(PaneIDT pane)
+{
+    SModalStep step;
+    step.nClickPane = pane;
+    return step;
+}
+
+SModalStep ActionStep(std::function<void(LDialogBox&)> action)
+{
+    SModalStep step;
+    step.action = std::move(action);
+    return step;
+}
+
 struct BatchWindows : ::testing::Test
 {
     static void SetUpTestSuite() { RegisterBatchLayouts(); }
@@ -59,16 +73,16 @@ struct BatchWindows : ::testing::Test
         UModalScript::PushFile(project);
         SModalAnswer type;
         type.nResID = kOutputFormatWindowID;
-        type.arrSteps.push_back({.action = [outputType](LDialogBox& d) {
+        type.arrSteps.push_back(ActionStep([outputType](LDialogBox& d) {
                                      d.FindRequiredPane<LControl>(kOutputPopup)->SetValue(outputType);
-                                 }});
-        type.arrSteps.push_back({.nClickPane = kOKButton});
+                                 }));
+        type.arrSteps.push_back(ClickStep(kOKButton));
         UModalScript::PushAnswer(type);
         UModalScript::PushFile(output);
         SModalAnswer opts;
         opts.nResID = kOptionsWindowID;
-        opts.arrSteps.push_back({.action = options});
-        opts.arrSteps.push_back({.nClickPane = kOKButton});
+        opts.arrSteps.push_back(ActionStep(options));
+        opts.arrSteps.push_back(ClickStep(kOKButton));
         UModalScript::PushAnswer(opts);
     }
 
@@ -136,7 +150,7 @@ TEST_F(BatchWindows, AddBuildsTheEntryFromTheWindows)
     // The options stay for the next Add, and the window shows them.
     SModalAnswer look;
     look.nResID = kOptionsWindowID;
-    look.arrSteps.push_back({.action = [](LDialogBox& d) {
+    look.arrSteps.push_back(ActionStep([](LDialogBox& d) {
         EXPECT_EQ(d.FindRequiredPane<LEditText>(kOptStartEdit)->GetText(), "7");
         EXPECT_TRUE(d.FindRequiredPane(kOptStartEdit)->IsEnabled());
         EXPECT_FALSE(d.FindRequiredPane(kOptEndEdit)->IsEnabled());
@@ -148,8 +162,8 @@ TEST_F(BatchWindows, AddBuildsTheEntryFromTheWindows)
         EXPECT_FALSE(d.FindRequiredPane(kOptRemoveCheck)->IsVisible());
         EXPECT_EQ(d.FindRequiredPane<LControl>(kOptFieldsLowerRadio)->GetValue(), 1);
         EXPECT_EQ(d.FindRequiredPane<LControl>(kOptFieldsOffRadio)->GetValue(), 0);
-    }});
-    look.arrSteps.push_back({.nClickPane = kOKButton});
+    }));
+    look.arrSteps.push_back(ClickStep(kOKButton));
     UModalScript::PushFile(project);
     UModalScript::PushResult(kDialogOK, kOutputFormatWindowID);
     UModalScript::PushFile((folder.Path() / "second.tif").string());
@@ -192,8 +206,8 @@ TEST_F(BatchWindows, CancelsLeaveTheQueueAsItWas)
     List()->SetValue(2);
     SModalAnswer edit;
     edit.nResID = kEditWindowID;
-    edit.arrSteps.push_back({.action = [](LDialogBox& d) { d.FindRequiredPane<LEditText>(kOptEditEdit)->SetText("-in /x -out /y"); }});
-    edit.arrSteps.push_back({.nClickPane = kCancelButton});
+    edit.arrSteps.push_back(ActionStep([](LDialogBox& d) { d.FindRequiredPane<LEditText>(kOptEditEdit)->SetText("-in /x -out /y"); }));
+    edit.arrSteps.push_back(ClickStep(kCancelButton));
     UModalScript::PushAnswer(edit);
     Click(kMainEditButton);
     UModalScript::PushResult(kDialogCancel, kRemoveWindowID);
@@ -233,21 +247,21 @@ TEST_F(BatchWindows, QueueButtonsFollowTheSelection)
     // Edit refuses text it could not run and gives the window back with it.
     SModalAnswer bad;
     bad.nResID = kEditWindowID;
-    bad.arrSteps.push_back({.action = [](LDialogBox& d) {
+    bad.arrSteps.push_back(ActionStep([](LDialogBox& d) {
         auto* field = d.FindRequiredPane<LEditText>(kOptEditEdit);
         field->SetText(field->GetText() + "; touch X");
-    }});
-    bad.arrSteps.push_back({.nClickPane = kOKButton});
+    }));
+    bad.arrSteps.push_back(ClickStep(kOKButton));
     UModalScript::PushAnswer(bad);
     UModalScript::PushResult(kDialogOK, kMessageDialogID);
     SModalAnswer good;
     good.nResID = kEditWindowID;
-    good.arrSteps.push_back({.action = [](LDialogBox& d) {
+    good.arrSteps.push_back(ActionStep([](LDialogBox& d) {
         auto* field = d.FindRequiredPane<LEditText>(kOptEditEdit);
         EXPECT_NE(field->GetText().find("; touch X"), std::string::npos);
         field->SetText(field->GetText().substr(0, field->GetText().find(';')) + " -noblur");
-    }});
-    good.arrSteps.push_back({.nClickPane = kOKButton});
+    }));
+    good.arrSteps.push_back(ClickStep(kOKButton));
     UModalScript::PushAnswer(good);
     Click(kMainEditButton);
     EXPECT_NE(Queue()[1].find("/1.lp3\" -out \""), std::string::npos);
@@ -302,7 +316,7 @@ TEST_F(BatchWindows, AboutShowsTheVersionAndBuildDate)
 {
     SModalAnswer about;
     about.nResID = kAboutWindowID;
-    about.arrSteps.push_back({.nClickPane = kOKButton});
+    about.arrSteps.push_back(ClickStep(kOKButton));
     UModalScript::PushAnswer(about);
     EXPECT_TRUE(LCommander::ProcessCommandStatus(kCmdAbout).bEnabled);
     app->ObeyCommand(kCmdAbout, nullptr);

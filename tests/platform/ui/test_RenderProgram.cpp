@@ -69,6 +69,7 @@ TEST(RenderProgramLookup, TestProgramInTheBuildTreeFindsTheTreesRenderer)
 {
   // The tests run from the build tree, so the answer is the tree's renderer when it is built.
   const fs::path found = FindRenderProgram();
-  if (!found.empty())
+  if (!found.empty()) {
     EXPECT_EQ(found.filename(), "LvRender");
+  }
 }
