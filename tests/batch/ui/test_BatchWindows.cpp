@@ -3,12 +3,14 @@
 // and a run of the real LvRender on the demo project.
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QTest>
 
 #include <cstdlib>
 
+#include "BatchChoosers.h"
 #include "BatchLayouts.h"
 #include "CBatchApp.h"
 #include "CBatchDialogs.h"
@@ -385,4 +387,82 @@ TEST_F(BatchWindows, RendersTheDemoProjectWithTheRealRenderer)
     EXPECT_GT(fs::file_size(folder.Path() / "movie.mov"), 0u);
     QTest::qWait(30);
     Window().GetMainWindow()->grab().save(QString::fromStdString((shot.parent_path() / "batch_done.png").string()));
+}
+
+TEST_F(BatchWindows, StopEndsTheRealRendererAsCancelled)
+{
+    ASSERT_FALSE(FindRenderProgram().empty()) << "LvRender is not built";
+    ScriptAdd(LV_DEMO_PROJECT, 5, (folder.Path() / "long").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    ScriptAdd(LV_DEMO_PROJECT, 5, (folder.Path() / "never").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    Click(kMainRenderButton);
+    ASSERT_TRUE(WaitUntil([&] { return Row(1).rfind("[Frame 2 of", 0) == 0; }, 120000)) << Row(1);
+    Click(kMainRenderButton);  // reads "Stop" now
+    ASSERT_TRUE(WaitUntil([&] { return !app->Runner().IsRunning(); }, 120000)) << Row(1);
+    EXPECT_EQ(Row(1).rfind("[cancelled]   ", 0), 0u) << Row(1);
+    EXPECT_EQ(Row(2).rfind("[waiting]   ", 0), 0u) << Row(2);
+    EXPECT_EQ(Status(), "Job 1 of 2 stopped the run: cancelled");
+    EXPECT_FALSE(fs::exists(folder.Path() / "never0001.png"));
+    EXPECT_EQ(Control(kMainRenderButton)->GetDescriptor(), "Render");
+}
+
+TEST_F(BatchWindows, ProjectChooserPreviewsTheThumbnailAndDates)
+{
+    SFilePreview preview;
+    ASSERT_TRUE(ProjectPreview(LV_DEMO_PROJECT, preview));
+    EXPECT_FALSE(preview.image.isNull());
+    EXPECT_LE(preview.image.width(), 200);
+    EXPECT_NE(preview.strText.find("Modified: "), std::string::npos) << preview.strText;
+    WriteBytes(folder.Path() / "not a project.lp3", "just text");
+    EXPECT_FALSE(ProjectPreview((folder.Path() / "not a project.lp3").string(), preview));
+
+    // The chooser the Add button opens carries that preview and lists projects and folders.
+    SFileAnswer answer;
+    bool bInspected = false;
+    answer.inspect = [&](QFileDialog& dialog) {
+        bInspected = true;
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Select A Lumivora Project File");
+    };
+    UModalScript::PushFileAnswer(answer);
+    Click(kMainAddButton);
+    EXPECT_TRUE(bInspected);
+    EXPECT_TRUE(Queue().empty());
+}
+
+TEST_F(BatchWindows, ModalWindowsScreenshots)
+{
+    // Each window is seen as a person sees it; the pictures land beside the test program.
+    const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
+    const fs::path shots = dir ? dir : ".";
+    auto shoot = [&](ResIDT id, const char* name, std::function<void(LDialogBox&)> prepare = {}) {
+        SModalAnswer a;
+        a.nResID = id;
+        a.arrSteps.push_back(ActionStep([=](LDialogBox& d) {
+            if (prepare)
+                prepare(d);
+            QTest::qWait(30);
+            EXPECT_TRUE(d.GetMainWindow()->grab().save(QString::fromStdString((shots / name).string())));
+        }));
+        a.arrSteps.push_back(ClickStep(kCancelButton));
+        UModalScript::PushAnswer(a);
+    };
+    CRenderBatch& b = app->Batch();
+    b.m_bSaveAlpha = b.m_bShrink = true;
+    b.m_nShrink = 25;
+    b.m_bBlurFromLPF = false;
+    b.m_bBlur = true;
+    shoot(kOptionsWindowID, "batch_options.png");
+    EXPECT_FALSE(GetOptions(app.get(), b));
+    shoot(kOutputFormatWindowID, "batch_output_type.png");
+    EXPECT_FALSE(GetOutputType(app.get(), b));
+    shoot(kEditWindowID, "batch_edit.png");
+    EXPECT_FALSE(EditCommand(app.get(), "-in \"/p/Demo.lp3\" -out \"/o/frames.png\" -start 1 -end 5 -alpha 0"));
+    shoot(kAboutWindowID, "batch_about.png");
+    AboutCommand(app.get());
+    shoot(kClearWindowID, "batch_clear.png");
+    EXPECT_FALSE(GetConfirm(app.get(), true));
+    for (const char* name : {"batch_options.png", "batch_output_type.png", "batch_edit.png", "batch_about.png",
+                             "batch_clear.png"})
+        EXPECT_TRUE(fs::exists(shots / name)) << name;
 }
