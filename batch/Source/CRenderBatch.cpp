@@ -91,7 +91,14 @@ bool CRenderBatch::ButtonAdd(const std::string& strProject, const std::string& s
             return false;
         }
     }
-    m_cmdList[size_t(m_nCount++)] = BuildEntry(strProject, strOutput);
+    std::string entry = BuildEntry(strProject, strOutput);
+    if (entry.size() > kMaxEntryBytes)
+    {
+        if (reason)
+            *reason = "The paths are too long for a job.";
+        return false;
+    }
+    m_cmdList[size_t(m_nCount++)] = std::move(entry);
     return true;
 }
 
@@ -126,6 +133,12 @@ bool CRenderBatch::Edit(int nSelection, const std::string& strText, std::string*
     if (nSelection < 1 || nSelection > m_nCount)
         return false;
     const std::string entry = Trimmed(strText);
+    if (entry.size() > kMaxEntryBytes)
+    {
+        if (reason)
+            *reason = "longer than " + std::to_string(kMaxEntryBytes / 1024) + " KiB";
+        return false;
+    }
     if (!EntryArguments(entry, reason))
         return false;
     m_cmdList[size_t(nSelection - 1)] = entry;

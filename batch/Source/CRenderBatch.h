@@ -6,10 +6,14 @@
 #include "PathForms.h" // AddExtension, for the output file's name
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 constexpr int kMaxJobs = 255;
+// An entry that long is no real job (two paths and a few switches); the bound keeps every
+// saved line within what loading reads back.
+constexpr std::size_t kMaxEntryBytes = 32 * 1024;
 constexpr int kOutputTypeCount = 9;
 
 struct SOutputType

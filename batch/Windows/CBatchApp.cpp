@@ -226,7 +226,11 @@ void CBatchApp::EditSelected()
     {
         const auto edited = EditCommand(this, text);
         if (!edited)
-            break;
+        {
+            // Nothing changed: the last run's row texts stay.
+            RebuildList(n);
+            return;
+        }
         std::string reason;
         if (m_batch.Edit(n, *edited, &reason))
             break;

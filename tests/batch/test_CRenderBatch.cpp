@@ -156,6 +156,10 @@ TEST(CRenderBatch, RemoveUpDownEdit)
         EXPECT_FALSE(b.Edit(1, bad, &reason)) << bad;
         EXPECT_EQ(b.m_cmdList[0], "-in \"/q.lp3\" -out \"/o.png\" -noblur");
     }
+    // Whatever an edit keeps, loading reads back.
+    const std::string huge = "-in \"/" + std::string(kMaxEntryBytes, 'p') + "\" -out \"/o.png\"";
+    EXPECT_FALSE(b.Edit(1, huge, &reason));
+    EXPECT_NE(reason.find("KiB"), std::string::npos);
     b.Clear();
     EXPECT_EQ(b.m_nCount, 0);
     EXPECT_TRUE(b.m_cmdList[0].empty());
