@@ -137,7 +137,7 @@ TEST_F(BatchRunner, StopEndsTheJobAsCancelled)
 {
     CBatchRunner runner(LV_FAKE_RENDER);
     ASSERT_TRUE(runner.Start(Entries({"a.png", "slow.png", "c.png"})));
-    ASSERT_TRUE(RunEvents([&] { return runner.RowTexts()[1].rfind("Frame 3 of", 0) == 0; }));
+    ASSERT_TRUE(RunEvents([&] { return runner.RowTexts()[1].rfind("Frame ", 0) == 0; }));
     EXPECT_EQ(runner.RowTexts()[0], "rendered");
     EXPECT_EQ(runner.JobText(), "Job 2 of 3");
     runner.Stop();

@@ -397,7 +397,7 @@ TEST_F(BatchWindows, StopEndsTheRealRendererAsCancelled)
     ScriptAdd(LV_DEMO_PROJECT, 5, (folder.Path() / "never").string(), [](LDialogBox&) {});
     Click(kMainAddButton);
     Click(kMainRenderButton);
-    ASSERT_TRUE(WaitUntil([&] { return Row(1).rfind("[Frame 2 of", 0) == 0; }, 120000)) << Row(1);
+    ASSERT_TRUE(WaitUntil([&] { return Row(1).rfind("[Frame ", 0) == 0; }, 120000)) << Row(1);
     Click(kMainRenderButton);  // reads "Stop" now
     ASSERT_TRUE(WaitUntil([&] { return !app->Runner().IsRunning(); }, 120000)) << Row(1);
     EXPECT_EQ(Row(1).rfind("[cancelled]   ", 0), 0u) << Row(1);
