@@ -203,3 +203,15 @@ std::string PathToFolderText(const std::string& folder)
 {
     return NormalPosix(folder);
 }
+
+std::string AddExtension(const std::string& strPath, const std::string& strExtension)
+{
+    const size_t nSlash = strPath.rfind('/');
+    const size_t nName = strPath.size() - (nSlash == std::string::npos ? 0 : nSlash + 1);
+    const size_t n = strExtension.size();
+    if (nName + n > NAME_MAX)
+        return strPath;
+    if (nName > n && strPath.compare(strPath.size() - n, n, strExtension) == 0)
+        return strPath;
+    return strPath + strExtension;
+}

@@ -70,3 +70,8 @@ std::string StoredPathToPosix(const std::string& anyForm);
 // no folder here and gives false, so the caller asks the user to find the file.
 bool FolderTextToPath(const std::string& folderText, std::string& folder);
 std::string PathToFolderText(const std::string& folder);
+
+// The extension (".mov", ".png"...) appended to the last component of a path or file name
+// unless that name already ends with it (case-sensitively, and is longer than it) or would
+// grow past what a file name can hold (NAME_MAX bytes).
+std::string AddExtension(const std::string& strPath, const std::string& strExtension);

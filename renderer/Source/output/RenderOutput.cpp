@@ -70,16 +70,6 @@ private:
 };
 } // namespace
 
-std::string AddExtension(const std::string& strName, const std::string& strExtension)
-{
-    const size_t n = strExtension.size();
-    if (strName.size() + n > kMaxFileName)
-        return strName;
-    if (strName.size() > n && strName.compare(strName.size() - n, n, strExtension) == 0)
-        return strName;
-    return strName + strExtension;
-}
-
 std::string StillFramePath(const std::string& strOutputPath, int nNumber, uint32_t nFileType,
                            bool bAppendExtension)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "IFrameSink.h"
+#include "PathForms.h" // AddExtension
 
 #include <cstdint>
 #include <memory>
@@ -22,10 +23,6 @@ struct SOutputSpec
     int nHundredths = 0;
     std::vector<uint8_t> arrCompressor; // kept compressor settings; empty: the defaults
 };
-
-// The extension (".mov", ".png"...) appended to a file name unless the name already ends with
-// it (case-sensitive) or would grow past what a file name can hold.
-std::string AddExtension(const std::string& strName, const std::string& strExtension);
 
 // A still's path: the output path cut at the last '.' of its file name (a dot in a folder
 // name does not count), the 1-based frame number as "%04d", and with the append byte set the

@@ -1,0 +1,297 @@
+#include "CRenderBatch.h"
+
+#include "AtomicFile.h"
+#include "BatchEntry.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+const SOutputType OutputFormats[kOutputTypeCount + 1] = {
+    {"", "", ""},
+    {"MooV", ".mov", "QuickTime Movie"},
+    {"BMPf", ".bmp", "BMP"},
+    {"JPEG", ".jpg", "JPEG"},
+    {"PICT", ".pct", "PICT"},
+    {"PNGf", ".png", "PNG"},
+    {"8BPS", ".psd", "Photoshop"},
+    {".SGI", ".sgi", "SGI"},
+    {"TPIC", ".tga", "Targa"},
+    {"TIFF", ".tif", "TIFF"},
+};
+
+namespace {
+
+constexpr const char* kQueueFileFirstLine = "#! /bin/sh";
+constexpr const char* kQueueExtension = ".lrb";
+// A line of a queue file longer than this is refused, not read in pieces: real entries are
+// two paths and a few switches.
+constexpr std::size_t kMaxLineBytes = 64 * 1024;
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+} // namespace
+
+void CRenderBatch::InitCommandList()
+{
+    for (std::string& entry : m_cmdList)
+        entry.clear();
+    m_nCount = 0;
+}
+
+std::string CRenderBatch::BuildEntry(const std::string& strProject, const std::string& strOutput) const
+{
+    std::string entry = "-in " + QuoteEntryPath(strProject) + " -out " + QuoteEntryPath(strOutput);
+    if (!m_bStartFromLPF)
+        entry += " -start " + std::to_string(m_nStartFrame);
+    if (!m_bEndFromLPF)
+        entry += " -end " + std::to_string(m_nEndFrame);
+    if (m_bSaveAlpha)
+    {
+        entry += " -alpha " + std::to_string(m_bShrink ? m_nShrink : 0);
+        if (m_bRemoveBlack)
+            entry += " -remove";
+        if (m_bCNIA)
+            entry += " -cnia";
+    }
+    if (!m_bFieldsFromLPF)
+        entry += !m_bFields ? " -nofields" : m_bUpperFirst ? " -upper" : " -lower";
+    if (!m_bBlurFromLPF)
+        entry += !m_bBlur ? " -noblur" : m_bBlurHQ ? " -blurhq" : " -blur";
+    return entry;
+}
+
+bool CRenderBatch::ButtonAdd(const std::string& strProject, const std::string& strOutput, std::string* reason)
+{
+    if (m_nCount >= kMaxJobs)
+    {
+        if (reason)
+            *reason = "The queue is full: it holds at most " + std::to_string(kMaxJobs) + " jobs.";
+        return false;
+    }
+    for (const std::string* path : {&strProject, &strOutput})
+    {
+        const std::string why = CheckEntryPath(*path);
+        if (!why.empty())
+        {
+            if (reason)
+                *reason = (path == &strProject ? "Project: " : "Output: ") + why + ".";
+            return false;
+        }
+    }
+    std::string entry = BuildEntry(strProject, strOutput);
+    if (entry.size() > kMaxEntryBytes)
+    {
+        if (reason)
+            *reason = "The paths are too long for a job.";
+        return false;
+    }
+    m_cmdList[size_t(m_nCount++)] = std::move(entry);
+    return true;
+}
+
+bool CRenderBatch::Remove(int nSelection)
+{
+    if (nSelection < 1 || nSelection > m_nCount)
+        return false;
+    for (int i = nSelection - 1; i + 1 < m_nCount; ++i)
+        m_cmdList[size_t(i)] = std::move(m_cmdList[size_t(i + 1)]);
+    m_cmdList[size_t(--m_nCount)].clear();
+    return true;
+}
+
+int CRenderBatch::Up(int nSelection)
+{
+    if (nSelection <= 1 || nSelection > m_nCount)
+        return nSelection;
+    std::swap(m_cmdList[size_t(nSelection - 2)], m_cmdList[size_t(nSelection - 1)]);
+    return nSelection - 1;
+}
+
+int CRenderBatch::Down(int nSelection)
+{
+    if (nSelection < 1 || nSelection >= m_nCount)
+        return nSelection;
+    std::swap(m_cmdList[size_t(nSelection - 1)], m_cmdList[size_t(nSelection)]);
+    return nSelection + 1;
+}
+
+bool CRenderBatch::Edit(int nSelection, const std::string& strText, std::string* reason)
+{
+    if (nSelection < 1 || nSelection > m_nCount)
+        return false;
+    const std::string entry = Trimmed(strText);
+    if (entry.size() > kMaxEntryBytes)
+    {
+        if (reason)
+            *reason = "longer than " + std::to_string(kMaxEntryBytes / 1024) + " KiB";
+        return false;
+    }
+    if (!EntryArguments(entry, reason))
+        return false;
+    m_cmdList[size_t(nSelection - 1)] = entry;
+    return true;
+}
+
+SMainButtons CRenderBatch::UpdateMainButtons(int nSelection) const
+{
+    SMainButtons b;
+    if (m_nCount == 0)
+        return b;
+    b.bClear = b.bSave = b.bRender = true;
+    if (nSelection >= 1 && nSelection <= m_nCount)
+    {
+        b.bRemove = b.bEdit = true;
+        b.bUp = nSelection > 1;
+        b.bDown = nSelection < m_nCount;
+    }
+    return b;
+}
+
+std::string QueueFileText(const std::vector<std::string>& arrEntries, const std::string& strRenderer)
+{
+    // The renderer path goes between single quotes, where the shell takes every character as
+    // it is; a quote inside is closed, written escaped and opened again.
+    std::string quoted = "'";
+    for (char c : strRenderer)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "' ";
+    std::string text = std::string(kQueueFileFirstLine) + "\n";
+    for (const std::string& entry : arrEntries)
+        text += quoted + entry + "\n";
+    return text;
+}
+
+bool CRenderBatch::DoSaveButton(const std::string& strPath, const std::string& strRenderer,
+                                std::string& strSavedPath, std::string& strError) const
+{
+    if (strRenderer.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+    {
+        strError = "the renderer's path holds a line break";
+        return false;
+    }
+    strSavedPath = strPath;
+    if (!(strPath.size() > 4 && EndsWith(strPath, kQueueExtension)))
+        strSavedPath += kQueueExtension;
+    const std::vector<std::string> entries(m_cmdList.begin(), m_cmdList.begin() + m_nCount);
+    const std::string text = QueueFileText(entries, strRenderer);
+    return SaveFileAtomically(strSavedPath, text.data(), text.size(), &strError);
+}
+
+SLoadResult CRenderBatch::DoLoadButton(const std::string& strPath)
+{
+    SLoadResult result;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(strPath.c_str(), "rb"), std::fclose);
+    if (!file)
+    {
+        result.strError = std::strerror(errno);
+        return result;
+    }
+    std::vector<std::string> entries;
+    std::string line;
+    bool bOverCap = false;
+    bool bEnded = false;
+    int nLine = 0;
+    int nFirstExtra = 0, nLastExtra = 0;
+    auto takeLine = [&]() {
+        ++nLine;
+        if (nLine == 1 || bEnded)
+            return;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::string where = "line " + std::to_string(nLine) + ": ";
+        if (bOverCap)
+        {
+            result.arrRefused.push_back(where + "longer than " + std::to_string(kMaxLineBytes / 1024) + " KiB");
+            return;
+        }
+        // A short line (an empty one above all) ends the list, as it always has.
+        if (line.size() < 4)
+        {
+            bEnded = true;
+            return;
+        }
+        if (entries.size() == size_t(kMaxJobs))
+        {
+            nFirstExtra = nFirstExtra ? nFirstExtra : nLine;
+            nLastExtra = nLine;
+            return;
+        }
+        std::string reason;
+        if (auto entry = EntryFromQueueLine(line, &reason))
+            entries.push_back(std::move(*entry));
+        else
+            result.arrRefused.push_back(where + reason);
+    };
+    char buffer[16384];
+    bool bPending = false;
+    for (;;)
+    {
+        const std::size_t nRead = std::fread(buffer, 1, sizeof buffer, file.get());
+        if (nRead == 0)
+            break;
+        for (std::size_t i = 0; i < nRead; ++i)
+        {
+            if (buffer[i] == '\n')
+            {
+                takeLine();
+                line.clear();
+                bOverCap = bPending = false;
+                continue;
+            }
+            bPending = true;
+            if (line.size() < kMaxLineBytes)
+                line += buffer[i];
+            else
+                bOverCap = true;
+        }
+    }
+    if (std::ferror(file.get()))
+    {
+        result.strError = "the file could not be read to its end";
+        return result;
+    }
+    if (bPending)
+        takeLine();
+    if (nFirstExtra)
+        result.arrRefused.push_back("lines " + std::to_string(nFirstExtra) + " to " + std::to_string(nLastExtra) +
+                                    ": the queue holds at most " + std::to_string(kMaxJobs) + " jobs");
+    result.bRead = true;
+    InitCommandList();
+    for (std::string& entry : entries)
+        m_cmdList[size_t(m_nCount++)] = std::move(entry);
+    return result;
+}
+
+std::string GetVersionString(const std::string& strBundleVersion)
+{
+    if (strBundleVersion.empty())
+        return "1.0.0.0";
+    const std::size_t dot = strBundleVersion.rfind('.');
+    if (dot == std::string::npos)
+        return strBundleVersion;
+    const std::string head = strBundleVersion.substr(0, dot);
+    const int d = std::atoi(strBundleVersion.c_str() + dot + 1);
+    if (d == 0)
+        return head;
+    if (d <= 99)
+        return head + "." + std::to_string(d);
+    return head + " beta " + std::to_string(d - 100);
+}
+
+std::string AboutText(const std::string& strBundleVersion, const std::string& strBuildDate)
+{
+    return "version " + GetVersionString(strBundleVersion) + " " + " " + strBuildDate;
+}

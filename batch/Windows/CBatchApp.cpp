@@ -1,0 +1,322 @@
+#include "CBatchApp.h"
+
+#include "BatchChoosers.h"
+#include "BatchLayouts.h"
+#include "CBatchDialogs.h"
+#include "CBatchMainWindow.h"
+#include "CMessageDlg.h"
+#include "UCurrentProcess.h"
+#include "LControls.h"
+#include "LMenu.h"
+#include "UReanimator.h"
+
+#include <QCoreApplication>
+#include <QListWidget>
+
+CBatchApp::CBatchApp(std::filesystem::path renderer)
+    : m_renderer(std::move(renderer)), m_runner(m_renderer)
+{
+    m_runner.SetChangeHandler([this] { RunnerChanged(); });
+}
+
+CBatchApp::~CBatchApp()
+{
+    m_runner.SetChangeHandler({});
+    m_pWindow.reset();
+}
+
+void CBatchApp::HandleNew()
+{
+    if (!m_pWindow)
+    {
+        m_pWindow.reset(UReanimator::CreateView<CBatchMainWindow>(kMainWindowID, this));
+        UReanimator::LinkListenerToControls(this, m_pWindow.get());
+        m_pWindow->SetMenuBar(LMenuBar({kBatchMenuID}).BuildQMenuBar());
+        m_pWindow->SetTitle("LvRenderBatch");
+    }
+    m_batch.InitCommandList();
+    QueueChanged(0);
+    m_pWindow->Select();
+}
+
+LListBox* CBatchApp::List() const
+{
+    return m_pWindow ? m_pWindow->FindRequiredPane<LListBox>(kMainListView) : nullptr;
+}
+
+int CBatchApp::Selection() const
+{
+    const int n = List() ? List()->GetValue() : 0;
+    return n >= 1 && n <= m_batch.m_nCount ? n : 0;
+}
+
+void CBatchApp::RebuildList(int nSelection)
+{
+    LListBox* list = List();
+    if (!list)
+        return;
+    m_bRebuilding = true;
+    list->DeleteAllRows();
+    for (int i = 0; i < m_batch.m_nCount; ++i)
+        list->AppendRow(m_batch.m_cmdList[size_t(i)]);
+    list->SetValue(nSelection);
+    m_bRebuilding = false;
+    ShowRows();
+}
+
+void CBatchApp::ShowRows()
+{
+    LListBox* list = List();
+    if (!list)
+        return;
+    auto* widget = static_cast<QListWidget*>(list->GetWidget());
+    for (int i = 0; i < m_batch.m_nCount && i < widget->count(); ++i)
+    {
+        std::string text = m_batch.m_cmdList[size_t(i)];
+        if (size_t(i) < m_arrRowStatus.size())
+            text = "[" + m_arrRowStatus[size_t(i)] + "]   " + text;
+        widget->item(i)->setText(QString::fromStdString(text));
+    }
+}
+
+void CBatchApp::QueueChanged(int nSelection)
+{
+    // The last run's row texts belong to the queue as it was.
+    m_arrRowStatus.clear();
+    RebuildList(nSelection);
+    UpdateMainButtons();
+}
+
+void CBatchApp::UpdateMainButtons()
+{
+    if (!m_pWindow)
+        return;
+    const bool bRunning = m_runner.IsRunning();
+    const SMainButtons b = m_batch.UpdateMainButtons(Selection());
+    const struct
+    {
+        PaneIDT id;
+        bool bEnabled;
+    } states[] = {
+        {kMainAddButton, !bRunning},          {kMainLoadButton, !bRunning},
+        {kMainRemoveButton, !bRunning && b.bRemove}, {kMainClearButton, !bRunning && b.bClear},
+        {kMainEditButton, !bRunning && b.bEdit},     {kMainUpButton, !bRunning && b.bUp},
+        {kMainDownButton, !bRunning && b.bDown},     {kMainSaveButton, !bRunning && b.bSave},
+        {kMainRenderButton, bRunning || b.bRender},
+    };
+    for (const auto& s : states)
+    {
+        LPane* pane = m_pWindow->FindRequiredPane(s.id);
+        s.bEnabled ? pane->Enable() : pane->Disable();
+    }
+    m_pWindow->FindRequiredPane(kMainRenderButton)->SetDescriptor(bRunning ? "Stop" : "Render");
+}
+
+void CBatchApp::SetStatus(const std::string& text)
+{
+    if (m_pWindow)
+        m_pWindow->FindRequiredPane(kMainStatusText)->SetDescriptor(text);
+}
+
+void CBatchApp::Tell(const std::string& text) { AfxMessageBox(text.c_str(), 0); }
+
+void CBatchApp::ListenToMessage(MessageT message, void* ioParam)
+{
+    if (m_bRebuilding)
+        return;
+    switch (message)
+    {
+    case kCmdAdd: ButtonAdd(); break;
+    case kCmdRemove: RemoveCommand(); break;
+    case kCmdClear: ClearCommand(); break;
+    case kCmdEdit: EditSelected(); break;
+    case kCmdUp: MoveSelected(true); break;
+    case kCmdDown: MoveSelected(false); break;
+    case kCmdSave: DoSaveButton(); break;
+    case kCmdLoad: DoLoadButton(); break;
+    case kCmdRender: DoRender(); break;
+    case kCmdSelection: UpdateMainButtons(); break;
+    default: break;
+    }
+}
+
+bool CBatchApp::ObeyCommand(CommandT command, void* ioParam)
+{
+    switch (command)
+    {
+    case kCmdAbout: AboutCommand(this); return true;
+    case kCmdNew:
+        if (m_runner.IsRunning())
+            return true;
+        if (m_batch.m_nCount == 0 || GetConfirm(this, true))
+            HandleNew();
+        return true;
+    case kCmdQuit:
+        if (m_runner.IsRunning())
+            m_runner.Stop();
+        QCoreApplication::quit();
+        return true;
+    default: return LCommander::ObeyCommand(command, ioParam);
+    }
+}
+
+void CBatchApp::FindCommandStatus(CommandT command, SCommandStatus& status)
+{
+    switch (command)
+    {
+    case kCmdAbout:
+    case kCmdQuit: status.bEnabled = true; break;
+    case kCmdNew: status.bEnabled = !m_runner.IsRunning(); break;
+    default: LCommander::FindCommandStatus(command, status);
+    }
+}
+
+void CBatchApp::ButtonAdd()
+{
+    if (m_runner.IsRunning())
+        return;
+    if (m_batch.m_nCount >= kMaxJobs)
+    {
+        Tell("The queue is full: it holds at most " + std::to_string(kMaxJobs) + " jobs.");
+        return;
+    }
+    const auto project = ChooseProjectFile();
+    if (!project || !GetOutputType(this, m_batch))
+        return;
+    const auto chosen = ChooseOutputFile(m_strOutputSpec);
+    if (!chosen)
+        return;
+    m_strOutputSpec = *chosen;
+    const std::string output = AddExtension(*chosen, OutputFormats[m_batch.m_nOutputType].pExtension);
+    if (!GetOptions(this, m_batch))
+        return;
+    std::string reason;
+    if (!m_batch.ButtonAdd(*project, output, &reason))
+    {
+        Tell("The job was not added. " + reason);
+        return;
+    }
+    QueueChanged(0);
+}
+
+void CBatchApp::RemoveCommand()
+{
+    const int n = Selection();
+    if (m_runner.IsRunning() || n == 0 || !GetConfirm(this, false))
+        return;
+    m_batch.Remove(n);
+    QueueChanged(0);
+}
+
+void CBatchApp::ClearCommand()
+{
+    if (m_runner.IsRunning() || m_batch.m_nCount == 0 || !GetConfirm(this, true))
+        return;
+    m_batch.Clear();
+    QueueChanged(0);
+}
+
+void CBatchApp::EditSelected()
+{
+    const int n = Selection();
+    if (m_runner.IsRunning() || n == 0)
+        return;
+    std::string text = m_batch.m_cmdList[size_t(n - 1)];
+    for (;;)
+    {
+        const auto edited = EditCommand(this, text);
+        if (!edited)
+        {
+            // Nothing changed: the last run's row texts stay.
+            RebuildList(n);
+            return;
+        }
+        std::string reason;
+        if (m_batch.Edit(n, *edited, &reason))
+            break;
+        // Nothing typed is lost: the window comes back with the text and the reason.
+        Tell("This is not a job LvRenderBatch can run: " + reason + ".");
+        text = *edited;
+    }
+    QueueChanged(n);
+}
+
+void CBatchApp::MoveSelected(bool bUp)
+{
+    const int n = Selection();
+    if (m_runner.IsRunning() || n == 0)
+        return;
+    QueueChanged(bUp ? m_batch.Up(n) : m_batch.Down(n));
+}
+
+void CBatchApp::DoSaveButton()
+{
+    if (m_runner.IsRunning() || m_batch.m_nCount == 0)
+        return;
+    const auto path = ChooseQueueFileToSave(m_strSaveSpec);
+    if (!path)
+        return;
+    std::filesystem::path renderer = m_renderer;
+    if (renderer.empty())
+    {
+        // Without a renderer at hand the file still names the one an install has beside us.
+        std::filesystem::path exe;
+        if (UCurrentProcess::GetFSSpec(exe) == 0)
+            renderer = exe.parent_path() / "LvRender";
+    }
+    std::string saved, error;
+    if (!m_batch.DoSaveButton(*path, renderer.string(), saved, error))
+    {
+        Tell("The queue could not be saved: " + error);
+        return;
+    }
+    m_strSaveSpec = saved;
+}
+
+void CBatchApp::DoLoadButton()
+{
+    if (m_runner.IsRunning())
+        return;
+    const auto path = ChooseQueueFileToLoad();
+    if (!path)
+        return;
+    const SLoadResult result = m_batch.DoLoadButton(*path);
+    if (!result.bRead)
+    {
+        Tell("The queue file could not be read: " + result.strError);
+        return;
+    }
+    QueueChanged(0);
+    if (!result.arrRefused.empty())
+    {
+        std::string text = "These lines of the file were not loaded:";
+        for (const std::string& line : result.arrRefused)
+            text += "\r" + line;
+        Tell(text);
+    }
+}
+
+void CBatchApp::DoRender()
+{
+    if (m_runner.IsRunning())
+    {
+        m_runner.Stop();
+        return;
+    }
+    if (m_batch.m_nCount == 0)
+        return;
+    m_runner.Start({m_batch.m_cmdList.begin(), m_batch.m_cmdList.begin() + m_batch.m_nCount});
+}
+
+void CBatchApp::RunnerChanged()
+{
+    m_arrRowStatus = m_runner.RowTexts();
+    ShowRows();
+    const bool bRunning = m_runner.IsRunning();
+    SetStatus(bRunning ? m_runner.JobText() : m_runner.Summary());
+    if (bRunning != m_bWasRunning)
+    {
+        m_bWasRunning = bRunning;
+        UpdateMainButtons();
+    }
+}

@@ -1,0 +1,468 @@
+// LvRenderBatch's windows driven as a person would: jobs added through the choosers, the
+// output-type and options windows; the queue buttons; cancels that leave the queue alone;
+// and a run of the real LvRender on the demo project.
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "BatchChoosers.h"
+#include "BatchLayouts.h"
+#include "CBatchApp.h"
+#include "CBatchDialogs.h"
+#include "CBatchMainWindow.h"
+#include "CMessageDlg.h"
+#include "LControls.h"
+#include "LDialogBox.h"
+#include "LFileDialogs.h"
+#include "UModalScript.h"
+#include "URenderProgram.h"
+#include "support_batch.h"
+#include "support_qt.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+SModalStep ClickStep(PaneIDT pane)
+{
+    SModalStep step;
+    step.nClickPane = pane;
+    return step;
+}
+
+SModalStep ActionStep(std::function<void(LDialogBox&)> action)
+{
+    SModalStep step;
+    step.action = std::move(action);
+    return step;
+}
+
+struct BatchWindows : ::testing::Test
+{
+    static void SetUpTestSuite() { RegisterBatchLayouts(); }
+
+    void SetUp() override
+    {
+        app = std::make_unique<CBatchApp>(FindRenderProgram());
+        app->HandleNew();
+        app->MainWindow()->SetCloseHandler([this] { bClosed = true; });
+    }
+    void TearDown() override { app.reset(); }
+
+    LWindow& Window() { return *app->MainWindow(); }
+    LControl* Control(PaneIDT id) { return Window().FindRequiredPane<LControl>(id); }
+    LListBox* List() { return Window().FindRequiredPane<LListBox>(kMainListView); }
+    std::string Row(int n) { return List()->GetRowText(n); }
+    std::string Status() { return Window().FindRequiredPane(kMainStatusText)->GetDescriptor(); }
+
+    // A person's click on a main-window button.
+    void Click(PaneIDT id)
+    {
+        auto* button = Window().FindRequiredPane<LPushButton>(id);
+        ASSERT_TRUE(button->IsEnabled()) << id;
+        QTest::mouseClick(button->GetWidget(), Qt::LeftButton);
+    }
+
+    // Answers for one Add: project, output type, output file, options.
+    void ScriptAdd(const std::string& project, int outputType, const std::string& output,
+                   const std::function<void(LDialogBox&)>& options)
+    {
+        UModalScript::PushFile(project);
+        SModalAnswer type;
+        type.nResID = kOutputFormatWindowID;
+        type.arrSteps.push_back(ActionStep([outputType](LDialogBox& d) {
+                                     d.FindRequiredPane<LControl>(kOutputPopup)->SetValue(outputType);
+                                 }));
+        type.arrSteps.push_back(ClickStep(kOKButton));
+        UModalScript::PushAnswer(type);
+        UModalScript::PushFile(output);
+        SModalAnswer opts;
+        opts.nResID = kOptionsWindowID;
+        opts.arrSteps.push_back(ActionStep(options));
+        opts.arrSteps.push_back(ClickStep(kOKButton));
+        UModalScript::PushAnswer(opts);
+    }
+
+    std::vector<std::string> Queue()
+    {
+        const CRenderBatch& b = app->Batch();
+        return {b.m_cmdList.begin(), b.m_cmdList.begin() + b.m_nCount};
+    }
+
+    StModalScript script;
+    StTempFolder folder;
+    std::unique_ptr<CBatchApp> app;
+    bool bClosed = false;
+};
+
+void ClickBox(LDialogBox& d, PaneIDT id) { d.FindRequiredPane<LControl>(id)->SimulateHotSpotClick(); }
+
+void TypeFrame(LDialogBox& d, PaneIDT id, const char* text)
+{
+    auto* field = d.FindRequiredPane<LEditText>(id);
+    field->SetText("");
+    QTest::keyClicks(field->GetWidget(), text);
+}
+
+} // namespace
+
+TEST_F(BatchWindows, MainWindowLooksRightWhenEmpty)
+{
+    EXPECT_EQ(Window().GetTitle(), "LvRenderBatch");
+    EXPECT_TRUE(Control(kMainAddButton)->IsEnabled());
+    EXPECT_TRUE(Control(kMainLoadButton)->IsEnabled());
+    for (PaneIDT id : {kMainRemoveButton, kMainClearButton, kMainEditButton, kMainUpButton, kMainDownButton,
+                       kMainSaveButton, kMainRenderButton})
+        EXPECT_FALSE(Control(id)->IsEnabled()) << id;
+    // The list fills the window as it grows.
+    Window().GetMainWindow()->resize(1000, 700);
+    QTest::qWait(50);
+    EXPECT_GT(List()->GetWidget()->width(), 900);
+    EXPECT_GT(List()->GetWidget()->height(), 550);
+    Window().AttemptClose();
+    EXPECT_TRUE(bClosed);
+}
+
+TEST_F(BatchWindows, AddBuildsTheEntryFromTheWindows)
+{
+    const std::string project = (folder.Path() / "Scene \"one\".lp3").string();
+    ScriptAdd(project, 9, (folder.Path() / "shot").string(), [](LDialogBox& d) {
+        ClickBox(d, kOptStartProjCheck);
+        TypeFrame(d, kOptStartEdit, "7x");  // digits only: the x is not taken
+        ClickBox(d, kOptAlphaCheck);
+        ClickBox(d, kOptShrinkCheck);
+        d.FindRequiredPane<LControl>(kOptShrinkSlider)->SetValue(55); // clamped to the renderer's 40
+        ClickBox(d, kOptRemoveCheck);
+        ClickBox(d, kOptFieldsProjCheck);
+        ClickBox(d, kOptFieldsLowerRadio);
+        ClickBox(d, kOptBlurProjCheck);
+        ClickBox(d, kOptBlurHQRadio);
+    });
+    Click(kMainAddButton);
+    ASSERT_EQ(Queue().size(), 1u);
+    EXPECT_EQ(Queue()[0], "-in \"" + folder.Path().string() + "/Scene \\\"one\\\".lp3\" -out \"" +
+                              folder.Path().string() + "/shot.tif\" -start 7 -alpha 40 -remove -lower -blurhq");
+    EXPECT_EQ(Row(1), Queue()[0]);
+    EXPECT_EQ(UModalScript::PendingAnswers(), 0u);
+    // The options stay for the next Add, and the window shows them.
+    SModalAnswer look;
+    look.nResID = kOptionsWindowID;
+    look.arrSteps.push_back(ActionStep([](LDialogBox& d) {
+        EXPECT_EQ(d.FindRequiredPane<LEditText>(kOptStartEdit)->GetText(), "7");
+        EXPECT_TRUE(d.FindRequiredPane(kOptStartEdit)->IsEnabled());
+        EXPECT_FALSE(d.FindRequiredPane(kOptEndEdit)->IsEnabled());
+        EXPECT_TRUE(d.FindRequiredPane(kOptShrinkSlider)->IsVisible());
+        EXPECT_EQ(d.FindRequiredPane(kOptShrinkText)->GetDescriptor(), "40%");
+        EXPECT_TRUE(d.FindRequiredPane(kOptFieldsOffRadio)->IsEnabled());
+        ClickBox(d, kOptAlphaCheck);
+        EXPECT_FALSE(d.FindRequiredPane(kOptShrinkSlider)->IsVisible());
+        EXPECT_FALSE(d.FindRequiredPane(kOptRemoveCheck)->IsVisible());
+        EXPECT_EQ(d.FindRequiredPane<LControl>(kOptFieldsLowerRadio)->GetValue(), 1);
+        EXPECT_EQ(d.FindRequiredPane<LControl>(kOptFieldsOffRadio)->GetValue(), 0);
+    }));
+    look.arrSteps.push_back(ClickStep(kOKButton));
+    UModalScript::PushFile(project);
+    UModalScript::PushResult(kDialogOK, kOutputFormatWindowID);
+    UModalScript::PushFile((folder.Path() / "second.tif").string());
+    UModalScript::PushAnswer(look);
+    Click(kMainAddButton);
+    ASSERT_EQ(Queue().size(), 2u);
+    EXPECT_EQ(Queue()[1].substr(Queue()[1].find(" -out ")), " -out \"" + folder.Path().string() +
+                                                                "/second.tif\" -start 7 -lower -blurhq");
+}
+
+TEST_F(BatchWindows, CancelsLeaveTheQueueAsItWas)
+{
+    const std::string project = (folder.Path() / "a.lp3").string();
+    ScriptAdd(project, 5, (folder.Path() / "a").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    ScriptAdd(project, 1, (folder.Path() / "b").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    const std::vector<std::string> before = Queue();
+    ASSERT_EQ(before.size(), 2u);
+
+    // Add cancelled at the project chooser, the output type, the output chooser, the options.
+    UModalScript::PushFileCancel();
+    Click(kMainAddButton);
+    UModalScript::PushFile(project);
+    UModalScript::PushResult(kDialogCancel, kOutputFormatWindowID);
+    Click(kMainAddButton);
+    UModalScript::PushFile(project);
+    UModalScript::PushResult(kDialogOK, kOutputFormatWindowID);
+    UModalScript::PushFileCancel();
+    Click(kMainAddButton);
+    UModalScript::PushFile(project);
+    UModalScript::PushResult(kDialogOK, kOutputFormatWindowID);
+    UModalScript::PushFile((folder.Path() / "c").string());
+    UModalScript::PushResult(kDialogCancel, kOptionsWindowID);
+    Click(kMainAddButton);
+    EXPECT_EQ(Queue(), before);
+    EXPECT_EQ(UModalScript::PendingAnswers() + UModalScript::PendingFileAnswers(), 0u);
+
+    // Edit, Remove and Clear answered with Cancel or No.
+    List()->SetValue(2);
+    SModalAnswer edit;
+    edit.nResID = kEditWindowID;
+    edit.arrSteps.push_back(ActionStep([](LDialogBox& d) { d.FindRequiredPane<LEditText>(kOptEditEdit)->SetText("-in /x -out /y"); }));
+    edit.arrSteps.push_back(ClickStep(kCancelButton));
+    UModalScript::PushAnswer(edit);
+    Click(kMainEditButton);
+    UModalScript::PushResult(kDialogCancel, kRemoveWindowID);
+    Click(kMainRemoveButton);
+    UModalScript::PushResult(kDialogCancel, kClearWindowID);
+    Click(kMainClearButton);
+    EXPECT_EQ(Queue(), before);
+    EXPECT_EQ(List()->GetRowCount(), 2);
+    EXPECT_EQ(UModalScript::PendingAnswers(), 0u);
+}
+
+TEST_F(BatchWindows, QueueButtonsFollowTheSelection)
+{
+    for (const char* name : {"1", "2", "3"})
+    {
+        ScriptAdd((folder.Path() / (std::string(name) + ".lp3")).string(), 5, (folder.Path() / name).string(),
+                  [](LDialogBox&) {});
+        Click(kMainAddButton);
+    }
+    auto enabled = [&](PaneIDT id) { return Control(id)->IsEnabled(); };
+    EXPECT_TRUE(enabled(kMainRenderButton) && enabled(kMainSaveButton) && enabled(kMainClearButton));
+    EXPECT_FALSE(enabled(kMainRemoveButton) || enabled(kMainUpButton) || enabled(kMainDownButton));
+    auto* listWidget = static_cast<QListWidget*>(List()->GetWidget());
+    QTest::mouseClick(listWidget->viewport(), Qt::LeftButton, {}, listWidget->visualItemRect(listWidget->item(0)).center());
+    EXPECT_EQ(List()->GetValue(), 1);
+    EXPECT_FALSE(enabled(kMainUpButton));
+    EXPECT_TRUE(enabled(kMainDownButton) && enabled(kMainRemoveButton) && enabled(kMainEditButton));
+    Click(kMainDownButton);
+    EXPECT_EQ(List()->GetValue(), 2);
+    EXPECT_NE(Row(2).find("/1.lp3"), std::string::npos);
+    Click(kMainDownButton);
+    EXPECT_EQ(List()->GetValue(), 3);
+    EXPECT_FALSE(enabled(kMainDownButton));
+    Click(kMainUpButton);
+    EXPECT_EQ(List()->GetValue(), 2);
+
+    // Edit refuses text it could not run and gives the window back with it.
+    SModalAnswer bad;
+    bad.nResID = kEditWindowID;
+    bad.arrSteps.push_back(ActionStep([](LDialogBox& d) {
+        auto* field = d.FindRequiredPane<LEditText>(kOptEditEdit);
+        field->SetText(field->GetText() + "; touch X");
+    }));
+    bad.arrSteps.push_back(ClickStep(kOKButton));
+    UModalScript::PushAnswer(bad);
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    SModalAnswer good;
+    good.nResID = kEditWindowID;
+    good.arrSteps.push_back(ActionStep([](LDialogBox& d) {
+        auto* field = d.FindRequiredPane<LEditText>(kOptEditEdit);
+        EXPECT_NE(field->GetText().find("; touch X"), std::string::npos);
+        field->SetText(field->GetText().substr(0, field->GetText().find(';')) + " -noblur");
+    }));
+    good.arrSteps.push_back(ClickStep(kOKButton));
+    UModalScript::PushAnswer(good);
+    Click(kMainEditButton);
+    EXPECT_NE(Queue()[1].find("/1.lp3\" -out \""), std::string::npos);
+    EXPECT_EQ(Queue()[1].substr(Queue()[1].size() - 8), " -noblur");
+    EXPECT_EQ(List()->GetValue(), 2);
+
+    UModalScript::PushResult(kDialogOK, kRemoveWindowID);
+    Click(kMainRemoveButton);
+    ASSERT_EQ(Queue().size(), 2u);
+    EXPECT_EQ(List()->GetValue(), 0);
+    EXPECT_FALSE(enabled(kMainRemoveButton));
+    UModalScript::PushResult(kDialogOK, kClearWindowID);
+    Click(kMainClearButton);
+    EXPECT_TRUE(Queue().empty());
+    EXPECT_FALSE(enabled(kMainRenderButton));
+}
+
+TEST_F(BatchWindows, SaveAndLoadThroughTheChoosers)
+{
+    ScriptAdd((folder.Path() / "it's.lp3").string(), 5, (folder.Path() / "out").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    const std::vector<std::string> queue = Queue();
+    UModalScript::PushFile((folder.Path() / "jobs").string());
+    Click(kMainSaveButton);
+    const std::string text = ReadBytes(folder.Path() / "jobs.lrb");
+    EXPECT_EQ(text.rfind("#! /bin/sh\n'", 0), 0u);
+    EXPECT_NE(text.find("' " + queue[0] + "\n"), std::string::npos);
+
+    UModalScript::PushResult(kDialogOK, kClearWindowID);
+    Click(kMainClearButton);
+    WriteBytes(folder.Path() / "mixed.lrb", text + "'/r' -in \"/p.lp3\" -out \"/o.mov\" -savecompressorsettings /tmp/x\n");
+    UModalScript::PushFile((folder.Path() / "mixed.lrb").string());
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    Click(kMainLoadButton);
+    EXPECT_EQ(Queue(), queue);
+    ASSERT_FALSE(UModalScript::Shown().empty());
+    const SShownDialog& told = UModalScript::Shown().back();
+    EXPECT_EQ(told.nResID, kMessageDialogID);
+    bool bNamesLine3 = false;
+    for (const auto& [id, t] : told.mapTexts)
+        bNamesLine3 = bNamesLine3 || t.find("line 3: unknown or refused switch -savecompressorsettings") != std::string::npos;
+    EXPECT_TRUE(bNamesLine3);
+
+    // A file that cannot be read keeps the queue.
+    UModalScript::PushFile((folder.Path() / "missing.lrb").string());
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    Click(kMainLoadButton);
+    EXPECT_EQ(Queue(), queue);
+}
+
+TEST_F(BatchWindows, AboutShowsTheVersionAndBuildDate)
+{
+    SModalAnswer about;
+    about.nResID = kAboutWindowID;
+    about.arrSteps.push_back(ClickStep(kOKButton));
+    UModalScript::PushAnswer(about);
+    EXPECT_TRUE(LCommander::ProcessCommandStatus(kCmdAbout).bEnabled);
+    app->ObeyCommand(kCmdAbout, nullptr);
+    const SShownDialog& shown = UModalScript::Shown().back();
+    EXPECT_EQ(shown.nResID, kAboutWindowID);
+    const std::string text = shown.mapTexts.at(kAboutVerStaticText);
+    EXPECT_EQ(text.rfind("version " + GetVersionString(LV_BUNDLE_VERSION_FOR_TESTS) + "  ", 0), 0u) << text;
+}
+
+TEST_F(BatchWindows, NewAsksBeforeEmptyingTheQueue)
+{
+    ScriptAdd((folder.Path() / "a.lp3").string(), 5, (folder.Path() / "a").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    UModalScript::PushResult(kDialogCancel, kClearWindowID);
+    app->ObeyCommand(kCmdNew, nullptr);
+    EXPECT_EQ(Queue().size(), 1u);
+    UModalScript::PushResult(kDialogOK, kClearWindowID);
+    LWindow* before = app->MainWindow();
+    app->ObeyCommand(kCmdNew, nullptr);
+    EXPECT_TRUE(Queue().empty());
+    EXPECT_EQ(app->MainWindow(), before);
+}
+
+TEST_F(BatchWindows, RendersTheDemoProjectWithTheRealRenderer)
+{
+    ASSERT_FALSE(FindRenderProgram().empty()) << "LvRender is not built";
+    ASSERT_TRUE(fs::exists(LV_DEMO_PROJECT));
+    ScriptAdd(LV_DEMO_PROJECT, 5, (folder.Path() / "frames").string(), [](LDialogBox& d) {
+        ClickBox(d, kOptStartProjCheck);
+        ClickBox(d, kOptEndProjCheck);
+        TypeFrame(d, kOptStartEdit, "1");
+        TypeFrame(d, kOptEndEdit, "5");
+        ClickBox(d, kOptAlphaCheck);
+    });
+    Click(kMainAddButton);
+    ScriptAdd(LV_DEMO_PROJECT, 1, (folder.Path() / "movie").string(), [](LDialogBox& d) {
+        TypeFrame(d, kOptEndEdit, "3");
+        ClickBox(d, kOptAlphaCheck);
+    });
+    Click(kMainAddButton);
+    ASSERT_EQ(Queue().size(), 2u);
+    EXPECT_NE(Queue()[0].find("frames.png\" -start 1 -end 5 -alpha 0"), std::string::npos) << Queue()[0];
+    EXPECT_NE(Queue()[1].find("movie.mov\" -start 1 -end 3"), std::string::npos) << Queue()[1];
+
+    Window().GetMainWindow()->resize(900, 320);
+    Click(kMainRenderButton);
+    EXPECT_EQ(Control(kMainRenderButton)->GetDescriptor(), "Stop");
+    EXPECT_FALSE(Control(kMainAddButton)->IsEnabled());
+    EXPECT_FALSE(Control(kMainClearButton)->IsEnabled());
+    EXPECT_EQ(Status(), "Job 1 of 2");
+    ASSERT_TRUE(WaitUntil([&] { return Row(1).rfind("[Frame ", 0) == 0; }, 120000)) << Row(1);
+    QTest::qWait(30);
+    const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
+    const fs::path shot = fs::path(dir ? dir : ".") / "batch_running.png";
+    EXPECT_TRUE(Window().GetMainWindow()->grab().save(QString::fromStdString(shot.string())));
+
+    ASSERT_TRUE(WaitUntil([&] { return !app->Runner().IsRunning(); }, 300000)) << Row(1) << " / " << Row(2);
+    EXPECT_EQ(Row(1).rfind("[rendered]   ", 0), 0u) << Row(1);
+    EXPECT_EQ(Row(2).rfind("[rendered]   ", 0), 0u) << Row(2);
+    EXPECT_EQ(Status(), "All 2 jobs rendered.");
+    EXPECT_EQ(Control(kMainRenderButton)->GetDescriptor(), "Render");
+    EXPECT_TRUE(Control(kMainAddButton)->IsEnabled());
+    for (int f = 1; f <= 5; ++f)
+        EXPECT_TRUE(fs::exists(folder.Path() / ("frames000" + std::to_string(f) + ".png"))) << f;
+    EXPECT_FALSE(fs::exists(folder.Path() / "frames0006.png"));
+    EXPECT_GT(fs::file_size(folder.Path() / "movie.mov"), 0u);
+    QTest::qWait(30);
+    Window().GetMainWindow()->grab().save(QString::fromStdString((shot.parent_path() / "batch_done.png").string()));
+}
+
+TEST_F(BatchWindows, StopEndsTheRealRendererAsCancelled)
+{
+    ASSERT_FALSE(FindRenderProgram().empty()) << "LvRender is not built";
+    ScriptAdd(LV_DEMO_PROJECT, 5, (folder.Path() / "long").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    ScriptAdd(LV_DEMO_PROJECT, 5, (folder.Path() / "never").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    Click(kMainRenderButton);
+    ASSERT_TRUE(WaitUntil([&] { return Row(1).rfind("[Frame ", 0) == 0; }, 120000)) << Row(1);
+    Click(kMainRenderButton);  // reads "Stop" now
+    ASSERT_TRUE(WaitUntil([&] { return !app->Runner().IsRunning(); }, 120000)) << Row(1);
+    EXPECT_EQ(Row(1).rfind("[cancelled]   ", 0), 0u) << Row(1);
+    EXPECT_EQ(Row(2).rfind("[waiting]   ", 0), 0u) << Row(2);
+    EXPECT_EQ(Status(), "Job 1 of 2 stopped the run: cancelled");
+    EXPECT_FALSE(fs::exists(folder.Path() / "never0001.png"));
+    EXPECT_EQ(Control(kMainRenderButton)->GetDescriptor(), "Render");
+}
+
+TEST_F(BatchWindows, ProjectChooserPreviewsTheThumbnailAndDates)
+{
+    SFilePreview preview;
+    ASSERT_TRUE(ProjectPreview(LV_DEMO_PROJECT, preview));
+    EXPECT_FALSE(preview.image.isNull());
+    EXPECT_LE(preview.image.width(), 200);
+    EXPECT_NE(preview.strText.find("Modified: "), std::string::npos) << preview.strText;
+    WriteBytes(folder.Path() / "not a project.lp3", "just text");
+    EXPECT_FALSE(ProjectPreview((folder.Path() / "not a project.lp3").string(), preview));
+
+    // The chooser the Add button opens carries that preview and lists projects and folders.
+    SFileAnswer answer;
+    bool bInspected = false;
+    answer.inspect = [&](QFileDialog& dialog) {
+        bInspected = true;
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Select A Lumivora Project File");
+    };
+    UModalScript::PushFileAnswer(answer);
+    Click(kMainAddButton);
+    EXPECT_TRUE(bInspected);
+    EXPECT_TRUE(Queue().empty());
+}
+
+TEST_F(BatchWindows, ModalWindowsScreenshots)
+{
+    // Each window is seen as a person sees it; the pictures land beside the test program.
+    const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
+    const fs::path shots = dir ? dir : ".";
+    auto shoot = [&](ResIDT id, const char* name, std::function<void(LDialogBox&)> prepare = {}) {
+        SModalAnswer a;
+        a.nResID = id;
+        a.arrSteps.push_back(ActionStep([=](LDialogBox& d) {
+            if (prepare)
+                prepare(d);
+            QTest::qWait(30);
+            EXPECT_TRUE(d.GetMainWindow()->grab().save(QString::fromStdString((shots / name).string())));
+        }));
+        a.arrSteps.push_back(ClickStep(kCancelButton));
+        UModalScript::PushAnswer(a);
+    };
+    CRenderBatch& b = app->Batch();
+    b.m_bSaveAlpha = b.m_bShrink = true;
+    b.m_nShrink = 25;
+    b.m_bBlurFromLPF = false;
+    b.m_bBlur = true;
+    shoot(kOptionsWindowID, "batch_options.png");
+    EXPECT_FALSE(GetOptions(app.get(), b));
+    shoot(kOutputFormatWindowID, "batch_output_type.png");
+    EXPECT_FALSE(GetOutputType(app.get(), b));
+    shoot(kEditWindowID, "batch_edit.png");
+    EXPECT_FALSE(EditCommand(app.get(), "-in \"/p/Demo.lp3\" -out \"/o/frames.png\" -start 1 -end 5 -alpha 0"));
+    shoot(kAboutWindowID, "batch_about.png");
+    AboutCommand(app.get());
+    shoot(kClearWindowID, "batch_clear.png");
+    EXPECT_FALSE(GetConfirm(app.get(), true));
+    for (const char* name : {"batch_options.png", "batch_output_type.png", "batch_edit.png", "batch_about.png",
+                             "batch_clear.png"})
+        EXPECT_TRUE(fs::exists(shots / name)) << name;
+}
