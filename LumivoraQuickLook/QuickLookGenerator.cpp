@@ -1,8 +1,10 @@
 #include "QuickLookGenerator.h"
 
+#include "AtomicFile.h"
 #include "LvThumbnailScanner.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 
 #include <array>
 #include <charconv>
@@ -168,10 +170,20 @@ int RunQuickLook(int argc, const char* const argv[])
         std::fprintf(stderr, "LumivoraQuickLook: no thumbnail to draw in %s\n", input.c_str());
         return 1;
     }
-    const QString output = QFile::decodeName(argv[4]);
-    if (!FitWithin(picture, nSize).save(output, "PNG")) {
-        QFile::remove(output);
-        std::fprintf(stderr, "LumivoraQuickLook: cannot write %s\n", argv[4]);
+    // Encoded in memory, then written through the atomic save: every write, the flush and the
+    // close are checked and the file takes its name only once complete. A thumbnail cache that
+    // finds a file keeps it, so a cut-off PNG (a full disk at the final flush, which the image
+    // writer does not report) must never appear under the output name.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!FitWithin(picture, nSize).save(&buffer, "PNG")) {
+        std::fprintf(stderr, "LumivoraQuickLook: cannot encode the thumbnail of %s\n", input.c_str());
+        return 1;
+    }
+    std::string strError;
+    if (!SaveFileAtomically(argv[4], png.constData(), static_cast<std::size_t>(png.size()), &strError)) {
+        std::fprintf(stderr, "LumivoraQuickLook: %s\n", strError.c_str());
         return 1;
     }
     return 0;

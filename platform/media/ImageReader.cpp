@@ -6,6 +6,7 @@
 
 #include "MagickSetup.h"
 #include "MediaFiles.h"
+#include "PictCheck.h"
 
 namespace lvmedia {
 
@@ -134,6 +135,7 @@ bool AnyTransparent(const std::uint8_t* pAlpha, std::size_t nCount, std::size_t 
 // Measures the file from its header, refuses sizes beyond the limits, then decodes it.
 Magick::Image DecodeChecked(const std::vector<std::uint8_t>& arrData, StillFormat eFormat, const ImageLimits& limits,
                             const std::string& strPath) {
+  if (eFormat == StillFormat::Pict) CheckPictPixelMaps(arrData, limits, strPath);
   const Magick::Image header = Decode(arrData, eFormat, true, strPath);
   CheckImageSize(static_cast<int>(std::min<std::size_t>(header.columns(), 1u << 30)),
                  static_cast<int>(std::min<std::size_t>(header.rows(), 1u << 30)), limits, strPath);

@@ -32,6 +32,7 @@ const char kPolicyXml[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <policy domain="module" rights="read|write" pattern="{BMP,BMP3,JPEG,PICT,PNG,PNG24,PNG32,PSD,SGI,TGA,TIFF,GIF}"/>
   <policy domain="resource" name="width" value="1048576"/>
   <policy domain="resource" name="height" value="1048576"/>
+  <policy domain="system" name="max-memory-request" value="2GiB"/>
 </policymap>
 )";
 
@@ -85,6 +86,18 @@ void StartMagick() {
   // enough that no coder allocates rows for a size no file of ours can have.
   Magick::ResourceLimits::width(std::uint64_t{kMaxImageSide} * 64);
   Magick::ResourceLimits::height(std::uint64_t{kMaxImageSide} * 64);
+  // What the library may hold for one process, from our own caps: the largest image we take is
+  // 16,384 x 16,384, which at 16 bits a channel fills 2 GiB of pixel cache (2.5 GiB with a
+  // palette's index channel); a coder's work buffers and the RGBA copy we take come on top. A
+  // damaged header then fails with a resource error instead of taking the machine's memory. The
+  // largest single request (a PICT row buffer of the largest image needs 1.5 GiB) is capped in
+  // the policy above. No time limit: this library counts it from its start for the whole
+  // process and ends the process when it runs out, which would stop any render longer than it.
+  constexpr MagickCore::MagickSizeType kGiB = MagickCore::MagickSizeType{1} << 30;
+  Magick::ResourceLimits::memory(3 * kGiB);
+  Magick::ResourceLimits::map(3 * kGiB);
+  Magick::ResourceLimits::area(2 * std::uint64_t{kMaxImageSide} * kMaxImageSide);
+  Magick::ResourceLimits::disk(4 * kGiB);
 }
 
 }  // namespace

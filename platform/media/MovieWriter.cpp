@@ -5,6 +5,16 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
 #include "LibavHandles.h"
 
 namespace lvmedia {
@@ -49,6 +59,10 @@ bool IsYuv(AVPixelFormat eFormat) {
 
 struct MovieWriter::Impl {
   std::string m_strPath;
+  // The movie is written under this name beside m_strPath and takes its own name only once the
+  // trailer (the sample index) is written: a movie that failed would be unplayable. Empty once
+  // renamed or removed.
+  std::string m_strTempPath;
   MovieSettings m_settings;
   int m_nTimeScale = 0;
   AvOutputPtr m_pFormat;
@@ -68,9 +82,59 @@ struct MovieWriter::Impl {
     if (nResult < 0) Fail(MediaErrorCause::WriteFailed, std::string(pszWhat) + ": " + AvErrorText(nResult));
   }
 
+  ~Impl() { Discard(); }
+
   void Open();
   void Drain();
+  void CreateTempFile();
+  void Commit();
+  // Closes and removes the unfinished file; the name it was meant for is left as it was.
+  void Discard();
 };
+
+void MovieWriter::Impl::CreateTempFile() {
+  const std::filesystem::path target(m_strPath);
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string strPattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = mkostemp(strPattern.data(), O_CLOEXEC);
+  if (fd < 0) Fail(MediaErrorCause::WriteFailed, std::string("cannot create the movie file: ") + std::strerror(errno));
+  // The permissions a movie created under its own name would have had (the process's umask, read
+  // without changing it).
+  mode_t nMask = 022;
+  if (std::FILE* pStatus = std::fopen("/proc/self/status", "r")) {
+    char szLine[128];
+    while (std::fgets(szLine, sizeof szLine, pStatus)) {
+      if (std::strncmp(szLine, "Umask:", 6) == 0) nMask = static_cast<mode_t>(std::strtoul(szLine + 6, nullptr, 8));
+    }
+    std::fclose(pStatus);
+  }
+  fchmod(fd, 0666 & ~nMask);
+  close(fd);
+  m_strTempPath = strPattern;
+}
+
+void MovieWriter::Impl::Commit() {
+  // The data reaches the disk before the name does, so a crash never leaves a named movie
+  // without its index.
+  const int fd = open(m_strTempPath.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool bSynced = fd >= 0 && fsync(fd) == 0;
+  const int nSyncError = errno;
+  if (fd >= 0) close(fd);
+  if (!bSynced) Fail(MediaErrorCause::WriteFailed, std::string("cannot flush the movie file: ") + std::strerror(nSyncError));
+  if (std::rename(m_strTempPath.c_str(), m_strPath.c_str()) != 0) {
+    Fail(MediaErrorCause::WriteFailed, std::string("cannot give the movie its name: ") + std::strerror(errno));
+  }
+  m_strTempPath.clear();
+}
+
+void MovieWriter::Impl::Discard() {
+  if (m_pFormat && m_pFormat->pb != nullptr) avio_closep(&m_pFormat->pb);
+  if (!m_strTempPath.empty()) {
+    unlink(m_strTempPath.c_str());
+    m_strTempPath.clear();
+  }
+}
 
 void MovieWriter::Impl::Open() {
   const MovieCodecInfo* pInfo = FindMovieCodec(m_settings.m_eCodec);
@@ -149,9 +213,10 @@ void MovieWriter::Impl::Open() {
   m_pStream->time_base = AVRational{1, m_nTimeScale};
   m_pStream->avg_frame_rate = pCodec->framerate;
 
+  CreateTempFile();
   AvDictionary ioOptions;
   ioOptions.Set("protocol_whitelist", kAvProtocolWhitelist);
-  Check(avio_open2(&m_pFormat->pb, AvFileUrl(m_strPath).c_str(), AVIO_FLAG_WRITE, nullptr, ioOptions.Address()),
+  Check(avio_open2(&m_pFormat->pb, AvFileUrl(m_strTempPath).c_str(), AVIO_FLAG_WRITE, nullptr, ioOptions.Address()),
         "cannot create the movie file");
   AvDictionary muxOptions;
   muxOptions.Set("video_track_timescale", std::to_string(m_nTimeScale));
@@ -247,10 +312,16 @@ void MovieWriter::Finish() {
   Impl& impl = *m_pImpl;
   if (impl.m_bFinished) return;
   impl.m_bFinished = true;
-  impl.Check(avcodec_send_frame(impl.m_pCodec.get(), nullptr), "cannot finish encoding");
-  impl.Drain();
-  impl.Check(av_write_trailer(impl.m_pFormat.get()), "cannot complete the movie");
-  impl.Check(avio_closep(&impl.m_pFormat->pb), "cannot close the movie file");
+  try {
+    impl.Check(avcodec_send_frame(impl.m_pCodec.get(), nullptr), "cannot finish encoding");
+    impl.Drain();
+    impl.Check(av_write_trailer(impl.m_pFormat.get()), "cannot complete the movie");
+    impl.Check(avio_closep(&impl.m_pFormat->pb), "cannot close the movie file");
+    impl.Commit();
+  } catch (...) {
+    impl.Discard();
+    throw;
+  }
 }
 
 int MovieWriter::FramesWritten() const { return m_pImpl->m_nFrames; }

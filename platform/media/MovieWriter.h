@@ -22,7 +22,9 @@ struct MovieSettings {
 
 class MovieWriter {
  public:
-  // Creates the file (replacing one of that name). Throws MediaError: BadArgument for a size, rate,
+  // Starts the movie in a new file beside strPath; Finish gives it that name (replacing a file of
+  // that name) once it is complete, and a movie that fails is removed instead, so no
+  // unplayable movie is ever left under strPath. Throws MediaError: BadArgument for a size, rate,
   // quality or codec out of range (an odd size for H.264), WriteFailed when the file or encoder
   // cannot be opened.
   MovieWriter(const std::string& strPath, const MovieSettings& settings);
@@ -33,7 +35,8 @@ class MovieWriter {
 
   // Adds one frame of the movie's size. Throws MediaError.
   void WriteFrame(const RgbaView& frame);
-  // Flushes the encoder and completes the file; further frames are refused. Throws MediaError.
+  // Flushes the encoder, completes the file and gives it its name; further frames are refused.
+  // Throws MediaError, and then no file is left.
   void Finish();
 
   int FramesWritten() const;

@@ -16,7 +16,7 @@ enum ERenderLogCode
 {
     kLogTotalTime = -1,        // end of a render: total and average time, the final entry
     kLogExtraArguments = 2,    // a switch came with more than one argument
-    kLogBadInputFile = 3,      // an -in or -out path does not resolve
+    kLogBadInputFile = 3,      // the -in path does not resolve
     kLogBadStartFrame = 4,     // batch run, first frame below 0
     kLogBadEndFrame = 5,       // batch run, last frame below the first
     kLogCancelled = 6,         // the user cancelled

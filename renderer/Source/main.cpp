@@ -1,7 +1,7 @@
 // LvRender: renders a project file to numbered stills or a movie from the command line,
 // without a display.
 #include "CCommandLineRender.h"
-#include "CConsoleHostServices.h"
+#include "CRenderHostServices.h"
 #include "CLvGlobal.h"
 #include "CProjectFrameSource.h"
 #include "CRenderPrefs.h"
@@ -39,7 +39,7 @@ std::unique_ptr<IFrameSource> MakeFrameSource(CRenderProject& project, const CRe
 
 int main(int argc, char** argv)
 {
-    CConsoleHostServices host;
+    CRenderHostServices host;
     Lv_SetHostServices(&host);
     Lv_RegisterCoreClasses();
     CLvGlobal::Create();
@@ -56,11 +56,13 @@ int main(int argc, char** argv)
     int nStatus = kExitRendered;
     {
         CRenderLog log(settings);
+        host.SetLog(&log);
         CCommandLineRender window(settings, log, MakeFrameSource);
         window.SetCancelFlag(&gCancelRender);
         nStatus = StartUp(argc, argv, settings, log, window);
         if (!strPrefs.empty())
             SaveRenderPrefs(strPrefs, settings, strError);
+        host.SetLog(nullptr);
     }
     CLvGlobal::Destroy();
     Lv_SetHostServices(nullptr);

@@ -5,8 +5,12 @@
 
 #include <QImage>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +60,73 @@ int RunProgram(const std::vector<std::string>& args)
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Runs the program with its standard error collected in errText and, when nMaxFileBytes > 0, a
+// limit on the size of any file it writes (writes past it fail with EFBIG, as a full disk fails
+// them with ENOSPC; a pipe is no file, so the messages get through). Returns the exit status, -1
+// when it did not exit.
+int RunProgramLimited(const std::vector<std::string>& args, std::string& errText, rlim_t nMaxFileBytes)
+{
+    std::vector<std::string> copies = args;
+    std::string exe = LV_QUICKLOOK_EXE;
+    std::vector<char*> argv{exe.data()};
+    for (std::string& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 2);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        if (nMaxFileBytes > 0) {
+            const rlimit limit{nMaxFileBytes, nMaxFileBytes};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_IGN);
+        }
+        ::execve(exe.c_str(), argv.data(), environ);
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    errText.clear();
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        errText.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A small tmpfs mounted for the scope and filled to the last byte; needs root (CI runs as root).
+class StFullTmpfs {
+public:
+    explicit StFullTmpfs(const fs::path& folder) : m_folder(folder)
+    {
+        fs::create_directories(folder);
+        if (::geteuid() != 0 || ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
+            return;
+        m_bMounted = true;
+        std::ofstream filler(folder / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            filler.flush();
+    }
+    ~StFullTmpfs()
+    {
+        if (m_bMounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    StFullTmpfs(const StFullTmpfs&) = delete;
+    StFullTmpfs& operator=(const StFullTmpfs&) = delete;
+    bool IsMounted() const { return m_bMounted; }
+
+private:
+    fs::path m_folder;
+    bool m_bMounted = false;
+};
 
 QRgb ExpectedIcon(int i)
 {
@@ -190,6 +261,40 @@ TEST_F(QuickLook, ProgramRefusesFilesWithoutUsablePicture)
     const std::string unwritable = PathOf("no/such/folder/out.png");
     EXPECT_EQ(RunProgram({"-s", "128", Write("good.lp3", project), unwritable}), 1);
     EXPECT_FALSE(fs::exists(unwritable));
+}
+
+// The final flush of the PNG fails (a full disk, or a file-size limit for a run without root):
+// the program says why, exits 1 and leaves neither the output nor its temporary file, so a
+// thumbnail cache never keeps a cut-off picture.
+TEST_F(QuickLook, ProgramOnFullFileSystemFailsAndLeavesNothing)
+{
+    const std::string input = Write("p.lp3", MakeProjectFile(150, 100, 19995));
+    std::string errText;
+    for (const char* size : {"256", "32"}) {
+        SCOPED_TRACE(size);
+        {
+            SCOPED_TRACE("file-size limit of 64 bytes");
+            const fs::path folder = m_dir / "limited";
+            fs::create_directories(folder);
+            const std::string output = (folder / "out.png").string();
+            EXPECT_EQ(RunProgramLimited({"-s", size, input, output}, errText, 64), 1);
+            EXPECT_TRUE(fs::is_empty(folder)) << "the output or its temporary file was left";
+            EXPECT_NE(errText.find("File too large"), std::string::npos) << errText;
+        }
+        const fs::path mount = m_dir / "full";
+        StFullTmpfs full(mount);
+        if (!full.IsMounted()) {
+            std::printf("not root or no tmpfs: the full-disk case is left to the file-size limit\n");
+            continue;
+        }
+        SCOPED_TRACE("full tmpfs");
+        const std::string output = (mount / "out.png").string();
+        EXPECT_EQ(RunProgramLimited({"-s", size, input, output}, errText, 0), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(mount), fs::directory_iterator()), 1)
+            << "only the filler may stay";
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_NE(errText.find("No space left on device"), std::string::npos) << errText;
+    }
 }
 
 TEST(QuickLookFit, ScalesTheLongerSideDownToSize)

@@ -1,7 +1,9 @@
 // The LvRender program end to end: started with an argument vector, no display, its own
 // configuration and state folders.
+#include "CLayer.h"
 #include "CompressorSettings.h"
 #include "ImageReader.h"
+#include "PathForms.h"
 #include "support_ProjectFile.h"
 #include "support_ProjectScene.h"
 #include "support_RenderTest.h"
@@ -9,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace
@@ -263,4 +268,86 @@ TEST_F(LvRenderProgram, EveryStillTypeReadsBackElsewhere)
         else
             EXPECT_EQ(nDifference, 0);
     }
+}
+
+namespace
+{
+void PutWord(std::vector<uint8_t>& out, unsigned nWord)
+{
+    out.push_back(static_cast<uint8_t>(nWord >> 8));
+    out.push_back(static_cast<uint8_t>(nWord));
+}
+
+// A 7 x 5 PICT whose one pixel map claims 16,000 rows and holds one: the image library's coder
+// would allocate half a gigabyte for it before finding the rows missing.
+std::vector<uint8_t> DamagedPict()
+{
+    std::vector<uint8_t> out(512, 0);
+    for (unsigned w : {0u, 0u, 0u, 5u, 7u, 0x11u, 0x2FFu, 0x9Au, 0u, 0xFFu, 0x801Cu, 0u, 0u, 16000u, 7u})
+        PutWord(out, w);
+    for (unsigned w : {0u, 4u, 0u, 0u, 72u, 0u, 72u, 0u, 16u, 32u, 3u, 8u, 0u, 0u, 0u, 0u, 0u, 0u})
+        PutWord(out, w);
+    for (unsigned w : {0u, 0u, 5u, 7u, 0u, 0u, 5u, 7u, 0x40u})
+        PutWord(out, w);
+    for (uint8_t b : {2, 0xED, 0x80, 0})
+        out.push_back(b);
+    PutWord(out, 0xFF);
+    return out;
+}
+
+std::string LogText(const std::vector<std::filesystem::path>& logs)
+{
+    std::string text;
+    for (const std::filesystem::path& log : logs)
+        text += ReadWholeFile(log);
+    return text;
+}
+} // namespace
+
+// Damaged footage costs the render neither its memory nor its time, and the render goes on
+// without it, saying so on standard error and in the log with the file's name and the cause.
+TEST_F(LvRenderProgram, DamagedFootageIsLeftOutQuicklyAndSaidSo)
+{
+    const std::filesystem::path footage = m_home.Root() / "tall.pct";
+    WriteBytes(footage, DamagedPict());
+    {
+        CSceneProject scene{SSceneSpec()};
+        auto* layer = static_cast<CLayer*>(scene.m_arrLayers[0]);
+        layer->m_strBgFolder = PathToFolderText(m_home.Root().string()).c_str();
+        layer->m_arrBgFiles.Add(CLvString("tall.pct"));
+        layer->m_bShowBg = 1;
+        ASSERT_TRUE(scene.Write(m_project, m_fixture));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "f.png").string(), "-start", "1", "-end", "10",
+                   "-log"}),
+              0)
+        << Stderr();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    EXPECT_LT(children.ru_maxrss, 300L * 1024) << "KiB at the render's peak";
+    EXPECT_LT(elapsed, std::chrono::seconds(30));
+    EXPECT_EQ(OutputFiles().size(), 10u);
+    const std::string strCause = footage.string() + ": the PICT image's pixel map";
+    EXPECT_NE(Stderr().find("the footage is left out: " + strCause), std::string::npos) << Stderr();
+    EXPECT_NE(LogText(m_home.LogFiles()).find("warning: the footage is left out: " + strCause), std::string::npos)
+        << LogText(m_home.LogFiles());
+}
+
+// A stage size from a damaged project is brought into 2..8192 with a warning naming both sizes.
+TEST_F(LvRenderProgram, StageSizeOutsideTheRangeIsUsedClampedWithAWarning)
+{
+    m_fixture.nWidth = 100000;
+    m_fixture.nHeight = 1;
+    ASSERT_TRUE(CSceneProject(SSceneSpec()).Write(m_project, m_fixture));
+    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "f.png").string(), "-start", "1", "-end", "1",
+                   "-log"}),
+              0)
+        << Stderr();
+    const std::string strLine = "the stage size of 100000 x 1 is outside 2 to 8192; 8192 x 2 is used";
+    const std::string strErr = Stderr();
+    EXPECT_NE(strErr.find("warning: " + strLine), std::string::npos) << strErr;
+    EXPECT_EQ(strErr.find(strLine), strErr.rfind(strLine)) << "said once: " << strErr;
+    EXPECT_NE(LogText(m_home.LogFiles()).find("warning: " + strLine), std::string::npos) << LogText(m_home.LogFiles());
 }

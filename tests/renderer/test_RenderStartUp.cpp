@@ -224,5 +224,63 @@ TEST_F(RenderStartUp, Log_OfARenderRunAndOfABadPath)
                                                        "\nRender started: <time>\n"
                                                        "warning: extra arguments -- ignored\n");
     EXPECT_EQ(ReadWholeFile(files[1]), "LvRender logfile\n----------------------\n"
-                                       "error: missing or invalid input file\n");
+                                       "error: missing or invalid input file\n"
+                                       "error: the project " + m_strProject + ".gone does not exist\n");
+}
+
+// Every way a path fails to resolve ends with status 3 and one line on standard error naming the
+// path and the cause; the log (with -log) has the same line, so a missing output folder is no
+// longer blamed on the input.
+TEST_F(RenderStartUp, BadPath_PrintsOneLineNamingThePathAndItsCause)
+{
+    struct SCase
+    {
+        const char* pszName;
+        std::vector<std::string> args;
+        std::string strLine;
+    };
+    const std::string P = m_strProject, O = m_strOutDir + "/shot.png";
+    std::ofstream(m_strOutDir + "/plain") << "a file";
+    const SCase CASES[] = {
+        {"missing project", {"-in", P + ".gone", "-out", O}, "the project " + P + ".gone does not exist"},
+        {"project is a folder", {"-in", m_strOutDir, "-out", O}, "the project " + m_strOutDir + " is a folder, not a file"},
+        {"no project", {"-in", "-out", O}, "no project was given (-in)"},
+        {"output folder missing",
+         {"-in", P, "-out", m_strOutDir + "/gone/shot.png"},
+         "the output folder " + m_strOutDir + "/gone does not exist"},
+        {"output folder is a file",
+         {"-in", P, "-out", m_strOutDir + "/plain/shot.png"},
+         "the output folder " + m_strOutDir + "/plain is not a folder"},
+        {"output is a folder", {"-in", P, "-out", m_strOutDir}, "the output " + m_strOutDir + " is a folder, not a file"},
+        {"output names a folder", {"-in", P, "-out", m_strOutDir + "/"}, "the output " + m_strOutDir + "/ names a folder, not a file"},
+    };
+    for (const SCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszName);
+        for (const std::filesystem::path& file : m_state.LogFiles())
+            std::filesystem::remove(file);
+        m_settings = CRenderSettings();
+        std::vector<const char*> argv{"LvRender", "-log"};
+        for (const std::string& str : c.args)
+            argv.push_back(str.c_str());
+        std::FILE* pErr = std::tmpfile();
+        ASSERT_NE(pErr, nullptr);
+        {
+            CRenderLog log(m_settings);
+            EXPECT_EQ(StartUp(int(argv.size()), argv.data(), m_settings, log, m_window, pErr), kExitBadPath);
+        }
+        std::rewind(pErr);
+        std::string strErr;
+        for (int ch; (ch = std::fgetc(pErr)) != EOF;)
+            strErr += static_cast<char>(ch);
+        std::fclose(pErr);
+        EXPECT_EQ(strErr, "LvRender: " + c.strLine + "\n");
+        const std::vector<std::filesystem::path> logs = m_state.LogFiles();
+        ASSERT_EQ(logs.size(), 1u);
+        std::ifstream in(logs[0]);
+        const std::string strLog{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_NE(strLog.find("error: " + c.strLine), std::string::npos) << strLog;
+        const bool bInput = c.strLine.find("project") != std::string::npos;
+        EXPECT_EQ(strLog.find("missing or invalid input file") != std::string::npos, bInput) << strLog;
+    }
 }

@@ -5,6 +5,7 @@
 #include "CEmitter.h"
 #include "CEmitterType.h"
 #include "CForce.h"
+#include "CHostServices.h"
 #include "CLayer.h"
 #include "CLvArchiveException.h"
 #include "CLvGlobal.h"
@@ -113,8 +114,19 @@ void CStageModel::ResetForNewProject(const CLvGlobal& g)
 
 void CStageModel::ClampAfterRead()
 {
+    const int storedWidth = m_nStageWidth;
+    const int storedHeight = m_nStageHeight;
     m_nStageWidth = std::clamp(m_nStageWidth, kMinStageSide, kMaxStageSide);
     m_nStageHeight = std::clamp(m_nStageHeight, kMinStageSide, kMaxStageSide);
+    // A damaged project with a huge stage would otherwise render for minutes at the largest size
+    // and report success.
+    if (m_nStageWidth != storedWidth || m_nStageHeight != storedHeight)
+        Lv_GetHostServices().Log(LvLogLevel::kWarning,
+                                 "the stage size of " + std::to_string(storedWidth) + " x " +
+                                     std::to_string(storedHeight) + " is outside " + std::to_string(kMinStageSide) +
+                                     " to " + std::to_string(kMaxStageSide) + "; " +
+                                     std::to_string(m_nStageWidth) + " x " + std::to_string(m_nStageHeight) +
+                                     " is used");
     m_nBlurFrames = std::max(m_nBlurFrames, kMinBlurFrames);
 }
 

@@ -15,6 +15,7 @@
 #include "CParticle.h"
 #include "CParticleScene.h"
 #include "LvCurves.h"
+#include "LvFrameMath.h"
 #include "LvGeometry.h"
 #include "LvRandom.h"
 #include "LvSimulation.h"
@@ -79,7 +80,7 @@ void MoveAlongPath(CEmitter& e, int frame)
         if (key->m_nFrame >= frame)
         {
             auto* prev = static_cast<CKey*>(keys[k - 1]);
-            const int span = key->m_nFrame - prev->m_nFrame;
+            const int64_t span = Lv_FrameSpan(prev->m_nFrame, key->m_nFrame);
             // Two keys on one frame (a damaged file) would divide by zero: take the later.
             const float t = span == 0 ? 1.0f : (f - static_cast<float>(prev->m_nFrame)) / static_cast<float>(span);
             key->GetValues(prev, t, &e.m_fX, &e.m_fY);

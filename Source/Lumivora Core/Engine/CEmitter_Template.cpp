@@ -15,6 +15,7 @@
 #include "CSingle.h"
 #include "LvCurves.h"
 #include "LvKeyShift.h"
+#include "LvOwnedObjects.h"
 
 #include <cmath>
 
@@ -205,20 +206,11 @@ void CEmitter::UpdateTypeIndex()
 
 void CEmitter::LoadTemplateList(CLvArchive& ar)
 {
-    // Asking the archive for templates refuses an object of another class before it is made,
-    // so nothing read here can go astray.
-    m_arrEmitterTypes.RemoveAll();
-    const uint32_t count = ar.ReadCount(2);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        CLvObject* type = ar.ReadObject(LV_RUNTIME_CLASS(CEmitterType));
-        if (type == nullptr)
-        {
-            m_arrEmitterTypes.RemoveAll();
-            ar.ThrowException(CLvArchiveException::kBadClass);
-        }
-        m_arrEmitterTypes.Add(type);
-    }
+    // The templates belong to the project's or the folder's list, stored before the emitter:
+    // the list holds references back to them. Asking the archive for templates refuses an
+    // object of another class before it is made; a template first met here would be owned by
+    // nothing, and is refused too.
+    Lv_ReadReferencedObjects(ar, m_arrEmitterTypes, LV_RUNTIME_CLASS(CEmitterType));
 }
 
 void CEmitter::PositionAttachedParticles(float oldX, float oldY, int detach)

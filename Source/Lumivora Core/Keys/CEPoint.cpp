@@ -1,6 +1,7 @@
 #include "CEPoint.h"
 
 #include "CPointKey.h"
+#include "LvFrameMath.h"
 #include "LvKeyArrays.h"
 #include "LvOwnedObjects.h"
 #include "LvKeyLayouts.h"
@@ -63,9 +64,9 @@ void CEPoint::GotoFrame(int frame)
         if (key->m_nFrame > frame)
         {
             const CPointKey* prev = KeyAt(m_arrKeys, i - 1);
-            const int span = key->m_nFrame - prev->m_nFrame;
+            const int64_t span = Lv_FrameSpan(prev->m_nFrame, key->m_nFrame);
             // Two keys on one frame (a damaged file) would divide by zero: the earlier holds.
-            const float f = span == 0 ? 0.0f : float(frame - prev->m_nFrame) / float(span);
+            const float f = span == 0 ? 0.0f : float(Lv_FrameSpan(prev->m_nFrame, frame)) / float(span);
             m_fX = prev->m_fX + (key->m_fX - prev->m_fX) * f;
             m_fY = prev->m_fY + (key->m_fY - prev->m_fY) * f;
             return;

@@ -2,6 +2,7 @@
 
 #include "CKey.h"
 #include "CLayer.h"
+#include "LvFrameMath.h"
 #include "LvGL.h"
 #include "LvMotionPath.h"
 
@@ -61,8 +62,8 @@ void Lv_DrawMotionPath(const CLvObArray& path)
     {
         CKey* prev = Lv_PathKey(path, i - 1);
         const CKey* key = Lv_PathKey(path, i);
-        const int span = key->m_nFrame - prev->m_nFrame;
-        for (int f = 0; f < span; ++f)
+        const int64_t span = Lv_FrameSpan(prev->m_nFrame, key->m_nFrame);
+        for (int64_t f = 0; f < span; ++f)
         {
             float x = 0;
             float y = 0;

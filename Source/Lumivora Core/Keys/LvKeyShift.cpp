@@ -8,5 +8,8 @@ void Lv_ShiftKeysLater(CLvObArray& keys, int n)
         return;
     keys.InsertAt(1, new CDataKey(static_cast<CDataKey*>(keys[0])));
     for (int i = 1; i < keys.GetSize(); ++i)
-        static_cast<CDataKey*>(keys[i])->m_nFrame += n;
+    {
+        auto* key = static_cast<CDataKey*>(keys[i]);
+        key->m_nFrame = Lv_AddFrames(key->m_nFrame, n);
+    }
 }

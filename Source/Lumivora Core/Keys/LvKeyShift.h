@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CLvObArray.h"
+#include "LvFrameMath.h"
 
 #include <algorithm>
 
@@ -19,7 +20,7 @@ void Lv_ShiftKeysBack(CLvObArray& keys, int f)
     for (int i = 0; i < keys.GetSize(); ++i)
     {
         TKey* key = static_cast<TKey*>(keys[i]);
-        key->m_nFrame = std::max(0, key->m_nFrame - f);
+        key->m_nFrame = std::max(0, Lv_AddFrames(key->m_nFrame, -int64_t{f}));
     }
     for (int i = 0; i + 1 < keys.GetSize();)
     {

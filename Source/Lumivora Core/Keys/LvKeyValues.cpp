@@ -2,6 +2,7 @@
 
 #include "CDataKey.h"
 #include "CLvObArray.h"
+#include "LvFrameMath.h"
 
 namespace
 {
@@ -45,10 +46,10 @@ float Lv_LinearValue(const CLvObArray& keys, int frame)
         if (frame < key->m_nFrame)
         {
             const CDataKey* prev = DataKeyAt(keys, i - 1);
-            const int span = key->m_nFrame - prev->m_nFrame;
+            const int64_t span = Lv_FrameSpan(prev->m_nFrame, key->m_nFrame);
             return span == 0 ? prev->m_fValue
                              : prev->m_fValue + (key->m_fValue - prev->m_fValue) *
-                                                    static_cast<float>(frame - prev->m_nFrame) /
+                                                    static_cast<float>(Lv_FrameSpan(prev->m_nFrame, frame)) /
                                                     static_cast<float>(span);
         }
     }

@@ -4,6 +4,7 @@
 #include "CKey.h"
 #include "CLvGlobal.h"
 #include "CPointKey.h"
+#include "LvFrameMath.h"
 
 #include <cmath>
 
@@ -218,10 +219,10 @@ bool Lv_PathPosition(const CLvObArray& path, int frame, float& x, float& y)
         if (frame < key->m_nFrame)
         {
             CKey* prev = Lv_PathKey(path, i - 1);
-            const int span = key->m_nFrame - prev->m_nFrame;
+            const int64_t span = Lv_FrameSpan(prev->m_nFrame, key->m_nFrame);
             // Two keys on one frame (a damaged file) leave no time between them: the earlier
             // key holds.
-            const float t = span == 0 ? 0.0f : (1.0f / static_cast<float>(span)) * static_cast<float>(frame - prev->m_nFrame);
+            const float t = span == 0 ? 0.0f : (1.0f / static_cast<float>(span)) * static_cast<float>(Lv_FrameSpan(prev->m_nFrame, frame));
             key->GetValues(prev, t, &x, &y);
             return true;
         }

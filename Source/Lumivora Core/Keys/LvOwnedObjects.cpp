@@ -31,3 +31,30 @@ void Lv_ReadOwnedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass*
     if (pClass != nullptr)
         Lv_CheckLoadedKeys(ar, arr, pClass);
 }
+
+void Lv_ReadReferencedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass* pClass)
+{
+    arr.RemoveAll();
+    const uint32_t count = ar.ReadCount(2);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint64_t before = ar.GetPosition();
+        CLvObject* pOb = ar.ReadObject(pClass);
+        if (pOb == nullptr)
+        {
+            arr.RemoveAll();
+            ar.ThrowException(CLvArchiveException::kBadClass);
+        }
+        if (ar.GetPosition() - before > kLongestBackReference)
+        {
+            // Deleting it here would leave the archive's table pointing at its freed parts,
+            // which the rest of the file could still refer back to.
+            CLvObArray orphan;
+            orphan.Add(pOb);
+            ar.RetireLoaded(orphan);
+            arr.RemoveAll();
+            ar.ThrowException(CLvArchiveException::kBadIndex);
+        }
+        arr.Add(pOb);
+    }
+}

@@ -13,3 +13,10 @@ class CLvRuntimeClass;
 // (Lv_CheckLoadedKeys). Elements the array held before are deleted first; after an exception the array holds
 // the elements read so far and null entries.
 void Lv_ReadOwnedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass* pClass);
+
+// Reads a stored array that refers to objects owned elsewhere (a super emitter's templates):
+// every element must be a back-reference to an object of pClass read earlier, which therefore
+// has its owner. A null reference or another class raises cause 6; a new object would be owned
+// by nothing, so it is handed to the archive (freed with it) and raises cause 5. The array
+// does not own its elements and is empty after an exception.
+void Lv_ReadReferencedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass* pClass);

@@ -3,6 +3,7 @@
 #include "CAlphaPoint.h"
 #include "CColorPoint.h"
 #include "CMultiTexture.h"
+#include "LvFrameMath.h"
 
 #include <algorithm>
 
@@ -214,7 +215,7 @@ void CEmParticleType::AdjustFirstFrame(int n)
             continue;
         keys.InsertAt(1, new CDataKey(FrameKey(keys, 0)));
         for (int i = 1; i < keys.GetSize(); ++i)
-            FrameKey(keys, i)->m_nFrame += n;
+            FrameKey(keys, i)->m_nFrame = Lv_AddFrames(FrameKey(keys, i)->m_nFrame, n);
     }
 }
 
@@ -224,7 +225,7 @@ void CEmParticleType::AdjustToFrame0(int n)
     {
         CLvObArray& keys = *GetArrayFromIndex(id);
         for (int i = 0; i < keys.GetSize(); ++i)
-            FrameKey(keys, i)->m_nFrame = std::max(0, FrameKey(keys, i)->m_nFrame - n);
+            FrameKey(keys, i)->m_nFrame = std::max(0, Lv_AddFrames(FrameKey(keys, i)->m_nFrame, -int64_t{n}));
         int i = 0;
         while (i + 1 < keys.GetSize())
         {

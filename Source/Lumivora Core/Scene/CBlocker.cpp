@@ -6,6 +6,7 @@
 #include "CLayer.h"
 #include "CLvArchive.h"
 #include "CLvGlobal.h"
+#include "LvFrameMath.h"
 #include "LvGeometry.h"
 #include "LvKeyLayouts.h"
 #include "LvMotionPath.h"
@@ -116,7 +117,7 @@ int CBlocker::GotoFrame(int frame)
                 if (key->m_nFrame < frame)
                     continue;
                 CKey* prev = Lv_PathKey(m_arrPath, i - 1);
-                const int span = key->m_nFrame - prev->m_nFrame;
+                const int64_t span = Lv_FrameSpan(prev->m_nFrame, key->m_nFrame);
                 const float t = span == 0 ? 0.0f : (tf - static_cast<float>(prev->m_nFrame)) / static_cast<float>(span);
                 key->GetValues(prev, t, &m_fX, &m_fY);
                 break;

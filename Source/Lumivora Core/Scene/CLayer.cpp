@@ -10,6 +10,7 @@
 #include "CLayerData.h"
 #include "CLvGlobal.h"
 #include "LvCurves.h"
+#include "LvFrameMath.h"
 #include "LvKeyArrays.h"
 #include "LvMotionPath.h"
 
@@ -147,8 +148,8 @@ int CLayer::AddKey2(int frame, float dx, float dy)
         if (at < count)
         {
             const CKey* next = Lv_PathKey(m_arrOffsetKeys, at);
-            const float f = static_cast<float>(frame - prev->m_nFrame) /
-                            static_cast<float>(next->m_nFrame - prev->m_nFrame);
+            const float f = static_cast<float>(Lv_FrameSpan(prev->m_nFrame, frame)) /
+                            static_cast<float>(Lv_FrameSpan(prev->m_nFrame, next->m_nFrame));
             x += (next->m_fX - x) * f;
             y += (next->m_fY - y) * f;
         }
@@ -226,7 +227,7 @@ CLayer::SOffset CLayer::Correction(int start) const
             ++last;
         const CKey* a = Lv_PathKey(m_arrOffsetKeys, first);
         const CKey* e = Lv_PathKey(m_arrOffsetKeys, last);
-        const int span = e->m_nFrame - a->m_nFrame;
+        const int64_t span = Lv_FrameSpan(a->m_nFrame, e->m_nFrame);
         if (last > first && span > 0)
         {
             // The next segment carries on where this one ended, plus one frame of its
@@ -265,7 +266,7 @@ CLayer::SOffset CLayer::PathPositionAt(int frame) const
         if (frame == next->m_nFrame && next->m_bJoined)
             t -= 0.5f;
     }
-    const int span = next->m_nFrame - prev->m_nFrame;
+    const int64_t span = Lv_FrameSpan(prev->m_nFrame, next->m_nFrame);
     if (span <= 0)
         return {next->m_fX, next->m_fY};
     const float f = (t - static_cast<float>(prev->m_nFrame)) / static_cast<float>(span);

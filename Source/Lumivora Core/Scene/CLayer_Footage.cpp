@@ -411,8 +411,11 @@ int CLayer::LoadBgImage()
             image = lvmedia::ImageReader::Read(path);
             loaded = true;
         }
-        catch (const lvmedia::MediaError&)
+        catch (const lvmedia::MediaError& error)
         {
+            // The message box below does not say which file or why; a render goes on without
+            // the footage and its log says so.
+            Lv_GetHostServices().Log(LvLogLevel::kWarning, std::string("the footage is left out: ") + error.what());
         }
     }
     if (!loaded)

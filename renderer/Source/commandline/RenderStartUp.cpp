@@ -39,8 +39,62 @@ std::optional<std::filesystem::path> ResolveOutputPath(const std::string& strPat
     return path;
 }
 
+namespace
+{
+// What is at a path that should be a file: "" when a regular file, else its cause.
+std::string WhyNotAFile(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return "does not exist";
+    if (ec)
+        return "cannot be reached: " + ec.message();
+    if (status.type() == std::filesystem::file_type::directory)
+        return "is a folder, not a file";
+    if (status.type() != std::filesystem::file_type::regular)
+        return "is not a regular file";
+    return {};
+}
+
+int BadPath(const std::string& strMessage, CRenderLog& log, std::FILE* pErr)
+{
+    std::fprintf(pErr, "LvRender: %s\n", strMessage.c_str());
+    std::fflush(pErr);
+    log.LogText("error: " + strMessage);
+    return kExitBadPath;
+}
+} // namespace
+
+std::string DescribeBadInputPath(const std::string& strPath)
+{
+    if (strPath.empty())
+        return "no project was given (-in)";
+    if (ResolveInputPath(strPath))
+        return {};
+    const std::optional<std::filesystem::path> path = Absolute(strPath);
+    return "the project " + strPath + " " + (path ? WhyNotAFile(*path) : std::string("is not a usable path"));
+}
+
+std::string DescribeBadOutputPath(const std::string& strPath)
+{
+    if (strPath.empty())
+        return "no output was given (-out)";
+    if (ResolveOutputPath(strPath))
+        return {};
+    const std::optional<std::filesystem::path> path = Absolute(strPath);
+    if (!path || !path->has_filename())
+        return "the output " + strPath + " names a folder, not a file";
+    std::error_code ec;
+    if (std::filesystem::is_directory(*path, ec))
+        return "the output " + strPath + " is a folder, not a file";
+    const std::string strWhy = WhyNotAFile(path->parent_path());
+    return "the output folder " + path->parent_path().string() + " " +
+           (strWhy == "is not a regular file" || strWhy.empty() ? std::string("is not a folder") : strWhy);
+}
+
 int StartUp(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log,
-            IRenderWindow& window)
+            IRenderWindow& window, std::FILE* pErr)
 {
     if (!ParseCommandLine(argc, argv, settings, log))
     {
@@ -53,17 +107,14 @@ int StartUp(int argc, const char* const* argv, CRenderSettings& settings, CRende
     if (!project)
     {
         log.Log(kLogBadInputFile);
-        return kExitBadPath;
+        return BadPath(DescribeBadInputPath(settings.m_strProjectPath), log, pErr);
     }
     if (!window.LoadProjectFile(*project))
         return kExitFailed;
 
     const std::optional<std::filesystem::path> output = ResolveOutputPath(settings.m_strOutputPath);
     if (!output)
-    {
-        log.Log(kLogBadInputFile);
-        return kExitBadPath;
-    }
+        return BadPath(DescribeBadOutputPath(settings.m_strOutputPath), log, pErr);
     if (!window.ChangeOutputFileName(*output))
         return kExitFailed;
 

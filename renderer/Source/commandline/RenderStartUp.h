@@ -4,6 +4,7 @@
 #include "CRenderLog.h"
 #include "CRenderSettings.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -44,8 +45,14 @@ std::optional<std::filesystem::path> ResolveInputPath(const std::string& strPath
 // An -out path resolves when it has a file name and its folder exists; the file need not.
 std::optional<std::filesystem::path> ResolveOutputPath(const std::string& strPath);
 
+// Why an -in or -out path does not resolve, as a line naming the path ("the project /a/b does
+// not exist"); empty when it resolves.
+std::string DescribeBadInputPath(const std::string& strPath);
+std::string DescribeBadOutputPath(const std::string& strPath);
+
 // Reads the command line, and for a render run resolves the paths, reads the project,
 // chooses the output, reads the command line again so that every switch wins over the
-// project, and renders. Returns the exit status of the run.
+// project, and renders. Returns the exit status of the run. A path that does not resolve
+// (status 3) is reported on pErr and in the log, with its cause.
 int StartUp(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log,
-            IRenderWindow& window);
+            IRenderWindow& window, std::FILE* pErr = stderr);

@@ -7,6 +7,7 @@
 #include "LvCurves.h"
 #include "LvKeyArrays.h"
 #include "support_global.h"
+#include "support_leaks.h"
 #include "support_library.h"
 
 #include <gtest/gtest.h>
@@ -252,4 +253,23 @@ TEST_F(EmitterArchiveTest, SuperEmitterTemplateThatIsNoTemplate_IsRefused)
     int cause = 0;
     LoadEmitter(w.Result(), &cause);
     EXPECT_EQ(cause, CLvArchiveException::kBadClass);
+}
+
+TEST_F(EmitterArchiveTest, SuperEmitterTemplateFirstMetInItsList_IsRefusedAndFreed)
+{
+    // Templates written inside the list rather than in an owner's list before it: read as new
+    // objects there, nothing would own them.
+    CEmitterType a;
+    CEmitterType b;
+    CEmitter super;
+    super.m_bSuperEmitter = 1;
+    super.m_arrEmitterTypes.Add(&a);
+    super.m_arrEmitterTypes.Add(&b);
+    const Bytes bytes = StoreBytes([&](CLvArchive& ar) { ar.WriteObject(&super); });
+    super.m_arrEmitterTypes.RemoveAll();
+
+    int cause = 0;
+    EXPECT_EQ(LoadEmitter(bytes, &cause), nullptr);
+    EXPECT_EQ(cause, CLvArchiveException::kBadIndex);
+    EXPECT_FALSE(Lv_TestLeaksFound());
 }

@@ -6,10 +6,14 @@
 #include "CKey.h"
 #include "CLvArchive.h"
 #include "CPointKey.h"
+#include "LvKeyArrays.h"
+#include "LvKeyShift.h"
+#include "LvKeyValues.h"
 #include "support_global.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -447,6 +451,58 @@ TEST_F(KeysTest, EmissionPointWithKeysOnOneFrameStaysFinite)
     static_cast<CPointKey*>(point.m_arrKeys[1])->m_nFrame = 5;
     point.GotoFrame(2);
     EXPECT_EQ(point.m_fX, 4);
+}
+
+// Frames from a file may be any int; shifting or interpolating between the ends of the range
+// must neither wrap around nor overflow (a sanitizer build stops on the first overflow).
+TEST_F(KeysTest, KeysAtTheEndsOfInt_ShiftAndInterpolateWithoutOverflow)
+{
+    auto keysAt = [](std::vector<int> frames) {
+        auto keys = std::make_unique<CLvObArray>();
+        for (size_t i = 0; i < frames.size(); ++i)
+        {
+            auto* key = new CDataKey(static_cast<float>(i));
+            key->m_nFrame = frames[i];
+            keys->Add(key);
+        }
+        return keys;
+    };
+    auto framesOf = [](const CLvObArray& keys) {
+        std::vector<int> out;
+        for (int i = 0; i < keys.GetSize(); ++i)
+            out.push_back(static_cast<CDataKey*>(keys[i])->m_nFrame);
+        return out;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<int> frames;
+        int shift;
+        bool later; // Lv_ShiftKeysLater by shift, or Lv_ShiftKeysBack by shift
+        std::vector<int> expected;
+    };
+    const Case CASES[] = {
+        {"later past INT_MAX stops there", {0, INT_MAX - 1}, 4, true, {0, 4, INT_MAX}},
+        {"later by INT_MIN stops at INT_MIN", {0, 5}, INT_MIN, true, {0, INT_MIN, INT_MIN + 5}},
+        {"back from INT_MIN stops at 0", {INT_MIN, 20}, 9, false, {0, 11}},
+        {"back by INT_MIN stops at INT_MAX", {5}, INT_MIN, false, {INT_MAX}},
+    };
+    for (const Case& c : CASES)
+    {
+        SCOPED_TRACE(c.what);
+        auto keys = keysAt(c.frames);
+        if (c.later)
+            Lv_ShiftKeysLater(*keys, c.shift);
+        else
+            Lv_ShiftKeysBack<CDataKey>(*keys, c.shift);
+        EXPECT_EQ(framesOf(*keys), c.expected);
+        Lv_DeleteObjects(*keys);
+    }
+
+    auto ends = keysAt({INT_MIN, INT_MAX});
+    EXPECT_NEAR(Lv_LinearValue(*ends, 0), 0.5f, 1e-6f);
+    EXPECT_NEAR(Lv_LinearValue(*ends, INT_MIN + 1), 0.0f, 1e-6f);
+    Lv_DeleteObjects(*ends);
 }
 
 TEST_F(KeysTest, CopiedEmissionPointOwnsItsOwnKeys)

@@ -7,6 +7,7 @@
 #include "CTextureGroup.h"
 #include "LvLibraryFile.h"
 #include "support_global.h"
+#include "support_leaks.h"
 #include "support_library.h"
 
 #include <gtest/gtest.h>
@@ -360,4 +361,31 @@ TEST_F(LibraryFileTest, Folder_StoresItsNameAndTwoCountsAndRefusesOtherLayoutsOr
     }));
     EXPECT_EQ(LoadBytes(w.Result(), [&](CLvArchive& ar) { delete ar.ReadObject(nullptr); }),
               CLvArchiveException::kBadIndex);
+}
+
+TEST_F(LibraryFileTest, SuperEmitterUsingATemplateOfALaterFolder_FailsAndFreesWhatItRead)
+{
+    // The first folder's emitter is a super emitter of the second folder's template, so the
+    // template is written inside its list, before the folder that owns it: the file's owner
+    // list then refers back to it, which no owner list takes.
+    AddTestFolder(m_app.m_arrEmitterGroups, "Uses", 1, 1);
+    AddTestFolder(m_app.m_arrEmitterGroups, "Owns", 1, 2);
+    CEmitter* super = Folder(0)->GetEmitter(0);
+    super->m_bSuperEmitter = 1;
+    super->m_arrEmitterTypes.Add(Folder(1)->GetEmitterType(0));
+    const std::string path = Save("later.lv3");
+    super->m_arrEmitterTypes.RemoveAll();
+    m_app.DeleteGlobalData();
+
+    int cause = 0;
+    try
+    {
+        m_app.LoadLibrary(path.c_str());
+    }
+    catch (const CLvArchiveException& e)
+    {
+        cause = e.m_cause;
+    }
+    EXPECT_EQ(cause, CLvArchiveException::kBadIndex);
+    EXPECT_FALSE(Lv_TestLeaksFound());
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -188,6 +189,25 @@ TEST_F(ParticleTypeTest, AdjustFirstFrameHoldsTheFirstValue)
     EXPECT_NE(pt.m_arrSizeX[1], pt.m_arrSizeX[0]);
     EXPECT_EQ(Frames(pt, 103), (std::vector<int>{5}));
     EXPECT_EQ(pt.m_arrOLSizeX.GetSize(), 2); // life curves are not in frames
+}
+
+// A key frame of INT_MIN or INT_MAX from a file: the shifts clamp instead of overflowing (the
+// fuzz target's input that showed it had a key at INT_MIN).
+TEST_F(ParticleTypeTest, AdjustFramesAtTheEndsOfInt_ClampWithoutOverflow)
+{
+    CEmParticleType pt;
+    SetFrames(pt, 108, {INT_MIN, 20});
+    pt.AdjustToFrame0(9);
+    EXPECT_EQ(Frames(pt, 108), (std::vector<int>{0, 11}));
+    SetFrames(pt, 108, {5});
+    pt.AdjustToFrame0(INT_MIN);
+    EXPECT_EQ(Frames(pt, 108), (std::vector<int>{INT_MAX}));
+    SetFrames(pt, 102, {0, INT_MAX - 1});
+    pt.AdjustFirstFrame(4);
+    EXPECT_EQ(Frames(pt, 102), (std::vector<int>{0, 4, INT_MAX}));
+    SetFrames(pt, 102, {INT_MIN, 0});
+    pt.AdjustFirstFrame(-4);
+    EXPECT_EQ(Frames(pt, 102), (std::vector<int>{INT_MIN, INT_MIN, -4}));
 }
 
 TEST_F(ParticleTypeTest, AdjustToFrame0KeepsTheLastKeyThatLandsOnZero)

@@ -5,6 +5,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// Whether the reference at the archive's position brings a new object (its tag carries the
+// class flag) rather than naming one read before, which already has its owner.
+bool NextIsNewObject(const uint8_t* data, size_t size, uint64_t pos)
+{
+    if (pos + 2 > size)
+        return false;
+    const uint16_t tag = static_cast<uint16_t>(data[pos] | data[pos + 1] << 8);
+    if (tag != 0x7FFF)
+        return (tag & 0x8000) != 0;
+    return pos + 6 <= size && (data[pos + 5] & 0x80) != 0;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -14,18 +31,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)registered;
 
-    CLvArchive ar;
-    ar.CreateMemory(0, data, size);
-    try
+    // The objects read at the top level belong to the harness, as a document's would to it.
+    std::vector<std::unique_ptr<CLvObject>> owned;
     {
-        while (ar.GetRemaining() > 0)
-            ar.ReadObject(nullptr);
+        CLvArchive ar;
+        ar.CreateMemory(0, data, size);
+        try
+        {
+            while (ar.GetRemaining() > 0)
+            {
+                const bool isNew = NextIsNewObject(data, size, ar.GetPosition());
+                CLvObject* pOb = ar.ReadObject(nullptr);
+                // Test objects are freed together below, whoever refers to them.
+                if (isNew && pOb != nullptr && dynamic_cast<CTestTracked*>(pOb) == nullptr)
+                    owned.emplace_back(pOb);
+            }
+        }
+        catch (const CLvArchiveException& e)
+        {
+            if (e.m_cause < 3 || e.m_cause > 11)
+                __builtin_trap();
+        }
     }
-    catch (const CLvArchiveException& e)
-    {
-        if (e.m_cause < 3 || e.m_cause > 11)
-            __builtin_trap();
-    }
+    // Later objects may refer to earlier ones, never the reverse: free the newest first.
+    while (!owned.empty())
+        owned.pop_back();
     // The test objects do not own one another; free whatever the input made.
     CTestTracked::DeleteAll();
     return 0;

@@ -2,13 +2,17 @@
 // file (quality, compression, orientation), names that must stay plain names, and damaged input.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "ImageReader.h"
 #include "ImageWriter.h"
+#include "MediaProbe.h"
 #include "support_media.h"
 
 using namespace lvmedia;
@@ -378,6 +382,87 @@ TEST(ImageReader, DamagedUnsupportedAndOversizedFilesGiveClearErrors) {
       EXPECT_EQ(error.Cause(), MediaErrorCause::OpenFailed) << error.what();
     }
   }
+}
+
+namespace {
+
+void PutWord(std::vector<std::uint8_t>& arrOut, unsigned nWord) {
+  arrOut.push_back(static_cast<std::uint8_t>(nWord >> 8));
+  arrOut.push_back(static_cast<std::uint8_t>(nWord));
+}
+
+// A version 2 PICT of 7 x 5 pixels whose one DirectBitsRect claims a pixel map of 7 x nMapRows
+// and carries nStoredRows packed rows. With fewer rows stored than claimed it is what a damaged
+// file looks like to the library's coder, which allocates the whole map (32 KiB a row) before it
+// reads a row.
+std::vector<std::uint8_t> PictWithPixelMap(unsigned nMapRows, unsigned nStoredRows) {
+  std::vector<std::uint8_t> arrOut(512, 0);
+  for (const unsigned nWord : {0x0000u, 0u, 0u, 5u, 7u, 0x0011u, 0x02FFu, 0x009Au, 0x0000u, 0x00FFu, 0x801Cu}) {
+    PutWord(arrOut, nWord);
+  }
+  for (const unsigned nWord : {0u, 0u, nMapRows, 7u}) PutWord(arrOut, nWord);  // bounds
+  // Pixel map: version, packing 4, packed size, 72 dpi both ways, direct pixels of 32 bits in
+  // three components of 8, plane bytes, table, reserved.
+  for (const unsigned nWord : {0u, 4u, 0u, 0u, 72u, 0u, 72u, 0u, 16u, 32u, 3u, 8u, 0u, 0u, 0u, 0u, 0u, 0u}) {
+    PutWord(arrOut, nWord);
+  }
+  for (int i = 0; i < 2; ++i) {
+    for (const unsigned nWord : {0u, 0u, 5u, 7u}) PutWord(arrOut, nWord);  // source, destination
+  }
+  PutWord(arrOut, 0x0040);  // transfer mode
+  for (unsigned nRow = 0; nRow < nStoredRows; ++nRow) {
+    arrOut.push_back(2);  // a packed row: a run of 21 bytes
+    arrOut.push_back(0xED);
+    arrOut.push_back(0x80);
+  }
+  if (arrOut.size() % 2) arrOut.push_back(0);
+  PutWord(arrOut, 0x00FF);  // end of picture
+  return arrOut;
+}
+
+long PeakRssKib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+// The pixel map's header claims 16,000 rows of a 7-pixel map; the coder would allocate 525 MB for it
+// before noticing that the file holds one row. Every reader of footage refuses it at once, naming
+// the file. (CTest runs each test in a process of its own, so the peak measured is this test's.)
+TEST(ImageReader, PictWhosePixelMapClaimsMoreRowsThanTheFileHoldsFailsFastAndSmall) {
+  TempDir dir;
+  const std::string strPath = dir.File("tall.pct");
+  lvtest::WriteBytes(strPath, PictWithPixelMap(16000, 1));
+  const struct {
+    const char* m_pszReader;
+    std::function<void()> m_fnRead;
+  } READERS[] = {
+      {"Read", [&] { ImageReader::Read(strPath); }},
+      {"Ping", [&] { ImageReader::Ping(strPath); }},
+      {"Probe", [&] { MediaProbe::Probe(strPath); }},
+  };
+  for (const auto& reader : READERS) {
+    SCOPED_TRACE(reader.m_pszReader);
+    const long nPeakBefore = PeakRssKib();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      reader.m_fnRead();
+      ADD_FAILURE() << "read without an error";
+    } catch (const MediaError& error) {
+      EXPECT_EQ(error.Cause(), MediaErrorCause::Corrupt) << error.what();
+      EXPECT_NE(std::string(error.what()).find(strPath), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find("16000 rows"), std::string::npos) << error.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(PeakRssKib() - nPeakBefore, 300L * 1024) << "KiB more at the peak";
+  }
+  // The same picture with its row count true reads as the 7 x 5 image it is.
+  lvtest::WriteBytes(strPath, PictWithPixelMap(5, 5));
+  const RgbaImage image = ImageReader::Read(strPath);
+  EXPECT_EQ(image.m_nWidth, 7);
+  EXPECT_EQ(image.m_nHeight, 5);
 }
 
 TEST(ImageReader, PixelCapIsCheckedBeforeDecoding) {

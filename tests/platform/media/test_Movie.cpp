@@ -2,7 +2,12 @@
 // trips, random access, plain names, and the errors of writer and reader.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <cstring>
@@ -178,6 +183,68 @@ TEST(MovieWriter, AlphaOffGivesAnOpaqueMovieAndBottomUpFramesAreUpright) {
   std::vector<std::uint8_t> arrExpected = arrFrames[0].m_arrPixels;
   for (std::size_t i = 3; i < arrExpected.size(); i += 4) arrExpected[i] = 255;
   EXPECT_EQ(frame.m_arrPixels, arrExpected);
+}
+
+// The movie is written under another name and takes its own once complete: while frames are
+// written nothing has the movie's name, a finished movie has it (replacing an older file, with the
+// usual permissions) and a movie whose trailer cannot be written leaves no file at all.
+TEST(MovieWriter, MovieTakesItsNameOnlyWhenCompleteAndAFailedOneLeavesNothing) {
+  TempDir dir;
+  const std::string strPath = dir.File("take.mov");
+  lvtest::WriteBytes(strPath, {'o', 'l', 'd'});
+  const std::vector<RgbaImage> arrFrames = MakeFrames(true, 3);
+  MovieSettings settings;
+  settings.m_nWidth = kWidth;
+  settings.m_nHeight = kHeight;
+  settings.m_eCodec = MovieCodec::Animation;
+  {
+    MovieWriter writer(strPath, settings);
+    for (const RgbaImage& frame : arrFrames) writer.WriteFrame(RgbaView::Of(frame));
+    EXPECT_EQ(lvtest::ReadBytes(strPath), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << "replaced before the end";
+    writer.Finish();
+  }
+  EXPECT_EQ(MovieReader(strPath).FrameCount(), 3);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+  struct stat info{};
+  ASSERT_EQ(stat(strPath.c_str(), &info), 0);
+  const mode_t nMask = umask(022);
+  umask(nMask);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~nMask);
+
+  // The trailer fails: in a child process whose file-size limit is set to what the movie has on
+  // disk once its frames are written, as a disk that fills up then would make it fail.
+  const std::string strFailed = dir.File("failed.mov");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int nStatus = 0;
+    try {
+      MovieWriter writer(strFailed, settings);
+      for (const RgbaImage& frame : arrFrames) writer.WriteFrame(RgbaView::Of(frame));
+      off_t nOnDisk = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        if (entry.path().filename().string().rfind(".failed.mov.", 0) == 0) nOnDisk = static_cast<off_t>(entry.file_size());
+      }
+      const rlimit limit{static_cast<rlim_t>(nOnDisk), static_cast<rlim_t>(nOnDisk)};
+      std::signal(SIGXFSZ, SIG_IGN);
+      nStatus = nOnDisk > 0 && setrlimit(RLIMIT_FSIZE, &limit) == 0 ? 0 : 3;
+      try {
+        writer.Finish();
+        nStatus = 4;  // the trailer was written after all
+      } catch (const MediaError& error) {
+        if (error.Cause() != MediaErrorCause::WriteFailed) nStatus = 5;
+      }
+    } catch (...) {
+      nStatus = 6;
+    }
+    _exit(nStatus);
+  }
+  int nStatus = 0;
+  ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(nStatus));
+  EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "3: no file to limit, 4: the trailer was written, 5: another error, 6: failed early";
+  EXPECT_FALSE(std::filesystem::exists(strFailed));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1)
+      << "a temporary file was left";
 }
 
 TEST(MovieWriter, RefusesSettingsAndFramesOutOfRange) {

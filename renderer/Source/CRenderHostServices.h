@@ -1,0 +1,27 @@
+// The renderer's host services: what the core reports (a damaged footage file left out, a stage
+// size that had to be changed, a message a person would have seen) goes to standard error, as
+// for any program without a display, and into the render log.
+#pragma once
+
+#include "CConsoleHostServices.h"
+#include "CRenderLog.h"
+
+#include <string>
+
+class CRenderHostServices : public CConsoleHostServices
+{
+public:
+    explicit CRenderHostServices(std::FILE* out = nullptr) : CConsoleHostServices(out) {}
+
+    // The log the messages also go to from now on (not owned; null: none).
+    void SetLog(CRenderLog* pLog) { m_pLog = pLog; }
+
+    int MessageBox(const std::string& text, int type) override;
+    // A message repeated at once (the project is read twice, footage is asked for every frame)
+    // is reported once.
+    void Log(LvLogLevel level, const std::string& text) override;
+
+private:
+    CRenderLog* m_pLog = nullptr;
+    std::string m_strLast;
+};
