@@ -168,7 +168,6 @@ void CBasicApp::StartUp(const std::string& prefsPath, const std::string& picture
     LCommander::SetDefaultCommander(this);
     m_pWindow.reset(LWindow::CreateWindow(kMainWindowID, this));
     m_pPane = m_pWindow->FindRequiredPane<GLPane>(kPaneMain);
-    m_pWindow->ResizeFrameTo(600, 600, false);
     m_pWindow->SetMenuBar(LMenuBar({kFileMenuID, kViewMenuID, kEmitterMenuID}).BuildQMenuBar());
     m_pWheel = std::make_unique<CViewerScrollWheel>(m_pWindow->GetMainWindow());
     m_pWheel->AddListener(this);

@@ -177,6 +177,11 @@ void GLPane::DrawFrame()
             held.RemoveAll();
         }
     }
+    // The frame is shown as it is: no pixel of it may let the window behind show through.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (e == nullptr)
         return;
 
@@ -268,6 +273,8 @@ void GLPane::ShowFootage(CLayer& layer, int subFrame)
 void GLPane::ClickSelf(const SMouseDownEvent& event)
 {
     m_nClickModifiers = event.macEvent.modifiers;
+    // The viewer has this one pane: every click acts, the first one too.
+    SwitchTarget(this);
     GLView::ClickSelf(event);
 }
 
