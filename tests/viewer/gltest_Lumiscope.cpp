@@ -341,3 +341,26 @@ TEST_F(Lumiscope, OddWidthCapturesAMultipleOfFourAndWheelSteps)
     QApplication::sendEvent(m_pPane->GetGLWidget(), &up);
     EXPECT_EQ(State().m_nIndex, index);
 }
+
+TEST_F(Lumiscope, OpenCommandChoosesALibraryFromTheShippedFolder)
+{
+    const std::string other = m_files.File("Other.LV3");
+    WriteTestLibrary(other, {0, 2});
+    // WriteTestLibrary empties the current library: open the starter again first.
+    ASSERT_EQ(Viewer().OpenEmitterLib(LV_STARTER_LIBRARY, 0, 0), 1);
+    StModalScript script;
+    UModalScript::PushFile(other);
+    LCommander::ProcessCommand(kCmdOpen);
+    EXPECT_EQ(Shown(), "B0");
+    EXPECT_EQ(State().bPaused, 0);
+    EXPECT_EQ(State().lastOpenFile, other);
+    UModalScript::PushFileCancel();
+    LCommander::ProcessCommand(kCmdOpen);
+    EXPECT_EQ(Shown(), "B0") << "a cancelled open changes nothing";
+
+    const auto filter = CBasicApp::LibraryFilter();
+    EXPECT_TRUE(filter("/x/a.lvl", false));
+    EXPECT_TRUE(filter("/x/a.Elc", false));
+    EXPECT_FALSE(filter("/x/a.lp3", false));
+    EXPECT_TRUE(filter("/x/folder", true));
+}

@@ -8,6 +8,7 @@
 #include "CViewerScrollWheel.h"
 #include "Folders.h"
 #include "GLPane.h"
+#include "LFileDialogs.h"
 #include "LMenu.h"
 #include "LWindow.h"
 #include "TargaCapture.h"
@@ -153,6 +154,11 @@ CBasicApp::~CBasicApp()
         gApp = nullptr;
 }
 
+std::function<bool(const std::string&, bool)> CBasicApp::LibraryFilter()
+{
+    return LvSuffixFilter({".lvl", ".lv3", ".elc"});
+}
+
 std::string CBasicApp::LibraryFolder()
 {
     return DataFolder() + "/Emitter Libraries";
@@ -200,6 +206,16 @@ void CBasicApp::InstallHooks()
     h.fnFullScreen = [this] { UpdateFullScreen(); };
     h.fnCursor = [this] { ToggleCursorVisible(); };
     h.fnSearchWindowExists = [] { return false; };
+    h.fnChooseLibrary = [](std::string& path) {
+        LFileChooser chooser;
+        chooser.SetTitle("Lumiscope");
+        chooser.SetDefaultLocation(LibraryFolder());
+        chooser.SetObjectFilter(LibraryFilter());
+        if (!chooser.AskChooseOneFile())
+            return false;
+        path = chooser.GetFilePath();
+        return true;
+    };
 }
 
 int CBasicApp::Capture()

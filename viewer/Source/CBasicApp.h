@@ -3,6 +3,7 @@
 // next and previous emitter.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,8 @@ public:
     static std::string GetVersionString(bool format);
     // The shipped libraries' folder the open command starts in.
     static std::string LibraryFolder();
+    // Folders and the library files (".LVL", ".LV3", ".ELC" in any case).
+    static std::function<bool(const std::string&, bool)> LibraryFilter();
 
     CViewer& Viewer() { return *m_pViewer; }
     LWindow* GetWindow() const { return m_pWindow.get(); }
