@@ -40,7 +40,12 @@ protected:
         std::string error;
         ASSERT_TRUE(prefs.Write(m_files.File("Lumiscope.prefs"), error)) << error;
         m_pApp = std::make_unique<CBasicApp>();
-        m_pApp->StartUp(m_files.File("Lumiscope.prefs"), LV_VIEWER_PICTURE);
+        m_pApp->m_strIndexFolder = m_files.File("index/");
+        {
+            // The first start's "Rebuild Index" alert is answered by the script.
+            StModalScript script;
+            m_pApp->StartUp(m_files.File("Lumiscope.prefs"), LV_VIEWER_PICTURE);
+        }
         ASSERT_NE(m_pApp->GetWindow(), nullptr);
         m_pPane = m_pApp->GetPane();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pApp->GetWindow()->GetWidget()));

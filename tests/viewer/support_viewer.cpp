@@ -6,9 +6,11 @@
 #include "CEmitterGroup.h"
 #include "CEmitterType.h"
 #include "LvKeyArrays.h"
+#include "LvLibraryFile.h"
 #include "LvRegisterCoreClasses.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,6 +56,8 @@ void WriteTestLibrary(const std::string& path, const std::vector<int>& sizes, in
             auto* type = new CEmitterType;
             type->m_strName = (letter + std::to_string(t)).c_str();
             type->m_arrParticleTypes.Add(new CEmParticleType);
+            type->m_pThumbnail = new unsigned char[kLvThumbnailBytes];
+            std::memset(type->m_pThumbnail, static_cast<int>(f * 16 + static_cast<size_t>(t) + 1), kLvThumbnailBytes);
             folder->m_arrEmitterTypes.Add(type);
             auto* emitter = new CEmitter;
             emitter->m_pEmitterType = type;

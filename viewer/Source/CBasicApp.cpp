@@ -11,6 +11,7 @@
 #include "LFileDialogs.h"
 #include "LMenu.h"
 #include "LWindow.h"
+#include "SearchWindow.h"
 #include "TargaCapture.h"
 #include "UModifiers.h"
 #include "UReanimator.h"
@@ -147,6 +148,7 @@ CBasicApp::~CBasicApp()
     if (m_pPane != nullptr)
         m_pPane->StopRepeating();
     m_pWheel.reset();
+    m_pSearch.reset();
     ForceShowCursor();
     m_pWindow.reset();
     m_pViewer.reset();
@@ -178,8 +180,12 @@ void CBasicApp::StartUp(const std::string& prefsPath, const std::string& picture
     m_pWheel = std::make_unique<CViewerScrollWheel>(m_pWindow->GetMainWindow());
     m_pWheel->AddListener(this);
     InstallHooks();
+    m_pSearch = std::make_unique<SearchWindow>(this);
 
     viewer.LoadPreferences();
+    // Indexing loads other libraries into the core: it runs before the viewer's own opens.
+    if (!viewer.m_state.lastOpenFile.empty())
+        m_pSearch->InitSearchWindow(m_strIndexFolder);
     if (!viewer.m_state.lastOpenFile.empty() && viewer.OpenLastEmitterLib())
     {
         m_pWindow->Select();
@@ -205,7 +211,29 @@ void CBasicApp::InstallHooks()
     h.fnCapture = [this] { return Capture(); };
     h.fnFullScreen = [this] { UpdateFullScreen(); };
     h.fnCursor = [this] { ToggleCursorVisible(); };
-    h.fnSearchWindowExists = [] { return false; };
+    h.fnSearchWindowExists = [this] { return m_pSearch != nullptr; };
+    h.fnToggleSearchWindow = [this] {
+        CViewerState& s = m_pViewer->m_state;
+        if (m_pSearch->IsVisible())
+        {
+            m_pSearch->HideSearchWindow();
+        }
+        else
+        {
+            ForceShowCursor();
+            const bool first = !m_pSearch->IsInitialized();
+            m_pSearch->InitSearchWindow(m_strIndexFolder);
+            // A first index start-up loaded other libraries into the core.
+            if (first && !s.lastOpenFile.empty())
+                m_pViewer->OpenLastEmitterLib();
+            m_pSearch->ShowSearchWindow();
+        }
+        s.m_SearchVisible = m_pSearch->IsVisible() ? 1 : 0;
+    };
+    h.fnBeforeOpen = [this] {
+        if (m_pSearch != nullptr && !m_pSearch->IsInitialized())
+            m_pSearch->InitSearchWindow(m_strIndexFolder);
+    };
     h.fnChooseLibrary = [](std::string& path) {
         LFileChooser chooser;
         chooser.SetTitle("Lumiscope");

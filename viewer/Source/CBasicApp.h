@@ -16,6 +16,7 @@
 class CViewer;
 class CViewerScrollWheel;
 class GLPane;
+class SearchWindow;
 class LWindow;
 class QMenuBar;
 
@@ -65,8 +66,12 @@ public:
     static std::function<bool(const std::string&, bool)> LibraryFilter();
 
     CViewer& Viewer() { return *m_pViewer; }
+    bool ModifierAtLaunch() const { return m_bModifierAtLaunch; }
     LWindow* GetWindow() const { return m_pWindow.get(); }
     GLPane* GetPane() const { return m_pPane; }
+    SearchWindow* GetSearchWindow() const { return m_pSearch.get(); }
+    // Where the search index lives; empty: the user's Application Support folder.
+    std::string m_strIndexFolder;
     // The last capture's result (1 written or skipped, 0 failed).
     int m_nLastCapture = -1;
 
@@ -78,6 +83,7 @@ private:
     std::unique_ptr<LWindow> m_pWindow;
     GLPane* m_pPane = nullptr;
     std::unique_ptr<CViewerScrollWheel> m_pWheel;
+    std::unique_ptr<SearchWindow> m_pSearch;
     bool m_bModifierAtLaunch = false;
     bool m_bCursorShown = true; // the real state of the cursor
     QRect m_rNormalBounds;

@@ -451,6 +451,8 @@ void CViewer::RunOpenCommand()
     std::string path;
     if (m_hooks.fnChooseLibrary && m_hooks.fnChooseLibrary(path))
     {
+        if (m_hooks.fnBeforeOpen)
+            m_hooks.fnBeforeOpen();
         const int had = m_state.mHaveOpenLib;
         m_state.mHaveOpenLib = 0;
         if (OpenFile(path))
@@ -686,6 +688,7 @@ void CViewer::LoadPreferences()
         m_state.lastOpenFile = prefs.m_strLastLibrary;
     m_state.lastEmitterGroup = prefs.m_nLastGroup;
     m_state.lastEmitterType = prefs.m_nLastType;
+    m_strIndexState = prefs.m_strIndexState;
 }
 
 void CViewer::SavePreferences()
@@ -697,6 +700,7 @@ void CViewer::SavePreferences()
     prefs.m_strLastLibrary = m_state.lastOpenFile;
     prefs.m_nLastGroup = m_state.lastEmitterGroup;
     prefs.m_nLastType = m_state.lastEmitterType;
+    prefs.m_strIndexState = m_strIndexState;
     std::string error;
     if (!prefs.Write(m_strPrefsPath, error))
         Lv_GetHostServices().Log(LvLogLevel::kWarning, "The preferences cannot be saved: " + error);

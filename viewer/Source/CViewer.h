@@ -54,6 +54,7 @@ struct SViewerHooks
     std::function<void()> fnCursor;           // bCursorVisible changed
     std::function<bool()> fnSearchWindowExists;
     std::function<void()> fnToggleSearchWindow;
+    std::function<void()> fnBeforeOpen; // the index start-up, before a chosen library opens
 };
 
 struct SCommandState
@@ -114,6 +115,7 @@ public:
     CViewerState m_state;
     SViewerHooks m_hooks;
     std::string m_strPrefsPath; // empty: no preferences are read or written
+    std::string m_strIndexState; // the search index's "Index State Valid" preference
 
 private:
     void DeleteEmitter();

@@ -15,6 +15,7 @@ const char kEnd[] = "end";
 const char kLastLibrary[] = "Last Library";
 const char kLastGroup[] = "Last Group";
 const char kLastType[] = "Last Type";
+const char kIndexState[] = "Index State Valid";
 // A path longer than this is not one the viewer ever stored.
 constexpr std::size_t kMaxValueChars = 4096;
 
@@ -27,6 +28,10 @@ bool ParseInt(const std::string& text, int& value)
         return false;
     value = v;
     return true;
+}
+bool IsPlain(const std::string& text)
+{
+    return text.find_first_of("\r\n") == std::string::npos;
 }
 } // namespace
 
@@ -87,6 +92,8 @@ bool CViewerPrefs::Parse(const std::string& text, std::string& warning)
             ParseInt(value, read.m_nLastGroup);
         else if (key == kLastType)
             ParseInt(value, read.m_nLastType);
+        else if (key == kIndexState)
+            read.m_strIndexState = value;
     }
     if (!ended)
     {
@@ -105,6 +112,8 @@ std::string CViewerPrefs::Text() const
         text += std::string(kLastLibrary) + "=" + m_strLastLibrary + "\n";
     text += std::string(kLastGroup) + "=" + std::to_string(m_nLastGroup) + "\n";
     text += std::string(kLastType) + "=" + std::to_string(m_nLastType) + "\n";
+    if (!m_strIndexState.empty() && IsPlain(m_strIndexState))
+        text += std::string(kIndexState) + "=" + m_strIndexState + "\n";
     text += std::string(kEnd) + "\n";
     return text;
 }

@@ -24,4 +24,5 @@ public:
     std::string m_strLastLibrary;
     int m_nLastGroup = 0;
     int m_nLastType = 0;
+    std::string m_strIndexState; // "Index State Valid": "YES", "NO" or empty when missing
 };
