@@ -10,7 +10,6 @@
 #include "LvRegisterCoreClasses.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,8 +41,10 @@ StScratchFolder::~StScratchFolder()
     std::filesystem::remove_all(m_strPath, ec);
 }
 
-void WriteTestLibrary(const std::string& path, const std::vector<int>& sizes, int lastAnimFrame)
+void WriteTestLibrary(const std::string& path, const std::vector<int>& sizes, int lastAnimFrame,
+                      const std::vector<std::string>& names)
 {
+    size_t named = 0;
     Lv_DeleteObjects(m_app.m_arrEmitterGroups);
     for (size_t f = 0; f < sizes.size(); ++f)
     {
@@ -54,10 +55,17 @@ void WriteTestLibrary(const std::string& path, const std::vector<int>& sizes, in
         for (int t = 0; t < sizes[f]; ++t)
         {
             auto* type = new CEmitterType;
-            type->m_strName = (letter + std::to_string(t)).c_str();
+            type->m_strName = named < names.size() ? names[named++].c_str() : (letter + std::to_string(t)).c_str();
             type->m_arrParticleTypes.Add(new CEmParticleType);
             type->m_pThumbnail = new unsigned char[kLvThumbnailBytes];
-            std::memset(type->m_pThumbnail, static_cast<int>(f * 16 + static_cast<size_t>(t) + 1), kLvThumbnailBytes);
+            const int value = static_cast<int>(f * 16 + static_cast<size_t>(t) + 1);
+            for (int i = 0; i < kLvThumbnailBytes; i += 4)
+            {
+                type->m_pThumbnail[i] = static_cast<unsigned char>(value * 10); // B, G, R, A
+                type->m_pThumbnail[i + 1] = static_cast<unsigned char>(255 - value * 10);
+                type->m_pThumbnail[i + 2] = 120;
+                type->m_pThumbnail[i + 3] = 255;
+            }
             folder->m_arrEmitterTypes.Add(type);
             auto* emitter = new CEmitter;
             emitter->m_pEmitterType = type;

@@ -40,7 +40,10 @@ private:
 // Writes a library whose folder i holds sizes[i] emitters named "<folder letter><index>"
 // ("A0", "A1", "C0"...), each with one particle type; m_app's current library is left
 // empty afterwards.
-void WriteTestLibrary(const std::string& path, const std::vector<int>& sizes, int lastAnimFrame = -1);
+// names, when given, name the templates in library order instead. Template t of folder f has
+// a thumbnail of one colour: B = 10 v, G = 255 - 10 v, R = 120, opaque, with v = 16 f + t + 1.
+void WriteTestLibrary(const std::string& path, const std::vector<int>& sizes, int lastAnimFrame = -1,
+                      const std::vector<std::string>& names = {});
 
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);

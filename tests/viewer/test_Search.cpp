@@ -81,7 +81,7 @@ TEST_F(SearchTest, Build_WritesOneRecordAndThumbnailPerTemplate)
     EXPECT_EQ(fs::file_size(m_search.File("Image.lvs")), 4 * kThumbBytes);
     std::vector<uint8_t> thumb(kThumbBytes);
     ASSERT_EQ(m_search.GetEmitterThumb(2, thumb.data()), 1);
-    EXPECT_EQ(thumb[100], 16 + 0 + 1) << "folder 1, template 0";
+    EXPECT_EQ(thumb[100], (16 + 0 + 1) * 10) << "folder 1, template 0: its blue byte";
     EXPECT_EQ(m_search.GetEmitterThumb(4, thumb.data()), 0);
     EXPECT_EQ(m_search.GetEmitterThumb(0xFFFFFFFFu, thumb.data()), 0);
     EXPECT_EQ(m_search.m_nLoads, 2);

@@ -16,7 +16,9 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -240,6 +242,8 @@ void SearchWindow::buildindexandkeywords()
         viewer->SavePreferences();
     }
     m_search.SetProgressCallBack(this);
+    // The window comes up at the start: the first library may take a while.
+    StepProgress(0);
     const bool built = m_search.makeNewIndex();
     m_terms.LoadKeyWords();
     m_search.SetProgressCallBack(nullptr);
@@ -354,13 +358,11 @@ long SearchWindow::StartSearch()
     m_pList->setSortingEnabled(false);
     m_pList->clearContents();
     m_pList->setRowCount(static_cast<int>(count));
-    const int side = SEARCH_ICON_COLUMNS[m_nRowIndex] - 6;
     for (int row = 0; row < static_cast<int>(count); ++row)
     {
         const SSearchReturn& r = m_results[static_cast<size_t>(row)];
         auto* icon = new QTableWidgetItem;
-        icon->setData(Qt::DecorationRole, ThumbnailImage(r.nThumb).scaled(side, side, Qt::KeepAspectRatio,
-                                                                          Qt::SmoothTransformation));
+        icon->setIcon(QIcon(QPixmap::fromImage(ThumbnailImage(r.nThumb))));
         icon->setData(Qt::UserRole, row); // the result it shows, whatever the sorting
         const std::size_t slash = r.strPath.find_last_of('/');
         m_pList->setItem(row, kColIcon, icon);
@@ -393,14 +395,12 @@ void SearchWindow::OpenResult(int row)
 void SearchWindow::ChangeSearchRowSize()
 {
     const int index = m_pSlider != nullptr ? std::clamp(m_pSlider->value(), 0, 2) : 0;
-    const int oldHeight = SEARCH_ROWS[m_nRowIndex];
     const int topRow = m_pList->rowAt(0);
     m_nRowIndex = index;
     m_pList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_pList->verticalHeader()->setDefaultSectionSize(SEARCH_ROWS[index]);
     m_pList->setColumnWidth(kColIcon, SEARCH_ICON_COLUMNS[index]);
     m_pList->setIconSize(QSize(SEARCH_ICON_COLUMNS[index] - 6, SEARCH_ROWS[index] - 2));
-    (void)oldHeight;
     // The same rows stay in view.
     if (topRow > 0)
         m_pList->scrollTo(m_pList->model()->index(topRow, 0), QAbstractItemView::PositionAtTop);
