@@ -5,12 +5,14 @@
 #include "CBasicApp.h"
 #include "CEmitter.h"
 #include "CEmitterGroup.h"
+#include "CParticle.h"
 #include "CLvGlobal.h"
 #include "COpenGLDC.h"
 #include "CViewer.h"
 #include "CViewerPrefs.h"
 #include "GLPane.h"
 #include "LWindow.h"
+#include "UModalScript.h"
 #include "UTickClock.h"
 #include "UToolkit.h"
 #include "support_viewer.h"
@@ -30,6 +32,14 @@ constexpr int kPrimeFrames = 90;
 int gGroup = 0, gType = 0;
 double gTicks = 1000;
 
+int LiveParticles(const CEmitter& e)
+{
+    int n = 0;
+    for (int i = 0; i < e.m_arrParticles.GetSize(); ++i)
+        n += static_cast<const CParticle*>(e.m_arrParticles[i])->m_fLifeLeft > 0 ? 1 : 0;
+    return n;
+}
+
 // The template with the most live particles after the priming frames.
 void FindDensest()
 {
@@ -46,15 +56,26 @@ void FindDensest()
                 e->GotoFrame(f, 0, 1.0f);
                 e->Update(1, 0);
             }
-            if (e->m_arrParticles.GetSize() > best)
-                best = e->m_arrParticles.GetSize(), gGroup = g, gType = t;
+            if (LiveParticles(*e) > best)
+                best = LiveParticles(*e), gGroup = g, gType = t;
         }
 }
 
 void BM_PaneFrame(benchmark::State& state)
 {
+    StScratchFolder files;
+    CViewerPrefs prefs;
+    prefs.m_bHasLibrary = true;
+    prefs.m_strLastLibrary = LV_STARTER_LIBRARY;
+    prefs.m_strIndexState = "YES";
+    std::string error;
+    prefs.Write(files.File("Lumiscope.prefs"), error);
     CBasicApp app;
-    app.StartUp("/dev/null/none.prefs", LV_VIEWER_PICTURE);
+    app.m_strIndexFolder = files.File("index/");
+    {
+        StModalScript script;
+        app.StartUp(files.File("Lumiscope.prefs"), LV_VIEWER_PICTURE);
+    }
     app.Viewer().OpenEmitterLib(LV_STARTER_LIBRARY, gGroup, gType);
     GLPane* pane = app.GetPane();
     pane->StopRepeating();
@@ -72,7 +93,7 @@ void BM_PaneFrame(benchmark::State& state)
         frame();
     for (auto _ : state)
         frame();
-    state.counters["particles"] = app.Viewer().m_state.m_pEmitter->m_arrParticles.GetSize();
+    state.counters["particles"] = LiveParticles(*app.Viewer().m_state.m_pEmitter);
     state.SetLabel(static_cast<const char*>(app.Viewer().m_state.m_strEmitterName));
 }
 
@@ -108,7 +129,7 @@ void BM_EmitterUpdateAndDraw(benchmark::State& state)
         frame();
     for (auto _ : state)
         frame();
-    state.counters["particles"] = e->m_arrParticles.GetSize();
+    state.counters["particles"] = LiveParticles(*e);
     m_app.DestroyParticleTextures(0, 0);
 }
 } // namespace
