@@ -209,3 +209,31 @@ TEST_F(SearchWindowTest, EditPathsRemovesTheClickedPath)
     EXPECT_EQ(m_pSearch->m_search.Paths(), (std::vector<std::string>{m_camp, m_sparks}));
     EXPECT_EQ(m_pSearch->m_pPathList->count(), 2);
 }
+
+TEST(SearchWindowFirstShow, IndexingWhilePlayingReopensTheShownEmitter)
+{
+    StTempXdgHome config{"XDG_CONFIG_HOME", "lvsearchconfig"};
+    StTempXdgHome data{"XDG_DATA_HOME", "lvsearchdata"};
+    StViewerGlobal global;
+    StScratchFolder files;
+    FakeTickClock clock;
+    auto app = std::make_unique<CBasicApp>();
+    app->m_strIndexFolder = files.File("index/");
+    StModalScript script; // the open dialog at start-up and the rebuild alert get no one
+    app->StartUp(files.File("none.prefs"), LV_VIEWER_PICTURE);
+    ASSERT_FALSE(app->GetSearchWindow()->IsInitialized());
+    ASSERT_EQ(app->Viewer().OpenEmitterLib(LV_STARTER_LIBRARY, 1, 1), 1);
+    const std::string shown = static_cast<const char*>(app->Viewer().m_state.m_strEmitterName);
+    app->GetPane()->StopRepeating();
+
+    LCommander::ProcessCommand(kCmdSearch);
+    EXPECT_TRUE(app->GetSearchWindow()->IsInitialized());
+    EXPECT_GT(app->GetSearchWindow()->m_search.m_nLoads, 0) << "the index loaded libraries";
+    EXPECT_EQ(app->Viewer().m_state.mHaveOpenLib, 1);
+    EXPECT_EQ(static_cast<const char*>(app->Viewer().m_state.m_strEmitterName), shown);
+    EXPECT_EQ(app->Viewer().m_state.lastEmitterGroup, 1);
+    EXPECT_EQ(app->Viewer().m_state.lastEmitterType, 1);
+    app->GetPane()->ReadPixels(); // draws with the reopened library's textures
+    LCommander::SwitchTarget(nullptr);
+    LCommander::SetDefaultCommander(nullptr);
+}

@@ -158,6 +158,12 @@ void CViewer::KillParticles()
         e->KillAllParticles();
 }
 
+void CViewer::ReleaseEmitter()
+{
+    DeleteEmitter();
+    m_state.mHaveOpenLib = 0;
+}
+
 void CViewer::DeleteEmitter()
 {
     CEmitter* e = m_state.m_pEmitter;
@@ -464,6 +470,9 @@ void CViewer::RunOpenCommand()
         else
         {
             m_state.mHaveOpenLib = had;
+            // The index start-up may have replaced the library that was showing.
+            if (m_state.m_pEmitter == nullptr && !m_state.lastOpenFile.empty())
+                OpenLastEmitterLib();
         }
     }
     m_state.bPaused = 0;

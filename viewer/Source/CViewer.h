@@ -76,6 +76,9 @@ public:
     void CreateEmitter();
     void CreateDeflector();
     void RemoveDeflector();
+    // Drops the shown emitter before other work replaces the core's library (indexing); the
+    // library is opened again afterwards.
+    void ReleaseEmitter();
     // Kills the shown emitter's particles (a super emitter loses its free emitters too).
     void KillParticles();
 

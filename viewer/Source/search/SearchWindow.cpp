@@ -82,6 +82,9 @@ public:
         LCommander::BlockCommands(true);
         if (m_pApp != nullptr && m_pApp->GetPane() != nullptr)
             m_pApp->GetPane()->m_bAnimate = false;
+        // The shown emitter's templates go with the library the index work replaces.
+        if (m_pApp != nullptr)
+            m_pApp->Viewer().ReleaseEmitter();
     }
     ~StIndexWork()
     {
