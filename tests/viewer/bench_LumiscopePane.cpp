@@ -2,7 +2,7 @@
 // particles, through the frame composer) for the starter template with the most live
 // particles, next to the same emitter stepped with CEmitter::Update and drawn with
 // CEmitter::Draw into a 600 x 600 off-screen EGL target. Run under xvfb-run.
-#include "CBasicApp.h"
+#include "app_start.h"
 #include "CEmitter.h"
 #include "CEmitterGroup.h"
 #include "CParticle.h"
@@ -64,18 +64,8 @@ void FindDensest()
 void BM_PaneFrame(benchmark::State& state)
 {
     StScratchFolder files;
-    CViewerPrefs prefs;
-    prefs.m_bHasLibrary = true;
-    prefs.m_strLastLibrary = LV_STARTER_LIBRARY;
-    prefs.m_strIndexState = "YES";
-    std::string error;
-    prefs.Write(files.File("Lumiscope.prefs"), error);
     CBasicApp app;
-    app.m_strIndexFolder = files.File("index/");
-    {
-        StModalScript script;
-        app.StartUp(files.File("Lumiscope.prefs"), LV_VIEWER_PICTURE);
-    }
+    StartOnStarter(app, files, "YES");
     app.Viewer().OpenEmitterLib(LV_STARTER_LIBRARY, gGroup, gType);
     GLPane* pane = app.GetPane();
     pane->StopRepeating();

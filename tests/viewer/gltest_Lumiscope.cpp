@@ -12,7 +12,7 @@
 
 #include <filesystem>
 
-#include "CBasicApp.h"
+#include "app_start.h"
 #include "CEmParticleType.h"
 #include "CEmitter.h"
 #include "CLayer.h"
@@ -34,18 +34,8 @@ class Lumiscope : public ::testing::Test
 protected:
     void SetUp() override
     {
-        CViewerPrefs prefs;
-        prefs.m_bHasLibrary = true;
-        prefs.m_strLastLibrary = LV_STARTER_LIBRARY;
-        std::string error;
-        ASSERT_TRUE(prefs.Write(m_files.File("Lumiscope.prefs"), error)) << error;
         m_pApp = std::make_unique<CBasicApp>();
-        m_pApp->m_strIndexFolder = m_files.File("index/");
-        {
-            // The first start's "Rebuild Index" alert is answered by the script.
-            StModalScript script;
-            m_pApp->StartUp(m_files.File("Lumiscope.prefs"), LV_VIEWER_PICTURE);
-        }
+        StartOnStarter(*m_pApp, m_files);
         ASSERT_NE(m_pApp->GetWindow(), nullptr);
         m_pPane = m_pApp->GetPane();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pApp->GetWindow()->GetWidget()));

@@ -17,7 +17,7 @@
 
 #include <filesystem>
 
-#include "CBasicApp.h"
+#include "app_start.h"
 #include "CViewer.h"
 #include "CViewerPrefs.h"
 #include "GLPane.h"
@@ -48,18 +48,8 @@ protected:
         paths.AddPath(m_camp);
         paths.AddPath(m_water);
 
-        CViewerPrefs prefs;
-        prefs.m_bHasLibrary = true;
-        prefs.m_strLastLibrary = LV_STARTER_LIBRARY;
-        std::string error;
-        ASSERT_TRUE(prefs.Write(m_files.File("Lumiscope.prefs"), error)) << error;
         m_pApp = std::make_unique<CBasicApp>();
-        m_pApp->m_strIndexFolder = m_files.File("index/");
-        StModalScript script;
-        m_pApp->StartUp(m_files.File("Lumiscope.prefs"), LV_VIEWER_PICTURE);
-        for (const SShownDialog& shown : UModalScript::Shown())
-            for (const auto& [pane, text] : shown.mapTexts)
-                m_bAlertShown = m_bAlertShown || text.find("Rebuild Index") != std::string::npos;
+        m_bAlertShown = StartOnStarter(*m_pApp, m_files);
         m_pSearch = m_pApp->GetSearchWindow();
         ASSERT_NE(m_pSearch, nullptr);
         ASSERT_TRUE(m_pSearch->IsInitialized());
