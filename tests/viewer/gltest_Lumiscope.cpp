@@ -83,6 +83,8 @@ int Grey(QRgb c)
 TEST_F(Lumiscope, OpensTheStarterLibraryStepsToFireworksAndCaptures)
 {
     EXPECT_EQ(State().mHaveOpenLib, 1);
+    EXPECT_EQ(m_pPane->GetGLWidget()->size(), QSize(600, 600));
+    EXPECT_EQ(m_pPane->GetGLWidget()->visibleRegion().boundingRect(), QRect(0, 0, 600, 600)) << "the whole pane shows";
     EXPECT_GT(State().m_nTotal, 10);
     EXPECT_EQ(State().m_nIndex, 1);
     Frame(20);

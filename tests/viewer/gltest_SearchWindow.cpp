@@ -129,6 +129,10 @@ TEST_F(SearchWindowTest, FirstStartBuildsTheIndexAndADoubleClickOpensTheEmitter)
     LCommander::ProcessCommand(kCmdSearch);
     EXPECT_FALSE(m_pSearch->IsVisible());
     EXPECT_EQ(m_pApp->Viewer().m_state.m_SearchVisible, 0);
+    LCommander::ProcessCommand(kCmdSearch);
+    EXPECT_EQ(m_pApp->Viewer().m_state.m_SearchVisible, 1);
+    m_pSearch->m_pWindow->close(); // the close box
+    EXPECT_EQ(m_pApp->Viewer().m_state.m_SearchVisible, 0);
 }
 
 TEST_F(SearchWindowTest, BoxesAnyAllEmptyFieldAndBusy)

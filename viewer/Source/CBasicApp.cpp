@@ -176,7 +176,11 @@ void CBasicApp::StartUp(const std::string& prefsPath, const std::string& picture
     LCommander::SetDefaultCommander(this);
     m_pWindow.reset(LWindow::CreateWindow(kMainWindowID, this));
     m_pPane = m_pWindow->FindRequiredPane<GLPane>(kPaneMain);
-    m_pWindow->SetMenuBar(LMenuBar({kFileMenuID, kViewMenuID, kEmitterMenuID}).BuildQMenuBar());
+    QMenuBar* menus = LMenuBar({kFileMenuID, kViewMenuID, kEmitterMenuID}).BuildQMenuBar();
+    m_pWindow->SetMenuBar(menus);
+    // The content has no size of its own before it is first shown: the window is sized for
+    // the 600 x 600 pane and the menu bar here.
+    m_pWindow->GetMainWindow()->resize(600, 600 + menus->sizeHint().height());
     m_pWheel = std::make_unique<CViewerScrollWheel>(m_pWindow->GetMainWindow());
     m_pWheel->AddListener(this);
     InstallHooks();

@@ -51,6 +51,24 @@ QString Q(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
+// The window's close box hides it, like command 3010, and the menu mark follows.
+class CloseFilter : public QObject
+{
+public:
+    explicit CloseFilter(CBasicApp* app) : m_pApp(app) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && m_pApp != nullptr)
+            m_pApp->Viewer().m_state.m_SearchVisible = 0;
+        return false;
+    }
+
+private:
+    CBasicApp* m_pApp;
+};
+
 class KeyFilter : public QObject
 {
 public:
@@ -157,6 +175,8 @@ void SearchWindow::MakeWindows()
     ChangeSearchRowSize();
 
     m_pKeyFilter = std::make_unique<KeyFilter>(*this);
+    m_pCloseFilter = std::make_unique<CloseFilter>(m_pApp);
+    m_pWindow->installEventFilter(m_pCloseFilter.get());
     m_pField->installEventFilter(m_pKeyFilter.get());
     QObject::connect(m_pSearchButton, &QPushButton::clicked, [this] { StartSearch(); });
     QObject::connect(m_pField, &QLineEdit::returnPressed, [this] { StartSearch(); });

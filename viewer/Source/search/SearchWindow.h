@@ -91,4 +91,5 @@ private:
     bool m_bInitialized = false;
     int m_nRowIndex = 0;
     std::unique_ptr<QObject> m_pKeyFilter;
+    std::unique_ptr<QObject> m_pCloseFilter;
 };
