@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QOpenGLWidget>
 #include <QTest>
@@ -360,4 +362,25 @@ TEST_F(Lumiscope, OpenCommandChoosesALibraryFromTheShippedFolder)
     EXPECT_TRUE(filter("/x/a.Elc", false));
     EXPECT_FALSE(filter("/x/a.lp3", false));
     EXPECT_TRUE(filter("/x/folder", true));
+}
+
+TEST_F(Lumiscope, FullScreenAndCursorFollowTheirCommands)
+{
+    QMainWindow* window = m_pApp->GetWindow()->GetMainWindow();
+    LCommander::ProcessCommand(kCmdFullScreen);
+    EXPECT_TRUE(window->isFullScreen());
+    ASSERT_TRUE(WaitUntil([&] { return m_pPane->GetFrameSize().width() > 600; }, 3000));
+    Frame(3);
+    EXPECT_EQ(State().m_nWidth, m_pPane->GetFrameSize().width()) << "the pane took the screen's size";
+    EXPECT_EQ(State().m_nCaptureWidth % 4, 0);
+    LCommander::ProcessCommand(kCmdFullScreen);
+    EXPECT_FALSE(window->isFullScreen());
+
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    LCommander::ProcessCommand(kCmdCursor);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    EXPECT_FALSE(LCommander::ProcessCommandStatus(kCmdCursor).nMark == kCheckMarkChar);
+    LCommander::ProcessCommand(kCmdCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "shown again, never stacked";
 }

@@ -16,6 +16,7 @@
 #include "UModifiers.h"
 #include "UReanimator.h"
 #include "URegistrar.h"
+#include "UEventLoop.h"
 #include "UTickClock.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <cstdio>
@@ -36,6 +38,28 @@ CBasicApp* gApp = nullptr;
 
 namespace
 {
+// The pane fills the window's content, whatever size the window takes (full screen too).
+class FillFilter : public QObject
+{
+public:
+    explicit FillFilter(GLPane* pane) : m_pPane(pane) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+        {
+            const QSize size = static_cast<QResizeEvent*>(event)->size();
+            if (size != m_pPane->GetFrameSize() && !size.isEmpty())
+                LvGuardEvent([&] { m_pPane->ResizeFrameTo(size.width(), size.height(), true); });
+        }
+        return false;
+    }
+
+private:
+    GLPane* m_pPane;
+};
+
 constexpr ResIDT kFileMenuID = 128;
 constexpr ResIDT kViewMenuID = 129;
 constexpr ResIDT kEmitterMenuID = 130;
@@ -149,6 +173,8 @@ CBasicApp::~CBasicApp()
         m_pPane->StopRepeating();
     m_pWheel.reset();
     m_pSearch.reset();
+    if (m_pWindow != nullptr && m_pFill != nullptr)
+        m_pWindow->GetContentWidget()->removeEventFilter(m_pFill.get());
     ForceShowCursor();
     m_pWindow.reset();
     m_pViewer.reset();
@@ -181,6 +207,8 @@ void CBasicApp::StartUp(const std::string& prefsPath, const std::string& picture
     // The content has no size of its own before it is first shown: the window is sized for
     // the 600 x 600 pane and the menu bar here.
     m_pWindow->GetMainWindow()->resize(600, 600 + menus->sizeHint().height());
+    m_pFill = std::make_unique<FillFilter>(m_pPane);
+    m_pWindow->GetContentWidget()->installEventFilter(m_pFill.get());
     m_pWheel = std::make_unique<CViewerScrollWheel>(m_pWindow->GetMainWindow());
     m_pWheel->AddListener(this);
     InstallHooks();
@@ -317,7 +345,11 @@ void CBasicApp::UpdateFullScreen()
     if (m_pViewer->m_state.bFullScreen)
     {
         m_rNormalBounds = w->geometry();
+        QScreen* screen = w->screen() != nullptr ? w->screen() : QGuiApplication::primaryScreen();
         w->menuBar()->hide();
+        // Also placed by hand: without a window manager the request alone moves nothing.
+        if (screen != nullptr)
+            w->setGeometry(screen->geometry());
         w->showFullScreen();
     }
     else

@@ -19,6 +19,7 @@ class GLPane;
 class SearchWindow;
 class LWindow;
 class QMenuBar;
+class QObject;
 
 constexpr ResIDT kMainWindowID = 128;
 constexpr CommandT kCmdQuit = 1;
@@ -84,6 +85,7 @@ private:
     GLPane* m_pPane = nullptr;
     std::unique_ptr<CViewerScrollWheel> m_pWheel;
     std::unique_ptr<SearchWindow> m_pSearch;
+    std::unique_ptr<QObject> m_pFill;
     bool m_bModifierAtLaunch = false;
     bool m_bCursorShown = true; // the real state of the cursor
     QRect m_rNormalBounds;

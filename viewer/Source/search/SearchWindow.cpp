@@ -23,7 +23,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QFont>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -68,6 +70,32 @@ protected:
 private:
     CBasicApp* m_pApp;
 };
+
+// The window's logo, drawn here: a four-pointed spark over the program's name.
+QPixmap Logo()
+{
+    QPixmap pixmap(132, 28);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient glow(QPointF(14, 14), 12);
+    glow.setColorAt(0, QColor(255, 236, 170));
+    glow.setColorAt(0.5, QColor(255, 150, 40, 180));
+    glow.setColorAt(1, QColor(255, 90, 0, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(QPointF(14, 14), 12, 12);
+    p.setBrush(QColor(255, 250, 230));
+    const QPointF star[] = {{14, 1}, {16, 12}, {27, 14}, {16, 16}, {14, 27}, {12, 16}, {1, 14}, {12, 12}};
+    p.drawPolygon(star, 8);
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPointSize(11);
+    p.setFont(font);
+    p.setPen(QColor(60, 60, 80));
+    p.drawText(QRect(32, 0, 100, 28), Qt::AlignVCenter | Qt::AlignLeft, "Lumiscope");
+    return pixmap;
+}
 
 class KeyFilter : public QObject
 {
@@ -167,6 +195,10 @@ void SearchWindow::MakeWindows()
     m_pList->setSortingEnabled(true);
     layout->addWidget(m_pList, 1);
     auto* bottom = new QHBoxLayout;
+    auto* logo = new QLabel;
+    logo->setObjectName("logo");
+    logo->setPixmap(Logo());
+    bottom->addWidget(logo);
     m_pCount = new QLabel("0 Emitters Found");
     auto* edit = new QPushButton("Library Paths...");
     bottom->addWidget(m_pCount, 1);
