@@ -1,5 +1,7 @@
 #include "UToolkit.h"
 
+#include <QCoreApplication>
+
 #include "CCMAttachment.h"
 #include "CFlyoverButton.h"
 #include "CMessageDlg.h"
@@ -60,6 +62,17 @@ SPaneSpec MessageLayout()
   return d;
 }
 
+SPaneSpec SaveChangesLayout()
+{
+  SPaneSpec d = Dialog("", 460, 150);
+  d.arrSubPanes.push_back(Pane(LvFourCC("stxt"), LvFourCC("mesg"), QRect(20, 16, 420, 80), "Message"));
+  AddOkCancel(d, LvFourCC("okay"), LvFourCC("canc"));
+  d.arrSubPanes.back().strText = "Save";
+  d.arrSubPanes.push_back(Button(kDontSaveButtonID, QRect(16, 110, 110, 28), "Don't Save",
+                                 static_cast<MessageT>(kDontSaveButtonID), 0));
+  return d;
+}
+
 SPaneSpec RenameLayout()
 {
   SPaneSpec d = Dialog("Rename Emitter", 360, 120);
@@ -101,6 +114,8 @@ SPaneSpec SplashLayout()
 }
 }
 
+void UToolkit::PrepareApplication() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
 void UToolkit::Initialize()
 {
   static bool bDone = false;
@@ -139,6 +154,7 @@ void UToolkit::Initialize()
   URegistrar::RegisterClass<LInternetButton>(LInternetButton::class_ID);
 
   UReanimator::RegisterLayout(kMessageDialogID, MessageLayout);
+  UReanimator::RegisterLayout(kSaveChangesDialogID, SaveChangesLayout);
   UReanimator::RegisterLayout(kRenameDialogID, RenameLayout);
   UReanimator::RegisterLayout(kNotesDialogID, NotesLayout);
   UReanimator::RegisterLayout(kSaveTypeDialogID, SaveTypeLayout);
