@@ -321,6 +321,12 @@ bool LEditText::HandleWidgetEvent(QEvent* event)
   return LControl::HandleWidgetEvent(event);
 }
 
+void TypeEditValue(LEditText* field)
+{
+  if (field != nullptr)
+    static_cast<QLineEdit*>(field->GetWidget())->end(false);
+}
+
 LTextEditView::LTextEditView(const SPaneSpec& spec, LView* super, LCommander* superCommander)
     : LPane(spec, super, new QPlainTextEdit(Q(LvTextFromResource(spec.strText)))), LCommander(superCommander)
 {

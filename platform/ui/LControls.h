@@ -148,6 +148,11 @@ private:
   QLineEdit* Line() const;
 };
 
+// Called right after a handler rewrote the text of the field being typed in: setting the
+// text may select it, and typing must go on after the last character. Parses nothing,
+// changes nothing else.
+void TypeEditValue(LEditText* field);
+
 // Multi-line text.
 class LTextEditView : public LPane, public LCommander
 {

@@ -10,6 +10,7 @@ struct SScript
   std::deque<SModalAnswer> answers;
   std::deque<std::pair<ResIDT, int>> menuChoices;
   std::vector<SShownDialog> shown;
+  std::deque<SFileAnswer> fileAnswers;
 };
 
 SScript& Script()
@@ -29,7 +30,7 @@ void CollectTexts(LView& view, std::map<PaneIDT, std::string>& texts)
 }
 }
 
-void UModalScript::Begin() { Script() = SScript{true, {}, {}, {}}; }
+void UModalScript::Begin() { Script() = SScript{true, {}, {}, {}, {}}; }
 void UModalScript::End() { Script() = SScript{}; }
 bool UModalScript::IsActive() { return Script().bActive; }
 
@@ -91,5 +92,28 @@ void UModalScript::RecordShown(ResIDT resID, LDialogBox& dialog)
   shown.nResID = resID;
   shown.strTitle = dialog.GetTitle();
   CollectTexts(dialog, shown.mapTexts);
+  Script().shown.push_back(std::move(shown));
+}
+
+void UModalScript::PushFileAnswer(SFileAnswer answer) { Script().fileAnswers.push_back(std::move(answer)); }
+std::size_t UModalScript::PendingFileAnswers() { return Script().fileAnswers.size(); }
+
+std::optional<SFileAnswer> UModalScript::TakeFileAnswer()
+{
+  auto& answers = Script().fileAnswers;
+  if (answers.empty())
+    return std::nullopt;
+  SFileAnswer answer = std::move(answers.front());
+  answers.pop_front();
+  return answer;
+}
+
+void UModalScript::RecordShownFileDialog(ResIDT resID, const std::string& title)
+{
+  if (!IsActive())
+    return;
+  SShownDialog shown;
+  shown.nResID = resID;
+  shown.strTitle = title;
   Script().shown.push_back(std::move(shown));
 }

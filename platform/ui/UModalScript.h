@@ -13,6 +13,7 @@
 #include "LvUiTypes.h"
 
 class LDialogBox;
+class QFileDialog;
 
 struct SModalStep
 {
@@ -35,6 +36,14 @@ struct SShownDialog
   std::map<PaneIDT, std::string> mapTexts;
 };
 
+// The answer to an open or save dialog: the path, or none for Cancel. The dialog is built
+// as for a person and handed to inspect (when set) before the answer is taken.
+struct SFileAnswer
+{
+  std::optional<std::string> strPath;
+  std::function<void(QFileDialog&)> inspect;
+};
+
 class UModalScript
 {
 public:
@@ -51,12 +60,20 @@ public:
   // The contextual menu choice: the menu ID and the item number in that menu; 0 dismisses.
   static void PushMenuChoice(ResIDT menuID, int item);
 
+  // Open and save dialogs take these in order; with none left they are cancelled.
+  static void PushFileAnswer(SFileAnswer answer);
+  static void PushFile(const std::string& path) { PushFileAnswer({path, {}}); }
+  static void PushFileCancel() { PushFileAnswer({std::nullopt, {}}); }
+  static std::size_t PendingFileAnswers();
+
   static const std::vector<SShownDialog>& Shown();
 
   // Used by the modal loop and the contextual menus.
   static std::optional<SModalAnswer> TakeAnswer(ResIDT resID);
   static std::optional<std::pair<ResIDT, int>> TakeMenuChoice();
   static void RecordShown(ResIDT resID, LDialogBox& dialog);
+  static std::optional<SFileAnswer> TakeFileAnswer();
+  static void RecordShownFileDialog(ResIDT resID, const std::string& title);
 };
 
 // Runs a script for a scope (a test).

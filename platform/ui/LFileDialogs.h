@@ -1,0 +1,85 @@
+#pragma once
+// The open and save dialogs. They are Qt's own (non-native) file dialogs, because only those
+// take a preview widget and a filter that looks at each item; under a UModalScript they
+// take their answers from the script instead of waiting for a person.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "LvUiTypes.h"
+
+class QFileDialog;
+class QWidget;
+
+// What the script records for a file dialog that came up (SShownDialog::nResID).
+constexpr ResIDT kFileChooserResID = 32001;
+constexpr ResIDT kFileDesignatorResID = 32002;
+
+// Decides whether an item is listed. Folders are passed with bFolder set; a filter that
+// answers true for them lets the user walk into them.
+using LFileFilter = std::function<bool(const std::string& path, bool bFolder)>;
+
+// A filter listing folders and files whose name ends in one of the suffixes, in any case
+// (".lps" shows "a.LPS").
+LFileFilter LvSuffixFilter(std::vector<std::string> suffixes);
+
+// Fills the preview of the item under the cursor: a picture, a text, or both. Returns false
+// when it has nothing to show for the item.
+struct SFilePreview
+{
+  QImage image;
+  std::string strText;
+};
+using LFilePreviewProc = std::function<bool(const std::string& path, SFilePreview& outPreview)>;
+
+class LFileDialogBase
+{
+public:
+  LFileDialogBase();
+  virtual ~LFileDialogBase();
+  LFileDialogBase(const LFileDialogBase&) = delete;
+  LFileDialogBase& operator=(const LFileDialogBase&) = delete;
+
+  void SetTitle(const std::string& title) { m_strTitle = title; }
+  // A folder opens the dialog in it; a file opens its folder with the file selected.
+  void SetDefaultLocation(const std::string& path) { m_strDefaultLocation = path; }
+  void SetObjectFilter(LFileFilter filter) { m_filter = std::move(filter); }
+  void SetPreview(LFilePreviewProc preview) { m_preview = std::move(preview); }
+
+  // The POSIX path chosen by the last Ask call.
+  const std::string& GetFilePath() const { return m_strPath; }
+
+protected:
+  // Runs the dialog (or the script's answer); true when the user confirmed a path.
+  bool Run(bool bSave, ResIDT scriptID, const std::string& defaultName);
+
+private:
+  void AddPreviewWidget(QFileDialog& dialog);
+
+  std::string m_strTitle;
+  std::string m_strDefaultLocation;
+  LFileFilter m_filter;
+  LFilePreviewProc m_preview;
+  std::string m_strPath;
+};
+
+// Asks for one existing file.
+class LFileChooser : public LFileDialogBase
+{
+public:
+  bool AskChooseOneFile() { return Run(false, kFileChooserResID, {}); }
+};
+
+// Asks where to save, proposing a name; an existing file is replaced only after the user
+// agreed to it.
+class LFileDesignator : public LFileDialogBase
+{
+public:
+  bool AskDesignateFile(const std::string& defaultName = {}) { return Run(true, kFileDesignatorResID, defaultName); }
+};
+
+// The preview pane's content for a path; also what the dialog shows, so tests can read it.
+bool LvRunFilePreview(const LFilePreviewProc& preview, const std::string& path, SFilePreview& outPreview);
