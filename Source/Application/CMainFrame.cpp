@@ -44,13 +44,14 @@ SPaneSpec Divider(PaneIDT id, QRect frame, PaneIDT first, PaneIDT second)
     return s;
 }
 
-// Layout 0's share of a size, in 1/1000; the default when no layout is stored.
+// Where layout 0 puts a divider, in thousandths of the window's width or height; the default
+// when no layout is stored or the stored place would leave a pane no room.
 int LayoutShare(const CLvDWordArray& shares, int fallback)
 {
     if (!CLvGlobal::Exists() || shares.GetSize() == 0)
         return fallback;
     const int v = static_cast<int>(shares[0]);
-    return v > 50 && v < 950 ? v : fallback;
+    return v > 20 && v < 980 ? v : fallback;
 }
 
 // A column: its top pane over its bottom pane, a divider between them at the given height.
@@ -86,12 +87,20 @@ constexpr const char* kGLKeywords = "AGL_RGBA AGL_DOUBLEBUFFER AGL_DEPTH_SIZE 24
 
 SPaneSpec MainWindowLayout()
 {
-    const int left = kWindowWidth * LayoutShare(m_app.m_arrLayoutLeftWidth, 200) / 1000;
-    const int middle = kWindowWidth * LayoutShare(m_app.m_arrLayoutMiddleWidth, 580) / 1000;
-    const int right = kWindowWidth - left - middle - 2 * kDividerSize;
-    const int leftTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutLeftTopHeight, 350) / 1000;
-    const int middleTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutMiddleTopHeight, 640) / 1000;
-    const int rightTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutRightTopHeight, 300) / 1000;
+    // The dividers: 'ver1' and 'ver2' from the window's left edge, the others from its top.
+    int ver1 = kWindowWidth * LayoutShare(m_app.m_arrLayoutLeftWidth, 160) / 1000;
+    int ver2 = kWindowWidth * LayoutShare(m_app.m_arrLayoutMiddleWidth, 810) / 1000;
+    if (ver2 - ver1 < kMinPane + kDividerSize)
+    {
+        ver1 = kWindowWidth * 160 / 1000;
+        ver2 = kWindowWidth * 810 / 1000;
+    }
+    const int left = ver1;
+    const int middle = ver2 - ver1 - kDividerSize;
+    const int right = kWindowWidth - ver2 - kDividerSize;
+    const int leftTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutLeftTopHeight, 180) / 1000;
+    const int middleTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutMiddleTopHeight, 664) / 1000;
+    const int rightTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutRightTopHeight, 280) / 1000;
 
     SPaneSpec window = Pane(CMainFrame::class_ID, kPaneIDNone, QRect(0, 0, kWindowWidth, kWindowHeight), "untitled");
 

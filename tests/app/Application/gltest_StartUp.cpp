@@ -309,3 +309,28 @@ TEST_F(AppStartUp, DemoProjectShowsItsStageColourAndTheStarterFolders)
     if (const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR"))
         mainWindow->GetWidget()->window()->grab().save(QString::fromStdString(std::string(dir) + "/lumivora_main.png"));
 }
+
+TEST_F(AppStartUp, PaneTreeFollowsLayoutZero)
+{
+    StModalScript script;
+    StartUpQuickly();
+    for (PaneIDT id : {kPaneLeftColumn, kPaneMiddleColumn, kPaneRightColumn, kPaneLeftTop, kPaneLeftBottom, kPaneStage,
+                       kPaneMiddleBottom, kPanePreview, kPaneRightBottom, kPaneLayers, kPaneHierarchy, kPaneGraph,
+                       kPaneLibrary, kDividerLeft, kDividerRight, kDividerLeftColumn, kDividerMiddleColumn,
+                       kDividerRightColumn})
+        EXPECT_NE(mainWindow->FindPaneByID(id), nullptr) << LvFourCCToString(id);
+    // Layout 0 places the dividers in thousandths of the window: 'ver1', 'ver2' across, the
+    // column dividers down.
+    const QSize window = mainWindow->GetContentWidget()->size();
+    const auto x = [](PaneIDT id) { return mainWindow->FindPaneByID(id)->CalcPortFrameRect().x(); };
+    const auto y = [](PaneIDT id) { return mainWindow->FindPaneByID(id)->CalcPortFrameRect().y(); };
+    EXPECT_EQ(x(kDividerLeft), window.width() * static_cast<int>(m_app.m_arrLayoutLeftWidth[0]) / 1000);
+    EXPECT_EQ(x(kDividerRight), window.width() * static_cast<int>(m_app.m_arrLayoutMiddleWidth[0]) / 1000);
+    EXPECT_EQ(y(kDividerMiddleColumn), window.height() * static_cast<int>(m_app.m_arrLayoutMiddleTopHeight[0]) / 1000);
+    EXPECT_EQ(mainWindow->FindPaneByID(kPaneRightColumn)->CalcPortFrameRect().right(), window.width() - 1);
+    EXPECT_EQ(mainWindow->FindPaneByID(kPaneLibrary)->GetFrameSize(),
+              mainWindow->FindPaneByID(kPaneRightBottom)->GetFrameSize());
+    // Pane IDs name the real classes, stand-ins included.
+    EXPECT_NE(dynamic_cast<CStageView*>(mainWindow->FindPaneByID(kPaneStage)), nullptr);
+    EXPECT_NE(dynamic_cast<CLibraryTable*>(mainWindow->FindPaneByID(kPaneLibrary)), nullptr);
+}
