@@ -13,6 +13,7 @@
 #include "LvPreferencesFile.h"
 #include "LvTestFolders.h"
 #include "support_app.h"
+#include "support_qt.h"
 
 namespace fs = std::filesystem;
 
@@ -56,11 +57,11 @@ protected:
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(LV_LUMIVORA_EXE, args);
         EXPECT_TRUE(program.waitForStarted(10000));
-        const bool shown = WaitFor([&] { return WindowNamed(title) || program.state() == QProcess::NotRunning; }, 60000) &&
+        const bool shown = WaitUntil([&] { return WindowNamed(title) || program.state() == QProcess::NotRunning; }, 60000) &&
                            program.state() == QProcess::Running;
         EXPECT_TRUE(shown) << "no window \"" << title << "\"";
         // The splash stays up for three seconds after the window shows.
-        WaitFor([] { return false; }, 3500);
+        WaitUntil([] { return false; }, 3500);
         if (!screenshot.empty() && HaveTool("import"))
         {
             QProcess import;

@@ -1,7 +1,6 @@
 #pragma once
-// Shared by Lumivora's test programs: the Qt application (made once, as the program makes
-// it), the program's host services, and a fixture with the global state in scratch XDG
-// folders.
+// Shared by Lumivora's test programs: the program's host services, hooks and classes (set
+// up once), and the global state of one test in scratch XDG folders.
 
 #include <functional>
 #include <memory>
@@ -45,6 +44,3 @@ private:
     double m_fNow = 1000.0;
     double m_fStep;
 };
-
-// Runs events until the condition holds or the time is up.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
