@@ -2,10 +2,14 @@
 // starts with, a damaged or missing library, the splash wait, the questions at quit.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -21,9 +25,16 @@
 #include "CStageView.h"
 #include "Folders.h"
 #include "LFileDialogs.h"
+#include "LMenu.h"
+#include "LvAppLayouts.h"
+#include "LvAppMenus.h"
+#include "LvQuitSignals.h"
 #include "LvPreferencesFile.h"
+#include "UInternetConfig2.h"
 #include "UModalScript.h"
+#include "UModifiers.h"
 #include "support_app.h"
+#include "support_qt.h"
 
 namespace fs = std::filesystem;
 
@@ -109,6 +120,8 @@ TEST_F(AppStartUp, ClickOnTheSplashEndsTheWait)
         for (LWindow* w : LWindow::GetWindows())
             if (auto* splash = dynamic_cast<CSplashDlg*>(w))
             {
+                if (const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR"))
+                    splash->GetWidget()->grab().save(QString::fromStdString(std::string(dir) + "/lumivora_splash.png"));
                 QTest::mouseClick(splash->m_pPict->GetWidget(), Qt::LeftButton, {}, QPoint(40, 40));
                 clicked = true;
             }
@@ -333,4 +346,161 @@ TEST_F(AppStartUp, PaneTreeFollowsLayoutZero)
     // Pane IDs name the real classes, stand-ins included.
     EXPECT_NE(dynamic_cast<CStageView*>(mainWindow->FindPaneByID(kPaneStage)), nullptr);
     EXPECT_NE(dynamic_cast<CLibraryTable*>(mainWindow->FindPaneByID(kPaneLibrary)), nullptr);
+}
+
+using AppCommands = AppQuit;
+
+namespace
+{
+SCommandStatus MenuStatus(const char (&code)[5]) { return LCommander::ProcessCommandStatus(Lv_Cmd(code)); }
+
+// The enabled state a Qt menu item of the menu bar shows after its menu's status pass.
+bool MenuItemEnabled(QMenuBar& bar, const QString& menu, const QString& item)
+{
+    for (QAction* a : bar.actions())
+        if (a->menu() != nullptr && a->text() == menu)
+        {
+            LMenuBar::UpdateMenuStatus(*a->menu());
+            for (QAction* i : a->menu()->actions())
+                if (i->text() == item)
+                    return i->isEnabled();
+        }
+    ADD_FAILURE() << "no item " << item.toStdString();
+    return false;
+}
+} // namespace
+
+TEST_F(AppCommands, MenusOfferOnlyWhatIsBuilt)
+{
+    Modify();
+    EXPECT_TRUE(MenuStatus("new ").bEnabled);
+    EXPECT_TRUE(MenuStatus("note").bEnabled);
+    EXPECT_TRUE(LCommander::ProcessCommandStatus(CGlowmoteApp::kCmdAbout).bEnabled);
+    EXPECT_TRUE(LCommander::ProcessCommandStatus(CGlowmoteApp::kCmdQuit).bEnabled);
+    EXPECT_TRUE(MenuStatus("help").bEnabled);
+    EXPECT_TRUE(MenuStatus("cont").bEnabled);
+    // Handed to a main window that cannot do them yet, or waiting for their dialog.
+    for (const char* code : {"save", "open", "sava", "undo", "nudL", "plaY", "chUP", "RF0A", "pref", "lly3"})
+        EXPECT_FALSE(LCommander::ProcessCommandStatus(static_cast<CommandT>(LvFourCCFromString(code))).bEnabled) << code;
+    EXPECT_EQ(MenuStatus("lly0").strName, std::string(m_app.m_arrLayoutNames[0]));
+    EXPECT_TRUE(MenuStatus("ovra").bUsesMark);
+
+    m_app.m_bPlaying = 1;
+    EXPECT_FALSE(MenuStatus("help").bEnabled);
+    EXPECT_FALSE(MenuStatus("new ").bEnabled);
+    m_app.m_bPlaying = 0;
+
+    ASSERT_NE(m_pApp->m_pMenuBar, nullptr);
+    EXPECT_TRUE(MenuItemEnabled(*m_pApp->m_pMenuBar, "File", "New Project"));
+    EXPECT_FALSE(MenuItemEnabled(*m_pApp->m_pMenuBar, "File", "Save"));
+    EXPECT_FALSE(MenuItemEnabled(*m_pApp->m_pMenuBar, "Stage", "Play"));
+}
+
+TEST_F(AppCommands, RecentMenuListsTheProjectsNewestFirst)
+{
+    for (const char* entry : {"a:b:Scene.lp3", "/Users/x/Old.LPL", "/Users/x/notes"})
+        m_app.m_arrRecentFiles.Add(entry);
+    m_pApp->RebuildRecentMenu();
+    const LMenu* menu = LMenu::Find(kRecentFilesMenuID);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->CountItems(), 2);
+    EXPECT_EQ(menu->GetItems()[0].strText, "Old");
+    EXPECT_EQ(menu->GetItems()[1].strText, "Scene");
+    EXPECT_EQ(menu->CommandFromIndex(1), Lv_Cmd("RF0A"));
+    EXPECT_EQ(menu->CommandFromIndex(2), Lv_Cmd("RF0B"));
+    EXPECT_EQ(m_app.m_arrRecentFiles.GetSize(), 2);
+}
+
+TEST_F(AppCommands, NotesDialogKeepsTheTextAndMarksTheProjectModified)
+{
+    StModalScript script;
+    SModalAnswer answer;
+    answer.nResID = kNotesDialogID;
+    answer.arrSteps.push_back(SModalStep{kPaneIDNone, msg_Nothing, [](LDialogBox& d) {
+        d.FindRequiredPane<LTextEditView>(LvFourCC("pntx"))->SetText(std::string(2100, 'n'));
+    }});
+    answer.arrSteps.push_back(SModalStep{LvFourCC("okay"), msg_Nothing, {}});
+    UModalScript::PushAnswer(answer);
+    EXPECT_TRUE(m_pApp->ObeyCommand(Lv_Cmd("note"), nullptr));
+    EXPECT_EQ(std::string(m_app.m_pDoc->m_strNotes), std::string(2000, 'n'));
+    EXPECT_EQ(m_app.m_pDoc->m_bModified, 1);
+}
+
+TEST_F(AppCommands, AboutBoxShowsTheVersionAndBuildDate)
+{
+    StModalScript script;
+    UModalScript::PushClicks({LvFourCC("okay")}, CGlowmoteApp::kAboutBoxID);
+    EXPECT_TRUE(m_pApp->ObeyCommand(CGlowmoteApp::kCmdAbout, nullptr));
+    ASSERT_EQ(DialogsShown(CGlowmoteApp::kAboutBoxID), 1);
+    const SShownDialog& about = UModalScript::Shown().back();
+    EXPECT_EQ(about.mapTexts.at(kAboutVersionPaneID), "version 3.0.0 " + Lv_BuildDateString());
+    EXPECT_EQ(Lv_BuildDateString().rfind("-- ", 0), 0u);
+}
+
+TEST_F(AppCommands, HelpOpensTheManualOfTheDataFolder)
+{
+    std::string opened;
+    CGlowmoteApp::SetFileOpener([&](const std::string& path) {
+        opened = path;
+        return true;
+    });
+    StModalScript script;
+    m_app.m_strAppFolder = m_strScratch.c_str();
+    m_pApp->ObeyCommand(Lv_Cmd("help"), nullptr);
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(MessagesShown().size(), 1u);
+    EXPECT_NE(MessagesShown()[0].find("/Manual/Index.htm"), std::string::npos);
+
+    fs::create_directories(m_strScratch + "/Manual");
+    std::ofstream(m_strScratch + "/Manual/Index.htm") << "<html></html>";
+    m_pApp->ObeyCommand(Lv_Cmd("help"), nullptr);
+    EXPECT_EQ(opened, m_strScratch + "/Manual/Index.htm");
+    CGlowmoteApp::SetFileOpener({});
+}
+
+TEST_F(AppCommands, WebSiteOpensInTheBrowser)
+{
+    std::string url;
+    UInternetConfig2::SetOpener([&](const QUrl& u) {
+        url = u.toString().toStdString();
+        return true;
+    });
+    m_pApp->ObeyCommand(Lv_Cmd("cont"), nullptr);
+    UInternetConfig2::SetOpener({});
+    EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
+}
+
+TEST_F(AppCommands, OnlyTheFirstFileOfTheCommandLineOpens)
+{
+    fs::copy_file(DemoProjectPath(), m_strScratch + "/Second.lp3");
+    m_pApp->OpenDocList({DemoProjectPath(), m_strScratch + "/Second.lp3", m_strScratch + "/Third.lp3"});
+    EXPECT_EQ(mainWindow->GetTitle(), "Demo");
+    EXPECT_EQ(std::string(m_app.m_strProjectName), "Demo");
+}
+
+TEST_F(AppCommands, ModifierKeysByKeyCode)
+{
+    UModifiers::SetSource([] { return std::uint16_t(kCommandKey | kShiftKey | kOptionKey | kControlKey); });
+    for (unsigned short code : {55, 56, 58, 59})
+        EXPECT_TRUE(CGlowmoteApp::IsPressed(code)) << code;
+    for (unsigned short code : {57, 54, 0})
+        EXPECT_FALSE(CGlowmoteApp::IsPressed(code)) << code;
+    UModifiers::SetSource([] { return std::uint16_t(0); });
+    EXPECT_FALSE(CGlowmoteApp::IsPressed(55));
+    UModifiers::SetSource({});
+}
+
+TEST_F(AppCommands, QuitSignalWaitsForLongWorkToEnd)
+{
+    int quits = 0;
+    LvInstallQuitSignals([&] { ++quits; });
+    LCommander::BlockCommands(true); // long work running events
+    std::raise(SIGTERM);
+    QTest::qWait(300);
+    EXPECT_EQ(quits, 0);
+    LCommander::BlockCommands(false);
+    EXPECT_TRUE(WaitUntil([&] { return quits == 1; }, 3000));
+    std::raise(SIGINT);
+    EXPECT_TRUE(WaitUntil([&] { return quits == 2; }, 3000));
+    LvRemoveQuitSignals();
 }
