@@ -187,7 +187,10 @@ bool CGlowmoteApp::IsPressed(unsigned short keyCode)
     }
 }
 
-void CGlowmoteApp::CheckEvents() { UEventLoop::CheckEvents(); }
+void CGlowmoteApp::CheckEvents()
+{
+    UEventLoop::CheckEvents();
+}
 
 void CGlowmoteApp::RebuildRecentMenu()
 {
@@ -221,8 +224,9 @@ void CGlowmoteApp::StartUp()
 
     // The stored folder may end in '/' (a load keeps it so): joined without doubling it, or the
     // folder would grow a slash on every start.
-    std::string path =
-        (fs::path(std::string(m_app.m_strLibraryFolder)) / std::string(m_app.m_strLibraryName)).lexically_normal().string();
+    std::string path = (fs::path(std::string(m_app.m_strLibraryFolder)) / std::string(m_app.m_strLibraryName))
+                           .lexically_normal()
+                           .string();
     std::error_code ec;
     if (!fs::is_regular_file(path, ec) && std::string(m_app.m_strLibraryName) == kDefaultLibraryName)
     {
@@ -264,7 +268,8 @@ void CGlowmoteApp::StartUp()
     }
     splash.reset();
 
-    if (m_app.m_bAutoUpdate != 0 && Lv_IsUpdateDue(m_app.m_tLastCheck, m_app.m_nUpdateDays, Lv_AbsoluteTimeNow()))
+    if (m_app.m_bAutoUpdate != 0 &&
+        Lv_IsUpdateDue(m_app.m_tLastCheck, m_app.m_nUpdateDays, Lv_AbsoluteTimeNow()))
         m_pMainWindow->CheckForUpdates(true);
 }
 

@@ -41,9 +41,9 @@ CGlowmoteApp::FileOpener& Opener()
 }
 
 constexpr std::array<const char*, 36> HANDED_ON = {
-    "new ", "open", "save", "sava", "proj", "scPR", "lynm", "chUP", "undo", "redo", "cut ", "copy", "past",
-    "sela", "selA", "addD", "addB", "addF", "movE", "nudL", "nudR", "nudU", "nudD", "plaY", "rewI", "looP",
-    "svoT", "show", "scrL", "zooM", "alph", "altb", "ovra", "ovrb", "safe", "mblr"};
+    "new ", "open", "save", "sava", "proj", "scPR", "lynm", "chUP", "undo", "redo", "cut ", "copy",
+    "past", "sela", "selA", "addD", "addB", "addF", "movE", "nudL", "nudR", "nudU", "nudD", "plaY",
+    "rewI", "looP", "svoT", "show", "scrL", "zooM", "alph", "altb", "ovra", "ovrb", "safe", "mblr"};
 
 constexpr std::array<const char*, 16> ASKED_OF_MAIN_WINDOW = {"nudL", "nudR", "nudU", "nudD", "scPR", "plaY",
                                                               "addD", "addB", "addF", "looP", "svoT", "mblr",
@@ -51,8 +51,9 @@ constexpr std::array<const char*, 16> ASKED_OF_MAIN_WINDOW = {"nudL", "nudR", "n
 
 bool InCodes(CommandT command, const char* const* begin, const char* const* end)
 {
-    return std::any_of(begin, end,
-                       [command](const char* code) { return command == static_cast<CommandT>(LvFourCCFromString(code)); });
+    return std::any_of(begin, end, [command](const char* code) {
+        return command == static_cast<CommandT>(LvFourCCFromString(code));
+    });
 }
 
 // Commands numbered from a first code: 'RF0A'..'RF0Q', 'lly0'..'lly9'.
@@ -71,7 +72,10 @@ SCommandStatus& Mark(SCommandStatus& status, bool on)
 class CNotesDialog : public CDialog
 {
 public:
-    void InitDialog() override { CProjectNotesDlg::DoInit(*m_pDialog, std::string(m_app.m_pDoc->m_strNotes)); }
+    void InitDialog() override
+    {
+        CProjectNotesDlg::DoInit(*m_pDialog, std::string(m_app.m_pDoc->m_strNotes));
+    }
     void OnOK() override
     {
         std::string text = m_pDialog->FindRequiredPane<LTextEditView>(LvFourCC("pntx"))->GetText();
@@ -91,11 +95,11 @@ public:
     void OnOK() override
     {
         SPrefsDialogValues v;
-        auto value = [this](const char (&id)[5], int& out) {
+        auto value = [this](const char(&id)[5], int& out) {
             if (LPane* p = m_pDialog->FindPaneByID(LvFourCC(id)))
                 out = p->GetValue();
         };
-        auto colour = [this](const char (&id)[5], int (&out)[3]) {
+        auto colour = [this](const char(&id)[5], int(&out)[3]) {
             if (auto* s = dynamic_cast<LColorSwatch*>(m_pDialog->FindPaneByID(LvFourCC(id))))
             {
                 const RGBColor c = s->GetSwatchColor();
@@ -139,7 +143,10 @@ public:
 };
 } // namespace
 
-void CGlowmoteApp::SetFileOpener(FileOpener opener) { Opener() = std::move(opener); }
+void CGlowmoteApp::SetFileOpener(FileOpener opener)
+{
+    Opener() = std::move(opener);
+}
 
 bool CGlowmoteApp::IsHandedOn(CommandT command)
 {
@@ -149,7 +156,8 @@ bool CGlowmoteApp::IsHandedOn(CommandT command)
 
 bool CGlowmoteApp::IsAskedOfMainWindow(CommandT command)
 {
-    return InCodes(command, ASKED_OF_MAIN_WINDOW.data(), ASKED_OF_MAIN_WINDOW.data() + ASKED_OF_MAIN_WINDOW.size());
+    return InCodes(command, ASKED_OF_MAIN_WINDOW.data(),
+                   ASKED_OF_MAIN_WINDOW.data() + ASKED_OF_MAIN_WINDOW.size());
 }
 
 bool CGlowmoteApp::ObeyCommand(CommandT command, void* ioParam)
@@ -233,7 +241,8 @@ bool CGlowmoteApp::StatusFor(CommandT command, const SStatusState& s, SCommandSt
     if (InRange(command, "lly0", 10) || InRange(command, "sly0", 10))
     {
         status.bEnabled = !s.bPlaying;
-        const size_t n = static_cast<size_t>(command - (InRange(command, "lly0", 10) ? Lv_Cmd("lly0") : Lv_Cmd("sly0")));
+        const size_t n =
+            static_cast<size_t>(command - (InRange(command, "lly0", 10) ? Lv_Cmd("lly0") : Lv_Cmd("sly0")));
         if (n < s.arrLayoutNames.size())
             status.strName = s.arrLayoutNames[n];
         return true;
@@ -247,14 +256,18 @@ bool CGlowmoteApp::StatusFor(CommandT command, const SStatusState& s, SCommandSt
     {
         const char* code;
         bool SStatusState::*flag;
-        bool bNeedsStage;   // marked only with a stage
-        bool bWhileIdle;    // enabled only when not playing
+        bool bNeedsStage; // marked only with a stage
+        bool bWhileIdle;  // enabled only when not playing
     };
     static constexpr SMarked MARKED[] = {
-        {"ovra", &SStatusState::bOverlayA, true, false},      {"ovrb", &SStatusState::bOverlayB, true, false},
-        {"safe", &SStatusState::bSafeAreas, true, false},     {"alph", &SStatusState::bAlphaView, true, false},
-        {"altb", &SStatusState::bAltBackground, false, false}, {"zooM", &SStatusState::bZoomTool, true, true},
-        {"scrL", &SStatusState::bScrollTool, true, true},     {"show", &SStatusState::bParticlesShown, true, true},
+        {"ovra", &SStatusState::bOverlayA, true, false},
+        {"ovrb", &SStatusState::bOverlayB, true, false},
+        {"safe", &SStatusState::bSafeAreas, true, false},
+        {"alph", &SStatusState::bAlphaView, true, false},
+        {"altb", &SStatusState::bAltBackground, false, false},
+        {"zooM", &SStatusState::bZoomTool, true, true},
+        {"scrL", &SStatusState::bScrollTool, true, true},
+        {"show", &SStatusState::bParticlesShown, true, true},
     };
     for (const SMarked& m : MARKED)
     {
@@ -332,7 +345,9 @@ void CGlowmoteApp::OpenManual()
         AfxMessageBox(("The manual cannot be found:\r" + path).c_str(), 0);
         return;
     }
-    const bool opened = Opener() ? Opener()(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    const bool opened = Opener()
+                            ? Opener()(path)
+                            : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
     if (!opened)
         AfxMessageBox(("The manual could not be opened:\r" + path).c_str(), 0);
 }
@@ -390,7 +405,8 @@ bool SaveBeforeQuit()
         PathToFSSpec(path, spec);
         m_app.m_fsProject = spec;
         m_app.m_bProjectHasFile = 1;
-        m_app.m_strProjectName = Lv_ProjectNameFromFile(std::filesystem::path(path).filename().string()).c_str();
+        m_app.m_strProjectName =
+            Lv_ProjectNameFromFile(std::filesystem::path(path).filename().string()).c_str();
     }
     return true;
 }

@@ -37,11 +37,20 @@ int CLumivoraHostServices::GetOneFileWithPreview(const std::vector<uint32_t>&, s
     return 0;
 }
 
-bool CLumivoraHostServices::IsPressed(unsigned short keyCode) { return CGlowmoteApp::IsPressed(keyCode); }
+bool CLumivoraHostServices::IsPressed(unsigned short keyCode)
+{
+    return CGlowmoteApp::IsPressed(keyCode);
+}
 
-uint32_t CLumivoraHostServices::TickCount() { return UTickClock::TickCount(); }
+uint32_t CLumivoraHostServices::TickCount()
+{
+    return UTickClock::TickCount();
+}
 
-int64_t CLumivoraHostServices::Time() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t CLumivoraHostServices::Time()
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 void CLumivoraHostServices::Log(LvLogLevel level, const std::string& text)
 {
@@ -67,5 +76,6 @@ int CLumivoraHostServices::GetCurrentLayerIndex()
 
 bool CLumivoraHostServices::IsShowingAlphaView()
 {
-    return mainWindow != nullptr && mainWindow->GetStage() != nullptr && mainWindow->GetStage()->m_bAlphaView != 0;
+    return mainWindow != nullptr && mainWindow->GetStage() != nullptr &&
+           mainWindow->GetStage()->m_bAlphaView != 0;
 }

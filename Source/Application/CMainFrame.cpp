@@ -26,21 +26,11 @@ constexpr int kWindowHeight = 800;
 constexpr int kDividerSize = 6;
 constexpr int kMinPane = 60;
 
-SPaneSpec Pane(ClassIDT classID, PaneIDT id, QRect frame, std::string text = {})
-{
-    SPaneSpec s;
-    s.nClassID = classID;
-    s.nPaneID = id;
-    s.rFrame = frame;
-    s.strText = std::move(text);
-    return s;
-}
-
 SPaneSpec Divider(PaneIDT id, QRect frame, PaneIDT first, PaneIDT second)
 {
-    SPaneSpec s = Pane(CPaneDivider::class_ID, id, frame);
-    s.arrValues = {CPaneDivider::kDefaultCursor, static_cast<std::int32_t>(first), static_cast<std::int32_t>(second),
-                   kMinPane, kMinPane};
+    SPaneSpec s = LvMakePaneSpec(CPaneDivider::class_ID, id, frame);
+    s.arrValues = {CPaneDivider::kDefaultCursor, static_cast<std::int32_t>(first),
+                   static_cast<std::int32_t>(second), kMinPane, kMinPane};
     return s;
 }
 
@@ -55,9 +45,10 @@ int LayoutShare(const CLvDWordArray& shares, int fallback)
 }
 
 // A column: its top pane over its bottom pane, a divider between them at the given height.
-SPaneSpec Column(PaneIDT id, int x, int width, int topHeight, SPaneSpec top, SPaneSpec bottom, PaneIDT divider)
+SPaneSpec Column(PaneIDT id, int x, int width, int topHeight, SPaneSpec top, SPaneSpec bottom,
+                 PaneIDT divider)
 {
-    SPaneSpec column = Pane(LvFourCC("view"), id, QRect(x, 0, width, kWindowHeight));
+    SPaneSpec column = LvMakePaneSpec(LvFourCC("view"), id, QRect(x, 0, width, kWindowHeight));
     top.rFrame = QRect(0, 0, width, topHeight);
     bottom.rFrame = QRect(0, topHeight + kDividerSize, width, kWindowHeight - topHeight - kDividerSize);
     const PaneIDT topID = top.nPaneID;
@@ -71,7 +62,7 @@ SPaneSpec Column(PaneIDT id, int x, int width, int topHeight, SPaneSpec top, SPa
 // A view holding one pane that fills it.
 SPaneSpec Holder(PaneIDT id, SPaneSpec inner)
 {
-    SPaneSpec holder = Pane(LvFourCC("view"), id, QRect());
+    SPaneSpec holder = LvMakePaneSpec(LvFourCC("view"), id, QRect());
     inner.rFrame = QRect(); // sized when the holder is
     holder.arrSubPanes.push_back(std::move(inner));
     return holder;
@@ -102,21 +93,24 @@ SPaneSpec MainWindowLayout()
     const int middleTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutMiddleTopHeight, 664) / 1000;
     const int rightTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutRightTopHeight, 280) / 1000;
 
-    SPaneSpec window = Pane(CMainFrame::class_ID, kPaneIDNone, QRect(0, 0, kWindowWidth, kWindowHeight), "untitled");
+    SPaneSpec window = LvMakePaneSpec(CMainFrame::class_ID, kPaneIDNone,
+                                      QRect(0, 0, kWindowWidth, kWindowHeight), "untitled");
 
-    SPaneSpec leftColumn = Column(kPaneLeftColumn, 0, left, leftTop,
-                                  Holder(kPaneLeftTop, Pane(CLayerTable::class_ID, kPaneLayers, QRect())),
-                                  Holder(kPaneLeftBottom, Pane(CTreeTable::class_ID, kPaneHierarchy, QRect())),
-                                  kDividerLeftColumn);
-    SPaneSpec middleColumn =
-        Column(kPaneMiddleColumn, left + kDividerSize, middle, middleTop,
-               Pane(CStageView::class_ID, kPaneStage, QRect(), kGLKeywords),
-               Holder(kPaneMiddleBottom, Pane(CGraphView::class_ID, kPaneGraph, QRect(), kGLKeywords)),
-               kDividerMiddleColumn);
-    SPaneSpec rightColumn = Column(kPaneRightColumn, left + middle + 2 * kDividerSize, right, rightTop,
-                                   Pane(CPreviewView::class_ID, kPanePreview, QRect(), kGLKeywords),
-                                   Holder(kPaneRightBottom, Pane(CLibraryTable::class_ID, kPaneLibrary, QRect())),
-                                   kDividerRightColumn);
+    SPaneSpec leftColumn =
+        Column(kPaneLeftColumn, 0, left, leftTop,
+               Holder(kPaneLeftTop, LvMakePaneSpec(CLayerTable::class_ID, kPaneLayers, QRect())),
+               Holder(kPaneLeftBottom, LvMakePaneSpec(CTreeTable::class_ID, kPaneHierarchy, QRect())),
+               kDividerLeftColumn);
+    SPaneSpec middleColumn = Column(
+        kPaneMiddleColumn, left + kDividerSize, middle, middleTop,
+        LvMakePaneSpec(CStageView::class_ID, kPaneStage, QRect(), kGLKeywords),
+        Holder(kPaneMiddleBottom, LvMakePaneSpec(CGraphView::class_ID, kPaneGraph, QRect(), kGLKeywords)),
+        kDividerMiddleColumn);
+    SPaneSpec rightColumn =
+        Column(kPaneRightColumn, left + middle + 2 * kDividerSize, right, rightTop,
+               LvMakePaneSpec(CPreviewView::class_ID, kPanePreview, QRect(), kGLKeywords),
+               Holder(kPaneRightBottom, LvMakePaneSpec(CLibraryTable::class_ID, kPaneLibrary, QRect())),
+               kDividerRightColumn);
     for (SPaneSpec* column : {&leftColumn, &middleColumn, &rightColumn})
         for (SPaneSpec& pane : column->arrSubPanes)
             FillHolder(pane);
@@ -125,8 +119,8 @@ SPaneSpec MainWindowLayout()
     window.arrSubPanes.push_back(Divider(kDividerLeft, QRect(left, 0, kDividerSize, kWindowHeight),
                                          kPaneLeftColumn, kPaneMiddleColumn));
     window.arrSubPanes.push_back(std::move(middleColumn));
-    window.arrSubPanes.push_back(Divider(kDividerRight, QRect(left + kDividerSize + middle, 0, kDividerSize,
-                                                                 kWindowHeight),
+    window.arrSubPanes.push_back(Divider(kDividerRight,
+                                         QRect(left + kDividerSize + middle, 0, kDividerSize, kWindowHeight),
                                          kPaneMiddleColumn, kPaneRightColumn));
     window.arrSubPanes.push_back(std::move(rightColumn));
     return window;
@@ -154,7 +148,10 @@ private:
 };
 } // namespace
 
-void CMainFrame::RegisterLayout() { UReanimator::RegisterLayout(kMainWindowID, MainWindowLayout); }
+void CMainFrame::RegisterLayout()
+{
+    UReanimator::RegisterLayout(kMainWindowID, MainWindowLayout);
+}
 
 CMainFrame::CMainFrame(const SPaneSpec& spec, LCommander* super) : LWindow(spec, super) {}
 
@@ -214,7 +211,10 @@ void CMainFrame::ListenToMessage(MessageT message, void*)
         NewProject();
 }
 
-bool CMainFrame::ObeysCommand(CommandT command) const { return command == static_cast<CommandT>(LvFourCC("new ")); }
+bool CMainFrame::ObeysCommand(CommandT command) const
+{
+    return command == static_cast<CommandT>(LvFourCC("new "));
+}
 
 void CMainFrame::FindCommandStatus(CommandT command, SCommandStatus& status)
 {
@@ -285,7 +285,8 @@ bool CMainFrame::LoadProject(const std::string& path)
             PathToFSSpec(path, spec);
             m_app.m_fsProject = spec;
             m_app.m_bProjectHasFile = 1;
-            m_app.m_strProjectName = Lv_ProjectNameFromFile(std::filesystem::path(path).filename().string()).c_str();
+            m_app.m_strProjectName =
+                Lv_ProjectNameFromFile(std::filesystem::path(path).filename().string()).c_str();
         }
         else
         {
@@ -294,8 +295,10 @@ bool CMainFrame::LoadProject(const std::string& path)
             if (doc.GetLastRead() == LvProjectRead::kCannotOpen)
                 AfxMessageBox(("The project \"" + name + "\" cannot be opened.").c_str(), 0);
             else if (doc.GetLastRead() == LvProjectRead::kDamaged)
-                AfxMessageBox(("The project \"" + name + "\" cannot be read: " +
-                               Lv_ArchiveFailureText(doc.GetLastCause())).c_str(), 0);
+                AfxMessageBox(("The project \"" + name +
+                               "\" cannot be read: " + Lv_ArchiveFailureText(doc.GetLastCause()))
+                                  .c_str(),
+                              0);
             doc.DeleteContents();
             m_app.m_fsProject = FSSpec();
             m_app.m_bProjectHasFile = 0;
@@ -306,7 +309,10 @@ bool CMainFrame::LoadProject(const std::string& path)
     return bRead;
 }
 
-bool CMainFrame::DoFinderLoad(const std::string& path) { return LoadProject(path); }
+bool CMainFrame::DoFinderLoad(const std::string& path)
+{
+    return LoadProject(path);
+}
 
 void CMainFrame::CheckForUpdates(bool)
 {

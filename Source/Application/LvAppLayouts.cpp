@@ -22,16 +22,6 @@ namespace
 constexpr int kPictureWidth = 480;
 constexpr int kPictureHeight = 300;
 
-SPaneSpec Pane(ClassIDT classID, PaneIDT id, QRect frame, std::string text = {})
-{
-    SPaneSpec s;
-    s.nClassID = classID;
-    s.nPaneID = id;
-    s.rFrame = frame;
-    s.strText = std::move(text);
-    return s;
-}
-
 // A night sky with a burst of glowing sparks and the program's name.
 QImage MakeSplashPicture()
 {
@@ -72,13 +62,15 @@ QImage MakeSplashPicture()
 
 SPaneSpec AboutLayout()
 {
-    SPaneSpec d = Pane(LvFourCC("dlog"), kPaneIDNone, QRect(0, 0, 512, 520), "About Lumivora");
-    SPaneSpec pict = Pane(LvFourCC("pict"), kAboutPicturePaneID, QRect(16, 16, kPictureWidth, kPictureHeight));
+    SPaneSpec d = LvMakePaneSpec(LvFourCC("dlog"), kPaneIDNone, QRect(0, 0, 512, 520), "About Lumivora");
+    SPaneSpec pict =
+        LvMakePaneSpec(LvFourCC("pict"), kAboutPicturePaneID, QRect(16, 16, kPictureWidth, kPictureHeight));
     pict.nResID = kSplashPictureID;
     d.arrSubPanes.push_back(pict);
-    d.arrSubPanes.push_back(Pane(LvFourCC("stxt"), kAboutVersionPaneID, QRect(16, 324, 480, 22), "version"));
-    d.arrSubPanes.push_back(Pane(LvFourCC("txtv"), kAboutCreditsPaneID, QRect(16, 352, 480, 112)));
-    SPaneSpec done = Pane(LvFourCC("push"), LvFourCC("okay"), QRect(408, 476, 88, 28), "OK");
+    d.arrSubPanes.push_back(
+        LvMakePaneSpec(LvFourCC("stxt"), kAboutVersionPaneID, QRect(16, 324, 480, 22), "version"));
+    d.arrSubPanes.push_back(LvMakePaneSpec(LvFourCC("txtv"), kAboutCreditsPaneID, QRect(16, 352, 480, 112)));
+    SPaneSpec done = LvMakePaneSpec(LvFourCC("push"), LvFourCC("okay"), QRect(408, 476, 88, 28), "OK");
     done.nMessage = kAboutDoneMessage;
     done.nFlags = kButtonDefault;
     d.arrSubPanes.push_back(done);
@@ -93,7 +85,10 @@ void Lv_RegisterAppLayouts()
     UReanimator::RegisterLayout(CGlowmoteApp::kAboutBoxID, AboutLayout);
 }
 
-std::string Lv_BuildDateString() { return std::string("-- ") + LV_BUILD_DATE; }
+std::string Lv_BuildDateString()
+{
+    return std::string("-- ") + LV_BUILD_DATE;
+}
 
 std::string Lv_CreditsText()
 {

@@ -25,7 +25,10 @@ SMenuItem Submenu(const char* text, ResIDT id)
     return item;
 }
 
-SMenuItem Separator() { return Item("-", cmd_Nothing); }
+SMenuItem Separator()
+{
+    return Item("-", cmd_Nothing);
+}
 
 // Ctrl+D, B, M, R, T and Return are the main window's own keys; the menus leave them alone.
 constexpr std::uint16_t kShiftCommand = kCommandKey | kShiftKey;
@@ -62,21 +65,36 @@ void Lv_RegisterAppMenus()
                   Item("Project Notes...", Lv_Cmd("note")), Separator(),
                   Item("Save Output...", Lv_Cmd("svoT"))});
     ReplaceItems(kEditMenuID, "Edit",
-                 {Item("Undo", Lv_Cmd("undo"), 'Z'), Item("Redo", Lv_Cmd("redo"), 'Z', kShiftCommand), Separator(),
-                  Item("Cut", Lv_Cmd("cut "), 'X'), Item("Copy", Lv_Cmd("copy"), 'C'),
+                 {Item("Undo", Lv_Cmd("undo"), 'Z'), Item("Redo", Lv_Cmd("redo"), 'Z', kShiftCommand),
+                  Separator(), Item("Cut", Lv_Cmd("cut "), 'X'), Item("Copy", Lv_Cmd("copy"), 'C'),
                   Item("Paste", Lv_Cmd("past"), 'V'), Separator(), Item("Select All", Lv_Cmd("sela"), 'A'),
                   Item("Select All Objects", Lv_Cmd("selA"), 'A', kShiftCommand)});
     ReplaceItems(kStageMenuID, "Stage",
-                 {Item("Play", Lv_Cmd("plaY")), Item("Rewind", Lv_Cmd("rewI")), Item("Loop", Lv_Cmd("looP")),
-                  Separator(), Item("Add Deflector", Lv_Cmd("addD")), Item("Add Blocker", Lv_Cmd("addB")),
-                  Item("Add Force", Lv_Cmd("addF")), Item("Move", Lv_Cmd("movE")), Separator(),
-                  Item("Nudge Left", Lv_Cmd("nudL")), Item("Nudge Right", Lv_Cmd("nudR")),
-                  Item("Nudge Up", Lv_Cmd("nudU")), Item("Nudge Down", Lv_Cmd("nudD")), Separator(),
-                  Item("Show Particles", Lv_Cmd("show")), Item("Scroll Tool", Lv_Cmd("scrL")),
-                  Item("Zoom Tool", Lv_Cmd("zooM")), Separator(), Item("Alpha View", Lv_Cmd("alph")),
-                  Item("Alternate Background", Lv_Cmd("altb")), Item("Overlay A", Lv_Cmd("ovra")),
-                  Item("Overlay B", Lv_Cmd("ovrb")), Item("Safe Areas", Lv_Cmd("safe")),
-                  Item("Motion Blur", Lv_Cmd("mblr")), Separator(),
+                 {Item("Play", Lv_Cmd("plaY")),
+                  Item("Rewind", Lv_Cmd("rewI")),
+                  Item("Loop", Lv_Cmd("looP")),
+                  Separator(),
+                  Item("Add Deflector", Lv_Cmd("addD")),
+                  Item("Add Blocker", Lv_Cmd("addB")),
+                  Item("Add Force", Lv_Cmd("addF")),
+                  Item("Move", Lv_Cmd("movE")),
+                  Separator(),
+                  Item("Nudge Left", Lv_Cmd("nudL")),
+                  Item("Nudge Right", Lv_Cmd("nudR")),
+                  Item("Nudge Up", Lv_Cmd("nudU")),
+                  Item("Nudge Down", Lv_Cmd("nudD")),
+                  Separator(),
+                  Item("Show Particles", Lv_Cmd("show")),
+                  Item("Scroll Tool", Lv_Cmd("scrL")),
+                  Item("Zoom Tool", Lv_Cmd("zooM")),
+                  Separator(),
+                  Item("Alpha View", Lv_Cmd("alph")),
+                  Item("Alternate Background", Lv_Cmd("altb")),
+                  Item("Overlay A", Lv_Cmd("ovra")),
+                  Item("Overlay B", Lv_Cmd("ovrb")),
+                  Item("Safe Areas", Lv_Cmd("safe")),
+                  Item("Motion Blur", Lv_Cmd("mblr")),
+                  Separator(),
                   Submenu("Preview Image", kPreviewImagesMenuID)});
     ReplaceItems(kLibraryMenuID, "Library", {Submenu("Quick Load", kQuickLoadMenuID)});
     std::vector<SMenuItem> window = {Submenu("Load Layout", kLoadLayoutMenuID),

@@ -35,4 +35,7 @@ void Lv_SetPreviewImageItems(const std::vector<std::string>& names);
 // Menu 162 and its submenus from the quick-load model.
 void Lv_RebuildQuickLoadMenus();
 
-constexpr CommandT Lv_Cmd(const char (&code)[5]) { return static_cast<CommandT>(LvFourCC(code)); }
+constexpr CommandT Lv_Cmd(const char (&code)[5])
+{
+    return static_cast<CommandT>(LvFourCC(code));
+}

@@ -51,31 +51,31 @@ bool Lv_TextFilter(const std::string& path, bool bFolder); // keyframe text: .TX
 // What the preferences dialog hands back on OK, by control.
 struct SPrefsDialogValues
 {
-    int nMaxRecent = 8;        // 'spru'
-    int nMaxBackups = 4;       // 'spib'
-    int nUndoDepth = 20;       // 'spuh'
-    std::string strFrameRate;  // 'edfr'
-    int nStageWidth = 640;     // 'spsw'
-    int nStageHeight = 480;    // 'spsh'
-    int nLength = 120;         // 'spsf'
-    int nResimQuality = 16;    // 'slsp'
-    int bPathKeysCurved = 0;   // 'chkc'
-    int bChsa = 0;             // 'chsa'
-    int bNoDeleteConfirm = 0;  // 'chsd'
-    int bDataKeysCurved = 0;   // 'chdc'
-    int bBackToSelect = 0;     // 'chsA'
-    int bAddOnce = 0;          // 'chAA'
-    int bChse = 0;             // 'chse'
-    int bAppendExtension = 0;  // 'chex'
-    int nFieldMode = 0;        // 'btfo' 0, 'btfu' 1, 'btfl' 2
-    int arrBg[3] = {};         // 'colr', 16-bit components
-    int arrOverlay[3] = {};    // 'clra'
-    int arrSafe[3] = {};       // 'clrs'
-    int nUpdateDays = 5;       // 'edau'
-    int bAutoUpdate = 0;       // 'chau'
-    int bAdditivePremult = 0;  // 'chsb'
-    int bHardwareGL = 1;       // 'chhw'
-    int bHQBlurFullSize = 0;   // 'chrz'
+    int nMaxRecent = 8;       // 'spru'
+    int nMaxBackups = 4;      // 'spib'
+    int nUndoDepth = 20;      // 'spuh'
+    std::string strFrameRate; // 'edfr'
+    int nStageWidth = 640;    // 'spsw'
+    int nStageHeight = 480;   // 'spsh'
+    int nLength = 120;        // 'spsf'
+    int nResimQuality = 16;   // 'slsp'
+    int bPathKeysCurved = 0;  // 'chkc'
+    int bChsa = 0;            // 'chsa'
+    int bNoDeleteConfirm = 0; // 'chsd'
+    int bDataKeysCurved = 0;  // 'chdc'
+    int bBackToSelect = 0;    // 'chsA'
+    int bAddOnce = 0;         // 'chAA'
+    int bChse = 0;            // 'chse'
+    int bAppendExtension = 0; // 'chex'
+    int nFieldMode = 0;       // 'btfo' 0, 'btfu' 1, 'btfl' 2
+    int arrBg[3] = {};        // 'colr', 16-bit components
+    int arrOverlay[3] = {};   // 'clra'
+    int arrSafe[3] = {};      // 'clrs'
+    int nUpdateDays = 5;      // 'edau'
+    int bAutoUpdate = 0;      // 'chau'
+    int bAdditivePremult = 0; // 'chsb'
+    int bHardwareGL = 1;      // 'chhw'
+    int bHQBlurFullSize = 0;  // 'chrz'
 };
 
 // The frame rate of the field, read the same in every locale: whole frames and hundredths.

@@ -21,7 +21,10 @@ CLibraryTable::CLibraryTable(const SPaneSpec& spec, LView* super) : LView(spec, 
     GetTree()->setRootIsDecorated(true);
 }
 
-QTreeWidget* CLibraryTable::GetTree() const { return static_cast<QTreeWidget*>(GetWidget()); }
+QTreeWidget* CLibraryTable::GetTree() const
+{
+    return static_cast<QTreeWidget*>(GetWidget());
+}
 
 namespace
 {
@@ -103,11 +106,13 @@ void CLibraryTable::RebuildTree()
     for (int g = 0; g < m_app.m_arrEmitterGroups.GetSize(); ++g)
     {
         const auto* group = static_cast<const CEmitterGroup*>(m_app.m_arrEmitterGroups[g]);
-        auto* folder = new QTreeWidgetItem(tree, QStringList(QString::fromUtf8(static_cast<const char*>(group->m_strName))));
+        auto* folder = new QTreeWidgetItem(
+            tree, QStringList(QString::fromUtf8(static_cast<const char*>(group->m_strName))));
         for (int t = 0; t < group->m_arrEmitterTypes.GetSize(); ++t)
         {
             const auto* type = static_cast<const CEmitterType*>(group->m_arrEmitterTypes[t]);
-            new QTreeWidgetItem(folder, QStringList(QString::fromUtf8(static_cast<const char*>(type->m_strName))));
+            new QTreeWidgetItem(folder,
+                                QStringList(QString::fromUtf8(static_cast<const char*>(type->m_strName))));
         }
     }
     tree->expandAll();

@@ -23,9 +23,15 @@ void CPreviewView::StartAnimating()
         StartRepeating(1.0 / 30.0);
 }
 
-void CPreviewView::StopAnimating() { StopRepeating(); }
+void CPreviewView::StopAnimating()
+{
+    StopRepeating();
+}
 
-void CPreviewView::SpendTime(const EventRecord&) { Refresh(); }
+void CPreviewView::SpendTime(const EventRecord&)
+{
+    Refresh();
+}
 
 void CPreviewView::ReleaseLibraryTextures()
 {

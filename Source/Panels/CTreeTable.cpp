@@ -9,7 +9,10 @@
 
 CTreeTable::CTreeTable(const SPaneSpec& spec, LView* super) : LView(spec, super, new QListWidget) {}
 
-QListWidget* CTreeTable::List() const { return static_cast<QListWidget*>(GetWidget()); }
+QListWidget* CTreeTable::List() const
+{
+    return static_cast<QListWidget*>(GetWidget());
+}
 
 void CTreeTable::RebuildTree()
 {
@@ -18,7 +21,8 @@ void CTreeTable::RebuildTree()
         return;
     const CLvObArray& layers = m_app.m_pDoc->GetModel()->m_layers;
     for (int i = 0; i < layers.GetSize(); ++i)
-        List()->addItem(QString::fromUtf8(static_cast<const char*>(static_cast<const CLayer*>(layers[i])->m_strName)));
+        List()->addItem(
+            QString::fromUtf8(static_cast<const char*>(static_cast<const CLayer*>(layers[i])->m_strName)));
 }
 
 void CTreeTable::SelectLayer(int layer, int)

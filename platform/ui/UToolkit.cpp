@@ -32,12 +32,7 @@ SPaneSpec Button(PaneIDT id, QRect frame, const char* title, MessageT message, s
 
 SPaneSpec Pane(ClassIDT classID, PaneIDT id, QRect frame, std::string text = {})
 {
-  SPaneSpec s;
-  s.nClassID = classID;
-  s.nPaneID = id;
-  s.rFrame = frame;
-  s.strText = std::move(text);
-  return s;
+  return LvMakePaneSpec(classID, id, frame, std::move(text));
 }
 
 // OK on the right, Cancel to its left, along the bottom of a dialog of that size.

@@ -19,12 +19,32 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// Whether a top-level window with exactly this title exists on the display.
-bool WindowNamed(const std::string& title)
+QString RunTool(const QString& tool, const QStringList& args)
 {
-    QProcess xprop;
-    xprop.start("xprop", {"-name", QString::fromStdString(title), "WM_NAME"});
-    return xprop.waitForFinished(5000) && xprop.exitStatus() == QProcess::NormalExit && xprop.exitCode() == 0;
+    QProcess process;
+    process.start(tool, args);
+    if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Whether the process shows a window with exactly this title. Other test programs on the same
+// display may show windows of the same title, so the window's process is checked too.
+bool WindowNamed(const std::string& title, qint64 pid)
+{
+    const QString quoted = "\"" + QString::fromStdString(title) + "\"";
+    const QStringList lines = RunTool("xwininfo", {"-root", "-tree"}).split('\n');
+    for (const QString& line : lines)
+    {
+        if (!line.contains(quoted))
+            continue;
+        const QString id = line.trimmed().section(' ', 0, 0);
+        const QString owner = RunTool("xprop", {"-id", id, "_NET_WM_PID"});
+        if (owner.trimmed().endsWith("= " + QString::number(pid)))
+            return true;
+    }
+    return false;
 }
 
 bool HaveTool(const char* name)
@@ -41,8 +61,8 @@ protected:
     {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display";
-        if (!HaveTool("xprop"))
-            GTEST_SKIP() << "xprop (x11-utils) is missing";
+        if (!HaveTool("xprop") || !HaveTool("xwininfo"))
+            GTEST_SKIP() << "xprop and xwininfo (x11-utils) are missing";
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert("XDG_CONFIG_HOME", QString::fromStdString(m_config.Path()));
         m_env.insert("XDG_DATA_HOME", QString::fromStdString(m_data.Path()));
@@ -57,8 +77,13 @@ protected:
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(LV_LUMIVORA_EXE, args);
         EXPECT_TRUE(program.waitForStarted(10000));
-        const bool shown = WaitUntil([&] { return WindowNamed(title) || program.state() == QProcess::NotRunning; }, 60000) &&
-                           program.state() == QProcess::Running;
+        const bool shown =
+            WaitUntil(
+                [&] {
+                    return WindowNamed(title, program.processId()) || program.state() == QProcess::NotRunning;
+                },
+                60000) &&
+            program.state() == QProcess::Running;
         EXPECT_TRUE(shown) << "no window \"" << title << "\"";
         // The splash stays up for three seconds after the window shows.
         WaitUntil([] { return false; }, 3500);

@@ -45,7 +45,8 @@ std::vector<std::string> MessagesShown()
     std::vector<std::string> texts;
     for (const SShownDialog& d : UModalScript::Shown())
         if (d.nResID == kMessageDialogID)
-            texts.push_back(d.mapTexts.count(LvFourCC("mesg")) ? d.mapTexts.at(LvFourCC("mesg")) : std::string());
+            texts.push_back(d.mapTexts.count(LvFourCC("mesg")) ? d.mapTexts.at(LvFourCC("mesg"))
+                                                               : std::string());
     return texts;
 }
 
@@ -76,10 +77,7 @@ protected:
         StFakeTicks ticks(5.0);
         m_pApp->StartUp();
     }
-    int LibraryRows() const
-    {
-        return mainWindow->GetLibrary()->GetTree()->topLevelItemCount();
-    }
+    int LibraryRows() const { return mainWindow->GetLibrary()->GetTree()->topLevelItemCount(); }
 
     CAppTestState m_state;
     std::unique_ptr<CGlowmoteApp> m_pApp;
@@ -121,7 +119,8 @@ TEST_F(AppStartUp, ClickOnTheSplashEndsTheWait)
             if (auto* splash = dynamic_cast<CSplashDlg*>(w))
             {
                 if (const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR"))
-                    splash->GetWidget()->grab().save(QString::fromStdString(std::string(dir) + "/lumivora_splash.png"));
+                    splash->GetWidget()->grab().save(
+                        QString::fromStdString(std::string(dir) + "/lumivora_splash.png"));
                 QTest::mouseClick(splash->m_pPict->GetWidget(), Qt::LeftButton, {}, QPoint(40, 40));
                 clicked = true;
             }
@@ -160,7 +159,8 @@ TEST_F(AppStartUp, NoLibraryGivenEndsStartUpBeforeTheWindowShows)
     StModalScript script;
     UModalScript::PushFileCancel();
     StartUpQuickly();
-    EXPECT_EQ(MessagesShown(), (std::vector<std::string>{"Without an emitter library loaded, Lumivora cannot open."}));
+    EXPECT_EQ(MessagesShown(),
+              (std::vector<std::string>{"Without an emitter library loaded, Lumivora cannot open."}));
     EXPECT_TRUE(m_pApp->IsQuitting());
     EXPECT_EQ(m_nEndRuns, 1);
     EXPECT_EQ(m_app.m_bQuitAtStartup, 1);
@@ -320,17 +320,18 @@ TEST_F(AppStartUp, DemoProjectShowsItsStageColourAndTheStarterFolders)
 
     QTest::qWait(300);
     if (const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR"))
-        mainWindow->GetWidget()->window()->grab().save(QString::fromStdString(std::string(dir) + "/lumivora_main.png"));
+        mainWindow->GetWidget()->window()->grab().save(
+            QString::fromStdString(std::string(dir) + "/lumivora_main.png"));
 }
 
 TEST_F(AppStartUp, PaneTreeFollowsLayoutZero)
 {
     StModalScript script;
     StartUpQuickly();
-    for (PaneIDT id : {kPaneLeftColumn, kPaneMiddleColumn, kPaneRightColumn, kPaneLeftTop, kPaneLeftBottom, kPaneStage,
-                       kPaneMiddleBottom, kPanePreview, kPaneRightBottom, kPaneLayers, kPaneHierarchy, kPaneGraph,
-                       kPaneLibrary, kDividerLeft, kDividerRight, kDividerLeftColumn, kDividerMiddleColumn,
-                       kDividerRightColumn})
+    for (PaneIDT id : {kPaneLeftColumn, kPaneMiddleColumn, kPaneRightColumn, kPaneLeftTop, kPaneLeftBottom,
+                       kPaneStage, kPaneMiddleBottom, kPanePreview, kPaneRightBottom, kPaneLayers,
+                       kPaneHierarchy, kPaneGraph, kPaneLibrary, kDividerLeft, kDividerRight,
+                       kDividerLeftColumn, kDividerMiddleColumn, kDividerRightColumn})
         EXPECT_NE(mainWindow->FindPaneByID(id), nullptr) << LvFourCCToString(id);
     // Layout 0 places the dividers in thousandths of the window: 'ver1', 'ver2' across, the
     // column dividers down.
@@ -339,7 +340,8 @@ TEST_F(AppStartUp, PaneTreeFollowsLayoutZero)
     const auto y = [](PaneIDT id) { return mainWindow->FindPaneByID(id)->CalcPortFrameRect().y(); };
     EXPECT_EQ(x(kDividerLeft), window.width() * static_cast<int>(m_app.m_arrLayoutLeftWidth[0]) / 1000);
     EXPECT_EQ(x(kDividerRight), window.width() * static_cast<int>(m_app.m_arrLayoutMiddleWidth[0]) / 1000);
-    EXPECT_EQ(y(kDividerMiddleColumn), window.height() * static_cast<int>(m_app.m_arrLayoutMiddleTopHeight[0]) / 1000);
+    EXPECT_EQ(y(kDividerMiddleColumn),
+              window.height() * static_cast<int>(m_app.m_arrLayoutMiddleTopHeight[0]) / 1000);
     EXPECT_EQ(mainWindow->FindPaneByID(kPaneRightColumn)->CalcPortFrameRect().right(), window.width() - 1);
     EXPECT_EQ(mainWindow->FindPaneByID(kPaneLibrary)->GetFrameSize(),
               mainWindow->FindPaneByID(kPaneRightBottom)->GetFrameSize());
@@ -352,7 +354,10 @@ using AppCommands = AppQuit;
 
 namespace
 {
-SCommandStatus MenuStatus(const char (&code)[5]) { return LCommander::ProcessCommandStatus(Lv_Cmd(code)); }
+SCommandStatus MenuStatus(const char (&code)[5])
+{
+    return LCommander::ProcessCommandStatus(Lv_Cmd(code));
+}
 
 // The enabled state a Qt menu item of the menu bar shows after its menu's status pass.
 bool MenuItemEnabled(QMenuBar& bar, const QString& menu, const QString& item)
@@ -381,7 +386,9 @@ TEST_F(AppCommands, MenusOfferOnlyWhatIsBuilt)
     EXPECT_TRUE(MenuStatus("cont").bEnabled);
     // Handed to a main window that cannot do them yet, or waiting for their dialog.
     for (const char* code : {"save", "open", "sava", "undo", "nudL", "plaY", "chUP", "RF0A", "pref", "lly3"})
-        EXPECT_FALSE(LCommander::ProcessCommandStatus(static_cast<CommandT>(LvFourCCFromString(code))).bEnabled) << code;
+        EXPECT_FALSE(
+            LCommander::ProcessCommandStatus(static_cast<CommandT>(LvFourCCFromString(code))).bEnabled)
+            << code;
     EXPECT_EQ(MenuStatus("lly0").strName, std::string(m_app.m_arrLayoutNames[0]));
     EXPECT_TRUE(MenuStatus("ovra").bUsesMark);
 
@@ -416,9 +423,10 @@ TEST_F(AppCommands, NotesDialogKeepsTheTextAndMarksTheProjectModified)
     StModalScript script;
     SModalAnswer answer;
     answer.nResID = kNotesDialogID;
-    answer.arrSteps.push_back(SModalStep{kPaneIDNone, msg_Nothing, [](LDialogBox& d) {
-        d.FindRequiredPane<LTextEditView>(LvFourCC("pntx"))->SetText(std::string(2100, 'n'));
-    }});
+    answer.arrSteps.push_back(
+        SModalStep{kPaneIDNone, msg_Nothing, [](LDialogBox& d) {
+                       d.FindRequiredPane<LTextEditView>(LvFourCC("pntx"))->SetText(std::string(2100, 'n'));
+                   }});
     answer.arrSteps.push_back(SModalStep{LvFourCC("okay"), msg_Nothing, {}});
     UModalScript::PushAnswer(answer);
     EXPECT_TRUE(m_pApp->ObeyCommand(Lv_Cmd("note"), nullptr));

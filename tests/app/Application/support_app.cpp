@@ -49,13 +49,28 @@ CAppTestState::CAppTestState()
     CLvGlobal::Create();
 }
 
-CAppTestState::~CAppTestState() { CLvGlobal::Destroy(); }
+CAppTestState::~CAppTestState()
+{
+    CLvGlobal::Destroy();
+}
 
-const std::string& CAppTestState::ConfigHome() const { return m_pConfig->Path(); }
-const std::string& CAppTestState::DataHome() const { return m_pData->Path(); }
+const std::string& CAppTestState::ConfigHome() const
+{
+    return m_pConfig->Path();
+}
+const std::string& CAppTestState::DataHome() const
+{
+    return m_pData->Path();
+}
 
-std::string StarterLibraryPath() { return DataFolder() + "/Emitter Libraries/Starter.lv3"; }
-std::string DemoProjectPath() { return DataFolder() + "/Emitter Libraries/Demo.lp3"; }
+std::string StarterLibraryPath()
+{
+    return DataFolder() + "/Emitter Libraries/Starter.lv3";
+}
+std::string DemoProjectPath()
+{
+    return DataFolder() + "/Emitter Libraries/Demo.lp3";
+}
 
 StFakeTicks::StFakeTicks(double step) : m_fStep(step)
 {
@@ -65,4 +80,7 @@ StFakeTicks::StFakeTicks(double step) : m_fStep(step)
     });
 }
 
-StFakeTicks::~StFakeTicks() { UTickClock::SetSource({}); }
+StFakeTicks::~StFakeTicks()
+{
+    UTickClock::SetSource({});
+}

@@ -82,8 +82,12 @@ TEST(AppRules, VersionStrings)
         bool bFormat;
         const char* shown;
     } const CASES[] = {
-        {"3.0.1", true, "3.0.1"},          {"3.0.1.0", true, "3.0.1"},    {"3.0.1.117", true, "3.0.1 beta 17"},
-        {"3.0.1.7", true, "3.0.1.7"},      {"3.0.1.100", true, "3.0.1 beta 0"}, {"3.0.1.117", false, "3.0.1.117"},
+        {"3.0.1", true, "3.0.1"},
+        {"3.0.1.0", true, "3.0.1"},
+        {"3.0.1.117", true, "3.0.1 beta 17"},
+        {"3.0.1.7", true, "3.0.1.7"},
+        {"3.0.1.100", true, "3.0.1 beta 0"},
+        {"3.0.1.117", false, "3.0.1.117"},
         {"3", true, "3"},
     };
     for (const auto& c : CASES)
@@ -104,7 +108,8 @@ TEST(AppRules, StartUpRecentMenuShowsProjectsNewestFirstAndDropsTheRest)
     EXPECT_EQ(Entries(recent)[recent.GetSize() - 1], "/Users/x/Old.LPL");
 
     CLvStringArray mixed;
-    for (const char* entry : {"/p/Fire.lpf", "/p/lib.lv3", "/p/Snow.LP3", "/p/Rain.lp3.bak", "/p/Odd.lp3x", "NoDot"})
+    for (const char* entry :
+         {"/p/Fire.lpf", "/p/lib.lv3", "/p/Snow.LP3", "/p/Rain.lp3.bak", "/p/Odd.lp3x", "NoDot"})
         mixed.Add(entry);
     EXPECT_EQ(Lv_PruneRecentFiles(mixed), (std::vector<std::string>{"Odd", "Snow", "Fire"}));
     EXPECT_EQ(Entries(mixed), (std::vector<std::string>{"/p/Fire.lpf", "/p/Snow.LP3", "/p/Odd.lp3x"}));
@@ -181,9 +186,9 @@ TEST(AppRules, FrameRateFieldIsReadTheSameInEveryLocale)
         int fps;
         int hundredths;
     } const CASES[] = {
-        {"29.97", true, 29, 97}, {"25", true, 25, 0},      {"23.976", true, 23, 98}, {" 30.00 ", true, 30, 0},
-        {"29.999", true, 29, 99}, {"1", true, 1, 0},       {"0.5", false, 0, 0},     {"abc", false, 0, 0},
-        {"29,97", false, 0, 0},   {"", false, 0, 0},       {"-30", false, 0, 0},     {"30fps", false, 0, 0},
+        {"29.97", true, 29, 97},  {"25", true, 25, 0}, {"23.976", true, 23, 98}, {" 30.00 ", true, 30, 0},
+        {"29.999", true, 29, 99}, {"1", true, 1, 0},   {"0.5", false, 0, 0},     {"abc", false, 0, 0},
+        {"29,97", false, 0, 0},   {"", false, 0, 0},   {"-30", false, 0, 0},     {"30fps", false, 0, 0},
     };
     const char* const locales[] = {"C", "de_DE.UTF-8"};
     for (const char* locale : locales)
@@ -223,7 +228,8 @@ TEST_F(PrefsWriteBack, CopiesClampsAndTrimsTheRecentList)
     v.bHardwareGL = 0;
     v.bAutoUpdate = 2;
     EXPECT_TRUE(Lv_ApplyPrefsDialog(v, m_app));
-    EXPECT_EQ(Entries(m_app.m_arrRecentFiles), (std::vector<std::string>{"/p/5.lp3", "/p/6.lp3", "/p/7.lp3"}));
+    EXPECT_EQ(Entries(m_app.m_arrRecentFiles),
+              (std::vector<std::string>{"/p/5.lp3", "/p/6.lp3", "/p/7.lp3"}));
     EXPECT_EQ(m_app.m_nMaxRecent, 3);
     EXPECT_EQ(m_app.m_nUndoDepth, 5);
     EXPECT_EQ(m_app.m_nMaxBackups, 100);

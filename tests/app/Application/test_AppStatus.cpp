@@ -9,7 +9,8 @@ namespace
 SCommandStatus Status(CommandT command, const CGlowmoteApp::SStatusState& state)
 {
     SCommandStatus status;
-    EXPECT_TRUE(CGlowmoteApp::StatusFor(command, state, status)) << LvFourCCToString(static_cast<FourCharCode>(command));
+    EXPECT_TRUE(CGlowmoteApp::StatusFor(command, state, status))
+        << LvFourCCToString(static_cast<FourCharCode>(command));
     return status;
 }
 
@@ -26,10 +27,12 @@ CGlowmoteApp::SStatusState Idle()
 TEST(AppStatus, PlayingDisablesSaveHelpAndLayouts)
 {
     CGlowmoteApp::SStatusState state = Idle();
-    for (const char* code : {"save", "help", "cont", "lynm", "ldly", "svly", "lly0", "lly9", "sly3", "zooM", "scrL", "show"})
+    for (const char* code :
+         {"save", "help", "cont", "lynm", "ldly", "svly", "lly0", "lly9", "sly3", "zooM", "scrL", "show"})
         EXPECT_TRUE(Status(static_cast<CommandT>(LvFourCCFromString(code)), state).bEnabled) << code;
     state.bPlaying = true;
-    for (const char* code : {"save", "help", "cont", "lynm", "ldly", "svly", "lly0", "lly9", "sly3", "zooM", "scrL", "show"})
+    for (const char* code :
+         {"save", "help", "cont", "lynm", "ldly", "svly", "lly0", "lly9", "sly3", "zooM", "scrL", "show"})
         EXPECT_FALSE(Status(static_cast<CommandT>(LvFourCCFromString(code)), state).bEnabled) << code;
     // The overlays stay available while playing.
     for (const char* code : {"ovra", "ovrb", "safe", "alph", "altb"})
@@ -62,8 +65,11 @@ TEST(AppStatus, MarksFollowTheStageAndTheGlobalState)
     {
         const char* code;
         std::uint16_t mark;
-    } const ON[] = {{"ovra", kCheckMarkChar}, {"ovrb", kNoMarkChar}, {"altb", kCheckMarkChar},
-                    {"show", kCheckMarkChar}, {"zooM", kNoMarkChar}};
+    } const ON[] = {{"ovra", kCheckMarkChar},
+                    {"ovrb", kNoMarkChar},
+                    {"altb", kCheckMarkChar},
+                    {"show", kCheckMarkChar},
+                    {"zooM", kNoMarkChar}};
     for (const auto& c : ON)
     {
         const SCommandStatus s = Status(static_cast<CommandT>(LvFourCCFromString(c.code)), state);
@@ -78,7 +84,8 @@ TEST(AppStatus, MarksFollowTheStageAndTheGlobalState)
 
 TEST(AppStatus, CommandsHandedToTheMainWindow)
 {
-    for (const char* code : {"new ", "open", "save", "sava", "RF0A", "RF0Q", "proj", "lly0", "sly9", "plaY", "mblr"})
+    for (const char* code :
+         {"new ", "open", "save", "sava", "RF0A", "RF0Q", "proj", "lly0", "sly9", "plaY", "mblr"})
         EXPECT_TRUE(CGlowmoteApp::IsHandedOn(static_cast<CommandT>(LvFourCCFromString(code)))) << code;
     for (const char* code : {"RF0R", "pref", "note", "help", "cont", "lly:", "ldly"})
         EXPECT_FALSE(CGlowmoteApp::IsHandedOn(static_cast<CommandT>(LvFourCCFromString(code)))) << code;
