@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the main job: the authoring application where
-# there is a display, otherwise a render of the demo project into out/.
+# Installs what is missing, builds, and runs the main job: the authoring application with the
+# demo project where there is a display, otherwise a render of the demo project into out/.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/scripts/setup"
 build="${LV_BUILD_DIR:-$here/build}"
 data="$build/share/lumivora/Emitter Libraries"
+demo="$data/Demo.lp3"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  if [ -x "$build/Source/Lumivora" ]; then
-    exec "$build/Source/Lumivora"
+  if [ -x "$build/Source/Lumivora" ] && [ -e "$demo" ]; then
+    exec "$build/Source/Lumivora" "$demo"
   fi
-  echo "run.sh: the authoring application (Lumivora) is not built yet; rendering the demo project instead."
+  echo "run.sh: the authoring application (Lumivora) or the demo project was not built; rendering the demo project instead."
 fi
 
-demo="$data/Demo.lp3"
 render="$build/renderer/LvRender"
 for needed in "$demo" "$render"; do
   if [ ! -e "$needed" ]; then

@@ -1,5 +1,7 @@
 #include "CMessageDlg.h"
 
+#include "UModalScript.h"
+
 void CMessageDlg::InitDialog()
 {
   auto* okay = m_pDialog->FindRequiredPane<LPushButton>(LvFourCC("okay"));
@@ -20,4 +22,27 @@ int AfxMessageBox(const char* text, int type)
   dlg.m_pText = text;
   LCommander commander;
   return dlg.DoModal(&commander, kMessageDialogID);
+}
+
+int LvAskSaveChanges(const std::string& documentName, const std::string& appName, bool bQuitting)
+{
+  std::string text = "Do you want to save the changes you made in the document \u201C" + documentName + "\u201D";
+  text += bQuitting ? " before quitting " + appName + "?" : " before closing it?";
+  text += "\n\nYour changes will be lost if you don't save them.";
+
+  LCommander commander;
+  StDialogHandler handler(kSaveChangesDialogID, &commander);
+  LDialogBox* dialog = handler.GetDialog();
+  dialog->FindRequiredPane<LStaticText>(LvFourCC("mesg"))->SetDescriptor(text);
+  dialog->Select();
+  UModalScript::RecordShown(kSaveChangesDialogID, *dialog);
+  for (;;) {
+    const MessageT message = handler.DoDialog();
+    if (message == msg_OK)
+      return kSaveChangesSave;
+    if (message == msg_Cancel)
+      return kSaveChangesCancel;
+    if (message == static_cast<MessageT>(kDontSaveButtonID))
+      return kSaveChangesDontSave;
+  }
 }

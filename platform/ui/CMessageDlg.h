@@ -11,6 +11,7 @@
 constexpr ResIDT kRenameDialogID = 131;
 constexpr ResIDT kNotesDialogID = 133;
 constexpr ResIDT kMessageDialogID = 136;
+constexpr ResIDT kSaveChangesDialogID = 137;
 constexpr ResIDT kSaveTypeDialogID = 152;
 constexpr ResIDT kSplashWindowID = 155;
 constexpr ResIDT kSplashPictureID = 155;
@@ -28,3 +29,13 @@ public:
 // Shows text (line breaks written as '\r'); type 1 labels the buttons Yes and No. Returns
 // 101 for OK or Yes and 100 for Cancel or No.
 int AfxMessageBox(const char* text, int type = 0);
+
+// The save-changes question before a document is closed or the program quits. Its buttons:
+// Save ('okay', default), Cancel ('canc', Escape) and Don't Save ('dont').
+constexpr PaneIDT kDontSaveButtonID = LvFourCC("dont");
+enum : int {
+  kSaveChangesSave = 1,
+  kSaveChangesCancel = 2,
+  kSaveChangesDontSave = 3,
+};
+int LvAskSaveChanges(const std::string& documentName, const std::string& appName, bool bQuitting);

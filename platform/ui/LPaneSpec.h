@@ -44,3 +44,14 @@ struct SPaneSpec
   std::vector<SPaneSpec> arrSubPanes;
   std::vector<SPaneSpec> arrAttachments;  // nClassID names a registered attachment class
 };
+
+// One pane of a layout written in code.
+inline SPaneSpec LvMakePaneSpec(ClassIDT classID, PaneIDT paneID, QRect frame, std::string text = {})
+{
+  SPaneSpec s;
+  s.nClassID = classID;
+  s.nPaneID = paneID;
+  s.rFrame = frame;
+  s.strText = std::move(text);
+  return s;
+}

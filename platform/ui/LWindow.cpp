@@ -84,9 +84,14 @@ QMainWindow* LWindow::GetMainWindow() const { return static_cast<QMainWindow*>(G
 
 void LWindow::SetMenuBar(QMenuBar* menuBar)
 {
-  const QSize content = m_pContent->size();
-  GetMainWindow()->setMenuBar(menuBar);
-  GetMainWindow()->resize(content.width(), content.height() + menuBar->sizeHint().height());
+  // The content keeps its size; the window grows by the bar. Read from the window, not the
+  // content widget: before the window is first shown its layout has not sized the content.
+  QMainWindow* main = GetMainWindow();
+  QSize content = main->size();
+  if (QWidget* old = main->menuWidget())
+    content.rheight() -= old->sizeHint().height();
+  main->setMenuBar(menuBar);
+  main->resize(content.width(), content.height() + menuBar->sizeHint().height());
 }
 
 void LWindow::SetTitle(const std::string& title)

@@ -1,5 +1,7 @@
 #include "UToolkit.h"
 
+#include <QCoreApplication>
+
 #include "CCMAttachment.h"
 #include "CFlyoverButton.h"
 #include "CMessageDlg.h"
@@ -30,12 +32,7 @@ SPaneSpec Button(PaneIDT id, QRect frame, const char* title, MessageT message, s
 
 SPaneSpec Pane(ClassIDT classID, PaneIDT id, QRect frame, std::string text = {})
 {
-  SPaneSpec s;
-  s.nClassID = classID;
-  s.nPaneID = id;
-  s.rFrame = frame;
-  s.strText = std::move(text);
-  return s;
+  return LvMakePaneSpec(classID, id, frame, std::move(text));
 }
 
 // OK on the right, Cancel to its left, along the bottom of a dialog of that size.
@@ -57,6 +54,17 @@ SPaneSpec MessageLayout()
   SPaneSpec d = Dialog("", 420, 150);
   d.arrSubPanes.push_back(Pane(LvFourCC("stxt"), LvFourCC("mesg"), QRect(20, 16, 380, 80), "Message"));
   AddOkCancel(d, LvFourCC("okay"), LvFourCC("canc"));
+  return d;
+}
+
+SPaneSpec SaveChangesLayout()
+{
+  SPaneSpec d = Dialog("", 460, 150);
+  d.arrSubPanes.push_back(Pane(LvFourCC("stxt"), LvFourCC("mesg"), QRect(20, 16, 420, 80), "Message"));
+  AddOkCancel(d, LvFourCC("okay"), LvFourCC("canc"));
+  d.arrSubPanes.back().strText = "Save";
+  d.arrSubPanes.push_back(Button(kDontSaveButtonID, QRect(16, 110, 110, 28), "Don't Save",
+                                 static_cast<MessageT>(kDontSaveButtonID), 0));
   return d;
 }
 
@@ -101,6 +109,8 @@ SPaneSpec SplashLayout()
 }
 }
 
+void UToolkit::PrepareApplication() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
 void UToolkit::Initialize()
 {
   static bool bDone = false;
@@ -139,6 +149,7 @@ void UToolkit::Initialize()
   URegistrar::RegisterClass<LInternetButton>(LInternetButton::class_ID);
 
   UReanimator::RegisterLayout(kMessageDialogID, MessageLayout);
+  UReanimator::RegisterLayout(kSaveChangesDialogID, SaveChangesLayout);
   UReanimator::RegisterLayout(kRenameDialogID, RenameLayout);
   UReanimator::RegisterLayout(kNotesDialogID, NotesLayout);
   UReanimator::RegisterLayout(kSaveTypeDialogID, SaveTypeLayout);

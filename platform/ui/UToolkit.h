@@ -7,4 +7,8 @@ class UToolkit
 {
 public:
   static void Initialize();
+  // Made before the QApplication exists: every OpenGL pane shares one set of textures with
+  // the others (the library's shapes are built once and drawn in the stage, the preview and
+  // the dialogs' panes).
+  static void PrepareApplication();
 };

@@ -26,6 +26,8 @@ public:
     static int argc = 1;
     static char name[] = "lvui_tests";
     static char* argv[] = {name, nullptr};
+    // As every program does: OpenGL panes share their textures.
+    UToolkit::PrepareApplication();
     m_pApp = new QApplication(argc, argv);
     UToolkit::Initialize();
   }

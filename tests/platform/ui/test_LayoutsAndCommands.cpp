@@ -216,3 +216,19 @@ TEST(Menus, OpeningAMenuAsksTheChainAndChoosingRunsTheCommand)
   LCommander::SwitchTarget(nullptr);
   LMenu::Unregister(kMenuID);
 }
+
+TEST(WindowMenuBar, ContentKeepsItsLayoutSizeWhenABarIsSetBeforeTheWindowShows)
+{
+  SPaneSpec spec = MakeSpec("wind", "", QRect(0, 0, 700, 400), "Bar");
+  LWindow window(spec, nullptr);
+  LMenu::Register(LMenu(4301, "Menu", {SMenuItem{"Item", 4301}}));
+  window.SetMenuBar(LMenuBar({4301}).BuildQMenuBar());
+  window.SetMenuBar(LMenuBar({4301}).BuildQMenuBar()); // a rebuilt bar replaces the old one
+  window.Show();
+  ASSERT_TRUE(WaitUntil([&] { return window.GetContentWidget()->size() == QSize(700, 400); }, 2000))
+      << window.GetContentWidget()->width() << " x " << window.GetContentWidget()->height();
+  window.SetMenuBar(LMenuBar({4301}).BuildQMenuBar());
+  QTest::qWait(20);
+  EXPECT_EQ(window.GetContentWidget()->size(), QSize(700, 400));
+  LMenu::Unregister(4301);
+}

@@ -1,0 +1,296 @@
+#include "CGlowmoteApp.h"
+
+#include "CGlowmoteDoc.h"
+#include "CLibraryTable.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CMessageDlg.h"
+#include "CProjectSettingsDlg.h"
+#include "CPreviewView.h"
+#include "CScrollWheelAttachment.h"
+#include "CSplashDlg.h"
+#include "Folders.h"
+#include "LMenu.h"
+#include "LTooltipAttachment.h"
+#include "LvAppLayouts.h"
+#include "LvAppMenus.h"
+#include "LvAppRules.h"
+#include "LvGraphClasses.h"
+#include "LvLibraryFolders.h"
+#include "LvPanelClasses.h"
+#include "LvPreferencesFile.h"
+#include "LvQuitSignals.h"
+#include "LvStageClasses.h"
+#include "UEventLoop.h"
+#include "UModifiers.h"
+#include "UReanimator.h"
+#include "URegistrar.h"
+#include "UTickClock.h"
+#include "UToolkit.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QThread>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#ifndef LV_VERSION_TEXT
+#define LV_VERSION_TEXT "1.0.0.0"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// The starter library that stands in for a missing default library on the first start.
+constexpr const char* kDefaultLibraryName = "Default.lv3";
+constexpr const char* kStarterLibraryName = "Starter.lv3";
+
+// Start-up runs events this many times so the main window and the splash draw at once.
+constexpr int kStartUpEventPasses = 50;
+
+bool IsSameFolder(const CLvStringArray& folders, const std::string& path)
+{
+    for (int i = 0; i < folders.GetSize(); ++i)
+        if (strcasecmp(folders[i], path.c_str()) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+CGlowmoteApp::CGlowmoteApp()
+{
+    RegisterClasses();
+    gFocusLocked = false;
+    m_endRun = [] { QCoreApplication::exit(0); };
+}
+
+CGlowmoteApp::~CGlowmoteApp()
+{
+    delete m_pMainWindow;
+    m_pMainWindow = nullptr;
+    delete m_pTooltipTracker;
+    m_pTooltipTracker = nullptr;
+    if (CLvGlobal::Exists() && m_app.m_pApplication == this)
+        m_app.m_pApplication = nullptr;
+}
+
+void CGlowmoteApp::InstallGlobalHooks()
+{
+    CLvGlobal::sm_hooks.pfnNewDocument = []() -> CGlowmoteDoc* { return new CGlowmoteDoc; };
+    CLvGlobal::sm_hooks.pfnDeleteDocument = [](CGlowmoteDoc* doc) { delete doc; };
+    CLvGlobal::sm_hooks.pfnLibrarySaved = [] {
+        if (mainWindow != nullptr)
+            mainWindow->m_bLibraryModified = 0;
+    };
+}
+
+void CGlowmoteApp::RegisterClasses()
+{
+    UToolkit::Initialize();
+    URegistrar::RegisterClass<CMainFrame>(CMainFrame::class_ID);
+    CMainFrame::RegisterLayout();
+    CProjectSettingsDlg::RegisterLayout();
+    Lv_RegisterAppLayouts();
+    Lv_RegisterAppMenus();
+    Lv_RegisterStageClasses();
+    Lv_RegisterPanelClasses();
+    Lv_RegisterGraphClasses();
+}
+
+void CGlowmoteApp::Initialize()
+{
+    m_app.m_strAppFolder = DataFolder().c_str();
+    m_pWheel = std::make_unique<CScrollWheelAttachment>();
+    m_pTooltipTracker = new LTooltipMouseTracker;
+    m_pTooltipTracker->StartIdling();
+    LoadPreferences();
+    CheckAddDefaultPaths();
+    m_app.BuildQuickLoadLibraryMenu();
+    Lv_RebuildQuickLoadMenus();
+    FindPreviewImages();
+}
+
+void CGlowmoteApp::LoadPreferences()
+{
+    const SPrefsLoadResult result = LvLoadPreferences(m_app);
+    if (!result.strMessage.empty())
+        AfxMessageBox(result.strMessage.c_str(), 0);
+}
+
+bool CGlowmoteApp::SavePreferences()
+{
+    const SPrefsSaveResult result = LvSavePreferences(m_app);
+    if (!result.bSaved)
+        AfxMessageBox(("The preferences could not be saved: " + result.strError).c_str(), 0);
+    return result.bSaved;
+}
+
+void CGlowmoteApp::CheckAddPath(const CLvString& path)
+{
+    const std::string p(path);
+    std::error_code ec;
+    if (!fs::is_directory(p, ec) || IsSameFolder(m_app.m_arrLibraryFolders, p))
+        return;
+    m_app.m_arrLibraryFolders.Add(path);
+}
+
+void CGlowmoteApp::CheckAddDefaultPaths()
+{
+    const std::string shipped = Lv_ShippedLibraryFolder(std::string(m_app.m_strAppFolder));
+    std::error_code ec;
+    std::vector<std::string> found;
+    for (fs::directory_iterator it(shipped, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            found.push_back(it->path().string());
+    // Folders come in name order: a Linux folder has no catalog order of its own.
+    std::sort(found.begin(), found.end());
+    for (const std::string& folder : found)
+        CheckAddPath(folder.c_str());
+    // The user's own libraries live where the user may write.
+    const std::string user = Lv_UserFolder(kLvLibrariesFolderName, true);
+    if (!user.empty())
+        CheckAddPath(user.c_str());
+}
+
+void CGlowmoteApp::FindPreviewImages()
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < m_app.m_arrPreviewImages.GetSize(); ++i)
+        names.emplace_back(m_app.m_arrPreviewImages[i]);
+    Lv_SetPreviewImageItems(names);
+}
+
+CLvString CGlowmoteApp::GetVersionString(bool bFormat)
+{
+    return Lv_FormatVersion(LV_VERSION_TEXT, bFormat).c_str();
+}
+
+bool CGlowmoteApp::IsPressed(unsigned short keyCode)
+{
+    switch (keyCode)
+    {
+    case 55:
+        return UModifiers::IsPressed(kCommandKey);
+    case 56:
+        return UModifiers::IsPressed(kShiftKey);
+    case 58:
+        return UModifiers::IsPressed(kOptionKey);
+    case 59:
+        return UModifiers::IsPressed(kControlKey);
+    default:
+        return false;
+    }
+}
+
+void CGlowmoteApp::CheckEvents()
+{
+    UEventLoop::CheckEvents();
+}
+
+void CGlowmoteApp::RebuildRecentMenu()
+{
+    Lv_SetRecentMenuItems(Lv_PruneRecentFiles(m_app.m_arrRecentFiles));
+    if (m_pMainWindow != nullptr)
+    {
+        m_pMenuBar = LMenuBar(Lv_MenuBarMenus()).BuildQMenuBar();
+        m_pMainWindow->SetMenuBar(m_pMenuBar);
+    }
+}
+
+void CGlowmoteApp::StopPreview()
+{
+    if (mainWindow != nullptr)
+        if (CPreviewView* preview = mainWindow->GetPreview())
+            preview->StopAnimating();
+}
+
+void CGlowmoteApp::StartUp()
+{
+    m_pMainWindow = UReanimator::CreateView<CMainFrame>(kMainWindowID, this);
+    m_app.m_pApplication = this;
+    m_pMenuBar = LMenuBar(Lv_MenuBarMenus()).BuildQMenuBar();
+    m_pMainWindow->SetMenuBar(m_pMenuBar);
+
+    std::unique_ptr<CSplashDlg> splash(UReanimator::CreateView<CSplashDlg>(kSplashWindowID, this));
+    splash->Show();
+    for (int i = 0; i < kStartUpEventPasses; ++i)
+        CheckEvents();
+    const double start = UTickClock::Now();
+
+    // The stored folder may end in '/' (a load keeps it so): joined without doubling it, or the
+    // folder would grow a slash on every start.
+    std::string path = (fs::path(std::string(m_app.m_strLibraryFolder)) / std::string(m_app.m_strLibraryName))
+                           .lexically_normal()
+                           .string();
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) && std::string(m_app.m_strLibraryName) == kDefaultLibraryName)
+    {
+        // The first start: the shipped starter library is the default one.
+        const std::string starter =
+            Lv_ShippedLibraryFolder(std::string(m_app.m_strAppFolder)) + "/" + kStarterLibraryName;
+        if (fs::is_regular_file(starter, ec))
+            path = starter;
+    }
+    if (!fs::is_regular_file(path, ec))
+    {
+        path.clear();
+        splash.reset(); // the library question must not sit behind the splash
+    }
+    m_pMainWindow->GetLibrary()->LoadLibraryFile(path, true);
+    if (m_app.m_bQuitAtStartup != 0)
+    {
+        StopPreview();
+        splash.reset();
+        DoQuit(kQuitNo);
+        return;
+    }
+
+    m_pMainWindow->Select();
+    ObeyCommand(Lv_Cmd("new "), nullptr);
+    if (CPreviewView* preview = m_pMainWindow->GetPreview())
+        preview->StartAnimating();
+    RebuildRecentMenu();
+
+    while (splash && !splash->m_pPict->m_bClicked && UTickClock::Now() - start < kSplashTicks)
+    {
+        CheckEvents();
+        QThread::msleep(5);
+    }
+    if (m_app.m_bShiftAtLaunch != 0)
+    {
+        AfxMessageBox("SHIFT key pressed (for software rendering)\rbut software rendering not available.", 0);
+        m_app.m_bShiftAtLaunch = 0;
+    }
+    splash.reset();
+
+    if (m_app.m_bAutoUpdate != 0 &&
+        Lv_IsUpdateDue(m_app.m_tLastCheck, m_app.m_nUpdateDays, Lv_AbsoluteTimeNow()))
+        m_pMainWindow->CheckForUpdates(true);
+}
+
+void CGlowmoteApp::OpenDocList(const std::vector<std::string>& files)
+{
+    if (files.empty())
+        return;
+    if (m_pMainWindow == nullptr)
+        StartUp();
+    if (m_pMainWindow != nullptr && !m_bQuitting)
+        m_pMainWindow->DoFinderLoad(files.front());
+}
+
+int CGlowmoteApp::Run(const std::vector<std::string>& files)
+{
+    // From the start: a signal during start-up waits, unhandled, until start-up is over.
+    LvInstallQuitSignals([this] { DoQuit(kQuitAsk); });
+    Initialize();
+    if (files.empty())
+        StartUp();
+    else
+        OpenDocList(files);
+    const int status = m_bQuitting ? 0 : QApplication::exec();
+    LvRemoveQuitSignals();
+    return status;
+}

@@ -1,0 +1,318 @@
+#include "CMainFrame.h"
+
+#include "CGlowmoteApp.h"
+#include "CGlowmoteDoc.h"
+#include "CGraphView.h"
+#include "CLayerTable.h"
+#include "CLibraryTable.h"
+#include "CLvGlobal.h"
+#include "CMessageDlg.h"
+#include "CPaneDivider.h"
+#include "CPreviewView.h"
+#include "CStageView.h"
+#include "CTreeTable.h"
+#include "LvAppRules.h"
+#include "PathForms.h"
+#include "UReanimator.h"
+
+#include <filesystem>
+
+CMainFrame* mainWindow = nullptr;
+
+namespace
+{
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 800;
+constexpr int kDividerSize = 6;
+constexpr int kMinPane = 60;
+
+SPaneSpec Divider(PaneIDT id, QRect frame, PaneIDT first, PaneIDT second)
+{
+    SPaneSpec s = LvMakePaneSpec(CPaneDivider::class_ID, id, frame);
+    s.arrValues = {CPaneDivider::kDefaultCursor, static_cast<std::int32_t>(first),
+                   static_cast<std::int32_t>(second), kMinPane, kMinPane};
+    return s;
+}
+
+// Where layout 0 puts a divider, in thousandths of the window's width or height; the default
+// when no layout is stored or the stored place would leave a pane no room.
+int LayoutShare(const CLvDWordArray& shares, int fallback)
+{
+    if (!CLvGlobal::Exists() || shares.GetSize() == 0)
+        return fallback;
+    const int v = static_cast<int>(shares[0]);
+    return v > 20 && v < 980 ? v : fallback;
+}
+
+// A column: its top pane over its bottom pane, a divider between them at the given height.
+SPaneSpec Column(PaneIDT id, int x, int width, int topHeight, SPaneSpec top, SPaneSpec bottom,
+                 PaneIDT divider)
+{
+    SPaneSpec column = LvMakePaneSpec(LvFourCC("view"), id, QRect(x, 0, width, kWindowHeight));
+    top.rFrame = QRect(0, 0, width, topHeight);
+    bottom.rFrame = QRect(0, topHeight + kDividerSize, width, kWindowHeight - topHeight - kDividerSize);
+    const PaneIDT topID = top.nPaneID;
+    const PaneIDT bottomID = bottom.nPaneID;
+    column.arrSubPanes.push_back(std::move(top));
+    column.arrSubPanes.push_back(Divider(divider, QRect(0, topHeight, width, kDividerSize), topID, bottomID));
+    column.arrSubPanes.push_back(std::move(bottom));
+    return column;
+}
+
+// A view holding one pane that fills it.
+SPaneSpec Holder(PaneIDT id, SPaneSpec inner)
+{
+    SPaneSpec holder = LvMakePaneSpec(LvFourCC("view"), id, QRect());
+    inner.rFrame = QRect(); // sized when the holder is
+    holder.arrSubPanes.push_back(std::move(inner));
+    return holder;
+}
+
+void FillHolder(SPaneSpec& holder)
+{
+    for (SPaneSpec& inner : holder.arrSubPanes)
+        inner.rFrame = QRect(0, 0, holder.rFrame.width(), holder.rFrame.height());
+}
+
+constexpr const char* kGLKeywords = "AGL_RGBA AGL_DOUBLEBUFFER AGL_DEPTH_SIZE 24";
+
+SPaneSpec MainWindowLayout()
+{
+    // The dividers: 'ver1' and 'ver2' from the window's left edge, the others from its top.
+    int ver1 = kWindowWidth * LayoutShare(m_app.m_arrLayoutLeftWidth, 160) / 1000;
+    int ver2 = kWindowWidth * LayoutShare(m_app.m_arrLayoutMiddleWidth, 810) / 1000;
+    if (ver2 - ver1 < kMinPane + kDividerSize)
+    {
+        ver1 = kWindowWidth * 160 / 1000;
+        ver2 = kWindowWidth * 810 / 1000;
+    }
+    const int left = ver1;
+    const int middle = ver2 - ver1 - kDividerSize;
+    const int right = kWindowWidth - ver2 - kDividerSize;
+    const int leftTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutLeftTopHeight, 180) / 1000;
+    const int middleTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutMiddleTopHeight, 664) / 1000;
+    const int rightTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutRightTopHeight, 280) / 1000;
+
+    SPaneSpec window = LvMakePaneSpec(CMainFrame::class_ID, kPaneIDNone,
+                                      QRect(0, 0, kWindowWidth, kWindowHeight), "untitled");
+
+    SPaneSpec leftColumn =
+        Column(kPaneLeftColumn, 0, left, leftTop,
+               Holder(kPaneLeftTop, LvMakePaneSpec(CLayerTable::class_ID, kPaneLayers, QRect())),
+               Holder(kPaneLeftBottom, LvMakePaneSpec(CTreeTable::class_ID, kPaneHierarchy, QRect())),
+               kDividerLeftColumn);
+    SPaneSpec middleColumn = Column(
+        kPaneMiddleColumn, left + kDividerSize, middle, middleTop,
+        LvMakePaneSpec(CStageView::class_ID, kPaneStage, QRect(), kGLKeywords),
+        Holder(kPaneMiddleBottom, LvMakePaneSpec(CGraphView::class_ID, kPaneGraph, QRect(), kGLKeywords)),
+        kDividerMiddleColumn);
+    SPaneSpec rightColumn =
+        Column(kPaneRightColumn, left + middle + 2 * kDividerSize, right, rightTop,
+               LvMakePaneSpec(CPreviewView::class_ID, kPanePreview, QRect(), kGLKeywords),
+               Holder(kPaneRightBottom, LvMakePaneSpec(CLibraryTable::class_ID, kPaneLibrary, QRect())),
+               kDividerRightColumn);
+    for (SPaneSpec* column : {&leftColumn, &middleColumn, &rightColumn})
+        for (SPaneSpec& pane : column->arrSubPanes)
+            FillHolder(pane);
+
+    window.arrSubPanes.push_back(std::move(leftColumn));
+    window.arrSubPanes.push_back(Divider(kDividerLeft, QRect(left, 0, kDividerSize, kWindowHeight),
+                                         kPaneLeftColumn, kPaneMiddleColumn));
+    window.arrSubPanes.push_back(std::move(middleColumn));
+    window.arrSubPanes.push_back(Divider(kDividerRight,
+                                         QRect(left + kDividerSize + middle, 0, kDividerSize, kWindowHeight),
+                                         kPaneMiddleColumn, kPaneRightColumn));
+    window.arrSubPanes.push_back(std::move(rightColumn));
+    return window;
+}
+
+// The layers panel draws nothing while a project is read, however the read ends.
+class StNoLayerDrawing
+{
+public:
+    explicit StNoLayerDrawing(CLayerTable* layers) : m_pLayers(layers)
+    {
+        if (m_pLayers != nullptr)
+            m_pLayers->m_bNoDrawing = 1;
+    }
+    ~StNoLayerDrawing()
+    {
+        if (m_pLayers != nullptr)
+            m_pLayers->m_bNoDrawing = 0;
+    }
+    StNoLayerDrawing(const StNoLayerDrawing&) = delete;
+    StNoLayerDrawing& operator=(const StNoLayerDrawing&) = delete;
+
+private:
+    CLayerTable* m_pLayers;
+};
+} // namespace
+
+void CMainFrame::RegisterLayout()
+{
+    UReanimator::RegisterLayout(kMainWindowID, MainWindowLayout);
+}
+
+CMainFrame::CMainFrame(const SPaneSpec& spec, LCommander* super) : LWindow(spec, super) {}
+
+CMainFrame::~CMainFrame()
+{
+    if (CPreviewView* preview = GetPreview())
+        preview->StopAnimating();
+    if (CLvGlobal::Exists())
+    {
+        if (m_bLibraryModified != 0)
+            m_app.SaveLibrary(nullptr);
+        if (m_app.m_pMainFrame == this)
+            m_app.m_pMainFrame = nullptr;
+    }
+    if (mainWindow == this)
+        mainWindow = nullptr;
+}
+
+void CMainFrame::FinishCreateSelf()
+{
+    LWindow::FinishCreateSelf();
+    m_pStage = FindRequiredPane<CStageView>(kPaneStage);
+    FindRequiredPane<CPreviewView>(kPanePreview);
+    FindRequiredPane<CLibraryTable>(kPaneLibrary);
+    FindRequiredPane<CTreeTable>(kPaneHierarchy);
+    FindRequiredPane<CLayerTable>(kPaneLayers);
+    FindRequiredPane<CGraphView>(kPaneGraph);
+    mainWindow = this;
+    if (CLvGlobal::Exists())
+        m_app.m_pMainFrame = this;
+}
+
+CPreviewView* CMainFrame::GetPreview() const
+{
+    return dynamic_cast<CPreviewView*>(const_cast<CMainFrame*>(this)->FindPaneByID(kPanePreview));
+}
+CLibraryTable* CMainFrame::GetLibrary() const
+{
+    return dynamic_cast<CLibraryTable*>(const_cast<CMainFrame*>(this)->FindPaneByID(kPaneLibrary));
+}
+CTreeTable* CMainFrame::GetHierarchy() const
+{
+    return dynamic_cast<CTreeTable*>(const_cast<CMainFrame*>(this)->FindPaneByID(kPaneHierarchy));
+}
+CLayerTable* CMainFrame::GetLayers() const
+{
+    return dynamic_cast<CLayerTable*>(const_cast<CMainFrame*>(this)->FindPaneByID(kPaneLayers));
+}
+CGraphView* CMainFrame::GetGraph() const
+{
+    return dynamic_cast<CGraphView*>(const_cast<CMainFrame*>(this)->FindPaneByID(kPaneGraph));
+}
+
+void CMainFrame::ListenToMessage(MessageT message, void*)
+{
+    if (message == static_cast<MessageT>(LvFourCC("new ")))
+        NewProject();
+}
+
+bool CMainFrame::ObeysCommand(CommandT command) const
+{
+    return command == static_cast<CommandT>(LvFourCC("new "));
+}
+
+void CMainFrame::FindCommandStatus(CommandT command, SCommandStatus& status)
+{
+    if (command == static_cast<CommandT>(LvFourCC("new ")))
+    {
+        status.bEnabled = m_app.m_bPlaying == 0;
+        return;
+    }
+    if (CGlowmoteApp::IsAskedOfMainWindow(command))
+    {
+        // The stage's and the dispatcher's own commands: not built yet, so not offered.
+        status.bEnabled = false;
+        return;
+    }
+    LWindow::FindCommandStatus(command, status);
+}
+
+void CMainFrame::AttemptClose()
+{
+    if (auto* app = dynamic_cast<CGlowmoteApp*>(m_app.m_pApplication))
+        app->DoQuit(CGlowmoteApp::kQuitAsk);
+}
+
+void CMainFrame::UpdateWindowTitle()
+{
+    const std::string name(m_app.m_strProjectName);
+    SetTitle(name.empty() ? "untitled" : name);
+}
+
+namespace
+{
+void ProjectShown(CMainFrame& frame)
+{
+    frame.UpdateWindowTitle();
+    if (CTreeTable* tree = frame.GetHierarchy())
+        tree->RebuildTree();
+    if (CLayerTable* layers = frame.GetLayers())
+        layers->AfterClickLayer();
+    if (CStageView* stage = frame.GetStage())
+        stage->Refresh();
+    if (CGraphView* graph = frame.GetGraph())
+        graph->Refresh();
+}
+} // namespace
+
+void CMainFrame::NewProject()
+{
+    m_app.m_pDoc->OnNewDocument();
+    m_app.m_pDoc->SetModifiedFlag(0);
+    Lv_ForgetProjectFile(m_app);
+    ProjectShown(*this);
+}
+
+bool CMainFrame::LoadProject(const std::string& path)
+{
+    bool bRead = false;
+    {
+        StNoLayerDrawing noDrawing(GetLayers());
+        CGlowmoteDoc& doc = *m_app.m_pDoc;
+        doc.DeleteContents();
+        bRead = doc.Load(path);
+        doc.SetModifiedFlag(0);
+        if (bRead)
+        {
+            Lv_AdoptProjectFile(m_app, path);
+        }
+        else
+        {
+            const std::string name = std::filesystem::path(path).filename().string();
+            // A file that is no project has been reported by the reader itself.
+            if (doc.GetLastRead() == LvProjectRead::kCannotOpen)
+                AfxMessageBox(("The project \"" + name + "\" cannot be opened.").c_str(), 0);
+            else if (doc.GetLastRead() == LvProjectRead::kDamaged)
+                AfxMessageBox(("The project \"" + name +
+                               "\" cannot be read: " + Lv_ArchiveFailureText(doc.GetLastCause()))
+                                  .c_str(),
+                              0);
+            doc.DeleteContents();
+            Lv_ForgetProjectFile(m_app);
+        }
+    }
+    ProjectShown(*this);
+    return bRead;
+}
+
+bool CMainFrame::DoFinderLoad(const std::string& path)
+{
+    return LoadProject(path);
+}
+
+void CMainFrame::CheckForUpdates(bool)
+{
+    if (CPreviewView* preview = GetPreview())
+        preview->StopAnimating();
+    if (m_app.m_pDoc != nullptr && m_app.m_pDoc->m_bModified != 0)
+    {
+        AfxMessageBox("Project must be saved before checking for updates!", 0);
+        return;
+    }
+    ++m_nUpdateChecks;
+}

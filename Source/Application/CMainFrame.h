@@ -1,0 +1,91 @@
+// The main window (class 'lvmw', layout 128): three columns of panes with dividers, the
+// project's title, the project commands that start or load a project, and the library save
+// when it closes. The window's other commands, its toolbar and its layouts come later; the
+// application object hands it every command it does not handle itself.
+#pragma once
+
+#include "LListener.h"
+#include "LWindow.h"
+
+#include <string>
+
+class CGraphView;
+class CLayerTable;
+class CLibraryTable;
+class CPreviewView;
+class CStageView;
+class CTreeTable;
+
+constexpr ResIDT kMainWindowID = 128;
+
+// Panes of the main window.
+constexpr PaneIDT kPaneLeftColumn = LvFourCC("LEFT");
+constexpr PaneIDT kPaneMiddleColumn = LvFourCC("MIDD");
+constexpr PaneIDT kPaneRightColumn = LvFourCC("RITE");
+constexpr PaneIDT kPaneLeftTop = LvFourCC("lef1");
+constexpr PaneIDT kPaneLeftBottom = LvFourCC("lef2");
+constexpr PaneIDT kPaneStage = LvFourCC("mid1");
+constexpr PaneIDT kPaneMiddleBottom = LvFourCC("mid2");
+constexpr PaneIDT kPanePreview = LvFourCC("rit1");
+constexpr PaneIDT kPaneRightBottom = LvFourCC("rit2");
+constexpr PaneIDT kPaneLayers = LvFourCC("LAYZ");
+constexpr PaneIDT kPaneHierarchy = LvFourCC("CAST");
+constexpr PaneIDT kPaneGraph = LvFourCC("grvw");
+constexpr PaneIDT kPaneLibrary = LvFourCC("TABL");
+constexpr PaneIDT kDividerLeft = LvFourCC("ver1");
+constexpr PaneIDT kDividerRight = LvFourCC("ver2");
+constexpr PaneIDT kDividerLeftColumn = LvFourCC("lefh");
+constexpr PaneIDT kDividerMiddleColumn = LvFourCC("midh");
+constexpr PaneIDT kDividerRightColumn = LvFourCC("rith");
+
+class CMainFrame : public LWindow, public LListener
+{
+public:
+    static constexpr ClassIDT class_ID = LvFourCC("lvmw");
+
+    explicit CMainFrame(const SPaneSpec& spec, LCommander* super = LCommander::GetDefaultCommander());
+    ~CMainFrame() override;
+
+    // Registers layout 128.
+    static void RegisterLayout();
+
+    // Commands handed on by the application object; true when handled.
+    void ListenToMessage(MessageT message, void* ioParam) override;
+    void FindCommandStatus(CommandT command, SCommandStatus& status) override;
+    // Whether ListenToMessage carries out a command handed on by the application.
+    bool ObeysCommand(CommandT command) const;
+    // The close box quits the program (through the application's quit).
+    void AttemptClose() override;
+
+    // A new, empty project.
+    void NewProject();
+    // Reads a project file; on failure the reason is shown and an empty "untitled" project
+    // remains. Returns whether the file was read.
+    bool LoadProject(const std::string& path);
+    // A project file handed to the program from outside (its command line).
+    bool DoFinderLoad(const std::string& path);
+    void UpdateWindowTitle();
+    // Keeps the window's arrangement for the preferences; the layouts work fills it in.
+    void SaveWindowPositions() {}
+    // The update check of the Help menu, run by start-up when it is due.
+    void CheckForUpdates(bool bAutomatic);
+    int m_nUpdateChecks = 0; // checks started (the update dialog comes with its own work)
+
+    CStageView* GetStage() const { return m_pStage; }
+    CPreviewView* GetPreview() const;
+    CLibraryTable* GetLibrary() const;
+    CTreeTable* GetHierarchy() const;
+    CLayerTable* GetLayers() const;
+    CGraphView* GetGraph() const;
+
+    unsigned char m_bLibraryModified = 0;
+
+protected:
+    void FinishCreateSelf() override;
+
+private:
+    CStageView* m_pStage = nullptr;
+};
+
+// The one main window; null before start-up made it and after it is gone.
+extern CMainFrame* mainWindow;

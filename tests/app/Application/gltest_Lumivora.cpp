@@ -1,0 +1,135 @@
+// The built program, started as run.sh starts it: with the demo project, in empty XDG
+// folders, on the test display; asked to quit with SIGTERM; then started again without a
+// project. The screenshot of the first run lands in the screenshot folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "CLvGlobal.h"
+#include "LvPreferencesFile.h"
+#include "LvTestFolders.h"
+#include "support_app.h"
+#include "support_qt.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+QString RunTool(const QString& tool, const QStringList& args)
+{
+    QProcess process;
+    process.start(tool, args);
+    if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Whether the process shows a window with exactly this title. Other test programs on the same
+// display may show windows of the same title, so the window's process is checked too.
+bool WindowNamed(const std::string& title, qint64 pid)
+{
+    const QString quoted = "\"" + QString::fromStdString(title) + "\"";
+    const QStringList lines = RunTool("xwininfo", {"-root", "-tree"}).split('\n');
+    for (const QString& line : lines)
+    {
+        if (!line.contains(quoted))
+            continue;
+        const QString id = line.trimmed().section(' ', 0, 0);
+        const QString owner = RunTool("xprop", {"-id", id, "_NET_WM_PID"});
+        if (owner.trimmed().endsWith("= " + QString::number(pid)))
+            return true;
+    }
+    return false;
+}
+
+bool HaveTool(const char* name)
+{
+    QProcess which;
+    which.start("which", {name});
+    return which.waitForFinished(5000) && which.exitCode() == 0;
+}
+
+class LumivoraProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display";
+        if (!HaveTool("xprop") || !HaveTool("xwininfo"))
+            GTEST_SKIP() << "xprop and xwininfo (x11-utils) are missing";
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("XDG_CONFIG_HOME", QString::fromStdString(m_config.Path()));
+        m_env.insert("XDG_DATA_HOME", QString::fromStdString(m_data.Path()));
+        m_env.insert("XDG_STATE_HOME", QString::fromStdString(m_state.Path()));
+    }
+
+    // Starts the program, waits for its window and asks it to quit; returns its exit status.
+    int RunUntilWindow(const QStringList& args, const std::string& title, const std::string& screenshot = {})
+    {
+        QProcess program;
+        program.setProcessEnvironment(m_env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(LV_LUMIVORA_EXE, args);
+        EXPECT_TRUE(program.waitForStarted(10000));
+        const bool shown =
+            WaitUntil(
+                [&] {
+                    return WindowNamed(title, program.processId()) || program.state() == QProcess::NotRunning;
+                },
+                60000) &&
+            program.state() == QProcess::Running;
+        EXPECT_TRUE(shown) << "no window \"" << title << "\"";
+        // The splash stays up for three seconds after the window shows.
+        WaitUntil([] { return false; }, 3500);
+        if (!screenshot.empty() && HaveTool("import"))
+        {
+            QProcess import;
+            import.start("import", {"-window", "root", QString::fromStdString(screenshot)});
+            import.waitForFinished(20000);
+        }
+        program.terminate(); // SIGTERM
+        EXPECT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        return program.exitCode();
+    }
+
+    // The preferences the program wrote, read into the global state.
+    SPrefsLoadResult ReadPreferences(CAppTestState&)
+    {
+        return LvLoadPreferences(m_app, m_config.Path() + "/sparkwright/" + kPrefsFileName);
+    }
+
+    StTempXdgHome m_config{"LV_PROGRAM_CONFIG", "lvprogram-config"};
+    StTempXdgHome m_data{"LV_PROGRAM_DATA", "lvprogram-data"};
+    StTempXdgHome m_state{"LV_PROGRAM_STATE", "lvprogram-state"};
+    QProcessEnvironment m_env;
+};
+} // namespace
+
+TEST_F(LumivoraProgram, StartsWithTheDemoQuitsOnSigtermAndStartsAgainUntitled)
+{
+    const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
+    const std::string shot = dir != nullptr ? std::string(dir) + "/lumivora_demo.png" : std::string();
+    EXPECT_EQ(RunUntilWindow({QString::fromStdString(DemoProjectPath())}, "Demo", shot), 0);
+
+    CAppTestState state;
+    SPrefsLoadResult first = ReadPreferences(state);
+    EXPECT_TRUE(first.bFileRead);
+    EXPECT_FALSE(first.bSetAside);
+    EXPECT_TRUE(first.strMessage.empty()) << first.strMessage;
+    EXPECT_EQ(std::string(m_app.m_strLibraryName), "Starter.lv3");
+    const std::string library = std::string(m_app.m_strLibraryFolder);
+
+    EXPECT_EQ(RunUntilWindow({}, "untitled"), 0);
+    SPrefsLoadResult second = ReadPreferences(state);
+    EXPECT_TRUE(second.bFileRead);
+    EXPECT_FALSE(second.bSetAside);
+    EXPECT_EQ(std::string(m_app.m_strLibraryName), "Starter.lv3");
+    EXPECT_EQ(std::string(m_app.m_strLibraryFolder), library);
+}

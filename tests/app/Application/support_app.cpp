@@ -1,0 +1,86 @@
+#include "support_app.h"
+
+#include <clocale>
+
+#include <QApplication>
+
+#include "CGlowmoteApp.h"
+#include "CLumivoraHostServices.h"
+#include "CLvGlobal.h"
+#include "Folders.h"
+#include "LvRegisterCoreClasses.h"
+#include "LvTestFolders.h"
+#include "UTickClock.h"
+#include "UToolkit.h"
+
+namespace
+{
+// Once per program: the Qt application (the widget programs' shared fixture has made it by
+// now; the model tests' program makes its own, as Lumivora's main does), the program's host
+// services, its hooks and its classes.
+void PrepareProgramOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    if (QCoreApplication::instance() == nullptr)
+    {
+        UToolkit::PrepareApplication();
+        static int argc = 1;
+        static char name[] = "lvapp_tests";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    static CLumivoraHostServices host;
+    Lv_SetHostServices(&host);
+    CGlowmoteApp::InstallGlobalHooks();
+    Lv_RegisterCoreClasses();
+    CGlowmoteApp::RegisterClasses();
+}
+} // namespace
+
+CAppTestState::CAppTestState()
+    : m_pConfig(std::make_unique<StTempXdgHome>("XDG_CONFIG_HOME", "lvapp-config")),
+      m_pData(std::make_unique<StTempXdgHome>("XDG_DATA_HOME", "lvapp-data"))
+{
+    PrepareProgramOnce();
+    CLvGlobal::Create();
+}
+
+CAppTestState::~CAppTestState()
+{
+    CLvGlobal::Destroy();
+}
+
+const std::string& CAppTestState::ConfigHome() const
+{
+    return m_pConfig->Path();
+}
+const std::string& CAppTestState::DataHome() const
+{
+    return m_pData->Path();
+}
+
+std::string StarterLibraryPath()
+{
+    return DataFolder() + "/Emitter Libraries/Starter.lv3";
+}
+std::string DemoProjectPath()
+{
+    return DataFolder() + "/Emitter Libraries/Demo.lp3";
+}
+
+StFakeTicks::StFakeTicks(double step) : m_fStep(step)
+{
+    UTickClock::SetSource([this] {
+        m_fNow += m_fStep;
+        return m_fNow;
+    });
+}
+
+StFakeTicks::~StFakeTicks()
+{
+    UTickClock::SetSource({});
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Shared by Lumivora's test programs: the program's host services, hooks and classes (set
+// up once), and the global state of one test in scratch XDG folders.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class StTempXdgHome;
+
+// The global state object of one test, with the preferences and the user's data in
+// scratch folders and the application's hooks installed.
+class CAppTestState
+{
+public:
+    CAppTestState();
+    ~CAppTestState();
+    CAppTestState(const CAppTestState&) = delete;
+    CAppTestState& operator=(const CAppTestState&) = delete;
+
+    const std::string& ConfigHome() const;
+    const std::string& DataHome() const;
+
+private:
+    std::unique_ptr<StTempXdgHome> m_pConfig;
+    std::unique_ptr<StTempXdgHome> m_pData;
+};
+
+// The shipped starter library and demo project the build made.
+std::string StarterLibraryPath();
+std::string DemoProjectPath();
+
+// A fake tick clock for a scope: frozen, or advancing by step ticks each time it is read.
+class StFakeTicks
+{
+public:
+    explicit StFakeTicks(double step = 0.0);
+    ~StFakeTicks();
+    StFakeTicks(const StFakeTicks&) = delete;
+    StFakeTicks& operator=(const StFakeTicks&) = delete;
+    double Now() const { return m_fNow; }
+
+private:
+    double m_fNow = 1000.0;
+    double m_fStep;
+};
