@@ -257,11 +257,10 @@ float Lv_GetPTScale(int propertyId)
     return 1.0f;
 }
 
-void Lv_UpdateLinearControls(CLvObArray* keys, CLvObject* key)
+namespace
 {
-    const int at = keys == nullptr ? -1 : IndexOf(keys, key);
-    if (at < 0)
-        return;
+void UpdateLinearControlsAt(CLvObArray* keys, int at)
+{
     if (StartsWith(keys, kDataKeyClass))
     {
         if (keys->GetSize() == 1)
@@ -283,6 +282,20 @@ void Lv_UpdateLinearControls(CLvObArray* keys, CLvObject* key)
     CDataOverLifeKey* last = KeyAt<CDataOverLifeKey>(keys, keys->GetSize() - 1);
     last->m_fOutX = -last->m_fInX;
     last->m_fOutY = -last->m_fInY;
+}
+} // namespace
+
+void Lv_UpdateLinearControls(CLvObArray* keys, CLvObject* key)
+{
+    const int at = keys == nullptr ? -1 : IndexOf(keys, key);
+    if (at >= 0)
+        UpdateLinearControlsAt(keys, at);
+}
+
+void Lv_UpdateAllLinearControls(CLvObArray& keys)
+{
+    for (int i = 0; i < keys.GetSize(); ++i)
+        UpdateLinearControlsAt(&keys, i);
 }
 
 void Lv_MakeControlsNonlinear(CLvObArray* keys, CLvObject* key)
