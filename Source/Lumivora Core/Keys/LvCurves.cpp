@@ -261,6 +261,7 @@ namespace
 {
 void UpdateLinearControlsAt(CLvObArray* keys, int at)
 {
+    keys->MarkChanged();
     if (StartsWith(keys, kDataKeyClass))
     {
         if (keys->GetSize() == 1)
@@ -303,6 +304,7 @@ void Lv_MakeControlsNonlinear(CLvObArray* keys, CLvObject* key)
     const int at = keys == nullptr ? -1 : IndexOf(keys, key);
     if (at < 0)
         return;
+    keys->MarkChanged();
     const bool inside = at > 0 && at < keys->GetSize() - 1;
     float dx = 0;
     float dy = 0;

@@ -9,4 +9,5 @@ void Lv_ShiftKeysLater(CLvObArray& keys, int n)
     keys.InsertAt(1, new CDataKey(static_cast<CDataKey*>(keys[0])));
     for (int i = 1; i < keys.GetSize(); ++i)
         static_cast<CDataKey*>(keys[i])->m_nFrame += n;
+    keys.MarkChanged();
 }
