@@ -85,6 +85,9 @@ void StartMagick() {
   // enough that no coder allocates rows for a size no file of ours can have.
   Magick::ResourceLimits::width(std::uint64_t{kMaxImageSide} * 64);
   Magick::ResourceLimits::height(std::uint64_t{kMaxImageSide} * 64);
+  // Stills are encoded on several threads at once: each encode keeps to its own thread rather
+  // than all of them queueing for the library's one pool.
+  Magick::ResourceLimits::thread(1);
 }
 
 }  // namespace
