@@ -350,9 +350,112 @@ void CGLDrawable::Accum(GLenum op, GLfloat value)
         return; // no read buffer to take the picture from
     MakeAccumBuffer();
     Bind();
+    // A blended pass into the float buffer per sub-frame was most of a high-quality blur's
+    // cost: unscissored sub-frames are kept aside and added together in one pass, before
+    // anything else uses the buffer.
+    if (op == GL_ACCUM && !glIsEnabled(GL_SCISSOR_TEST))
+    {
+        HoldSubFrame(value);
+        return;
+    }
+    AddHeldSubFrames();
     StAccumState saved;
     SetPlainState(m_nWidth, m_nHeight);
     DrawAccumQuad(op, value);
+}
+
+void CGLDrawable::HoldSubFrame(GLfloat value)
+{
+    if (m_nHeld == kMaxHeldSubFrames)
+        AddHeldSubFrames();
+    CGLTexture& texture = m_arrHeldTex[m_nHeld];
+    if (texture.Get() == 0)
+        texture = MakeColourTexture(m_nWidth, m_nHeight, GL_RGBA8, GL_UNSIGNED_BYTE);
+    if (m_fboHold.Get() == 0)
+        m_fboHold = LvGenFramebuffer();
+    // Copied byte for byte; only the framebuffer bindings change, and they are put back.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_fboHold.Get());
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.Get(), 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo.Get());
+    glBlitFramebuffer(0, 0, m_nWidth, m_nHeight, 0, 0, m_nWidth, m_nHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    Bind();
+    m_arrHeldWeight[m_nHeld++] = value;
+}
+
+GLuint CGLDrawable::SumProgram(int count)
+{
+    CGLProgram& program = m_arrSumProgram[count - 1];
+    if (program.Get() != 0)
+        return program.Get();
+    std::string source = "#version 120\nuniform float w[" + std::to_string(count) + "];\n";
+    for (int n = 0; n < count; ++n)
+        source += "uniform sampler2D t" + std::to_string(n) + ";\n";
+    source += "void main()\n{\n    vec4 sum = vec4(0.0);\n";
+    for (int n = 0; n < count; ++n)
+        source += "    sum += w[" + std::to_string(n) + "] * texture2D(t" + std::to_string(n) + ", gl_TexCoord[0].st);\n";
+    source += "    gl_FragColor = sum;\n}\n";
+    const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    CGLProgram made(glCreateProgram());
+    glAttachShader(made.Get(), shader);
+    glLinkProgram(made.Get());
+    glDeleteShader(shader);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(made.Get(), GL_LINK_STATUS, &linked);
+    if (compiled != GL_TRUE || linked != GL_TRUE)
+        return 0;
+    program = std::move(made);
+    return program.Get();
+}
+
+void CGLDrawable::AddHeldSubFrames()
+{
+    const int count = m_nHeld;
+    if (count == 0)
+        return;
+    m_nHeld = 0;
+    StAccumState saved;
+    SetPlainState(m_nWidth, m_nHeight);
+    // The sub-frames were taken without a scissor box, so none applies now either.
+    glDisable(GL_SCISSOR_TEST);
+    const GLuint program = SumProgram(count);
+    if (program == 0)
+    {
+        // Without shaders the sub-frames go in one pass each, as they would have at once.
+        for (int n = 0; n < count; ++n)
+        {
+            glActiveTexture(GL_TEXTURE0);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_fboAccum.Get());
+            glDrawBuffer(GL_COLOR_ATTACHMENT0);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glBindTexture(GL_TEXTURE_2D, m_arrHeldTex[n].Get());
+            glEnable(GL_TEXTURE_2D);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            glColor4f(m_arrHeldWeight[n], m_arrHeldWeight[n], m_arrHeldWeight[n], m_arrHeldWeight[n]);
+            DrawFullQuad(true);
+        }
+        return;
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_fboAccum.Get());
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glUseProgram(program);
+    glUniform1fv(glGetUniformLocation(program, "w"), count, m_arrHeldWeight);
+    for (int n = 0; n < count; ++n)
+    {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + n));
+        glBindTexture(GL_TEXTURE_2D, m_arrHeldTex[n].Get());
+        glUniform1i(glGetUniformLocation(program, ("t" + std::to_string(n)).c_str()), n);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    DrawFullQuad(true);
 }
 
 void CGLDrawable::DrawAccumQuad(GLenum op, GLfloat value)
@@ -402,6 +505,7 @@ void CGLDrawable::Clear(GLbitfield mask)
     if (mask & GL_ACCUM_BUFFER_BIT)
     {
         MakeAccumBuffer();
+        AddHeldSubFrames();
         // Saved while the drawable is bound: the attribute stack restores draw buffers into
         // whichever framebuffer is bound when it pops.
         Bind();

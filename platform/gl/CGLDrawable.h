@@ -49,10 +49,18 @@ public:
     // buffer elsewhere.
     GLuint Texture(GLenum buffer) const;
 
+    // Sub-frames a GL_ACCUM keeps aside before they are added to the buffer in one pass.
+    static constexpr int kMaxHeldSubFrames = 8;
+
 private:
     void Bind() const;
     void MakeAccumBuffer();
     void DrawAccumQuad(GLenum op, GLfloat value);
+    // GL_ACCUM without a scissor box: the read buffer is copied aside with its weight.
+    void HoldSubFrame(GLfloat value);
+    // Adds the sub-frames held aside into the buffer, each times its weight, in one pass.
+    void AddHeldSubFrames();
+    GLuint SumProgram(int count);
 
     int m_nWidth = 0;
     int m_nHeight = 0;
@@ -63,6 +71,11 @@ private:
     CGLTexture m_texAccum;
     CGLFramebuffer m_fboAccum;
     GLfloat m_arrAccumClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    CGLTexture m_arrHeldTex[kMaxHeldSubFrames];
+    GLfloat m_arrHeldWeight[kMaxHeldSubFrames] = {};
+    int m_nHeld = 0;
+    CGLFramebuffer m_fboHold;
+    CGLProgram m_arrSumProgram[kMaxHeldSubFrames]; // element n sums n + 1 sub-frames
     GLenum m_eDrawBuffer = GL_BACK;
     GLenum m_eReadBuffer = GL_BACK;
     bool m_bViewportSet = false;

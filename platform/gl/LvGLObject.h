@@ -50,7 +50,13 @@ inline void LvDeleteRenderbuffer(GLuint name)
     glDeleteRenderbuffers(1, &name);
 }
 
+inline void LvDeleteProgram(GLuint name)
+{
+    glDeleteProgram(name);
+}
+
 using CGLTexture = CGLName<LvDeleteTexture>;
+using CGLProgram = CGLName<LvDeleteProgram>;
 using CGLFramebuffer = CGLName<LvDeleteFramebuffer>;
 using CGLRenderbuffer = CGLName<LvDeleteRenderbuffer>;
 

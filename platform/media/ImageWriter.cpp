@@ -6,6 +6,7 @@
 
 #include "MagickSetup.h"
 #include "MediaFiles.h"
+#include "PngEncoder.h"
 
 namespace lvmedia {
 
@@ -79,8 +80,8 @@ int ImageWriter::JpegQualityPercent(int nStep) {
   return JPEG_QUALITY_PERCENT[nStep - 1];
 }
 
-void ImageWriter::Write(const std::string& strPath, OutputType eType, const RgbaView& view,
-                        const ImageWriteOptions& options) {
+std::vector<std::uint8_t> ImageWriter::Encode(const std::string& strPath, OutputType eType, const RgbaView& view,
+                                              const ImageWriteOptions& options) {
   const StillTypeCoder* pType = FindCoder(eType);
   if (pType == nullptr) {
     throw MediaError(MediaErrorCause::BadArgument, strPath, "a movie is not a still image type");
@@ -93,10 +94,17 @@ void ImageWriter::Write(const std::string& strPath, OutputType eType, const Rgba
   if (view.m_nStride < nRow && view.m_nStride > -nRow) {
     throw MediaError(MediaErrorCause::BadArgument, strPath, "row stride is shorter than a row");
   }
-  const int nJpegPercent = pType->m_info.m_bQuality ? JpegQualityPercent(options.m_nJpegQuality) : 0;
-  EnsureMagick();
+  if (pType->m_info.m_bQuality) JpegQualityPercent(options.m_nJpegQuality);
+  if (eType == OutputType::Png) return EncodePng(strPath, view, options.m_bAlpha);
+  return EncodeWithMagick(strPath, eType, view, options);
+}
 
+std::vector<std::uint8_t> EncodeWithMagick(const std::string& strPath, OutputType eType, const RgbaView& view,
+                                           const ImageWriteOptions& options) {
+  const StillTypeCoder* pType = FindCoder(eType);
+  const int nJpegPercent = pType->m_info.m_bQuality ? ImageWriter::JpegQualityPercent(options.m_nJpegQuality) : 0;
   const bool bAlpha = options.m_bAlpha && pType->m_info.m_bAlpha;
+  EnsureMagick();
   Magick::Blob blob;
   try {
     Magick::Image image = Constitute(view);
@@ -129,7 +137,17 @@ void ImageWriter::Write(const std::string& strPath, OutputType eType, const Rgba
     throw MediaError(MediaErrorCause::WriteFailed, strPath,
                      std::string("cannot encode the ") + pType->m_info.m_pszName + " image: " + error.what());
   }
-  WriteWholeFile(strPath, blob.data(), blob.length());
+  const auto* pBytes = static_cast<const std::uint8_t*>(blob.data());
+  return std::vector<std::uint8_t>(pBytes, pBytes + blob.length());
+}
+
+void ImageWriter::WriteEncoded(const std::string& strPath, const std::vector<std::uint8_t>& arrBytes) {
+  WriteWholeFile(strPath, arrBytes.data(), arrBytes.size());
+}
+
+void ImageWriter::Write(const std::string& strPath, OutputType eType, const RgbaView& view,
+                        const ImageWriteOptions& options) {
+  WriteEncoded(strPath, Encode(strPath, eType, view, options));
 }
 
 }  // namespace lvmedia

@@ -1,7 +1,9 @@
 #pragma once
 // Writes one RGBA frame as a still image of one of the eight still output types.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "MediaTypes.h"
 
@@ -33,6 +35,15 @@ class ImageWriter {
   static const StillTypeInfo* StillTypes(int* pnCount);
   // Null for OutputType::Movie.
   static const StillTypeInfo* FindStillType(OutputType eType);
+
+  // The file's bytes, as Write would write them; safe on several threads at once. Throws like
+  // Write (strPath only names the file in errors).
+  static std::vector<std::uint8_t> Encode(const std::string& strPath, OutputType eType, const RgbaView& image,
+                                          const ImageWriteOptions& options = {});
+
+  // Writes bytes Encode made as Write writes them: beside the target, then renamed over it.
+  // Throws MediaError (WriteFailed).
+  static void WriteEncoded(const std::string& strPath, const std::vector<std::uint8_t>& arrBytes);
 
   // Writes the file (replacing one of that name). Throws MediaError: BadArgument for a movie type,
   // an empty view or a JPEG quality outside 1..6, WriteFailed when encoding or writing fails.

@@ -98,6 +98,9 @@ void StartMagick() {
   Magick::ResourceLimits::map(3 * kGiB);
   Magick::ResourceLimits::area(2 * std::uint64_t{kMaxImageSide} * kMaxImageSide);
   Magick::ResourceLimits::disk(4 * kGiB);
+  // Stills are encoded on several threads at once: each encode keeps to its own thread rather
+  // than all of them queueing for the library's one pool.
+  Magick::ResourceLimits::thread(1);
 }
 
 }  // namespace

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <numeric>
+#include <stdexcept>
+#include <thread>
 
 namespace
 {
@@ -68,7 +73,7 @@ private:
 class RenderLoop : public ::testing::Test
 {
 protected:
-    SRenderLoopResult Render(SRenderLoopSpec spec, CFrameColourSource& source, CMemorySink& sink,
+    SRenderLoopResult Render(SRenderLoopSpec spec, CFrameColourSource& source, IFrameSink& sink,
                              const CRenderLoop::Cancelled& cancelled = {})
     {
         if (spec.nWidth == 0)
@@ -212,5 +217,60 @@ TEST(RenderFrameRangeTest, SpinRules)
         RenderFrameRange(nFirst, nLast);
         EXPECT_EQ(nFirst, c.nWantFirst);
         EXPECT_EQ(nLast, c.nWantLast);
+    }
+}
+
+namespace
+{
+// Encodes on four threads, the earlier frames slowest, so later frames are ready first; one
+// frame can be made to fail. Records the order frames are stored in.
+class CSideBySideSink : public IFrameSink
+{
+public:
+    void WriteFrame(const lvmedia::RgbaView&, int) override { ADD_FAILURE() << "a side-by-side sink got WriteFrame"; }
+    void Finish() override {}
+    int EncodeThreads() const override { return 4; }
+    std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4 * (4 - nNumber % 4)));
+        if (nNumber == m_nFailing)
+            throw std::runtime_error("cannot encode");
+        return {frame.m_pPixels[0], uint8_t(nNumber)};
+    }
+    void StoreFrame(const std::vector<uint8_t>& arrBytes, int nNumber) override
+    {
+        std::lock_guard lock(m_mutex);
+        EXPECT_EQ(arrBytes[1], uint8_t(nNumber));
+        m_arrStored.push_back(nNumber);
+    }
+
+    int m_nFailing = 0;
+    std::mutex m_mutex;
+    std::vector<int> m_arrStored;
+};
+} // namespace
+
+// The writers store in frame order whatever order encoding ends in; a cancel still stores
+// every frame handed over, and after a failed frame nothing later is stored.
+TEST_F(RenderLoop, SideBySideWritersStoreInOrderUpToACancelOrAFailure)
+{
+    {
+        CFrameColourSource source;
+        CSideBySideSink sink;
+        int nAsked = 0;
+        const SRenderLoopResult result =
+            Render({.nFirst = 0, .nLast = 39}, source, sink, [&nAsked] { return ++nAsked == 13; });
+        EXPECT_TRUE(result.bCancelled);
+        EXPECT_EQ(result.nFramesWritten, 13);
+        std::vector<int> expected(13);
+        std::iota(expected.begin(), expected.end(), 1);
+        EXPECT_EQ(sink.m_arrStored, expected);
+    }
+    {
+        CFrameColourSource source;
+        CSideBySideSink sink;
+        sink.m_nFailing = 6;
+        EXPECT_THROW(Render({.nFirst = 0, .nLast = 39}, source, sink), std::runtime_error);
+        EXPECT_EQ(sink.m_arrStored, (std::vector<int>{1, 2, 3, 4, 5}));
     }
 }

@@ -214,6 +214,51 @@ TEST_F(LvRenderProgram, StopSignalCancelsWithStatusOne)
     EXPECT_NE(ReadWholeFile(logs[0]).find("Render cancelled by user after frame "), std::string::npos);
 }
 
+// SIGTERM while frames are being encoded side by side: every frame drawn is finished and
+// written, in order and whole, and the movie is closed so that it plays to the frame reached.
+TEST_F(LvRenderProgram, TerminateFinishesTheFramesDrawnInOrder)
+{
+    for (const std::string strName : {"long.png", "long.mov"})
+    {
+        SCOPED_TRACE(strName);
+        std::filesystem::remove_all(m_out);
+        std::filesystem::create_directory(m_out);
+        const SSpawned spawned =
+            SpawnProgram({LVRENDER_EXE, "-in", m_project.string(), "-out", (m_out / strName).string(), "-start",
+                          "1", "-end", "100000", "-log"},
+                         m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
+        const auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Stderr().find("Frame 6 of") == std::string::npos && std::chrono::steady_clock::now() < tGiveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(spawned.nPid, SIGTERM);
+        EXPECT_EQ(WaitProgram(spawned), 1) << Stderr();
+
+        const std::string strLog = ReadWholeFile(m_home.LogFiles().back());
+        const std::string strAfter = "Render cancelled by user after frame ";
+        const size_t nAt = strLog.rfind(strAfter);
+        ASSERT_NE(nAt, std::string::npos) << strLog;
+        const int nReached = std::atoi(strLog.c_str() + nAt + strAfter.size());
+        EXPECT_GE(nReached, 6);
+
+        const std::vector<std::string> files = OutputFiles();
+        if (strName == "long.mov")
+        {
+            EXPECT_EQ(files, std::vector<std::string>{"long.mov"});
+            EXPECT_EQ(Probe(m_out / "long.mov", "nb_read_frames"), "nb_read_frames=" + std::to_string(nReached) + "\n");
+            continue;
+        }
+        // Exactly frames 1 to the one reached, and nothing half written beside them.
+        ASSERT_EQ(files.size(), size_t(nReached));
+        for (int n = 1; n <= nReached; ++n)
+        {
+            char szName[32];
+            std::snprintf(szName, sizeof szName, "long%04d.png", n);
+            ASSERT_EQ(files[size_t(n - 1)], szName);
+            EXPECT_EQ(DecodeRgba(m_out / szName).size(), size_t(m_fixture.nWidth) * m_fixture.nHeight * 4) << szName;
+        }
+    }
+}
+
 TEST_F(LvRenderProgram, ARangeAloneEqualsTheSameFramesOfALongerRange)
 {
     const std::filesystem::path whole = m_out / "whole", part = m_out / "part";

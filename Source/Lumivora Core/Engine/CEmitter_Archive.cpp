@@ -115,11 +115,7 @@ void CEmitter::Serialize(CLvArchive& ar)
     else
         m_nMaskHold = 2;
     for (const SEmitterProperty& p : EMITTER_PROPERTIES)
-    {
-        CLvObArray& keys = this->*p.pKeys;
-        for (int i = 0; i < keys.GetSize(); ++i)
-            Lv_UpdateLinearControls(&keys, keys[i]);
-    }
+        Lv_UpdateAllLinearControls(this->*p.pKeys);
     m_bInProject = 1;
     int value = 0;
     RGBtoIntHSV(m_nTintR, m_nTintG, m_nTintB, m_nTintH, m_nTintS, value);

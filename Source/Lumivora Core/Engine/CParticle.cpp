@@ -236,11 +236,12 @@ void CParticle::UpdatePropsOverLife()
     if (type == nullptr)
         return;
     const float age = GetAge();
-    m_fOLSizeX = Lv_GetValueOL(&type->m_arrOLSizeX, age);
-    m_fOLSizeY = Lv_GetValueOL(&type->m_arrOLSizeY, age);
-    m_fOLVelocity = Lv_GetValueOL(&type->m_arrOLVelocity, age);
-    m_fOLWeight = Lv_GetValueOL(&type->m_arrOLWeight, age) - 1.0f;
-    m_fOLSpin = Lv_GetValueOL(&type->m_arrOLSpin, age) - 1.0f;
-    m_fOLMotionRand = Lv_GetValueOL(&type->m_arrOLMotionRand, age);
-    m_fOLBounce = Lv_GetValueOL(&type->m_arrOLBounce, age);
+    LvFlatCurve* curves = type->m_olCurves;
+    m_fOLSizeX = curves[0].ValueOL(type->m_arrOLSizeX, age);
+    m_fOLSizeY = curves[1].ValueOL(type->m_arrOLSizeY, age);
+    m_fOLVelocity = curves[2].ValueOL(type->m_arrOLVelocity, age);
+    m_fOLWeight = curves[3].ValueOL(type->m_arrOLWeight, age) - 1.0f;
+    m_fOLSpin = curves[4].ValueOL(type->m_arrOLSpin, age) - 1.0f;
+    m_fOLMotionRand = curves[5].ValueOL(type->m_arrOLMotionRand, age);
+    m_fOLBounce = curves[6].ValueOL(type->m_arrOLBounce, age);
 }

@@ -257,11 +257,11 @@ float Lv_GetPTScale(int propertyId)
     return 1.0f;
 }
 
-void Lv_UpdateLinearControls(CLvObArray* keys, CLvObject* key)
+namespace
 {
-    const int at = keys == nullptr ? -1 : IndexOf(keys, key);
-    if (at < 0)
-        return;
+void UpdateLinearControlsAt(CLvObArray* keys, int at)
+{
+    keys->MarkChanged();
     if (StartsWith(keys, kDataKeyClass))
     {
         if (keys->GetSize() == 1)
@@ -284,12 +284,27 @@ void Lv_UpdateLinearControls(CLvObArray* keys, CLvObject* key)
     last->m_fOutX = -last->m_fInX;
     last->m_fOutY = -last->m_fInY;
 }
+} // namespace
+
+void Lv_UpdateLinearControls(CLvObArray* keys, CLvObject* key)
+{
+    const int at = keys == nullptr ? -1 : IndexOf(keys, key);
+    if (at >= 0)
+        UpdateLinearControlsAt(keys, at);
+}
+
+void Lv_UpdateAllLinearControls(CLvObArray& keys)
+{
+    for (int i = 0; i < keys.GetSize(); ++i)
+        UpdateLinearControlsAt(&keys, i);
+}
 
 void Lv_MakeControlsNonlinear(CLvObArray* keys, CLvObject* key)
 {
     const int at = keys == nullptr ? -1 : IndexOf(keys, key);
     if (at < 0)
         return;
+    keys->MarkChanged();
     const bool inside = at > 0 && at < keys->GetSize() - 1;
     float dx = 0;
     float dy = 0;

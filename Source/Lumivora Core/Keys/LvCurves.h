@@ -23,6 +23,10 @@ float Lv_GetPTScale(int propertyId);
 // neighbours after key moved. key must be an element of keys; otherwise nothing happens.
 void Lv_UpdateLinearControls(CLvObArray* keys, CLvObject* key);
 
+// Lv_UpdateLinearControls for every key of keys in turn, first to last, without looking each
+// one up: what a reader does once the whole array is in.
+void Lv_UpdateAllLinearControls(CLvObArray& keys);
+
 // Gives key smooth tangents along the line between its neighbours (a first or last key a
 // flat one). key must be an element of keys; otherwise nothing happens.
 void Lv_MakeControlsNonlinear(CLvObArray* keys, CLvObject* key);

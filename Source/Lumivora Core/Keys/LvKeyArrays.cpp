@@ -68,6 +68,7 @@ int Lv_SetDataKey(CLvObArray& keys, int frame, float value)
         if (key->m_nFrame == frame)
         {
             key->m_fValue = value;
+            keys.MarkChanged();
             return 0;
         }
         if (key->m_nFrame > frame)

@@ -12,4 +12,5 @@ void Lv_ShiftKeysLater(CLvObArray& keys, int n)
         auto* key = static_cast<CDataKey*>(keys[i]);
         key->m_nFrame = Lv_AddFrames(key->m_nFrame, n);
     }
+    keys.MarkChanged();
 }

@@ -6,6 +6,7 @@
 #include "CLvObArray.h"
 #include "CLvObject.h"
 #include "CLvString.h"
+#include "LvFlatCurve.h"
 #include "LvKeyedProperty.h"
 
 class CMultiTexture;
@@ -146,6 +147,9 @@ public:
     CLvObArray m_arrEmitAngle;
     CLvObArray m_arrEmitRange;
     CLvObArray m_arrBgBlend;
+
+    // The over-life curves as the simulation reads them, m_arrOLSizeX to m_arrOLBounce in turn.
+    LvFlatCurve m_olCurves[7];
 
 private:
     void Store(CLvArchive& ar);

@@ -389,11 +389,7 @@ void CEmParticleType::LoadCombined(CLvArchive& ar)
 void CEmParticleType::RecomputeLinearTangents()
 {
     for (const auto& p : PROPERTIES)
-    {
-        CLvObArray& keys = this->*p.pKeys;
-        for (int i = 0; i < keys.GetSize(); ++i)
-            Lv_UpdateLinearControls(&keys, keys[i]);
-    }
+        Lv_UpdateAllLinearControls(this->*p.pKeys);
 }
 
 void CEmParticleType::ClampLoadedOptions()

@@ -22,16 +22,7 @@ constexpr uint16_t kUnreadableMarker = 0xFFFE;
 constexpr uint16_t kHugeStringMarker = 0xFFFF;
 constexpr uint16_t kBigCountMarker = 0xFFFF;
 
-// The stdio lock is pure overhead for a single-threaded reader that makes one call per value.
-size_t ReadStream(void* buf, size_t n, FILE* f)
-{
-#ifdef __GLIBC__
-    return fread_unlocked(buf, 1, n, f);
-#else
-    return std::fread(buf, 1, n, f);
-#endif
-}
-
+// The stdio lock is pure overhead for a single-threaded writer that makes one call per value.
 size_t WriteStream(const void* buf, size_t n, FILE* f)
 {
 #ifdef __GLIBC__
@@ -109,26 +100,52 @@ int CLvArchive::CreateMemory(int bStoring, const void* pData, size_t nBytes)
     m_pMemIn = bStoring ? nullptr : static_cast<const uint8_t*>(pData);
     m_nSize = (bStoring || !pData) ? 0 : nBytes;
     m_nPos = 0;
+    m_pWindow = m_pMemIn;
+    m_nWindowStart = 0;
+    m_nWindowSize = m_nSize;
     m_strFileName = "";
     return 1;
+}
+
+bool CLvArchive::FillWindow()
+{
+    if (m_bMemory || !m_pFile || m_nPos >= m_nSize)
+        return false;
+    // The file's position is always the window's end, which the reader has reached.
+    const uint64_t want = std::min<uint64_t>(m_nSize - m_nPos, m_nReadAhead);
+    if (m_nReadAheadSize < want)
+    {
+        // Not cleared first: the read fills it.
+        m_pReadAhead = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(want));
+        m_nReadAheadSize = want;
+    }
+    const size_t got = std::fread(m_pReadAhead.get(), 1, static_cast<size_t>(want), m_pFile);
+    m_pWindow = m_pReadAhead.get();
+    m_nWindowStart = m_nPos;
+    m_nWindowSize = got;
+    return got > 0;
 }
 
 uint32_t CLvArchive::Read(void* buf, uint32_t n)
 {
     if (m_nMode)
         return 0;
+    auto* out = static_cast<uint8_t*>(buf);
     uint32_t got = 0;
-    if (m_bMemory)
+    while (got < n)
     {
-        got = static_cast<uint32_t>(std::min<uint64_t>(n, m_nSize - m_nPos));
-        if (got)
-            std::memcpy(buf, m_pMemIn + m_nPos, got);
+        const uint64_t atHand = m_nWindowStart + m_nWindowSize - m_nPos;
+        if (atHand == 0)
+        {
+            if (!FillWindow())
+                break;
+            continue;
+        }
+        const auto take = static_cast<uint32_t>(std::min<uint64_t>(n - got, atHand));
+        std::memcpy(out + got, m_pWindow + (m_nPos - m_nWindowStart), take);
+        got += take;
+        m_nPos += take;
     }
-    else if (m_pFile)
-    {
-        got = static_cast<uint32_t>(ReadStream(buf, n, m_pFile));
-    }
-    m_nPos += got;
     return got;
 }
 
@@ -144,8 +161,15 @@ void CLvArchive::Skip(uint64_t n)
         return;
     if (n > GetRemaining())
         ThrowException(CLvArchiveException::kShortString);
-    if (m_pFile && fseeko(m_pFile, static_cast<off_t>(n), SEEK_CUR) != 0)
-        ThrowException(CLvArchiveException::kShortString);
+    const uint64_t windowEnd = m_nWindowStart + m_nWindowSize;
+    if (m_pFile && m_nPos + n > windowEnd)
+    {
+        // Past what was read ahead: the file moves on from the window's end.
+        if (fseeko(m_pFile, static_cast<off_t>(m_nPos + n - windowEnd), SEEK_CUR) != 0)
+            ThrowException(CLvArchiveException::kShortString);
+        m_nWindowStart = m_nPos + n;
+        m_nWindowSize = 0;
+    }
     m_nPos += n;
 }
 

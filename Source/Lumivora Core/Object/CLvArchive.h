@@ -7,8 +7,10 @@
 #include "CLvPtrArray.h"
 #include "CLvString.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -41,6 +43,8 @@ public:
     // Loading: bytes not yet read. Storing: 0.
     uint64_t GetRemaining() const { return m_nMode ? 0 : m_nSize - m_nPos; }
     const std::vector<uint8_t>& GetMemoryData() const { return m_vecMemOut; }
+    // Loading a file: the most read ahead at once (kReadAheadCap unless set; at least 1).
+    void SetReadAheadSize(uint64_t n) { m_nReadAhead = std::max<uint64_t>(n, 1); }
 
     // Up to n bytes; returns how many were read. Never raises.
     uint32_t Read(void* buf, uint32_t n);
@@ -104,6 +108,8 @@ public:
     // Deeper nesting of objects than any real file has; a crafted file could otherwise run the
     // reader out of stack.
     static constexpr int kMaxObjectDepth = 256;
+    // The most of a file read ahead at once.
+    static constexpr uint64_t kReadAheadCap = 4u << 20;
 
 private:
     enum : uint8_t
@@ -125,7 +131,16 @@ private:
     CLvArchive& GetLE(U& v)
     {
         uint8_t bytes[sizeof(U)];
-        ReadBytes(bytes, sizeof(U));
+        // Nearly every value lies inside the bytes already read: taken from there directly.
+        if (m_nPos - m_nWindowStart + sizeof(U) <= m_nWindowSize)
+        {
+            std::memcpy(bytes, m_pWindow + (m_nPos - m_nWindowStart), sizeof(U));
+            m_nPos += sizeof(U);
+        }
+        else
+        {
+            ReadBytes(bytes, sizeof(U));
+        }
         U r = 0;
         for (size_t i = 0; i < sizeof(U); ++i)
             r = static_cast<U>(r | static_cast<U>(static_cast<U>(bytes[i]) << (8 * i)));
@@ -134,6 +149,8 @@ private:
     }
     uint64_t ReadU64();
     void Skip(uint64_t n);
+    // Loading from a file: reads the next bytes of the file into the window; false at its end.
+    bool FillWindow();
     bool HasStream() const { return m_pFile || m_bMemory; }
     void InitTables();
     uint32_t NextIndex();
@@ -153,6 +170,17 @@ private:
     std::vector<uint8_t> m_vecMemOut;
     uint64_t m_nPos = 0;
     uint64_t m_nSize = 0;
+
+    // Loading: the bytes at hand, file offsets m_nWindowStart up to m_nWindowStart +
+    // m_nWindowSize. A memory archive's window is its whole buffer; a file's holds the whole
+    // file when it fits m_nReadAhead and successive chunks of that size otherwise, so a value
+    // costs no call into the C library.
+    const uint8_t* m_pWindow = nullptr;
+    uint64_t m_nWindowStart = 0;
+    uint64_t m_nWindowSize = 0;
+    std::unique_ptr<uint8_t[]> m_pReadAhead;
+    uint64_t m_nReadAheadSize = 0;
+    uint64_t m_nReadAhead = kReadAheadCap;
 
     std::unique_ptr<CLvPtrArray> m_pLoadArray;
     std::vector<std::unique_ptr<CLvObject>> m_arrRetired;

@@ -3,6 +3,7 @@
 #include "CLvObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,10 @@ constexpr int Lv_ArrayGrowStep(int nSize)
     return 1024;
 }
 
+// Each array's change count starts in a range of its own, so an array made where another one
+// was never continues that one's count.
+inline std::atomic<uint64_t> gLvArrayGenerations{0};
+
 // Storage and growth of the core's arrays. Elements are plain bytes (pointers, 32-bit words,
 // inline strings): they are moved with memcpy and a new element is all zero bytes. The array
 // never owns what its elements point to.
@@ -29,7 +34,7 @@ class CLvArray : public CLvObject
     static_assert(std::is_trivially_copyable_v<TYPE>, "array elements are moved byte for byte");
 
 public:
-    CLvArray() = default;
+    CLvArray() : m_nChanges(gLvArrayGenerations.fetch_add(1, std::memory_order_relaxed) << 32) {}
     CLvArray(const CLvArray&) = delete;
     CLvArray& operator=(const CLvArray&) = delete;
     ~CLvArray() override { Free(); }
@@ -38,11 +43,22 @@ public:
     int GetMaxSize() const { return m_nMaxSize; }
     TYPE GetAt(int i) const { return m_pData[i]; }
     TYPE operator[](int i) const { return m_pData[i]; }
-    TYPE& ElementAt(int i) { return m_pData[i]; }
+    TYPE& ElementAt(int i)
+    {
+        MarkChanged();
+        return m_pData[i];
+    }
+
+    // Moves on with every change made through the array, and with MarkChanged, which the key
+    // operations call when they edit the elements themselves; what is derived from the
+    // elements stays valid while the count stays.
+    uint64_t GetChangeCount() const { return m_nChanges; }
+    void MarkChanged() { ++m_nChanges; }
 
     void SetSize(int n, int nGrowBy = -1)
     {
         assert(n >= 0);
+        MarkChanged();
         if (nGrowBy != -1)
             m_nGrowBy = nGrowBy;
         if (n <= 0)
@@ -78,6 +94,7 @@ public:
 
     void SetAtGrow(int i, const TYPE& value)
     {
+        MarkChanged();
         if (i >= m_nSize)
         {
             // value may live in the block that growing frees.
@@ -99,6 +116,7 @@ public:
     void InsertAt(int i, const TYPE& value, int count = 1)
     {
         const TYPE copy = value;
+        MarkChanged();
         if (i >= m_nSize)
         {
             SetSize(i + count);
@@ -116,6 +134,7 @@ public:
 
     void RemoveAt(int i, int count = 1)
     {
+        MarkChanged();
         const int moved = m_nSize - (i + count);
         if (moved > 0)
             std::memmove(static_cast<void*>(m_pData + i), m_pData + i + count,
@@ -145,4 +164,5 @@ protected:
     int m_nSize = 0;
     int m_nMaxSize = 0;
     int m_nGrowBy = 0;
+    uint64_t m_nChanges = 0;
 };

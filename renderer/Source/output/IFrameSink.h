@@ -3,6 +3,10 @@
 
 #include "MediaTypes.h"
 
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
 class IFrameSink
 {
 public:
@@ -12,4 +16,19 @@ public:
     virtual void WriteFrame(const lvmedia::RgbaView& frame, int nNumber) = 0;
     // After the last frame (also after a cancel): completes the output. Throws like WriteFrame.
     virtual void Finish() = 0;
+
+    // Frames the sink can encode side by side. Above 1 the render loop calls EncodeFrame on
+    // that many threads at once and StoreFrame with each result, one at a time and in frame
+    // order, instead of WriteFrame.
+    virtual int EncodeThreads() const { return 1; }
+    // The frame's file as bytes; throws like WriteFrame.
+    virtual std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView&, int)
+    {
+        throw std::logic_error("this output encodes one frame at a time");
+    }
+    // Writes what EncodeFrame made for frame nNumber; throws like WriteFrame.
+    virtual void StoreFrame(const std::vector<uint8_t>&, int)
+    {
+        throw std::logic_error("this output encodes one frame at a time");
+    }
 };

@@ -5,9 +5,11 @@
 #include "ImageWriter.h"
 #include "MovieWriter.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 namespace
 {
@@ -42,13 +44,27 @@ public:
 
     void WriteFrame(const lvmedia::RgbaView& frame, int nNumber) override
     {
-        const std::string strPath =
-            StillFramePath(m_spec.strPath, nNumber, m_spec.nFileType, m_spec.bAppendExtension);
-        lvmedia::ImageWriter::Write(strPath, m_type.m_eType, frame, m_options);
+        lvmedia::ImageWriter::Write(FramePath(nNumber), m_type.m_eType, frame, m_options);
     }
     void Finish() override {}
 
+    // Each still is a file of its own: they are encoded on every core.
+    int EncodeThreads() const override { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
+    std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
+    {
+        return lvmedia::ImageWriter::Encode(FramePath(nNumber), m_type.m_eType, frame, m_options);
+    }
+    void StoreFrame(const std::vector<uint8_t>& arrBytes, int nNumber) override
+    {
+        lvmedia::ImageWriter::WriteEncoded(FramePath(nNumber), arrBytes);
+    }
+
 private:
+    std::string FramePath(int nNumber) const
+    {
+        return StillFramePath(m_spec.strPath, nNumber, m_spec.nFileType, m_spec.bAppendExtension);
+    }
+
     SOutputSpec m_spec;
     const lvmedia::StillTypeInfo& m_type;
     lvmedia::ImageWriteOptions m_options;

@@ -32,7 +32,8 @@ CRenderLoop::CRenderLoop(const SRenderLoopSpec& spec, IFrameSource& source, IFra
     // Every buffer is made once for the whole render.
     m_nPixels = size_t(spec.nWidth) * size_t(spec.nHeight);
     m_arrOutput.resize(m_nPixels * 4);
-    m_arrWriting.resize(m_nPixels * 4);
+    for (int n = std::max(1, m_sink.EncodeThreads()); n > 0; --n)
+        m_arrFree.emplace_back(m_nPixels * 4);
     if (spec.bSaveAlpha)
         m_arrAlpha.resize(m_nPixels);
     if (spec.bFields)
@@ -43,11 +44,89 @@ CRenderLoop::CRenderLoop(const SRenderLoopSpec& spec, IFrameSource& source, IFra
     }
 }
 
-void CRenderLoop::WaitForWrite()
+void CRenderLoop::Writer()
 {
-    // A write error reaches the caller from here.
-    if (m_writing.valid())
-        m_writing.get();
+    const bool bSideBySide = m_sink.EncodeThreads() > 1;
+    std::unique_lock lock(m_mutex);
+    for (;;)
+    {
+        m_changed.wait(lock, [this] { return m_bClosing || !m_queue.empty(); });
+        if (m_queue.empty())
+            return;
+        SQueuedFrame frame = std::move(m_queue.front());
+        m_queue.pop_front();
+        const lvmedia::RgbaView view =
+            lvmedia::RgbaView::BottomUp(frame.arrPixels.data(), m_spec.nWidth, m_spec.nHeight);
+        std::exception_ptr error;
+        std::vector<uint8_t> arrBytes;
+        if (bSideBySide)
+        {
+            if (!m_error)
+            {
+                lock.unlock();
+                try
+                {
+                    arrBytes = m_sink.EncodeFrame(view, frame.nNumber);
+                }
+                catch (...)
+                {
+                    error = std::current_exception();
+                }
+                lock.lock();
+            }
+            // The pixels are done with: the next frame can be drawn while this one waits its turn.
+            m_arrFree.push_back(std::move(frame.arrPixels));
+            m_changed.notify_all();
+        }
+        m_changed.wait(lock, [&] { return m_nNextToStore == frame.nSequence; });
+        if (!m_error && !error)
+        {
+            lock.unlock();
+            try
+            {
+                if (bSideBySide)
+                    m_sink.StoreFrame(arrBytes, frame.nNumber);
+                else
+                    m_sink.WriteFrame(view, frame.nNumber);
+            }
+            catch (...)
+            {
+                error = std::current_exception();
+            }
+            lock.lock();
+        }
+        if (error && !m_error)
+            m_error = error;
+        if (!bSideBySide)
+            m_arrFree.push_back(std::move(frame.arrPixels));
+        ++m_nNextToStore;
+        m_changed.notify_all();
+    }
+}
+
+void CRenderLoop::QueueFrame(int nNumber)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_arrFree.empty() || m_error; });
+    if (m_error)
+        std::rethrow_exception(m_error);
+    std::vector<uint8_t> arrEmpty = std::move(m_arrFree.back());
+    m_arrFree.pop_back();
+    m_queue.push_back({std::move(m_arrOutput), nNumber, m_nQueued++});
+    m_arrOutput = std::move(arrEmpty);
+    m_changed.notify_all();
+}
+
+void CRenderLoop::StopWriters()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_bClosing = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& writer : m_arrWriters)
+        writer.join();
+    m_arrWriters.clear();
 }
 
 void CRenderLoop::ReadPicture(GLenum eBuffer, bool bAlpha, uint8_t* pTarget)
@@ -92,16 +171,19 @@ void CRenderLoop::DrawField(int nFrame, bool bSecondField, bool& bFirstCall)
 SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& cancelled)
 {
     SRenderLoopResult result;
-    // Whatever ends the run, the writing thread is done with the buffers before they go.
-    struct StWriteDone
+    m_nQueued = 0;
+    m_nNextToStore = 0;
+    m_bClosing = false;
+    m_error = nullptr;
+    // Whatever ends the run, the frames handed over are written and the writers are done with
+    // the buffers before they go.
+    struct StWritersDone
     {
-        std::future<void>& writing;
-        ~StWriteDone()
-        {
-            if (writing.valid())
-                writing.wait();
-        }
-    } writeDone{m_writing};
+        CRenderLoop& loop;
+        ~StWritersDone() { loop.StopWriters(); }
+    } writersDone{*this};
+    for (int n = std::max(1, m_sink.EncodeThreads()); n > 0; --n)
+        m_arrWriters.emplace_back(&CRenderLoop::Writer, this);
     m_source.Prepare(m_spec.nWidth, m_spec.nHeight);
     const int nTotal = m_spec.nLast - m_spec.nFirst + 1;
     bool bFirstCall = true;
@@ -129,14 +211,7 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
         else
             CFrameComposer::SetOpaque(m_arrOutput.data(), m_nPixels);
 
-        // The frame is written on a second thread while the next one is drawn; frames still
-        // reach the sink one at a time and in order.
-        WaitForWrite();
-        m_arrWriting.swap(m_arrOutput);
-        m_writing = std::async(std::launch::async, [this, nNumber = nFrame + 1] {
-            m_sink.WriteFrame(lvmedia::RgbaView::BottomUp(m_arrWriting.data(), m_spec.nWidth, m_spec.nHeight),
-                              nNumber);
-        });
+        QueueFrame(nFrame + 1);
         ++result.nFramesWritten;
         if (progress)
             progress(result.nFramesWritten, nTotal);
@@ -147,6 +222,8 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
             break;
         }
     }
-    WaitForWrite();
+    StopWriters();
+    if (m_error)
+        std::rethrow_exception(m_error);
     return result;
 }

@@ -7,9 +7,13 @@
 #include "IFrameSink.h"
 #include "IFrameSource.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <functional>
-#include <future>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 struct SRenderLoopSpec
@@ -51,25 +55,48 @@ public:
 
     CRenderLoop(const SRenderLoopSpec& spec, IFrameSource& source, IFrameSink& sink);
 
-    // Runs the whole range; each frame is written on a second thread while the next one is
-    // drawn, and every write has ended when Run returns. Sink errors are thrown to the
-    // caller, which still finishes the sink; everything written before stays.
+    // Runs the whole range. Frames are written by a fixed set of threads (as many as the sink
+    // encodes at once) while the next ones are drawn; at most that many frames plus the one
+    // being drawn are held, and every write has ended when Run returns. Files are stored in
+    // frame order, so after a cancel or an error the frames written are the first ones. Sink
+    // errors are thrown to the caller, which still finishes the sink; everything written
+    // before stays, and no frame after the failed one is stored.
     SRenderLoopResult Run(const Progress& progress = {}, const Cancelled& cancelled = {});
 
 private:
     // Reads one picture, colour (RGBA) or alpha (red channel), from the buffer into pTarget.
     void ReadPicture(GLenum eBuffer, bool bAlpha, uint8_t* pTarget);
     void DrawField(int nFrame, bool bSecondField, bool& bFirstCall);
-    // Waits for the frame being written; throws what its write threw.
-    void WaitForWrite();
+    // Hands the finished frame in m_arrOutput to the writers (m_arrOutput gets an empty buffer);
+    // waits while all buffers are taken. Throws what a write threw.
+    void QueueFrame(int nNumber);
+    // Every frame handed over is written (or skipped after an error) and the writers have ended.
+    void StopWriters();
+    void Writer();
 
     SRenderLoopSpec m_spec;
     IFrameSource& m_source;
     IFrameSink& m_sink;
     size_t m_nPixels = 0;
     std::vector<uint8_t> m_arrOutput;     // W x H x 4, bottom row first
-    std::vector<uint8_t> m_arrWriting;    // the frame the writing thread has
-    std::future<void> m_writing;
+
+    // The writers' share, under m_mutex: frames waiting in order of drawing with their
+    // sequence, empty buffers, the sequence that may be stored next, and the first error.
+    struct SQueuedFrame
+    {
+        std::vector<uint8_t> arrPixels;
+        int nNumber = 0;
+        int nSequence = 0;
+    };
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<SQueuedFrame> m_queue;
+    std::vector<std::vector<uint8_t>> m_arrFree;
+    int m_nQueued = 0;
+    int m_nNextToStore = 0;
+    bool m_bClosing = false;
+    std::exception_ptr m_error;
+    std::vector<std::thread> m_arrWriters;
     std::vector<uint8_t> m_arrAlpha;      // W x H
     std::vector<uint8_t> m_arrField;      // the first field's colour
     std::vector<uint8_t> m_arrFieldAlpha; // the first field's alpha

@@ -1,11 +1,15 @@
 // Simulation throughput: particle steps per second of one emitter with 10,000 live particles
 // on curved over-life keys, and the time a jump to frame 300 takes at the best and the
 // coarsest re-simulation quality.
+#include "CDataOverLifeKey.h"
 #include "CLayerSimulator.h"
+#include "LvKeyArrays.h"
 #include "LvCurves.h"
 #include "support_sim.h"
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace
 {
@@ -52,6 +56,51 @@ void BM_ParticleSteps(benchmark::State& state)
     state.counters["live"] = SimFixture::LiveCount(*e);
 }
 BENCHMARK(BM_ParticleSteps)->Unit(benchmark::kMicrosecond);
+
+// The floor for a particle step: the same seven three-key curves, read off plain arrays of
+// segments for 10,000 particles whose ages move on each step, and nothing else.
+void BM_BareSevenCurves(benchmark::State& state)
+{
+    const float CURVES[7][3] = {{0.2f, 1.6f, 0.5f}, {0.2f, 1.6f, 0.5f}, {1.0f, 0.6f, 1.2f}, {2.0f, 1.5f, 2.0f},
+                                {2.0f, 1.0f, 0.0f}, {1.0f, 0.5f, 1.0f}, {1.0f, 1.0f, 1.0f}};
+    const float POS[3] = {0, 0.4f, 1};
+    LvBezierSegment segs[7][2];
+    for (int c = 0; c < 7; ++c)
+    {
+        CLvObArray keys;
+        CurveOverLife(keys, CURVES[c][0], CURVES[c][1], CURVES[c][2]);
+        for (int s = 0; s < 2; ++s)
+        {
+            const auto* b = static_cast<const CDataOverLifeKey*>(keys[s]);
+            const auto* a = static_cast<const CDataOverLifeKey*>(keys[s + 1]);
+            segs[c][s] = {{b->m_fTime, b->m_fTime + b->m_fOutX, a->m_fTime + a->m_fInX, a->m_fTime},
+                          {b->m_fValue, b->m_fValue + b->m_fOutY, a->m_fValue + a->m_fInY, a->m_fValue}};
+        }
+        Lv_DeleteObjects(keys);
+    }
+    std::vector<float> ages(kLive);
+    std::vector<float> values(size_t(kLive) * 7);
+    for (int i = 0; i < kLive; ++i)
+        ages[size_t(i)] = float(i) / kLive;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kLive; ++i)
+        {
+            float& age = ages[size_t(i)];
+            age = age >= 0.999f ? 0.0f : age + 0.001f;
+            for (int c = 0; c < 7; ++c)
+            {
+                const int s = age < POS[1] ? 0 : 1;
+                float v = Lv_SolveSegment(segs[c][s], age);
+                v = v > 2.0f ? 2.0f : v;
+                values[size_t(i) * 7 + size_t(c)] = v < 0.0f ? 0.0f : v;
+            }
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kLive);
+}
+BENCHMARK(BM_BareSevenCurves)->Unit(benchmark::kMicrosecond);
 
 // A layer of a moving point emitter, an area, an ellipse and a super emitter.
 void BM_JumpToFrame300(benchmark::State& state)

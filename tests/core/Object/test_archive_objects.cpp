@@ -135,6 +135,70 @@ TEST_F(ArchiveObjects, TruncatedFileReportsItsName)
     }
 }
 
+// A file is read ahead in chunks when it is larger than the read-ahead size: values, strings
+// and skipped string tails that straddle a chunk's end read as from memory, and a cut file
+// fails with the same cause wherever the chunks end.
+TEST_F(ArchiveObjects, FileReadInChunksReadsAsFromMemory)
+{
+    const std::string tooLong(CLvString::kMaxLength + 700, 'x');
+    const Bytes bytes = StoreBytes([](CLvArchive& ar) {
+        ar << MakeGraph();
+        ar.WriteString(std::string(CLvString::kMaxLength + 700, 'x').c_str(), CLvString::kMaxLength + 700);
+        ar << uint32_t{0xA1B2C3D4} << 2.5;
+    });
+    CTestTracked::DeleteAll();
+    const std::string path = TempPath();
+    const std::string cutPath = TempPath();
+    for (const auto& [p, size] : {std::pair{path, bytes.size()}, std::pair{cutPath, bytes.size() - 5}})
+    {
+        FILE* f = std::fopen(p.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, size, f);
+        std::fclose(f);
+    }
+
+    for (uint64_t chunk : {uint64_t{1}, uint64_t{3}, uint64_t{7}, uint64_t{64}, uint64_t{1000}, CLvArchive::kReadAheadCap})
+    {
+        SCOPED_TRACE(chunk);
+        {
+            CLvArchive ar;
+            ar.SetReadAheadSize(chunk);
+            ASSERT_EQ(ar.Create(path.c_str(), 0), 1);
+            ExpectGraph(ar.ReadObject(LV_RUNTIME_CLASS(CTestNode)));
+            CLvString s;
+            ar >> s;
+            EXPECT_EQ(std::string(s), tooLong.substr(0, CLvString::kMaxLength));
+            uint32_t u = 0;
+            double d = 0;
+            ar >> u >> d;
+            EXPECT_EQ(u, 0xA1B2C3D4u);
+            EXPECT_EQ(d, 2.5);
+            EXPECT_EQ(ar.GetRemaining(), 0u);
+        }
+        CTestTracked::DeleteAll();
+
+        CLvArchive ar;
+        ar.SetReadAheadSize(chunk);
+        ASSERT_EQ(ar.Create(cutPath.c_str(), 0), 1);
+        ar.ReadObject(nullptr);
+        CLvString s;
+        ar >> s;
+        uint32_t u = 0;
+        ar >> u;
+        double d = 0;
+        try
+        {
+            ar >> d;
+            ADD_FAILURE() << "read past the end of a cut file";
+        }
+        catch (const CLvArchiveException& e)
+        {
+            EXPECT_EQ(e.m_cause, CLvArchiveException::kFileError);
+        }
+        CTestTracked::DeleteAll();
+    }
+}
+
 // Indices above 0x7FFE need the escaped 32-bit tags, for objects and for classes.
 TEST_F(ArchiveObjects, IndicesPastTheSixteenBitRangeUseEscapedTags)
 {

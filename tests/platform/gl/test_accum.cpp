@@ -81,6 +81,48 @@ TEST_F(AccumTest, EightMovingSubFramesMatchTheirCpuAverage)
     EXPECT_EQ(CompareImages(CTestImage::ReadBack(GL_BACK), average, 1, "accum-moving-average"), "");
 }
 
+// More sub-frames than are kept aside at once, one of them taken inside a scissor box (added at
+// once, box and all) and a read buffer that changes between them: the average still comes out
+// within 1 of the exact one.
+TEST_F(AccumTest, ManySubFramesWithAScissoredOneMatchTheirCpuAverage)
+{
+    const int W = 96, H = 64, COUNT = 19;
+    Create(W, H);
+    LvClear(GL_ACCUM_BUFFER_BIT);
+    std::vector<double> sum(static_cast<size_t>(W) * H * 4, 0.0);
+    for (int s = 0; s < COUNT; ++s)
+    {
+        const GLenum buffer = s % 2 ? GL_FRONT : GL_BACK;
+        LvDrawBuffer(buffer);
+        LvReadBuffer(buffer);
+        DrawMovingScene(s, W, H);
+        const CTestImage subFrame = CTestImage::ReadBack(buffer);
+        const bool bScissored = s == 11;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int c = 0; c < 4; ++c)
+                {
+                    const size_t n = (static_cast<size_t>(y) * W + x) * 4 + c;
+                    if (!bScissored || (x >= 10 && x < 50 && y >= 5 && y < 30))
+                        sum[n] += subFrame.Bytes()[n] / 255.0 / COUNT;
+                }
+        if (bScissored)
+        {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(10, 5, 40, 25);
+        }
+        LvAccum(GL_ACCUM, 1.0f / COUNT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    LvDrawBuffer(GL_BACK);
+    LvAccum(GL_RETURN, 1.0f);
+
+    CTestImage average(W, H);
+    for (size_t n = 0; n < sum.size(); ++n)
+        average.Bytes()[n] = ToByte(sum[n]);
+    EXPECT_EQ(CompareImages(CTestImage::ReadBack(GL_BACK), average, 1, "accum-many-sub-frames"), "");
+}
+
 // Every operation, with weights and intermediate values outside 0..1 that a clamping
 // emulation would get wrong.
 TEST_F(AccumTest, OperationsKeepUnclampedValuesUntilTheReturn)
