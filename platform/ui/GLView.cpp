@@ -314,7 +314,19 @@ void GLView::MoveBy(int dh, int dv, bool bRefresh)
   Rebuild();
 }
 
-void GLView::DrawNow() { GetGLWidget()->repaint(); }
+void GLView::DrawNow()
+{
+  QOpenGLWidget* w = GetGLWidget();
+  if (!w->isValid()) {
+    w->repaint();
+    return;
+  }
+  // Drawn here and now, whatever the window system's paint scheduling does; the widget
+  // then only shows the new picture.
+  w->makeCurrent();
+  PaintGL();
+  w->update();
+}
 
 QImage GLView::ReadPixels()
 {
