@@ -218,9 +218,9 @@ CGlowmoteApp::SStatusState CGlowmoteApp::CurrentState() const
         s.bOverlayB = stage.GetModel().m_bOverlayB != 0;
         s.bSafeAreas = stage.GetModel().m_bSafeAreas != 0;
         s.bAlphaView = stage.m_bAlphaView != 0;
-        s.bZoomTool = stage.m_bZoomTool != 0;
-        s.bScrollTool = stage.m_bScrollTool != 0;
-        s.bParticlesShown = stage.m_bParticlesShown != 0;
+        s.bZoomTool = stage.m_bZoomDrag != 0;
+        s.bScrollTool = stage.m_bScrollDrag != 0;
+        s.bParticlesShown = stage.m_bShowParticles != 0;
     }
     return s;
 }

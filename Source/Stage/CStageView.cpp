@@ -1,57 +1,841 @@
 #include "CStageView.h"
 
+#include "CBlocker.h"
+#include "CDeflector.h"
+#include "CEmitter.h"
+#include "CForce.h"
 #include "CGlowmoteDoc.h"
+#include "CKey.h"
+#include "CLayer.h"
+#include "CLayerSimulator.h"
 #include "CLvGlobal.h"
+#include "LvGL.h"
+#include "LvProjectThumbnail.h"
+#include "UModifiers.h"
+#include "UThemes.h"
+#include "UTickClock.h"
+
+#include <QOpenGLWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
-#include <GL/gl.h>
+namespace
+{
+
+constexpr ResIDT kCursorIDs[CStageView::kCursorCount] = {130, 131, 132, 409, 408, 133, 137, 138, 139};
+
+// The angle glyph: a ring with two curved arrows.
+constexpr int kVertAngleSmall[32][2] = {
+    {-2, -1}, {-2, 0}, {-2, 1}, {-1, 2}, {0, 2},  {1, 2},  {2, 1},   {2, 0},   {2, -1}, {1, -2}, {0, -2},
+    {-1, -2}, {-4, 1}, {-4, 2}, {-4, 3}, {-3, 4}, {-2, 5}, {-1, 5},  {0, 5},   {1, 5},  {0, 4},  {0, 6},
+    {4, -1},  {4, -2}, {4, -3}, {3, -4}, {2, -5}, {1, -5}, {0, -5},  {-1, -5}, {0, -4}, {0, -6}};
+// The offset marker: a square with four arrows.
+constexpr int kVertOffsetSmall[44][2] = {
+    {-3, -2}, {-3, -1}, {-3, 0}, {-3, 1}, {-3, 2}, {3, -2}, {3, -1}, {3, 0},  {3, 1},  {3, 2},  {-2, -3},
+    {-1, -3}, {0, -3},  {1, -3}, {2, -3}, {-2, 3}, {-1, 3}, {0, 3},  {1, 3},  {2, 3},  {-4, 0}, {-5, 0},
+    {-6, 0},  {-7, 0},  {-6, 1}, {-6, -1}, {4, 0}, {5, 0},  {6, 0},  {7, 0},  {6, 1},  {6, -1}, {0, 4},
+    {0, 5},   {0, 6},   {0, 7},  {1, 6},  {-1, 6}, {0, -4}, {0, -5}, {0, -6}, {0, -7}, {1, -6}, {-1, -6}};
+
+void Colour255(int r, int g, int b, float a = 1.0f)
+{
+    glColor4f(r / 255.0f, g / 255.0f, b / 255.0f, a);
+}
+
+void Quad(int x1, int y1, int x2, int y2)
+{
+    glBegin(GL_QUADS);
+    glVertex2i(x1, y1);
+    glVertex2i(x2, y1);
+    glVertex2i(x2, y2);
+    glVertex2i(x1, y2);
+    glEnd();
+}
+
+void Outline(int x1, int y1, int x2, int y2)
+{
+    glBegin(GL_LINE_LOOP);
+    glVertex2i(x1, y1);
+    glVertex2i(x2, y1);
+    glVertex2i(x2, y2);
+    glVertex2i(x1, y2);
+    glEnd();
+}
+
+template <size_t N>
+void DrawGlyph(const int (&points)[N][2], float x, float y)
+{
+    glBegin(GL_POINTS);
+    for (const auto& p : points)
+        glVertex2f(x + static_cast<float>(p[0]), y + static_cast<float>(p[1]));
+    glEnd();
+}
+
+} // namespace
+
+SStageGeometry SStageGeometry::Compute(int viewWidth, int viewHeight, int stageWidth, int stageHeight, float zoom,
+                                       float scrollX, float scrollY, float devicePixelRatio)
+{
+    SStageGeometry g;
+    g.nCenterX = viewWidth / 2;
+    g.nCenterY = viewHeight / 2;
+    g.nHalfStageWidth = stageWidth / 2;
+    g.nHalfStageHeight = stageHeight / 2;
+    g.nStageLeft = g.nCenterX - stageWidth / 2;
+    g.nStageRight = g.nStageLeft + stageWidth;
+    // One unit higher than centred, as every stored project was framed.
+    g.nStageTop = g.nCenterY - stageHeight / 2 - 1;
+    g.nStageBottom = g.nStageTop + stageHeight;
+    const float z = zoom * devicePixelRatio;
+    g.nScissorX = static_cast<int>((static_cast<float>(g.nStageLeft) - scrollX) * z);
+    g.nScissorY = static_cast<int>((static_cast<float>(g.nStageTop + 2) + scrollY) * z);
+    g.nScissorWidth = static_cast<int>(static_cast<float>(stageWidth) * z);
+    g.nScissorHeight = static_cast<int>(static_cast<float>(stageHeight) * z);
+    return g;
+}
 
 CStageView::CStageView(const SPaneSpec& spec, LView* super, LCommander* superCommander)
     : GLView(spec, super, superCommander)
 {
+    m_bWantStencil = true;
     m_model.m_pView = this;
+    for (int i = 0; i < kCursorCount; ++i)
+        m_hCursor[static_cast<size_t>(i)] = LvGetCursorResource(kCursorIDs[i]);
     if (CLvGlobal::Exists() && m_app.m_pDoc != nullptr)
         m_app.m_pDoc->SetModel(&m_model);
 }
 
 CStageView::~CStageView()
 {
+    StopAnimating();
     if (CLvGlobal::Exists() && m_app.m_pDoc != nullptr && m_app.m_pDoc->GetModel() == &m_model)
         m_app.m_pDoc->SetModel(nullptr);
 }
 
-QRect CStageView::StageRect() const
+void CStageView::FinishCreateSelf()
 {
-    const QSize pane = GetFrameSize();
-    const int w = std::max(1, m_model.m_nStageWidth);
-    const int h = std::max(1, m_model.m_nStageHeight);
-    // Fitted with a margin, never enlarged beyond 1:1.
-    const double zoom = std::min({1.0, (pane.width() - 20) / double(w), (pane.height() - 20) / double(h)});
-    const int sw = std::max(1, int(w * std::max(zoom, 0.01)));
-    const int sh = std::max(1, int(h * std::max(zoom, 0.01)));
-    return QRect((pane.width() - sw) / 2, (pane.height() - sh) / 2, sw, sh);
+    GLView::FinishCreateSelf();
+    auto menu = std::make_unique<CCMAttachment>();
+    menu->m_bUseStageMenu = true;
+    menu->m_pStageView = this;
+    menu->SetMenuID(kStageMenuID);
+    m_pContextMenu = menu.get();
+    AddAttachment(menu.release());
+    // The accumulation is the OpenGL layer's emulation, always 16 bits; a pane without it
+    // would draw high-quality blur black, so weak accumulation is never reported.
+    m_bWeakAccum = GetAccumBits() < kLvAccumBits ? 1 : 0;
+}
+
+void CStageView::Rebuild()
+{
+    GLView::Rebuild();
+    m_composer.ForgetMask();
+    if (CLvGlobal::Exists() && m_bContextReady)
+    {
+        MakeGLContextCurrent();
+        if (m_app.m_nMaxTextureSize == -1)
+        {
+            GLint size = 0;
+            glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+            m_app.m_nMaxTextureSize = size;
+        }
+        m_app.BuildLocalTextures();
+    }
+}
+
+void CStageView::AdjustOpenGLWindowSize()
+{
+    m_fZoom = m_fStageZoom;
+    m_fOffsetX = m_fScrollX;
+    m_fOffsetY = m_fScrollY;
+    GLView::AdjustOpenGLWindowSize();
+    RecalcStageSizes();
+}
+
+SStageGeometry CStageView::Geometry() const
+{
+    const float dpr = static_cast<float>(GetGLWidget()->devicePixelRatioF());
+    return SStageGeometry::Compute(m_nViewWidth, m_nViewHeight, m_model.m_nStageWidth, m_model.m_nStageHeight,
+                                   m_fStageZoom, m_fScrollX, m_fScrollY, dpr);
+}
+
+void CStageView::RecalcStageSizes()
+{
+    const SStageGeometry g = Geometry();
+    m_nCenterX = g.nCenterX;
+    m_nCenterY = g.nCenterY;
+    m_nHalfStageWidth = g.nHalfStageWidth;
+    m_nHalfStageHeight = g.nHalfStageHeight;
+    m_nStageLeft = g.nStageLeft;
+    m_nStageTop = g.nStageTop;
+    m_nStageRight = g.nStageRight;
+    m_nStageBottom = g.nStageBottom;
+    m_composer.ForgetMask();
+    if (!m_bContextReady)
+        return;
+    MakeGLContextCurrent();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glScissor(g.nScissorX, g.nScissorY, g.nScissorWidth, g.nScissorHeight);
+}
+
+QPoint CStageView::PaneToLayer(QPoint pane) const
+{
+    return QPoint(static_cast<int>(pane.x() / m_fStageZoom - static_cast<float>(m_nCenterX) + m_fScrollX),
+                  static_cast<int>(pane.y() / m_fStageZoom - static_cast<float>(m_nCenterY) + m_fScrollY));
+}
+
+QPointF CStageView::LayerToPane(QPointF layer) const
+{
+    return QPointF((layer.x() + m_nCenterX - m_fScrollX) * m_fStageZoom,
+                   (layer.y() + m_nCenterY - m_fScrollY) * m_fStageZoom);
+}
+
+void CStageView::StartZoom()
+{
+    if (!m_bZoomDrag)
+    {
+        m_bZoomDrag = 1;
+        m_bScrollDrag = 0;
+        m_fZoomAtDrag = m_fStageZoom;
+    }
+    else
+        m_bZoomDrag = 0;
+}
+
+void CStageView::StartScroll()
+{
+    if (!m_bScrollDrag)
+    {
+        m_bScrollDrag = 1;
+        m_bZoomDrag = 0;
+        m_fScrollXAtDrag = m_fScrollX;
+        m_fScrollYAtDrag = m_fScrollY;
+    }
+    else
+        m_bScrollDrag = 0;
+}
+
+void CStageView::SetWheelZoom(float zoom)
+{
+    m_fStageZoom = zoom;
+    AdjustOpenGLWindowSize();
+    RedrawOverlays();
+}
+
+ResIDT CStageView::DecideWhichMenu(QPoint)
+{
+    return kStageMenuID;
+}
+
+void CStageView::SpendTime(const EventRecord&)
+{
+    DrawNow();
+}
+
+void CStageView::RedrawWindow()
+{
+    m_bResimulate = 1;
+    DrawNow();
+}
+
+void CStageView::Invalidate()
+{
+    RedrawWindow();
+}
+
+void CStageView::RedrawOverlays()
+{
+    DrawNow();
+}
+
+void CStageView::ResimulationChanged()
+{
+    m_bResimulate = 1;
+    m_nSimulatedFrame = -1;
+    DrawNow();
+}
+
+bool CStageView::PassesTickGate(double now, double lastTick, int fps)
+{
+    const int ticks = 60 / std::max(1, fps);
+    return now - lastTick >= ticks - 0.5;
+}
+
+// ---------------------------------------------------------------------------------------
+// The frame composer's scene.
+
+int CStageView::GetLayerCount()
+{
+    return m_model.m_layers.GetSize();
+}
+
+CLayer* CStageView::GetLayer(int index)
+{
+    return static_cast<CLayer*>(m_model.m_layers[index]);
+}
+
+bool CStageView::IsLayerVisible(CLayer& layer)
+{
+    return layer.m_bShowObjects != 0 && (m_app.m_bPlaying || m_bShowParticles);
+}
+
+void CStageView::ResimulateLayer(CLayer& layer, int frame)
+{
+    std::vector<CEmitter*> emitters;
+    for (int i = 0; i < layer.m_arrEmitters.GetSize(); ++i)
+        if (auto* e = static_cast<CEmitter*>(layer.m_arrEmitters[i]))
+            emitters.push_back(e);
+    CLayerSimulator::SceneHooks hooks;
+    hooks.fnLayerToFrame = [&layer](int f) {
+        layer.GotoFrameOffset(f);
+        layer.GotoFrameAngle(f);
+    };
+    hooks.fnObjectsToFrame = [&layer](int f) {
+        for (int i = 0; i < layer.m_arrDeflectors.GetSize(); ++i)
+            static_cast<CDeflector*>(layer.m_arrDeflectors[i])->GotoFrame(f);
+        for (int i = 0; i < layer.m_arrForces.GetSize(); ++i)
+            static_cast<CForce*>(layer.m_arrForces[i])->GotoFrame(f);
+        // Blockers stop particles too: left where the last frame shown put them, a jump
+        // would depend on the frame it came from.
+        layer.MoveBlockers(f);
+    };
+    CLayerSimulator(std::move(emitters), std::move(hooks))
+        .SimulateTo(frame, CLayerSimulator::ResimulationStep(m_app.m_nResimQuality, m_bOutputting != 0));
+}
+
+void CStageView::StepLayer(CLayer& layer, int frame, int noHalfStep)
+{
+    // A redraw while editing shows the live particles; only playing, writing and a forward
+    // scrub move them.
+    if (m_app.m_bPlaying || m_bOutputting || m_bStepAllowed)
+        IFrameScene::StepLayer(layer, frame, noHalfStep);
+}
+
+void CStageView::ShowFootage(CLayer& layer, int subFrame)
+{
+    layer.ShowBgImage(subFrame, m_nCenterX, m_nCenterY, m_fStageZoom, static_cast<int>(m_fScrollX),
+                      static_cast<int>(m_fScrollY) + m_nViewHeight);
+}
+
+void CStageView::DrawMask(CLayer& layer, const SFrameSettings&)
+{
+    layer.DrawStencil(m_nCenterX, m_nCenterY, m_fStageZoom, static_cast<int>(m_fScrollX),
+                      static_cast<int>(m_fScrollY) + m_nViewHeight);
+}
+
+void CStageView::MoveBlockers(CLayer& layer, int frame)
+{
+    layer.MoveBlockers(frame);
+}
+
+void CStageView::DrawBlockers(CLayer& layer, int mode)
+{
+    layer.DrawBlockers(m_nCenterX, m_nCenterY, m_fStageZoom, static_cast<int>(m_fScrollX),
+                       static_cast<int>(m_fScrollY) + m_nViewHeight, mode);
+}
+
+void CStageView::LayerDrawn(CLayer& layer, int index)
+{
+    if (m_bRecording && index == m_model.m_nCurLayer && m_model.m_nCurEmitter >= 0 &&
+        m_model.m_nCurEmitter < layer.m_arrEmitters.GetSize())
+    {
+        // Recording keys the selected emitter where the mouse holds it, frame by frame.
+        static_cast<CEmitter*>(layer.m_arrEmitters[m_model.m_nCurEmitter])
+            ->AddKey(m_app.m_nCurrentFrame, static_cast<float>(m_nRecordX), static_cast<float>(m_nRecordY));
+    }
+    if (!m_app.m_bPlaying && m_bShowObjects && !m_bShowOffsetPath && !m_bShowAnglePath)
+        DrawHandles(layer, index);
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing.
+
+SFrameSettings CStageView::MakeSettings(bool bPlaying) const
+{
+    SFrameSettings s;
+    s.nCenterX = m_nCenterX;
+    s.nCenterY = m_nCenterY;
+    s.nHalfWidth = m_nHalfStageWidth;
+    s.nHalfHeight = m_nHalfStageHeight;
+    s.nBgRed = m_app.m_nBgRed;
+    s.nBgGreen = m_app.m_nBgGreen;
+    s.nBgBlue = m_app.m_nBgBlue;
+    // Editing shows blur only with the preview switch as well.
+    const bool blur = m_model.m_bBlur && (bPlaying || m_model.m_bBlurPreview);
+    s.eBlur = !blur ? LvBlur::kOff : (m_model.m_bHQBlur ? LvBlur::kHighQuality : LvBlur::kSimple);
+    s.nBlurFrames = std::max(1, m_model.m_nBlurFrames);
+    s.fBlurLength = m_app.m_fBlurLength;
+    s.fAlphaThreshold = m_app.m_fAlphaThreshold;
+    s.bNoErase = bPlaying && m_model.m_bTrails;
+    s.bAlphaView = m_bAlphaView != 0;
+    s.bUpperFieldFirst = m_model.m_bUpperFieldFirst != 0;
+    return s;
 }
 
 void CStageView::DrawGL()
 {
-    const QSize pane = GetFrameSize();
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.35f, 0.35f, 0.35f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (!CLvGlobal::Exists())
+    if (m_bInDraw || !CLvGlobal::Exists() || m_model.m_bLoading)
         return;
-    const QRect r = StageRect();
+    const bool playing = m_app.m_bPlaying != 0;
+    const double now = UTickClock::Now();
+    if (playing && !PassesTickGate(now, m_fLastDrawTick, m_app.m_nFps))
+        return;
+    m_fLastDrawTick = now;
+    m_nLastDrawTick = static_cast<std::uint32_t>(now);
+
+    // Fields only ever apply to an output.
+    const int savedFields = m_app.m_nFields;
+    if (!m_bOutputting)
+        m_app.m_nFields = 0;
+
+    const SFrameSettings settings = MakeSettings(playing);
+    LvDrawBuffer(GL_FRONT);
+    LvReadBuffer(GL_FRONT);
+    glDisable(GL_SCISSOR_TEST);
+    if (!settings.bNoErase)
+    {
+        glClearColor(settings.nBgRed / 255.0f, settings.nBgGreen / 255.0f, settings.nBgBlue / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    DrawBorder();
+    const SStageGeometry g = Geometry();
+    glScissor(g.nScissorX, g.nScissorY, g.nScissorWidth, g.nScissorHeight);
     glEnable(GL_SCISSOR_TEST);
-    // GL counts rows from the bottom.
-    glScissor(r.x(), pane.height() - r.y() - r.height(), r.width(), r.height());
-    glClearColor(m_app.m_nBgRed / 255.0f, m_app.m_nBgGreen / 255.0f, m_app.m_nBgBlue / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+
+    const int frame = m_app.m_nCurrentFrame;
+    if (playing)
+    {
+        ++m_nFramesDrawn;
+        if (m_bResimulate)
+            m_composer.RequestResimulation();
+        m_composer.DrawPicture(settings, LvPass::kColor, frame, true);
+        m_nSimulatedFrame = frame;
+    }
+    else if (!m_bResimulate && m_bStepAllowed && m_nSimulatedFrame == frame - 1)
+    {
+        m_composer.DrawPicture(settings, LvPass::kColor, frame, true);
+        m_nSimulatedFrame = frame;
+    }
+    else if (m_bResimulate || m_nSimulatedFrame != frame)
+    {
+        m_composer.RequestResimulation();
+        m_composer.DrawPicture(settings, LvPass::kColor, frame, true);
+        m_nSimulatedFrame = frame;
+    }
+    else
+        m_composer.DrawPicture(settings, LvPass::kColor, frame, false);
+    m_bResimulate = 0;
+    m_app.m_nCurrentFrame = frame;
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    DrawOverlays();
+    ShowSafeAreas();
     glDisable(GL_SCISSOR_TEST);
     glFlush();
+    m_app.m_nFields = savedFields;
+
+    if (playing)
+        AdvanceFrame();
+}
+
+void CStageView::DrawBorder()
+{
+    if (m_bOutputting && m_fStageZoom < 1.0f)
+        return;
+    const int right = m_app.m_bOutputAdjustW ? m_nStageRight + 1 : m_nStageRight;
+    const int bottom = m_app.m_bOutputAdjustH ? m_nStageBottom + 1 : m_nStageBottom;
+    Colour255(64, 64, 64);
+    Outline(m_nStageLeft - 1, m_nStageTop, right, bottom + 1);
+}
+
+void CStageView::DrawHandles(CLayer& layer, int index)
+{
+    const int cur = m_model.m_nCurLayer;
+    for (int i = 0; i < layer.m_arrEmitters.GetSize(); ++i)
+    {
+        auto* e = static_cast<CEmitter*>(layer.m_arrEmitters[i]);
+        e->ShowGL(index == cur && i == m_model.m_nCurEmitter ? 1 : 0, m_nCenterX, m_nCenterY, m_fStageZoom);
+    }
+    for (int i = 0; i < layer.m_arrDeflectors.GetSize(); ++i)
+        static_cast<CDeflector*>(layer.m_arrDeflectors[i])->ShowGL(cur, m_nCenterX, m_nCenterY, m_fStageZoom);
+    for (int i = 0; i < layer.m_arrBlockers.GetSize(); ++i)
+        static_cast<CBlocker*>(layer.m_arrBlockers[i])->ShowGL(cur, m_nCenterX, m_nCenterY, m_fStageZoom);
+    for (int i = 0; i < layer.m_arrForces.GetSize(); ++i)
+        static_cast<CForce*>(layer.m_arrForces[i])->ShowGL(cur, m_nCenterX, m_nCenterY, m_fStageZoom);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void CStageView::DrawOverlays()
+{
+    if (m_app.m_bPlaying)
+        return;
+    CLayer* current = m_model.GetCurrentLayer();
+    if (m_bShowObjects && !m_bShowOffsetPath && !m_bShowAnglePath)
+    {
+        // Once more on top of every layer, so no layer's particles hide another's handles.
+        for (int i = 0; i < GetLayerCount(); ++i)
+            if (CLayer* layer = GetLayer(i))
+                DrawHandles(*layer, i);
+    }
+    if (current != nullptr && m_bShowOffsetPath)
+        ShowOffsetGL(m_nCenterX, m_nCenterY, m_fStageZoom);
+    if (current != nullptr && m_bShowAnglePath)
+        ShowAngleGL(m_nCenterX, m_nCenterY, m_fStageZoom);
+    if (m_bBandSelect)
+        DrawBand();
+}
+
+void CStageView::DrawBand()
+{
+    glLoadIdentity();
+    Colour255(200, 200, 200);
+    Outline(m_nBandX1 + m_nCenterX, m_nBandY1 + m_nCenterY, m_nBandX2 + m_nCenterX, m_nBandY2 + m_nCenterY);
+}
+
+void CStageView::ShowSafeAreas()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (m_model.m_bSafeAreas)
+    {
+        glEnable(GL_BLEND);
+        Colour255(m_app.m_nSafeRed, m_app.m_nSafeGreen, m_app.m_nSafeBlue, 0.7f);
+        for (int div : {10, 5})
+        {
+            const int dx = m_nHalfStageWidth / div, dy = m_nHalfStageHeight / div;
+            Outline(m_nStageLeft + dx, m_nStageTop + dy, m_nStageRight - dx, m_nStageBottom - dy);
+        }
+        glDisable(GL_BLEND);
+    }
+    if (!m_model.m_bOverlayA && !m_model.m_bOverlayB)
+        return;
+    glEnable(GL_BLEND);
+    const int stageWidth = m_model.m_nStageWidth;
+    float w = static_cast<float>(stageWidth);
+    if (m_bCropGuideA)
+        w = static_cast<float>(static_cast<int>(w * 0.8925781f));
+    else if (m_bCropGuideB)
+        w *= 0.96484375f;
+    const auto bars = [&](float aspect) {
+        const int bar = m_nHalfStageHeight - static_cast<int>(w / std::max(aspect, 0.01f) * 0.5f);
+        Quad(m_nStageLeft - 1, m_nStageTop - 2, m_nStageRight + 1, m_nStageTop + bar - m_nOverlayShift);
+        Quad(m_nStageLeft - 1, m_nStageBottom + 1, m_nStageRight + 1, m_nStageBottom - bar - m_nOverlayShift);
+    };
+    if (m_model.m_bOverlayA)
+    {
+        Colour255(m_app.m_nOverlayARed, m_app.m_nOverlayAGreen, m_app.m_nOverlayABlue, 0.5f);
+        bars(m_model.m_fOverlayAspectA);
+        if (m_bCropGuideA || m_bLeftMatte)
+            Quad(m_nStageLeft - 1, m_nStageTop - 2, m_nStageLeft + stageWidth * 220 / 2048, m_nStageBottom + 2);
+        if (m_bCropGuideB)
+        {
+            const int matte = stageWidth * 36 / 2048;
+            Quad(m_nStageLeft - 1, m_nStageTop - 2, m_nStageLeft + matte, m_nStageBottom + 2);
+            Quad(m_nStageRight - matte, m_nStageTop - 2, m_nStageRight + 1, m_nStageBottom + 2);
+        }
+    }
+    if (m_model.m_bOverlayB)
+    {
+        Colour255(m_app.m_nOverlayBRed, m_app.m_nOverlayBGreen, m_app.m_nOverlayBBlue, 0.5f);
+        bars(m_model.m_fOverlayAspectB);
+    }
+    glDisable(GL_BLEND);
+}
+
+void CStageView::ShowAngleGL(int centerX, int centerY, float zoom)
+{
+    CLayer* layer = m_model.GetCurrentLayer();
+    if (layer == nullptr)
+        return;
+    const float r = static_cast<float>(std::max(m_nHalfStageWidth, m_nHalfStageHeight)) * 1.7f;
+    const float theta = layer->m_fAngle * -6.28f / 360.0f;
+    const float dx = r * std::cos(theta), dy = r * std::sin(theta);
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPointSize(1);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const float offset = pass == 0 ? 1.0f / zoom : 0.0f;
+        if (pass == 0)
+            Colour255(0, 0, 0);
+        else
+            Colour255(235, 235, 0);
+        glLoadIdentity();
+        glTranslatef(static_cast<float>(centerX) + offset, static_cast<float>(centerY) + offset + 1.0f / zoom, 0);
+        DrawGlyph(kVertAngleSmall, 0, 0);
+        glBegin(GL_LINES);
+        glVertex2f(0, 0);
+        glVertex2f(dx, dy);
+        glEnd();
+    }
+    glLoadIdentity();
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+}
+
+void CStageView::ShowOffsetGL(int centerX, int centerY, float zoom)
+{
+    CLayer* layer = m_model.GetCurrentLayer();
+    if (layer == nullptr || layer->m_arrOffsetKeys.GetSize() == 0)
+        return;
+    const int frame = m_app.m_nCurrentFrame;
+    const int count = layer->m_arrOffsetKeys.GetSize();
+    const auto key = [&](int i) { return static_cast<CKey*>(layer->m_arrOffsetKeys[i]); };
+    // The segment the current frame is in: from the last break at or before it to the key
+    // before the first break after it.
+    int first = 0, last = count - 1;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!key(i)->m_bJoined)
+            continue;
+        if (key(i)->m_nFrame <= frame)
+            first = i;
+        else if (i > first)
+        {
+            last = i - 1;
+            break;
+        }
+    }
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const float offset = pass == 0 ? 1.0f / zoom : 0.0f;
+        if (pass == 0)
+            Colour255(0, 0, 0);
+        else
+            Colour255(0, 235, 0);
+        glLoadIdentity();
+        glTranslatef(static_cast<float>(centerX), static_cast<float>(centerY), 0);
+        glRotatef(-layer->m_fAngle, 0, 0, 1);
+        glTranslatef(offset, offset, 0);
+        bool marker = false;
+        float lastX = key(first)->m_fX, lastY = key(first)->m_fY;
+        for (int i = first; i <= last; ++i)
+        {
+            const CKey* k = key(i);
+            if (i > first)
+            {
+                const CKey* p = key(i - 1);
+                const int span = k->m_nFrame - p->m_nFrame;
+                for (int j = 0; j <= span; ++j)
+                {
+                    const float t = span > 0 ? static_cast<float>(j) / static_cast<float>(span) : 0.0f;
+                    const float x = p->m_fX + (k->m_fX - p->m_fX) * t, y = p->m_fY + (k->m_fY - p->m_fY) * t;
+                    if (j != 0)
+                    {
+                        glPointSize(1);
+                        glBegin(GL_POINTS);
+                        glVertex2f(x, y);
+                        glEnd();
+                    }
+                    if (p->m_nFrame + j == frame && !marker)
+                    {
+                        DrawGlyph(kVertOffsetSmall, x, y);
+                        marker = true;
+                    }
+                }
+            }
+            glPointSize(3);
+            glBegin(GL_POINTS);
+            glVertex2f(k->m_fX, k->m_fY - 1.0f / zoom);
+            glEnd();
+            lastX = k->m_fX;
+            lastY = k->m_fY;
+        }
+        glPointSize(1);
+        if (!marker)
+            DrawGlyph(kVertOffsetSmall, lastX, lastY);
+    }
+    glLoadIdentity();
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+}
+
+// ---------------------------------------------------------------------------------------
+// Playback.
+
+void CStageView::AdvanceFrame()
+{
+    if (m_app.m_nCurrentFrame >= m_app.m_nPlayEnd)
+    {
+        if (m_app.m_bLoop)
+        {
+            // Stopping and starting again kills every particle and re-simulates the start.
+            m_app.m_nCurrentFrame = m_app.m_nPlayStart;
+            TogglePlayback(false);
+            TogglePlayback(false);
+            if (m_fnShowFrame)
+                m_fnShowFrame(m_app.m_nCurrentFrame);
+            if (m_fnAfterAdvance)
+                m_fnAfterAdvance();
+            return;
+        }
+        m_app.m_nCurrentFrame = m_app.m_nPlayEnd;
+        TogglePlayback(true);
+        return;
+    }
+    if (m_fnShowFrame)
+        m_fnShowFrame(m_app.m_nCurrentFrame);
+    ++m_app.m_nCurrentFrame;
+    if (m_fnFrameLine)
+    {
+        m_bInDraw = 1;
+        m_fnFrameLine(m_app.m_nCurrentFrame);
+        m_bInDraw = 0;
+    }
+    if (m_fnAfterAdvance)
+        m_fnAfterAdvance();
+}
+
+void CStageView::KillAllParticles()
+{
+    for (int l = 0; l < GetLayerCount(); ++l)
+    {
+        CLayer* layer = GetLayer(l);
+        if (layer == nullptr)
+            continue;
+        for (int i = 0; i < layer->m_arrEmitters.GetSize(); ++i)
+        {
+            auto* e = static_cast<CEmitter*>(layer->m_arrEmitters[i]);
+            e->RemoveDeadParticles();
+            e->KillAllParticles();
+            e->RebuildSingleArray();
+            e->RebuildAddTimeArray();
+        }
+    }
+    m_nSimulatedFrame = -1;
+}
+
+void CStageView::TogglePlayback(bool updateUI)
+{
+    m_app.m_bPlaying = m_app.m_bPlaying ? 0 : 1;
+    KillAllParticles();
+    m_bAlphaPass = 0;
+    if (m_app.m_bPlaying)
+    {
+        if (m_fnGetTitle)
+            m_strSavedTitle = m_fnGetTitle();
+        m_bResimulate = 1;
+        m_nPlayStartFrame = m_app.m_nCurrentFrame;
+        m_bSavedShowParticles = m_bShowParticles;
+        m_bShowParticles = 0;
+        m_nFramesDrawn = 0;
+        // The first frame draws at once.
+        m_fLastDrawTick = -1e9;
+        StartAnimating();
+        if (updateUI && m_fnShowFrame)
+            m_fnShowFrame(m_app.m_nCurrentFrame);
+        return;
+    }
+    m_bShowParticles = m_bSavedShowParticles;
+    if (updateUI)
+    {
+        StopAnimating();
+        if (m_strSavedTitle && m_fnSetTitle)
+            m_fnSetTitle(*m_strSavedTitle);
+        if (!(m_model.m_bBlurPreview && m_model.m_bBlur))
+            m_app.m_fBlurStep = 0;
+    }
+    for (int l = 0; l < GetLayerCount(); ++l)
+        if (CLayer* layer = GetLayer(l))
+            for (int i = 0; i < layer->m_arrBlockers.GetSize(); ++i)
+            {
+                auto* b = static_cast<CBlocker*>(layer->m_arrBlockers[i]);
+                if (b->m_fActive != 0)
+                    b->UpdateImage();
+            }
+    if (UModifiers::IsPressed(kControlKey))
+        m_app.m_nCurrentFrame = m_app.m_nPlayStart;
+    m_bResimulate = 1;
+    if (updateUI)
+    {
+        DrawNow();
+        if (m_fnShowFrame)
+            m_fnShowFrame(m_app.m_nCurrentFrame);
+    }
+}
+
+void CStageView::StartAnimating()
+{
+    StartRepeating(1.0 / std::max(1, m_app.m_nFps));
+}
+
+void CStageView::StopAnimating()
+{
+    StopRepeating();
+}
+
+void CStageView::SetCurrentFrame(int frame)
+{
+    const int from = m_nSimulatedFrame;
+    const bool oneFrameSteps = CLayerSimulator::ResimulationStep(m_app.m_nResimQuality, false) == 1;
+    m_app.m_nCurrentFrame = frame;
+    m_bFootageDirty = 1;
+    if (!m_bResimulate && oneFrameSteps && from >= 0 && frame > from && !m_app.m_bPlaying)
+    {
+        // Playing the frames between lands on the same particles as starting from 0.
+        const SFrameSettings settings = MakeSettings(false);
+        m_bStepAllowed = true;
+        for (int f = from + 1; f < frame; ++f)
+            m_composer.StepFrame(settings, f);
+        // Stepping leaves the global frame at the last one stepped.
+        m_app.m_nCurrentFrame = frame;
+        // The frame itself is stepped by the draw.
+        m_nSimulatedFrame = frame - 1;
+    }
+    else
+        m_bResimulate = 1;
+    DrawNow();
+    m_bStepAllowed = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Thumbnails and the document.
+
+void CStageView::UpdateThumbnail()
+{
+    const QImage picture = ReadPicture();
+    if (picture.isNull())
+        return;
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888).mirrored(false, true);
+    const int w = rgba.width(), h = rgba.height();
+    std::vector<uint8_t> bytes(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4, rgba.constScanLine(y),
+                    static_cast<size_t>(w) * 4);
+    const LvThumbSize size = Lv_ProjectThumbnailSize(w, h);
+    m_model.SetThumbnail(size.nWidth, size.nHeight, Lv_ScaleToProjectThumbnail(bytes.data(), w, h, size));
+    if (CLvGlobal::Exists() && m_app.m_pDoc != nullptr)
+        m_app.m_pDoc->SetModifiedFlag(1);
+}
+
+void CStageView::CaptureThumbnail(CStageModel&)
+{
+    UpdateThumbnail();
+}
+
+void CStageView::ToggleBgImage(int) {}
+
+void CStageView::BuildProjectTextures()
+{
+    if (!m_bContextReady || !CLvGlobal::Exists())
+        return;
+    MakeGLContextCurrent();
+    m_app.BuildLocalTextures();
 }
 
 void CStageView::ProjectReplaced(bool)
 {
-    Refresh();
+    m_composer.ForgetMask();
+    AdjustOpenGLWindowSize();
+    ResimulationChanged();
 }

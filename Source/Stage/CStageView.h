@@ -1,39 +1,213 @@
-// Placeholder of the stage view (pane 'mid1'), until the stage view itself is built: it owns
-// the project's stage model, hands it to the document, draws the empty stage in the
-// project's background colour and keeps the flags the menus and the shell read. It draws
-// no layers, plays nothing and takes no clicks; the menu status keeps the stage's commands
-// disabled while this placeholder stands in.
+// The stage: the main window's OpenGL pane (pane 'mid1') on which the project is shown,
+// played and edited. It owns the project's stage model and draws it through the frame
+// composer, re-simulating through the layer simulator, the same code a render runs, so the
+// stage and a render never disagree. Only the view's own state lives here; the layers and
+// the stored switches are the model's.
 #pragma once
 
+#include "CCMAttachment.h"
+#include "CFrameComposer.h"
+#include "CScrollWheelAttachment.h"
 #include "CStageModel.h"
 #include "GLView.h"
 
-class CStageView : public GLView, public IStageModelView
+#include <QCursor>
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class CLayer;
+class CMainFrame;
+
+// Where the stage sits in a pane: everything derives from the view size (pane pixels / zoom),
+// the stage size, the zoom and the scroll. Divisions truncate toward zero.
+struct SStageGeometry
+{
+    int nCenterX = 0, nCenterY = 0;
+    int nHalfStageWidth = 0, nHalfStageHeight = 0;
+    int nStageLeft = 0, nStageTop = 0, nStageRight = 0, nStageBottom = 0;
+    // The scissor box in window pixels of the drawing (device pixels), y from the bottom.
+    int nScissorX = 0, nScissorY = 0, nScissorWidth = 0, nScissorHeight = 0;
+
+    static SStageGeometry Compute(int viewWidth, int viewHeight, int stageWidth, int stageHeight, float zoom,
+                                  float scrollX, float scrollY, float devicePixelRatio = 1.0f);
+};
+
+class CStageView : public GLView,
+                   public IStageModelView,
+                   public IFrameScene,
+                   public CContextMenuChooser,
+                   public CWheelZoomTarget,
+                   public CMiddleDragTarget
 {
 public:
     static constexpr ClassIDT class_ID = LvFourCC("STvw");
     // Whether the real stage view is built; commands that would reach it are off until then.
-    static constexpr bool kIsPlaceholder = true;
+    static constexpr bool kIsPlaceholder = false;
+    // The contextual menu every click gets until mouse editing chooses per object.
+    static constexpr ResIDT kStageMenuID = 142;
+    static constexpr int kCursorCount = 9;
 
     explicit CStageView(const SPaneSpec& spec, LView* super = LPane::GetDefaultView(),
                         LCommander* superCommander = LCommander::GetDefaultCommander());
     ~CStageView() override;
 
     CStageModel& GetModel() { return m_model; }
+    const CStageModel& GetModel() const { return m_model; }
 
+    // The pane.
+    void Rebuild() override;
+    void AdjustOpenGLWindowSize() override;
+    void RecalcStageSizes();
+    void SetGLActive() { MakeGLContextCurrent(); }
+    void StartZoom();
+    void StartScroll() override;
+    void SpendTime(const EventRecord& event) override;
     void DrawGL() override;
+    // Redraws after something the simulation reads changed (outside callers).
+    void RedrawWindow();
+    void Invalidate();
+    // Redraws the live particles: hover, band, selection, zoom, scroll, overlays.
+    void RedrawOverlays();
+
+    // Pane pixels to layer coordinates and back.
+    QPoint PaneToLayer(QPoint pane) const;
+    QPointF LayerToPane(QPointF layer) const;
+    SStageGeometry Geometry() const;
+
+    // Frames.
+    // Shows frame: a forward move at one-frame re-simulation steps plays the frames between,
+    // anything else re-simulates from frame 0.
+    void SetCurrentFrame(int frame);
+    void TogglePlayback(bool updateUI);
+    void StartAnimating();
+    void StopAnimating();
+    // Re-simulation quality changed, particles switched, project read: simulate again.
+    void ResimulationChanged();
+
+    // The project thumbnail from the pane as last drawn.
+    void UpdateThumbnail();
+    void CaptureThumbnail(CStageModel& model) override;
+
+    // The layer footage toggle the layer thumbnail's double click asks for; the footage
+    // itself comes with the render output.
+    virtual void ToggleBgImage(int layerIndex);
+
+    // Interfaces the shell and the core reach the stage by.
+    void BuildProjectTextures() override;
     void ProjectReplaced(bool bRead) override;
+    ResIDT DecideWhichMenu(QPoint localPt) override;
+    float GetWheelZoom() const override { return m_fStageZoom; }
+    void SetWheelZoom(float zoom) override;
 
-    // The stage rectangle in pane pixels: the stage size fitted into the pane and centred.
-    QRect StageRect() const;
+    // The frame composer's scene.
+    int GetLayerCount() override;
+    CLayer* GetLayer(int index) override;
+    bool IsLayerVisible(CLayer& layer) override;
+    void ResimulateLayer(CLayer& layer, int frame) override;
+    void StepLayer(CLayer& layer, int frame, int noHalfStep) override;
+    void ShowFootage(CLayer& layer, int subFrame) override;
+    void DrawMask(CLayer& layer, const SFrameSettings& settings) override;
+    void MoveBlockers(CLayer& layer, int frame) override;
+    void DrawBlockers(CLayer& layer, int mode) override;
+    void LayerDrawn(CLayer& layer, int index) override;
 
-    // Flags the shell reads for the menus.
-    unsigned char m_bZoomTool = 0;
-    unsigned char m_bScrollTool = 0;
-    unsigned char m_bParticlesShown = 1;
-    unsigned char m_bAlphaView = 0;
-    unsigned char m_bOutputRunning = 0;
+    // Whether a timer call at tick now may draw the next frame of playback, the last one
+    // drawn at lastTick: 60 / fps whole ticks, a call up to half a tick early passing.
+    static bool PassesTickGate(double now, double lastTick, int fps);
+
+    const std::optional<QCursor>& GetStageCursor(int index) const { return m_hCursor[static_cast<size_t>(index)]; }
+    CCMAttachment* GetContextMenu() const { return m_pContextMenu; }
+
+    // Frame shown, after the advance of a played frame (the output's read-back goes there),
+    // and the graph's frame line.
+    std::function<void(int frame)> m_fnShowFrame;
+    std::function<void()> m_fnAfterAdvance;
+    std::function<void(int frame)> m_fnFrameLine;
+    // The main window's title, saved while playing and restored after.
+    std::function<std::string()> m_fnGetTitle;
+    std::function<void(const std::string&)> m_fnSetTitle;
+
+    // Window and links.
+    std::array<std::optional<QCursor>, kCursorCount> m_hCursor;
+    CMainFrame* m_pMainFrame = nullptr;
+
+    // Geometry.
+    int m_nHalfStageWidth = 160, m_nHalfStageHeight = 120;
+    int m_nStageLeft = 0, m_nStageTop = 0, m_nStageRight = 0, m_nStageBottom = 0;
+
+    // Playback.
+    int m_nFramesDrawn = 0;
+    int m_nPlayStartFrame = 0;
+    double m_fLastDrawTick = -1e9;
+
+    // Mouse tools and modes.
+    unsigned char m_bSelectTool = 1;
+    unsigned char m_bZoomDrag = 0;
+    unsigned char m_bScrollDrag = 0;
+    unsigned char m_bBandSelect = 0;
+    unsigned char m_bShowOffsetPath = 0;
+    unsigned char m_bShowAnglePath = 0;
+    unsigned char m_bShowParticles = 1;
+    unsigned char m_bFootageDirty = 0;
+
+    // Output and alpha.
+    unsigned char m_bSaveAlpha = 0;
+    unsigned char m_bAlphaPass = 0;
+    unsigned char m_bOutputting = 0;
+    unsigned char m_bInDraw = 0;
+    unsigned char m_bResimulate = 1;
+    unsigned char m_bRecordArmed = 0;
+    unsigned char m_bRecording = 0;
+    unsigned char m_bSavedShowParticles = 1;
+    int m_nRecordX = 0, m_nRecordY = 0;
+    int m_bAlphaView = 0;
+    int m_bWeakAccum = 0;
+    // Handles of the objects (the shell's switch).
+    unsigned char m_bShowObjects = 1;
+
+    // Rubber band, in layer coordinates.
+    int m_nBandX1 = 0, m_nBandY1 = 0, m_nBandX2 = 0, m_nBandY2 = 0;
+
+    // View.
+    float m_fScrollX = 0, m_fScrollY = 0;
+    float m_fStageZoom = 1.0f;
+    float m_fZoomAtDrag = 1.0f;
+    float m_fScrollXAtDrag = 0, m_fScrollYAtDrag = 0;
+
+    // Overlay switches beyond the model's stored ones.
+    int m_bCropGuideA = 0, m_bCropGuideB = 0, m_bLeftMatte = 0;
+    int m_nOverlayShift = 0;
+
+    // Saved while playing; empty until a title has been saved.
+    std::optional<std::string> m_strSavedTitle;
+
+    // The frame the live particles stand at (-1: not known).
+    int m_nSimulatedFrame = -1;
+
+protected:
+    void FinishCreateSelf() override;
 
 private:
+    SFrameSettings MakeSettings(bool bPlaying) const;
+    void DrawBorder();
+    void DrawHandles(CLayer& layer, int index);
+    void DrawOverlays();
+    void ShowSafeAreas();
+    void ShowOffsetGL(int centerX, int centerY, float zoom);
+    void ShowAngleGL(int centerX, int centerY, float zoom);
+    void DrawBand();
+    void AdvanceFrame();
+    void KillAllParticles();
+
     CStageModel m_model;
+    CFrameComposer m_composer{*this};
+    CCMAttachment* m_pContextMenu = nullptr; // owned by the pane
+    bool m_bStepAllowed = false;
 };

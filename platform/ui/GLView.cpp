@@ -148,6 +148,7 @@ GLView::GLView(const SPaneSpec& spec, LView* super, LCommander* superCommander)
       m_strAttribs(spec.strText.substr(0, kMaxKeywordChars))
 {
   GetGLWidget()->setFocusPolicy(Qt::NoFocus);
+  m_pTargets = LvMakeDrawableTargets();
 }
 
 GLView::~GLView()
@@ -285,7 +286,11 @@ void GLView::PaintGL()
   // again only after something changed them (size, zoom, a new context).
   if (m_bProjectionPending)
     AdjustOpenGLWindowSize();
+  if (m_pTargets)
+    m_pTargets->Begin();
   DrawGL();
+  if (m_pTargets)
+    m_pTargets->Show();
 }
 
 void GLView::Rebuild()
@@ -309,9 +314,46 @@ void GLView::MoveBy(int dh, int dv, bool bRefresh)
   Rebuild();
 }
 
-void GLView::DrawNow() { GetGLWidget()->repaint(); }
+void GLView::DrawNow()
+{
+  QOpenGLWidget* w = GetGLWidget();
+  if (!w->isValid()) {
+    w->repaint();
+    return;
+  }
+  // Drawn here and now, whatever the window system's paint scheduling does; the widget
+  // then only shows the new picture.
+  w->makeCurrent();
+  PaintGL();
+  w->update();
+}
 
-QImage GLView::ReadPixels() { return GetGLWidget()->grabFramebuffer(); }
+QImage GLView::ReadPixels()
+{
+  QImage shown = GetGLWidget()->grabFramebuffer();
+  QImage picture = ReadPicture();
+  return picture.isNull() ? shown : picture;
+}
+
+QImage GLView::ReadPicture()
+{
+  QOpenGLWidget* w = GetGLWidget();
+  if (!m_pTargets || w->context() == nullptr || !w->context()->isValid())
+    return {};
+  const QSize size = GetFrameSize();
+  const qreal dpr = w->devicePixelRatioF();
+  const int width = static_cast<int>(size.width() * dpr), height = static_cast<int>(size.height() * dpr);
+  if (width <= 0 || height <= 0)
+    return {};
+  QImage image(width, height, QImage::Format_RGBA8888);
+  w->makeCurrent();
+  const bool read = m_pTargets->ReadPicture(width, height, image.bits());
+  if (!read)
+    return {};
+  // GL rows run bottom up; the picture is shown opaque whatever alpha it was drawn with.
+  image = image.mirrored(false, true).convertToFormat(QImage::Format_RGBX8888);
+  return image;
+}
 
 void GLView::SetDrawTargets(std::unique_ptr<GLPaneTargets> targets)
 {

@@ -93,13 +93,17 @@ public:
   void MakeGLContextCurrent();
   // Draws the pane now (DrawGL inside the widget's paint) and reads the result back.
   QImage ReadPixels();
+  // The picture as last drawn, without drawing again, in device pixels; null before the
+  // first draw.
+  QImage ReadPicture();
   void DrawNow();
 
   QOpenGLWidget* GetGLWidget() const;
   const std::vector<std::int32_t>& GetAttribs() const { return m_pAttribs; }
 
-  // The OpenGL layer's accumulation emulation; without it Accum does nothing and no
-  // accumulation bits are reported.
+  // What the pane draws into (every pane starts with the OpenGL layer's drawable, see
+  // GLPaneTargets.h); without targets it draws straight into the widget, Accum does nothing
+  // and no accumulation bits are reported.
   void SetDrawTargets(std::unique_ptr<GLPaneTargets> targets);
   GLPaneTargets* GetDrawTargets() const { return m_pTargets.get(); }
   void Accum(unsigned int op, float value);

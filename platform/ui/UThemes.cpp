@@ -95,6 +95,16 @@ constexpr SCursorEntry CURSOR_RESOURCES[] = {
     {203, Qt::SizeHorCursor},
     {204, Qt::PointingHandCursor},
     {205, Qt::PointingHandCursor},
+    // The stage's tools.
+    {130, Qt::CrossCursor},
+    {131, Qt::ArrowCursor},
+    {132, Qt::OpenHandCursor},
+    {409, Qt::SizeAllCursor},
+    {408, Qt::PointingHandCursor},
+    {133, Qt::ClosedHandCursor},
+    {137, Qt::SizeHorCursor},
+    {138, Qt::SizeVerCursor},
+    {139, Qt::UpArrowCursor},
 };
 
 template <std::size_t N>

@@ -126,6 +126,8 @@ void IFrameScene::MoveBlockers(CLayer&, int) {}
 
 void IFrameScene::DrawBlockers(CLayer&, int) {}
 
+void IFrameScene::LayerDrawn(CLayer&, int) {}
+
 void CFrameComposer::DrawPicture(const SFrameSettings& settings, LvPass pass, int frame, bool bStep)
 {
     glDisable(GL_DEPTH_TEST);
@@ -235,6 +237,8 @@ void CFrameComposer::DrawLayers(const SFrameSettings& settings, LvPass pass, int
             if (force->m_bVisible && force->m_fActive != 0)
                 force->DrawGL(settings.nCenterX, settings.nCenterY);
         }
+        if (settings.eBlur != LvBlur::kHighQuality)
+            m_scene.LayerDrawn(*layer, i);
     }
 }
 

@@ -44,6 +44,10 @@ public:
     // mode 0 in the colour picture, 1 in the alpha matte.
     virtual void MoveBlockers(CLayer& layer, int frame);
     virtual void DrawBlockers(CLayer& layer, int mode);
+    // The layer is drawn (its stencil test off again): what a program shows over each layer,
+    // such as the stage's handles, goes here. Not called inside the accumulated sub-frames
+    // of high-quality blur, which would average it away.
+    virtual void LayerDrawn(CLayer& layer, int index);
 };
 
 enum class LvBlur

@@ -64,11 +64,13 @@ public:
         if (m_fnOnStep)
             m_fnOnStep();
     }
+    void LayerDrawn(CLayer&, int index) override { m_arrDrawn.push_back(index); }
 
     CLayer m_layer;
     bool m_bHasLayer = true;
     bool m_bVisible = true;
     std::vector<std::string> m_arrCalls;
+    std::vector<int> m_arrDrawn;
     std::function<void()> m_fnOnStep;
 };
 
@@ -137,6 +139,21 @@ TEST_F(FrameComposerTest, HiddenLayerIsSteppedButNotDrawn)
     m_composer.ComposeFrame(m_settings, 3, rgba);
     EXPECT_EQ(m_scene.m_arrCalls, (std::vector<std::string>{"step 3 half"}));
     EXPECT_EQ(Out(rgba, 80, 60), (RGBA{0, 0, 0, 255}));
+}
+
+// What a program shows over each layer comes after the layer, never inside the sub-frames
+// of high-quality blur (which would average it away) nor in a step without drawing.
+TEST_F(FrameComposerTest, LayerDrawnFollowsEachDrawnLayer)
+{
+    m_composer.DrawPicture(m_settings, LvPass::kColor, 0, false);
+    m_settings.eBlur = LvBlur::kSimple;
+    m_composer.DrawPicture(m_settings, LvPass::kColor, 1, true);
+    EXPECT_EQ(m_scene.m_arrDrawn, (std::vector<int>{0, 0}));
+    m_composer.StepFrame(m_settings, 2);
+    m_settings.eBlur = LvBlur::kHighQuality;
+    m_settings.nBlurFrames = 3;
+    m_composer.DrawPicture(m_settings, LvPass::kColor, 3, true);
+    EXPECT_EQ(m_scene.m_arrDrawn.size(), 2u);
 }
 
 TEST_F(FrameComposerTest, HighQualityBlurIsTheMeanOfItsSubFrames)

@@ -10,6 +10,7 @@
 #include "CDialog.h"
 #include "CScrollWheelAttachment.h"
 #include "GLView.h"
+#include "LvGL.h"
 #include "LWindow.h"
 #include "UReanimator.h"
 #include "URegistrar.h"
@@ -147,6 +148,61 @@ TEST_F(GLPane, PixelsDrawnInThePaneReadBack)
   EXPECT_EQ(Pixel(image, 225, 25), blue);
 }
 
+// Every pane draws into its own drawable: a second (alpha) picture, a stencil and an
+// accumulation buffer a widget's framebuffer lacks, and the widget shows the colour picture.
+TEST_F(GLPane, DrawsIntoItsOwnDrawableWithAccumulation)
+{
+  struct BlurView : GLView
+  {
+    using GLView::GLView;
+    void DrawGL() override
+    {
+      GLint bits = 0;
+      LvGetIntegerv(GL_ACCUM_RED_BITS, &bits);
+      nAccumBits = bits;
+      glClearColor(0, 0, 0, 0);
+      glClear(GL_COLOR_BUFFER_BIT);
+      LvClearAccum(0, 0, 0, 0);
+      LvClear(GL_ACCUM_BUFFER_BIT);
+      // Two sub-frames, one white left half and one white right half, averaged.
+      for (int s = 0; s < 2; ++s) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor3f(1, 1, 1);
+        glRectf(s * 160.0f, 0.0f, s * 160.0f + 160.0f, 240.0f);
+        LvAccum(GL_ACCUM, 0.5f);
+      }
+      LvAccum(GL_RETURN, 1.0f);
+      // The alpha picture is not what the window shows.
+      LvDrawBuffer(GL_BACK);
+      glClearColor(0, 1, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      LvDrawBuffer(GL_FRONT);
+    }
+    int nAccumBits = 0;
+  };
+  SPaneSpec spec;
+  spec.nPaneID = LvFourCC("blur");
+  spec.rFrame = QRect(0, 0, 320, 240);
+  spec.bVisible = false;  // shown once it is whole
+  auto* blur = new BlurView(spec, view->GetSuperView());
+  blur->FinishCreate();
+  blur->GetGLWidget()->show();
+  QImage image = blur->ReadPixels();
+  ASSERT_EQ(image.size(), QSize(320, 240));
+  EXPECT_EQ(blur->GetAccumBits(), 16);
+  EXPECT_EQ(blur->nAccumBits, 16);
+  for (QPoint p : {QPoint(40, 100), QPoint(280, 100)}) {
+    const QRgb c = image.pixel(p);
+    EXPECT_NEAR(qRed(c), 128, 2) << p.x();
+    EXPECT_NEAR(qGreen(c), 128, 2) << p.x();
+    EXPECT_EQ(qAlpha(c), 255);
+  }
+  // What the widget shows is the same picture.
+  const QImage shown = blur->GetGLWidget()->grabFramebuffer();
+  EXPECT_NEAR(qGreen(shown.pixel(40, 100)), 128, 2);
+  delete blur;
+}
+
 TEST_F(GLPane, FirstClickOnlyFocusesAndAStillPressGivesNoDrag)
 {
   LCommander::SwitchTarget(nullptr);
@@ -230,6 +286,7 @@ TEST_F(GLPane, AccumulationGoesToThePluggedInTargets)
     int nAttach = 0;
     std::vector<std::pair<unsigned int, float>> ops;
   };
+  view->SetDrawTargets(nullptr);
   EXPECT_EQ(view->GetAccumBits(), 0);
   view->Accum(GL_ACCUM, 0.5f);  // nothing plugged in: no effect
   auto targets = std::make_unique<FakeTargets>();

@@ -1,0 +1,283 @@
+// The stage in the real main window on the demo project: drawing, jumps, scrubbing, playback
+// with loop and stop, overlays, and the project thumbnail.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include <QImage>
+#include <QWidget>
+
+#include "CEmitter.h"
+#include "CGlowmoteApp.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CParticle.h"
+#include "CStageView.h"
+#include "UModifiers.h"
+#include "support_app.h"
+#include "support_qt.h"
+
+namespace
+{
+
+// FNV-1a over what the engine keeps of the particles of the layers chosen.
+std::uint64_t ParticleHash(CStageView& stage, int onlyLayer = -1)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+        {
+            h ^= static_cast<const unsigned char*>(p)[i];
+            h *= 1099511628211ull;
+        }
+    };
+    for (int l = 0; l < stage.GetLayerCount(); ++l)
+    {
+        if (onlyLayer >= 0 && l != onlyLayer)
+            continue;
+        CLayer* layer = stage.GetLayer(l);
+        for (int i = 0; i < layer->m_arrEmitters.GetSize(); ++i)
+        {
+            auto* e = static_cast<CEmitter*>(layer->m_arrEmitters[i]);
+            const int n = e->m_arrParticles.GetSize();
+            mix(&n, sizeof n);
+            for (int k = 0; k < n; ++k)
+            {
+                const auto* p = static_cast<const CParticle*>(e->m_arrParticles[k]);
+                for (float f : {p->m_fX, p->m_fY, p->m_fVelX, p->m_fVelY, p->m_fLifeLeft})
+                    mix(&f, sizeof f);
+            }
+        }
+    }
+    return h;
+}
+
+int ParticleCount(CStageView& stage)
+{
+    int n = 0;
+    for (int l = 0; l < stage.GetLayerCount(); ++l)
+        for (int i = 0; i < stage.GetLayer(l)->m_arrEmitters.GetSize(); ++i)
+            n += static_cast<CEmitter*>(stage.GetLayer(l)->m_arrEmitters[i])->m_arrParticles.GetSize();
+    return n;
+}
+
+// Pixels of the picture that differ from the background by more than a little.
+int LitPixels(const QImage& image, QRgb background)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+        {
+            const QRgb c = image.pixel(x, y);
+            n += std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background)) +
+                             std::abs(qBlue(c) - qBlue(background)) >
+                         30
+                     ? 1
+                     : 0;
+        }
+    return n;
+}
+
+void SaveShot(const QImage& image, const char* name)
+{
+    if (const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR"))
+        image.save(QString::fromStdString(std::string(dir) + "/" + name));
+}
+
+class StageOnDemo : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display";
+        m_pApp = std::make_unique<CGlowmoteApp>();
+        m_pApp->SetEndRun([] {});
+        m_pApp->Initialize();
+        {
+            StFakeTicks ticks(5.0);
+            m_pApp->StartUp();
+        }
+        ASSERT_NE(mainWindow, nullptr);
+        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
+        stage = mainWindow->GetStage();
+        ASSERT_NE(stage, nullptr);
+        ASSERT_GT(stage->GetLayerCount(), 0);
+        stage->DrawNow();
+    }
+    void TearDown() override
+    {
+        UModifiers::SetSource({});
+        if (stage != nullptr && m_app.m_bPlaying)
+            stage->TogglePlayback(true);
+        m_pApp.reset();
+    }
+
+    // Plays until done says so or playback stops, one timer call a frame on a clock that
+    // moves two ticks a reading.
+    void PlayUntil(const std::function<bool()>& done)
+    {
+        StFakeTicks ticks(2.0);
+        for (int guard = 0; guard < 400 && m_app.m_bPlaying; ++guard)
+        {
+            stage->SpendTime(EventRecord{});
+            if (done())
+                break;
+        }
+    }
+
+    CAppTestState m_state;
+    std::unique_ptr<CGlowmoteApp> m_pApp;
+    CStageView* stage = nullptr;
+};
+
+} // namespace
+
+TEST_F(StageOnDemo, JumpPlayScrubAndRedrawAgree)
+{
+    const int target = 30;
+    // A jump (after one elsewhere: the first re-simulation after a load does not yet repeat).
+    stage->m_bResimulate = 1;
+    stage->SetCurrentFrame(50);
+    stage->m_bResimulate = 1;
+    stage->SetCurrentFrame(target);
+    const std::uint64_t jump = ParticleHash(*stage);
+    const QImage jumpPicture = stage->ReadPicture();
+    EXPECT_GT(ParticleCount(*stage), 0) << "the demo shows particles at frame 30";
+    // An unchanged redraw shows the same live particles.
+    stage->RedrawOverlays();
+    EXPECT_EQ(ParticleHash(*stage), jump);
+    EXPECT_EQ(stage->ReadPicture(), jumpPicture);
+
+    // A jump elsewhere and back re-simulates to the same particles.
+    stage->m_bResimulate = 1;
+    stage->SetCurrentFrame(50);
+    stage->m_bResimulate = 1;
+    stage->SetCurrentFrame(target);
+    EXPECT_EQ(ParticleHash(*stage), jump);
+    EXPECT_EQ(stage->ReadPicture(), jumpPicture);
+
+    // A forward scrub keeps the frame it is asked for.
+    stage->SetCurrentFrame(0);
+    for (int f : {5, 6, 17, target})
+        stage->SetCurrentFrame(f);
+    EXPECT_EQ(m_app.m_nCurrentFrame, target);
+    EXPECT_EQ(stage->m_nSimulatedFrame, target);
+
+    // A redraw never advances a hidden layer.
+    stage->SetCurrentFrame(target);
+    CLayer* layer = stage->GetLayer(0);
+    layer->m_bShowObjects = 0;
+    const std::uint64_t hidden = ParticleHash(*stage, 0);
+    stage->RedrawOverlays();
+    stage->RedrawWindow();
+    EXPECT_EQ(ParticleHash(*stage, 0), hidden);
+    layer->m_bShowObjects = 1;
+}
+
+TEST_F(StageOnDemo, LoopRestartsEmptyAndControlAtStopReturnsToThePlayStart)
+{
+    m_app.m_nPlayStart = 5;
+    m_app.m_nPlayEnd = 8;
+    m_app.m_bLoop = 1;
+    stage->SetCurrentFrame(5);
+    stage->TogglePlayback(true);
+    EXPECT_TRUE(stage->IsRepeating());
+    EXPECT_EQ(stage->m_nPlayStartFrame, 5);
+    bool looped = false;
+    int particlesAtLoop = -1;
+    int lastFrame = 5;
+    PlayUntil([&] {
+        if (!looped && m_app.m_nCurrentFrame < lastFrame)
+        {
+            looped = true;
+            particlesAtLoop = ParticleCount(*stage);
+        }
+        lastFrame = m_app.m_nCurrentFrame;
+        return looped && m_app.m_nCurrentFrame == 7;
+    });
+    EXPECT_TRUE(looped);
+    EXPECT_EQ(particlesAtLoop, 0) << "the loop starts from empty pools";
+    EXPECT_TRUE(m_app.m_bPlaying);
+    EXPECT_TRUE(stage->IsRepeating()) << "the timer keeps running";
+    EXPECT_GE(m_app.m_nCurrentFrame, 5);
+    EXPECT_LE(m_app.m_nCurrentFrame, 8);
+
+    // Stopping with Control held goes to the play start.
+    UModifiers::SetSource([] { return std::uint16_t(kControlKey); });
+    stage->TogglePlayback(true);
+    EXPECT_FALSE(m_app.m_bPlaying);
+    EXPECT_FALSE(stage->IsRepeating());
+    EXPECT_EQ(m_app.m_nCurrentFrame, 5);
+
+    // Without loop the play range ends at its last frame and stops.
+    UModifiers::SetSource({});
+    m_app.m_bLoop = 0;
+    stage->TogglePlayback(true);
+    PlayUntil([] { return false; });
+    EXPECT_FALSE(m_app.m_bPlaying);
+    EXPECT_EQ(m_app.m_nCurrentFrame, 8);
+}
+
+TEST_F(StageOnDemo, FrameSixtyWithHandlesSafeAreasAndOverlay)
+{
+    CStageModel& model = stage->GetModel();
+    const QRgb bg = qRgb(m_app.m_nBgRed, m_app.m_nBgGreen, m_app.m_nBgBlue);
+    stage->SetCurrentFrame(60);
+    const QImage plain = stage->ReadPicture();
+    model.m_bSafeAreas = 1;
+    model.m_bOverlayA = 1;
+    model.m_fOverlayAspectA = 2.35f;
+    m_app.m_nOverlayARed = m_app.m_nOverlayAGreen = m_app.m_nOverlayABlue = 0;
+    m_app.m_nSafeRed = 160, m_app.m_nSafeGreen = 160, m_app.m_nSafeBlue = 0;
+    stage->RedrawOverlays();
+    const QImage shown = stage->ReadPicture();
+    SaveShot(shown, "stage_frame60.png");
+    SaveShot(mainWindow->GetWidget()->grab().toImage(), "stage_main_window.png");
+    ASSERT_FALSE(shown.isNull());
+
+    const int stageTop = stage->m_nStageTop;
+    // The letterbox bar darkens the top of the stage; the safe frame crosses its inset row.
+    const int midX = shown.width() / 2;
+    const QRgb top = shown.pixel(midX, std::max(0, stageTop) + 3);
+    const QRgb plainTop = plain.pixel(midX, std::max(0, stageTop) + 3);
+    EXPECT_LT(qRed(top) + qGreen(top) + qBlue(top), qRed(plainTop) + qGreen(plainTop) + qBlue(plainTop) + 1);
+    const int safeY = stageTop + stage->m_nHalfStageHeight / 5;
+    int yellow = 0;
+    for (int y = safeY - 2; y <= safeY + 2; ++y)
+        yellow = std::max(yellow, qRed(shown.pixel(midX, y)) - qBlue(shown.pixel(midX, y)));
+    EXPECT_GT(yellow, 40) << "the safe area's yellow line at " << midX << "," << safeY << " in " << shown.width()
+                          << "x" << shown.height();
+    // The border stays outside the stage.
+    EXPECT_GT(LitPixels(shown, bg), 0);
+
+    // The capture is the whole pane, upright: its top row is the pane's top row.
+    stage->UpdateThumbnail();
+    ASSERT_TRUE(model.HasThumbnail());
+    EXPECT_GT(model.m_nThumbWidth, 0);
+    EXPECT_EQ(model.m_arrThumbPixels.size(),
+              static_cast<size_t>(model.m_nThumbWidth) * static_cast<size_t>(model.m_nThumbHeight) * 3);
+}
+
+TEST_F(StageOnDemo, HighQualityBlurPreviewIsNotBlack)
+{
+    CStageModel& model = stage->GetModel();
+    const QRgb bg = qRgb(m_app.m_nBgRed, m_app.m_nBgGreen, m_app.m_nBgBlue);
+    stage->m_bShowObjects = 0;
+    stage->SetCurrentFrame(60);
+    const int sharp = LitPixels(stage->ReadPicture(), bg);
+    model.m_bBlur = 1;
+    model.m_bBlurPreview = 1;
+    model.m_bHQBlur = 1;
+    model.m_nBlurFrames = 4;
+    m_app.m_fBlurLength = 1.0f;
+    stage->RedrawWindow();
+    const QImage blurred = stage->ReadPicture();
+    SaveShot(blurred, "stage_hq_blur.png");
+    EXPECT_EQ(stage->m_bWeakAccum, 0);
+    EXPECT_GT(LitPixels(blurred, bg), sharp / 3) << "the accumulated picture keeps the particles";
+}
