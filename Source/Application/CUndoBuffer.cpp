@@ -82,7 +82,9 @@ void DeleteUndoEmitter(CLvObject* object)
     delete emitter;
 }
 
-void CopyPathAndPoints(CEmitter* to, CEmitter* from)
+} // namespace
+
+void Lv_CopyEmitterPathAndPoints(CEmitter* to, CEmitter* from)
 {
     // The generator's state is stored with the emitter: a copy put back must carry it, or
     // the scene it restores is not the one it was taken from.
@@ -95,6 +97,9 @@ void CopyPathAndPoints(CEmitter* to, CEmitter* from)
         to->m_arrKeys.Add(new CKey(static_cast<CKey*>(from->m_arrKeys[i])));
 }
 
+namespace
+{
+
 CEmitter* MakeUndoEmitter(CEmitter* src)
 {
     auto* copy = new CEmitter;
@@ -104,7 +109,7 @@ CEmitter* MakeUndoEmitter(CEmitter* src)
     copy->m_arrEmitterTypes.RemoveAll();
     for (int i = 0; i < src->m_arrEmitterTypes.GetSize(); ++i)
         copy->m_arrEmitterTypes.Add(new CEmitterType(static_cast<CEmitterType*>(src->m_arrEmitterTypes[i]), 1));
-    CopyPathAndPoints(copy, src);
+    Lv_CopyEmitterPathAndPoints(copy, src);
     copy->m_bInProject = 1;
     copy->m_pLayer = nullptr;
     return copy;

@@ -59,6 +59,9 @@ enum class LvUndoKind
 
 LvUndoKind Lv_UndoKindOf(int action);
 
+// Copies an emitter's generator state, shape points and motion-path keys into another.
+void Lv_CopyEmitterPathAndPoints(CEmitter* to, CEmitter* from);
+
 // Step names shown after "Undo" and "Redo" in the Edit menu: one vocabulary for every recorder.
 namespace LvUndoNames
 {

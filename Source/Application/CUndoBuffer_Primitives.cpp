@@ -64,13 +64,7 @@ void CUndoBuffer::AddEmitter(CEmitter* src, int index, int rebuild)
     e->m_bInProject = 1;
     e->m_bTreeChanged = 0;
     e->m_pLayer = layer;
-    e->m_nRandA = src->m_nRandA;
-    e->m_nRandB = src->m_nRandB;
-    e->m_nRandC = src->m_nRandC;
-    for (int i = 0; i < src->m_arrPoints.GetSize(); ++i)
-        e->m_arrPoints.Add(new CEPoint(static_cast<CEPoint*>(src->m_arrPoints[i])));
-    for (int i = 0; i < src->m_arrKeys.GetSize(); ++i)
-        e->m_arrKeys.Add(new CKey(static_cast<CKey*>(src->m_arrKeys[i])));
+    Lv_CopyEmitterPathAndPoints(e, src);
     e->RebuildSingleArray();
     e->RebuildAddTimeArray();
     index = std::clamp(index, 0, layer->m_arrEmitters.GetSize());
