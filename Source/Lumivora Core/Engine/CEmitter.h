@@ -362,5 +362,11 @@ struct SEmitterProperty
     unsigned nMask;
 };
 
+// The seed of a super emitter that is placed, pasted, replaced, made or previewed, in
+// 0 .. bound - 1. It comes from a generator of its own: the global generator is reseeded by
+// every re-simulation, so seeds drawn from it between two re-simulations repeat, and drawing
+// here leaves the global sequence where it was.
+uint32_t Lv_NewSuperEmitterSeed(unsigned short bound);
+
 // The table, indexed by property id.
 extern const SEmitterProperty EMITTER_PROPERTIES[kEmPropertyCount];

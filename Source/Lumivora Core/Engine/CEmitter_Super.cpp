@@ -217,6 +217,16 @@ CEmitter* TakeFreeEmitter(CEmitter& parent, CEmitterType* tmpl)
 }
 } // namespace
 
+uint32_t Lv_NewSuperEmitterSeed(unsigned short bound)
+{
+    // A 64-bit linear congruential generator (Knuth's MMIX constants), high half as output.
+    static uint64_t state = 0x5DEECE66Dull;
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    if (bound == 0)
+        return 0;
+    return static_cast<uint32_t>((state >> 33) % bound);
+}
+
 void CEmitter::InitSuperEmitter()
 {
     static const int RESET[] = {kEmLife,   kEmNumber,     kEmSizeX,  kEmSizeY,      kEmVelocity,

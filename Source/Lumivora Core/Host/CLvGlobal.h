@@ -221,7 +221,7 @@ public:
     int m_nUndoPos = -1;
     int m_nUndoEmitterPos = -1;
     int m_nUndoDeflectorPos = -1;
-    int m_nUndoBlockerPos = 0; // -1 once the undo buffer has been cleared
+    int m_nUndoBlockerPos = -1;
     int m_nUndoForcePos = -1;
     int m_nUndoLayerPos = -1;
     int m_nUndoSteps = 0;

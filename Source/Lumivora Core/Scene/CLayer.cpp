@@ -1,5 +1,6 @@
 #include "CLayer.h"
 
+#include "CBlocker.h"
 #include "CDataKey.h"
 #include "CDeflector.h"
 #include "CEmitter.h"
@@ -349,6 +350,11 @@ void CLayer::SelectDeflector(int index, int exclusive)
 void CLayer::SelectForce(int index, int exclusive)
 {
     SelectIn<CForce>(m_arrForces, index, exclusive);
+}
+
+void CLayer::SelectBlocker(int index, int exclusive)
+{
+    SelectIn<CBlocker>(m_arrBlockers, index, exclusive);
 }
 
 void CLayer::KillFreeEmitters()

@@ -67,6 +67,7 @@ public:
     void SelectEmitter(int index, int exclusive);
     void SelectDeflector(int index, int exclusive);
     void SelectForce(int index, int exclusive);
+    void SelectBlocker(int index, int exclusive);
 
     // Every emitter stops its free emitters, leaving their particles alive.
     void KillFreeEmitters();

@@ -10,7 +10,6 @@
 #include "CForce.h"
 #include "CKey.h"
 #include "CLvGlobal.h"
-#include "LvRandom.h"
 
 #include <algorithm>
 #include <string>
@@ -41,7 +40,7 @@ CEmitter* CopyEmitter(CEmitter* src, CLayer* layer, CLvGlobal& app)
         app.m_arrProjEmitterTypes.Add(type);
     if (emitter->m_bSuperEmitter)
     {
-        emitter->m_nSeed = static_cast<uint32_t>(Lv_random(13711));
+        emitter->m_nSeed = Lv_NewSuperEmitterSeed(13711);
         emitter->SeedRand(emitter->m_nSeed, 0, 0);
         for (int i = 0; i < src->m_arrEmitterTypes.GetSize(); ++i)
         {

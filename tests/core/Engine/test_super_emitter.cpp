@@ -1,10 +1,12 @@
 // Super emitters launching free emitters.
 #include "CLayerSimulator.h"
+#include "LvRandom.h"
 #include "support_sim.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -127,4 +129,26 @@ TEST(SuperEmitter, ReseededReSimulationLaunchesTheSameFreeEmitters)
     ASSERT_GT(SimFixture::LiveCount(*super), 0);
     sim.SimulateTo(40, 1);
     EXPECT_EQ(SimFixture::Hash({super}), first);
+}
+
+TEST(SuperEmitter, NewSeedsComeFromTheirOwnGeneratorAndDoNotRepeatAfterAReseed)
+{
+    // A re-simulation between two placements reseeds the global generator; the two new super
+    // emitters must still differ, and drawing their seeds must not shift the global sequence.
+    std::vector<uint32_t> seeds;
+    for (int i = 0; i < 8; ++i)
+    {
+        Lv_srand(77);
+        seeds.push_back(Lv_NewSuperEmitterSeed(13711));
+        EXPECT_LT(seeds.back(), 13711u);
+    }
+    std::sort(seeds.begin(), seeds.end());
+    EXPECT_EQ(std::unique(seeds.begin(), seeds.end()), seeds.end());
+
+    Lv_srand(5);
+    const int first = Lv_random(1000);
+    Lv_srand(5);
+    Lv_NewSuperEmitterSeed(13711);
+    EXPECT_EQ(Lv_random(1000), first);
+    EXPECT_EQ(Lv_NewSuperEmitterSeed(0), 0u);
 }

@@ -76,7 +76,8 @@ TEST_F(GlobalTest, FreshObjectHoldsTheDefaults)
     EXPECT_EQ(g->m_nMaxTextureSize, -1);
     EXPECT_EQ(g->m_nUndoPos, -1);
     EXPECT_EQ(g->m_nUndoEmitterPos, -1);
-    EXPECT_EQ(g->m_nUndoBlockerPos, 0);
+    // Every kind position starts at -1: a blocker position of 0 would name a copy that is not there.
+    EXPECT_EQ(g->m_nUndoBlockerPos, -1);
     EXPECT_EQ(g->m_fAlphaThreshold, 1.0f);
     EXPECT_EQ(g->m_fBlurAlpha, 0);
     EXPECT_EQ(g->m_fBlurLength, 0);

@@ -1,3 +1,4 @@
+#include "CBlocker.h"
 #include "CDeflector.h"
 #include "CEPoint.h"
 #include "CEmitter.h"
@@ -114,6 +115,27 @@ TEST_F(LayerSceneTest, SelectEmitterLikeTheOtherKinds)
     EXPECT_EQ(selected(0) + selected(1) * 2 + selected(2) * 4, 6);
     layer.SelectEmitter(-1, 1);
     EXPECT_EQ(selected(0) + selected(1) * 2 + selected(2) * 4, 0);
+}
+
+TEST_F(LayerSceneTest, SelectBlockerLikeTheOtherKinds)
+{
+    CLayer layer;
+    for (int i = 0; i < 3; ++i)
+        layer.m_arrBlockers.Add(new CBlocker);
+    auto flags = [&layer] {
+        int bits = 0;
+        for (int i = 0; i < 3; ++i)
+            bits |= static_cast<CBlocker*>(layer.m_arrBlockers[i])->m_bSelected << i;
+        return bits;
+    };
+    layer.SelectBlocker(1, 1);
+    EXPECT_EQ(flags(), 2);
+    layer.SelectBlocker(0, 0);
+    EXPECT_EQ(flags(), 3);
+    layer.SelectBlocker(2, 1);
+    EXPECT_EQ(flags(), 4);
+    layer.SelectBlocker(-1, 1);
+    EXPECT_EQ(flags(), 0);
 }
 
 TEST_F(LayerSceneTest, CopyGivesEveryEmitterItsOwnTemplates)

@@ -1,0 +1,742 @@
+#include "CUndoBuffer.h"
+
+#include "CBlocker.h"
+#include "CDeflector.h"
+#include "CEPoint.h"
+#include "CEmParticleType.h"
+#include "CEmitter.h"
+#include "CEmitterType.h"
+#include "CForce.h"
+#include "CKey.h"
+#include "CLayer.h"
+#include "CLayerData.h"
+#include "CLvGlobal.h"
+#include "CMultiTexture.h"
+#include "CStageModel.h"
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+constexpr int kUndoBase[] = {kUndoEmitterAdded, kUndoDeflectorAdded, kUndoBlockerAdded, kUndoForceAdded};
+
+// The role of an action within its kind: the deflector, blocker and force codes run in the
+// order of the emitter's first five.
+enum class Role
+{
+    Added,
+    Deleted,
+    Before,
+    After,
+    Moved,
+    MovedIntoSuper,
+    LayerBefore,
+    LayerAfter
+};
+
+Role RoleOf(int action)
+{
+    if (action == kUndoLayerBefore)
+        return Role::LayerBefore;
+    if (action == kUndoLayerAfter)
+        return Role::LayerAfter;
+    if (action == kUndoSuperBefore)
+        return Role::Before;
+    if (action == kUndoSuperAfter)
+        return Role::After;
+    if (action == kUndoMovedIntoSuper)
+        return Role::MovedIntoSuper;
+    const int base = action >= kUndoForceAdded     ? kUndoForceAdded
+                     : action >= kUndoBlockerAdded   ? kUndoBlockerAdded
+                     : action >= kUndoDeflectorAdded ? kUndoDeflectorAdded
+                                                     : kUndoEmitterAdded;
+    return static_cast<Role>(action - base);
+}
+
+void DeleteTemplateWithShapes(CEmitterType* type)
+{
+    if (type == nullptr)
+        return;
+    for (int i = 0; i < type->m_arrParticleTypes.GetSize(); ++i)
+    {
+        if (CEmParticleType* pt = type->GetParticleType(i))
+        {
+            delete pt->m_pShape;
+            pt->m_pShape = nullptr;
+        }
+    }
+    delete type;
+}
+
+// An undo copy owns its templates and, through them, a shape per particle type: nothing of
+// the project or the library can go away under it while it waits in the buffer.
+void DeleteUndoEmitter(CLvObject* object)
+{
+    auto* emitter = static_cast<CEmitter*>(object);
+    DeleteTemplateWithShapes(emitter->m_pEmitterType);
+    emitter->m_pEmitterType = nullptr;
+    for (int i = 0; i < emitter->m_arrEmitterTypes.GetSize(); ++i)
+        DeleteTemplateWithShapes(static_cast<CEmitterType*>(emitter->m_arrEmitterTypes[i]));
+    emitter->m_arrEmitterTypes.RemoveAll();
+    delete emitter;
+}
+
+} // namespace
+
+void Lv_CopyEmitterPathAndPoints(CEmitter* to, CEmitter* from)
+{
+    // The generator's state is stored with the emitter: a copy put back must carry it, or
+    // the scene it restores is not the one it was taken from.
+    to->m_nRandA = from->m_nRandA;
+    to->m_nRandB = from->m_nRandB;
+    to->m_nRandC = from->m_nRandC;
+    for (int i = 0; i < from->m_arrPoints.GetSize(); ++i)
+        to->m_arrPoints.Add(new CEPoint(static_cast<CEPoint*>(from->m_arrPoints[i])));
+    for (int i = 0; i < from->m_arrKeys.GetSize(); ++i)
+        to->m_arrKeys.Add(new CKey(static_cast<CKey*>(from->m_arrKeys[i])));
+}
+
+namespace
+{
+
+CEmitter* MakeUndoEmitter(CEmitter* src)
+{
+    auto* copy = new CEmitter;
+    copy->SetPropsEqual(src);
+    copy->SetDataKeysEqual(src, kEmCopyAll);
+    copy->m_pEmitterType = src->m_pEmitterType != nullptr ? new CEmitterType(src->m_pEmitterType, 1) : nullptr;
+    copy->m_arrEmitterTypes.RemoveAll();
+    for (int i = 0; i < src->m_arrEmitterTypes.GetSize(); ++i)
+        copy->m_arrEmitterTypes.Add(new CEmitterType(static_cast<CEmitterType*>(src->m_arrEmitterTypes[i]), 1));
+    Lv_CopyEmitterPathAndPoints(copy, src);
+    copy->m_bInProject = 1;
+    copy->m_pLayer = nullptr;
+    return copy;
+}
+
+template <class T>
+T* At(CLvObArray& list, int i)
+{
+    return i >= 0 && i < list.GetSize() ? static_cast<T*>(list[i]) : nullptr;
+}
+
+void DeleteCopy(LvUndoKind kind, CLvObject* copy)
+{
+    if (kind == LvUndoKind::Emitter)
+        DeleteUndoEmitter(copy);
+    else
+        delete copy;
+}
+} // namespace
+
+LvUndoKind Lv_UndoKindOf(int action)
+{
+    if (action >= kUndoLayerBefore)
+        return LvUndoKind::Layer;
+    if (action >= kUndoForceAdded)
+        return LvUndoKind::Force;
+    if (action >= kUndoBlockerAdded)
+        return LvUndoKind::Blocker;
+    if (action >= kUndoDeflectorAdded)
+        return LvUndoKind::Deflector;
+    return LvUndoKind::Emitter;
+}
+
+CUndoBuffer::CUndoBuffer(CLvGlobal& app, CStageModel& stage, IUndoHost& host) : m_app(app), m_stage(stage), m_host(host)
+{
+    InstallEmitterCopyHook();
+}
+
+void CUndoBuffer::InstallEmitterCopyHook()
+{
+    CLvGlobal::sm_hooks.pfnDeleteUndoEmitter = DeleteUndoEmitter;
+}
+
+int& CUndoBuffer::KindPos(LvUndoKind kind)
+{
+    switch (kind)
+    {
+    case LvUndoKind::Emitter:
+        return m_app.m_nUndoEmitterPos;
+    case LvUndoKind::Deflector:
+        return m_app.m_nUndoDeflectorPos;
+    case LvUndoKind::Blocker:
+        return m_app.m_nUndoBlockerPos;
+    case LvUndoKind::Force:
+        return m_app.m_nUndoForcePos;
+    default:
+        return m_app.m_nUndoLayerPos;
+    }
+}
+
+CLvObArray& CUndoBuffer::KindCopies(LvUndoKind kind)
+{
+    switch (kind)
+    {
+    case LvUndoKind::Emitter:
+        return m_app.m_arrUndoEmitters;
+    case LvUndoKind::Deflector:
+        return m_app.m_arrUndoDeflectors;
+    case LvUndoKind::Blocker:
+        return m_app.m_arrUndoBlockers;
+    case LvUndoKind::Force:
+        return m_app.m_arrUndoForces;
+    default:
+        return m_app.m_arrUndoLayers;
+    }
+}
+
+int CUndoBuffer::RecordCount() const
+{
+    return m_app.m_arrUndoAction.GetSize();
+}
+
+// A record that Undo and Redo always take together with the one before it, whatever its
+// step-start flag says: an after record, the emitter taken into a super emitter, the second
+// half of a moved pair.
+bool CUndoBuffer::JoinsPrevious(int record) const
+{
+    if (record <= 0)
+        return false;
+    const int action = static_cast<int>(m_app.m_arrUndoAction[record]);
+    const Role role = RoleOf(action);
+    if (role == Role::After || role == Role::LayerAfter || role == Role::MovedIntoSuper)
+        return true;
+    if (role != Role::Moved)
+        return false;
+    // Moved records come in pairs: count the moved records of the same kind that run up to
+    // this one; the even ones in that run are second halves.
+    int run = 0;
+    for (int r = record - 1; r >= 0; --r)
+    {
+        const int a = static_cast<int>(m_app.m_arrUndoAction[r]);
+        if (RoleOf(a) != Role::Moved || Lv_UndoKindOf(a) != Lv_UndoKindOf(action) || m_app.m_arrUndoStepStart[r] != 1)
+            break;
+        ++run;
+    }
+    return run % 2 == 1;
+}
+
+bool CUndoBuffer::StartsStep(int record) const
+{
+    if (record == 0)
+        return true;
+    return m_app.m_arrUndoStepStart[record] == 1 && !JoinsPrevious(record);
+}
+
+int CUndoBuffer::CountSteps() const
+{
+    int steps = 0;
+    for (int r = 0; r < RecordCount(); ++r)
+        steps += StartsStep(r) ? 1 : 0;
+    return steps;
+}
+
+void CUndoBuffer::DropLastCopy(LvUndoKind kind)
+{
+    CLvObArray& copies = KindCopies(kind);
+    const int last = copies.GetSize() - 1;
+    if (last < 0)
+        return;
+    DeleteCopy(kind, copies[last]);
+    copies.RemoveAt(last);
+}
+
+void CUndoBuffer::RemoveRecordAt(int record)
+{
+    m_app.m_arrUndoAction.RemoveAt(record);
+    m_app.m_arrUndoObject.RemoveAt(record);
+    m_app.m_arrUndoLayer.RemoveAt(record);
+    m_app.m_arrUndoStepStart.RemoveAt(record);
+    m_app.m_arrUndoNames.RemoveAt(record);
+}
+
+void CUndoBuffer::DropFirstRecord()
+{
+    const LvUndoKind kind = Lv_UndoKindOf(static_cast<int>(m_app.m_arrUndoAction[0]));
+    CLvObArray& copies = KindCopies(kind);
+    if (copies.GetSize() > 0)
+    {
+        DeleteCopy(kind, copies[0]);
+        copies.RemoveAt(0);
+    }
+    --KindPos(kind);
+    RemoveRecordAt(0);
+    --m_app.m_nUndoPos;
+}
+
+void CUndoBuffer::PrepareForUndo(bool joinsStep)
+{
+    while (m_app.m_nUndoPos < RecordCount() - 1)
+    {
+        const int last = RecordCount() - 1;
+        DropLastCopy(Lv_UndoKindOf(static_cast<int>(m_app.m_arrUndoAction[last])));
+        RemoveRecordAt(last);
+    }
+    // Whole steps are counted, so an orphan after record or pair half can never be left at
+    // the front to spoil the count; a depth lowered in the preferences trims here.
+    const int depth = std::max(1, m_app.m_nUndoDepth);
+    m_app.m_nUndoSteps = depth;
+    if (joinsStep)
+        return;
+    while (RecordCount() > 0 && CountSteps() >= depth)
+    {
+        int end = 1;
+        while (end < RecordCount() && !StartsStep(end))
+            ++end;
+        for (int k = 0; k < end; ++k)
+            DropFirstRecord();
+    }
+}
+
+bool CUndoBuffer::Record(int action, int index, int stepStart, const CLvString& name, CLvObject* copy)
+{
+    const LvUndoKind kind = Lv_UndoKindOf(action);
+    CLvObArray& copies = KindCopies(kind);
+    copies.Add(copy);
+    m_app.m_arrUndoAction.Add(static_cast<uint32_t>(action));
+    m_app.m_arrUndoObject.Add(static_cast<uint32_t>(index));
+    m_app.m_arrUndoLayer.Add(static_cast<uint32_t>(m_stage.m_nCurLayer));
+    m_app.m_arrUndoStepStart.Add(stepStart ? 1u : 0u);
+    m_app.m_arrUndoNames.Add(name);
+    ++m_app.m_nUndoPos;
+    ++KindPos(kind);
+    m_host.SetModified();
+    m_host.UpdateToolbarButtons();
+    return true;
+}
+
+// The record about to be made with this action goes with the newest record rather than
+// beginning a step of its own.
+static bool NewRecordJoins(const CLvGlobal& app, int action)
+{
+    const Role role = RoleOf(action);
+    if (role == Role::After || role == Role::LayerAfter || role == Role::MovedIntoSuper)
+        return true;
+    if (role != Role::Moved)
+        return false;
+    int run = 0;
+    for (int r = app.m_arrUndoAction.GetSize() - 1; r >= 0 && r <= app.m_nUndoPos; --r)
+    {
+        const int a = static_cast<int>(app.m_arrUndoAction[r]);
+        if (RoleOf(a) != Role::Moved || Lv_UndoKindOf(a) != Lv_UndoKindOf(action) || app.m_arrUndoStepStart[r] != 1)
+            break;
+        ++run;
+    }
+    return run % 2 == 1;
+}
+
+void CUndoBuffer::SaveEmitterForUndo(CEmitter* emitter, int action, int index, int stepStart, const CLvString& name)
+{
+    if (emitter == nullptr || Lv_UndoKindOf(action) != LvUndoKind::Emitter)
+        return;
+    if (stepStart)
+    {
+        if (action == kUndoEmitterAfter)
+        {
+            const int last = RecordCount() - 1;
+            if (last < 0 || m_app.m_arrUndoAction[last] != kUndoEmitterBefore)
+                return;
+        }
+        PrepareForUndo(NewRecordJoins(m_app, action));
+    }
+    Record(action, index, stepStart, name, MakeUndoEmitter(emitter));
+}
+
+void CUndoBuffer::SaveDeflectorForUndo(CDeflector* deflector, int action, int index, int stepStart,
+                                       const CLvString& name)
+{
+    if (deflector == nullptr || Lv_UndoKindOf(action) != LvUndoKind::Deflector)
+        return;
+    if (stepStart)
+        PrepareForUndo(NewRecordJoins(m_app, action));
+    Record(action, index, stepStart, name, new CDeflector(deflector));
+}
+
+void CUndoBuffer::SaveBlockerForUndo(CBlocker* blocker, int action, int index, int stepStart, const CLvString& name)
+{
+    if (blocker == nullptr || Lv_UndoKindOf(action) != LvUndoKind::Blocker)
+        return;
+    if (stepStart)
+        PrepareForUndo(NewRecordJoins(m_app, action));
+    Record(action, index, stepStart, name, new CBlocker(blocker));
+}
+
+void CUndoBuffer::SaveForceForUndo(CForce* force, int action, int index, int stepStart, const CLvString& name)
+{
+    if (force == nullptr || Lv_UndoKindOf(action) != LvUndoKind::Force)
+        return;
+    if (stepStart)
+        PrepareForUndo(NewRecordJoins(m_app, action));
+    Record(action, index, stepStart, name, new CForce(force));
+}
+
+void CUndoBuffer::SaveLayerForUndo(CLayer* layer, int action, int index, const CLvString& name)
+{
+    if (layer == nullptr || Lv_UndoKindOf(action) != LvUndoKind::Layer)
+        return;
+    PrepareForUndo(NewRecordJoins(m_app, action));
+    auto* snap = new CLayerData;
+    layer->TransferToLayerData(snap);
+    Record(action, index, 1, name, snap);
+}
+
+void CUndoBuffer::RemoveNewestStep(LvUndoKind kind)
+{
+    const int last = RecordCount() - 1;
+    if (last < 0 || Lv_UndoKindOf(static_cast<int>(m_app.m_arrUndoAction[last])) != kind)
+        return;
+    for (int r = last; r >= 0; --r)
+    {
+        const bool first = StartsStep(r);
+        const LvUndoKind k = Lv_UndoKindOf(static_cast<int>(m_app.m_arrUndoAction[r]));
+        DropLastCopy(k);
+        if (r <= m_app.m_nUndoPos)
+        {
+            --m_app.m_nUndoPos;
+            --KindPos(k);
+        }
+        RemoveRecordAt(r);
+        if (first)
+            break;
+    }
+    m_host.UpdateToolbarButtons();
+}
+
+bool CUndoBuffer::CanUndo() const
+{
+    return m_app.m_nUndoPos >= 0 && !m_app.m_bPlaying;
+}
+
+bool CUndoBuffer::CanRedo() const
+{
+    return m_app.m_nUndoPos < RecordCount() - 1 && !m_app.m_bPlaying;
+}
+
+CLvString CUndoBuffer::UndoText() const
+{
+    if (m_app.m_nUndoPos < 0 || m_app.m_nUndoPos >= RecordCount())
+        return CLvString("Undo");
+    return CLvString((std::string("Undo ") + static_cast<const char*>(m_app.m_arrUndoNames[m_app.m_nUndoPos])).c_str());
+}
+
+CLvString CUndoBuffer::RedoText() const
+{
+    const int next = m_app.m_nUndoPos + 1;
+    if (next < 0 || next >= RecordCount())
+        return CLvString("Redo");
+    return CLvString((std::string("Redo ") + static_cast<const char*>(m_app.m_arrUndoNames[next])).c_str());
+}
+
+// Records hold layer and object indices; one that names nothing (the scene was changed
+// behind the buffer's back) must not be followed into another object or past a list.
+bool CUndoBuffer::RecordIsValid(int record, bool forInsert) const
+{
+    if (record < 0 || record >= RecordCount())
+        return false;
+    const int layerIndex = static_cast<int>(m_app.m_arrUndoLayer[record]);
+    auto* layer = At<CLayer>(const_cast<CStageModel&>(m_stage).m_layers, layerIndex);
+    if (layer == nullptr)
+        return false;
+    const int action = static_cast<int>(m_app.m_arrUndoAction[record]);
+    const int index = static_cast<int>(m_app.m_arrUndoObject[record]);
+    int count = 0;
+    switch (Lv_UndoKindOf(action))
+    {
+    case LvUndoKind::Emitter:
+        count = layer->m_arrEmitters.GetSize();
+        break;
+    case LvUndoKind::Deflector:
+        count = layer->m_arrDeflectors.GetSize();
+        break;
+    case LvUndoKind::Blocker:
+        count = layer->m_arrBlockers.GetSize();
+        break;
+    case LvUndoKind::Force:
+        count = layer->m_arrForces.GetSize();
+        break;
+    case LvUndoKind::Layer:
+        return index == layerIndex;
+    }
+    return index >= 0 && index < count + (forInsert ? 1 : 0);
+}
+
+namespace
+{
+// The stage's and the layer's selected index of one kind.
+void SelectIndex(CStageModel& stage, CLayer* layer, LvUndoKind kind, int index)
+{
+    switch (kind)
+    {
+    case LvUndoKind::Emitter:
+        stage.m_nCurEmitter = layer->m_nSelEmitter = index;
+        break;
+    case LvUndoKind::Deflector:
+        stage.m_nCurDeflector = layer->m_nSelDeflector = index;
+        break;
+    case LvUndoKind::Blocker:
+        stage.m_nCurBlocker = layer->m_nSelBlocker = index;
+        break;
+    case LvUndoKind::Force:
+        stage.m_nCurForce = layer->m_nSelForce = index;
+        break;
+    case LvUndoKind::Layer:
+        break;
+    }
+}
+} // namespace
+
+struct CUndoBuffer::Walk
+{
+    CUndoBuffer& b;
+
+    CLvObject* Copy(LvUndoKind kind, int pos) const
+    {
+        CLvObArray& copies = b.KindCopies(kind);
+        return pos >= 0 && pos < copies.GetSize() ? copies[pos] : nullptr;
+    }
+    void Insert(LvUndoKind kind, CLvObject* copy, int index, int rebuild) const
+    {
+        switch (kind)
+        {
+        case LvUndoKind::Emitter:
+            b.AddEmitter(static_cast<CEmitter*>(copy), index, rebuild);
+            break;
+        case LvUndoKind::Deflector:
+            b.AddDeflector(static_cast<CDeflector*>(copy), index, rebuild);
+            break;
+        case LvUndoKind::Blocker:
+            b.AddBlocker(static_cast<CBlocker*>(copy), index, rebuild);
+            break;
+        case LvUndoKind::Force:
+            b.AddForce(static_cast<CForce*>(copy), index, rebuild);
+            break;
+        case LvUndoKind::Layer:
+            break;
+        }
+    }
+    void DeleteSelected(LvUndoKind kind, int reselect) const
+    {
+        switch (kind)
+        {
+        case LvUndoKind::Emitter:
+            b.DeleteEmitter(reselect, 0);
+            break;
+        case LvUndoKind::Deflector:
+            b.DeleteDeflector(reselect);
+            break;
+        case LvUndoKind::Blocker:
+            b.DeleteBlocker(reselect);
+            break;
+        case LvUndoKind::Force:
+            b.DeleteForce(reselect);
+            break;
+        case LvUndoKind::Layer:
+            break;
+        }
+    }
+    void Replace(LvUndoKind kind, CLayer* layer, CLvObject* copy, int index) const
+    {
+        SelectIndex(b.m_stage, layer, kind, index);
+        DeleteSelected(kind, 0);
+        Insert(kind, copy, index, 0);
+        if (kind == LvUndoKind::Emitter && static_cast<CEmitter*>(copy)->m_bTreeChanged)
+            b.m_host.RebuildTree();
+        else
+            b.m_host.DoSelect();
+    }
+    void TakeLayerKeys(CLayer* layer, CLvObject* snap) const
+    {
+        layer->UpdateLayerData(static_cast<CLayerData*>(snap));
+        layer->GotoFrameOffset(b.m_app.m_nCurrentFrame);
+        layer->GotoFrameAngle(b.m_app.m_nCurrentFrame);
+        b.m_host.DoSelect();
+    }
+    bool LayerExists(int record) const
+    {
+        const int l = static_cast<int>(b.m_app.m_arrUndoLayer[record]);
+        return l >= 0 && l < b.m_stage.m_layers.GetSize();
+    }
+    CLayer* MakeCurrent(int record) const
+    {
+        b.m_stage.m_nCurLayer = static_cast<int>(b.m_app.m_arrUndoLayer[record]);
+        return b.m_stage.GetCurrentLayer();
+    }
+    int Index(int record) const { return static_cast<int>(b.m_app.m_arrUndoObject[record]); }
+    int Action(int record) const { return static_cast<int>(b.m_app.m_arrUndoAction[record]); }
+
+    // Takes back record m_nUndoPos (both halves of a moved pair); first is the lowest record
+    // it took. False when a record names nothing: the caller empties the buffer.
+    bool UndoOne(int& first) const
+    {
+        int r = b.m_app.m_nUndoPos;
+        first = r;
+        const int action = Action(r);
+        const LvUndoKind kind = Lv_UndoKindOf(action);
+        const Role role = RoleOf(action);
+        int& pos = b.KindPos(kind);
+        const bool inserts = role == Role::Deleted || role == Role::Moved || role == Role::MovedIntoSuper;
+        const bool usesCopy = inserts || role == Role::Before || role == Role::LayerBefore;
+        if (role != Role::After && role != Role::LayerAfter && !b.RecordIsValid(r, inserts))
+            return false;
+        if (!LayerExists(r))
+            return false;
+        CLvObject* copy = Copy(kind, pos);
+        if (usesCopy && copy == nullptr)
+            return false;
+        if (role == Role::Moved && r > 0 && !b.RecordIsValidAfterInsert(r - 1, r))
+            return false;
+        CLayer* layer = MakeCurrent(r);
+        const int i = Index(r);
+        switch (role)
+        {
+        case Role::Added:
+            SelectIndex(b.m_stage, layer, kind, i);
+            DeleteSelected(kind, 1);
+            break;
+        case Role::Deleted:
+        case Role::MovedIntoSuper:
+            Insert(kind, copy, i, 1);
+            break;
+        case Role::Before:
+            Replace(kind, layer, copy, i);
+            break;
+        case Role::Moved:
+            Insert(kind, copy, i, 1);
+            --pos;
+            if (--b.m_app.m_nUndoPos < 0)
+                return true;
+            r = first = b.m_app.m_nUndoPos;
+            layer = MakeCurrent(r);
+            SelectIndex(b.m_stage, layer, kind, Index(r));
+            DeleteSelected(kind, 1);
+            break;
+        case Role::LayerBefore:
+            TakeLayerKeys(layer, copy);
+            break;
+        case Role::After:
+        case Role::LayerAfter:
+            break;
+        }
+        --pos;
+        --b.m_app.m_nUndoPos;
+        return true;
+    }
+
+    bool RedoOne() const
+    {
+        int r = b.m_app.m_nUndoPos + 1;
+        const int action = Action(r);
+        const LvUndoKind kind = Lv_UndoKindOf(action);
+        const Role role = RoleOf(action);
+        int& pos = b.KindPos(kind);
+        const bool inserts = role == Role::Added || role == Role::Moved;
+        const bool usesCopy = inserts || role == Role::After || role == Role::LayerAfter;
+        if (role != Role::Before && role != Role::LayerBefore && !b.RecordIsValid(r, inserts))
+            return false;
+        if (!LayerExists(r))
+            return false;
+        CLvObject* copy = Copy(kind, pos + 1);
+        if (usesCopy && copy == nullptr)
+            return false;
+        const bool pair = role == Role::Moved && r + 1 < b.RecordCount();
+        if (pair && !b.RecordIsValidAfterInsert(r + 1, r))
+            return false;
+        b.m_app.m_nUndoPos = r;
+        ++pos;
+        CLayer* layer = MakeCurrent(r);
+        const int i = Index(r);
+        switch (role)
+        {
+        case Role::Added:
+            Insert(kind, copy, i, 1);
+            break;
+        case Role::Deleted:
+        case Role::MovedIntoSuper:
+            SelectIndex(b.m_stage, layer, kind, i);
+            DeleteSelected(kind, 1);
+            break;
+        case Role::After:
+            Replace(kind, layer, copy, i);
+            break;
+        case Role::Moved:
+            Insert(kind, copy, i, 1);
+            if (!pair)
+                break;
+            r = ++b.m_app.m_nUndoPos;
+            ++pos;
+            layer = MakeCurrent(r);
+            SelectIndex(b.m_stage, layer, kind, Index(r));
+            DeleteSelected(kind, 1);
+            break;
+        case Role::LayerAfter:
+            TakeLayerKeys(layer, copy);
+            break;
+        case Role::Before:
+        case Role::LayerBefore:
+            break;
+        }
+        return true;
+    }
+};
+
+// The other half of a moved pair once the first half's copy is in: its layer holds one more
+// object of the kind when both halves name the same layer.
+bool CUndoBuffer::RecordIsValidAfterInsert(int record, int inserted) const
+{
+    if (RecordIsValid(record, false))
+        return true;
+    return m_app.m_arrUndoLayer[record] == m_app.m_arrUndoLayer[inserted] && RecordIsValid(record, true);
+}
+
+void CUndoBuffer::Undo()
+{
+    if (m_app.m_nUndoPos < 0 || m_app.m_nUndoPos >= RecordCount())
+        return;
+    const int layerBefore = m_stage.m_nCurLayer;
+    Walk walk{*this};
+    while (m_app.m_nUndoPos >= 0)
+    {
+        int first = m_app.m_nUndoPos;
+        if (!walk.UndoOne(first))
+        {
+            m_app.ClearUndoArrays();
+            m_stage.m_nCurLayer = layerBefore;
+            break;
+        }
+        if (StartsStep(first) || m_app.m_nUndoPos < 0)
+            break;
+    }
+    Finish(layerBefore);
+}
+
+void CUndoBuffer::Redo()
+{
+    if (m_app.m_nUndoPos >= RecordCount() - 1)
+        return;
+    const int layerBefore = m_stage.m_nCurLayer;
+    Walk walk{*this};
+    while (m_app.m_nUndoPos < RecordCount() - 1)
+    {
+        if (!walk.RedoOne())
+        {
+            m_app.ClearUndoArrays();
+            m_stage.m_nCurLayer = layerBefore;
+            break;
+        }
+        const int next = m_app.m_nUndoPos + 1;
+        if (next >= RecordCount() || StartsStep(next))
+            break;
+    }
+    Finish(layerBefore);
+}
+
+void CUndoBuffer::Finish(int layerBefore)
+{
+    if (m_stage.m_nCurLayer != layerBefore)
+        m_host.CheckCurrentOnlyStatus();
+    m_host.SetModified();
+    m_host.UpdateToolbarButtons();
+    m_host.RedrawStage();
+}

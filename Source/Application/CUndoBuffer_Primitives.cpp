@@ -1,0 +1,257 @@
+// The add and delete primitives on the stage's current layer: Undo and Redo put their copies
+// back through them, and the edit operations and the stage's cut and replace use them too.
+#include "CUndoBuffer.h"
+
+#include "CBlocker.h"
+#include "CDeflector.h"
+#include "CEPoint.h"
+#include "CEmParticleType.h"
+#include "CEmitter.h"
+#include "CEmitterType.h"
+#include "CForce.h"
+#include "CKey.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "CStageModel.h"
+
+#include <algorithm>
+
+namespace
+{
+template <class T>
+T* InsertCopy(CLvObArray& list, T* copy, int index)
+{
+    index = std::clamp(index, 0, list.GetSize());
+    list.InsertAt(index, copy);
+    return copy;
+}
+} // namespace
+
+// Every destroying primitive is followed by a reselection that graphs a row again, so the
+// graphed keys are simply let go rather than traced into the object's templates.
+void CUndoBuffer::ForgetGraphKeysOf(const void* object)
+{
+    (void)object;
+    m_app.m_pGraphKeys = nullptr;
+    m_host.SetGraphKeyIndex(-1);
+}
+
+void CUndoBuffer::AddEmitter(CEmitter* src, int index, int rebuild)
+{
+    CLayer* layer = m_stage.GetCurrentLayer();
+    if (layer == nullptr || src == nullptr)
+        return;
+    auto* e = new CEmitter;
+    e->SetPropsEqual(src);
+    e->SetDataKeysEqual(src, kEmCopyAll);
+    e->m_arrEmitterTypes.RemoveAll();
+    e->m_pEmitterType = nullptr;
+    if (src->m_pEmitterType != nullptr)
+    {
+        auto* type = new CEmitterType(src->m_pEmitterType, 0);
+        m_app.m_arrProjEmitterTypes.Add(type);
+        m_app.AdjustLocalTextures(type);
+        e->m_pEmitterType = type;
+    }
+    for (int i = 0; i < src->m_arrEmitterTypes.GetSize(); ++i)
+    {
+        auto* type = new CEmitterType(static_cast<CEmitterType*>(src->m_arrEmitterTypes[i]), 0);
+        m_app.m_arrProjEmitterTypes.Add(type);
+        m_app.AdjustLocalTextures(type);
+        e->m_arrEmitterTypes.Add(type);
+        type->m_nID = static_cast<uint32_t>(m_app.m_arrProjEmitterTypes.GetSize() - 1);
+    }
+    e->m_bInProject = 1;
+    e->m_bTreeChanged = 0;
+    e->m_pLayer = layer;
+    Lv_CopyEmitterPathAndPoints(e, src);
+    e->RebuildSingleArray();
+    e->RebuildAddTimeArray();
+    index = std::clamp(index, 0, layer->m_arrEmitters.GetSize());
+    layer->m_arrEmitters.InsertAt(index, e);
+    layer->m_nSelEmitter = index;
+    if (rebuild)
+    {
+        m_host.RebuildTree();
+        m_host.SelectLayer(m_stage.m_nCurLayer, -1);
+    }
+    e->GotoFrame(m_app.m_nCurrentFrame, 1, 1.0f);
+    layer->CheckUsesGetColorParticles();
+}
+
+void CUndoBuffer::AddDeflector(CDeflector* src, int index, int rebuild)
+{
+    CLayer* layer = m_stage.GetCurrentLayer();
+    if (layer == nullptr || src == nullptr)
+        return;
+    auto* d = InsertCopy(layer->m_arrDeflectors, new CDeflector(src), index);
+    layer->m_nSelDeflector = std::clamp(index, 0, layer->m_arrDeflectors.GetSize() - 1);
+    d->m_pLayer = layer;
+    if (rebuild)
+        m_host.RebuildTree();
+    d->GotoFrame(m_app.m_nCurrentFrame);
+}
+
+void CUndoBuffer::AddBlocker(CBlocker* src, int index, int rebuild)
+{
+    CLayer* layer = m_stage.GetCurrentLayer();
+    if (layer == nullptr || src == nullptr)
+        return;
+    auto* bl = InsertCopy(layer->m_arrBlockers, new CBlocker(src), index);
+    layer->m_nSelBlocker = std::clamp(index, 0, layer->m_arrBlockers.GetSize() - 1);
+    // The copy may come from the undo buffer, whose layer pointers are not kept up to date.
+    bl->m_pLayer = layer;
+    if (rebuild)
+        m_host.RebuildTree();
+    bl->GotoFrame(m_app.m_nCurrentFrame);
+    const int pos = m_app.m_nUndoPos;
+    if (pos >= 0 && pos < m_app.m_arrUndoAction.GetSize() &&
+        (m_app.m_arrUndoAction[pos] == kUndoBlockerBefore || m_app.m_arrUndoAction[pos] == kUndoBlockerAfter))
+    {
+        bl->DigForImage();
+        bl->UpdateImage();
+    }
+}
+
+void CUndoBuffer::AddForce(CForce* src, int index, int rebuild)
+{
+    CLayer* layer = m_stage.GetCurrentLayer();
+    if (layer == nullptr || src == nullptr)
+        return;
+    auto* f = InsertCopy(layer->m_arrForces, new CForce(src), index);
+    layer->m_nSelForce = std::clamp(index, 0, layer->m_arrForces.GetSize() - 1);
+    f->m_pLayer = layer;
+    if (rebuild)
+        m_host.RebuildTree();
+    f->GotoFrame(m_app.m_nCurrentFrame);
+}
+
+namespace
+{
+void RememberSelection(CLayer* layer, const CStageModel& stage)
+{
+    layer->m_nSelEmitter = stage.m_nCurEmitter;
+    layer->m_nSelDeflector = stage.m_nCurDeflector;
+    layer->m_nSelBlocker = stage.m_nCurBlocker;
+    layer->m_nSelForce = stage.m_nCurForce;
+}
+} // namespace
+
+void CUndoBuffer::DeleteForce(int reselect)
+{
+    CLayer* layer = m_stage.GetCurrentLayer();
+    if (layer == nullptr || m_stage.m_nCurForce < 0 || m_stage.m_nCurForce >= layer->m_arrForces.GetSize())
+        return;
+    CLvObject* doomed = layer->m_arrForces[m_stage.m_nCurForce];
+    ForgetGraphKeysOf(doomed);
+    delete doomed;
+    layer->m_arrForces.RemoveAt(m_stage.m_nCurForce);
+    m_host.ClearDragState();
+    m_stage.m_nCurEmitter = m_stage.m_nCurDeflector = m_stage.m_nCurBlocker = -1;
+    if (reselect)
+    {
+        m_stage.m_nCurForce = layer->m_arrForces.GetSize() > 0 ? 0 : -1;
+        if (m_stage.m_nCurForce < 0 && layer->m_arrEmitters.GetSize() > 0)
+            m_stage.m_nCurEmitter = 0;
+        else if (m_stage.m_nCurForce < 0 && layer->m_arrDeflectors.GetSize() > 0)
+            m_stage.m_nCurDeflector = 0;
+    }
+    RememberSelection(layer, m_stage);
+    if (reselect)
+        m_host.RebuildTree();
+}
+
+void CUndoBuffer::DeleteBlocker(int reselect)
+{
+    CLayer* layer = m_stage.GetCurrentLayer();
+    if (layer == nullptr || m_stage.m_nCurBlocker < 0 || m_stage.m_nCurBlocker >= layer->m_arrBlockers.GetSize())
+        return;
+    CLvObject* doomed = layer->m_arrBlockers[m_stage.m_nCurBlocker];
+    ForgetGraphKeysOf(doomed);
+    delete doomed;
+    layer->m_arrBlockers.RemoveAt(m_stage.m_nCurBlocker);
+    m_host.ClearDragState();
+    m_stage.m_nCurEmitter = m_stage.m_nCurDeflector = m_stage.m_nCurForce = -1;
+    if (reselect)
+    {
+        m_stage.m_nCurBlocker = layer->m_arrBlockers.GetSize() > 0 ? 0 : -1;
+        if (m_stage.m_nCurBlocker < 0 && layer->m_arrEmitters.GetSize() > 0)
+            m_stage.m_nCurEmitter = 0;
+        else if (m_stage.m_nCurBlocker < 0 && layer->m_arrDeflectors.GetSize() > 0)
+            m_stage.m_nCurDeflector = 0;
+    }
+    else
+        m_host.InvalidateGraph();
+    RememberSelection(layer, m_stage);
+    if (reselect)
+        m_host.RebuildTree();
+}
+
+void CUndoBuffer::DeleteDeflector(int reselect)
+{
+    CLayer* layer = m_stage.GetCurrentLayer();
+    if (layer == nullptr || m_stage.m_nCurDeflector < 0 ||
+        m_stage.m_nCurDeflector >= layer->m_arrDeflectors.GetSize())
+        return;
+    CLvObject* doomed = layer->m_arrDeflectors[m_stage.m_nCurDeflector];
+    ForgetGraphKeysOf(doomed);
+    delete doomed;
+    layer->m_arrDeflectors.RemoveAt(m_stage.m_nCurDeflector);
+    m_host.ClearDragState();
+    m_stage.m_nCurEmitter = m_stage.m_nCurBlocker = m_stage.m_nCurForce = -1;
+    if (reselect)
+    {
+        m_stage.m_nCurDeflector = layer->m_arrDeflectors.GetSize() > 0 ? 0 : -1;
+        if (m_stage.m_nCurDeflector < 0 && layer->m_arrEmitters.GetSize() > 0)
+            m_stage.m_nCurEmitter = 0;
+        else if (m_stage.m_nCurDeflector < 0 && layer->m_arrBlockers.GetSize() > 0)
+            m_stage.m_nCurBlocker = 0;
+    }
+    else
+        m_host.InvalidateGraph();
+    RememberSelection(layer, m_stage);
+    if (reselect)
+        m_host.RebuildTree();
+}
+
+void CUndoBuffer::DeleteEmitter(int reselect, int refreshGraph)
+{
+    m_host.MakeGLContextCurrent();
+    CLayer* layer = m_stage.GetCurrentLayer();
+    if (layer == nullptr || layer->m_arrEmitters.GetSize() == 0 || m_stage.m_nCurEmitter < 0)
+        return;
+    if (m_stage.m_nCurEmitter >= layer->m_arrEmitters.GetSize())
+        m_stage.m_nCurEmitter = layer->m_arrEmitters.GetSize() - 1;
+    auto* e = static_cast<CEmitter*>(layer->m_arrEmitters[m_stage.m_nCurEmitter]);
+    ForgetGraphKeysOf(e);
+    e->Purge();
+    if (e->m_pEmitterType != nullptr)
+        m_app.RemoveLocalEmitterType(e->m_pEmitterType);
+    e->m_pEmitterType = nullptr;
+    // A super emitter's free-emitter templates are its own copies: they go with it, or the
+    // project would keep templates that no emitter uses.
+    for (int i = 0; i < e->m_arrEmitterTypes.GetSize(); ++i)
+        m_app.RemoveLocalEmitterType(static_cast<CEmitterType*>(e->m_arrEmitterTypes[i]));
+    e->m_arrEmitterTypes.RemoveAll();
+    delete e;
+    layer->m_arrEmitters.RemoveAt(m_stage.m_nCurEmitter);
+    m_host.ClearDragState();
+    m_stage.m_nCurDeflector = m_stage.m_nCurBlocker = m_stage.m_nCurForce = -1;
+    if (reselect)
+    {
+        m_stage.m_nCurEmitter = layer->m_arrEmitters.GetSize() >= 2 ? 0 : -1;
+        if (m_stage.m_nCurEmitter < 0 && layer->m_arrDeflectors.GetSize() > 0)
+            m_stage.m_nCurDeflector = 0;
+        else if (m_stage.m_nCurEmitter < 0 && layer->m_arrBlockers.GetSize() > 0)
+            m_stage.m_nCurBlocker = 0;
+    }
+    else if (refreshGraph)
+        m_host.InvalidateGraph();
+    RememberSelection(layer, m_stage);
+    layer->CheckUsesGetColorParticles();
+    if (reselect)
+    {
+        m_host.RebuildTree();
+        m_host.SelectLayer(m_stage.m_nCurLayer, -1);
+    }
+}

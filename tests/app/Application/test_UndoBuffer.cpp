@@ -1,0 +1,395 @@
+// The snapshot undo buffer over a scene without windows: the step rules, the depth bound,
+// abandon, both walks, and long random runs that must come back byte for byte.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CDeflector.h"
+#include "CEmitter.h"
+#include "CForce.h"
+#include "CKey.h"
+#include "CLayer.h"
+#include "CLvArchive.h"
+#include "CLvGlobal.h"
+#include "CStageModel.h"
+#include "CUndoBuffer.h"
+
+namespace {
+struct FakeHost : IUndoHost
+{
+    void RebuildTree() override { ++m_nRebuilds; }
+    void DoSelect() override { ++m_nSelects; }
+    void CheckCurrentOnlyStatus() override { ++m_nLayerChecks; }
+    void SetModified() override { ++m_nModified; }
+    void UpdateToolbarButtons() override { ++m_nToolbar; }
+    void RedrawStage() override { ++m_nRedraws; }
+    int m_nRebuilds = 0, m_nSelects = 0, m_nLayerChecks = 0, m_nModified = 0, m_nToolbar = 0, m_nRedraws = 0;
+};
+
+class UndoBufferTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (int l = 0; l < 2; ++l)
+        {
+            auto* layer = new CLayer;
+            layer->m_pApp = &m_app;
+            m_stage.m_layers.Add(layer);
+            for (int i = 0; i < 3; ++i)
+            {
+                auto* e = new CEmitter;
+                e->m_pLayer = layer;
+                e->AddKey(0, 10.0f * i, 5.0f * l);
+                layer->m_arrEmitters.Add(e);
+                auto* d = new CDeflector(10.0f * i, 20);
+                d->m_pLayer = layer;
+                layer->m_arrDeflectors.Add(d);
+            }
+            auto* f = new CForce(3, 4);
+            f->m_pLayer = layer;
+            layer->m_arrForces.Add(f);
+        }
+        m_stage.m_nCurLayer = 0;
+        // The scene as a project read leaves it: every object evaluated at the current frame.
+        for (int l = 0; l < 2; ++l)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                Emitter(l, i)->GotoFrame(0, 1, 1.0f);
+                Deflector(l, i)->GotoFrame(0);
+            }
+            static_cast<CForce*>(Layer(l)->m_arrForces[0])->GotoFrame(0);
+        }
+    }
+    void TearDown() override { m_app.ClearUndoArrays(); }
+
+    CLayer* Layer(int l) { return static_cast<CLayer*>(m_stage.m_layers[l]); }
+    CEmitter* Emitter(int l, int i) { return static_cast<CEmitter*>(Layer(l)->m_arrEmitters[i]); }
+    CDeflector* Deflector(int l, int i) { return static_cast<CDeflector*>(Layer(l)->m_arrDeflectors[i]); }
+
+    // The stored scene. The layers' remembered selections are left out: a walk selects what
+    // it puts back, as the user expects, so they follow the walk rather than the scene.
+    std::vector<uint8_t> SceneBytes()
+    {
+        CLvArchive ar;
+        ar.CreateMemory(1);
+        for (int l = 0; l < m_stage.m_layers.GetSize(); ++l)
+        {
+            CLayer* layer = Layer(l);
+            const int sel[4] = {layer->m_nSelEmitter, layer->m_nSelDeflector, layer->m_nSelBlocker, layer->m_nSelForce};
+            layer->m_nSelEmitter = layer->m_nSelDeflector = layer->m_nSelBlocker = layer->m_nSelForce = -1;
+            ar << static_cast<const CLvObject*>(layer);
+            layer->m_nSelEmitter = sel[0];
+            layer->m_nSelDeflector = sel[1];
+            layer->m_nSelBlocker = sel[2];
+            layer->m_nSelForce = sel[3];
+        }
+        return ar.GetMemoryData();
+    }
+
+    // Byte equality of the stored scene; a failure names the first byte that differs.
+    static std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+    {
+        size_t i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i])
+            ++i;
+        if (i == a.size() && i == b.size())
+            return "same";
+        return "differs at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + "/" +
+               std::to_string(b.size());
+    }
+
+    // The buffer's invariants: parallel arrays of one length, one copy per record of each
+    // kind, each kind's position counting its done records.
+    void CheckInvariants()
+    {
+        const int n = m_app.m_arrUndoAction.GetSize();
+        ASSERT_EQ(m_app.m_arrUndoObject.GetSize(), n);
+        ASSERT_EQ(m_app.m_arrUndoLayer.GetSize(), n);
+        ASSERT_EQ(m_app.m_arrUndoStepStart.GetSize(), n);
+        ASSERT_EQ(m_app.m_arrUndoNames.GetSize(), n);
+        ASSERT_GE(m_app.m_nUndoPos, -1);
+        ASSERT_LT(m_app.m_nUndoPos, n);
+        int count[5] = {}, done[5] = {};
+        for (int r = 0; r < n; ++r)
+        {
+            const int k = static_cast<int>(Lv_UndoKindOf(static_cast<int>(m_app.m_arrUndoAction[r])));
+            ++count[k];
+            if (r <= m_app.m_nUndoPos)
+                ++done[k];
+        }
+        const CLvObArray* copies[5] = {&m_app.m_arrUndoEmitters, &m_app.m_arrUndoDeflectors, &m_app.m_arrUndoBlockers,
+                                       &m_app.m_arrUndoForces, &m_app.m_arrUndoLayers};
+        const int pos[5] = {m_app.m_nUndoEmitterPos, m_app.m_nUndoDeflectorPos, m_app.m_nUndoBlockerPos,
+                            m_app.m_nUndoForcePos, m_app.m_nUndoLayerPos};
+        for (int k = 0; k < 5; ++k)
+        {
+            EXPECT_EQ(copies[k]->GetSize(), count[k]) << "kind " << k;
+            EXPECT_EQ(pos[k], done[k] - 1) << "kind " << k;
+        }
+    }
+
+    // A nudge of emitter i of the current layer as one before/after step.
+    void NudgeEmitter(int i, float dx, int stepStart = 1)
+    {
+        CEmitter* e = Emitter(m_stage.m_nCurLayer, i);
+        m_buf.SaveEmitterForUndo(e, kUndoEmitterBefore, i, stepStart, LvUndoNames::kNudgeEmitter);
+        static_cast<CKey*>(e->m_arrKeys[0])->m_fX += dx;
+        m_buf.SaveEmitterForUndo(e, kUndoEmitterAfter, i, stepStart, LvUndoNames::kNudgeEmitter);
+    }
+
+    void DeleteEmitterRecorded(int i, int stepStart = 1)
+    {
+        m_buf.SaveEmitterForUndo(Emitter(m_stage.m_nCurLayer, i), kUndoEmitterDeleted, i, stepStart,
+                                 LvUndoNames::kDeleteEmitter);
+        m_stage.m_nCurEmitter = i;
+        m_buf.DeleteEmitter(1, 1);
+    }
+
+    CLvGlobal m_app;
+    CStageModel m_stage;
+    FakeHost m_host;
+    CUndoBuffer m_buf{m_app, m_stage, m_host};
+};
+
+TEST_F(UndoBufferTest, ABeforeAfterStepMovesThePositionByTwoAndComesBackWhole)
+{
+    const auto start = SceneBytes();
+    NudgeEmitter(1, 7);
+    const auto end = SceneBytes();
+    EXPECT_EQ(m_app.m_nUndoPos, 1);
+    EXPECT_STREQ(m_buf.UndoText(), "Undo Nudge Emitter");
+    m_buf.Undo();
+    CheckInvariants();
+    EXPECT_EQ(m_app.m_nUndoPos, -1);
+    EXPECT_EQ(FirstDifference(SceneBytes(), start), "same");
+    EXPECT_STREQ(m_buf.RedoText(), "Redo Nudge Emitter");
+    m_buf.Redo();
+    CheckInvariants();
+    EXPECT_EQ(m_app.m_nUndoPos, 1);
+    EXPECT_EQ(FirstDifference(SceneBytes(), end), "same");
+    EXPECT_GT(m_host.m_nModified, 0);
+    EXPECT_GT(m_host.m_nRedraws, 0);
+}
+
+TEST_F(UndoBufferTest, ThreeEmittersNudgedTogetherComeBackWithOneUndo)
+{
+    const auto start = SceneBytes();
+    for (int i = 0; i < 3; ++i)
+        NudgeEmitter(i, 1, i == 0 ? 1 : 0);
+    EXPECT_EQ(m_buf.CountSteps(), 1);
+    m_buf.Undo();
+    EXPECT_EQ(m_app.m_nUndoPos, -1);
+    EXPECT_EQ(FirstDifference(SceneBytes(), start), "same");
+    m_buf.Redo();
+    EXPECT_EQ(m_app.m_nUndoPos, 5);
+    CheckInvariants();
+}
+
+TEST_F(UndoBufferTest, TheDepthDropsTheOldestWholeStepWithItsCopies)
+{
+    m_app.m_nUndoDepth = 5;
+    for (int s = 0; s < 5; ++s)
+        NudgeEmitter(s % 3, 1);
+    EXPECT_EQ(m_buf.CountSteps(), 5);
+    EXPECT_EQ(m_app.m_arrUndoEmitters.GetSize(), 10);
+    NudgeEmitter(0, 1);
+    CheckInvariants();
+    EXPECT_EQ(m_buf.CountSteps(), 5);
+    EXPECT_EQ(m_app.m_arrUndoEmitters.GetSize(), 10);
+    EXPECT_EQ(m_app.m_nUndoEmitterPos, 9);
+    EXPECT_EQ(m_app.m_arrUndoAction[0], static_cast<uint32_t>(kUndoEmitterBefore));
+
+    // A depth lowered in the preferences trims at the next record.
+    m_app.m_nUndoDepth = 2;
+    DeleteEmitterRecorded(0);
+    CheckInvariants();
+    EXPECT_EQ(m_buf.CountSteps(), 2);
+}
+
+TEST_F(UndoBufferTest, RecordingAfterUndoDropsTheRedoRecords)
+{
+    NudgeEmitter(0, 1);
+    NudgeEmitter(1, 1);
+    NudgeEmitter(2, 1);
+    m_buf.Undo();
+    m_buf.Undo();
+    EXPECT_TRUE(m_buf.CanRedo());
+    m_stage.m_nCurLayer = 0;
+    m_buf.SaveDeflectorForUndo(Deflector(0, 0), kUndoDeflectorDeleted, 0, 1, LvUndoNames::kDeleteDeflector);
+    CheckInvariants();
+    EXPECT_FALSE(m_buf.CanRedo());
+    EXPECT_EQ(m_app.m_arrUndoEmitters.GetSize(), 2);
+    EXPECT_EQ(m_buf.RecordCount(), 3);
+}
+
+TEST_F(UndoBufferTest, AMoveBetweenLayersGoesBackAndForth)
+{
+    const auto start = SceneBytes();
+    // Emitter 2 of layer 0 moves to the end of layer 1.
+    CEmitter* moving = Emitter(0, 2);
+    m_stage.m_nCurLayer = 1;
+    m_buf.SaveEmitterForUndo(moving, kUndoEmitterMoved, 3, 1, LvUndoNames::kMoveEmitterInHierarchy);
+    m_stage.m_nCurLayer = 0;
+    m_buf.SaveEmitterForUndo(moving, kUndoEmitterMoved, 2, 1, LvUndoNames::kMoveEmitterInHierarchy);
+    Layer(0)->m_arrEmitters.RemoveAt(2);
+    moving->m_pLayer = Layer(1);
+    Layer(1)->m_arrEmitters.Add(moving);
+    const auto end = SceneBytes();
+    EXPECT_EQ(m_buf.CountSteps(), 1);
+
+    m_buf.Undo();
+    CheckInvariants();
+    EXPECT_EQ(m_app.m_nUndoPos, -1);
+    EXPECT_EQ(Layer(0)->m_arrEmitters.GetSize(), 3);
+    EXPECT_EQ(Layer(1)->m_arrEmitters.GetSize(), 3);
+    EXPECT_EQ(FirstDifference(SceneBytes(), start), "same");
+    m_buf.Redo();
+    CheckInvariants();
+    EXPECT_EQ(FirstDifference(SceneBytes(), end), "same");
+}
+
+TEST_F(UndoBufferTest, TheSuperEmitterTripleIsOneStep)
+{
+    const auto start = SceneBytes();
+    CEmitter* super = Emitter(0, 0);
+    m_buf.SaveEmitterForUndo(super, kUndoSuperBefore, 0, 1, LvUndoNames::kAddToSuperEmitter);
+    m_buf.SaveEmitterForUndo(Emitter(0, 1), kUndoMovedIntoSuper, 1, 1, LvUndoNames::kAddToSuperEmitter);
+    m_stage.m_nCurEmitter = 1;
+    m_buf.DeleteEmitter(0, 0);
+    super->m_fAngle = 33;
+    m_buf.SaveEmitterForUndo(super, kUndoSuperAfter, 0, 1, LvUndoNames::kAddToSuperEmitter);
+    const auto end = SceneBytes();
+    EXPECT_EQ(m_buf.CountSteps(), 1);
+    m_buf.Undo();
+    CheckInvariants();
+    EXPECT_EQ(m_app.m_nUndoPos, -1);
+    EXPECT_EQ(FirstDifference(SceneBytes(), start), "same");
+    m_buf.Redo();
+    CheckInvariants();
+    EXPECT_EQ(FirstDifference(SceneBytes(), end), "same");
+}
+
+TEST_F(UndoBufferTest, AbandonRestoresRecordsNamesCopiesAndPosition)
+{
+    NudgeEmitter(0, 1);
+    const int pos = m_app.m_nUndoPos;
+    // A mixed step: a Move of emitters and deflectors together, then cancelled.
+    m_buf.SaveEmitterForUndo(Emitter(0, 1), kUndoEmitterBefore, 1, 1, LvUndoNames::kMoveEmitter);
+    m_buf.SaveDeflectorForUndo(Deflector(0, 1), kUndoDeflectorBefore, 1, 0, LvUndoNames::kMoveEmitter);
+    m_buf.SaveDeflectorForUndo(Deflector(0, 2), kUndoDeflectorBefore, 2, 0, LvUndoNames::kMoveEmitter);
+    m_buf.RemoveEmitterForUndo(); // the newest record is a deflector's: nothing happens
+    EXPECT_EQ(m_buf.RecordCount(), 5);
+    m_buf.RemoveDeflectorForUndo();
+    CheckInvariants();
+    EXPECT_EQ(m_buf.RecordCount(), 2);
+    EXPECT_EQ(m_app.m_nUndoPos, pos);
+    EXPECT_EQ(m_app.m_arrUndoEmitters.GetSize(), 2);
+    EXPECT_EQ(m_app.m_arrUndoDeflectors.GetSize(), 0);
+    EXPECT_STREQ(m_app.m_arrUndoNames[1], "Nudge Emitter");
+    m_app.ClearUndoArrays();
+    m_buf.RemoveForceForUndo(); // empty: nothing
+    CheckInvariants();
+}
+
+TEST_F(UndoBufferTest, AnEmitterAfterRecordRightAfterADeflectorRecordStoresNothing)
+{
+    m_buf.SaveDeflectorForUndo(Deflector(0, 0), kUndoDeflectorBefore, 0, 1, LvUndoNames::kMoveDeflector);
+    m_buf.SaveEmitterForUndo(Emitter(0, 0), kUndoEmitterAfter, 0, 1, LvUndoNames::kMoveEmitter);
+    EXPECT_EQ(m_buf.RecordCount(), 1);
+    EXPECT_EQ(m_app.m_arrUndoEmitters.GetSize(), 0);
+    CheckInvariants();
+}
+
+TEST_F(UndoBufferTest, ARecordNamingAMissingLayerOrObjectEmptiesTheBuffer)
+{
+    NudgeEmitter(2, 1);
+    delete static_cast<CLayer*>(m_stage.m_layers[1]);
+    m_stage.m_layers.RemoveAt(1);
+    m_app.m_arrUndoLayer[0] = 1; // the records now name the layer that went
+    m_app.m_arrUndoLayer[1] = 1;
+    m_buf.Undo();
+    EXPECT_EQ(m_buf.RecordCount(), 0);
+    CheckInvariants();
+    NudgeEmitter(1, 1);
+    m_app.m_arrUndoObject[0] = 99;
+    m_buf.Undo();
+    EXPECT_EQ(m_buf.RecordCount(), 0);
+    EXPECT_EQ(Layer(0)->m_arrEmitters.GetSize(), 3);
+}
+
+TEST_F(UndoBufferTest, LayerKeysComeBackAsOneStep)
+{
+    const auto start = SceneBytes();
+    m_buf.SaveLayerForUndo(Layer(0), kUndoLayerBefore, 0, LvUndoNames::kNudgeLayerOffset);
+    Layer(0)->AddKey2(0, 5, 5);
+    m_buf.SaveLayerForUndo(Layer(0), kUndoLayerAfter, 0, LvUndoNames::kNudgeLayerOffset);
+    const auto end = SceneBytes();
+    EXPECT_EQ(m_buf.CountSteps(), 1);
+    m_buf.Undo();
+    EXPECT_EQ(FirstDifference(SceneBytes(), start), "same");
+    m_buf.Redo();
+    EXPECT_EQ(FirstDifference(SceneBytes(), end), "same");
+    CheckInvariants();
+}
+
+TEST_F(UndoBufferTest, RandomEditsUndoneAndRedoneComeBackByteIdentical)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed)
+    {
+        m_app.ClearUndoArrays();
+        m_app.m_nUndoDepth = 200;
+        std::mt19937 rng(seed);
+        const auto start = SceneBytes();
+        for (int op = 0; op < 60; ++op)
+        {
+            m_stage.m_nCurLayer = static_cast<int>(rng() % 2);
+            CLayer* layer = Layer(m_stage.m_nCurLayer);
+            const int n = layer->m_arrEmitters.GetSize();
+            switch (rng() % 5)
+            {
+            case 0:
+                if (n > 0)
+                    NudgeEmitter(static_cast<int>(rng() % n), 1.0f + static_cast<float>(rng() % 5));
+                break;
+            case 1:
+                if (n > 1)
+                    DeleteEmitterRecorded(static_cast<int>(rng() % n));
+                break;
+            case 2: {
+                auto* e = new CEmitter;
+                e->AddKey(0, static_cast<float>(rng() % 300), 1);
+                const int at = static_cast<int>(rng() % (n + 1));
+                m_buf.AddEmitter(e, at, 1);
+                delete e;
+                m_buf.SaveEmitterForUndo(Emitter(m_stage.m_nCurLayer, at), kUndoEmitterAdded, at, 1,
+                                         LvUndoNames::kAddEmitter);
+                break;
+            }
+            case 3:
+                if (m_buf.CanUndo())
+                    m_buf.Undo();
+                break;
+            default:
+                if (m_buf.CanRedo())
+                    m_buf.Redo();
+                break;
+            }
+            CheckInvariants();
+        }
+        while (m_buf.CanRedo())
+            m_buf.Redo();
+        const auto end = SceneBytes();
+        while (m_buf.CanUndo())
+            m_buf.Undo();
+        ASSERT_EQ(FirstDifference(SceneBytes(), start), "same") << "seed " << seed;
+        while (m_buf.CanRedo())
+            m_buf.Redo();
+        ASSERT_EQ(FirstDifference(SceneBytes(), end), "same") << "seed " << seed;
+    }
+}
+} // namespace
