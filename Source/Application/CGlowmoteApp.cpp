@@ -6,6 +6,7 @@
 #include "CLibraryTable.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
+#include "CPrefsDlg.h"
 #include "CMessageDlg.h"
 #include "CPreviewView.h"
 #include "CScrollWheelAttachment.h"
@@ -98,6 +99,7 @@ void CGlowmoteApp::RegisterClasses()
     URegistrar::RegisterClass<CTreeTable>(CTreeTable::class_ID);
     URegistrar::RegisterClass<CLayerTable>(CLayerTable::class_ID);
     URegistrar::RegisterClass<CGraphView>(CGraphView::class_ID);
+    CPrefsDlg::RegisterClasses();
     Lv_RegisterAppLayouts();
     Lv_RegisterAppMenus();
 }
