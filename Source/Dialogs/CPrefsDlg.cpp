@@ -153,7 +153,7 @@ SPaneSpec GeneralPageLayout()
     } boxes[] = {{"chkc", "Curved motion keys"},    {"chdc", "Curved data keys"},
                  {"chsd", "Delete without asking"}, {"chsA", "Back to the select tool after adding"},
                  {"chAA", "One object per add"},    {"chse", "Objects while editing layer motion"},
-                 {"chex", "Append file extension"}, {"chsa", "Keep the stage selection"}};
+                 {"chex", "Append file extension"}, {"chsa", "Further option"}};
     int y = 244;
     for (const auto& box : boxes)
     {
