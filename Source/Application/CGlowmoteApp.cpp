@@ -1,27 +1,27 @@
 #include "CGlowmoteApp.h"
 
 #include "CGlowmoteDoc.h"
-#include "CGraphView.h"
-#include "CLayerTable.h"
 #include "CLibraryTable.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
-#include "CPrefsDlg.h"
 #include "CMessageDlg.h"
+#include "CPrefsDlg.h"
+#include "CProjectSettingsDlg.h"
 #include "CPreviewView.h"
 #include "CScrollWheelAttachment.h"
 #include "CSplashDlg.h"
-#include "CStageView.h"
-#include "CTreeTable.h"
 #include "Folders.h"
 #include "LMenu.h"
 #include "LTooltipAttachment.h"
 #include "LvAppLayouts.h"
 #include "LvAppMenus.h"
 #include "LvAppRules.h"
+#include "LvGraphClasses.h"
 #include "LvLibraryFolders.h"
+#include "LvPanelClasses.h"
 #include "LvPreferencesFile.h"
 #include "LvQuitSignals.h"
+#include "LvStageClasses.h"
 #include "UEventLoop.h"
 #include "UModifiers.h"
 #include "UReanimator.h"
@@ -93,15 +93,13 @@ void CGlowmoteApp::RegisterClasses()
     UToolkit::Initialize();
     URegistrar::RegisterClass<CMainFrame>(CMainFrame::class_ID);
     CMainFrame::RegisterLayout();
-    URegistrar::RegisterClass<CStageView>(CStageView::class_ID);
-    URegistrar::RegisterClass<CLibraryTable>(CLibraryTable::class_ID);
-    URegistrar::RegisterClass<CPreviewView>(CPreviewView::class_ID);
-    URegistrar::RegisterClass<CTreeTable>(CTreeTable::class_ID);
-    URegistrar::RegisterClass<CLayerTable>(CLayerTable::class_ID);
-    URegistrar::RegisterClass<CGraphView>(CGraphView::class_ID);
+    CProjectSettingsDlg::RegisterLayout();
     CPrefsDlg::RegisterClasses();
     Lv_RegisterAppLayouts();
     Lv_RegisterAppMenus();
+    Lv_RegisterStageClasses();
+    Lv_RegisterPanelClasses();
+    Lv_RegisterGraphClasses();
 }
 
 void CGlowmoteApp::Initialize()

@@ -400,14 +400,7 @@ bool SaveBeforeQuit()
         return false;
     }
     if (!bHadFile)
-    {
-        FSSpec spec;
-        PathToFSSpec(path, spec);
-        m_app.m_fsProject = spec;
-        m_app.m_bProjectHasFile = 1;
-        m_app.m_strProjectName =
-            Lv_ProjectNameFromFile(std::filesystem::path(path).filename().string()).c_str();
-    }
+        Lv_AdoptProjectFile(m_app, path);
     return true;
 }
 } // namespace

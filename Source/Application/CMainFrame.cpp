@@ -264,9 +264,7 @@ void CMainFrame::NewProject()
 {
     m_app.m_pDoc->OnNewDocument();
     m_app.m_pDoc->SetModifiedFlag(0);
-    m_app.m_bProjectHasFile = 0;
-    m_app.m_fsProject = FSSpec();
-    m_app.m_strProjectName = "untitled";
+    Lv_ForgetProjectFile(m_app);
     ProjectShown(*this);
 }
 
@@ -281,12 +279,7 @@ bool CMainFrame::LoadProject(const std::string& path)
         doc.SetModifiedFlag(0);
         if (bRead)
         {
-            FSSpec spec;
-            PathToFSSpec(path, spec);
-            m_app.m_fsProject = spec;
-            m_app.m_bProjectHasFile = 1;
-            m_app.m_strProjectName =
-                Lv_ProjectNameFromFile(std::filesystem::path(path).filename().string()).c_str();
+            Lv_AdoptProjectFile(m_app, path);
         }
         else
         {
@@ -300,9 +293,7 @@ bool CMainFrame::LoadProject(const std::string& path)
                                   .c_str(),
                               0);
             doc.DeleteContents();
-            m_app.m_fsProject = FSSpec();
-            m_app.m_bProjectHasFile = 0;
-            m_app.m_strProjectName = "untitled";
+            Lv_ForgetProjectFile(m_app);
         }
     }
     ProjectShown(*this);

@@ -3,6 +3,7 @@
 #include "CLvArchiveException.h"
 #include "CLvGlobal.h"
 #include "CLvStringArray.h"
+#include "PathForms.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 std::string Lv_ArchiveFailureText(int cause)
 {
@@ -113,6 +115,22 @@ std::string Lv_ProjectNameFromFile(const std::string& fileName)
     if (n >= 4 && fileName[n - 4] == '.')
         return fileName.substr(0, n - 4);
     return fileName;
+}
+
+void Lv_AdoptProjectFile(CLvGlobal& g, const std::string& path)
+{
+    FSSpec spec;
+    PathToFSSpec(path, spec);
+    g.m_fsProject = spec;
+    g.m_bProjectHasFile = 1;
+    g.m_strProjectName = Lv_ProjectNameFromFile(std::filesystem::path(path).filename().string()).c_str();
+}
+
+void Lv_ForgetProjectFile(CLvGlobal& g)
+{
+    g.m_fsProject = FSSpec();
+    g.m_bProjectHasFile = 0;
+    g.m_strProjectName = "untitled";
 }
 
 double Lv_AbsoluteTimeNow()

@@ -31,6 +31,11 @@ std::vector<std::string> Lv_PruneRecentFiles(CLvStringArray& recent);
 // from the end is '.'; a name under four characters is kept whole.
 std::string Lv_ProjectNameFromFile(const std::string& fileName);
 
+// The project now belongs to the file at path (loaded from it or saved to it): its location,
+// the has-file mark and the project name from the file name. Forget makes it "untitled".
+void Lv_AdoptProjectFile(CLvGlobal& g, const std::string& path);
+void Lv_ForgetProjectFile(CLvGlobal& g);
+
 // Absolute time: seconds since 2001-01-01 00:00:00 UTC, the epoch the preferences keep the
 // last update check in.
 constexpr double kLvAbsoluteTimeEpoch = 978307200.0; // 2001-01-01 in Unix seconds

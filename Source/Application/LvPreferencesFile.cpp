@@ -240,7 +240,6 @@ void LvApplyPreferenceDefaults(CLvGlobal& app)
 
 void LvReadPreferences(CLvGlobal& app, CLvArchive& ar)
 {
-  app.m_bWinPosValid = 1;
   int version = 0;
   app.m_nDefStageWidth = ReadInt(ar);
   if (app.m_nDefStageWidth <= kPrefsFormatVersion) {
@@ -261,8 +260,12 @@ void LvReadPreferences(CLvGlobal& app, CLvArchive& ar)
     *b = ReadByte(ar);
   app.m_strLibraryName = ReadText(ar);
   app.m_strLibraryFolder = ReadPath(ar);
+  int winPos[9] = {};
   for (int i : WINPOS_FILE_ORDER)
-    app.m_nWinPos[i] = ReadInt(ar);
+    winPos[i] = ReadInt(ar);
+  // The window goes where the file says only when the file said it whole.
+  std::copy(std::begin(winPos), std::end(winPos), app.m_nWinPos);
+  app.m_bWinPosValid = 1;
   app.m_bSoftwareGL = ReadByte(ar);
   for (int* v : {&app.m_nDefFpsHundredths, &app.m_nDefOverlayRed, &app.m_nDefOverlayGreen, &app.m_nDefOverlayBlue,
                  &app.m_nDefSafeRed, &app.m_nDefSafeGreen, &app.m_nDefSafeBlue, &app.m_nDefLength,

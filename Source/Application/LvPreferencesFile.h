@@ -23,7 +23,7 @@ std::string LvPreferencesPath();
 
 struct SPrefsLoadResult
 {
-  bool bFileRead = false;   // a file was there and opened (m_bWinPosValid)
+  bool bFileRead = false;   // a file was there and opened
   bool bSetAside = false;   // it was damaged and renamed "Lumivorax3.prefs.bad"
   std::string strMessage;   // the one message for the user; empty for none
 };

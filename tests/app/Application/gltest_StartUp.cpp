@@ -28,6 +28,7 @@
 #include "LMenu.h"
 #include "LvAppLayouts.h"
 #include "LvAppMenus.h"
+#include "LvAppRules.h"
 #include "LvQuitSignals.h"
 #include "LvPreferencesFile.h"
 #include "UInternetConfig2.h"
@@ -512,4 +513,27 @@ TEST_F(AppCommands, QuitSignalWaitsForLongWorkToEnd)
     std::raise(SIGINT);
     EXPECT_TRUE(WaitUntil([&] { return quits == 2; }, 3000));
     LvRemoveQuitSignals();
+}
+
+TEST_F(AppStartUp, DueUpdateCheckRunsAfterTheSplash)
+{
+    struct
+    {
+        double ago;
+        int autoUpdate;
+        int checks;
+    } const CASES[] = {{5 * 86400.0 + 60, 1, 1}, {5 * 86400.0 - 60, 1, 0}, {30 * 86400.0, 0, 0}};
+    for (const auto& c : CASES)
+    {
+        CGlowmoteApp app;
+        app.SetEndRun([] {});
+        m_app.m_nUpdateDays = 5;
+        m_app.m_bAutoUpdate = c.autoUpdate;
+        m_app.m_tLastCheck = Lv_AbsoluteTimeNow() - c.ago;
+        StModalScript script;
+        StFakeTicks ticks(10.0);
+        app.StartUp();
+        ASSERT_NE(app.m_pMainWindow, nullptr);
+        EXPECT_EQ(app.m_pMainWindow->m_nUpdateChecks, c.checks) << c.ago;
+    }
 }

@@ -284,6 +284,7 @@ TEST_F(PreferencesFile, DamagedFilesKeepWhatWasReadAndAreSetAside)
      [&](const CLvGlobal& app) {
        EXPECT_EQ(app.m_nDefStageWidth, 640);
        EXPECT_EQ(Str(app.m_strLibraryName), "Default.lv3");
+       EXPECT_EQ(app.m_bWinPosValid, 0) << "no window position was read";
      }},
     {"inside the library name", offsetOf("Mine.lv3") + 3,
      [&](const CLvGlobal& app) {
@@ -296,6 +297,8 @@ TEST_F(PreferencesFile, DamagedFilesKeepWhatWasReadAndAreSetAside)
     {"in the layouts", offsetOf("Layout6") + 2,
      [&](const CLvGlobal& app) {
        EXPECT_EQ(Str(app.m_strLibraryName), "Mine.lv3");
+       EXPECT_EQ(app.m_bWinPosValid, 1);
+       EXPECT_EQ(app.m_nWinPos[8], 18);
        EXPECT_EQ(List(app.m_arrStageSizes), (std::vector<std::string>{"100 x 50", "7 x 7"}));
        EXPECT_EQ(Str(app.m_arrLayoutNames.GetAt(0)), "Basic Layout") << "six layouts read are not a list";
        EXPECT_EQ(app.m_bAppendExtension, 1);

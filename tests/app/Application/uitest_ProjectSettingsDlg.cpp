@@ -357,3 +357,14 @@ TEST_F(ProjectSettingsDlg, SettingsFilesThatFailAreReportedOnce)
   ASSERT_NE(chooser, shown.end());
   EXPECT_EQ(chooser->strTitle, "Select A Project Settings File");
 }
+
+TEST_F(ProjectSettingsDlg, AnEntryOfAnotherFormSetsNoSize)
+{
+  m_app.m_arrStageSizes.Add(CLvString("PAL wide"));
+  Run({[&](LDialogBox& d) {
+    PickRow(d, "lbsz", RowOf(d, "lbsz", "PAL wide"));
+    EXPECT_EQ(Field(d, "wdtx")->GetText(), "640");
+    EXPECT_EQ(Field(d, "httx")->GetText(), "480");
+  }});
+  EXPECT_EQ(std::pair(stage.m_model.m_nStageWidth, stage.m_model.m_nStageHeight), std::pair(640, 480));
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the pane classes of the graph editor's folder.
+void Lv_RegisterGraphClasses();

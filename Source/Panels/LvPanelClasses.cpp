@@ -1,0 +1,15 @@
+#include "LvPanelClasses.h"
+
+#include "CLayerTable.h"
+#include "CLibraryTable.h"
+#include "CPreviewView.h"
+#include "CTreeTable.h"
+#include "URegistrar.h"
+
+void Lv_RegisterPanelClasses()
+{
+    URegistrar::RegisterClass<CLibraryTable>(CLibraryTable::class_ID);
+    URegistrar::RegisterClass<CPreviewView>(CPreviewView::class_ID);
+    URegistrar::RegisterClass<CTreeTable>(CTreeTable::class_ID);
+    URegistrar::RegisterClass<CLayerTable>(CLayerTable::class_ID);
+}

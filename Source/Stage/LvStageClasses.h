@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the pane classes of the stage folder.
+void Lv_RegisterStageClasses();
