@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 
 #include <QAction>
 #include <QClipboard>
@@ -45,18 +44,6 @@ QImage Picture(LDialogBox& d)
     EXPECT_TRUE(QTest::qWaitForWindowExposed(d.GetWidget()));
     QTest::qWait(200);
     return d.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-void SavePicture(const QImage& shot, const char* name)
-{
-    const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
-    const QString path = QString::fromUtf8(dir != nullptr ? dir : ".") + "/" + name;
-    ASSERT_TRUE(shot.save(path)) << path.toStdString();
-    std::set<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 2)
-        for (int x = 0; x < shot.width(); x += 2)
-            colours.insert(shot.pixel(x, y) & 0xFFFFFF);
-    EXPECT_GT(colours.size(), 20u) << "see " << path.toStdString();
 }
 
 // The menu bar's "Preferences..." item, as a person chooses it.
@@ -147,8 +134,8 @@ TEST_F(PrefsScenario, ChangedPreferencesReachNewProjectsTheRecentMenuAndTheNextS
         ASSERT_TRUE(ChoosePreferences(m_pApp->m_pMenuBar));
         EXPECT_EQ(UModalScript::PendingAnswers(), 0u);
     }
-    SavePicture(general, "prefs_general.png");
-    SavePicture(openGL, "prefs_opengl.png");
+    SaveDialogPicture(general, "prefs_general.png");
+    SaveDialogPicture(openGL, "prefs_opengl.png");
 
     // The report of the stage's context; the copy is its first 4095 bytes at most.
     EXPECT_NE(report.find("Version: "), std::string::npos) << report;

@@ -82,14 +82,7 @@ struct PrefsDlg : ::testing::Test
         EXPECT_FALSE(gFocusLocked);
     }
 
-    std::vector<std::string> Messages() const
-    {
-        std::vector<std::string> out;
-        for (const SShownDialog& shown : UModalScript::Shown())
-            if (shown.nResID == kMessageDialogID)
-                out.push_back(shown.mapTexts.at(LvFourCC("mesg")));
-        return out;
-    }
+    static std::vector<std::string> Messages() { return MessageBoxTexts(); }
 
     CAppTestState state;
     StModalScript script;
