@@ -5,6 +5,7 @@
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
+#include "CPrefsDlg.h"
 #include "CProjectSettingsDlg.h"
 #include "CPreviewView.h"
 #include "CScrollWheelAttachment.h"
@@ -93,6 +94,7 @@ void CGlowmoteApp::RegisterClasses()
     URegistrar::RegisterClass<CMainFrame>(CMainFrame::class_ID);
     CMainFrame::RegisterLayout();
     CProjectSettingsDlg::RegisterLayout();
+    CPrefsDlg::RegisterClasses();
     Lv_RegisterAppLayouts();
     Lv_RegisterAppMenus();
     Lv_RegisterStageClasses();

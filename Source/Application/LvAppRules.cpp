@@ -226,10 +226,11 @@ bool Lv_ApplyPrefsDialog(const SPrefsDialogValues& v, CLvGlobal& g)
     int* const safe[3] = {&g.m_nDefSafeRed, &g.m_nDefSafeGreen, &g.m_nDefSafeBlue};
     for (int i = 0; i < 3; ++i)
     {
-        // The page shows a stored component c as c x 255.
-        *bg[i] = v.arrBg[i] / 255;
-        *overlay[i] = v.arrOverlay[i] / 255;
-        *safe[i] = v.arrSafe[i] / 255;
+        // The page shows a stored component c as c x 255; a picked colour uses the whole
+        // 16-bit range (white is 65535), which would otherwise store 257.
+        *bg[i] = std::clamp(v.arrBg[i] / 255, 0, 255);
+        *overlay[i] = std::clamp(v.arrOverlay[i] / 255, 0, 255);
+        *safe[i] = std::clamp(v.arrSafe[i] / 255, 0, 255);
     }
     g.m_nUpdateDays = v.nUpdateDays;
     g.m_bAutoUpdate = v.bAutoUpdate != 0;

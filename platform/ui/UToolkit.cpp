@@ -9,6 +9,7 @@
 #include "CSplashDlg.h"
 #include "GLView.h"
 #include "LControls.h"
+#include "LMultiPanelView.h"
 #include "LDialogBox.h"
 #include "LInternetButton.h"
 #include "LToolbarButton.h"
@@ -133,6 +134,7 @@ void UToolkit::Initialize()
   URegistrar::RegisterClass<LLittleArrows>(LvFourCC("larr"));
   URegistrar::RegisterClass<LTabsControl>(LvFourCC("tabs"));
   URegistrar::RegisterClass<LColorSwatch>(LvFourCC("cswc"));
+  URegistrar::RegisterClass<LMultiPanelView>(LMultiPanelView::class_ID);
   URegistrar::RegisterClass<LStaticText>(LvFourCC("stxt"));
   URegistrar::RegisterClass<LPicture>(LvFourCC("pict"));
   URegistrar::RegisterClass<LButton>(LvFourCC("butn"));

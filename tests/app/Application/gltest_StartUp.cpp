@@ -384,8 +384,9 @@ TEST_F(AppCommands, MenusOfferOnlyWhatIsBuilt)
     EXPECT_TRUE(LCommander::ProcessCommandStatus(CGlowmoteApp::kCmdQuit).bEnabled);
     EXPECT_TRUE(MenuStatus("help").bEnabled);
     EXPECT_TRUE(MenuStatus("cont").bEnabled);
+    EXPECT_TRUE(MenuStatus("pref").bEnabled);
     // Handed to a main window that cannot do them yet, or waiting for their dialog.
-    for (const char* code : {"save", "open", "sava", "undo", "nudL", "plaY", "chUP", "RF0A", "pref", "lly3"})
+    for (const char* code : {"save", "open", "sava", "undo", "nudL", "plaY", "chUP", "RF0A", "lly3"})
         EXPECT_FALSE(
             LCommander::ProcessCommandStatus(static_cast<CommandT>(LvFourCCFromString(code))).bEnabled)
             << code;

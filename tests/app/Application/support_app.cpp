@@ -1,15 +1,22 @@
 #include "support_app.h"
 
 #include <clocale>
+#include <cstdlib>
+#include <set>
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 
 #include "CGlowmoteApp.h"
 #include "CLumivoraHostServices.h"
 #include "CLvGlobal.h"
+#include "CMessageDlg.h"
 #include "Folders.h"
 #include "LvRegisterCoreClasses.h"
 #include "LvTestFolders.h"
+#include "UModalScript.h"
 #include "UTickClock.h"
 #include "UToolkit.h"
 
@@ -83,4 +90,26 @@ StFakeTicks::StFakeTicks(double step) : m_fStep(step)
 StFakeTicks::~StFakeTicks()
 {
     UTickClock::SetSource({});
+}
+
+std::vector<std::string> MessageBoxTexts()
+{
+    std::vector<std::string> out;
+    for (const SShownDialog& shown : UModalScript::Shown())
+        if (shown.nResID == kMessageDialogID)
+            out.push_back(shown.mapTexts.count(LvFourCC("mesg")) ? shown.mapTexts.at(LvFourCC("mesg"))
+                                                                 : std::string());
+    return out;
+}
+
+void SaveDialogPicture(const QImage& shot, const char* fileName)
+{
+    const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
+    const QString path = QString::fromUtf8(dir != nullptr ? dir : ".") + "/" + fileName;
+    ASSERT_TRUE(shot.save(path)) << path.toStdString();
+    std::set<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            colours.insert(shot.pixel(x, y) & 0xFFFFFF);
+    EXPECT_GT(colours.size(), 20u) << "see " << path.toStdString();
 }

@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+class QImage;
 
 class StTempXdgHome;
 
@@ -44,3 +47,10 @@ private:
     double m_fNow = 1000.0;
     double m_fStep;
 };
+
+// The texts of the message boxes a modal script showed, in order.
+std::vector<std::string> MessageBoxTexts();
+
+// Saves a picture of a dialog into $LV_UI_SCREENSHOT_DIR (or the working folder) and checks
+// that it shows more than a blank: over 20 colours.
+void SaveDialogPicture(const QImage& shot, const char* fileName);

@@ -240,7 +240,7 @@ TEST_F(PrefsWriteBack, CopiesClampsAndTrimsTheRecentList)
     EXPECT_EQ(m_app.m_bDefFields, 1);
     EXPECT_EQ(m_app.m_bDefUpperFirst, 1);
     EXPECT_EQ(m_app.m_nDefBgRed, 200);
-    EXPECT_EQ(m_app.m_nDefBgGreen, 257);
+    EXPECT_EQ(m_app.m_nDefBgGreen, 255); // a picked white (65535) stays within 0..255
     EXPECT_EQ(m_app.m_bSoftwareGL, 1);
     EXPECT_EQ(m_app.m_bAutoUpdate, 1);
 
