@@ -182,6 +182,7 @@ void CMainFrame::FinishCreateSelf()
     mainWindow = this;
     if (CLvGlobal::Exists())
         m_app.m_pMainFrame = this;
+    ApplyWindowPlacement();
 }
 
 CPreviewView* CMainFrame::GetPreview() const
