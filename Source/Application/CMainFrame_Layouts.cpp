@@ -68,6 +68,32 @@ void MoveDown(CPaneDivider* d, int dv)
         d->MoveBy(0, dv, true);
 }
 
+// The panes have no bindings to their column: a divider across the window resizes the
+// columns, one inside a column its two panes, and what they hold is fitted to them here.
+void FitToSuper(LPane* pane, int width, int height)
+{
+    if (pane->GetFrameSize() != QSize(width, height))
+        pane->ResizeFrameTo(width, height, true);
+}
+
+void FitColumns(CMainFrame& frame)
+{
+    for (PaneIDT columnID : {kPaneLeftColumn, kPaneMiddleColumn, kPaneRightColumn})
+    {
+        auto* column = dynamic_cast<LView*>(frame.FindPaneByID(columnID));
+        if (column == nullptr)
+            continue;
+        const int width = column->GetFrameSize().width();
+        for (LPane* pane : column->GetSubPanes())
+        {
+            FitToSuper(pane, width, pane->GetFrameSize().height());
+            if (auto* holder = dynamic_cast<LView*>(pane))
+                for (LPane* inner : holder->GetSubPanes())
+                    FitToSuper(inner, width, pane->GetFrameSize().height());
+        }
+    }
+}
+
 // Windows are placed only where the platform lets a program place them.
 bool PlatformPlacesWindows()
 {
@@ -100,6 +126,7 @@ void CMainFrame::LoadLayout(int n)
         MoveAcross(d.pVer1, Lv_LayoutMove(target->nVer1, now.nVer1, size.width()));
         MoveAcross(d.pVer2, Lv_LayoutMove(target->nVer2, now.nVer2, size.width()));
     }
+    FitColumns(*this);
 }
 
 void CMainFrame::SaveLayout(int n)
@@ -155,6 +182,7 @@ void CMainFrame::ApplyWindowPlacement()
     MoveDown(d.pMiddleTop, pos[6]);
     MoveAcross(d.pVer2, pos[7]);
     MoveDown(d.pRightTop, pos[8]);
+    FitColumns(*this);
 }
 
 void CMainFrame::AddRecentFile(const std::string& path, bool bAdd)

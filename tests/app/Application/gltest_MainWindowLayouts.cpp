@@ -92,9 +92,16 @@ TEST_F(MainWindowLayouts, LayoutTwoThenZeroMoveTheDividers)
     EXPECT_NEAR(Place(mainWindow, kDividerLeft).x(), (size.width() + 1) * 160 / 1000, 2);
     EXPECT_NEAR(Place(mainWindow, kDividerRight).x(), (size.width() + 1) * 810 / 1000, 2);
     EXPECT_NEAR(Place(mainWindow, kDividerMiddleColumn).y(), (size.height() + 1) * 664 / 1000, 2);
+    // What a column holds is fitted to it.
+    mainWindow->LoadLayout(3);
+    for (auto [column, inner] : {std::pair{kPaneLeftColumn, kPaneLayers}, std::pair{kPaneLeftColumn, kPaneHierarchy},
+                                 std::pair{kPaneMiddleColumn, kPaneStage}, std::pair{kPaneMiddleColumn, kPaneGraph},
+                                 std::pair{kPaneRightColumn, kPaneLibrary}})
+        EXPECT_EQ(mainWindow->FindPaneByID(inner)->GetFrameSize().width(),
+                  mainWindow->FindPaneByID(column)->GetFrameSize().width())
+            << LvFourCCToString(inner);
     if (const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR"))
     {
-        mainWindow->LoadLayout(3);
         QTest::qWait(300);
         mainWindow->GetWidget()->window()->grab().save(
             QString::fromStdString(std::string(dir) + "/lumivora_layout3.png"));
