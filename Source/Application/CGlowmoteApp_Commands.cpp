@@ -373,10 +373,7 @@ void CGlowmoteApp::ShowAboutBox()
         mainWindow->GetPreview()->StartAnimating();
 }
 
-namespace
-{
-// Saves the project before the quit; false when it was not saved and the quit must stop.
-bool SaveBeforeQuit()
+bool LvSaveProjectBeforeLeaving()
 {
     CGlowmoteDoc& doc = *m_app.m_pDoc;
     std::string path;
@@ -403,7 +400,6 @@ bool SaveBeforeQuit()
         Lv_AdoptProjectFile(m_app, path);
     return true;
 }
-} // namespace
 
 bool CGlowmoteApp::DoQuit(long saveOption)
 {
@@ -419,7 +415,7 @@ bool CGlowmoteApp::DoQuit(long saveOption)
         const int answer = saveOption == kQuitYes ? kSaveChangesSave : LvAskSaveChanges(name, kAppName, true);
         if (answer == kSaveChangesCancel)
             return false;
-        if (answer == kSaveChangesSave && !SaveBeforeQuit())
+        if (answer == kSaveChangesSave && !LvSaveProjectBeforeLeaving())
             return false;
     }
     if (m_pMainWindow != nullptr)

@@ -74,6 +74,10 @@ public:
     void ApplyWindowPlacement();
     // With bAdd puts path into the recent files; either way the menu is made again.
     void AddRecentFile(const std::string& path, bool bAdd);
+    // Recent item command: asks about unsaved changes, then opens the entry the item shows.
+    void OpenRecent(CommandT command);
+    // The unsaved-changes question before the project is left; false when the user stays.
+    bool AskToLeaveProject();
     // The update check of the Help menu, run by start-up when it is due.
     void CheckForUpdates(bool bAutomatic);
     int m_nUpdateChecks = 0; // checks started (the update dialog comes with its own work)

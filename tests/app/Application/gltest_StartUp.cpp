@@ -386,11 +386,14 @@ TEST_F(AppCommands, MenusOfferOnlyWhatIsBuilt)
     EXPECT_TRUE(MenuStatus("help").bEnabled);
     EXPECT_TRUE(MenuStatus("cont").bEnabled);
     // Handed to a main window that cannot do them yet, or waiting for their dialog.
-    for (const char* code : {"save", "open", "sava", "undo", "nudL", "plaY", "chUP", "RF0A", "pref", "lly3"})
+    for (const char* code : {"save", "open", "sava", "undo", "nudL", "plaY", "chUP", "RF0A", "pref"})
         EXPECT_FALSE(
             LCommander::ProcessCommandStatus(static_cast<CommandT>(LvFourCCFromString(code))).bEnabled)
             << code;
     EXPECT_EQ(MenuStatus("lly0").strName, std::string(m_app.m_arrLayoutNames[0]));
+    // The layouts are built; a recent item exists only for an entry of the list.
+    EXPECT_TRUE(MenuStatus("lly3").bEnabled);
+    EXPECT_TRUE(MenuStatus("sly3").bEnabled);
     EXPECT_TRUE(MenuStatus("ovra").bUsesMark);
 
     m_app.m_bPlaying = 1;

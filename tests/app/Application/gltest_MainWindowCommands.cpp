@@ -1,0 +1,149 @@
+// The main window's project commands with the unsaved-changes question, the recent items and
+// the layout commands, on the real window after start-up.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CGlowmoteApp.h"
+#include "CGlowmoteDoc.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CMessageDlg.h"
+#include "CPaneDivider.h"
+#include "LFileDialogs.h"
+#include "LvAppMenus.h"
+#include "UModalScript.h"
+#include "UModifiers.h"
+#include "support_app.h"
+#include "support_qt.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+int DialogsShown(ResIDT resID)
+{
+    int n = 0;
+    for (const SShownDialog& d : UModalScript::Shown())
+        n += d.nResID == resID ? 1 : 0;
+    return n;
+}
+
+std::vector<std::string> Recent()
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < m_app.m_arrRecentFiles.GetSize(); ++i)
+        out.emplace_back(m_app.m_arrRecentFiles[i]);
+    return out;
+}
+
+class MainWindowCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pApp = std::make_unique<CGlowmoteApp>();
+        m_pApp->SetEndRun([] {});
+        m_pApp->Initialize();
+        {
+            StModalScript script;
+            StFakeTicks ticks(5.0);
+            m_pApp->StartUp();
+        }
+        ASSERT_NE(mainWindow, nullptr);
+        const std::string scratch = m_state.DataHome() + "/scratch";
+        fs::create_directories(scratch);
+        m_strScene = scratch + "/Scene.lp3";
+        m_strOther = scratch + "/Other.lp3";
+        ASSERT_TRUE(m_app.m_pDoc->Save(m_strScene));
+        ASSERT_TRUE(m_app.m_pDoc->Save(m_strOther));
+        m_app.m_arrRecentFiles.RemoveAll();
+        m_app.m_arrRecentFiles.Add(m_strScene.c_str());
+        m_app.m_arrRecentFiles.Add(m_strOther.c_str());
+        mainWindow->NewProject();
+        m_app.m_pDoc->SetModifiedFlag(1);
+    }
+    void TearDown() override { m_pApp.reset(); }
+
+    bool Obey(CommandT command) { return m_pApp->ObeyCommand(command, nullptr); }
+
+    CAppTestState m_state;
+    std::unique_ptr<CGlowmoteApp> m_pApp;
+    std::string m_strScene;
+    std::string m_strOther;
+};
+} // namespace
+
+TEST_F(MainWindowCommands, RecentItemAfterDontSaveOpensTheEntryShownAndMovesItFirst)
+{
+    StModalScript script;
+    UModalScript::PushClicks({kDontSaveButtonID}, kSaveChangesDialogID);
+    // Item 2 from the top shows the older entry, Scene.
+    EXPECT_TRUE(Obey(Lv_Cmd("RF0B")));
+    EXPECT_EQ(DialogsShown(kSaveChangesDialogID), 1);
+    EXPECT_EQ(mainWindow->GetTitle(), "Scene");
+    EXPECT_EQ(Recent(), (std::vector<std::string>{m_strOther, m_strScene}));
+    EXPECT_EQ(std::string(m_app.m_strFolder1), fs::path(m_strScene).parent_path().string());
+    EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
+}
+
+TEST_F(MainWindowCommands, SaveThenCancelInTheDesignatorStopsTheCommand)
+{
+    for (const char* code : {"RF0A", "new "})
+    {
+        StModalScript script;
+        UModalScript::PushClicks({LvFourCC("okay")}, kSaveChangesDialogID);
+        UModalScript::PushFileCancel();
+        Obey(static_cast<CommandT>(LvFourCCFromString(code)));
+        EXPECT_EQ(DialogsShown(kFileDesignatorResID), 1) << code;
+        EXPECT_EQ(mainWindow->GetTitle(), "untitled") << code;
+        EXPECT_EQ(m_app.m_pDoc->m_bModified, 1) << code << ": still the unsaved project";
+        EXPECT_EQ(Recent(), (std::vector<std::string>{m_strScene, m_strOther})) << code;
+    }
+}
+
+TEST_F(MainWindowCommands, CancelInTheQuestionKeepsTheProject)
+{
+    StModalScript script;
+    UModalScript::PushClicks({LvFourCC("canc")}, kSaveChangesDialogID);
+    Obey(Lv_Cmd("RF0A"));
+    EXPECT_EQ(m_app.m_pDoc->m_bModified, 1);
+    EXPECT_EQ(mainWindow->GetTitle(), "untitled");
+}
+
+TEST_F(MainWindowCommands, FailedLoadLeavesNoRecentChangeAndCodesBeyondTheListDoNothing)
+{
+    fs::remove(m_strOther);
+    {
+        StModalScript script;
+        UModalScript::PushClicks({kDontSaveButtonID}, kSaveChangesDialogID);
+        Obey(Lv_Cmd("RF0A")); // Other, now gone
+        EXPECT_EQ(mainWindow->GetTitle(), "untitled");
+        EXPECT_EQ(Recent(), (std::vector<std::string>{m_strScene, m_strOther}));
+    }
+    m_app.m_pDoc->SetModifiedFlag(1);
+    StModalScript script;
+    for (const char* code : {"RF0C", "RF0Q"})
+    {
+        EXPECT_FALSE(mainWindow->ObeysCommand(static_cast<CommandT>(LvFourCCFromString(code)))) << code;
+        mainWindow->ListenToMessage(static_cast<MessageT>(LvFourCCFromString(code)), nullptr);
+    }
+    EXPECT_EQ(DialogsShown(kSaveChangesDialogID), 0);
+    EXPECT_EQ(m_app.m_pDoc->m_bModified, 1);
+}
+
+TEST_F(MainWindowCommands, LayoutCommandsMoveTheDividers)
+{
+    const int before = mainWindow->FindPaneByID(kDividerLeft)->CalcPortFrameRect().x();
+    EXPECT_TRUE(Obey(Lv_Cmd("lly3")));
+    const int big = mainWindow->FindPaneByID(kDividerLeft)->CalcPortFrameRect().x();
+    EXPECT_GT(big, before + 100);
+    EXPECT_TRUE(Obey(Lv_Cmd("lly0")));
+    EXPECT_NEAR(mainWindow->FindPaneByID(kDividerLeft)->CalcPortFrameRect().x(), before, 2);
+    StModalScript script;
+    EXPECT_TRUE(Obey(Lv_Cmd("sly9")));
+    EXPECT_EQ(DialogsShown(kMessageDialogID), 1);
+}
