@@ -126,7 +126,3 @@ private:
     std::function<void()> m_endRun;
     bool m_bQuitting = false;
 };
-
-// Saves the project before the program or the project is left: into its file, or into one the
-// user names. False when it was not saved (a cancel, or a failure that has been reported).
-bool LvSaveProjectBeforeLeaving();

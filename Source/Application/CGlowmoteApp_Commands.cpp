@@ -373,7 +373,10 @@ void CGlowmoteApp::ShowAboutBox()
         mainWindow->GetPreview()->StartAnimating();
 }
 
-bool LvSaveProjectBeforeLeaving()
+namespace
+{
+// Saves the project before the quit; false when it was not saved and the quit must stop.
+bool SaveBeforeQuit()
 {
     CGlowmoteDoc& doc = *m_app.m_pDoc;
     std::string path;
@@ -400,6 +403,7 @@ bool LvSaveProjectBeforeLeaving()
         Lv_AdoptProjectFile(m_app, path);
     return true;
 }
+} // namespace
 
 bool CGlowmoteApp::DoQuit(long saveOption)
 {
@@ -415,7 +419,7 @@ bool CGlowmoteApp::DoQuit(long saveOption)
         const int answer = saveOption == kQuitYes ? kSaveChangesSave : LvAskSaveChanges(name, kAppName, true);
         if (answer == kSaveChangesCancel)
             return false;
-        if (answer == kSaveChangesSave && !LvSaveProjectBeforeLeaving())
+        if (answer == kSaveChangesSave && !SaveBeforeQuit())
             return false;
     }
     if (m_pMainWindow != nullptr)

@@ -74,6 +74,10 @@ public:
     void ApplyWindowPlacement();
     // With bAdd puts path into the recent files; either way the menu is made again.
     void AddRecentFile(const std::string& path, bool bAdd);
+    // 'open', 'save' and 'sava': each false when nothing was opened or saved.
+    bool OpenProject();
+    bool SaveProject();
+    bool SaveProjectAs();
     // Recent item command: asks about unsaved changes, then opens the entry the item shows.
     void OpenRecent(CommandT command);
     // The unsaved-changes question before the project is left; false when the user stays.

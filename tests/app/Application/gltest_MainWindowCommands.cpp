@@ -2,6 +2,7 @@
 // the layout commands, on the real window after start-up.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -86,7 +87,7 @@ TEST_F(MainWindowCommands, RecentItemAfterDontSaveOpensTheEntryShownAndMovesItFi
     EXPECT_EQ(DialogsShown(kSaveChangesDialogID), 1);
     EXPECT_EQ(mainWindow->GetTitle(), "Scene");
     EXPECT_EQ(Recent(), (std::vector<std::string>{m_strOther, m_strScene}));
-    EXPECT_EQ(std::string(m_app.m_strFolder1), fs::path(m_strScene).parent_path().string());
+    EXPECT_EQ(std::string(m_app.m_strFolder1), m_strScene);
     EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
 }
 
@@ -146,4 +147,56 @@ TEST_F(MainWindowCommands, LayoutCommandsMoveTheDividers)
     StModalScript script;
     EXPECT_TRUE(Obey(Lv_Cmd("sly9")));
     EXPECT_EQ(DialogsShown(kMessageDialogID), 1);
+}
+
+TEST_F(MainWindowCommands, SaveAsNamesTheProjectAddsTheExtensionAndJoinsTheRecentFiles)
+{
+    const std::string chosen = fs::path(m_strScene).parent_path().string() + "/Fresh";
+    StModalScript script;
+    UModalScript::PushFile(chosen);
+    EXPECT_TRUE(Obey(Lv_Cmd("save")));  // no file yet: save as
+    EXPECT_TRUE(fs::is_regular_file(chosen + ".lp3"));
+    EXPECT_FALSE(fs::exists(chosen));
+    EXPECT_EQ(mainWindow->GetTitle(), "Fresh");
+    EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
+    EXPECT_EQ(Recent().back(), chosen + ".lp3");
+    EXPECT_EQ(std::string(m_app.m_strFolder1), chosen + ".lp3");
+    // With a file, save writes to it without asking.
+    m_app.m_pDoc->SetModifiedFlag(1);
+    EXPECT_TRUE(Obey(Lv_Cmd("save")));
+    EXPECT_EQ(DialogsShown(kFileDesignatorResID), 1);
+    EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
+}
+
+TEST_F(MainWindowCommands, FailedSaveIsReportedKeepsTheModifiedMarkAndDropsTheCommand)
+{
+    StModalScript script;
+    UModalScript::PushClicks({LvFourCC("okay")}, kSaveChangesDialogID);
+    UModalScript::PushFile(m_state.DataHome() + "/no such folder/X.lp3");
+    Obey(Lv_Cmd("RF0A"));
+    EXPECT_EQ(DialogsShown(kMessageDialogID), 1);
+    EXPECT_EQ(m_app.m_pDoc->m_bModified, 1);
+    EXPECT_EQ(mainWindow->GetTitle(), "untitled") << "the recent file was not opened";
+}
+
+TEST_F(MainWindowCommands, OpenAddsTheFileOnlyWhenItWasRead)
+{
+    m_app.m_pDoc->SetModifiedFlag(0);
+    const std::string broken = fs::path(m_strScene).parent_path().string() + "/Broken.lp3";
+    {
+        std::FILE* f = std::fopen(broken.c_str(), "wb");
+        std::fputs("not a project", f);
+        std::fclose(f);
+    }
+    StModalScript script;
+    UModalScript::PushFile(broken);
+    EXPECT_FALSE(mainWindow->OpenProject());
+    EXPECT_EQ(Recent(), (std::vector<std::string>{m_strScene, m_strOther}));
+    UModalScript::PushFile(m_strScene);
+    EXPECT_TRUE(mainWindow->OpenProject());
+    EXPECT_EQ(Recent(), (std::vector<std::string>{m_strOther, m_strScene}));
+    EXPECT_EQ(mainWindow->GetTitle(), "Scene");
+    UModalScript::PushFileCancel();
+    EXPECT_FALSE(mainWindow->OpenProject());
+    EXPECT_EQ(mainWindow->GetTitle(), "Scene");
 }

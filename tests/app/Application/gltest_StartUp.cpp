@@ -386,7 +386,7 @@ TEST_F(AppCommands, MenusOfferOnlyWhatIsBuilt)
     EXPECT_TRUE(MenuStatus("help").bEnabled);
     EXPECT_TRUE(MenuStatus("cont").bEnabled);
     // Handed to a main window that cannot do them yet, or waiting for their dialog.
-    for (const char* code : {"save", "open", "sava", "undo", "nudL", "plaY", "chUP", "RF0A", "pref"})
+    for (const char* code : {"undo", "nudL", "plaY", "chUP", "RF0A", "pref"})
         EXPECT_FALSE(
             LCommander::ProcessCommandStatus(static_cast<CommandT>(LvFourCCFromString(code))).bEnabled)
             << code;
@@ -394,6 +394,9 @@ TEST_F(AppCommands, MenusOfferOnlyWhatIsBuilt)
     // The layouts are built; a recent item exists only for an entry of the list.
     EXPECT_TRUE(MenuStatus("lly3").bEnabled);
     EXPECT_TRUE(MenuStatus("sly3").bEnabled);
+    EXPECT_TRUE(MenuStatus("open").bEnabled);
+    EXPECT_TRUE(MenuStatus("save").bEnabled); // the project is modified
+    EXPECT_TRUE(MenuStatus("sava").bEnabled);
     EXPECT_TRUE(MenuStatus("ovra").bUsesMark);
 
     m_app.m_bPlaying = 1;
@@ -403,7 +406,7 @@ TEST_F(AppCommands, MenusOfferOnlyWhatIsBuilt)
 
     ASSERT_NE(m_pApp->m_pMenuBar, nullptr);
     EXPECT_TRUE(MenuItemEnabled(*m_pApp->m_pMenuBar, "File", "New Project"));
-    EXPECT_FALSE(MenuItemEnabled(*m_pApp->m_pMenuBar, "File", "Save"));
+    EXPECT_TRUE(MenuItemEnabled(*m_pApp->m_pMenuBar, "File", "Save"));
     EXPECT_FALSE(MenuItemEnabled(*m_pApp->m_pMenuBar, "Stage", "Play"));
 }
 
