@@ -25,35 +25,12 @@ namespace fs = std::filesystem;
 
 namespace
 {
-int DialogsShown(ResIDT resID)
-{
-    int n = 0;
-    for (const SShownDialog& d : UModalScript::Shown())
-        n += d.nResID == resID ? 1 : 0;
-    return n;
-}
-
-std::vector<std::string> Recent()
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < m_app.m_arrRecentFiles.GetSize(); ++i)
-        out.emplace_back(m_app.m_arrRecentFiles[i]);
-    return out;
-}
-
 class MainWindowCommands : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_pApp = std::make_unique<CGlowmoteApp>();
-        m_pApp->SetEndRun([] {});
-        m_pApp->Initialize();
-        {
-            StModalScript script;
-            StFakeTicks ticks(5.0);
-            m_pApp->StartUp();
-        }
+        m_pApp = LvStartedApp();
         ASSERT_NE(mainWindow, nullptr);
         const std::string scratch = m_state.DataHome() + "/scratch";
         fs::create_directories(scratch);
@@ -84,9 +61,9 @@ TEST_F(MainWindowCommands, RecentItemAfterDontSaveOpensTheEntryShownAndMovesItFi
     UModalScript::PushClicks({kDontSaveButtonID}, kSaveChangesDialogID);
     // Item 2 from the top shows the older entry, Scene.
     EXPECT_TRUE(Obey(Lv_Cmd("RF0B")));
-    EXPECT_EQ(DialogsShown(kSaveChangesDialogID), 1);
+    EXPECT_EQ(LvDialogsShown(kSaveChangesDialogID), 1);
     EXPECT_EQ(mainWindow->GetTitle(), "Scene");
-    EXPECT_EQ(Recent(), (std::vector<std::string>{m_strOther, m_strScene}));
+    EXPECT_EQ(LvEntries(m_app.m_arrRecentFiles), (std::vector<std::string>{m_strOther, m_strScene}));
     EXPECT_EQ(std::string(m_app.m_strFolder1), m_strScene);
     EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
 }
@@ -99,10 +76,10 @@ TEST_F(MainWindowCommands, SaveThenCancelInTheDesignatorStopsTheCommand)
         UModalScript::PushClicks({LvFourCC("okay")}, kSaveChangesDialogID);
         UModalScript::PushFileCancel();
         Obey(static_cast<CommandT>(LvFourCCFromString(code)));
-        EXPECT_EQ(DialogsShown(kFileDesignatorResID), 1) << code;
+        EXPECT_EQ(LvDialogsShown(kFileDesignatorResID), 1) << code;
         EXPECT_EQ(mainWindow->GetTitle(), "untitled") << code;
         EXPECT_EQ(m_app.m_pDoc->m_bModified, 1) << code << ": still the unsaved project";
-        EXPECT_EQ(Recent(), (std::vector<std::string>{m_strScene, m_strOther})) << code;
+        EXPECT_EQ(LvEntries(m_app.m_arrRecentFiles), (std::vector<std::string>{m_strScene, m_strOther})) << code;
     }
 }
 
@@ -123,7 +100,7 @@ TEST_F(MainWindowCommands, FailedLoadLeavesNoRecentChangeAndCodesBeyondTheListDo
         UModalScript::PushClicks({kDontSaveButtonID}, kSaveChangesDialogID);
         Obey(Lv_Cmd("RF0A")); // Other, now gone
         EXPECT_EQ(mainWindow->GetTitle(), "untitled");
-        EXPECT_EQ(Recent(), (std::vector<std::string>{m_strScene, m_strOther}));
+        EXPECT_EQ(LvEntries(m_app.m_arrRecentFiles), (std::vector<std::string>{m_strScene, m_strOther}));
     }
     m_app.m_pDoc->SetModifiedFlag(1);
     StModalScript script;
@@ -132,7 +109,7 @@ TEST_F(MainWindowCommands, FailedLoadLeavesNoRecentChangeAndCodesBeyondTheListDo
         EXPECT_FALSE(mainWindow->ObeysCommand(static_cast<CommandT>(LvFourCCFromString(code)))) << code;
         mainWindow->ListenToMessage(static_cast<MessageT>(LvFourCCFromString(code)), nullptr);
     }
-    EXPECT_EQ(DialogsShown(kSaveChangesDialogID), 0);
+    EXPECT_EQ(LvDialogsShown(kSaveChangesDialogID), 0);
     EXPECT_EQ(m_app.m_pDoc->m_bModified, 1);
 }
 
@@ -146,7 +123,7 @@ TEST_F(MainWindowCommands, LayoutCommandsMoveTheDividers)
     EXPECT_NEAR(mainWindow->FindPaneByID(kDividerLeft)->CalcPortFrameRect().x(), before, 2);
     StModalScript script;
     EXPECT_TRUE(Obey(Lv_Cmd("sly9")));
-    EXPECT_EQ(DialogsShown(kMessageDialogID), 1);
+    EXPECT_EQ(LvDialogsShown(kMessageDialogID), 1);
 }
 
 TEST_F(MainWindowCommands, SaveAsNamesTheProjectAddsTheExtensionAndJoinsTheRecentFiles)
@@ -159,12 +136,12 @@ TEST_F(MainWindowCommands, SaveAsNamesTheProjectAddsTheExtensionAndJoinsTheRecen
     EXPECT_FALSE(fs::exists(chosen));
     EXPECT_EQ(mainWindow->GetTitle(), "Fresh");
     EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
-    EXPECT_EQ(Recent().back(), chosen + ".lp3");
+    EXPECT_EQ(LvEntries(m_app.m_arrRecentFiles).back(), chosen + ".lp3");
     EXPECT_EQ(std::string(m_app.m_strFolder1), chosen + ".lp3");
     // With a file, save writes to it without asking.
     m_app.m_pDoc->SetModifiedFlag(1);
     EXPECT_TRUE(Obey(Lv_Cmd("save")));
-    EXPECT_EQ(DialogsShown(kFileDesignatorResID), 1);
+    EXPECT_EQ(LvDialogsShown(kFileDesignatorResID), 1);
     EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
 }
 
@@ -174,7 +151,7 @@ TEST_F(MainWindowCommands, FailedSaveIsReportedKeepsTheModifiedMarkAndDropsTheCo
     UModalScript::PushClicks({LvFourCC("okay")}, kSaveChangesDialogID);
     UModalScript::PushFile(m_state.DataHome() + "/no such folder/X.lp3");
     Obey(Lv_Cmd("RF0A"));
-    EXPECT_EQ(DialogsShown(kMessageDialogID), 1);
+    EXPECT_EQ(LvDialogsShown(kMessageDialogID), 1);
     EXPECT_EQ(m_app.m_pDoc->m_bModified, 1);
     EXPECT_EQ(mainWindow->GetTitle(), "untitled") << "the recent file was not opened";
 }
@@ -191,10 +168,10 @@ TEST_F(MainWindowCommands, OpenAddsTheFileOnlyWhenItWasRead)
     StModalScript script;
     UModalScript::PushFile(broken);
     EXPECT_FALSE(mainWindow->OpenProject());
-    EXPECT_EQ(Recent(), (std::vector<std::string>{m_strScene, m_strOther}));
+    EXPECT_EQ(LvEntries(m_app.m_arrRecentFiles), (std::vector<std::string>{m_strScene, m_strOther}));
     UModalScript::PushFile(m_strScene);
     EXPECT_TRUE(mainWindow->OpenProject());
-    EXPECT_EQ(Recent(), (std::vector<std::string>{m_strOther, m_strScene}));
+    EXPECT_EQ(LvEntries(m_app.m_arrRecentFiles), (std::vector<std::string>{m_strOther, m_strScene}));
     EXPECT_EQ(mainWindow->GetTitle(), "Scene");
     UModalScript::PushFileCancel();
     EXPECT_FALSE(mainWindow->OpenProject());

@@ -24,16 +24,6 @@
 
 namespace
 {
-std::vector<std::string> MessagesShown()
-{
-    std::vector<std::string> texts;
-    for (const SShownDialog& d : UModalScript::Shown())
-        if (d.nResID == kMessageDialogID)
-            texts.push_back(d.mapTexts.count(LvFourCC("mesg")) ? d.mapTexts.at(LvFourCC("mesg"))
-                                                               : std::string());
-    return texts;
-}
-
 const PaneIDT kDividers[] = {kDividerLeft, kDividerRight, kDividerLeftColumn, kDividerMiddleColumn,
                              kDividerRightColumn};
 
@@ -47,12 +37,7 @@ class MainWindowLayouts : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pApp = std::make_unique<CGlowmoteApp>();
-        m_pApp->SetEndRun([] {});
-        m_pApp->Initialize();
-        StModalScript script;
-        StFakeTicks ticks(5.0);
-        m_pApp->StartUp();
+        m_pApp = LvStartedApp();
         ASSERT_NE(mainWindow, nullptr);
     }
     void TearDown() override { m_pApp.reset(); }
@@ -79,7 +64,7 @@ TEST_F(MainWindowLayouts, SavedLayoutComesBackWithinAPixel)
         EXPECT_LE(std::abs(now.x() - saved[i].x()), 1) << LvFourCCToString(kDividers[i]);
         EXPECT_LE(std::abs(now.y() - saved[i].y()), 1) << LvFourCCToString(kDividers[i]);
     }
-    EXPECT_EQ(MessagesShown(), std::vector<std::string>{"Layout 'All Preview' updated."});
+    EXPECT_EQ(LvMessagesShown(), std::vector<std::string>{"Layout 'All Preview' updated."});
 }
 
 TEST_F(MainWindowLayouts, LayoutTwoThenZeroMoveTheDividers)
@@ -112,7 +97,7 @@ TEST_F(MainWindowLayouts, LayoutElevenIsSavedWithoutAMessage)
 {
     StModalScript script;
     mainWindow->SaveLayout(11);
-    EXPECT_TRUE(MessagesShown().empty());
+    EXPECT_TRUE(LvMessagesShown().empty());
     EXPECT_EQ(static_cast<int>(m_app.m_arrLayoutLeftWidth[11]),
               Place(mainWindow, kDividerLeft).x() * 1000 / (mainWindow->GetFrameSize().width() + 1));
 }

@@ -7,6 +7,9 @@
 #include "CGlowmoteApp.h"
 #include "CLumivoraHostServices.h"
 #include "CLvGlobal.h"
+#include "CLvStringArray.h"
+#include "CMessageDlg.h"
+#include "UModalScript.h"
 #include "Folders.h"
 #include "LvRegisterCoreClasses.h"
 #include "LvTestFolders.h"
@@ -83,4 +86,41 @@ StFakeTicks::StFakeTicks(double step) : m_fStep(step)
 StFakeTicks::~StFakeTicks()
 {
     UTickClock::SetSource({});
+}
+
+std::vector<std::string> LvEntries(const CLvStringArray& a)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < a.GetSize(); ++i)
+        out.emplace_back(a[i]);
+    return out;
+}
+
+std::vector<std::string> LvMessagesShown()
+{
+    std::vector<std::string> texts;
+    for (const SShownDialog& d : UModalScript::Shown())
+        if (d.nResID == kMessageDialogID)
+            texts.push_back(d.mapTexts.count(LvFourCC("mesg")) ? d.mapTexts.at(LvFourCC("mesg"))
+                                                               : std::string());
+    return texts;
+}
+
+int LvDialogsShown(ResIDT resID)
+{
+    int n = 0;
+    for (const SShownDialog& d : UModalScript::Shown())
+        n += d.nResID == resID ? 1 : 0;
+    return n;
+}
+
+std::unique_ptr<CGlowmoteApp> LvStartedApp()
+{
+    auto app = std::make_unique<CGlowmoteApp>();
+    app->SetEndRun([] {});
+    app->Initialize();
+    StModalScript script;
+    StFakeTicks ticks(5.0);
+    app->StartUp();
+    return app;
 }

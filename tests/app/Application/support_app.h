@@ -5,7 +5,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "LvUiTypes.h"
+
+class CGlowmoteApp;
+class CLvStringArray;
 class StTempXdgHome;
 
 // The global state object of one test, with the preferences and the user's data in
@@ -44,3 +49,15 @@ private:
     double m_fNow = 1000.0;
     double m_fStep;
 };
+
+// The entries of a string array, in order.
+std::vector<std::string> LvEntries(const CLvStringArray& a);
+
+// What the modal script recorded: the texts of the message boxes shown, and how many
+// dialogs of a layout were shown.
+std::vector<std::string> LvMessagesShown();
+int LvDialogsShown(ResIDT resID);
+
+// The application object made, initialised and started up with the splash cut short; for
+// tests that need the main window.
+std::unique_ptr<CGlowmoteApp> LvStartedApp();

@@ -9,17 +9,10 @@
 #include "CLvStringArray.h"
 #include "LvPreferencesFile.h"
 #include "LvWindowRules.h"
+#include "support_app.h"
 
 namespace
 {
-std::vector<std::string> Entries(const CLvStringArray& a)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < a.GetSize(); ++i)
-        out.emplace_back(a[i]);
-    return out;
-}
-
 void Fill(CLvStringArray& a, const std::vector<std::string>& entries)
 {
     for (const std::string& e : entries)
@@ -72,7 +65,7 @@ TEST(WindowRules_Recent, AddingKeepsTheListAsTheTableSays)
         CLvStringArray recent;
         Fill(recent, c.before);
         Lv_AddRecentEntry(recent, c.path, c.nMax);
-        EXPECT_EQ(Entries(recent), c.after) << c.what;
+        EXPECT_EQ(LvEntries(recent), c.after) << c.what;
     }
 }
 
