@@ -182,6 +182,7 @@ void CMainFrame::FinishCreateSelf()
     mainWindow = this;
     if (CLvGlobal::Exists())
         m_app.m_pMainFrame = this;
+    ApplyWindowPlacement();
 }
 
 CPreviewView* CMainFrame::GetPreview() const
@@ -205,16 +206,6 @@ CGraphView* CMainFrame::GetGraph() const
     return dynamic_cast<CGraphView*>(const_cast<CMainFrame*>(this)->FindPaneByID(kPaneGraph));
 }
 
-void CMainFrame::ListenToMessage(MessageT message, void*)
-{
-    if (message == static_cast<MessageT>(LvFourCC("new ")))
-        NewProject();
-}
-
-bool CMainFrame::ObeysCommand(CommandT command) const
-{
-    return command == static_cast<CommandT>(LvFourCC("new "));
-}
 
 void CMainFrame::FindCommandStatus(CommandT command, SCommandStatus& status)
 {

@@ -65,8 +65,23 @@ public:
     // A project file handed to the program from outside (its command line).
     bool DoFinderLoad(const std::string& path);
     void UpdateWindowTitle();
-    // Keeps the window's arrangement for the preferences; the layouts work fills it in.
-    void SaveWindowPositions() {}
+    // The five dividers as stored layout n, or stored from where they stand; SaveLayout
+    // reports layouts up to 10.
+    void LoadLayout(int n);
+    void SaveLayout(int n);
+    // The window's place, size and divider displacements into the preferences, and back.
+    void SaveWindowPositions();
+    void ApplyWindowPlacement();
+    // With bAdd puts path into the recent files; either way the menu is made again.
+    void AddRecentFile(const std::string& path, bool bAdd);
+    // 'open', 'save' and 'sava': each false when nothing was opened or saved.
+    bool OpenProject();
+    bool SaveProject();
+    bool SaveProjectAs();
+    // Recent item command: asks about unsaved changes, then opens the entry the item shows.
+    void OpenRecent(CommandT command);
+    // The unsaved-changes question before the project is left; false when the user stays.
+    bool AskToLeaveProject();
     // The update check of the Help menu, run by start-up when it is due.
     void CheckForUpdates(bool bAutomatic);
     int m_nUpdateChecks = 0; // checks started (the update dialog comes with its own work)

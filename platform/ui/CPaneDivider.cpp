@@ -57,6 +57,7 @@ bool CPaneDivider::IsHorizontal() const
 
 void CPaneDivider::FinishCreateSelf()
 {
+    m_ptHome = CalcPortFrameRect().topLeft();
     FindPanes();
     InstallCursor(IsHorizontal() ? kCursorResizeUpDown : kCursorResizeLeftRight);
 }

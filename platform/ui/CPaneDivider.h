@@ -32,6 +32,9 @@ public:
     bool IsHorizontal() const;
     LPane* GetFirstPane() const { return mFirstPane; }
     LPane* GetSecondPane() const { return mSecondPane; }
+    // Where the divider stood in its window when the window was built; saved window
+    // placements keep how far each divider has moved from it.
+    QPoint GetHomeLocation() const { return m_ptHome; }
 
     void DrawSelf(QPainter& painter) override;
     void ClickSelf(const SMouseDownEvent& event) override;
@@ -61,6 +64,7 @@ private:
     LPane* mSecondPane = nullptr;
     std::int16_t mFirstMin;
     std::int16_t mSecondMin;
+    QPoint m_ptHome;
 
     bool m_bDragging = false;
     QPoint m_ptDown;

@@ -41,24 +41,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::vector<std::string> MessagesShown()
-{
-    std::vector<std::string> texts;
-    for (const SShownDialog& d : UModalScript::Shown())
-        if (d.nResID == kMessageDialogID)
-            texts.push_back(d.mapTexts.count(LvFourCC("mesg")) ? d.mapTexts.at(LvFourCC("mesg"))
-                                                               : std::string());
-    return texts;
-}
-
-int DialogsShown(ResIDT resID)
-{
-    int n = 0;
-    for (const SShownDialog& d : UModalScript::Shown())
-        n += d.nResID == resID ? 1 : 0;
-    return n;
-}
-
 class AppStartUp : public ::testing::Test
 {
 protected:
@@ -143,10 +125,10 @@ TEST_F(AppStartUp, DamagedLibraryIsReportedAndAnotherAskedFor)
     UModalScript::PushResult(kDialogOK, kMessageDialogID);
     UModalScript::PushFile(StarterLibraryPath());
     StartUpQuickly();
-    const std::vector<std::string> messages = MessagesShown();
+    const std::vector<std::string> messages = LvMessagesShown();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Broken.lv3"), std::string::npos) << messages[0];
-    EXPECT_EQ(DialogsShown(kFileChooserResID), 1);
+    EXPECT_EQ(LvDialogsShown(kFileChooserResID), 1);
     EXPECT_EQ(std::string(m_app.m_strLibraryName), "Starter.lv3");
     EXPECT_GT(LibraryRows(), 0);
     EXPECT_TRUE(mainWindow->IsVisible());
@@ -160,7 +142,7 @@ TEST_F(AppStartUp, NoLibraryGivenEndsStartUpBeforeTheWindowShows)
     StModalScript script;
     UModalScript::PushFileCancel();
     StartUpQuickly();
-    EXPECT_EQ(MessagesShown(),
+    EXPECT_EQ(LvMessagesShown(),
               (std::vector<std::string>{"Without an emitter library loaded, Lumivora cannot open."}));
     EXPECT_TRUE(m_pApp->IsQuitting());
     EXPECT_EQ(m_nEndRuns, 1);
@@ -185,7 +167,7 @@ TEST_F(AppStartUp, LoadProjectShowsTheDemoAndADamagedProjectLeavesUntitled)
         std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
     }
     EXPECT_FALSE(mainWindow->LoadProject(cut));
-    const std::vector<std::string> messages = MessagesShown();
+    const std::vector<std::string> messages = LvMessagesShown();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Cut.lp3"), std::string::npos) << messages[0];
     EXPECT_EQ(mainWindow->GetTitle(), "untitled");
@@ -225,8 +207,8 @@ TEST_F(AppQuit, SaveThenCancelInTheSaveDialogRunsOn)
     UModalScript::PushClicks({LvFourCC("okay")}, kSaveChangesDialogID);
     UModalScript::PushFileCancel();
     EXPECT_FALSE(m_pApp->DoQuit());
-    EXPECT_EQ(DialogsShown(kSaveChangesDialogID), 1);
-    EXPECT_EQ(DialogsShown(kFileDesignatorResID), 1);
+    EXPECT_EQ(LvDialogsShown(kSaveChangesDialogID), 1);
+    EXPECT_EQ(LvDialogsShown(kFileDesignatorResID), 1);
     EXPECT_EQ(m_nEndRuns, 0);
     EXPECT_FALSE(m_pApp->IsQuitting());
     EXPECT_EQ(m_app.m_pDoc->m_bModified, 1);
@@ -254,7 +236,7 @@ TEST_F(AppQuit, DontSaveQuitsAndWritesNoProject)
     StModalScript script;
     UModalScript::PushClicks({kDontSaveButtonID}, kSaveChangesDialogID);
     EXPECT_TRUE(m_pApp->DoQuit());
-    EXPECT_EQ(DialogsShown(kFileDesignatorResID), 0);
+    EXPECT_EQ(LvDialogsShown(kFileDesignatorResID), 0);
     EXPECT_EQ(m_nEndRuns, 1);
     EXPECT_TRUE(fs::is_regular_file(m_strPrefs));
 }
@@ -281,7 +263,7 @@ TEST_F(AppQuit, FailedSaveIsReportedAndStopsTheQuit)
     UModalScript::PushClicks({LvFourCC("okay")}, kSaveChangesDialogID);
     UModalScript::PushResult(kDialogOK, kMessageDialogID);
     EXPECT_FALSE(m_pApp->DoQuit());
-    const std::vector<std::string> messages = MessagesShown();
+    const std::vector<std::string> messages = LvMessagesShown();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Taken.lp3"), std::string::npos) << messages[0];
     EXPECT_EQ(m_app.m_pDoc->m_bModified, 1);
@@ -295,7 +277,7 @@ TEST_F(AppQuit, UnwritablePreferencesAreReportedOnceAndTheQuitGoesOn)
     fs::create_directories(m_strPrefs);
     StModalScript script;
     EXPECT_TRUE(m_pApp->DoQuit());
-    EXPECT_EQ(MessagesShown().size(), 1u);
+    EXPECT_EQ(LvMessagesShown().size(), 1u);
     EXPECT_EQ(m_nEndRuns, 1);
     EXPECT_TRUE(fs::is_directory(m_strPrefs));
 }
@@ -386,11 +368,17 @@ TEST_F(AppCommands, MenusOfferOnlyWhatIsBuilt)
     EXPECT_TRUE(MenuStatus("cont").bEnabled);
     EXPECT_TRUE(MenuStatus("pref").bEnabled);
     // Handed to a main window that cannot do them yet, or waiting for their dialog.
-    for (const char* code : {"save", "open", "sava", "undo", "nudL", "plaY", "chUP", "RF0A", "lly3"})
+    for (const char* code : {"undo", "nudL", "plaY", "chUP", "RF0A"})
         EXPECT_FALSE(
             LCommander::ProcessCommandStatus(static_cast<CommandT>(LvFourCCFromString(code))).bEnabled)
             << code;
     EXPECT_EQ(MenuStatus("lly0").strName, std::string(m_app.m_arrLayoutNames[0]));
+    // The layouts are built; a recent item exists only for an entry of the list.
+    EXPECT_TRUE(MenuStatus("lly3").bEnabled);
+    EXPECT_TRUE(MenuStatus("sly3").bEnabled);
+    EXPECT_TRUE(MenuStatus("open").bEnabled);
+    EXPECT_TRUE(MenuStatus("save").bEnabled); // the project is modified
+    EXPECT_TRUE(MenuStatus("sava").bEnabled);
     EXPECT_TRUE(MenuStatus("ovra").bUsesMark);
 
     m_app.m_bPlaying = 1;
@@ -400,7 +388,7 @@ TEST_F(AppCommands, MenusOfferOnlyWhatIsBuilt)
 
     ASSERT_NE(m_pApp->m_pMenuBar, nullptr);
     EXPECT_TRUE(MenuItemEnabled(*m_pApp->m_pMenuBar, "File", "New Project"));
-    EXPECT_FALSE(MenuItemEnabled(*m_pApp->m_pMenuBar, "File", "Save"));
+    EXPECT_TRUE(MenuItemEnabled(*m_pApp->m_pMenuBar, "File", "Save"));
     EXPECT_FALSE(MenuItemEnabled(*m_pApp->m_pMenuBar, "Stage", "Play"));
 }
 
@@ -440,7 +428,7 @@ TEST_F(AppCommands, AboutBoxShowsTheVersionAndBuildDate)
     StModalScript script;
     UModalScript::PushClicks({LvFourCC("okay")}, CGlowmoteApp::kAboutBoxID);
     EXPECT_TRUE(m_pApp->ObeyCommand(CGlowmoteApp::kCmdAbout, nullptr));
-    ASSERT_EQ(DialogsShown(CGlowmoteApp::kAboutBoxID), 1);
+    ASSERT_EQ(LvDialogsShown(CGlowmoteApp::kAboutBoxID), 1);
     const SShownDialog& about = UModalScript::Shown().back();
     EXPECT_EQ(about.mapTexts.at(kAboutVersionPaneID), "version 3.0.0 " + Lv_BuildDateString());
     EXPECT_EQ(Lv_BuildDateString().rfind("-- ", 0), 0u);
@@ -457,8 +445,8 @@ TEST_F(AppCommands, HelpOpensTheManualOfTheDataFolder)
     m_app.m_strAppFolder = m_strScratch.c_str();
     m_pApp->ObeyCommand(Lv_Cmd("help"), nullptr);
     EXPECT_TRUE(opened.empty());
-    ASSERT_EQ(MessagesShown().size(), 1u);
-    EXPECT_NE(MessagesShown()[0].find("/Manual/Index.htm"), std::string::npos);
+    ASSERT_EQ(LvMessagesShown().size(), 1u);
+    EXPECT_NE(LvMessagesShown()[0].find("/Manual/Index.htm"), std::string::npos);
 
     fs::create_directories(m_strScratch + "/Manual");
     std::ofstream(m_strScratch + "/Manual/Index.htm") << "<html></html>";

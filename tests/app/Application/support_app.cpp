@@ -12,7 +12,9 @@
 #include "CGlowmoteApp.h"
 #include "CLumivoraHostServices.h"
 #include "CLvGlobal.h"
+#include "CLvStringArray.h"
 #include "CMessageDlg.h"
+#include "UModalScript.h"
 #include "Folders.h"
 #include "LvRegisterCoreClasses.h"
 #include "LvTestFolders.h"
@@ -92,16 +94,6 @@ StFakeTicks::~StFakeTicks()
     UTickClock::SetSource({});
 }
 
-std::vector<std::string> MessageBoxTexts()
-{
-    std::vector<std::string> out;
-    for (const SShownDialog& shown : UModalScript::Shown())
-        if (shown.nResID == kMessageDialogID)
-            out.push_back(shown.mapTexts.count(LvFourCC("mesg")) ? shown.mapTexts.at(LvFourCC("mesg"))
-                                                                 : std::string());
-    return out;
-}
-
 void SaveDialogPicture(const QImage& shot, const char* fileName)
 {
     const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
@@ -112,4 +104,41 @@ void SaveDialogPicture(const QImage& shot, const char* fileName)
         for (int x = 0; x < shot.width(); x += 2)
             colours.insert(shot.pixel(x, y) & 0xFFFFFF);
     EXPECT_GT(colours.size(), 20u) << "see " << path.toStdString();
+}
+
+std::vector<std::string> LvEntries(const CLvStringArray& a)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < a.GetSize(); ++i)
+        out.emplace_back(a[i]);
+    return out;
+}
+
+std::vector<std::string> LvMessagesShown()
+{
+    std::vector<std::string> texts;
+    for (const SShownDialog& d : UModalScript::Shown())
+        if (d.nResID == kMessageDialogID)
+            texts.push_back(d.mapTexts.count(LvFourCC("mesg")) ? d.mapTexts.at(LvFourCC("mesg"))
+                                                               : std::string());
+    return texts;
+}
+
+int LvDialogsShown(ResIDT resID)
+{
+    int n = 0;
+    for (const SShownDialog& d : UModalScript::Shown())
+        n += d.nResID == resID ? 1 : 0;
+    return n;
+}
+
+std::unique_ptr<CGlowmoteApp> LvStartedApp()
+{
+    auto app = std::make_unique<CGlowmoteApp>();
+    app->SetEndRun([] {});
+    app->Initialize();
+    StModalScript script;
+    StFakeTicks ticks(5.0);
+    app->StartUp();
+    return app;
 }

@@ -9,6 +9,10 @@
 
 class QImage;
 
+#include "LvUiTypes.h"
+
+class CGlowmoteApp;
+class CLvStringArray;
 class StTempXdgHome;
 
 // The global state object of one test, with the preferences and the user's data in
@@ -48,8 +52,17 @@ private:
     double m_fStep;
 };
 
-// The texts of the message boxes a modal script showed, in order.
-std::vector<std::string> MessageBoxTexts();
+// The entries of a string array, in order.
+std::vector<std::string> LvEntries(const CLvStringArray& a);
+
+// What the modal script recorded: the texts of the message boxes shown, and how many
+// dialogs of a layout were shown.
+std::vector<std::string> LvMessagesShown();
+int LvDialogsShown(ResIDT resID);
+
+// The application object made, initialised and started up with the splash cut short; for
+// tests that need the main window.
+std::unique_ptr<CGlowmoteApp> LvStartedApp();
 
 // Saves a picture of a dialog into $LV_UI_SCREENSHOT_DIR (or the working folder) and checks
 // that it shows more than a blank: over 20 colours.

@@ -14,17 +14,10 @@
 #include "CLvGlobal.h"
 #include "CLvStringArray.h"
 #include "LvAppRules.h"
+#include "support_app.h"
 
 namespace
 {
-std::vector<std::string> Entries(const CLvStringArray& a)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < a.GetSize(); ++i)
-        out.emplace_back(a[i]);
-    return out;
-}
-
 // A time zone for one test; the old one comes back at its end.
 class StTimeZone
 {
@@ -103,16 +96,16 @@ TEST(AppRules, StartUpRecentMenuShowsProjectsNewestFirstAndDropsTheRest)
     for (const char* entry : {"a:b:Scene.lp3", "/Users/x/Old.LPL", "/Users/x/notes"})
         recent.Add(entry);
     EXPECT_EQ(Lv_PruneRecentFiles(recent), (std::vector<std::string>{"Old", "Scene"}));
-    EXPECT_EQ(Entries(recent), (std::vector<std::string>{"a:b:Scene.lp3", "/Users/x/Old.LPL"}));
+    EXPECT_EQ(LvEntries(recent), (std::vector<std::string>{"a:b:Scene.lp3", "/Users/x/Old.LPL"}));
     // The first item opens the entry counted back from the end of the list.
-    EXPECT_EQ(Entries(recent)[recent.GetSize() - 1], "/Users/x/Old.LPL");
+    EXPECT_EQ(LvEntries(recent)[recent.GetSize() - 1], "/Users/x/Old.LPL");
 
     CLvStringArray mixed;
     for (const char* entry :
          {"/p/Fire.lpf", "/p/lib.lv3", "/p/Snow.LP3", "/p/Rain.lp3.bak", "/p/Odd.lp3x", "NoDot"})
         mixed.Add(entry);
     EXPECT_EQ(Lv_PruneRecentFiles(mixed), (std::vector<std::string>{"Odd", "Snow", "Fire"}));
-    EXPECT_EQ(Entries(mixed), (std::vector<std::string>{"/p/Fire.lpf", "/p/Snow.LP3", "/p/Odd.lp3x"}));
+    EXPECT_EQ(LvEntries(mixed), (std::vector<std::string>{"/p/Fire.lpf", "/p/Snow.LP3", "/p/Odd.lp3x"}));
 }
 
 TEST(AppRules, UpdateIsDueAfterTheIntervalInLocalDays)
@@ -228,7 +221,7 @@ TEST_F(PrefsWriteBack, CopiesClampsAndTrimsTheRecentList)
     v.bHardwareGL = 0;
     v.bAutoUpdate = 2;
     EXPECT_TRUE(Lv_ApplyPrefsDialog(v, m_app));
-    EXPECT_EQ(Entries(m_app.m_arrRecentFiles),
+    EXPECT_EQ(LvEntries(m_app.m_arrRecentFiles),
               (std::vector<std::string>{"/p/5.lp3", "/p/6.lp3", "/p/7.lp3"}));
     EXPECT_EQ(m_app.m_nMaxRecent, 3);
     EXPECT_EQ(m_app.m_nUndoDepth, 5);

@@ -82,7 +82,7 @@ struct PrefsDlg : ::testing::Test
         EXPECT_FALSE(gFocusLocked);
     }
 
-    static std::vector<std::string> Messages() { return MessageBoxTexts(); }
+    static std::vector<std::string> Messages() { return LvMessagesShown(); }
 
     CAppTestState state;
     StModalScript script;

@@ -1,0 +1,175 @@
+// The commands the application hands to the main window.
+#include "CMainFrame.h"
+
+#include "CGlowmoteApp.h"
+#include "CGlowmoteDoc.h"
+#include "CLvGlobal.h"
+#include "CMessageDlg.h"
+#include "LFileDialogs.h"
+#include "LvAppRules.h"
+#include "PathForms.h"
+#include "LvAppMenus.h"
+#include "LvWindowRules.h"
+
+#include <cctype>
+#include <filesystem>
+
+namespace
+{
+constexpr const char* kAppName = "Lumivora";
+
+bool InRange(CommandT command, const char (&first)[5], int count)
+{
+    return command >= Lv_Cmd(first) && command < Lv_Cmd(first) + static_cast<CommandT>(count);
+}
+} // namespace
+
+bool CMainFrame::ObeysCommand(CommandT command) const
+{
+    return command == Lv_Cmd("new ") || command == Lv_Cmd("open") || command == Lv_Cmd("save") ||
+           command == Lv_Cmd("sava") || InRange(command, "lly0", 10) || InRange(command, "sly0", 10) ||
+           Lv_RecentEntryForCommand(m_app.m_arrRecentFiles, command).has_value();
+}
+
+void CMainFrame::ListenToMessage(MessageT message, void*)
+{
+    const auto command = static_cast<CommandT>(message);
+    if (command == Lv_Cmd("new "))
+    {
+        if (AskToLeaveProject())
+            NewProject();
+    }
+    else if (command == Lv_Cmd("open"))
+    {
+        if (AskToLeaveProject())
+            OpenProject();
+    }
+    else if (command == Lv_Cmd("save"))
+        SaveProject();
+    else if (command == Lv_Cmd("sava"))
+        SaveProjectAs();
+    else if (InRange(command, "lly0", 10))
+        LoadLayout(static_cast<int>(command - Lv_Cmd("lly0")));
+    else if (InRange(command, "sly0", 10))
+        SaveLayout(static_cast<int>(command - Lv_Cmd("sly0")));
+    else if (InRange(command, "RF0A", kMaxRecentItems + 1))
+        OpenRecent(command);
+}
+
+bool CMainFrame::AskToLeaveProject()
+{
+    CGlowmoteDoc* doc = m_app.m_pDoc;
+    if (doc == nullptr || doc->m_bModified == 0)
+        return true;
+    std::string name(m_app.m_strProjectName);
+    if (name.empty())
+        name = "untitled";
+    switch (LvAskSaveChanges(name, kAppName, false))
+    {
+    case kSaveChangesDontSave:
+        doc->SetModifiedFlag(0);
+        return true;
+    case kSaveChangesSave:
+        // A cancelled or failed save keeps the project, so the command that asked stops.
+        return SaveProject();
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::OpenRecent(CommandT command)
+{
+    const auto entry = Lv_RecentEntryForCommand(m_app.m_arrRecentFiles, command);
+    if (!entry)
+        return;
+    const std::string path(m_app.m_arrRecentFiles[*entry]);
+    if (!AskToLeaveProject())
+        return;
+    // Only a project that was read joins the recent files and names the last folder.
+    if (LoadProject(path))
+    {
+        AddRecentFile(path, true);
+        m_app.m_strFolder1 = path.c_str();
+    }
+}
+
+namespace
+{
+// The name save as proposes; it lasts for the run.
+std::string& RememberedName()
+{
+    static std::string name = "untitled.lp3";
+    return name;
+}
+
+bool EndsWithProjectExtension(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".lp3";
+}
+
+bool SaveTo(const std::string& path)
+{
+    CGlowmoteDoc& doc = *m_app.m_pDoc;
+    if (doc.Save(path))
+        return true;
+    const std::string name = std::filesystem::path(path).filename().string();
+    AfxMessageBox(("The project \"" + name + "\" could not be saved:\r" + doc.GetLastError()).c_str(), 0);
+    doc.SetModifiedFlag(1);
+    return false;
+}
+} // namespace
+
+bool CMainFrame::OpenProject()
+{
+    LFileChooser chooser;
+    chooser.SetTitle("Select A Lumivora Project File");
+    chooser.SetObjectFilter(Lv_LpfFilter);
+    if (!std::string(m_app.m_strFolder1).empty())
+        chooser.SetDefaultLocation(std::string(m_app.m_strFolder1));
+    if (!chooser.AskChooseOneFile())
+        return false;
+    const std::string path = chooser.GetFilePath();
+    if (!LoadProject(path))
+        return false;
+    m_app.m_strFolder1 = path.c_str();
+    AddRecentFile(path, true);
+    return true;
+}
+
+bool CMainFrame::SaveProject()
+{
+    std::string path;
+    if (m_app.m_bProjectHasFile == 0 || FSSpecToPath(m_app.m_fsProject, path) != kNoErr)
+        return SaveProjectAs();
+    return SaveTo(path);
+}
+
+bool CMainFrame::SaveProjectAs()
+{
+    const std::string folder(m_app.m_strFolder1);
+    const std::string lastName = std::filesystem::path(folder).filename().string();
+    if (lastName.find(".lp3") != std::string::npos)
+        RememberedName() = lastName.substr(0, 63);
+    LFileDesignator designator;
+    designator.SetTitle("Save Lumivora Project File");
+    designator.SetObjectFilter(Lv_LpfFilter);
+    if (!folder.empty())
+        designator.SetDefaultLocation(folder);
+    if (!designator.AskDesignateFile(RememberedName()))
+        return false;
+    std::string path = designator.GetFilePath();
+    if (m_app.m_bAppendExtension != 0 && !EndsWithProjectExtension(path))
+        path += ".lp3";
+    if (!SaveTo(path))
+        return false;
+    Lv_AdoptProjectFile(m_app, path);
+    UpdateWindowTitle();
+    m_app.m_strFolder1 = path.c_str();
+    AddRecentFile(path, true);
+    return true;
+}

@@ -1,0 +1,195 @@
+// The main window's layouts, its saved placement and the recent-files menu.
+#include "CMainFrame.h"
+
+#include "CLvGlobal.h"
+#include "CMessageDlg.h"
+#include "CPaneDivider.h"
+#include "LvAppMenus.h"
+#include "LvWindowRules.h"
+
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+
+namespace
+{
+struct SDividers
+{
+    CPaneDivider* pVer1 = nullptr;
+    CPaneDivider* pVer2 = nullptr;
+    CPaneDivider* pLeftTop = nullptr;
+    CPaneDivider* pMiddleTop = nullptr;
+    CPaneDivider* pRightTop = nullptr;
+};
+
+SDividers FindDividers(CMainFrame& frame)
+{
+    auto find = [&](PaneIDT id) { return dynamic_cast<CPaneDivider*>(frame.FindPaneByID(id)); };
+    return {find(kDividerLeft), find(kDividerRight), find(kDividerLeftColumn), find(kDividerMiddleColumn),
+            find(kDividerRightColumn)};
+}
+
+int Left(const CPaneDivider* d)
+{
+    return d != nullptr ? d->CalcPortFrameRect().left() : 0;
+}
+int Top(const CPaneDivider* d)
+{
+    return d != nullptr ? d->CalcPortFrameRect().top() : 0;
+}
+
+// The window's size as the layouts count it: one more than its pixel span.
+QSize LayoutSize(const CMainFrame& frame)
+{
+    const QSize s = frame.GetFrameSize();
+    return {s.width() + 1, s.height() + 1};
+}
+
+SLayoutShares CurrentShares(CMainFrame& frame, const SDividers& d)
+{
+    const QSize size = LayoutSize(frame);
+    SLayoutShares s;
+    s.nVer1 = Lv_LayoutShare(Left(d.pVer1), size.width());
+    s.nVer2 = Lv_LayoutShare(Left(d.pVer2), size.width());
+    s.nLeftTop = Lv_LayoutShare(Top(d.pLeftTop), size.height());
+    s.nMiddleTop = Lv_LayoutShare(Top(d.pMiddleTop), size.height());
+    s.nRightTop = Lv_LayoutShare(Top(d.pRightTop), size.height());
+    return s;
+}
+
+void MoveAcross(CPaneDivider* d, int dh)
+{
+    if (d != nullptr && dh != 0)
+        d->MoveBy(dh, 0, true);
+}
+void MoveDown(CPaneDivider* d, int dv)
+{
+    if (d != nullptr && dv != 0)
+        d->MoveBy(0, dv, true);
+}
+
+// The panes have no bindings to their column: a divider across the window resizes the
+// columns, one inside a column its two panes, and what they hold is fitted to them here.
+void FitToSuper(LPane* pane, int width, int height)
+{
+    if (pane->GetFrameSize() != QSize(width, height))
+        pane->ResizeFrameTo(width, height, true);
+}
+
+void FitColumns(CMainFrame& frame)
+{
+    for (PaneIDT columnID : {kPaneLeftColumn, kPaneMiddleColumn, kPaneRightColumn})
+    {
+        auto* column = dynamic_cast<LView*>(frame.FindPaneByID(columnID));
+        if (column == nullptr)
+            continue;
+        const int width = column->GetFrameSize().width();
+        for (LPane* pane : column->GetSubPanes())
+        {
+            FitToSuper(pane, width, pane->GetFrameSize().height());
+            if (auto* holder = dynamic_cast<LView*>(pane))
+                for (LPane* inner : holder->GetSubPanes())
+                    FitToSuper(inner, width, pane->GetFrameSize().height());
+        }
+    }
+}
+
+// Windows are placed only where the platform lets a program place them.
+bool PlatformPlacesWindows()
+{
+    return !QGuiApplication::platformName().startsWith("wayland");
+}
+} // namespace
+
+void CMainFrame::LoadLayout(int n)
+{
+    const auto target = Lv_StoredLayout(n);
+    if (!target)
+        return;
+    const SDividers d = FindDividers(*this);
+    const QSize size = LayoutSize(*this);
+    const SLayoutShares now = CurrentShares(*this, d);
+    MoveDown(d.pLeftTop, Lv_LayoutMove(target->nLeftTop, now.nLeftTop, size.height()));
+    MoveDown(d.pMiddleTop, Lv_LayoutMove(target->nMiddleTop, now.nMiddleTop, size.height()));
+    MoveDown(d.pRightTop, Lv_LayoutMove(target->nRightTop, now.nRightTop, size.height()));
+    const int d1 = target->nVer1 - now.nVer1;
+    const int d2 = target->nVer2 - now.nVer2;
+    // The divider moving toward the other goes second, so the middle column never has to
+    // squeeze below its minimum on the way.
+    if (d1 <= d2)
+    {
+        MoveAcross(d.pVer2, Lv_LayoutMove(target->nVer2, now.nVer2, size.width()));
+        MoveAcross(d.pVer1, Lv_LayoutMove(target->nVer1, now.nVer1, size.width()));
+    }
+    else
+    {
+        MoveAcross(d.pVer1, Lv_LayoutMove(target->nVer1, now.nVer1, size.width()));
+        MoveAcross(d.pVer2, Lv_LayoutMove(target->nVer2, now.nVer2, size.width()));
+    }
+    FitColumns(*this);
+}
+
+void CMainFrame::SaveLayout(int n)
+{
+    if (n < 0)
+        return;
+    Lv_StoreLayout(n, CurrentShares(*this, FindDividers(*this)));
+    const std::string message = Lv_LayoutSavedMessage(n);
+    if (!message.empty())
+        AfxMessageBox(message.c_str(), 0);
+}
+
+void CMainFrame::SaveWindowPositions()
+{
+    if (!CLvGlobal::Exists())
+        return;
+    int* pos = m_app.m_nWinPos;
+    const QMainWindow* main = GetMainWindow();
+    const QPoint at = main != nullptr ? main->pos() : QPoint();
+    const QSize size = GetFrameSize();
+    pos[0] = at.x();
+    pos[1] = at.y();
+    pos[2] = size.width();
+    pos[3] = size.height();
+    const SDividers d = FindDividers(*this);
+    auto vertical = [](const CPaneDivider* p) { return p != nullptr ? Top(p) - p->GetHomeLocation().y() : 0; };
+    auto horizontal = [](const CPaneDivider* p) { return p != nullptr ? Left(p) - p->GetHomeLocation().x() : 0; };
+    pos[4] = vertical(d.pLeftTop);
+    pos[5] = horizontal(d.pVer1);
+    pos[6] = vertical(d.pMiddleTop);
+    pos[7] = horizontal(d.pVer2);
+    pos[8] = vertical(d.pRightTop);
+}
+
+void CMainFrame::ApplyWindowPlacement()
+{
+    if (!CLvGlobal::Exists() || m_app.m_bWinPosValid == 0)
+        return;
+    const int* pos = m_app.m_nWinPos;
+    if (QMainWindow* main = GetMainWindow(); main != nullptr && PlatformPlacesWindows())
+    {
+        std::vector<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens.push_back(screen->availableGeometry());
+        if (Lv_PlacementOnScreen(QRect(pos[0], pos[1], pos[2], pos[3]), screens))
+            main->move(pos[0], pos[1]);
+    }
+    if (pos[2] > 0 && pos[3] > 0 && QSize(pos[2], pos[3]) != GetFrameSize())
+        ResizeFrameTo(pos[2], pos[3], true);
+    const SDividers d = FindDividers(*this);
+    MoveDown(d.pLeftTop, pos[4]);
+    MoveAcross(d.pVer1, pos[5]);
+    MoveDown(d.pMiddleTop, pos[6]);
+    MoveAcross(d.pVer2, pos[7]);
+    MoveDown(d.pRightTop, pos[8]);
+    FitColumns(*this);
+}
+
+void CMainFrame::AddRecentFile(const std::string& path, bool bAdd)
+{
+    if (!CLvGlobal::Exists())
+        return;
+    if (bAdd)
+        Lv_AddRecentEntry(m_app.m_arrRecentFiles, path, m_app.m_nMaxRecent);
+    Lv_SetRecentMenuItems(Lv_RecentMenuTexts(m_app.m_arrRecentFiles));
+}
