@@ -153,38 +153,30 @@ void CUndoBuffer::InstallEmitterCopyHook()
     CLvGlobal::sm_hooks.pfnDeleteUndoEmitter = DeleteUndoEmitter;
 }
 
+namespace {
+// Each kind's position and copies in the global state, in `LvUndoKind` order.
+struct SUndoKindSlots
+{
+    int CLvGlobal::*pPos;
+    CLvObArray CLvGlobal::*pCopies;
+};
+constexpr SUndoKindSlots UNDO_KIND_SLOTS[] = {
+    {&CLvGlobal::m_nUndoEmitterPos, &CLvGlobal::m_arrUndoEmitters},
+    {&CLvGlobal::m_nUndoDeflectorPos, &CLvGlobal::m_arrUndoDeflectors},
+    {&CLvGlobal::m_nUndoBlockerPos, &CLvGlobal::m_arrUndoBlockers},
+    {&CLvGlobal::m_nUndoForcePos, &CLvGlobal::m_arrUndoForces},
+    {&CLvGlobal::m_nUndoLayerPos, &CLvGlobal::m_arrUndoLayers},
+};
+}
+
 int& CUndoBuffer::KindPos(LvUndoKind kind)
 {
-    switch (kind)
-    {
-    case LvUndoKind::Emitter:
-        return m_app.m_nUndoEmitterPos;
-    case LvUndoKind::Deflector:
-        return m_app.m_nUndoDeflectorPos;
-    case LvUndoKind::Blocker:
-        return m_app.m_nUndoBlockerPos;
-    case LvUndoKind::Force:
-        return m_app.m_nUndoForcePos;
-    default:
-        return m_app.m_nUndoLayerPos;
-    }
+    return m_app.*UNDO_KIND_SLOTS[static_cast<int>(kind)].pPos;
 }
 
 CLvObArray& CUndoBuffer::KindCopies(LvUndoKind kind)
 {
-    switch (kind)
-    {
-    case LvUndoKind::Emitter:
-        return m_app.m_arrUndoEmitters;
-    case LvUndoKind::Deflector:
-        return m_app.m_arrUndoDeflectors;
-    case LvUndoKind::Blocker:
-        return m_app.m_arrUndoBlockers;
-    case LvUndoKind::Force:
-        return m_app.m_arrUndoForces;
-    default:
-        return m_app.m_arrUndoLayers;
-    }
+    return m_app.*UNDO_KIND_SLOTS[static_cast<int>(kind)].pCopies;
 }
 
 int CUndoBuffer::RecordCount() const
