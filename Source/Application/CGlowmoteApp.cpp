@@ -172,19 +172,7 @@ CLvString CGlowmoteApp::GetVersionString(bool bFormat)
 
 bool CGlowmoteApp::IsPressed(unsigned short keyCode)
 {
-    switch (keyCode)
-    {
-    case 55:
-        return UModifiers::IsPressed(kCommandKey);
-    case 56:
-        return UModifiers::IsPressed(kShiftKey);
-    case 58:
-        return UModifiers::IsPressed(kOptionKey);
-    case 59:
-        return UModifiers::IsPressed(kControlKey);
-    default:
-        return false;
-    }
+    return UModifiers::IsKeyCodePressed(keyCode);
 }
 
 void CGlowmoteApp::CheckEvents()

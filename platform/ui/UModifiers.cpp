@@ -43,3 +43,20 @@ std::uint16_t UModifiers::Current()
 }
 
 void UModifiers::SetSource(std::function<std::uint16_t()> source) { Source() = std::move(source); }
+
+bool UModifiers::IsKeyCodePressed(unsigned short keyCode)
+{
+  switch (keyCode)
+  {
+  case 55:
+    return IsPressed(kCommandKey);
+  case 56:
+    return IsPressed(kShiftKey);
+  case 58:
+    return IsPressed(kOptionKey);
+  case 59:
+    return IsPressed(kControlKey);
+  default:
+    return false;
+  }
+}

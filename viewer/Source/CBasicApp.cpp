@@ -122,14 +122,7 @@ int CViewerHostServices::GetOneFileWithPreview(const std::vector<uint32_t>&, std
 
 bool CViewerHostServices::IsPressed(unsigned short keyCode)
 {
-    switch (keyCode)
-    {
-    case kCommandKeyCode: return UModifiers::IsPressed(kCommandKey);
-    case kShiftKeyCode: return UModifiers::IsPressed(kShiftKey);
-    case kOptionKeyCode: return UModifiers::IsPressed(kOptionKey);
-    case kControlKeyCode: return UModifiers::IsPressed(kControlKey);
-    default: return false;
-    }
+    return UModifiers::IsKeyCodePressed(keyCode);
 }
 
 uint32_t CViewerHostServices::TickCount()
