@@ -9,6 +9,7 @@
 
 #include <string>
 
+class CEmitter;
 class CGraphView;
 class CLayerTable;
 class CLibraryTable;
@@ -85,6 +86,16 @@ public:
     // The update check of the Help menu, run by start-up when it is due.
     void CheckForUpdates(bool bAutomatic);
     int m_nUpdateChecks = 0; // checks started (the update dialog comes with its own work)
+
+    // Edit operations on the stage's selection, recorded for undo (keys, menus, toolbar
+    // and the hierarchy call them).
+    void EditEmitterDelete();
+    void EditEmitterDeleteKey();
+    void OnNudge(CommandT command);
+    void OnMove();
+    void EditEmitterNextKey();
+    void EditEmitterPrevKey();
+    void LockAspect(CEmitter* emitter, int toY, int particleType, int emitterType);
 
     CStageView* GetStage() const { return m_pStage; }
     CPreviewView* GetPreview() const;
