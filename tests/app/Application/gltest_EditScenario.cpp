@@ -16,6 +16,7 @@
 #include "CKey.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
+#include "CDialog.h"
 #include "CMainFrame.h"
 #include "CScaleProjectDlg.h"
 #include "CStageView.h"
@@ -156,6 +157,15 @@ TEST_F(EditScenario, ScaleProjectTakesTheDemoTo1920WideAndLeavesNoUndo)
     Shoot("scale_before.png");
 
     StModalScript script;
+    // Cancel changes nothing, not even the modified flag.
+    m_app.m_pDoc->SetModifiedFlag(0);
+    UModalScript::PushResult(kDialogCancel, CScaleProjectDlg::kResID);
+    EXPECT_TRUE(Obey("scPR"));
+    EXPECT_EQ(LvDialogsShown(CScaleProjectDlg::kResID), 1);
+    EXPECT_EQ(Model().m_nStageWidth, width);
+    EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
+    EXPECT_TRUE(mainWindow->GetUndoBuffer().CanUndo());
+
     SModalAnswer answer;
     answer.nResID = CScaleProjectDlg::kResID;
     SModalStep type;

@@ -2,9 +2,12 @@
 // deletes, moves or steps to, the undo steps they leave, and what they refuse to touch.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "CBlocker.h"
 #include "CDataKey.h"
 #include "CDeflector.h"
 #include "CEPoint.h"
@@ -533,4 +536,87 @@ TEST_F(EditOperations, LockAspectCopiesXIntoYOnceAndComesBackWithUndo)
     m_ops.LockAspect(Emitter(2), 0, -1, -1);
     EXPECT_EQ(Emitter(2)->m_pEmitterType->m_bSizeLocked, 0);
     EXPECT_FLOAT_EQ(static_cast<CDataKey*>(Emitter(2)->m_arrSizeX[0])->m_fValue, 30.0f);
+}
+
+TEST_F(EditOperations, DeletePrimitivesChooseTheNextSelectionByTheirRules)
+{
+    auto* blocker = new CBlocker(60, 60);
+    blocker->m_pLayer = m_pLayer;
+    m_pLayer->m_arrBlockers.Add(blocker);
+    struct SCase
+    {
+        const char* what;
+        std::function<void()> act;
+        int emitter, deflector, blocker, force; // the stage's selection after
+        bool graphDrawn;
+    };
+    const SCase cases[] = {
+        {"a force leaving one force selects it",
+         [this] {
+             m_stage.m_nCurForce = 0;
+             m_undo.DeleteForce(1);
+         },
+         -1, -1, -1, 0, false},
+        {"a force without reselection keeps its index and leaves the graph",
+         [this] {
+             m_stage.m_nCurForce = 0;
+             m_undo.DeleteForce(0);
+         },
+         -1, -1, -1, 0, false},
+        {"a deflector without reselection redraws the graph",
+         [this] {
+             m_stage.m_nCurDeflector = 1;
+             m_undo.DeleteDeflector(0);
+         },
+         -1, 1, -1, -1, true},
+        {"an emitter leaving one selects the first deflector",
+         [this] {
+             for (int i = 0; i < 3; ++i)
+             {
+                 m_stage.m_nCurEmitter = 0;
+                 m_undo.DeleteEmitter(1, 1);
+             }
+         },
+         -1, 0, -1, -1, false},
+        {"with no deflector left, the first blocker",
+         [this] {
+             m_undo.DeleteDeflector(1);
+             m_pLayer->m_arrEmitters.Add(new CEmitter);
+             m_stage.m_nCurEmitter = 0;
+             m_undo.DeleteEmitter(1, 1);
+         },
+         -1, -1, 0, -1, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const int draws = m_host.nGraphDraws;
+        c.act();
+        EXPECT_EQ(m_stage.m_nCurEmitter, c.emitter);
+        EXPECT_EQ(m_stage.m_nCurDeflector, c.deflector);
+        EXPECT_EQ(m_stage.m_nCurBlocker, c.blocker);
+        EXPECT_EQ(m_stage.m_nCurForce, c.force);
+        EXPECT_EQ(m_host.nGraphDraws > draws, c.graphDrawn);
+        EXPECT_EQ(m_pLayer->m_nSelDeflector, m_stage.m_nCurDeflector) << "the layer remembers it";
+    }
+}
+
+TEST_F(EditOperations, AddBlockerRebuildsTheImageOnlyForABlockerBeforeOrAfterRecord)
+{
+    auto* blocker = new CBlocker(60, 60);
+    blocker->m_pLayer = m_pLayer;
+    for (auto [x, y] : {std::pair{0.0f, 0.0f}, std::pair{20.0f, 0.0f}, std::pair{0.0f, 20.0f}})
+        blocker->m_arrPoints.Add(new CEPoint(x, y));
+    m_pLayer->m_arrBlockers.Add(blocker);
+    for (int action : {kUndoBlockerBefore, kUndoBlockerAfter, kUndoBlockerAdded, kUndoBlockerDeleted})
+    {
+        SCOPED_TRACE(action);
+        m_app.ClearUndoArrays();
+        m_undo.SaveBlockerForUndo(blocker, action, 0, 1, LvUndoNames::kAddBlocker);
+        m_undo.AddBlocker(blocker, 1, 0);
+        auto* added = static_cast<CBlocker*>(m_pLayer->m_arrBlockers[1]);
+        EXPECT_EQ(added->Bitmap() != nullptr, action == kUndoBlockerBefore || action == kUndoBlockerAfter);
+        delete added;
+        m_pLayer->m_arrBlockers.RemoveAt(1);
+    }
 }
