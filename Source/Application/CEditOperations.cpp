@@ -45,7 +45,8 @@ template <>
 struct Kind<CEmitter>
 {
     static constexpr bool kHasPoints = true;
-    static constexpr int kDeleted = kUndoEmitterDeleted, kBefore = kUndoEmitterBefore, kAfter = kUndoEmitterAfter;
+    static constexpr int kDeleted = kUndoEmitterDeleted, kBefore = kUndoEmitterBefore,
+                         kAfter = kUndoEmitterAfter;
     static constexpr const char* kNudge = LvUndoNames::kNudgeEmitter;
     static constexpr const char* kMove = LvUndoNames::kMoveEmitter;
     static constexpr const char* kDelete = LvUndoNames::kDeleteEmitter;
@@ -92,7 +93,8 @@ template <>
 struct Kind<CBlocker>
 {
     static constexpr bool kHasPoints = true;
-    static constexpr int kDeleted = kUndoBlockerDeleted, kBefore = kUndoBlockerBefore, kAfter = kUndoBlockerAfter;
+    static constexpr int kDeleted = kUndoBlockerDeleted, kBefore = kUndoBlockerBefore,
+                         kAfter = kUndoBlockerAfter;
     static constexpr const char* kNudge = LvUndoNames::kNudgeBlocker;
     static constexpr const char* kMove = LvUndoNames::kMoveBlocker;
     static constexpr const char* kDelete = LvUndoNames::kDeleteBlocker;
@@ -511,9 +513,11 @@ void CEditOperations::Nudge(int dx, int dy)
     const bool wholePath = IsPressed(kCommandKeyCode);
     if (c.layer != nullptr && m_host.IsOffsetRowSelected())
     {
-        m_undo.SaveLayerForUndo(c.layer, kUndoLayerBefore, m_stage.m_nCurLayer, LvUndoNames::kNudgeLayerOffset);
+        m_undo.SaveLayerForUndo(c.layer, kUndoLayerBefore, m_stage.m_nCurLayer,
+                                LvUndoNames::kNudgeLayerOffset);
         c.layer->AddKey2(m_app.m_nCurrentFrame, static_cast<float>(dx), static_cast<float>(dy));
-        m_undo.SaveLayerForUndo(c.layer, kUndoLayerAfter, m_stage.m_nCurLayer, LvUndoNames::kNudgeLayerOffset);
+        m_undo.SaveLayerForUndo(c.layer, kUndoLayerAfter, m_stage.m_nCurLayer,
+                                LvUndoNames::kNudgeLayerOffset);
     }
     else if (Selected<CEmitter>(c.layer, m_stage) != nullptr)
         NudgeKind<CEmitter>(c, dx, dy, wholePath);

@@ -28,7 +28,8 @@ bool CMainFrame::ObeysCommand(CommandT command) const
 {
     return command == Lv_Cmd("new ") || command == Lv_Cmd("open") || command == Lv_Cmd("save") ||
            command == Lv_Cmd("sava") || InRange(command, "lly0", 10) || InRange(command, "sly0", 10) ||
-           command == Lv_Cmd("scPR") || command == Lv_Cmd("undo") || command == Lv_Cmd("redo") ||
+           command == Lv_Cmd("scPR") || (command == Lv_Cmd("undo") && m_app.m_nUndoPos >= 0) ||
+           (command == Lv_Cmd("redo") && m_app.m_nUndoPos < m_app.m_arrUndoAction.GetSize() - 1) ||
            Lv_RecentEntryForCommand(m_app.m_arrRecentFiles, command).has_value();
 }
 

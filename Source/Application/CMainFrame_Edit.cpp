@@ -63,7 +63,8 @@ public:
     bool IsStageDragging() const override
     {
         const CStageView& s = Stage();
-        return s.m_bPathKeyDrag || s.m_bTangentInDrag || s.m_bTangentOutDrag || s.m_bSizeDragX || s.m_bSizeDragY;
+        return s.m_bPathKeyDrag || s.m_bTangentInDrag || s.m_bTangentOutDrag || s.m_bSizeDragX ||
+               s.m_bSizeDragY;
     }
     bool IsSelectToolOn() const override { return Stage().m_bSelectTool != 0; }
     bool IsOffsetRowSelected() const override { return Stage().m_bOffsetRowSelected != 0; }
@@ -229,7 +230,8 @@ void CMainFrame::DeleteForce(int reselect, int)
     Editing().undo.DeleteForce(reselect);
 }
 
-void CMainFrame::SaveEmitterForUndo(CEmitter* emitter, int action, int index, int stepStart, const CLvString& name)
+void CMainFrame::SaveEmitterForUndo(CEmitter* emitter, int action, int index, int stepStart,
+                                    const CLvString& name)
 {
     Editing().undo.SaveEmitterForUndo(emitter, action, index, stepStart, name);
 }
@@ -240,7 +242,8 @@ void CMainFrame::SaveDeflectorForUndo(CDeflector* deflector, int action, int ind
     Editing().undo.SaveDeflectorForUndo(deflector, action, index, stepStart, name);
 }
 
-void CMainFrame::SaveBlockerForUndo(CBlocker* blocker, int action, int index, int stepStart, const CLvString& name)
+void CMainFrame::SaveBlockerForUndo(CBlocker* blocker, int action, int index, int stepStart,
+                                    const CLvString& name)
 {
     Editing().undo.SaveBlockerForUndo(blocker, action, index, stepStart, name);
 }

@@ -35,7 +35,8 @@ SPaneSpec ScaleProjectLayout()
     width.nFlags = kEditUnsignedInteger;
     width.nMax = 5;
     d.arrSubPanes.push_back(std::move(width));
-    d.arrSubPanes.push_back(U::Pane(LvFourCC("larr"), CScaleProjectDlg::kPaneWidthArrows, QRect(206, 86, 16, 26)));
+    d.arrSubPanes.push_back(
+        U::Pane(LvFourCC("larr"), CScaleProjectDlg::kPaneWidthArrows, QRect(206, 86, 16, 26)));
     d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneIDNone, QRect(20, 126, 110, 22), "New height:"));
     SPaneSpec height = U::Pane(LvFourCC("etxt"), CScaleProjectDlg::kPaneHeight, QRect(134, 122, 70, 26));
     height.nFlags = kEditUnsignedInteger;

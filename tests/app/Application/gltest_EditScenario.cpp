@@ -94,7 +94,7 @@ CKey* Key(CEmitter* e, int i)
 
 TEST_F(EditScenario, NudgeKeyDeletionAndDeleteAreUndoneAndRedoneFromTheEditMenu)
 {
-    EXPECT_TRUE(Enabled("undo"));
+    EXPECT_FALSE(Enabled("undo")) << "nothing done yet";
     const int emitters = Layer()->m_arrEmitters.GetSize();
     Select(0);
     m_app.m_nCurrentFrame = 0;
@@ -104,9 +104,12 @@ TEST_F(EditScenario, NudgeKeyDeletionAndDeleteAreUndoneAndRedoneFromTheEditMenu)
     mainWindow->OnNudge(Lv_Cmd("nudR"));
     EXPECT_FLOAT_EQ(Emitter(0)->m_fX, x0 + 2);
     EXPECT_EQ(UndoText(), "Undo Nudge Emitter");
+    EXPECT_TRUE(Enabled("undo"));
+    EXPECT_FALSE(Enabled("redo"));
     EXPECT_TRUE(Obey("undo"));
     EXPECT_FLOAT_EQ(Emitter(0)->m_fX, x0 + 1);
     EXPECT_EQ(RedoText(), "Redo Nudge Emitter");
+    EXPECT_TRUE(Enabled("redo"));
     EXPECT_TRUE(Obey("redo"));
     EXPECT_FLOAT_EQ(Emitter(0)->m_fX, x0 + 2);
 

@@ -28,8 +28,9 @@ namespace
 {
 std::int32_t Cmd(const char* s)
 {
-    return static_cast<std::int32_t>((static_cast<std::uint32_t>(s[0]) << 24) | (static_cast<std::uint32_t>(s[1]) << 16) |
-                                     (static_cast<std::uint32_t>(s[2]) << 8) | static_cast<std::uint32_t>(s[3]));
+    return static_cast<std::int32_t>(
+        (static_cast<std::uint32_t>(s[0]) << 24) | (static_cast<std::uint32_t>(s[1]) << 16) |
+        (static_cast<std::uint32_t>(s[2]) << 8) | static_cast<std::uint32_t>(s[3]));
 }
 
 struct StageHost : IUndoHost
@@ -59,7 +60,8 @@ struct StageHost : IUndoHost
     }
     void ShowFrame(int frame) override { shownFrame = frame; }
 
-    int nRebuilds = 0, nModified = 0, nRedraws = 0, nGraphDraws = 0, lastRow = -2, graphKey = -1, shownFrame = -1;
+    int nRebuilds = 0, nModified = 0, nRedraws = 0, nGraphDraws = 0, lastRow = -2, graphKey = -1,
+        shownFrame = -1;
     bool dragging = false, selectTool = true, offsetRow = false, pointMove = false, objectMove = false;
     float anchorX = 0, anchorY = 0;
     CKey* pathKey = nullptr;
@@ -126,7 +128,8 @@ protected:
     {
         const int sel[4] = {m_pLayer->m_nSelEmitter, m_pLayer->m_nSelDeflector, m_pLayer->m_nSelBlocker,
                             m_pLayer->m_nSelForce};
-        m_pLayer->m_nSelEmitter = m_pLayer->m_nSelDeflector = m_pLayer->m_nSelBlocker = m_pLayer->m_nSelForce = -1;
+        m_pLayer->m_nSelEmitter = m_pLayer->m_nSelDeflector = m_pLayer->m_nSelBlocker =
+            m_pLayer->m_nSelForce = -1;
         CLvArchive ar;
         ar.CreateMemory(1);
         ar << static_cast<const CLvObject*>(m_pLayer);
@@ -346,7 +349,8 @@ TEST_F(EditOperations, NudgesMoveTheKeyAtTheFrameOrWithCommandTheWholePath)
         EXPECT_FLOAT_EQ(e->m_fX, stood + 1);
         EXPECT_EQ(Frames(e->m_arrKeys), c.keyFrames);
         for (size_t k = 0; k < c.keyX.size(); ++k)
-            EXPECT_NEAR(Key(e->m_arrKeys, static_cast<int>(k))->m_fX, c.keyX[k] < 0 ? stood + 1 : c.keyX[k], 1e-3)
+            EXPECT_NEAR(Key(e->m_arrKeys, static_cast<int>(k))->m_fX, c.keyX[k] < 0 ? stood + 1 : c.keyX[k],
+                        1e-3)
                 << "key " << k;
         EXPECT_EQ(Frames(Emitter(2)->m_arrKeys), (std::vector<int>{0, 10})) << "not selected";
         EXPECT_EQ(m_undo.CountSteps(), 1);
@@ -369,7 +373,7 @@ TEST_F(EditOperations, NudgeStepsFollowTheCommands)
         int dx, dy;
     };
     const SCase cases[] = {{"left", -1, 0}, {"nudL", -1, 0}, {"righ", 1, 0}, {"nudR", 1, 0}, {"up  ", 0, -1},
-                           {"nudU", 0, -1}, {"down", 0, 1},  {"nudD", 0, 1},  {"movE", 0, 0}};
+                           {"nudU", 0, -1}, {"down", 0, 1},  {"nudD", 0, 1}, {"movE", 0, 0}};
     for (const SCase& c : cases)
     {
         int dx = 9, dy = 9;

@@ -30,7 +30,10 @@ protected:
     }
 
     std::string Text(PaneIDT id) { return m_pDlg->FindRequiredPane<LPane>(id)->GetDescriptor(); }
-    int Arrows() { return m_pDlg->FindRequiredPane<LControl>(CScaleProjectDlg::kPaneWidthArrows)->GetValue(); }
+    int Arrows()
+    {
+        return m_pDlg->FindRequiredPane<LControl>(CScaleProjectDlg::kPaneWidthArrows)->GetValue();
+    }
 
     // What a person does: selects the field's text and types over it.
     void Type(PaneIDT id, const char* text)
