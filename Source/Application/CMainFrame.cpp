@@ -214,6 +214,11 @@ void CMainFrame::FindCommandStatus(CommandT command, SCommandStatus& status)
         status.bEnabled = m_app.m_bPlaying == 0;
         return;
     }
+    if (command == static_cast<CommandT>(LvFourCC("scPR")))
+    {
+        status.bEnabled = m_app.m_bPlaying == 0;
+        return;
+    }
     if (CGlowmoteApp::IsAskedOfMainWindow(command))
     {
         // The stage's and the dispatcher's own commands: not built yet, so not offered.

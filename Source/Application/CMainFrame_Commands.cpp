@@ -28,6 +28,8 @@ bool CMainFrame::ObeysCommand(CommandT command) const
 {
     return command == Lv_Cmd("new ") || command == Lv_Cmd("open") || command == Lv_Cmd("save") ||
            command == Lv_Cmd("sava") || InRange(command, "lly0", 10) || InRange(command, "sly0", 10) ||
+           command == Lv_Cmd("scPR") || (command == Lv_Cmd("undo") && m_app.m_nUndoPos >= 0) ||
+           (command == Lv_Cmd("redo") && m_app.m_nUndoPos < m_app.m_arrUndoAction.GetSize() - 1) ||
            Lv_RecentEntryForCommand(m_app.m_arrRecentFiles, command).has_value();
 }
 
@@ -54,6 +56,12 @@ void CMainFrame::ListenToMessage(MessageT message, void*)
         SaveLayout(static_cast<int>(command - Lv_Cmd("sly0")));
     else if (InRange(command, "RF0A", kMaxRecentItems + 1))
         OpenRecent(command);
+    else if (command == Lv_Cmd("scPR"))
+        ScaleProject();
+    else if (command == Lv_Cmd("undo"))
+        Undo();
+    else if (command == Lv_Cmd("redo"))
+        Redo();
 }
 
 bool CMainFrame::AskToLeaveProject()
