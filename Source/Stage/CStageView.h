@@ -19,11 +19,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 class CLayer;
 class CMainFrame;
+class CStageMouse;
+class CStageMouseHost;
 
 // Where the stage sits in a pane: everything derives from the view size (pane pixels / zoom),
 // the stage size, the zoom and the scroll. Divisions truncate toward zero.
@@ -191,10 +194,31 @@ public:
     // The frame the live particles stand at (-1: not known).
     int m_nSimulatedFrame = -1;
 
+    // ---- Mouse editing (CStageView_Mouse*.cpp) ----
+    void MouseDown(QPoint pt) override;
+    void MouseDrag(QPoint pt) override;
+    void MouseUp(QPoint pt) override;
+    void MouseWithin(QPoint portPt, const EventRecord& event) override;
+    void UpdateCursor();
+    // The contextual click's menu (0: none) after ending any pointer-following mode.
+    ResIDT DecideMouseMenu(QPoint localPt);
+    // The editing state and rules behind the mouse, made on first use.
+    CStageMouse& GetMouse();
+    // The shape, point, key and recording items of the object menus.
+    bool ObeyCommand(CommandT command, void* ioParam) override;
+    void FindCommandStatus(CommandT command, SCommandStatus& status) override;
+    // Where the main window shows the pointer's stage position.
+    std::function<void(const std::string&)> m_fnPositionCaption;
+    // ---- end of mouse editing ----
+
 protected:
     void FinishCreateSelf() override;
 
 private:
+    // Mouse editing: shared_ptr so the view's destructor needs neither class complete.
+    std::shared_ptr<CStageMouseHost> m_pMouseHost;
+    std::shared_ptr<CStageMouse> m_pMouse;
+
     SFrameSettings MakeSettings(bool bPlaying) const;
     void DrawBorder();
     void DrawHandles(CLayer& layer, int index);
