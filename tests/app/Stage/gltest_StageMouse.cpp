@@ -219,12 +219,12 @@ TEST_F(StageMouseOnDemo, EachGestureIsOneUndoStep)
          [&] {
              const QPoint from = emitterAt();
              QTest::mousePress(widget, Qt::LeftButton, {}, from, 10);
-             for (int i = 1; i <= 3; ++i)
-                 QTest::mouseMove(widget, from + QPoint(10 * i, 6 * i), 10);
+             for (int i = 1; i <= 4; ++i)
+                 QTest::mouseMove(widget, from + QPoint(10 * i, 40 * i), 10);
              EXPECT_TRUE(mouse.m_bMoveUndoTaken);
              stage->RedrawWindow();
              SaveShot(stage->ReadPicture(), "stage_mouse_drag.png");
-             QTest::mouseRelease(widget, Qt::LeftButton, {}, from + QPoint(30, 18), 10);
+             QTest::mouseRelease(widget, Qt::LeftButton, {}, from + QPoint(40, 160), 10);
              auto* e = static_cast<CEmitter*>(Layer()->m_arrEmitters[0]);
              EXPECT_NE(e->GetKey(20), nullptr) << "the drag keys the frame it was made at";
          },
