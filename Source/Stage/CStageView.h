@@ -209,6 +209,10 @@ public:
     void FindCommandStatus(CommandT command, SCommandStatus& status) override;
     // Where the main window shows the pointer's stage position.
     std::function<void(const std::string&)> m_fnPositionCaption;
+    // Each widget draws with its own painter origin here, so there is no shared port origin
+    // to keep around graph, hierarchy and toolbar calls; the pair stays for those callers.
+    void SaveOrigin() {}
+    void RestoreOrigin() {}
     // ---- end of mouse editing ----
 
 protected:
