@@ -156,6 +156,8 @@ public:
 
     // The kind of the stage's current selection (emitter before deflector, blocker, force).
     EKind SelectionKind() const;
+    // The stage's selected index of kind (-1 none).
+    int SelectedIndex(EKind kind) const;
     CEmitter* SelectedEmitter() const;
     CDeflector* SelectedDeflector() const;
     CBlocker* SelectedBlocker() const;
@@ -209,6 +211,7 @@ private:
     void ResetAfterAbandon(bool deflector);
     void AddPolygonPoint(QPoint layerPt);
     void PlaceObject();
+    void StartPolygon(CLvObArray& points, int& selPoint);
     void PlaceEmitter(CLayer& layer, int x, int y);
     void PointFollows(QPoint layerPt);
     void MoveSelection(QPoint layerPt);

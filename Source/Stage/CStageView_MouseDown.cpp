@@ -71,6 +71,23 @@ CForce* CStageMouse::SelectedForce() const
     return static_cast<CForce*>(Lv_StageObjectAt(Layer(), kKindForce, m_model.m_nCurForce));
 }
 
+int CStageMouse::SelectedIndex(EKind kind) const
+{
+    switch (kind)
+    {
+    case kKindEmitter:
+        return m_model.m_nCurEmitter;
+    case kKindDeflector:
+        return m_model.m_nCurDeflector;
+    case kKindBlocker:
+        return m_model.m_nCurBlocker;
+    case kKindForce:
+        return m_model.m_nCurForce;
+    default:
+        return -1;
+    }
+}
+
 CStageMouse::EKind CStageMouse::SelectionKind() const
 {
     if (SelectedEmitter() != nullptr)
@@ -266,9 +283,7 @@ void CStageMouse::AddPolygonPoint(QPoint layerPt)
     EKind kind = SelectionKind();
     if (kind == kKindForce || kind == kKindNone)
         return;
-    CLvObject* object = Lv_StageObjectAt(Layer(), kind, kind == kKindEmitter    ? m_model.m_nCurEmitter
-                                                        : kind == kKindDeflector ? m_model.m_nCurDeflector
-                                                                                 : m_model.m_nCurBlocker);
+    CLvObject* object = Lv_StageObjectAt(Layer(), kind, SelectedIndex(kind));
     Lv_VisitStageObject(kind, object, [&](auto& o) {
         if constexpr (!std::is_same_v<std::decay_t<decltype(o)>, CForce>)
         {
@@ -296,9 +311,7 @@ void CStageMouse::FinishPolygon()
     m_bKeyAtFrameZero = 0;
     if (layer == nullptr || kind == kKindNone || kind == kKindForce)
         return;
-    const int index = kind == kKindEmitter    ? m_model.m_nCurEmitter
-                      : kind == kKindDeflector ? m_model.m_nCurDeflector
-                                               : m_model.m_nCurBlocker;
+    const int index = SelectedIndex(kind);
     CLvObject* object = Lv_StageObjectAt(layer, kind, index);
     CLvObArray* points = Lv_PointsOf(kind, object);
     int* selPoint = Lv_SelPointOf(kind, object);
@@ -620,10 +633,7 @@ void CStageMouse::MouseUp(QPoint)
         return end();
     }
     const EKind kind = SelectionKind();
-    const int selIndex = kind == kKindEmitter    ? m_model.m_nCurEmitter
-                         : kind == kKindDeflector ? m_model.m_nCurDeflector
-                         : kind == kKindBlocker   ? m_model.m_nCurBlocker
-                                                  : m_model.m_nCurForce;
+    const int selIndex = SelectedIndex(kind);
     if (m_bMovePoint)
     {
         m_bMovePoint = 0;
@@ -682,6 +692,22 @@ void CStageMouse::MouseUp(QPoint)
 // ---------------------------------------------------------------------------------------
 // Placing.
 
+// A placed polygon starts as its origin's point and a second point that follows the pointer,
+// each keyed at frame 0 and at the current frame.
+void CStageMouse::StartPolygon(CLvObArray& points, int& selPoint)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* point = new CEPoint(0, 0);
+        point->AddKey(0, 0, 0);
+        point->AddKey(Frame(), 0, 0);
+        points.Add(point);
+    }
+    selPoint = 1;
+    m_bPolygonMode = 1;
+    m_bKeyAtFrameZero = 1;
+}
+
 void CStageMouse::PlaceObject()
 {
     CLayer* layer = Layer();
@@ -700,16 +726,7 @@ void CStageMouse::PlaceObject()
         object->m_strName = name;
         object->AddKey(0, x, y);
         static_cast<CKey*>(object->m_arrPath[0])->m_nFrame = frame;
-        for (int i = 0; i < 2; ++i)
-        {
-            auto* point = new CEPoint(0, 0);
-            point->AddKey(0, 0, 0);
-            point->AddKey(frame, 0, 0);
-            object->m_arrPoints.Add(point);
-        }
-        object->m_nSelPoint = 1;
-        m_bPolygonMode = 1;
-        m_bKeyAtFrameZero = 1;
+        StartPolygon(object->m_arrPoints, object->m_nSelPoint);
         m_host.RebuildTree();
     };
     if (m_app.m_bAddBlocker)
@@ -795,16 +812,7 @@ void CStageMouse::PlaceEmitter(CLayer& layer, int ix, int iy)
     else
     {
         CEmitter::ClearArray(&e->m_arrPoints);
-        for (int i = 0; i < 2; ++i)
-        {
-            auto* point = new CEPoint(0, 0);
-            point->AddKey(0, 0, 0);
-            point->AddKey(frame, 0, 0);
-            e->m_arrPoints.Add(point);
-        }
-        e->m_nSelPoint = 1;
-        m_bPolygonMode = 1;
-        m_bKeyAtFrameZero = 1;
+        StartPolygon(e->m_arrPoints, e->m_nSelPoint);
     }
     e->AdjustFirstFrame(frame);
     if (e->m_arrActive.GetSize() > 0)

@@ -221,9 +221,7 @@ void CStageMouse::MouseDrag(QPoint pt)
         const EKind kind = SelectionKind();
         if (kind != kKindNone && kind != kKindForce)
         {
-            const int index = kind == kKindEmitter    ? m_model.m_nCurEmitter
-                              : kind == kKindDeflector ? m_model.m_nCurDeflector
-                                                       : m_model.m_nCurBlocker;
+            const int index = SelectedIndex(kind);
             CLvObject* object = Lv_StageObjectAt(layer, kind, index);
             CLvObArray* points = Lv_PointsOf(kind, object);
             const int sel = *Lv_SelPointOf(kind, object);
@@ -256,10 +254,7 @@ void CStageMouse::MouseDrag(QPoint pt)
     if (m_bTracking && (m_bPathKeyDrag || m_bTangentInDrag || m_bTangentOutDrag))
     {
         const EKind kind = SelectionKind();
-        const int index = kind == kKindEmitter    ? m_model.m_nCurEmitter
-                          : kind == kKindDeflector ? m_model.m_nCurDeflector
-                          : kind == kKindBlocker   ? m_model.m_nCurBlocker
-                                                   : m_model.m_nCurForce;
+        const int index = SelectedIndex(kind);
         CLvObject* object = Lv_StageObjectAt(layer, kind, index);
         Lv_VisitStageObject(kind, object, [&](auto& o) {
             CLvObArray& path = Lv_PathOf(o);
@@ -318,9 +313,7 @@ void CStageMouse::PointFollows(QPoint p)
     EKind kind = SelectionKind();
     if (kind == kKindNone || kind == kKindForce)
         return;
-    const int index = kind == kKindEmitter    ? m_model.m_nCurEmitter
-                      : kind == kKindDeflector ? m_model.m_nCurDeflector
-                                               : m_model.m_nCurBlocker;
+    const int index = SelectedIndex(kind);
     Lv_VisitStageObject(kind, Lv_StageObjectAt(Layer(), kind, index), [&](auto& o) {
         if constexpr (kHasPoints<decltype(o)>)
         {
@@ -363,10 +356,7 @@ void CStageMouse::MoveSelection(QPoint p)
                                                   LvUndoNames::kMoveBlocker, LvUndoNames::kMoveForce};
         RecordSelected(kind, false, kNames[kind]);
     }
-    const int primary = kind == kKindEmitter    ? m_model.m_nCurEmitter
-                        : kind == kKindDeflector ? m_model.m_nCurDeflector
-                        : kind == kKindBlocker   ? m_model.m_nCurBlocker
-                                                 : m_model.m_nCurForce;
+    const int primary = SelectedIndex(kind);
     CLvObArray& list = Lv_StageObjects(*layer, kind);
     const bool wholePath = Lv_GetHostServices().IsPressed(kKeyCommand);
     float dx = 0, dy = 0;
@@ -541,10 +531,7 @@ void CStageMouse::BeginMove()
     const EKind kind = SelectionKind();
     if (kind == kKindNone)
         return;
-    const int index = kind == kKindEmitter    ? m_model.m_nCurEmitter
-                      : kind == kKindDeflector ? m_model.m_nCurDeflector
-                      : kind == kKindBlocker   ? m_model.m_nCurBlocker
-                                               : m_model.m_nCurForce;
+    const int index = SelectedIndex(kind);
     // Measured from where the pointer last hovered, so the selection does not jump to it.
     const QPoint p = StageToLayer(ClickToStage(QPoint(m_nMenuClickH, m_nMenuClickV)), !m_view.bShowAnglePath);
     Lv_VisitStageObject(kind, Lv_StageObjectAt(Layer(), kind, index), [&](auto& o) {

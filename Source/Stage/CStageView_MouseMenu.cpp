@@ -37,12 +37,6 @@ void AbandonStep(CUndoBuffer& undo, int kind)
     }
 }
 
-int IndexOfKind(const CStageModel& model, int kind)
-{
-    const int indices[4] = {model.m_nCurEmitter, model.m_nCurDeflector, model.m_nCurBlocker, model.m_nCurForce};
-    return kind >= 0 && kind < 4 ? indices[kind] : -1;
-}
-
 } // namespace
 
 short CStageMouse::DecideWhichMenu(QPoint pt)
@@ -107,7 +101,7 @@ short CStageMouse::DecideWhichMenu(QPoint pt)
         return kMenuEmitter;
     for (int kind = kKindDeflector; kind <= kKindForce; ++kind)
     {
-        CLvObject* object = Lv_StageObjectAt(layer, kind, IndexOfKind(m_model, kind));
+        CLvObject* object = Lv_StageObjectAt(layer, kind, SelectedIndex(static_cast<EKind>(kind)));
         if (object == nullptr)
             continue;
         int code = 0;
@@ -125,7 +119,7 @@ void CStageMouse::CancelPointMove()
     if (kind != kKindNone && kind != kKindForce)
     {
         AbandonStep(m_undo, kind);
-        CLvObject* object = Lv_StageObjectAt(Layer(), kind, IndexOfKind(m_model, kind));
+        CLvObject* object = Lv_StageObjectAt(Layer(), kind, SelectedIndex(static_cast<EKind>(kind)));
         CLvObArray* points = Lv_PointsOf(kind, object);
         const int sel = *Lv_SelPointOf(kind, object);
         if (sel >= 0 && sel < points->GetSize())
@@ -152,7 +146,7 @@ void CStageMouse::CancelAddedPoint()
     const EKind kind = SelectionKind();
     if (kind != kKindNone && kind != kKindForce)
     {
-        CLvObject* object = Lv_StageObjectAt(Layer(), kind, IndexOfKind(m_model, kind));
+        CLvObject* object = Lv_StageObjectAt(Layer(), kind, SelectedIndex(static_cast<EKind>(kind)));
         CLvObArray* points = Lv_PointsOf(kind, object);
         int* sel = Lv_SelPointOf(kind, object);
         if (*sel >= 0 && *sel < points->GetSize())
@@ -179,7 +173,7 @@ void CStageMouse::CancelMove()
     const int frame = Frame();
     if (layer != nullptr && kind != kKindNone)
     {
-        const int primary = IndexOfKind(m_model, kind);
+        const int primary = SelectedIndex(static_cast<EKind>(kind));
         CLvObArray& list = Lv_StageObjects(*layer, kind);
         float dx = 0, dy = 0;
         // The key the Move wrote at the current frame goes back: deleted when the Move made it,

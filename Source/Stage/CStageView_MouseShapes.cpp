@@ -30,23 +30,6 @@ void CopyKeys(CLvObArray& from, CLvObArray& to)
         to.Add(new CDataKey(static_cast<CDataKey*>(from[i])));
 }
 
-int SelectedIndex(const CStageModel& model, int kind)
-{
-    switch (kind)
-    {
-    case CStageMouse::kKindEmitter:
-        return model.m_nCurEmitter;
-    case CStageMouse::kKindDeflector:
-        return model.m_nCurDeflector;
-    case CStageMouse::kKindBlocker:
-        return model.m_nCurBlocker;
-    case CStageMouse::kKindForce:
-        return model.m_nCurForce;
-    default:
-        return -1;
-    }
-}
-
 constexpr int kBefore[4] = {kUndoEmitterBefore, kUndoDeflectorBefore, kUndoBlockerBefore, kUndoForceBefore};
 constexpr int kAfter[4] = {kUndoEmitterAfter, kUndoDeflectorAfter, kUndoBlockerAfter, kUndoForceAfter};
 
@@ -241,7 +224,7 @@ void CStageMouse::LinePointAdd()
         return;
     }
     const int frame = Frame();
-    const int index = SelectedIndex(m_model, kind);
+    const int index = SelectedIndex(kind);
     CLvObject* object = Lv_StageObjectAt(Layer(), kind, index);
     if (kind == kKindEmitter)
     {
@@ -288,7 +271,7 @@ void CStageMouse::LinePointMove()
     const EKind kind = SelectionKind();
     if (kind == kKindNone || kind == kKindForce)
         return;
-    const int index = SelectedIndex(m_model, kind);
+    const int index = SelectedIndex(kind);
     CLvObject* object = Lv_StageObjectAt(Layer(), kind, index);
     CLvObArray* points = Lv_PointsOf(kind, object);
     const int sel = *Lv_SelPointOf(kind, object);
@@ -308,7 +291,7 @@ void CStageMouse::LinePointDelete()
     if (kind == kKindNone || kind == kKindForce)
         return;
     const int frame = Frame();
-    const int index = SelectedIndex(m_model, kind);
+    const int index = SelectedIndex(kind);
     CLvObject* object = Lv_StageObjectAt(Layer(), kind, index);
     CLvObArray* points = Lv_PointsOf(kind, object);
     int* sel = Lv_SelPointOf(kind, object);
@@ -386,7 +369,7 @@ void CStageMouse::ToggleKeyLinear()
         return;
     }
     const EKind kind = SelectionKind();
-    const int index = SelectedIndex(m_model, kind);
+    const int index = SelectedIndex(kind);
     bool switched = false;
     Lv_VisitStageObject(kind, Lv_StageObjectAt(layer, kind, index), [&](auto& o) {
         CKey* key = o.GetKey(frame);
@@ -436,7 +419,7 @@ void CStageMouse::ToggleKeyConnected()
         return;
     }
     const EKind kind = SelectionKind();
-    const int index = SelectedIndex(m_model, kind);
+    const int index = SelectedIndex(kind);
     Lv_VisitStageObject(kind, Lv_StageObjectAt(layer, kind, index), [&](auto& o) {
         CKey* key = o.GetKey(frame);
         if (key == nullptr)

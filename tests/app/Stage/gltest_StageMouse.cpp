@@ -31,6 +31,7 @@
 #include "CStageView.h"
 #include "UModalScript.h"
 #include "UModifiers.h"
+#include "support_StageScene.h"
 #include "support_app.h"
 #include "support_qt.h"
 
@@ -171,23 +172,7 @@ protected:
         CLvObArray& m_list;
         std::vector<CLvObject*> m_saved;
     };
-    std::vector<uint8_t> SceneBytes()
-    {
-        CLvArchive ar;
-        ar.CreateMemory(1);
-        for (int l = 0; l < stage->GetLayerCount(); ++l)
-        {
-            CLayer* layer = stage->GetLayer(l);
-            const int sel[4] = {layer->m_nSelEmitter, layer->m_nSelDeflector, layer->m_nSelBlocker, layer->m_nSelForce};
-            layer->m_nSelEmitter = layer->m_nSelDeflector = layer->m_nSelBlocker = layer->m_nSelForce = -1;
-            ar << static_cast<const CLvObject*>(layer);
-            layer->m_nSelEmitter = sel[0];
-            layer->m_nSelDeflector = sel[1];
-            layer->m_nSelBlocker = sel[2];
-            layer->m_nSelForce = sel[3];
-        }
-        return ar.GetMemoryData();
-    }
+    std::vector<uint8_t> SceneBytes() { return LvStageSceneBytes(stage->GetModel().m_layers); }
 
     CAppTestState m_state;
     std::unique_ptr<CGlowmoteApp> m_pApp;
@@ -302,7 +287,10 @@ TEST_F(StageMouseOnDemo, EachGestureIsOneUndoStep)
              EXPECT_FALSE(stage->m_bRecordArmed);
              EXPECT_EQ(m_app.m_bLoop, 1);
              auto* e = static_cast<CEmitter*>(Layer()->m_arrEmitters[0]);
-             EXPECT_GE(e->m_arrKeys.GetSize(), 4) << "keys at the frames drawn while recording";
+             int recorded = 0;
+             for (int k = 0; k < e->m_arrKeys.GetSize(); ++k)
+                 recorded += static_cast<CKey*>(e->m_arrKeys[k])->m_nFrame > 10 ? 1 : 0;
+             EXPECT_GT(recorded, 0) << "keys at the frames drawn while recording";
          },
          "Undo Record Position"},
     };

@@ -23,6 +23,7 @@
 #include "CStageMouse.h"
 #include "CBlocker.h"
 #include "UModifiers.h"
+#include "support_StageScene.h"
 #include "support_app.h"
 
 namespace
@@ -165,23 +166,7 @@ protected:
     }
     std::string UndoName() { return static_cast<const char*>(m_pMouse->Undo().UndoText()); }
 
-    std::vector<uint8_t> SceneBytes()
-    {
-        CLvArchive ar;
-        ar.CreateMemory(1);
-        for (int l = 0; l < m_model.m_layers.GetSize(); ++l)
-        {
-            CLayer* layer = Layer(l);
-            const int sel[4] = {layer->m_nSelEmitter, layer->m_nSelDeflector, layer->m_nSelBlocker, layer->m_nSelForce};
-            layer->m_nSelEmitter = layer->m_nSelDeflector = layer->m_nSelBlocker = layer->m_nSelForce = -1;
-            ar << static_cast<const CLvObject*>(layer);
-            layer->m_nSelEmitter = sel[0];
-            layer->m_nSelDeflector = sel[1];
-            layer->m_nSelBlocker = sel[2];
-            layer->m_nSelForce = sel[3];
-        }
-        return ar.GetMemoryData();
-    }
+    std::vector<uint8_t> SceneBytes() { return LvStageSceneBytes(m_model.m_layers); }
 
     CAppTestState m_state;
     CStageModel m_model;
