@@ -742,3 +742,88 @@ TEST_F(StageMouseTest, RecordingFromFortyKeepsEarlierKeysKeysLinearlyAndRestores
     m_pMouse->Undo().Undo();
     EXPECT_EQ(SceneBytes(), before);
 }
+
+TEST_F(StageMouseTest, ViewDragsZoomAndScrollButNotUnderAnOutput)
+{
+    struct Case
+    {
+        const char* name;
+        bool zoom;
+        std::uint16_t keys;
+        bool outputting;
+        float zoomAfter, scrollXAfter;
+    } cases[] = {
+        {"zoom", true, 0, false, 2.71f, 0},
+        {"zoom under an output", true, 0, true, 1.0f, 0},
+        {"scroll", false, 0, false, 1.0f, -160},
+        {"scroll with Shift", false, kShiftKey, false, 1.0f, -800},
+        {"scroll under an output", false, 0, true, 1.0f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_view.fStageZoom = m_view.fZoomAtDrag = 1;
+        m_view.fScrollX = m_view.fScrollXAtDrag = 0;
+        m_view.bOutputting = c.outputting;
+        (c.zoom ? m_view.bZoomDrag : m_view.bScrollDrag) = 1;
+        EXPECT_EQ(m_pMouse->CursorResource(false), c.zoom ? 132 : 409);
+        Drag(QPoint(10, 10), QPoint(170, 10), c.keys);
+        EXPECT_NEAR(m_view.fStageZoom, c.zoomAfter, 1e-5f);
+        EXPECT_EQ(m_view.fScrollX, c.scrollXAfter);
+        EXPECT_FALSE(m_view.bZoomDrag || m_view.bScrollDrag) << "the release ends the mode";
+    }
+    EXPECT_EQ(m_pMouse->CursorResource(false), 131);
+    m_view.bSelectTool = 0;
+    EXPECT_EQ(m_pMouse->CursorResource(false), 130);
+}
+
+TEST_F(StageMouseTest, LayerOffsetAndAngleRowsKeyTheLayerAsOneStep)
+{
+    CLayer* layer = Layer();
+    m_app.m_nCurrentFrame = 5;
+    const auto before = SceneBytes();
+    m_view.bShowOffsetPath = 1;
+    EXPECT_EQ(m_pMouse->CursorResource(false), 138);
+    Drag(Pane(30, 20), Pane(40, 25));
+    ASSERT_NE(layer->GetKey(5), nullptr);
+    EXPECT_EQ(layer->GetKey(5)->m_fX, 40.0f);
+    EXPECT_EQ(layer->m_fOffsetX, 40.0f);
+    EXPECT_EQ(UndoName(), "Undo Layer Offset Change");
+    // The offset handle under the pointer with a key at the frame shows the offset menu.
+    EXPECT_EQ(m_pMouse->DecideWhichMenu(Pane(40, 25)), CStageMouse::kMenuLayerOffset);
+    EXPECT_EQ(m_pMouse->DecideWhichMenu(Pane(-60, 80)), CStageMouse::kMenuStage);
+    m_pMouse->Undo().Undo();
+    layer->GotoFrameOffset(5);
+    EXPECT_EQ(SceneBytes(), before);
+
+    m_view.bShowOffsetPath = 0;
+    m_view.bShowAnglePath = 1;
+    Click(Pane(0, 50));
+    EXPECT_EQ(UndoName(), "Undo Layer Angle Change");
+    layer->GotoFrameAngle(5);
+    EXPECT_NEAR(layer->m_fAngle, -90.0f, 1e-3f) << "straight down is a quarter turn back";
+}
+
+TEST_F(StageMouseTest, SizeAndKeyDragsNameTheirSteps)
+{
+    CEmitter* e = AddEmitter(0, 0);
+    e->m_nShape = kShapeArea;
+    e->m_fWidth = 40;
+    e->m_fHeight = 20;
+    Drag(Pane(20, 10), Pane(50, 30));
+    EXPECT_EQ(e->m_fWidth, 100.0f) << "an area's corner sets the full width";
+    EXPECT_EQ(e->m_fHeight, 60.0f);
+    EXPECT_EQ(UndoName(), "Undo Width/Height Change");
+
+    CForce* f = AddForce(200, 0);
+    f->m_fWidth = f->m_fHeight = 50;
+    Drag(Pane(225, 25), Pane(240, 30));
+    EXPECT_EQ(f->m_fWidth, 80.0f);
+    EXPECT_NE(CForce::GetDataKey(&f->m_arrWidth, 0), nullptr);
+    EXPECT_EQ(UndoName(), "Undo Force Width/Height Change");
+
+    e->AddKey(10, 0, 100);
+    Drag(Pane(0, 100), Pane(20, 110));
+    EXPECT_EQ(static_cast<CKey*>(e->m_arrKeys[1])->m_fX, 20.0f);
+    EXPECT_EQ(UndoName(), "Undo Move Position Key");
+}
