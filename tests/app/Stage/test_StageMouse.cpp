@@ -827,3 +827,26 @@ TEST_F(StageMouseTest, SizeAndKeyDragsNameTheirSteps)
     EXPECT_EQ(static_cast<CKey*>(e->m_arrKeys[1])->m_fX, 20.0f);
     EXPECT_EQ(UndoName(), "Undo Move Position Key");
 }
+
+TEST_F(StageMouseTest, OptionOnAnEllipseHandleMakesACircleKeepingThatHandlesAnimation)
+{
+    CEmitter* e = AddEmitter(0, 0);
+    e->m_nShape = kShapeEllipse;
+    e->m_fWidth = 40;
+    e->m_fHeight = 20;
+    for (int f : {0, 30})
+    {
+        e->AddDataKey(f, kEmWidth, 40.0f + f);
+        e->AddDataKey(f, kEmHeight, 20.0f + f);
+    }
+    Click(Pane(0, 20), kOptionKey);
+    EXPECT_TRUE(e->m_bCircle);
+    EXPECT_EQ(e->m_arrHeight.GetSize(), 2) << "the Y handle keeps the height's animation";
+    ASSERT_EQ(e->m_arrWidth.GetSize(), 1);
+    EXPECT_EQ(static_cast<CDataKey*>(e->m_arrWidth[0])->m_fValue, 20.0f);
+    EXPECT_EQ(UndoName(), "Undo Make Circle");
+    EXPECT_FALSE(m_pMouse->m_bSizeDragX || m_pMouse->m_bSizeDragY);
+    m_pMouse->Undo().Undo();
+    EXPECT_FALSE(Emitter(0)->m_bCircle);
+    EXPECT_EQ(Emitter(0)->m_arrWidth.GetSize(), 2);
+}
