@@ -9,6 +9,7 @@
 #include "CLayerTable.h"
 #include "CLvGlobal.h"
 #include "CScaleProjectDlg.h"
+#include "CStageMouse.h"
 #include "CStageView.h"
 #include "CTreeTable.h"
 #include "CUndoBuffer.h"
@@ -52,43 +53,27 @@ public:
             graph->m_nSelKey = index;
     }
     void MakeGLContextCurrent() override { Stage().SetGLActive(); }
-    void ClearDragState() override
-    {
-        CStageView& s = Stage();
-        s.m_bPathKeyDrag = s.m_bTangentInDrag = s.m_bTangentOutDrag = 0;
-        s.m_bSizeDragX = s.m_bSizeDragY = 0;
-        // The key under edit may belong to the object just destroyed.
-        s.m_pKeyUnderEdit = nullptr;
-    }
-    bool IsStageDragging() const override
-    {
-        const CStageView& s = Stage();
-        return s.m_bPathKeyDrag || s.m_bTangentInDrag || s.m_bTangentOutDrag || s.m_bSizeDragX ||
-               s.m_bSizeDragY;
-    }
+    // The drags belong to the stage's mouse editing; the edit operations only start a move
+    // that the mouse then carries on.
+    void ClearDragState() override { Stage().GetMouse().ClearDragState(); }
+    bool IsStageDragging() const override { return Stage().GetMouse().IsDragging(); }
     bool IsSelectToolOn() const override { return Stage().m_bSelectTool != 0; }
     bool IsOffsetRowSelected() const override { return Stage().m_bOffsetRowSelected != 0; }
-    void SetSelectedPathKey(CKey* key) override { Stage().m_pKeyUnderEdit = key; }
+    void SetSelectedPathKey(CKey* key) override { Stage().GetMouse().SetKeyUnderEdit(key); }
     void StartPointMove(float anchorX, float anchorY) override
     {
-        CStageView& s = Stage();
-        s.m_fDragStartW = anchorX;
-        s.m_fDragStartH = anchorY;
-        s.m_bMovePoint = 1;
+        CStageMouse& mouse = Stage().GetMouse();
+        mouse.m_fDragStartW = anchorX;
+        mouse.m_fDragStartH = anchorY;
+        mouse.m_bMovePoint = 1;
         ForgetMoveKey();
     }
-    void StartObjectMove(float anchorX, float anchorY) override
-    {
-        CStageView& s = Stage();
-        s.m_fDragStartW = anchorX;
-        s.m_fDragStartH = anchorY;
-        s.m_bMoveMode = 1;
-        s.m_bNewKey = 0;
-    }
+    void StartObjectMove(float, float) override { Stage().GetMouse().BeginMove(); }
     void ForgetMoveKey() override
     {
-        if (Stage().m_bMoveMode)
-            Stage().m_bNewKey = 0;
+        CStageMouse& mouse = Stage().GetMouse();
+        if (mouse.m_bMoveMode)
+            mouse.m_bNewKey = 0;
     }
     void ShowFrame(int frame) override { Stage().SetCurrentFrame(frame); }
 

@@ -224,9 +224,9 @@ void CStageView::SetWheelZoom(float zoom)
     RedrawOverlays();
 }
 
-ResIDT CStageView::DecideWhichMenu(QPoint)
+ResIDT CStageView::DecideWhichMenu(QPoint localPt)
 {
-    return kStageMenuID;
+    return DecideMouseMenu(localPt);
 }
 
 void CStageView::SpendTime(const EventRecord&)

@@ -19,12 +19,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 class CKey;
 class CLayer;
 class CMainFrame;
+class CStageMouse;
+class CStageMouseHost;
 
 // Where the stage sits in a pane: everything derives from the view size (pane pixels / zoom),
 // the stage size, the zoom and the scroll. Divisions truncate toward zero.
@@ -192,23 +195,37 @@ public:
     // The frame the live particles stand at (-1: not known).
     int m_nSimulatedFrame = -1;
 
-    // Editing state the main window's edit operations read and set; the mouse editing
-    // raises and clears the drags.
-    unsigned char m_bPathKeyDrag = 0;
-    unsigned char m_bTangentInDrag = 0, m_bTangentOutDrag = 0;
-    unsigned char m_bSizeDragX = 0, m_bSizeDragY = 0;
-    unsigned char m_bMoveMode = 0;  // the selected objects follow the mouse until a click
-    unsigned char m_bMovePoint = 0; // one shape point follows the mouse
-    unsigned char m_bNewKey = 0;    // the current drag or Move created a key
+    // The hierarchy's layer-offset row is selected: nudges and key deletion act on the offset.
     unsigned char m_bOffsetRowSelected = 0;
-    CKey* m_pKeyUnderEdit = nullptr; // not owned
-    // Where a Move starts: the moved point's or the selected object's place.
-    float m_fDragStartW = 0, m_fDragStartH = 0;
+    // ---- Mouse editing (CStageView_Mouse*.cpp) ----
+    void MouseDown(QPoint pt) override;
+    void MouseDrag(QPoint pt) override;
+    void MouseUp(QPoint pt) override;
+    void MouseWithin(QPoint portPt, const EventRecord& event) override;
+    void UpdateCursor();
+    // The contextual click's menu (0: none) after ending any pointer-following mode.
+    ResIDT DecideMouseMenu(QPoint localPt);
+    // The editing state and rules behind the mouse, made on first use.
+    CStageMouse& GetMouse();
+    // The shape, point, key and recording items of the object menus.
+    bool ObeyCommand(CommandT command, void* ioParam) override;
+    void FindCommandStatus(CommandT command, SCommandStatus& status) override;
+    // Where the main window shows the pointer's stage position.
+    std::function<void(const std::string&)> m_fnPositionCaption;
+    // Each widget draws with its own painter origin here, so there is no shared port origin
+    // to keep around graph, hierarchy and toolbar calls; the pair stays for those callers.
+    void SaveOrigin() {}
+    void RestoreOrigin() {}
+    // ---- end of mouse editing ----
 
 protected:
     void FinishCreateSelf() override;
 
 private:
+    // Mouse editing: shared_ptr so the view's destructor needs neither class complete.
+    std::shared_ptr<CStageMouseHost> m_pMouseHost;
+    std::shared_ptr<CStageMouse> m_pMouse;
+
     SFrameSettings MakeSettings(bool bPlaying) const;
     void DrawBorder();
     void DrawHandles(CLayer& layer, int index);
