@@ -481,6 +481,7 @@ TEST_F(HierarchyTreeTest, CommandStatusFollowsTheSelection)
     };
     auto select = [this](int l, int e) {
         m_stage.m_nCurLayer = l;
+        m_rows.SetSelected(0);
         m_tree.SelectRow(RowOf(kEmitter, l, e));
     };
     const Case cases[] = {
