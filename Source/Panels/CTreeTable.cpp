@@ -7,6 +7,7 @@
 
 #include "CBlocker.h"
 #include "CDeflector.h"
+#include "CCMAttachment.h"
 #include "CDialog.h"
 #include "CForce.h"
 #include "CEmitter.h"
@@ -20,6 +21,7 @@
 #include "CStageView.h"
 #include "CSuperEmitterListDlg.h"
 #include "CUndoBuffer.h"
+#include "LMenu.h"
 #include "LView.h"
 #include "UTextTraits.h"
 
@@ -209,6 +211,13 @@ CTreeTable::~CTreeTable()
 void CTreeTable::FinishCreateSelf()
 {
     LHierarchyTable::FinishCreateSelf();
+    if (!m_tree.m_bDialogMode && LMenu::Find(LvTreeCommand::kTreeMenu) != nullptr)
+    {
+        auto menu = std::make_unique<CCMAttachment>();
+        menu->SetMenuID(LvTreeCommand::kTreeMenu);
+        menu->SetCommandTarget(this);
+        AddAttachment(menu.release());
+    }
     // The main window's tree carries the name button above it, in the same holder.
     LView* holder = GetSuperView();
     if (holder == nullptr || m_tree.m_bDialogMode || holder->FindPaneByID(CHierarchyButton::kPaneID) != nullptr)

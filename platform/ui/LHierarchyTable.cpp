@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -244,6 +245,13 @@ protected:
   {
     if (m_pTable != nullptr && event->button() == Qt::LeftButton)
       m_pTable->ClickAt(event->position().toPoint(), 2, UModifiers::FromQt(event->modifiers()));
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override
+  {
+    if (m_pTable != nullptr && m_pTable->HandleWidgetEvent(event))
+      event->accept();
+    else
+      event->ignore();
   }
   void keyPressEvent(QKeyEvent* event) override
   {

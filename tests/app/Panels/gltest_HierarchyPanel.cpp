@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 
+#include <map>
 #include <memory>
 #include <string>
 
+#include "CCMAttachment.h"
 #include "CEmitter.h"
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
@@ -148,6 +151,17 @@ TEST_F(HierarchyPanel, TheDemoProjectIsListedAndWorkedFromTheTree)
     m_pTree->SelectRow(superRow);
     m_pTree->ScrollImageTo(std::max(0, (m_pTree->Rows().GetShownIndex(superRow) - 12) * m_pTree->GetRowHeight()));
     QApplication::processEvents();
+
+    // The contextual menu shows the tree's status: a super emitter cannot be made again.
+    auto* menuAttachment = m_pTree->FindAttachment<CCMAttachment>();
+    ASSERT_NE(menuAttachment, nullptr);
+    std::unique_ptr<QMenu> menu(menuAttachment->PrepareMenu());
+    std::map<std::string, bool> enabled;
+    for (QAction* a : menu->actions())
+        enabled[a->text().toStdString()] = a->isEnabled();
+    EXPECT_FALSE(enabled["Make Super Emitter"]);
+    EXPECT_TRUE(enabled["Delete"]);
+    EXPECT_FALSE(enabled["Lock Aspect"]) << "an emitter row is no size row";
 
     SaveDialogPicture(mainWindow->GetWidget()->window()->grab().toImage(), "hierarchy_main_window.png");
     SaveDialogPicture(m_pTree->GetWidget()->parentWidget()->grab().toImage(), "hierarchy_panel.png");
