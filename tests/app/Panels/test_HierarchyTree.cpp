@@ -14,6 +14,7 @@
 #include "CEPoint.h"
 #include "CEmParticleType.h"
 #include "CEmitter.h"
+#include "CEmitterGroup.h"
 #include "CEmitterType.h"
 #include "CForce.h"
 #include "CHierarchyTree.h"
@@ -842,4 +843,55 @@ TEST_F(HierarchyTreeTest, IconClicksFlipVisibleFlagsAndMarkStoredOnes)
     EXPECT_EQ(fe->m_free.m_bShown, 0);
     EXPECT_EQ(m_host.m_nModified, 3);
     EXPECT_FALSE(m_tree.ToggleVisible(pt)) << "under a hidden free-emitter type";
+}
+
+TEST_F(HierarchyTreeTest, TheLibraryTreeListsFoldersOfTemplatesWithTheirOwnOpenState)
+{
+    CLvObArray saved;
+    for (int i = 0; i < m_app.m_arrEmitterGroups.GetSize(); ++i)
+        saved.Add(m_app.m_arrEmitterGroups[i]);
+    m_app.m_arrEmitterGroups.RemoveAll();
+    for (int f = 0; f < 2; ++f)
+    {
+        auto* folder = new CEmitterGroup;
+        folder->m_strName = f == 0 ? "Fire" : "Water";
+        for (int t = 0; t < 2 - f; ++t)
+        {
+            auto* type = new CEmitterType;
+            type->m_strName = (std::string(f == 0 ? "Flame" : "Rain") + std::to_string(t)).c_str();
+            type->m_arrParticleTypes.Add(new CEmParticleType);
+            folder->m_arrEmitterTypes.Add(type);
+            folder->m_arrEmitters.Add(new CEmitter);
+        }
+        m_app.m_arrEmitterGroups.Add(folder);
+    }
+    auto* fire = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[0]);
+    fire->m_bExpanded = 1;
+    m_tree.m_bDialogMode = 1;
+    m_tree.m_bLibraryTree = 1;
+    m_tree.RebuildTree();
+    const std::string dump = Dump();
+    EXPECT_EQ(dump.substr(0, dump.find('\n', dump.find("71 Flame1"))),
+              "300 Fire 0,-1,-1,-1 1 0\n71 Flame0 0,0,-1,-1 1 1 c\n" + Dump(3, RowOf(kEmitter, 0, 1) - 1) +
+                  "71 Flame1 0,1,-1,-1 1 1 c");
+    EXPECT_EQ(m_tree.m_nFolderCount, 2);
+    EXPECT_FALSE(m_rows.IsExpanded(RowOf(kFolder, 1, -1)));
+    // The open state goes back into the library objects.
+    m_rows.Expand(RowOf(kEmitter, 0, 1));
+    m_tree.RebuildTree();
+    EXPECT_EQ(fire->GetEmitterType(1)->m_bExpanded, 1);
+    m_rows.Collapse(RowOf(kFolder, 0, -1));
+    m_tree.RebuildTree();
+    EXPECT_EQ(fire->m_bExpanded, 0);
+    // A rename of a template marks the library, not the project.
+    m_tree.StopInPlaceEdit(RowOf(kEmitter, 0, 0), "Torch");
+    EXPECT_EQ(std::string(static_cast<const char*>(fire->GetEmitterType(0)->m_strName)), "Torch");
+    EXPECT_EQ(m_host.m_nModified, 0);
+    m_tree.m_bDialogMode = 0;
+    m_tree.m_bLibraryTree = 0;
+    for (int i = 0; i < m_app.m_arrEmitterGroups.GetSize(); ++i)
+        delete m_app.m_arrEmitterGroups[i];
+    m_app.m_arrEmitterGroups.RemoveAll();
+    for (int i = 0; i < saved.GetSize(); ++i)
+        m_app.m_arrEmitterGroups.Add(saved[i]);
 }
