@@ -574,17 +574,6 @@ void LHierarchyTable::Paint(QPainter& painter, const QRect& exposed)
 
 // ---- Records ------------------------------------------------------------------------------
 
-std::string LvCutUtf8(const std::string& text, std::size_t maxBytes)
-{
-  if (text.size() <= maxBytes)
-    return text;
-  std::size_t end = maxBytes;
-  // Step back over continuation bytes to the start of the character that does not fit.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-    --end;
-  return text.substr(0, end);
-}
-
 void STableItem::SetName(const std::string& text, std::size_t maxBytes)
 {
   const std::string cut = LvCutUtf8(text, std::min(maxBytes, kNameSize - 1));

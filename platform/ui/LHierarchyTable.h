@@ -174,6 +174,3 @@ struct STableItem
   void SetName(const std::string& text, std::size_t maxBytes = kNameSize - 1);
   std::string GetName() const;
 };
-
-// text cut to at most maxBytes bytes, ending on a UTF-8 character boundary.
-std::string LvCutUtf8(const std::string& text, std::size_t maxBytes);

@@ -28,32 +28,18 @@ using namespace LvTreeKind;
 
 namespace
 {
-SModalStep Act(std::function<void(LDialogBox&)> action)
-{
-    SModalStep s;
-    s.action = std::move(action);
-    return s;
-}
-
-SModalStep Press(bool ok)
-{
-    SModalStep s;
-    s.nClickPane = ok ? LvFourCC("okay") : LvFourCC("canc");
-    return s;
-}
-
 void Answer(ResIDT dialog, PaneIDT popup, int item, bool ok)
 {
     SModalAnswer a;
     a.nResID = dialog;
-    a.arrSteps.push_back(Act([popup, item](LDialogBox& dlg) { LvPickPopupItem(dlg, popup, item); }));
+    a.arrSteps.push_back(LvAct([popup, item](LDialogBox& dlg) { LvPickPopupItem(dlg, popup, item); }));
     // The layer boxes off: positions as they stand on the stage.
     for (PaneIDT box : {CImportDlg::kPaneAngle, CImportDlg::kPaneOffset})
-        a.arrSteps.push_back(Act([box](LDialogBox& dlg) {
+        a.arrSteps.push_back(LvAct([box](LDialogBox& dlg) {
             if (auto* c = dynamic_cast<LControl*>(dlg.FindPaneByID(box)); c != nullptr && c->GetValue() != 0)
                 LvClickPane(dlg, box);
         }));
-    a.arrSteps.push_back(Press(ok));
+    a.arrSteps.push_back(LvPress(ok));
     UModalScript::PushAnswer(std::move(a));
 }
 
