@@ -20,6 +20,7 @@
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CStageView.h"
+#include "CSuperEmitterListDlg.h"
 #include "CTreeTable.h"
 #include "CUndoBuffer.h"
 #include "UModalScript.h"
@@ -179,4 +180,44 @@ TEST_F(HierarchyPanel, TheNameButtonOpensNothingWithNothingSelected)
     EXPECT_EQ(button->m_nDialogsOpened, 0);
     // The button sits above the tree in the same holder.
     EXPECT_EQ(button->GetWidget()->geometry().bottom() + 1, m_pTree->GetWidget()->geometry().top());
+}
+
+TEST_F(HierarchyPanel, TheSuperEmitterChooserListsLayersWithTheirSuperEmitters)
+{
+    CStageModel& stage = Stage();
+    auto* layer0 = static_cast<CLayer*>(stage.m_layers[0]);
+    int superIndex = -1;
+    for (int e = 0; e < layer0->m_arrEmitters.GetSize(); ++e)
+        if (static_cast<CEmitter*>(layer0->m_arrEmitters[e])->m_bSuperEmitter)
+            superIndex = e;
+    ASSERT_GE(superIndex, 0) << "the demo holds a super emitter";
+    StModalScript script;
+    SModalAnswer answer;
+    answer.nResID = CSuperEmitterListDlg::kResID;
+    SModalStep pick;
+    pick.action = [&](LDialogBox& dlg) {
+        auto* table = dlg.FindRequiredPane<CSuperEmitterTable>(CSuperEmitterListDlg::kPaneTree);
+        // Rows: each layer, and under it its super emitters; click the first super emitter.
+        int row = 0;
+        for (int r = 1; r <= table->Rows().CountAllRows() && row == 0; ++r)
+        {
+            STableItem it;
+            table->Rows().GetRowData(r, &it, sizeof(it));
+            if (it.kind == CSuperEmitterTable::kSuperRow)
+                row = r;
+        }
+        ASSERT_NE(row, 0);
+        QTest::mouseClick(table->GetViewport(), Qt::LeftButton, {}, table->GetIconRect(row).center() + QPoint(30, 0));
+        QApplication::processEvents();
+        SaveDialogPicture(dlg.GetWidget()->window()->grab().toImage(), "hierarchy_super_chooser.png");
+    };
+    answer.arrSteps.push_back(pick);
+    SModalStep ok;
+    ok.nClickPane = LvFourCC("okay");
+    answer.arrSteps.push_back(ok);
+    UModalScript::PushAnswer(std::move(answer));
+    int emitter = -1, layer = -1;
+    ASSERT_TRUE(CSuperEmitterListDlg::Choose(m_pTree, &stage, emitter, layer));
+    EXPECT_EQ(layer, 0);
+    EXPECT_TRUE(static_cast<CEmitter*>(layer0->m_arrEmitters[emitter])->m_bSuperEmitter);
 }
