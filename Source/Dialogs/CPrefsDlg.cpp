@@ -464,13 +464,7 @@ void CPrefsOpenGLPage::ListenToMessage(MessageT message, void*)
 
 std::string CPrefsOpenGLPage::Utf8Prefix(const std::string& text, std::size_t maxBytes)
 {
-    if (text.size() <= maxBytes)
-        return text;
-    std::size_t end = maxBytes;
-    // Back off continuation bytes (10xxxxxx) so the cut falls before a character's lead byte.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
+    return LvCutUtf8(text, maxBytes);
 }
 
 std::string CPrefsOpenGLPage::BuildReport(GLView* pane)

@@ -1,27 +1,151 @@
-// Placeholder of the hierarchy panel (pane 'CAST'), until the hierarchy is built: it lists the
-// stage's layers by name and remembers the layer asked for; it selects nothing on the stage
-// and shows no object or property rows.
+// The hierarchy panel (pane 'CAST' of the main window): the project's layers, objects and
+// their graphable properties as a tree beside the stage. The rows and what they do live in
+// CHierarchyTree; this pane draws them, takes clicks, renames in place, drags rows and
+// carries the tree's commands. The same class sits in the emitter properties dialog in
+// dialog mode.
 #pragma once
 
-#include "LView.h"
+#include <memory>
+#include <string>
 
-class QListWidget;
+#include "CHierarchyTree.h"
+#include "LCommander.h"
+#include "LControls.h"
+#include "LHierarchyTable.h"
+#include "LInPlaceEditField.h"
+#include "LListener.h"
 
-class CTreeTable : public LView
+class CEmitter;
+class CHierarchyButton;
+class CMainFrame;
+class CStageView;
+class CTreeTable;
+class CUndoBuffer;
+struct SKeyTransferHost;
+
+// The in-place name editor of the hierarchy: hands the text to its tree when editing ends.
+class CEditField : public LInPlaceEditField
+{
+public:
+    static constexpr std::size_t kMaxName = 63;
+    CEditField(CTreeTable* tree, const QRect& frame, const std::string& text);
+    void SetPTree(CTreeTable* tree) { m_pTree = tree; }
+
+private:
+    CTreeTable* m_pTree;
+};
+
+class CTreeTable : public LHierarchyTable, public LCommander, public IHierarchyHost
 {
 public:
     static constexpr ClassIDT class_ID = LvFourCC("Tree");
-    static constexpr bool kIsPlaceholder = true;
+    static constexpr bool kIsPlaceholder = false;
+    static constexpr FourCharCode kMainFlavor = LvFourCC("HIER");
+    static constexpr FourCharCode kDialogFlavor = LvFourCC("HIED");
 
-    explicit CTreeTable(const SPaneSpec& spec, LView* super = LPane::GetDefaultView());
+    explicit CTreeTable(const SPaneSpec& spec, LView* super = LPane::GetDefaultView(),
+                        LCommander* superCommander = LCommander::GetDefaultCommander());
+    ~CTreeTable() override;
 
+    CHierarchyTree& Tree() { return m_tree; }
+
+    // Binds the tree to a main window (null: the global one) and its stage, and rebuilds.
+    void SetMainWindowPtr(CMainFrame* frame);
+    void SetStage(CStageView* stage);
     void RebuildTree();
-    void DoSelect() {}
-    // code -1: the layer's own row.
-    void SelectLayer(int layer, int code);
+    void DoSelect() { m_tree.DoSelect(); }
+    void SelectLayer(int layer, int kind) { m_tree.SelectLayer(layer, kind); }
+    void SelectItem(int folder, int emitter, int particle, int freeEmitter)
+    {
+        m_tree.SelectItem(folder, emitter, particle, freeEmitter);
+    }
+    void SetDialogMode(bool libraryTree);
 
-    int m_nSelectedLayer = -1;
+    // Renaming in place.
+    void EditTableItem(int wideOpen);
+    void StopInPlaceEdit(bool accepted, const std::string& newName);
+    CEditField* GetEditField() const { return m_pEditField; }
+    int GetEditRow() const { return m_nEditRow; }
+
+    // The keyframe text commands on the stage's selection.
+    void Import();
+    void Export();
+    // What the import and export need of the windows; tests replace the choosers.
+    SKeyTransferHost MakeTransferHost();
+
+    // Commands.
+    bool ObeyCommand(CommandT command, void* ioParam) override;
+    void FindCommandStatus(CommandT command, SCommandStatus& status) override;
+    bool HandleKeyPress(const SKeyEvent& key) override;
+    void ResizeFrameBy(int dw, int dh, bool bRefresh) override;
+
+    // The name text a row shows starts here (the name-only hilite).
+    QRect AdjustRectToText(int wideOpen) const;
+
+    // IHierarchyHost.
+    void SelectionShown(int wideOpen) override;
+    void RedrawStage() override;
+    void RefreshStage() override;
+    bool GetShowOffsetPath() const override;
+    bool GetShowAnglePath() const override;
+    void SetShowPaths(bool offset, bool angle) override;
+    void CheckCurrentOnlyStatus() override;
+    void AfterClickLayer() override;
+    void UpdateToolbarButtons() override;
+    void UpdateNameButton() override;
+    void SetModified() override;
+    void SetLibraryModified() override;
+    CUndoBuffer* GetUndoBuffer() override;
+    bool ChooseSuperEmitter(int& emitter, int& layer) override;
+    bool LockAspect(CEmitter* emitter, int toY, int particleType, int freeType) override;
+    bool DoStageCommand(CommandT command) override;
+    bool IsStageCommandAvailable(CommandT command) const override;
+
+    CMainFrame* m_pMainFrame = nullptr;
+    CStageView* m_pStage = nullptr;
+    unsigned char m_bNoDraw = 0;
+    int m_nDragRow = 0;
+    // A test's answer to the super-emitter chooser in place of the dialog.
+    std::function<bool(int& emitter, int& layer)> m_fnChooseSuper;
+
+protected:
+    void FinishCreateSelf() override;
+    void DrawCell(QPainter& painter, int wideOpen, const QRect& cell) override;
+    QRect HiliteRect(int wideOpen, const QRect& cell) const override;
+    void SelectionChanged() override;
+    void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers) override;
+    void StartRowDrag(int wideOpen) override;
+    void ReceiveDragItem(const QByteArray& data, QPoint local) override;
+    bool HandleWidgetEvent(QEvent* event) override;
 
 private:
-    QListWidget* List() const;
+    class CUndoHost;
+    CHierarchyTree m_tree;
+    CEditField* m_pEditField = nullptr;
+    int m_nEditRow = 0;
+    std::unique_ptr<CUndoHost> m_pUndoHost;
+    std::unique_ptr<CUndoBuffer> m_pUndo;
+    CStageModel* m_pUndoStage = nullptr;
 };
+
+// The bevel button above the tree with the selected object's name (pane 'hhbt'); a click
+// opens the object's properties.
+class CHierarchyButton : public LPushButton, public LListener
+{
+public:
+    static constexpr ClassIDT class_ID = LvFourCC("HHbt");
+    static constexpr PaneIDT kPaneID = LvFourCC("hhbt");
+    static constexpr int kHeight = 20;
+    static constexpr std::size_t kMaxTitle = 128;
+
+    explicit CHierarchyButton(const SPaneSpec& spec, LView* super = LPane::GetDefaultView());
+    void UpdateText();
+    void ListenToMessage(MessageT message, void* ioParam) override;
+    void ResizeFrameBy(int dw, int dh, bool bRefresh) override;
+
+    CTreeTable* m_pTree = nullptr;
+    int m_nDialogsOpened = 0;
+};
+
+// Puts the name button above the tree within their holder view.
+void Lv_ArrangeTreeAndButton(LView* holder);

@@ -30,6 +30,8 @@ constexpr FourCharCode LvFourCC(const char (&s)[5])
 // longer text keeps its first four characters.
 FourCharCode LvFourCCFromString(std::string_view text);
 std::string LvFourCCToString(FourCharCode code);
+// text cut to at most maxBytes bytes, ending on a UTF-8 character boundary.
+std::string LvCutUtf8(const std::string& text, std::size_t maxBytes);
 
 constexpr PaneIDT kPaneIDNone = 0;
 constexpr ResIDT kResIDNone = 0;

@@ -130,6 +130,28 @@ void CStageModel::ClampAfterRead()
     m_nBlurFrames = std::max(m_nBlurFrames, kMinBlurFrames);
 }
 
+bool CStageModel::MoveLayer(int from, int to)
+{
+    const int count = m_layers.GetSize();
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return false;
+    CLvObject* moving = m_layers[from];
+    m_layers.RemoveAt(from);
+    m_layers.InsertAt(to, moving);
+    for (int l = 0; l < count; ++l)
+    {
+        CLayer& layer = *At<CLayer>(m_layers, l);
+        for (int i = 0; i < layer.m_arrBlockers.GetSize(); ++i)
+        {
+            CBlocker& blocker = *At<CBlocker>(layer.m_arrBlockers, i);
+            blocker.DigForImage();
+            if (blocker.m_bUseLayerBelow)
+                blocker.UpdateImage();
+        }
+    }
+    return true;
+}
+
 void CStageModel::CompleteLoad(CLvGlobal& g)
 {
     CheckSuperTemplates(g, m_layers);

@@ -53,6 +53,11 @@ public:
     void DeleteLayers();
     // The current layer, or null when the index does not name one.
     CLayer* GetCurrentLayer() const;
+    // Takes layer from out of the list and puts it back at index to, the others keeping their
+    // order; every blocker then finds its image layer again, as the stacking decides which
+    // footage lies below it. False (and nothing changes) when either index is out of range
+    // or they are equal. Undo records hold layer indices: the caller empties the buffer.
+    bool MoveLayer(int from, int to);
 
     // An empty project's share: one layer named "Layer 0", made current; no object selected;
     // motion blur and high-quality blur off, 4 sub-frames, upper field first from the

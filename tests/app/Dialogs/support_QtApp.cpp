@@ -44,3 +44,17 @@ void LvClickPane(LDialogBox& dlg, PaneIDT pane)
     else
         QTest::mouseClick(widget, Qt::LeftButton);
 }
+
+SModalStep LvAct(std::function<void(LDialogBox&)> action)
+{
+    SModalStep s;
+    s.action = std::move(action);
+    return s;
+}
+
+SModalStep LvPress(bool ok)
+{
+    SModalStep s;
+    s.nClickPane = ok ? LvFourCC("okay") : LvFourCC("canc");
+    return s;
+}

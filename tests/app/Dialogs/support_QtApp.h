@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include "LvUiTypes.h"
+#include "UModalScript.h"
 
 class LDialogBox;
 // Helpers of the app's widget tests. The Qt application itself is the toolkit tests' fixture,
@@ -16,3 +19,7 @@ void LvRegisterAppDialogs();
 // clicks a control with the mouse.
 void LvPickPopupItem(LDialogBox& dlg, PaneIDT popup, int item);
 void LvClickPane(LDialogBox& dlg, PaneIDT pane);
+
+// Scripted steps: an action on the dialog, and OK or Cancel.
+SModalStep LvAct(std::function<void(LDialogBox&)> action);
+SModalStep LvPress(bool ok);

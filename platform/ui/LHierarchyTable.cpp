@@ -1,0 +1,588 @@
+#include "LHierarchyTable.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+#include "UModifiers.h"
+
+// ---- Rows ---------------------------------------------------------------------------------
+
+int LHierarchyRows::LastDescendant(int wideOpen) const
+{
+  const int level = m_arrRows[static_cast<std::size_t>(wideOpen - 1)].nLevel;
+  int last = wideOpen;
+  while (last < CountAllRows() && m_arrRows[static_cast<std::size_t>(last)].nLevel > level)
+    ++last;
+  return last;
+}
+
+int LHierarchyRows::AddRow(int parent, const void* data, std::size_t size)
+{
+  if (!Exists(parent))
+    parent = 0;
+  Row row;
+  row.nParent = parent;
+  row.nLevel = parent == 0 ? 0 : m_arrRows[static_cast<std::size_t>(parent - 1)].nLevel + 1;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  if (bytes != nullptr)
+    row.data.assign(bytes, bytes + size);
+  Changed();
+  // Rebuilds add in tree order, so the new row almost always goes last: that is the case when
+  // the last row is the parent or lies below it.
+  int at = CountAllRows() + 1;
+  if (parent != 0)
+  {
+    int up = CountAllRows();
+    while (up != 0 && up != parent)
+      up = m_arrRows[static_cast<std::size_t>(up - 1)].nParent;
+    if (up != parent)
+      at = LastDescendant(parent) + 1;
+    m_arrRows[static_cast<std::size_t>(parent - 1)].bHasChildren = true;
+  }
+  if (at == CountAllRows() + 1)
+  {
+    m_arrRows.push_back(std::move(row));
+    return at;
+  }
+  for (Row& r : m_arrRows)
+    if (r.nParent >= at)
+      ++r.nParent;
+  if (m_nSelected >= at)
+    ++m_nSelected;
+  m_arrRows.insert(m_arrRows.begin() + (at - 1), std::move(row));
+  return at;
+}
+
+void LHierarchyRows::RemoveAllRows()
+{
+  m_arrRows.clear();
+  m_nSelected = 0;
+  Changed();
+}
+
+const std::vector<int>& LHierarchyRows::Shown() const
+{
+  if (m_bShownValid)
+    return m_arrShown;
+  m_arrShown.clear();
+  m_arrShownOf.assign(m_arrRows.size(), 0);
+  // A row is shown when its parent is shown and expanded; parents come before children.
+  std::vector<char> open(m_arrRows.size() + 1, 0);
+  open[0] = 1;
+  for (std::size_t i = 0; i < m_arrRows.size(); ++i)
+  {
+    const Row& r = m_arrRows[i];
+    const bool shown = open[static_cast<std::size_t>(r.nParent)] != 0;
+    if (shown)
+    {
+      m_arrShown.push_back(static_cast<int>(i) + 1);
+      m_arrShownOf[i] = static_cast<int>(m_arrShown.size());
+    }
+    open[i + 1] = shown && r.bExpanded ? 1 : 0;
+  }
+  m_bShownValid = true;
+  return m_arrShown;
+}
+
+int LHierarchyRows::CountShownRows() const
+{
+  return static_cast<int>(Shown().size());
+}
+
+int LHierarchyRows::GetWideOpenIndex(int shown) const
+{
+  const std::vector<int>& s = Shown();
+  return shown >= 1 && shown <= static_cast<int>(s.size()) ? s[static_cast<std::size_t>(shown - 1)] : 0;
+}
+
+int LHierarchyRows::GetShownIndex(int wideOpen) const
+{
+  if (!Exists(wideOpen))
+    return 0;
+  Shown();
+  return m_arrShownOf[static_cast<std::size_t>(wideOpen - 1)];
+}
+
+int LHierarchyRows::GetParent(int wideOpen) const
+{
+  return Exists(wideOpen) ? m_arrRows[static_cast<std::size_t>(wideOpen - 1)].nParent : 0;
+}
+
+int LHierarchyRows::GetNestingLevel(int wideOpen) const
+{
+  return Exists(wideOpen) ? m_arrRows[static_cast<std::size_t>(wideOpen - 1)].nLevel : 0;
+}
+
+bool LHierarchyRows::HasChildren(int wideOpen) const
+{
+  return Exists(wideOpen) && m_arrRows[static_cast<std::size_t>(wideOpen - 1)].bHasChildren;
+}
+
+bool LHierarchyRows::IsExpanded(int wideOpen) const
+{
+  return Exists(wideOpen) && m_arrRows[static_cast<std::size_t>(wideOpen - 1)].bExpanded;
+}
+
+void LHierarchyRows::Expand(int wideOpen)
+{
+  if (Exists(wideOpen))
+  {
+    m_arrRows[static_cast<std::size_t>(wideOpen - 1)].bExpanded = true;
+    Changed();
+  }
+}
+
+void LHierarchyRows::Collapse(int wideOpen)
+{
+  if (Exists(wideOpen))
+  {
+    m_arrRows[static_cast<std::size_t>(wideOpen - 1)].bExpanded = false;
+    Changed();
+  }
+}
+
+void LHierarchyRows::DeepCollapse(int wideOpen)
+{
+  if (!Exists(wideOpen))
+    return;
+  const int last = LastDescendant(wideOpen);
+  for (int i = wideOpen; i <= last; ++i)
+    m_arrRows[static_cast<std::size_t>(i - 1)].bExpanded = false;
+  Changed();
+}
+
+void LHierarchyRows::DeepExpand(int wideOpen)
+{
+  if (!Exists(wideOpen))
+    return;
+  const int last = LastDescendant(wideOpen);
+  for (int i = wideOpen; i <= last; ++i)
+    m_arrRows[static_cast<std::size_t>(i - 1)].bExpanded = true;
+  Changed();
+}
+
+void LHierarchyRows::RevealRow(int wideOpen)
+{
+  for (int p = GetParent(wideOpen); p != 0; p = GetParent(p))
+    Expand(p);
+}
+
+bool LHierarchyRows::GetRowData(int wideOpen, void* data, std::size_t size) const
+{
+  if (!Exists(wideOpen))
+    return false;
+  const Row& r = m_arrRows[static_cast<std::size_t>(wideOpen - 1)];
+  if (r.data.size() != size)
+    return false;
+  std::memcpy(data, r.data.data(), size);
+  return true;
+}
+
+bool LHierarchyRows::SetRowData(int wideOpen, const void* data, std::size_t size)
+{
+  if (!Exists(wideOpen))
+    return false;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  m_arrRows[static_cast<std::size_t>(wideOpen - 1)].data.assign(bytes, bytes + size);
+  return true;
+}
+
+// ---- Widget -------------------------------------------------------------------------------
+
+class LHierarchyWidget : public QAbstractScrollArea
+{
+public:
+  explicit LHierarchyWidget(LHierarchyTable* table) : m_pTable(table)
+  {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAcceptDrops(true);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setBackgroundRole(QPalette::Base);
+  }
+  void Detach() { m_pTable = nullptr; }
+
+protected:
+  void paintEvent(QPaintEvent* event) override
+  {
+    if (m_pTable == nullptr)
+      return;
+    QPainter painter(viewport());
+    m_pTable->Paint(painter, event->rect());
+  }
+  void mousePressEvent(QMouseEvent* event) override
+  {
+    if (m_pTable != nullptr && event->button() == Qt::LeftButton)
+    {
+      m_pressAt = event->position().toPoint();
+      m_pTable->ClickAt(m_pressAt, 1, UModifiers::FromQt(event->modifiers()));
+    }
+  }
+  void mouseMoveEvent(QMouseEvent* event) override
+  {
+    if (m_pTable == nullptr || !(event->buttons() & Qt::LeftButton) || m_pressAt.x() < 0)
+      return;
+    if ((event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
+      return;
+    const int row = m_pTable->RowAtPoint(m_pressAt);
+    m_pressAt = QPoint(-1, -1);
+    if (row != 0)
+      m_pTable->StartRowDrag(row);
+  }
+  void mouseReleaseEvent(QMouseEvent*) override { m_pressAt = QPoint(-1, -1); }
+  void mouseDoubleClickEvent(QMouseEvent* event) override
+  {
+    if (m_pTable != nullptr && event->button() == Qt::LeftButton)
+      m_pTable->ClickAt(event->position().toPoint(), 2, UModifiers::FromQt(event->modifiers()));
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override
+  {
+    if (m_pTable != nullptr && m_pTable->HandleWidgetEvent(event))
+      event->accept();
+    else
+      event->ignore();
+  }
+  void keyPressEvent(QKeyEvent* event) override
+  {
+    if (m_pTable == nullptr || !m_pTable->HandleScrollKey(event->key()))
+      QAbstractScrollArea::keyPressEvent(event);
+  }
+  void resizeEvent(QResizeEvent* event) override
+  {
+    QAbstractScrollArea::resizeEvent(event);
+    if (m_pTable != nullptr)
+      m_pTable->AdjustImageSize();
+  }
+  void dragEnterEvent(QDragEnterEvent* event) override
+  {
+    if (m_pTable != nullptr && m_pTable->HandleDragEnter(event->mimeData(), event->source()))
+      event->acceptProposedAction();
+    else
+      event->ignore();
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override
+  {
+    if (m_pTable == nullptr || !m_pTable->ItemIsAcceptable(event->mimeData(), event->source()))
+    {
+      event->ignore();
+      return;
+    }
+    m_pTable->HandleDragMove(event->position().toPoint());
+    event->acceptProposedAction();
+  }
+  void dragLeaveEvent(QDragLeaveEvent*) override
+  {
+    if (m_pTable != nullptr)
+      m_pTable->HandleDragLeave();
+  }
+  void dropEvent(QDropEvent* event) override
+  {
+    if (m_pTable != nullptr && m_pTable->HandleDrop(event->mimeData(), event->source(), event->position().toPoint()))
+      event->acceptProposedAction();
+    else
+      event->ignore();
+  }
+
+private:
+  LHierarchyTable* m_pTable;
+  QPoint m_pressAt{-1, -1};
+};
+
+LHierarchyTable::LHierarchyTable(const SPaneSpec& spec, LView* super)
+    : LPane(spec, super, new LHierarchyWidget(this)), LDragAndDrop(0)
+{
+  SetDragSource(GetViewport());
+}
+
+LHierarchyTable::~LHierarchyTable()
+{
+  if (LHierarchyWidget* w = Widget())
+    w->Detach();
+}
+
+LHierarchyWidget* LHierarchyTable::Widget() const
+{
+  return static_cast<LHierarchyWidget*>(GetWidget());
+}
+
+QWidget* LHierarchyTable::GetViewport() const
+{
+  return Widget() != nullptr ? Widget()->viewport() : nullptr;
+}
+
+void LHierarchyTable::SetRowGeometry(int rowHeight, int firstIndent, int levelIndent)
+{
+  m_nRowHeight = std::max(1, rowHeight);
+  m_nFirstIndent = firstIndent;
+  m_nLevelIndent = levelIndent;
+  AdjustImageSize();
+}
+
+void LHierarchyTable::DeferAdjustment()
+{
+  ++m_nDeferCount;
+}
+
+void LHierarchyTable::EndDeferAdjustment()
+{
+  if (m_nDeferCount > 0 && --m_nDeferCount == 0)
+    AdjustImageSize();
+}
+
+void LHierarchyTable::AdjustImageSize()
+{
+  if (m_nDeferCount > 0 || Widget() == nullptr)
+    return;
+  QScrollBar* bar = Widget()->verticalScrollBar();
+  const int page = Widget()->viewport()->height();
+  bar->setRange(0, std::max(0, m_rows.CountShownRows() * m_nRowHeight - page));
+  bar->setPageStep(std::max(m_nRowHeight, page));
+  bar->setSingleStep(m_nRowHeight);
+  Widget()->viewport()->update();
+}
+
+int LHierarchyTable::GetScrollPosition() const
+{
+  return Widget() != nullptr ? Widget()->verticalScrollBar()->value() : 0;
+}
+
+void LHierarchyTable::ScrollImageTo(int y)
+{
+  if (Widget() == nullptr)
+    return;
+  Widget()->verticalScrollBar()->setValue(y);
+  Widget()->viewport()->update();
+}
+
+void LHierarchyTable::SelectRow(int wideOpen)
+{
+  const int before = m_rows.GetSelected();
+  m_rows.SetSelected(wideOpen);
+  if (GetViewport() != nullptr)
+    GetViewport()->update();
+  if (m_rows.GetSelected() != before)
+    SelectionChanged();
+}
+
+void LHierarchyTable::ScrollRowIntoView(int wideOpen)
+{
+  const int shown = m_rows.GetShownIndex(wideOpen);
+  if (shown == 0 || Widget() == nullptr)
+    return;
+  const int top = (shown - 1) * m_nRowHeight;
+  const int page = Widget()->viewport()->height();
+  const int pos = GetScrollPosition();
+  if (top < pos)
+    ScrollImageTo(top);
+  else if (top + m_nRowHeight > pos + page)
+    ScrollImageTo(top + m_nRowHeight - page);
+}
+
+void LHierarchyTable::ExpandRow(int wideOpen)
+{
+  m_rows.Expand(wideOpen);
+  AdjustImageSize();
+}
+
+void LHierarchyTable::CollapseRow(int wideOpen)
+{
+  m_rows.Collapse(wideOpen);
+  AdjustImageSize();
+}
+
+QRect LHierarchyTable::GetCellRect(int wideOpen) const
+{
+  const int shown = m_rows.GetShownIndex(wideOpen);
+  if (shown == 0)
+    return {};
+  const int width = Widget() != nullptr ? Widget()->viewport()->width() : GetFrameSize().width();
+  return {0, (shown - 1) * m_nRowHeight - GetScrollPosition(), width, m_nRowHeight};
+}
+
+int LHierarchyTable::RowAtPoint(QPoint local) const
+{
+  const int y = local.y() + GetScrollPosition();
+  if (y < 0)
+    return 0;
+  return m_rows.GetWideOpenIndex(y / m_nRowHeight + 1);
+}
+
+QRect LHierarchyTable::GetIconRect(int wideOpen) const
+{
+  const QRect cell = GetCellRect(wideOpen);
+  const int left = cell.left() + m_nFirstIndent + m_rows.GetNestingLevel(wideOpen) * m_nLevelIndent;
+  return {left, cell.top() + (cell.height() - 16) / 2, 16, 16};
+}
+
+QRect LHierarchyTable::GetTriangleRect(int wideOpen) const
+{
+  const QRect icon = GetIconRect(wideOpen);
+  return {icon.left() - m_nLevelIndent, GetCellRect(wideOpen).top(), m_nLevelIndent, m_nRowHeight};
+}
+
+void LHierarchyTable::ClickAt(QPoint local, int clickCount, std::uint16_t modifiers)
+{
+  const int row = RowAtPoint(local);
+  if (row == 0)
+    return;
+  if (m_rows.HasChildren(row) && GetTriangleRect(row).contains(local))
+  {
+    if (m_rows.IsExpanded(row))
+      m_rows.Collapse(row);
+    else
+      m_rows.Expand(row);
+    AdjustImageSize();
+    return;
+  }
+  SelectRow(row);
+  ClickCell(row, local, clickCount, modifiers);
+}
+
+void LHierarchyTable::ClickCell(int, QPoint, int, std::uint16_t) {}
+
+bool LHierarchyTable::HandleScrollKey(int qtKey)
+{
+  if (Widget() == nullptr)
+    return false;
+  QScrollBar* bar = Widget()->verticalScrollBar();
+  switch (qtKey)
+  {
+  case Qt::Key_Home:
+    bar->setValue(bar->minimum());
+    return true;
+  case Qt::Key_End:
+    bar->setValue(bar->maximum());
+    return true;
+  case Qt::Key_PageUp:
+    bar->setValue(bar->value() - bar->pageStep());
+    return true;
+  case Qt::Key_PageDown:
+    bar->setValue(bar->value() + bar->pageStep());
+    return true;
+  default:
+    return false;
+  }
+}
+
+int LHierarchyTable::GetDividingLineGivenPoint(QPoint local) const
+{
+  const int y = local.y() + GetScrollPosition();
+  const int h = m_nRowHeight;
+  const int k = (y - 1) / h;
+  int line = h * k + h / 2 > y ? k : k + 1;
+  return std::clamp(line, 0, m_rows.CountShownRows());
+}
+
+void LHierarchyTable::TrackDropLine(QPoint local)
+{
+  const int line = GetDividingLineGivenPoint(local);
+  if (line == m_nDropLine)
+    return;
+  if (Widget() != nullptr)
+  {
+    const int h = m_nRowHeight;
+    const int top = GetScrollPosition() / h;
+    const int bottom = top + (Widget()->viewport()->height() + 1) / h;
+    if (line == top && top > 0)
+      ScrollImageTo(GetScrollPosition() - h);
+    else if (line == bottom && line < m_rows.CountShownRows())
+      ScrollImageTo(GetScrollPosition() + h);
+  }
+  m_nDropLine = line;
+  if (GetViewport() != nullptr)
+    GetViewport()->update();
+}
+
+void LHierarchyTable::ClearDropLine()
+{
+  m_nDropLine = -1;
+  if (GetViewport() != nullptr)
+    GetViewport()->update();
+}
+
+void LHierarchyTable::DrawCell(QPainter&, int, const QRect&) {}
+
+void LHierarchyTable::Paint(QPainter& painter, const QRect& exposed)
+{
+  const int h = m_nRowHeight;
+  const int first = std::max(1, (exposed.top() + GetScrollPosition()) / h + 1);
+  const int last = std::min(m_rows.CountShownRows(), (exposed.bottom() + GetScrollPosition()) / h + 1);
+  const QPalette& pal = Widget()->palette();
+  for (int shown = first; shown <= last; ++shown)
+  {
+    const int row = m_rows.GetWideOpenIndex(shown);
+    const QRect cell = GetCellRect(row);
+    if (row == m_rows.GetSelected())
+    {
+      const QRect mark = HiliteRect(row, cell);
+      if (!mark.isEmpty())
+      {
+        if (Widget()->hasFocus() || IsActive())
+          painter.fillRect(mark, pal.color(QPalette::Highlight));
+        else
+        {
+          painter.setPen(pal.color(QPalette::Mid));
+          painter.drawRect(mark.adjusted(0, 0, -1, -1));
+        }
+      }
+    }
+    if (m_rows.HasChildren(row))
+    {
+      const QRect t = GetTriangleRect(row);
+      const QPointF c = QRectF(t).center();
+      QPainterPath path;
+      if (m_rows.IsExpanded(row))
+      {
+        path.moveTo(c.x() - 4, c.y() - 2);
+        path.lineTo(c.x() + 4, c.y() - 2);
+        path.lineTo(c.x(), c.y() + 3);
+      }
+      else
+      {
+        path.moveTo(c.x() - 2, c.y() - 4);
+        path.lineTo(c.x() + 3, c.y());
+        path.lineTo(c.x() - 2, c.y() + 4);
+      }
+      path.closeSubpath();
+      painter.save();
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.fillPath(path, pal.color(QPalette::Text));
+      painter.restore();
+    }
+    painter.save();
+    DrawCell(painter, row, cell);
+    painter.restore();
+  }
+  if (m_nDropLine >= 0)
+  {
+    // A 2-pixel line on the boundary, painted over the rows rather than inverted into them.
+    const int y = m_nDropLine * h - 1 - GetScrollPosition();
+    painter.fillRect(QRect(1, y, Widget()->viewport()->width() - 1, 2), Qt::black);
+  }
+}
+
+// ---- Records ------------------------------------------------------------------------------
+
+void STableItem::SetName(const std::string& text, std::size_t maxBytes)
+{
+  const std::string cut = LvCutUtf8(text, std::min(maxBytes, kNameSize - 1));
+  std::memset(name, 0, sizeof(name));
+  name[0] = static_cast<unsigned char>(cut.size());
+  std::memcpy(name + 1, cut.data(), cut.size());
+}
+
+std::string STableItem::GetName() const
+{
+  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}

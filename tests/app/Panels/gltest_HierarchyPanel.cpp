@@ -1,0 +1,223 @@
+// The hierarchy panel in the started program on the demo project: its rows, a click that
+// selects on the stage, a rename in place (kept and dropped), an emitter dropped on another
+// layer and undone, a foreign drag refused, a super emitter made, and the name button.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "CCMAttachment.h"
+#include "CEmitter.h"
+#include "CGlowmoteApp.h"
+#include "CGlowmoteDoc.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CStageView.h"
+#include "CSuperEmitterListDlg.h"
+#include "CTreeTable.h"
+#include "CUndoBuffer.h"
+#include "UModalScript.h"
+#include "support_app.h"
+
+using namespace LvTreeKind;
+
+namespace
+{
+class HierarchyPanel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pApp = LvStartedApp();
+        ASSERT_NE(mainWindow, nullptr);
+        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
+        m_pTree = mainWindow->GetHierarchy();
+        ASSERT_NE(m_pTree, nullptr);
+        QApplication::processEvents();
+    }
+    void TearDown() override { m_pApp.reset(); }
+
+    CStageModel& Stage() { return mainWindow->GetStage()->GetModel(); }
+    int RowOf(int kind, int layer, int object) const
+    {
+        for (int row = 1; row <= m_pTree->Rows().CountAllRows(); ++row)
+        {
+            STableItem it;
+            m_pTree->Tree().GetItem(row, it);
+            if (it.kind == kind && it.layer == layer && (object < -1 || it.object == object))
+                return row;
+        }
+        return 0;
+    }
+    QPoint NameCentre(int row) const { return m_pTree->AdjustRectToText(row).center(); }
+    std::string ButtonText() const
+    {
+        return mainWindow->FindPaneByID(CHierarchyButton::kPaneID)->GetDescriptor();
+    }
+
+    CAppTestState m_state;
+    std::unique_ptr<CGlowmoteApp> m_pApp;
+    CTreeTable* m_pTree = nullptr;
+};
+} // namespace
+
+TEST_F(HierarchyPanel, TheDemoProjectIsListedAndWorkedFromTheTree)
+{
+    StModalScript script;
+    CStageModel& stage = Stage();
+    ASSERT_GE(stage.m_layers.GetSize(), 1);
+    auto* layer0 = static_cast<CLayer*>(stage.m_layers[0]);
+    ASSERT_GE(layer0->m_arrEmitters.GetSize(), 1) << "the demo has emitters";
+    // A second layer to drop onto.
+    auto* other = new CLayer;
+    other->m_pApp = &m_app;
+    other->m_strName = "Overlay";
+    stage.m_layers.Add(other);
+    m_pTree->RebuildTree();
+    const int layers = stage.m_layers.GetSize();
+    EXPECT_EQ(RowOf(kLayer, layers - 1, -1), 1) << "the top layer first";
+
+    // A click on an emitter's name selects it on the stage and names it on the button.
+    const int emitters = layer0->m_arrEmitters.GetSize();
+    const int row = RowOf(kEmitter, 0, emitters - 1);
+    ASSERT_NE(row, 0);
+    m_pTree->ScrollRowIntoView(row);
+    QTest::mouseClick(m_pTree->GetViewport(), Qt::LeftButton, {}, NameCentre(row));
+    EXPECT_EQ(stage.m_nCurLayer, 0);
+    EXPECT_EQ(stage.m_nCurEmitter, emitters - 1);
+    auto* picked = static_cast<CEmitter*>(layer0->m_arrEmitters[emitters - 1]);
+    EXPECT_EQ(ButtonText(), std::string(static_cast<const char*>(picked->m_strName)));
+    EXPECT_EQ(m_app.m_nGraphProperty, 50);
+
+    // Rename in place: Escape keeps the old name, Return stores the new one.
+    const std::string oldName = static_cast<const char*>(picked->m_strName);
+    QTest::mouseDClick(m_pTree->GetViewport(), Qt::LeftButton, {}, NameCentre(row));
+    ASSERT_NE(m_pTree->GetEditField(), nullptr);
+    QTest::keyClicks(m_pTree->GetEditField(), "Dropped");
+    QTest::keyClick(m_pTree->GetEditField(), Qt::Key_Escape);
+    EXPECT_EQ(std::string(static_cast<const char*>(picked->m_strName)), oldName);
+    EXPECT_EQ(m_pTree->GetEditField(), nullptr);
+    m_app.m_pDoc->SetModifiedFlag(0);
+    m_pTree->EditTableItem(m_pTree->Rows().GetSelected());
+    ASSERT_NE(m_pTree->GetEditField(), nullptr);
+    m_pTree->GetEditField()->selectAll();
+    QTest::keyClicks(m_pTree->GetEditField(), "Glitter");
+    QTest::keyClick(m_pTree->GetEditField(), Qt::Key_Return);
+    EXPECT_EQ(std::string(static_cast<const char*>(picked->m_strName)), "Glitter");
+    EXPECT_EQ(m_app.m_pDoc->m_bModified, 1) << "a rename is a change to save";
+    STableItem it;
+    m_pTree->Tree().GetItem(m_pTree->Rows().GetSelected(), it);
+    EXPECT_EQ(it.GetName(), "Glitter");
+
+    // A foreign drag is refused; the tree's own drag of the emitter onto "Sky" moves it.
+    const QString mime = LDragAndDrop::MimeTypeOf(CTreeTable::kMainFlavor);
+    QMimeData data;
+    data.setData(mime, "Glitter");
+    QWidget stranger;
+    EXPECT_FALSE(m_pTree->HandleDrop(&data, &stranger, QPoint(5, 5)));
+    const int dragged = RowOf(kEmitter, 0, emitters - 1);
+    m_pTree->m_nDragRow = dragged;
+    const int skyRow = RowOf(kLayer, layers - 1, -1);
+    ASSERT_TRUE(m_pTree->HandleDragEnter(&data, m_pTree->GetViewport()));
+    m_pTree->ScrollImageTo(0);
+    const QPoint under = m_pTree->GetCellRect(skyRow).bottomLeft() + QPoint(20, -2);
+    m_pTree->HandleDragMove(under);
+    EXPECT_EQ(m_pTree->GetDropLine(), m_pTree->Rows().GetShownIndex(skyRow));
+    ASSERT_TRUE(m_pTree->HandleDrop(&data, m_pTree->GetViewport(), under));
+    EXPECT_EQ(layer0->m_arrEmitters.GetSize(), emitters - 1);
+    ASSERT_EQ(other->m_arrEmitters.GetSize(), 1);
+    EXPECT_EQ(other->m_arrEmitters[0], picked);
+    EXPECT_EQ(stage.m_nCurLayer, layers - 1);
+    m_pTree->GetUndoBuffer()->Undo();
+    EXPECT_EQ(layer0->m_arrEmitters.GetSize(), emitters);
+    EXPECT_EQ(other->m_arrEmitters.GetSize(), 0);
+    m_pTree->RebuildTree();
+
+    // A super emitter from the tree's command.
+    m_pTree->SelectRow(RowOf(kEmitter, 0, 0));
+    ASSERT_NE(m_pTree->Tree().CurrentEmitter(), nullptr);
+    const int current = stage.m_nCurEmitter;
+    EXPECT_TRUE(m_pTree->ObeyCommand(LvTreeCommand::kMakeSuper, nullptr));
+    EXPECT_TRUE(static_cast<CEmitter*>(layer0->m_arrEmitters[current])->m_bSuperEmitter);
+    const int superRow = RowOf(kEmitter, 0, current);
+    m_pTree->Rows().Expand(superRow);
+    m_pTree->AdjustImageSize();
+    m_pTree->SelectRow(superRow);
+    m_pTree->ScrollImageTo(std::max(0, (m_pTree->Rows().GetShownIndex(superRow) - 12) * m_pTree->GetRowHeight()));
+    QApplication::processEvents();
+
+    // The contextual menu shows the tree's status: a super emitter cannot be made again.
+    auto* menuAttachment = m_pTree->FindAttachment<CCMAttachment>();
+    ASSERT_NE(menuAttachment, nullptr);
+    std::unique_ptr<QMenu> menu(menuAttachment->PrepareMenu());
+    std::map<std::string, bool> enabled;
+    for (QAction* a : menu->actions())
+        enabled[a->text().toStdString()] = a->isEnabled();
+    EXPECT_FALSE(enabled["Make Super Emitter"]);
+    EXPECT_TRUE(enabled["Delete"]);
+    EXPECT_FALSE(enabled["Lock Aspect"]) << "an emitter row is no size row";
+
+    SaveDialogPicture(mainWindow->GetWidget()->window()->grab().toImage(), "hierarchy_main_window.png");
+    SaveDialogPicture(m_pTree->GetWidget()->parentWidget()->grab().toImage(), "hierarchy_panel.png");
+}
+
+TEST_F(HierarchyPanel, TheNameButtonOpensNothingWithNothingSelected)
+{
+    m_app.m_pDoc->OnNewDocument();
+    mainWindow->NewProject();
+    QApplication::processEvents();
+    EXPECT_EQ(ButtonText(), "no object selected");
+    auto* button = dynamic_cast<CHierarchyButton*>(mainWindow->FindPaneByID(CHierarchyButton::kPaneID));
+    ASSERT_NE(button, nullptr);
+    button->SimulateHotSpotClick();
+    EXPECT_EQ(button->m_nDialogsOpened, 0);
+    // The button sits above the tree in the same holder.
+    EXPECT_EQ(button->GetWidget()->geometry().bottom() + 1, m_pTree->GetWidget()->geometry().top());
+}
+
+TEST_F(HierarchyPanel, TheSuperEmitterChooserListsLayersWithTheirSuperEmitters)
+{
+    CStageModel& stage = Stage();
+    auto* layer0 = static_cast<CLayer*>(stage.m_layers[0]);
+    int superIndex = -1;
+    for (int e = 0; e < layer0->m_arrEmitters.GetSize(); ++e)
+        if (static_cast<CEmitter*>(layer0->m_arrEmitters[e])->m_bSuperEmitter)
+            superIndex = e;
+    ASSERT_GE(superIndex, 0) << "the demo holds a super emitter";
+    StModalScript script;
+    SModalAnswer answer;
+    answer.nResID = CSuperEmitterListDlg::kResID;
+    SModalStep pick;
+    pick.action = [&](LDialogBox& dlg) {
+        auto* table = dlg.FindRequiredPane<CSuperEmitterTable>(CSuperEmitterListDlg::kPaneTree);
+        // Rows: each layer, and under it its super emitters; click the first super emitter.
+        int row = 0;
+        for (int r = 1; r <= table->Rows().CountAllRows() && row == 0; ++r)
+        {
+            STableItem it;
+            table->Rows().GetRowData(r, &it, sizeof(it));
+            if (it.kind == CSuperEmitterTable::kSuperRow)
+                row = r;
+        }
+        ASSERT_NE(row, 0);
+        QTest::mouseClick(table->GetViewport(), Qt::LeftButton, {}, table->GetIconRect(row).center() + QPoint(30, 0));
+        QApplication::processEvents();
+        SaveDialogPicture(dlg.GetWidget()->window()->grab().toImage(), "hierarchy_super_chooser.png");
+    };
+    answer.arrSteps.push_back(pick);
+    SModalStep ok;
+    ok.nClickPane = LvFourCC("okay");
+    answer.arrSteps.push_back(ok);
+    UModalScript::PushAnswer(std::move(answer));
+    int emitter = -1, layer = -1;
+    ASSERT_TRUE(CSuperEmitterListDlg::Choose(m_pTree, &stage, emitter, layer));
+    EXPECT_EQ(layer, 0);
+    EXPECT_TRUE(static_cast<CEmitter*>(layer0->m_arrEmitters[emitter])->m_bSuperEmitter);
+}
