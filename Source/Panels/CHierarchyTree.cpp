@@ -1,7 +1,6 @@
 #include "CHierarchyTree.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
 #include "CBlocker.h"
@@ -58,14 +57,6 @@ bool TakesLayerColor(const CEmitterType* type, bool alphaToo)
             return true;
     }
     return false;
-}
-
-// A super emitter's seed: distinct for every one made in this run, whatever the clock says.
-uint32_t NextSuperSeed()
-{
-    static std::atomic<uint32_t> counter{0};
-    const auto now = static_cast<uint64_t>(Lv_GetHostServices().Time());
-    return static_cast<uint32_t>((now * 7919u + counter.fetch_add(1) * 104729u) % 15021u);
 }
 
 struct SLabel
@@ -1492,7 +1483,8 @@ void CHierarchyTree::MakeSuperEmitter()
         em->CopyArraysToEmitterType(copy);
         copy->InitFreeEmitter();
         em->InitSuperEmitter();
-        em->m_nSeed = NextSuperSeed();
+        // The clock seed of InitSuperEmitter repeats for two made in the same second.
+        em->m_nSeed = Lv_NewSuperEmitterSeed(15021);
         em->SeedRand(em->m_nSeed, 0, 0);
         em->GetRand(0xFFFFFFFFu);
         em->m_bTreeChanged = 1;
