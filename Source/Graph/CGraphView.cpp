@@ -22,11 +22,13 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLine>
 #include <QMetaObject>
 #include <QPainter>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -72,9 +74,9 @@ void DrawText(QPainter& p, int x, int baseline, const std::string& text)
 }
 
 // The outline of the 5-pixel square a key or handle is marked with.
-void KeyMark(QPainter& p, int x, int y)
+QRect MarkRect(QPoint at)
 {
-    p.drawRect(x - 2, y - 2, 4, 4);
+    return QRect(at.x() - 2, at.y() - 2, 4, 4);
 }
 
 int Trunc(float v)
@@ -88,6 +90,34 @@ TKey* KeyAt(CLvObArray* keys, int i)
     return dynamic_cast<TKey*>(keys->GetAt(i));
 }
 } // namespace
+
+QPolygon Lv_JoinStraightRuns(const QPolygon& points)
+{
+    QPolygon out;
+    out.reserve(points.size());
+    for (const QPoint& pt : points)
+    {
+        if (!out.isEmpty() && out.last() == pt)
+            continue;
+        const qsizetype n = out.size();
+        if (n >= 2)
+        {
+            const QPoint& a = out[n - 2];
+            const QPoint& b = out[n - 1];
+            // b lies between a and pt on one row or one column: the line from a to pt covers
+            // its pixels.
+            const bool bRow = a.y() == b.y() && b.y() == pt.y() && (a.x() - b.x()) * (b.x() - pt.x()) >= 0;
+            const bool bColumn = a.x() == b.x() && b.x() == pt.x() && (a.y() - b.y()) * (b.y() - pt.y()) >= 0;
+            if (bRow || bColumn)
+            {
+                out[n - 1] = pt;
+                continue;
+            }
+        }
+        out.append(pt);
+    }
+    return out;
+}
 
 CGraphView::CGraphView(const SPaneSpec& spec, LView* super, LCommander* superCommander)
     : LView(spec, super), LCommander(superCommander),
@@ -380,7 +410,9 @@ void CGraphView::UpdateFrameLine()
 {
     if (m_layout.m_nGraphMode == kGraphModeLife)
         return;
-    Draw();
+    // Called from inside the stage's drawing: the graph paints when that drawing is done,
+    // before the next played frame, rather than nested in it.
+    Refresh();
     if (m_layout.PageToFrame(m_app.m_nCurrentFrame) && !m_bInDialog)
         UpdateHScroll();
 }
@@ -574,12 +606,15 @@ QPolygon CGraphView::CurvePoints(CLvObArray* keys, int code, int mode, int offse
         const float sf = GetSF(-1);
         const float sf2 = GetSF2(code);
         const float ptScale = Lv_GetPTScale(ShownCode());
-        points.reserve(std::max(0, L.m_nFrameSpan));
-        for (int f = L.m_nFirstFrame; f < L.m_nFirstFrame + L.m_nFrameSpan; ++f)
+        const int span = std::max(0, L.m_nFrameSpan);
+        std::vector<float> values(static_cast<size_t>(span));
+        Lv_GetValues(keys, L.m_nFirstFrame, span, code, values.data());
+        points.reserve(span);
+        for (int i = 0; i < span; ++i)
         {
-            const float v = Lv_GetValue(keys, f, code);
+            const float v = values[static_cast<size_t>(i)];
             const int y = mode == kGraphModeValue ? L.ValueToY(Trunc(sf * v)) : L.SliderValueToY(sf2 * v, offset, ptScale);
-            points.append(QPoint(L.FrameToX(f + 1), y));
+            points.append(QPoint(L.FrameToX(L.m_nFirstFrame + i + 1), y));
         }
     }
     else if (mode == kGraphModeLife)
@@ -610,7 +645,7 @@ void CGraphView::GraphData(QPainter& p, CLvObArray* keys, int code, int mode, in
     const float sf2 = GetSF2(code);
     const float ptScale = Lv_GetPTScale(ShownCode());
 
-    const QPolygon curve = CurvePoints(keys, code, mode, offset);
+    const QPolygon curve = Lv_JoinStraightRuns(CurvePoints(keys, code, mode, offset));
     if (curve.size() > 1)
         p.drawPolyline(curve);
 
@@ -620,6 +655,12 @@ void CGraphView::GraphData(QPainter& p, CLvObArray* keys, int code, int mode, in
     };
     QPoint previous;
     const int count = keys->GetSize();
+    std::vector<QLine> lines;
+    std::vector<QRect> marks;
+    std::vector<QLine> redLines;
+    std::vector<QRect> redMarks;
+    lines.reserve(static_cast<size_t>(count) * 2);
+    marks.reserve(static_cast<size_t>(count) * 3);
     for (int i = 0; i < count; ++i)
     {
         int frame = 0;
@@ -658,27 +699,38 @@ void CGraphView::GraphData(QPainter& p, CLvObArray* keys, int code, int mode, in
         {
             continue;
         }
-        p.setPen(colour);
-        if (i > 0 && (mode == kGraphModePath || mode == kGraphModePoints || (mode == kGraphModeOnOff && i % 2 == 1)))
-            p.drawLine(previous, at);
-        p.setPen(i == selected ? clrRed : colour);
-        KeyMark(p, at.x(), at.y());
+        const bool bJoin =
+            i > 0 && (mode == kGraphModePath || mode == kGraphModePoints || (mode == kGraphModeOnOff && i % 2 == 1));
+        if (bJoin)
+            lines.emplace_back(previous, at);
+        previous = at;
+        // Marks wholly outside the plot cost a draw each and show nothing.
+        const bool bVisible = (at.x() > -3 && at.x() < L.m_nWidth + 3) ||
+                              (bCurved && (handles[0].x() < L.m_nWidth + 3 && handles[1].x() > -3));
+        if (!bVisible)
+            continue;
+        std::vector<QLine>& keyLines = i == selected ? redLines : lines;
+        std::vector<QRect>& keyMarks = i == selected ? redMarks : marks;
+        keyMarks.push_back(MarkRect(at));
         if (bTick)
-            p.drawLine(at.x(), at.y() - 5, at.x(), at.y() + 5);
+            keyLines.emplace_back(at.x(), at.y() - 5, at.x(), at.y() + 5);
         if (bCurved)
         {
             for (const QPoint& h : handles)
             {
-                p.drawLine(at, h);
-                KeyMark(p, h.x(), h.y());
+                keyLines.emplace_back(at, h);
+                keyMarks.push_back(MarkRect(h));
             }
         }
-        previous = at;
     }
     if (mode == kGraphModeOnOff && count % 2 == 1)
-    {
-        p.setPen(colour);
-        p.drawLine(previous, QPoint(L.m_nWidth, previous.y()));
-    }
+        lines.emplace_back(previous, QPoint(L.m_nWidth, previous.y()));
+    // One call per colour; the selected key goes last so nothing covers it.
+    p.setPen(colour);
+    p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    p.drawRects(marks.data(), static_cast<int>(marks.size()));
+    p.setPen(clrRed);
+    p.drawLines(redLines.data(), static_cast<int>(redLines.size()));
+    p.drawRects(redMarks.data(), static_cast<int>(redMarks.size()));
     p.restore();
 }

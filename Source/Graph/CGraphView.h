@@ -39,6 +39,12 @@ struct SGraphSelection
     bool bLayerAngleRow = false;
 };
 
+// The same polyline without the points that lie inside a straight run along a row or a
+// column, and without repeated points: at one pixel wide, without antialiasing, it covers
+// the same pixels. A curve drawn at every frame repeats many points where frames are
+// narrower than a pixel.
+QPolygon Lv_JoinStraightRuns(const QPolygon& points);
+
 class CGraphView : public LView, public LCommander, public LListener, public CWheelScrollTarget
 {
 public:

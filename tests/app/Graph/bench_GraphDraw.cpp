@@ -17,6 +17,7 @@
 #include "CLvGlobal.h"
 #include "LWindow.h"
 #include "LvCurves.h"
+#include "LvGraphColumns.h"
 #include "LvKeyArrays.h"
 
 namespace
@@ -123,22 +124,29 @@ void BM_GraphRedraw(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(b.props.size()));
 }
 
-// The floor: the shown curve's points, computed once, and its key squares drawn into the
-// same image.
+// The floor: the points of the three curves a redraw shows (the property and both
+// references), computed once, and the shown keys' squares, drawn into the same image.
 void BM_PolylineFloor(benchmark::State& state)
 {
     SBench& b = Bench();
     b.Zoom(static_cast<int>(state.range(0)));
-    std::vector<QPolygon> curves;
+    std::vector<std::vector<QPolygon>> curves;
     std::vector<QPolygon> marks;
     for (const auto& p : b.props)
     {
         b.Show(*p);
         b.view->RenderTo(b.image); // lays the axes out for this code
-        const int mode = b.view->GetLayout().m_nGraphMode;
-        curves.push_back(b.view->CurvePoints(&p->keys, p->code, mode, 0));
-        QPolygon m;
         const CGraphLayout& L = b.view->GetLayout();
+        const int mode = L.m_nGraphMode;
+        const bool life = mode == kGraphModeLife;
+        std::vector<QPolygon> shown;
+        shown.push_back(b.view->CurvePoints(&p->keys, p->code, mode, 0));
+        shown.push_back(b.view->CurvePoints(life ? &m_app.m_arrRefCurveLifeA : &m_app.m_arrRefCurveA,
+                                            life ? m_app.m_nRefCodeLifeA : m_app.m_nRefCodeA, life ? 4 : 0, 0));
+        shown.push_back(b.view->CurvePoints(life ? &m_app.m_arrRefCurveLifeB : &m_app.m_arrRefCurveB,
+                                            life ? m_app.m_nRefCodeLifeB : m_app.m_nRefCodeB, life ? 4 : 0, 0));
+        curves.push_back(shown);
+        QPolygon m;
         for (int i = 0; i < p->keys.GetSize(); ++i)
         {
             if (auto* k = dynamic_cast<CDataKey*>(p->keys[i]))
@@ -153,8 +161,10 @@ void BM_PolylineFloor(benchmark::State& state)
         {
             b.image.fill(Qt::white);
             QPainter painter(&b.image);
+            painter.setClipRect(QRect(28, 0, 1800, 380));
             painter.setPen(QColor(32, 32, 32));
-            painter.drawPolyline(curves[i]);
+            for (const QPolygon& curve : curves[i])
+                painter.drawPolyline(curve);
             for (const QPoint& pt : marks[i])
                 painter.drawRect(pt.x() - 2, pt.y() - 2, 4, 4);
         }

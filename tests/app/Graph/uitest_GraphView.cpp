@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include "CDataKey.h"
 #include "CDataOverLifeKey.h"
@@ -196,4 +197,29 @@ TEST(GraphView, BarsAndWheelMoveTheAxes)
     for (int i = 0; i < life.GetSize(); ++i)
         delete life.GetAt(i);
     life.RemoveAll();
+}
+
+// A curve drawn from its joined runs covers exactly the pixels of the curve drawn through
+// every frame's point.
+TEST(GraphView, JoinedRunsDrawTheSamePixels)
+{
+    QPolygon points;
+    for (int i = 0; i < 400; ++i)
+    {
+        // Runs along rows, runs along columns, repeats, back-tracks and slopes.
+        const int x = i < 100 ? i / 3 : i < 200 ? 33 : i < 300 ? 33 + (i - 200) % 17 : 60 + i / 7;
+        const int y = i < 100 ? 50 : i < 200 ? 50 + (i % 40) : i < 300 ? 90 : 90 - (i % 23) * 2;
+        points.append(QPoint(x + 10, y + 10));
+    }
+    const QPolygon joined = Lv_JoinStraightRuns(points);
+    EXPECT_LT(joined.size(), points.size() / 3);
+    auto draw = [](const QPolygon& poly) {
+        QImage image(200, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(QColor(32, 32, 32));
+        painter.drawPolyline(poly);
+        return image;
+    };
+    EXPECT_EQ(draw(joined), draw(points));
 }
