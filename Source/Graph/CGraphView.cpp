@@ -168,6 +168,17 @@ void CGraphView::FinishCreateSelf()
     m_pVScrollBar->AddListener(this);
 }
 
+int CGraphView::CachedTextWidth(const QFontMetrics& fm, const std::string& text) const
+{
+    // Axis labels repeat on every redraw; measuring shapes the text each time.
+    if (m_mapTextWidths.size() > 4096)
+        m_mapTextWidths.clear();
+    auto [it, bNew] = m_mapTextWidths.try_emplace(text, 0);
+    if (bNew)
+        it->second = TextWidth(fm, text);
+    return it->second;
+}
+
 int CGraphView::ShownCode() const
 {
     return CLvGlobal::Exists() ? m_app.m_nGraphProperty : -1;
@@ -463,17 +474,25 @@ void CGraphView::Paint(QPainter& p)
     const int width = L.m_nWidth;
     const int height = L.m_nHeight;
 
-    // Frame or life axis.
+    // The grid in one call and its labels after it: no label crosses a grid line, so the
+    // pixels are those of drawing each line with its label.
+    struct SLabel
+    {
+        int x, y;
+        std::string text;
+    };
+    std::vector<QLine> grid;
+    std::vector<SLabel> labels;
+    auto width_ = [&](const std::string& text) { return CachedTextWidth(fm, text); };
     if (mode != kGraphModeLife)
     {
         for (int f : L.GetFrameLines())
         {
             const int x = L.FrameToX(f);
-            p.setPen(clrGrid);
-            p.drawLine(x, 0, x, L.m_nLabelY);
-            const std::string label = std::to_string(f == 0 ? 1 : f);
-            p.setPen(clrText);
-            DrawText(p, x - (TextWidth(fm, label) - 2) / 2, L.m_nLabelY, label);
+            grid.emplace_back(x, 0, x, L.m_nLabelY);
+            std::string label = std::to_string(f == 0 ? 1 : f);
+            const int w = width_(label);
+            labels.push_back({x - (w - 2) / 2, L.m_nLabelY, std::move(label)});
         }
     }
     else
@@ -482,26 +501,26 @@ void CGraphView::Paint(QPainter& p)
         {
             const float pos = static_cast<float>(n) / 100.0f;
             const int x = L.PosToX(pos);
-            p.setPen(clrGrid);
-            p.drawLine(x, 0, x, height - 3);
+            grid.emplace_back(x, 0, x, height - 3);
             char label[16];
             std::snprintf(label, sizeof label, "%0.1f", static_cast<double>(pos));
-            p.setPen(clrText);
-            DrawText(p, x - (TextWidth(fm, label) - 2) / 2, height - 3, label);
+            labels.push_back({x - (width_(label) - 2) / 2, height - 3, label});
         }
     }
-
-    // Value axis.
     const bool bSwingLabels = code == 125 || code == 126 || code == 237 || code == 238;
     for (int v : L.GetValueLines())
     {
         const int y = mode == kGraphModeLife ? L.ValueToY(v / 2) : L.ValueToY(v);
-        p.setPen(clrGrid);
-        p.drawLine(27, y, width, y);
-        const std::string label = std::to_string(mode == kGraphModeLife && bSwingLabels ? v - 100 : v);
-        p.setPen(clrText);
-        DrawText(p, 26 - TextWidth(fm, label), y + 4, label);
+        grid.emplace_back(27, y, width, y);
+        std::string label = std::to_string(mode == kGraphModeLife && bSwingLabels ? v - 100 : v);
+        const int w = width_(label);
+        labels.push_back({26 - w, y + 4, std::move(label)});
     }
+    p.setPen(clrGrid);
+    p.drawLines(grid.data(), static_cast<int>(grid.size()));
+    p.setPen(clrText);
+    for (const SLabel& l : labels)
+        DrawText(p, l.x, l.y, l.text);
 
     // Title box.
     if (!IsRowKind(code))

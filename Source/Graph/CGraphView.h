@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "CGraphLayout.h"
 #include "CGraphTitles.h"
@@ -25,6 +26,7 @@ class CLvGlobal;
 class CLvObArray;
 class LScrollBar;
 class LWindow;
+class QFontMetrics;
 class QImage;
 class QPainter;
 
@@ -134,6 +136,7 @@ protected:
 
 private:
     int ShownCode() const;
+    int CachedTextWidth(const QFontMetrics& fm, const std::string& text) const;
     CLvObArray* ShownKeys() const;
     SGraphOwner GatherOwner() const;
     void PlaceBars();
@@ -146,5 +149,6 @@ private:
     CGraphLayout m_layout;
     SGraphSelection m_selection;
     QPointer<QWidget> m_pStageWidget;
+    mutable std::unordered_map<std::string, int> m_mapTextWidths;
     bool m_bBarsDue = false;
 };
