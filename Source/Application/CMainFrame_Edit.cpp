@@ -45,12 +45,12 @@ public:
     int GetGraphKeyIndex() const override
     {
         CGraphView* graph = m_frame.GetGraph();
-        return graph != nullptr ? graph->m_nSelKey : -1;
+        return graph != nullptr ? graph->GetSelectedKey() : -1;
     }
     void SetGraphKeyIndex(int index) override
     {
         if (CGraphView* graph = m_frame.GetGraph())
-            graph->m_nSelKey = index;
+            graph->SetSelectedKey(index);
     }
     void MakeGLContextCurrent() override { Stage().SetGLActive(); }
     // The drags belong to the stage's mouse editing; the edit operations only start a move

@@ -1,20 +1,154 @@
-// Placeholder of the graph editor (pane 'grvw'), until the graph editor is built: an empty
-// OpenGL pane that redraws when asked.
+// The graph editor (pane 'grvw' of the main window; 'grvw' and 'grv2' of the emitter
+// properties dialog): the key curve of the property selected in a hierarchy, over frames or
+// over a particle's life, with its grid, title box, reference curves and the current-frame
+// line. The axes, zoom and scroll rules live in CGraphLayout and the words in CGraphTitles;
+// the view moves them onto its widget and its two scroll bars.
 #pragma once
 
-#include "GLView.h"
+#include <QColor>
+#include <QCursor>
+#include <QPointer>
+#include <QPolygon>
+#include <QWidget>
 
-class CGraphView : public GLView
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "CGraphLayout.h"
+#include "CGraphTitles.h"
+#include "CScrollWheelAttachment.h"
+#include "LCommander.h"
+#include "LListener.h"
+#include "LView.h"
+
+class CLvGlobal;
+class CLvObArray;
+class LScrollBar;
+class LWindow;
+class QFontMetrics;
+class QImage;
+class QPainter;
+
+// What the hierarchy's selection names besides the property: the particle type and the
+// free-emitter type whose codes the graph shows (null: none selected).
+struct SGraphSelection
+{
+    CEmParticleType* pParticleType = nullptr;
+    CEmitterType* pFreeType = nullptr;
+    // The layer's offset or angle row is selected.
+    bool bLayerOffsetRow = false;
+    bool bLayerAngleRow = false;
+};
+
+// The same polyline without the points that lie inside a straight run along a row or a
+// column, and without repeated points: at one pixel wide, without antialiasing, it covers
+// the same pixels. A curve drawn at every frame repeats many points where frames are
+// narrower than a pixel.
+QPolygon Lv_JoinStraightRuns(const QPolygon& points);
+
+class CGraphView : public LView, public LCommander, public LListener, public CWheelScrollTarget
 {
 public:
     static constexpr ClassIDT class_ID = LvFourCC("GRvw");
-    static constexpr bool kIsPlaceholder = true;
+    static constexpr PaneIDT kPaneHScroll = LvFourCC("hscr");
+    static constexpr PaneIDT kPaneVScroll = LvFourCC("vscr");
+    // nFlags of the pane's spec: the view lies in the emitter properties dialog.
+    static constexpr std::uint32_t kFlagInDialog = 1;
+    static constexpr std::uint32_t kFlagBehaviourTab = 2;
 
     explicit CGraphView(const SPaneSpec& spec, LView* super = LPane::GetDefaultView(),
                         LCommander* superCommander = LCommander::GetDefaultCommander());
+    ~CGraphView() override;
 
-    void Invalidate() { Draw(); }
+    // Shows a property: puts its code and keys into the global state and applies the zoom
+    // and scroll rules of a new selection (slider zoom for particle-type codes, the value
+    // axis at 0 over life, the first key brought into view), then redraws. keys null: a row
+    // without keys (code may then be a row kind or -1).
+    void ShowProperty(int code, CLvObArray* keys, const SGraphSelection& selection = {});
+    void SetSelection(const SGraphSelection& selection) { m_selection = selection; }
 
-    int m_nSelKey = 0; // index of the selected key in the graphed key array
-    void DrawGL() override;
+    void ResizeFrameBy(int dw, int dh, bool bRefresh) override;
+    void DrawSelf(QPainter& painter) override;
+    void ListenToMessage(MessageT message, void* ioParam) override;
+    bool HandleWidgetEvent(QEvent* event) override;
+
+    void OnHScroll(long part, long value) override;
+    void OnVScroll(long part, long value) override;
+    void ScrollLeft() { OnHScroll(CGraphLayout::kPartUp, 0); }
+    void ScrollRight() { OnHScroll(CGraphLayout::kPartDown, 0); }
+    void ScrollUp() { OnVScroll(CGraphLayout::kPartUp, 0); }
+    void ScrollDown() { OnVScroll(CGraphLayout::kPartDown, 0); }
+    void UpdateHScroll();
+    void UpdateVScroll(int bringFirstKeyIntoView);
+
+    void ZoomToSliderLevel() { m_layout.ZoomToSliderLevel(); }
+    void ZoomToNormalLevel() { m_layout.ZoomToNormalLevel(); }
+    void AfterZoom();
+
+    void Invalidate();
+    void UpdateFrameLine();
+    float GetPreviousKeyValue(int frame) const;
+
+    std::string GetTitle(int code, CLvObArray* keys) const;
+    std::string GetName() const;
+    float GetSF(int code) const;
+    float GetSF2(int code) const;
+    float CheckMinMax(float value) const;
+
+    // The whole drawing into an image of the pane's size (tests and measurements).
+    void RenderTo(QImage& image);
+    // The curve points GraphData joins for the shown keys (the measurements' reference).
+    QPolygon CurvePoints(CLvObArray* keys, int code, int mode, int offset) const;
+
+    // The selected key of the shown array, checked against it at every use: -1 when the
+    // array is empty.
+    int GetSelectedKey() const;
+    void SetSelectedKey(int index);
+
+    CGraphLayout& GetLayout() { return m_layout; }
+    const CGraphLayout& GetLayout() const { return m_layout; }
+    LScrollBar* GetHScrollBar() const { return m_pHScrollBar; }
+    LScrollBar* GetVScrollBar() const { return m_pVScrollBar; }
+    bool IsInDialog() const { return m_bInDialog; }
+
+    LWindow* m_pMainWnd = nullptr;
+    LScrollBar* m_pHScrollBar = nullptr;
+    LScrollBar* m_pVScrollBar = nullptr;
+    QCursor m_hArrowCursor;
+    QCursor m_hDragCursor;
+    QCursor m_hCmdDragCursor;
+    int m_nSelKey = 0;
+    int m_nScalePercent = 100;
+    int m_nRefModeA = 0;
+    int m_nRefModeB = 0;
+    int m_nRefModeOLA = 4;
+    int m_nRefModeOLB = 4;
+    int m_nFrameLabelX = 0;
+    bool m_bInDialog = false;
+    bool m_bScaleValues = true;
+    bool m_bShowRefA = false;
+    bool m_bShowRefB = false;
+    bool m_bOnBehaviorTab = false;
+
+protected:
+    void FinishCreateSelf() override;
+
+private:
+    int ShownCode() const;
+    int CachedTextWidth(const QFontMetrics& fm, const std::string& text) const;
+    CLvObArray* ShownKeys() const;
+    SGraphOwner GatherOwner() const;
+    void PlaceBars();
+    void ApplyBars();
+    // The first key of the shown array in display units; false when there is none.
+    bool FirstKeyDisplayValue(int& value) const;
+    void Paint(QPainter& painter);
+    void GraphData(QPainter& painter, CLvObArray* keys, int code, int mode, int which, int offset);
+
+    CGraphLayout m_layout;
+    SGraphSelection m_selection;
+    QPointer<QWidget> m_pStageWidget;
+    mutable std::unordered_map<std::string, int> m_mapTextWidths;
+    bool m_bBarsDue = false;
 };

@@ -102,6 +102,9 @@ constexpr SCursorEntry CURSOR_RESOURCES[] = {
     {409, Qt::SizeAllCursor},
     {408, Qt::PointingHandCursor},
     {133, Qt::ClosedHandCursor},
+    // The graph editor's key drags: alone, and with Command (all keys move).
+    {134, Qt::SizeAllCursor},
+    {135, Qt::DragMoveCursor},
     {137, Qt::SizeHorCursor},
     {138, Qt::SizeVerCursor},
     {139, Qt::UpArrowCursor},

@@ -12,6 +12,7 @@
 #include "LMultiPanelView.h"
 #include "LDialogBox.h"
 #include "LInternetButton.h"
+#include "LScrollBar.h"
 #include "LToolbarButton.h"
 #include "LTooltipAttachment.h"
 #include "MyTabControl.h"
@@ -138,6 +139,7 @@ void UToolkit::Initialize()
   URegistrar::RegisterClass<LStaticText>(LvFourCC("stxt"));
   URegistrar::RegisterClass<LPicture>(LvFourCC("pict"));
   URegistrar::RegisterClass<LButton>(LvFourCC("butn"));
+  URegistrar::RegisterClass<LScrollBar>(LScrollBar::class_ID);
   URegistrar::RegisterClass<GLView>(GLView::class_ID);
   URegistrar::RegisterClass<CFlyoverButton>(CFlyoverButton::class_ID);
   URegistrar::RegisterClass<CSplashPict>(CSplashPict::class_ID);

@@ -18,6 +18,7 @@
 #include "CLvString.h"
 #include "CLvStringArray.h"
 #include "CTripleRand.h"
+#include "LvGraphColumns.h"
 
 #include <cstdint>
 
@@ -360,6 +361,7 @@ struct SEmitterProperty
     float CEmitter::*pValue;
     float fInitial;
     unsigned nMask;
+    SLvGraphColumns graph;
 };
 
 // The seed of a super emitter that is placed, pasted, replaced, made or previewed, in

@@ -48,6 +48,9 @@ TKey* KeyAt(const CLvObArray* keys, int i)
 // The value at position t of keys that are known to be of class TKey and ascending. found
 // tells whether a key lies after t; when none does the caller decides the value.
 template <class TKey>
+float SegmentValue(const CLvObArray* keys, int i, float t);
+
+template <class TKey>
 float ValueAt(const CLvObArray* keys, float t, bool* found)
 {
     const int count = keys->GetSize();
@@ -57,7 +60,13 @@ float ValueAt(const CLvObArray* keys, float t, bool* found)
     *found = i < count;
     if (!*found)
         return KeyAt<TKey>(keys, count - 1)->m_fValue;
+    return SegmentValue<TKey>(keys, i, t);
+}
 
+// The value at t on the segment that ends at key i (the first key after t).
+template <class TKey>
+float SegmentValue(const CLvObArray* keys, int i, float t)
+{
     const TKey* b = KeyAt<TKey>(keys, i - 1);
     const TKey* a = KeyAt<TKey>(keys, i);
     const float bx = KeyPos(b);
@@ -234,6 +243,29 @@ float Lv_GetValue(CLvObArray* keys, int frame, int propertyId)
         t += 0.5f;
     bool found = false;
     return Lv_ClampProperty(ValueAt<CDataKey>(keys, t, &found), propertyId);
+}
+
+void Lv_GetValues(CLvObArray* keys, int firstFrame, int count, int propertyId, float* values)
+{
+    if (!StartsWith(keys, kDataKeyClass))
+    {
+        std::fill(values, values + std::max(0, count), 0.0f);
+        return;
+    }
+    const int size = keys->GetSize();
+    const float half = m_app.m_bHalfFrame ? 0.5f : 0.0f;
+    // The first key after t never moves back while t grows, whatever the keys' order, so the
+    // walk finds Lv_GetValue's segment at every frame.
+    int i = 1;
+    for (int k = 0; k < count; ++k)
+    {
+        float t = static_cast<float>(firstFrame + k);
+        t += half;
+        while (i < size && !(KeyPos(KeyAt<CDataKey>(keys, i)) > t))
+            ++i;
+        const float value = i < size ? SegmentValue<CDataKey>(keys, i, t) : KeyAt<CDataKey>(keys, size - 1)->m_fValue;
+        values[k] = Lv_ClampProperty(value, propertyId);
+    }
 }
 
 float Lv_GetValueOL(CLvObArray* keys, float lifePos)

@@ -9,6 +9,10 @@ class CLvObject;
 // the global half-frame flag is set the curve is read half a frame later.
 float Lv_GetValue(CLvObArray* keys, int frame, int propertyId);
 
+// Lv_GetValue at count frames from firstFrame on, in one walk over the keys: what a graph
+// that draws every visible frame needs.
+void Lv_GetValues(CLvObArray* keys, int firstFrame, int count, int propertyId, float* values);
+
 // Value of an over-life property (CDataOverLifeKey array) at a life position 0..1, within
 // 0..2. At or after the last key's position the value is 0.
 float Lv_GetValueOL(CLvObArray* keys, float lifePos);

@@ -8,6 +8,7 @@
 #include "CDataOverLifeKey.h"
 #include "CLvObArray.h"
 #include "LvCurves.h"
+#include "LvGraphColumns.h"
 #include "LvKeyArrays.h"
 
 #include <cstddef>
@@ -27,6 +28,7 @@ struct LvKeyedProperty
     // at life 1, both fFirstKey), unless bFirstKeys is false.
     bool bFirstKeys;
     float fFirstKey;
+    SLvGraphColumns graph;
 };
 
 // The codes of a table run without gaps from its first row, so a code finds its row by

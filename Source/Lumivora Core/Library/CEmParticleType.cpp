@@ -14,47 +14,48 @@ namespace
 using C = CEmParticleType;
 
 constexpr LvKeyedProperty<C> Frames(int code, const char* name, CLvObArray C::*keys, float C::*value,
-                                    float first)
+                                    float first, SLvGraphColumns graph)
 {
-    return {code, name, keys, value, false, 1.0f, true, first};
+    return {code, name, keys, value, false, 1.0f, true, first, graph};
 }
-constexpr LvKeyedProperty<C> Life(int code, const char* name, CLvObArray C::*keys, float first)
+constexpr LvKeyedProperty<C> Life(int code, const char* name, CLvObArray C::*keys, float first,
+                                  SLvGraphColumns graph)
 {
-    return {code, name, keys, nullptr, true, 1.0f, true, first};
+    return {code, name, keys, nullptr, true, 1.0f, true, first, graph};
 }
 } // namespace
 
 // The first keys of the frame-keyed properties are the defaults of their current values.
 const LvKeyedProperty<C> CEmParticleType::PROPERTIES[29] = {
-    Frames(100, "Life", &C::m_arrLife, &C::m_fLife, 1.0f),
-    Frames(101, "Number", &C::m_arrNumber, &C::m_fNumber, 15.0f),
-    Frames(102, "Size (X)", &C::m_arrSizeX, &C::m_fSizeX, 8.0f),
-    Frames(103, "Size Y", &C::m_arrSizeY, &C::m_fSizeY, 8.0f),
-    Frames(104, "Velocity", &C::m_arrVelocity, &C::m_fVelocity, 12.0f),
-    Frames(105, "Weight", &C::m_arrWeight, &C::m_fWeight, 0.0f),
-    Frames(106, "Spin", &C::m_arrSpin, &C::m_fSpin, 0.0f),
-    Frames(107, "Motion Randomness", &C::m_arrMotionRand, &C::m_fMotionRand, 0.0f),
-    Frames(108, "Bounce", &C::m_arrBounce, &C::m_fBounce, 0.25f),
-    Frames(109, "Life Variation", &C::m_arrLifeVar, &C::m_fLifeVar, 0.0f),
-    Frames(110, "Number Variation", &C::m_arrNumberVar, &C::m_fNumberVar, 0.0f),
-    Frames(111, "Size (X) Variation", &C::m_arrSizeXVar, &C::m_fSizeXVar, 0.0f),
-    Frames(112, "Size Y Variation", &C::m_arrSizeYVar, &C::m_fSizeYVar, 0.0f),
-    Frames(113, "Velocity Variation", &C::m_arrVelocityVar, &C::m_fVelocityVar, 0.0f),
-    Frames(114, "Weight Variation", &C::m_arrWeightVar, &C::m_fWeightVar, 0.0f),
-    Frames(115, "Spin Variation", &C::m_arrSpinVar, &C::m_fSpinVar, 0.0f),
-    Frames(116, "Motion Randomness Variation", &C::m_arrMotionRandVar, &C::m_fMotionRandVar, 0.0f),
-    Frames(117, "Bounce Variation", &C::m_arrBounceVar, &C::m_fBounceVar, 0.0f),
-    Frames(118, "Visibility", &C::m_arrVisibility, &C::m_fVisibility, 1.0f),
-    Frames(119, "Background Color Blend", &C::m_arrBgBlend, &C::m_fBgBlend, 1.0f),
-    Frames(120, "Emission Angle", &C::m_arrEmitAngle, &C::m_fEmitAngle, 0.0f),
-    Frames(121, "Emission Range", &C::m_arrEmitRange, &C::m_fEmitRange, 360.0f),
-    Life(122, "Size (X) Over Life", &C::m_arrOLSizeX, 1.0f),
-    Life(123, "Size Y Over Life", &C::m_arrOLSizeY, 1.0f),
-    Life(124, "Velocity Over Life", &C::m_arrOLVelocity, 1.0f),
-    Life(125, "Weight Over Life", &C::m_arrOLWeight, 2.0f),
-    Life(126, "Spin Over Life", &C::m_arrOLSpin, 2.0f),
-    Life(127, "Motion Randomness Over Life", &C::m_arrOLMotionRand, 1.0f),
-    Life(128, "Bounce Over Life", &C::m_arrOLBounce, 1.0f),
+    Frames(100, "Life", &C::m_arrLife, &C::m_fLife, 1.0f, Lv_GraphSlider("Life  P", 3.0f)),
+    Frames(101, "Number", &C::m_arrNumber, &C::m_fNumber, 15.0f, Lv_GraphSlider("Number  P", 3.0f)),
+    Frames(102, "Size (X)", &C::m_arrSizeX, &C::m_fSizeX, 8.0f, Lv_GraphSlider("Size  P", 3.0f, false, "Size X  P")),
+    Frames(103, "Size Y", &C::m_arrSizeY, &C::m_fSizeY, 8.0f, Lv_GraphSlider("Size Y  P", 3.0f)),
+    Frames(104, "Velocity", &C::m_arrVelocity, &C::m_fVelocity, 12.0f, Lv_GraphSlider("Velocity  P", 3.0f)),
+    Frames(105, "Weight", &C::m_arrWeight, &C::m_fWeight, 0.0f, Lv_GraphSlider("Weight  P", 0.0f, true)),
+    Frames(106, "Spin", &C::m_arrSpin, &C::m_fSpin, 0.0f, Lv_GraphSlider("Spin  P", 3.0f, true)),
+    Frames(107, "Motion Randomness", &C::m_arrMotionRand, &C::m_fMotionRand, 0.0f, Lv_GraphSlider("Motion Randomness  P", 3.0f)),
+    Frames(108, "Bounce", &C::m_arrBounce, &C::m_fBounce, 0.25f, Lv_GraphSlider("Bounce  P", 0.5f)),
+    Frames(109, "Life Variation", &C::m_arrLifeVar, &C::m_fLifeVar, 0.0f, Lv_GraphSlider("Life Variation  P", 0.0f)),
+    Frames(110, "Number Variation", &C::m_arrNumberVar, &C::m_fNumberVar, 0.0f, Lv_GraphSlider("Number Variation  P", 0.0f)),
+    Frames(111, "Size (X) Variation", &C::m_arrSizeXVar, &C::m_fSizeXVar, 0.0f, Lv_GraphSlider("Size Variation  P", 0.0f, false, "Size X Variation  P")),
+    Frames(112, "Size Y Variation", &C::m_arrSizeYVar, &C::m_fSizeYVar, 0.0f, Lv_GraphSlider("Size Y Variation  P", 0.0f)),
+    Frames(113, "Velocity Variation", &C::m_arrVelocityVar, &C::m_fVelocityVar, 0.0f, Lv_GraphSlider("Velocity Variation  P", 0.0f)),
+    Frames(114, "Weight Variation", &C::m_arrWeightVar, &C::m_fWeightVar, 0.0f, Lv_GraphSlider("Weight Variation  P", 0.0f)),
+    Frames(115, "Spin Variation", &C::m_arrSpinVar, &C::m_fSpinVar, 0.0f, Lv_GraphSlider("Spin Variation  P", 0.0f)),
+    Frames(116, "Motion Randomness Variation", &C::m_arrMotionRandVar, &C::m_fMotionRandVar, 0.0f, Lv_GraphSlider("Motion Randomness Variation  P", 0.0f)),
+    Frames(117, "Bounce Variation", &C::m_arrBounceVar, &C::m_fBounceVar, 0.0f, Lv_GraphSlider("Bounce Variation  P", 0.0f)),
+    Frames(118, "Visibility", &C::m_arrVisibility, &C::m_fVisibility, 1.0f, Lv_GraphPercent("Visibility  P", 1.0f, 100)),
+    Frames(119, "Background Color Blend", &C::m_arrBgBlend, &C::m_fBgBlend, 1.0f, Lv_GraphPercent("Background Color Blend  P", 1.0f, 100)),
+    Frames(120, "Emission Angle", &C::m_arrEmitAngle, &C::m_fEmitAngle, 0.0f, Lv_GraphDegrees("Emission Angle  P", " degrees", 0.0f, true)),
+    Frames(121, "Emission Range", &C::m_arrEmitRange, &C::m_fEmitRange, 360.0f, Lv_GraphDegrees("Emission Range  P", " degrees", 1.0f, false, 360)),
+    Life(122, "Size (X) Over Life", &C::m_arrOLSizeX, 1.0f, Lv_GraphLife("Size Over Life", 1.0f, "Size X Over Life")),
+    Life(123, "Size Y Over Life", &C::m_arrOLSizeY, 1.0f, Lv_GraphLife("Size Y Over Life", 1.0f)),
+    Life(124, "Velocity Over Life", &C::m_arrOLVelocity, 1.0f, Lv_GraphLife("Velocity Over Life", 1.0f)),
+    Life(125, "Weight Over Life", &C::m_arrOLWeight, 2.0f, Lv_GraphLife("Weight Over Life", 2.0f)),
+    Life(126, "Spin Over Life", &C::m_arrOLSpin, 2.0f, Lv_GraphLife("Spin Over Life", 2.0f)),
+    Life(127, "Motion Randomness Over Life", &C::m_arrOLMotionRand, 1.0f, Lv_GraphLife("Motion Randomness Over Life", 1.0f)),
+    Life(128, "Bounce Over Life", &C::m_arrOLBounce, 1.0f, Lv_GraphLife("Bounce Over Life", 1.0f)),
 };
 
 namespace

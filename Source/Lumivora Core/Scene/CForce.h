@@ -7,6 +7,7 @@
 #include "CLvObject.h"
 #include "CLvPoint.h"
 #include "CLvString.h"
+#include "LvGraphColumns.h"
 
 class CKey;
 class CDataKey;
@@ -109,4 +110,5 @@ struct SForceProperty
     float fFirstKey;
     // Active switches at its keys; the others follow the key curve.
     bool bSteps;
+    SLvGraphColumns graph;
 };

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <initializer_list>
 
@@ -376,4 +378,53 @@ TEST(ParticleTypeScale, FactorsByProperty)
     };
     for (const auto& [id, factor] : cases)
         EXPECT_EQ(Lv_GetPTScale(id), factor) << id;
+}
+
+// The graph draws every visible frame from one walk over the keys; each value must be the one
+// a frame-by-frame read gives, to the bit, before the first key, between keys, on them and
+// after the last, with the half-frame flag either way, with curved keys and with keys out of
+// order or on one frame as a damaged file may hold them.
+TEST_F(CurvesTest, OneWalkOverTheFramesEqualsEveryFramesValue)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<int, float>> keys;
+        int curvedEvery;
+        int code;
+    } cases[] = {
+        {"curved", {{5, 1.0f}, {12, 2.5f}, {40, 0.2f}, {41, 3.0f}, {90, 1.1f}}, 2, 0},
+        {"signed", {{0, -30.0f}, {25, 40.0f}, {60, -5.0f}}, 1, 13},
+        {"angle", {{0, 100.0f}, {30, 500.0f}}, 1, 14},
+        {"one key", {{7, 0.4f}}, 1, 0},
+        {"out of order", {{0, 1.0f}, {50, 2.0f}, {20, 0.5f}, {80, 1.5f}}, 3, 0},
+        {"one frame twice", {{10, 1.0f}, {10, 2.0f}, {30, 0.0f}}, 1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        KeyArray keys;
+        for (auto [frame, value] : c.keys)
+            keys.Data(frame, value);
+        keys.AimAll();
+        for (int i = 0; i < keys.arr.GetSize(); i += c.curvedEvery)
+        {
+            keys.At<CDataKey>(i)->m_bLinear = 0;
+            Lv_MakeControlsNonlinear(&keys.arr, keys.arr[i]);
+        }
+        for (unsigned char half : {0, 1})
+        {
+            m_app.m_bHalfFrame = half;
+            const int first = -15;
+            std::vector<float> values(140);
+            Lv_GetValues(&keys.arr, first, static_cast<int>(values.size()), c.code, values.data());
+            for (int k = 0; k < static_cast<int>(values.size()); ++k)
+                ASSERT_EQ(std::bit_cast<uint32_t>(values[static_cast<size_t>(k)]),
+                          std::bit_cast<uint32_t>(Lv_GetValue(&keys.arr, first + k, c.code)))
+                    << c.name << " half " << int(half) << " frame " << first + k;
+        }
+        m_app.m_bHalfFrame = 0;
+    }
+    std::vector<float> none(3, 9.0f);
+    Lv_GetValues(nullptr, 0, 3, 0, none.data());
+    EXPECT_EQ(none, std::vector<float>(3, 0.0f));
 }
