@@ -5,6 +5,7 @@
 #include "CGlowmoteDoc.h"
 #include "CLvGlobal.h"
 #include "CMessageDlg.h"
+#include "CStageView.h"
 #include "LFileDialogs.h"
 #include "LvAppRules.h"
 #include "PathForms.h"
@@ -28,7 +29,8 @@ bool CMainFrame::ObeysCommand(CommandT command) const
 {
     return command == Lv_Cmd("new ") || command == Lv_Cmd("open") || command == Lv_Cmd("save") ||
            command == Lv_Cmd("sava") || InRange(command, "lly0", 10) || InRange(command, "sly0", 10) ||
-           Lv_RecentEntryForCommand(m_app.m_arrRecentFiles, command).has_value();
+           Lv_RecentEntryForCommand(m_app.m_arrRecentFiles, command).has_value() ||
+           command == Lv_Cmd("svoT") || command == Lv_Cmd("svoL") || command == Lv_Cmd("lyFT");
 }
 
 void CMainFrame::ListenToMessage(MessageT message, void*)
@@ -54,6 +56,12 @@ void CMainFrame::ListenToMessage(MessageT message, void*)
         SaveLayout(static_cast<int>(command - Lv_Cmd("sly0")));
     else if (InRange(command, "RF0A", kMaxRecentItems + 1))
         OpenRecent(command);
+    else if (command == Lv_Cmd("svoT") && m_pStage != nullptr)
+        m_pStage->SaveOutput(true);
+    else if (command == Lv_Cmd("svoL") && m_pStage != nullptr)
+        m_pStage->SaveOutputWithRenderer();
+    else if (command == Lv_Cmd("lyFT") && m_pStage != nullptr)
+        m_pStage->ToggleBgImage(m_pStage->GetModel().m_nCurLayer);
 }
 
 bool CMainFrame::AskToLeaveProject()
