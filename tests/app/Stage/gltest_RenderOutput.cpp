@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -323,11 +324,13 @@ protected:
     }
 
     // Hands the play range off as a PNG sequence with alpha to the stub.
-    void HandOff(const std::string& name)
+    void HandOff(const std::string& name, bool answerMessage = false)
     {
         PushType(kTypePng);
         UModalScript::PushFile((folder / name).string());
         PushDialog(COutputDlg::kResID, {AlphaOn()});
+        if (answerMessage)
+            UModalScript::PushResult(kDialogOK, kMessageDialogID);
         stage->SaveOutputWithRenderer();
     }
 
@@ -383,8 +386,7 @@ TEST_F(HandOffStub, StatusTwoIsReportedWithLvRendersErrors)
 {
     StModalScript script;
     setenv("LV_STUB_STATUS", "2", 1);
-    UModalScript::PushResult(kDialogOK, kMessageDialogID);
-    HandOff("fails");
+    HandOff("fails", true);
     const auto shown = LvMessagesShown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("could not finish"), std::string::npos) << shown[0];
@@ -400,12 +402,13 @@ TEST_F(HandOffStub, CancelStopsLvRender)
         shown = true;
         QTimer::singleShot(300, &progress, [&progress] {
             SaveDialogPicture(progress.grab().toImage(), "handoff_progress.png");
-            progress.cancel();
+            // What a person does: the dialog's own Cancel button.
+            for (QPushButton* button : progress.findChildren<QPushButton*>())
+                button->click();
         });
     };
-    UModalScript::PushResult(kDialogOK, kMessageDialogID);
     const auto start = std::chrono::steady_clock::now();
-    HandOff("cancelled");
+    HandOff("cancelled", true);
     EXPECT_TRUE(shown);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     const auto messages = LvMessagesShown();
