@@ -54,13 +54,7 @@ protected:
     {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display";
-        m_pApp = std::make_unique<CGlowmoteApp>();
-        m_pApp->SetEndRun([] {});
-        m_pApp->Initialize();
-        {
-            StFakeTicks ticks(5.0);
-            m_pApp->StartUp();
-        }
+        m_pApp = LvStartedApp();
         ASSERT_NE(mainWindow, nullptr);
         ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
         stage = mainWindow->GetStage();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -123,13 +124,7 @@ protected:
     {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display";
-        m_pApp = std::make_unique<CGlowmoteApp>();
-        m_pApp->SetEndRun([] {});
-        m_pApp->Initialize();
-        {
-            StFakeTicks ticks(5.0);
-            m_pApp->StartUp();
-        }
+        m_pApp = LvStartedApp();
         ASSERT_NE(mainWindow, nullptr);
         ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
         stage = mainWindow->GetStage();
@@ -251,17 +246,59 @@ TEST_F(RenderOutputScenario, StoppingAMovieMidwayLeavesAPlayableFile)
     lvmedia::RgbaImage frame;
     EXPECT_TRUE(movie.ReadFrame(movie.FrameCount() - 1, frame));
     // ffprobe counts the frames as a player would.
-    const std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                              "stream=nb_read_frames -of csv=p=0 '" +
-                              (folder / "stopped.mov").string() + "' > '" + (folder / "count.txt").string() +
-                              "'";
-    if (std::system(probe.c_str()) == 0)
-    {
-        std::ifstream in(folder / "count.txt");
-        int counted = 0;
-        in >> counted;
-        EXPECT_EQ(counted, movie.FrameCount());
-    }
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=nb_read_frames", "-of", "csv=p=0",
+                            QString::fromStdString((folder / "stopped.mov").string())});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(probe.exitCode(), 0);
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed().toInt(), movie.FrameCount());
+}
+
+TEST_F(RenderOutputScenario, WriteErrorStopsTheOutputWithAMessage)
+{
+    StModalScript script;
+    const fs::path gone = folder / "gone";
+    fs::create_directories(gone);
+    PushType(kTypePng);
+    UModalScript::PushFile((gone / "shot.png").string());
+    PushDialog(COutputDlg::kResID, {});
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    stage->SaveOutput(true);
+    ASSERT_TRUE(stage->m_bOutputting);
+    // The folder goes before the first frame is written.
+    fs::remove_all(gone);
+    ASSERT_TRUE(WaitForOutput(60));
+    const auto shown = LvMessagesShown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[1].find("The output stopped"), std::string::npos) << shown[1];
+    EXPECT_FALSE(m_app.m_bPlaying);
+}
+
+TEST_F(RenderOutputScenario, StageWiderThanThePaneIsHandedToLvRender)
+{
+    if (FindRenderProgram().empty())
+        GTEST_SKIP() << "LvRender is not built";
+    stage->GetModel().m_nStageWidth = 2600;
+    stage->GetModel().m_nStageHeight = 100;
+    stage->AdjustOpenGLWindowSize();
+    StModalScript script;
+    PushType(kTypePng);
+    UModalScript::PushFile((folder / "wide.png").string());
+    std::string size;
+    PushDialog(COutputDlg::kResID, {[&size](LDialogBox& d) {
+                   size = d.FindRequiredPane(COutputDlg::kSizeCaption)->GetDescriptor();
+               }});
+    stage->SaveOutput(true);
+    EXPECT_FALSE(stage->m_bOutputting);
+    EXPECT_EQ(size, "(2600 x 100)");
+    EXPECT_TRUE(LvMessagesShown().empty());
+    const auto files = FilesIn(folder, ".png");
+    ASSERT_EQ(files.size(), 10u);
+    const lvmedia::RgbaImage first = lvmedia::ImageReader::Read(files.front().string());
+    EXPECT_EQ(first.m_nWidth, 2600);
+    EXPECT_EQ(first.m_nHeight, 100);
 }
 
 TEST_F(RenderOutputScenario, StageFramesEqualLvRendersWithAlphaFieldsAndBlur)
