@@ -8,6 +8,7 @@
 #include "CStageModel.h"
 #include "CStageView.h"
 #include "LFileDialogs.h"
+#include "LvMediaChooser.h"
 #include "UTickClock.h"
 
 #include <cstdio>
@@ -28,13 +29,9 @@ int CLumivoraHostServices::MessageBox(const std::string& text, int type)
     return ::AfxMessageBox(text.c_str(), type);
 }
 
-int CLumivoraHostServices::GetOneFileWithPreview(const std::vector<uint32_t>&, std::string& path)
+int CLumivoraHostServices::GetOneFileWithPreview(const std::vector<uint32_t>& fileTypes, std::string& path)
 {
-    LFileChooser chooser;
-    if (!chooser.AskChooseOneFile())
-        return kUserCanceledErr;
-    path = chooser.GetFilePath();
-    return 0;
+    return Lv_ChooseMediaFile(fileTypes, path);
 }
 
 bool CLumivoraHostServices::IsPressed(unsigned short keyCode)

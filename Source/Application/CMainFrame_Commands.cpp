@@ -5,6 +5,7 @@
 #include "CGlowmoteDoc.h"
 #include "CLvGlobal.h"
 #include "CMessageDlg.h"
+#include "CStageView.h"
 #include "LFileDialogs.h"
 #include "LvAppRules.h"
 #include "PathForms.h"
@@ -30,7 +31,8 @@ bool CMainFrame::ObeysCommand(CommandT command) const
            command == Lv_Cmd("sava") || InRange(command, "lly0", 10) || InRange(command, "sly0", 10) ||
            command == Lv_Cmd("scPR") || (command == Lv_Cmd("undo") && m_app.m_nUndoPos >= 0) ||
            (command == Lv_Cmd("redo") && m_app.m_nUndoPos < m_app.m_arrUndoAction.GetSize() - 1) ||
-           Lv_RecentEntryForCommand(m_app.m_arrRecentFiles, command).has_value();
+           Lv_RecentEntryForCommand(m_app.m_arrRecentFiles, command).has_value() ||
+           command == Lv_Cmd("svoT") || command == Lv_Cmd("svoL") || command == Lv_Cmd("lyFT");
 }
 
 void CMainFrame::ListenToMessage(MessageT message, void*)
@@ -62,6 +64,12 @@ void CMainFrame::ListenToMessage(MessageT message, void*)
         Undo();
     else if (command == Lv_Cmd("redo"))
         Redo();
+    else if (command == Lv_Cmd("svoT") && m_pStage != nullptr)
+        m_pStage->SaveOutput(true);
+    else if (command == Lv_Cmd("svoL") && m_pStage != nullptr)
+        m_pStage->SaveOutputWithRenderer();
+    else if (command == Lv_Cmd("lyFT") && m_pStage != nullptr)
+        m_pStage->ToggleBgImage(m_pStage->GetModel().m_nCurLayer);
 }
 
 bool CMainFrame::AskToLeaveProject()

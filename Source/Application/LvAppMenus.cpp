@@ -63,7 +63,7 @@ void Lv_RegisterAppMenus()
                   Item("Save As...", Lv_Cmd("sava"), 'S', kShiftCommand), Separator(),
                   Item("Project Settings...", Lv_Cmd("proj")), Item("Scale Project...", Lv_Cmd("scPR")),
                   Item("Project Notes...", Lv_Cmd("note")), Separator(),
-                  Item("Save Output...", Lv_Cmd("svoT"))});
+                  Item("Save Output...", Lv_Cmd("svoT")), Item("Render with LvRender...", Lv_Cmd("svoL"))});
     ReplaceItems(kEditMenuID, "Edit",
                  {Item("Undo", Lv_Cmd("undo"), 'Z'), Item("Redo", Lv_Cmd("redo"), 'Z', kShiftCommand),
                   Separator(), Item("Cut", Lv_Cmd("cut "), 'X'), Item("Copy", Lv_Cmd("copy"), 'C'),
@@ -78,6 +78,7 @@ void Lv_RegisterAppMenus()
                   Item("Add Blocker", Lv_Cmd("addB")),
                   Item("Add Force", Lv_Cmd("addF")),
                   Item("Move", Lv_Cmd("movE")),
+                  Item("Layer Footage...", Lv_Cmd("lyFT")),
                   Separator(),
                   Item("Nudge Left", Lv_Cmd("nudL")),
                   Item("Nudge Right", Lv_Cmd("nudR")),

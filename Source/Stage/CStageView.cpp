@@ -194,6 +194,9 @@ QPointF CStageView::LayerToPane(QPointF layer) const
 
 void CStageView::StartZoom()
 {
+    // A running output reads the stage at the size and place it was set up with.
+    if (m_bOutputting)
+        return;
     if (!m_bZoomDrag)
     {
         m_bZoomDrag = 1;
@@ -206,6 +209,8 @@ void CStageView::StartZoom()
 
 void CStageView::StartScroll()
 {
+    if (m_bOutputting)
+        return;
     if (!m_bScrollDrag)
     {
         m_bScrollDrag = 1;
@@ -219,6 +224,8 @@ void CStageView::StartScroll()
 
 void CStageView::SetWheelZoom(float zoom)
 {
+    if (m_bOutputting)
+        return;
     m_fStageZoom = zoom;
     AdjustOpenGLWindowSize();
     RedrawOverlays();
@@ -378,6 +385,11 @@ void CStageView::DrawGL()
 {
     if (m_bInDraw || !CLvGlobal::Exists() || m_model.m_bLoading)
         return;
+    if (m_bOutputting && m_pOutput)
+    {
+        DrawOutputFrame();
+        return;
+    }
     const bool playing = m_app.m_bPlaying != 0;
     const double now = UTickClock::Now();
     if (playing && !PassesTickGate(now, m_fLastDrawTick, m_app.m_nFps))
@@ -822,8 +834,6 @@ void CStageView::CaptureThumbnail(CStageModel&)
 {
     UpdateThumbnail();
 }
-
-void CStageView::ToggleBgImage(int) {}
 
 void CStageView::BuildProjectTextures()
 {

@@ -10,11 +10,13 @@
 #include "CScrollWheelAttachment.h"
 #include "CStageModel.h"
 #include "GLView.h"
+#include "MovieCodec.h"
 
 #include <QCursor>
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
+#include <QSize>
 
 #include <array>
 #include <cstdint>
@@ -99,8 +101,8 @@ public:
     void UpdateThumbnail();
     void CaptureThumbnail(CStageModel& model) override;
 
-    // The layer footage toggle the layer thumbnail's double click asks for; the footage
-    // itself comes with the render output.
+    // Chooses, edits or removes a layer's footage (the layer thumbnail's double click, the
+    // "Layer Footage..." command).
     virtual void ToggleBgImage(int layerIndex);
 
     // Interfaces the shell and the core reach the stage by.
@@ -217,6 +219,54 @@ public:
     void SaveOrigin() {}
     void RestoreOrigin() {}
     // ---- end of mouse editing ----
+    // ---- Render output and layer footage ----
+    // The output command (toolbar, menu, Command-R): stops a running output, asking first when
+    // ask is set, or sets one up and starts writing, one frame a timer tick.
+    void SaveOutput(bool ask);
+    // The "Render with LvRender" command: the same set-up, always handed to LvRender.
+    void SaveOutputWithRenderer();
+    void ResetLayerInWindow(CLayer* layer);
+    void CreateLayerThumbnail(CLayer* layer);
+    void UpdateLayersWindow();
+    void UpdateLayerThumbnails();
+    static QSize LayerThumbnailSize(int stageWidth, int stageHeight);
+
+    unsigned char m_bKeepBlack = 0;
+    unsigned char m_bMovieOutput = 0;
+    unsigned char m_bLayoutSaved = 0;
+    int m_nJpegQuality = 4;
+    int m_nOutputWidth = 0, m_nOutputHeight = 0;
+    FourCharCode m_nOutputFileType = 0;
+    std::string m_strOutputFolder;
+    std::string m_strOutputBase, m_strOutputExt;
+    std::string m_strMoviePath;
+    // The movie codec chosen for the last movie output.
+    lvmedia::MovieCodec m_eMovieCodec = lvmedia::MovieCodec::Animation;
+    int m_nMovieQuality = lvmedia::kMovieQualityDefault;
+    // The layers panel behind an interface; nothing to refresh until one is set.
+    std::function<void()> m_fnLayerThumbsChanged;
+    std::function<void()> m_fnLayersScrollChanged;
+    // The footage dialog (a later one): true after OK with remove (and replace) chosen.
+    struct SFootageChoice
+    {
+        bool bOK = false, bRemove = false, bReplace = false;
+    };
+    std::function<SFootageChoice(CLayer&)> m_fnFootageDialog;
+    // The LvRender a hand-off runs; FindRenderProgram's when empty.
+    std::function<std::string()> m_fnRenderProgram;
+
+private:
+    struct SOutputState;
+    bool SetUpOutput(bool forceHandOff);
+    void StopOutput();
+    void DrawOutputFrame();
+    bool HandOff(FourCharCode fileType, const std::string& outputPath, int alphaStep);
+    bool FailOutput(const std::string& message);
+    // Shared only so that the stage's other sources need not see its definition.
+    std::shared_ptr<SOutputState> m_pOutput;
+
+public:
+    // ---- end of render output and layer footage ----
 
 protected:
     void FinishCreateSelf() override;

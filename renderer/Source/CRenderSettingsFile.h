@@ -10,6 +10,7 @@
 #pragma once
 
 #include "CRenderSettings.h"
+#include "CompressorSettings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,6 @@
 
 // A stored path longer than this is refused: no path the renderer keeps is longer.
 inline constexpr uint32_t kMaxSettingsPathLength = 1023;
-// Our compressor settings take a few dozen bytes; anything far beyond is not ours.
-inline constexpr uint32_t kMaxCompressorSettingsBytes = 65536;
 
 // "com.sparkwright.rsettings.ps3" in the user's preferences folder (made when missing); empty
 // when there is no such folder.

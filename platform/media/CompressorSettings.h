@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// Our compressor settings take a few dozen bytes; anything far beyond is not ours.
+inline constexpr uint32_t kMaxCompressorSettingsBytes = 65536;
+
 struct SCompressorSettings
 {
     lvmedia::MovieCodec eCodec = lvmedia::MovieCodec::Animation;

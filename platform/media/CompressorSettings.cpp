@@ -1,7 +1,6 @@
 #include "CompressorSettings.h"
 
 #include "AtomicFile.h"
-#include "CRenderSettingsFile.h"
 #include "RenderFileBytes.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
-// Small binary files of the renderer (render settings, compressor settings): whole-file reads
-// with a size cap, and little-endian value readers that check every value against the bytes
-// that remain, so a cut or damaged file ends in an error and never in a read past its end.
+// Small binary files of the renderer and of the programs that hand it work (render settings,
+// compressor settings): whole-file reads with a size cap, and little-endian value readers
+// that check every value against the bytes that remain, so a cut or damaged file ends in an
+// error and never in a read past its end.
 #pragma once
 
 #include <cstddef>

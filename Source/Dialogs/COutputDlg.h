@@ -1,0 +1,119 @@
+// The output options (view resource 137): frame range or one frame, size, JPEG quality,
+// compression and the alpha channel of one render output, shown after its file was chosen.
+// OK writes the range, alpha, compression and single-frame settings into m_app; the caller
+// reads the rest from the members.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "CDialog.h"
+#include "LListener.h"
+
+class LControl;
+class LEditText;
+class LPane;
+class LView;
+
+class COutputDlg : public CDialog, public LListener
+{
+public:
+    // The toolkit's save-changes question already holds 137.
+    static constexpr ResIDT kResID = 1137;
+
+    static constexpr PaneIDT kStartArrows = LvFourCC("star");
+    static constexpr PaneIDT kStartField = LvFourCC("stfr");
+    static constexpr PaneIDT kEndArrows = LvFourCC("enar");
+    static constexpr PaneIDT kEndField = LvFourCC("enfr");
+    static constexpr PaneIDT kSingleBox = LvFourCC("sing");
+    static constexpr PaneIDT kCompressGroup = LvFourCC("bxco");
+    static constexpr PaneIDT kCompressBox = LvFourCC("chec");
+    static constexpr MessageT kCompressMessage = LvFourCC("ckec");
+    static constexpr PaneIDT kQualityCaption = LvFourCC("stqu");
+    static constexpr PaneIDT kQualitySlider = LvFourCC("sldq");
+    static constexpr PaneIDT kQualityValue = LvFourCC("stqv");
+    static constexpr PaneIDT kAlphaGroup = LvFourCC("bxac");
+    static constexpr PaneIDT kAlphaBox = LvFourCC("alph");
+    static constexpr PaneIDT kRemoveBlackBox = LvFourCC("rmbl");
+    static constexpr PaneIDT kThresholdValue = LvFourCC("stpc");
+    static constexpr PaneIDT kThresholdCaption = LvFourCC("stsh");
+    static constexpr PaneIDT kThresholdSlider = LvFourCC("slds");
+    static constexpr PaneIDT kAdditiveBox = LvFourCC("chni");
+    static constexpr PaneIDT kSizeCaption = LvFourCC("stsz");
+    static constexpr PaneIDT kSizeArrows = LvFourCC("zmar");
+    static constexpr PaneIDT kSizeField = LvFourCC("zmtx");
+    static constexpr PaneIDT kLineAdjustButton = LvFourCC("adfr");
+    static constexpr PaneIDT kBackButton = LvFourCC("bnbk");
+    static constexpr PaneIDT kCancelButton = LvFourCC("canc");
+    static constexpr PaneIDT kOKButton = LvFourCC("okay");
+
+    COutputDlg();
+
+    static void RegisterLayout();
+
+    // The line-adjust dialog, run with the output dialog as commander; true after its OK (it
+    // has then stored its values itself). Until one is set the button stays disabled.
+    using LineAdjustRunner = std::function<bool(LCommander* commander)>;
+    static void SetLineAdjustRunner(LineAdjustRunner runner);
+
+    struct SOutputSize
+    {
+        int nWidth = 0, nHeight = 0;
+    };
+    // The output size shown for a stage drawn at percent: a hand-off writes the whole stage;
+    // the stage draws at most the pane's visible size, width and height limited each on its
+    // own, and a movie's width becomes a multiple of 4 (its height scaled to match).
+    static SOutputSize CalcSize(bool handOff, bool movie, int stageWidth, int stageHeight, int maxWidth,
+                                int maxHeight, int percent);
+    void CalcSizes();
+
+    void InitDialog() override;
+    void OnOK() override;
+    void ListenToMessage(MessageT message, void* ioParam) override;
+
+    unsigned char m_bAlphaAllowed = 0;
+    unsigned char m_bQualityAllowed = 0;
+    unsigned char m_bSaveAlpha = 0;
+    unsigned char m_bMovie = 0;
+    unsigned char m_bSingleFrame = 0;
+    unsigned char m_bRemoveBlack = 1;
+    unsigned char m_bCompressAllowed = 0;
+    unsigned char m_bCompress = 0;
+    unsigned char m_bHandOff = 0;
+    unsigned char m_bBack = 0;
+    int m_nQuality = 5;
+    int m_nSizePercent = 50;
+    int m_nOutWidth = 0, m_nOutHeight = 0;
+    int m_nStageWidth = 0, m_nStageHeight = 0;
+    int m_nMaxWidth = 0, m_nMaxHeight = 0;
+    int m_nThreshold = 0;
+    std::string m_strTitle;
+
+private:
+    template <class T>
+    T* Find(PaneIDT id, bool listen);
+    void ShowAlphaOptions(bool show);
+    void ShowSize();
+    void SetSingleFrame(bool single);
+
+    LEditText* m_pEndField = nullptr;
+    LEditText* m_pStartField = nullptr;
+    LControl* m_pSingleBox = nullptr;
+    LControl* m_pStartArrows = nullptr;
+    LControl* m_pEndArrows = nullptr;
+    LView* m_pCompressGroup = nullptr;
+    LControl* m_pCompressBox = nullptr;
+    LPane* m_pQualityCaption = nullptr;
+    LPane* m_pQualityValue = nullptr;
+    LControl* m_pQualitySlider = nullptr;
+    LView* m_pAlphaGroup = nullptr;
+    LControl* m_pRemoveBlackBox = nullptr;
+    LControl* m_pAlphaBox = nullptr;
+    LPane* m_pThresholdValue = nullptr;
+    LPane* m_pThresholdCaption = nullptr;
+    LControl* m_pThresholdSlider = nullptr;
+    LControl* m_pAdditiveBox = nullptr;
+    LPane* m_pSizeCaption = nullptr;
+    LControl* m_pSizeArrows = nullptr;
+    LEditText* m_pSizeField = nullptr;
+};

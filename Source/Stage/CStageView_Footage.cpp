@@ -1,0 +1,204 @@
+// A layer's footage as the stage chooses, removes and pictures it: the open dialog for images
+// and movies, the image sequence a chosen file belongs to, the stage size question and the
+// layers panel's thumbnails.
+#include "CStageView.h"
+
+#include "CBlocker.h"
+#include "CGlowmoteDoc.h"
+#include "CHostServices.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "LvFootageFiles.h"
+#include "LvImageSequence.h"
+#include "PathForms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace
+{
+// Every image and movie type the open dialog offers.
+const std::vector<uint32_t> FOOTAGE_TYPES = {
+    LvFourCC("MooV"), LvFourCC("BMPf"), LvFourCC("JPEG"), LvFourCC("PICT"), LvFourCC("PNGf"),
+    LvFourCC("8BPS"), LvFourCC(".SGI"), LvFourCC("TPIC"), LvFourCC("TIFF"), LvFourCC("GIFf"),
+};
+
+void MarkModified()
+{
+    if (CLvGlobal::Exists() && m_app.m_pDoc != nullptr)
+        m_app.m_pDoc->SetModifiedFlag(1);
+}
+
+bool LayerFootageHasAlpha(CLayer& layer)
+{
+    if (layer.m_hMovie)
+        return layer.m_hMovie->HasAlpha();
+    std::string path;
+    if (!layer.GetBgFilePath(std::max(0, layer.m_nBgImage), path))
+        return false;
+    return Lv_GetFootageBitDepth(path.c_str()) == 32;
+}
+} // namespace
+
+QSize CStageView::LayerThumbnailSize(int stageWidth, int stageHeight)
+{
+    const float r = static_cast<float>(stageHeight) / static_cast<float>(stageWidth);
+    if (!(r < 1.0f))
+        return {std::max(1, static_cast<int>(42.0f / r)), 42};
+    return {56, std::max(1, static_cast<int>(r * 56.0f))};
+}
+
+void CStageView::ResetLayerInWindow(CLayer* layer)
+{
+    if (layer == nullptr)
+        return;
+    layer->RemoveFootage();
+    layer->m_bUseBgAlpha = 0;
+    if (m_fnLayerThumbsChanged)
+        m_fnLayerThumbsChanged();
+}
+
+void CStageView::CreateLayerThumbnail(CLayer* layer)
+{
+    if (layer == nullptr)
+        return;
+    const QSize size = LayerThumbnailSize(m_model.m_nStageWidth, m_model.m_nStageHeight);
+    layer->CreateThumbnail(size.width(), size.height(), m_model.m_nStageWidth, m_model.m_nStageHeight);
+    if (m_fnLayerThumbsChanged)
+        m_fnLayerThumbsChanged();
+}
+
+void CStageView::UpdateLayersWindow()
+{
+    for (int i = 0; i < GetLayerCount(); ++i)
+        if (CLayer* layer = GetLayer(i); layer != nullptr && layer->m_bBgLoaded)
+            CreateLayerThumbnail(layer);
+    if (m_fnLayersScrollChanged)
+        m_fnLayersScrollChanged();
+}
+
+void CStageView::UpdateLayerThumbnails()
+{
+    for (int i = 0; i < GetLayerCount(); ++i)
+        if (CLayer* layer = GetLayer(i); layer != nullptr && layer->m_nBgFileCount != 0)
+            CreateLayerThumbnail(layer);
+}
+
+void CStageView::ToggleBgImage(int layerIndex)
+{
+    if (layerIndex < 0 || layerIndex >= GetLayerCount() || GetLayer(layerIndex) == nullptr)
+        return;
+    CLayer& layer = *GetLayer(layerIndex);
+    bool sizeAsked = false;
+    for (;;)
+    {
+        if (layer.m_nBgFileCount > 0)
+        {
+            // Until the footage dialog exists, a layer with footage loses it and gets another.
+            SFootageChoice choice{true, true, true};
+            if (m_fnFootageDialog)
+                choice = m_fnFootageDialog(layer);
+            if (!choice.bOK)
+                return;
+            MarkModified();
+            if (choice.bRemove)
+            {
+                layer.m_nBgIn = -1;
+                layer.m_bBgNeedsLoad = 0;
+                ResetLayerInWindow(&layer);
+                if (choice.bReplace)
+                    continue;
+            }
+        }
+        else
+        {
+            layer.m_nBgFileCount = 0;
+            layer.UnloadBitmap();
+            std::string path;
+            if (Lv_GetHostServices().GetOneFileWithPreview(FOOTAGE_TYPES, path) != 0)
+                return;
+            const std::string name = std::filesystem::path(path).filename().string();
+            bool mpeg = false;
+            if (!Lv_IsMovieFileName(name, &mpeg))
+            {
+                layer.m_nBgFileCount =
+                    Lv_FindImageSequence(path.c_str(), &layer.m_strBgFolder, &layer.m_arrBgFiles);
+                layer.m_nBgImage = -1;
+                layer.m_bBgNeedsLoad = 1;
+                m_bFootageDirty = 1;
+            }
+            else if (mpeg)
+            {
+                AfxMessageBox("Unsupported Movie Type");
+                return;
+            }
+            else
+            {
+                layer.m_arrBgFiles.RemoveAll();
+                layer.m_arrBgFiles.Add(name.c_str());
+                layer.m_strBgFolder =
+                    PathToFolderText(std::filesystem::path(path).parent_path().string()).c_str();
+                layer.m_nBgFileCount = 1;
+                layer.ReloadFootage();
+                if (layer.m_nBgFileCount == 0)
+                {
+                    AfxMessageBox("Error loading image file (000).");
+                    ResetLayerInWindow(&layer);
+                    return;
+                }
+            }
+            MarkModified();
+            // With a footage dialog the new file's settings are shown at once.
+            if (m_fnFootageDialog && layer.m_nBgFileCount > 0)
+                continue;
+        }
+
+        if (layer.m_nBgFileCount > 0)
+        {
+            layer.m_bShowBg = 1;
+            layer.m_bBgHasAlpha = 0;
+            layer.UpdateBgSizes();
+            if (layer.m_nBgWidth == 0 || layer.m_nBgHeight == 0)
+            {
+                const bool again = AfxMessageBox("Error loading image file.\n\nChoose another file?",
+                                                 kMsgBoxYesNo) == kMsgBoxOK;
+                ResetLayerInWindow(&layer);
+                if (again)
+                    continue;
+                break;
+            }
+            if (!sizeAsked &&
+                (layer.m_nBgWidth != m_model.m_nStageWidth || layer.m_nBgHeight != m_model.m_nStageHeight))
+            {
+                sizeAsked = true;
+                if (AfxMessageBox("Image is not the same size as the stage. Make stage same size as image?",
+                                  kMsgBoxYesNo) == kMsgBoxOK)
+                {
+                    m_model.m_nStageWidth = layer.m_nBgWidth;
+                    m_model.m_nStageHeight = layer.m_nBgHeight;
+                    AdjustOpenGLWindowSize();
+                }
+            }
+            if (LayerFootageHasAlpha(layer))
+            {
+                layer.m_bBgHasAlpha = 1;
+                layer.m_bUseBgAlpha = 1;
+                layer.m_bKeying = 1;
+            }
+        }
+        break;
+    }
+
+    for (int i = 0; i < GetLayerCount(); ++i)
+        if (CLayer* each = GetLayer(i))
+            for (int b = 0; b < each->m_arrBlockers.GetSize(); ++b)
+            {
+                auto* blocker = static_cast<CBlocker*>(each->m_arrBlockers[b]);
+                blocker->DigForImage();
+                blocker->m_bImageDirty = 1;
+            }
+    m_bFootageDirty = 1;
+    RedrawWindow();
+    UpdateLayersWindow();
+}

@@ -1,0 +1,587 @@
+// The render output: set-up through the output-type, file, codec and options dialogs, then one
+// frame a timer tick drawn by the frame composer into the pane's drawable, read back over the
+// stage's rectangle and written by the media layer; or, when the stage cannot draw the output
+// in the pane, the render handed to LvRender.
+#include "CStageView.h"
+
+#include "CDialog.h"
+#include "CGlowmoteDoc.h"
+#include "CHostServices.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CMovieCodecDlg.h"
+#include "COutputDlg.h"
+#include "CRenameDlg.h"
+#include "CRenderHandOff.h"
+#include "CompressorSettings.h"
+#include "Folders.h"
+#include "ImageWriter.h"
+#include "LFileDialogs.h"
+#include "LvGL.h"
+#include "LvRenderOutput.h"
+#include "MovieWriter.h"
+#include "UModifiers.h"
+#include "URenderProgram.h"
+
+#include <QOpenGLWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr ResIDT kSaveTypeDialog = 152;
+constexpr int kLayoutForOutput = 10;
+constexpr int kLayoutBeforeOutput = 11;
+// The title shows at most this much of the progress text.
+constexpr size_t kMaxProgressTitle = 32;
+
+const char* const kZoomQuestion =
+    "Stage zoom is not 100%, so output will not be full-size.    \n\nSet zoom to 100% ?";
+
+// The output-type dialog: the file type, or none after Cancel.
+std::optional<FourCharCode> AskOutputType(LCommander* commander)
+{
+    StDialogHandler handler(kSaveTypeDialog, commander);
+    LDialogBox& dialog = *handler.GetDialog();
+    CSaveTypeDlg::DoInit(dialog, std::max(1, m_app.m_nOutputType));
+    dialog.Show();
+    gFocusLocked = true;
+    MessageT message = msg_Nothing;
+    while (message != msg_OK && message != msg_Cancel)
+        message = handler.DoDialog();
+    gFocusLocked = false;
+    if (message != msg_OK)
+        return std::nullopt;
+    return CSaveTypeDlg::GetFileType(dialog, m_app.m_nOutputType);
+}
+
+std::string DefaultOutputFolder(const std::string& remembered)
+{
+    std::error_code error;
+    if (!remembered.empty())
+    {
+        const fs::path folder = fs::path(remembered).parent_path();
+        if (fs::is_directory(folder, error))
+            return folder.string();
+    }
+    std::string documents;
+    if (FindFolder(LvFolder::kDocuments, documents, false))
+        return documents;
+    return {};
+}
+
+// The temporary file's descriptor is closed at once: the document writes the file by its
+// name, through a file of its own beside it.
+std::optional<std::string> MakeTempPath(const std::string& stem, const std::string& suffix)
+{
+    std::string path;
+    UniqueFd fd = MakeTempFile(stem, suffix, path);
+    if (!fd.IsValid())
+        return std::nullopt;
+    return path;
+}
+
+class StRemoveFile
+{
+public:
+    explicit StRemoveFile(std::string path) : m_strPath(std::move(path)) {}
+    ~StRemoveFile()
+    {
+        if (!m_strPath.empty())
+            ::unlink(m_strPath.c_str());
+    }
+    StRemoveFile(const StRemoveFile&) = delete;
+    StRemoveFile& operator=(const StRemoveFile&) = delete;
+
+private:
+    std::string m_strPath;
+};
+} // namespace
+
+struct CStageView::SOutputState
+{
+    lvmedia::OutputType eType = lvmedia::OutputType::Png;
+    bool bSingle = false;
+    bool bFirstFrame = true;
+    int nFrames = 0;
+    int nWritten = 0;
+    std::unique_ptr<lvmedia::MovieWriter> pMovie;
+    lvmedia::ImageWriteOptions imageOptions;
+    std::vector<uint8_t> arrRgba;
+    std::vector<uint8_t> arrPadded;
+    int nMovieHeight = 0;
+    bool bStopping = false;
+};
+
+void CStageView::SaveOutput(bool ask)
+{
+    if (m_bOutputting)
+    {
+        if (ask)
+        {
+            StopAnimating();
+            const int answer = AfxMessageBox("Stop the output?", kMsgBoxYesNo);
+            if (m_bOutputting)
+                StartRepeating(0.001);
+            if (answer != kMsgBoxOK)
+                return;
+        }
+        StopOutput();
+        return;
+    }
+    SetUpOutput(UModifiers::IsPressed(kControlKey));
+}
+
+void CStageView::SaveOutputWithRenderer()
+{
+    if (!m_bOutputting)
+        SetUpOutput(true);
+}
+
+bool CStageView::FailOutput(const std::string& message)
+{
+    AfxMessageBox(message);
+    if (m_bOutputting)
+        StopOutput();
+    else
+        m_pOutput.reset();
+    return false;
+}
+
+bool CStageView::SetUpOutput(bool forceHandOff)
+{
+    if (m_app.m_bPlaying)
+        TogglePlayback(true);
+    bool handOff = forceHandOff;
+    if (m_fStageZoom != 1.0f && AfxMessageBox(kZoomQuestion, kMsgBoxYesNo) == kMsgBoxOK)
+        m_fStageZoom = 1.0f;
+    m_fScrollX = m_fScrollY = 0;
+    AdjustOpenGLWindowSize();
+    RedrawOverlays();
+
+    FourCharCode fileType = 0;
+    std::string outputPath;
+    COutputDlg options;
+    SCompressorSettings compressor{m_eMovieCodec, m_nMovieQuality};
+    for (;;)
+    {
+        m_bLayoutSaved = 0;
+        const std::optional<FourCharCode> type = AskOutputType(this);
+        if (!type)
+            return false;
+        fileType = *type;
+        const SOutputTypeInfo* info = Lv_FindOutputType(fileType);
+        if (info == nullptr)
+            return false;
+        const bool movie = info->eType == lvmedia::OutputType::Movie;
+
+        LFileDesignator designator;
+        designator.SetTitle(movie ? "Save Rendered Output (Movie)" : "Save Rendered Output (Image Sequence)");
+        const std::string remembered = static_cast<const char*>(m_app.m_strFolder6);
+        designator.SetDefaultLocation(DefaultOutputFolder(remembered));
+        const std::string rememberedName = fs::path(remembered).filename().string();
+        if (!designator.AskDesignateFile(rememberedName.find('.') != std::string::npos ? rememberedName : ""))
+            return false;
+        outputPath = designator.GetFilePath();
+        m_app.m_strFolder6 = outputPath.c_str();
+
+        m_app.m_nOutputStart = m_app.m_nPlayStart;
+        m_app.m_nOutputEnd = m_app.m_nPlayEnd;
+        const QSize pane = GetFrameSize();
+        const int outWidth =
+            static_cast<int>(static_cast<float>(m_model.m_nStageWidth) * m_fStageZoom + 0.5f);
+        const int outHeight =
+            static_cast<int>(static_cast<float>(m_model.m_nStageHeight) * m_fStageZoom + 0.5f);
+        if (!handOff && (outWidth > pane.width() || outHeight > pane.height()))
+        {
+            if (m_pMainFrame != nullptr)
+            {
+                m_bLayoutSaved = 1;
+                m_pMainFrame->SaveLayout(kLayoutBeforeOutput);
+                m_pMainFrame->LoadLayout(kLayoutForOutput);
+            }
+            const QSize larger = GetFrameSize();
+            if (outWidth > larger.width() || outHeight > larger.height())
+            {
+                if (m_bLayoutSaved && m_pMainFrame != nullptr)
+                    m_pMainFrame->LoadLayout(kLayoutBeforeOutput);
+                m_bLayoutSaved = 0;
+                handOff = true;
+            }
+        }
+
+        if (movie && !CMovieCodecDlg::Ask(this, compressor))
+        {
+            if (m_bLayoutSaved && m_pMainFrame != nullptr)
+                m_pMainFrame->LoadLayout(kLayoutBeforeOutput);
+            return false;
+        }
+        if (movie && m_app.m_bAppendExtension)
+            outputPath = Lv_AddOutputExtension(outputPath, ".mov");
+
+        COutputDlg dlg;
+        dlg.m_strTitle = "Output Options -- " + fs::path(outputPath).filename().string();
+        const QSize view = GetFrameSize();
+        dlg.m_nMaxWidth = view.width();
+        dlg.m_nMaxHeight = view.height();
+        dlg.m_nStageWidth = m_model.m_nStageWidth;
+        dlg.m_nStageHeight = m_model.m_nStageHeight;
+        dlg.m_nSizePercent = static_cast<int>(100.0f * m_fStageZoom + 0.5f);
+        dlg.m_bHandOff = handOff ? 1 : 0;
+        // LvRender writes alpha only into the types its command line accepts it for.
+        const bool handOffAlpha = info->eType != lvmedia::OutputType::Pict;
+        dlg.m_bAlphaAllowed = (movie ? CMovieCodecDlg::KeepsAlpha(compressor.eCodec) : info->bAlpha) &&
+                              (!handOff || handOffAlpha);
+        dlg.m_bQualityAllowed = info->bQuality;
+        dlg.m_bCompressAllowed = info->bCompress;
+        dlg.m_nQuality = m_nJpegQuality;
+        dlg.m_bSaveAlpha = m_bSaveAlpha;
+        dlg.m_bMovie = movie ? 1 : 0;
+        dlg.m_bRemoveBlack = m_bKeepBlack ? 0 : 1;
+        COutputDlg::RegisterLayout();
+        if (dlg.DoModal(this, COutputDlg::kResID) != kDialogOK)
+        {
+            if (m_bLayoutSaved && m_pMainFrame != nullptr)
+                m_pMainFrame->LoadLayout(kLayoutBeforeOutput);
+            if (dlg.m_bBack)
+                continue;
+            m_fZoomAtDrag = m_fStageZoom;
+            return false;
+        }
+        options.m_nSizePercent = dlg.m_nSizePercent;
+        options.m_nQuality = dlg.m_nQuality;
+        options.m_bQualityAllowed = dlg.m_bQualityAllowed;
+        options.m_bRemoveBlack = dlg.m_bRemoveBlack;
+        options.m_bSaveAlpha = dlg.m_bSaveAlpha;
+        options.m_nThreshold = dlg.m_nThreshold;
+        options.m_nOutWidth = dlg.m_nOutWidth;
+        options.m_nOutHeight = dlg.m_nOutHeight;
+        options.m_bCompress = dlg.m_bCompress;
+        break;
+    }
+
+    const SOutputTypeInfo& info = *Lv_FindOutputType(fileType);
+    const bool movie = info.eType == lvmedia::OutputType::Movie;
+    m_eMovieCodec = compressor.eCodec;
+    m_nMovieQuality = compressor.nQuality;
+    if (m_app.m_nOutputEnd > m_app.m_nPlayEnd)
+        m_app.m_nPlayEnd = m_app.m_nOutputEnd;
+    m_app.m_nCurrentFrame = m_app.m_nOutputStart;
+    if (options.m_bQualityAllowed)
+        m_nJpegQuality = options.m_nQuality;
+    m_bKeepBlack = options.m_bRemoveBlack ? 0 : 1;
+    m_bSaveAlpha = options.m_bSaveAlpha;
+
+    if (handOff)
+    {
+        if (!movie && m_app.m_bAppendExtension)
+            outputPath = Lv_HandOffOutputPath(outputPath, info.pszExtension);
+        else if (movie)
+            outputPath = Lv_HandOffOutputPath(outputPath, ".mov");
+        m_fZoomAtDrag = m_fStageZoom;
+        HandOff(fileType, outputPath, options.m_nThreshold);
+        m_bSaveAlpha = 0;
+        RedrawOverlays();
+        return false;
+    }
+
+    // The frames are drawn at the output's size and nothing may move the stage meanwhile.
+    m_fStageZoom = static_cast<float>(options.m_nSizePercent) / 100.0f;
+    m_fZoomAtDrag = m_fStageZoom;
+    m_fScrollX = m_fScrollY = 0;
+    AdjustOpenGLWindowSize();
+
+    auto state = std::make_shared<SOutputState>();
+    state->eType = info.eType;
+    state->bSingle = !movie && m_app.m_bSingleImage;
+    state->nFrames = m_app.m_nOutputEnd - m_app.m_nOutputStart + 1;
+    m_nOutputWidth = options.m_nOutWidth;
+    m_nOutputHeight = options.m_nOutHeight;
+    m_nOutputFileType = fileType;
+    m_bMovieOutput = movie ? 1 : 0;
+
+    if (movie)
+    {
+        m_strMoviePath = outputPath;
+        lvmedia::MovieSettings settings;
+        settings.m_nWidth = m_nOutputWidth;
+        // H.264 takes even sizes only: an odd height gets its last row once more.
+        const lvmedia::MovieCodecInfo* codec = lvmedia::FindMovieCodec(compressor.eCodec);
+        state->nMovieHeight = codec != nullptr && codec->m_bEvenSize ? m_nOutputHeight + (m_nOutputHeight & 1)
+                                                                     : m_nOutputHeight;
+        settings.m_nHeight = state->nMovieHeight;
+        settings.m_nFps = std::clamp(m_app.m_nFps, 1, 1000);
+        settings.m_nHundredths = std::clamp(m_app.m_nFpsHundredths, 0, 99);
+        settings.m_eCodec = compressor.eCodec;
+        settings.m_nQuality = compressor.nQuality;
+        settings.m_bAlpha = m_bSaveAlpha != 0;
+        try
+        {
+            state->pMovie = std::make_unique<lvmedia::MovieWriter>(outputPath, settings);
+        }
+        catch (const lvmedia::MediaError& error)
+        {
+            m_bSaveAlpha = 0;
+            return FailOutput(std::string("Error creating movie.\n\n") + error.what());
+        }
+    }
+    else
+    {
+        if (m_app.m_bAppendExtension)
+            outputPath = Lv_AddOutputExtension(outputPath, info.pszExtension);
+        const fs::path path(outputPath);
+        const SOutputName name = Lv_SplitOutputName(path.filename().string());
+        m_strOutputFolder = path.parent_path().string();
+        m_strOutputBase = name.strBase;
+        m_strOutputExt = name.strExt;
+        if (const auto problem =
+                Lv_CheckOutputNames(m_strOutputFolder, name, m_app.m_nOutputEnd + 1, state->bSingle))
+        {
+            m_bSaveAlpha = 0;
+            return FailOutput(*problem);
+        }
+        state->imageOptions.m_bAlpha = m_bSaveAlpha != 0;
+        state->imageOptions.m_nJpegQuality =
+            std::clamp(m_nJpegQuality, lvmedia::kJpegQualityMin, lvmedia::kJpegQualityMax);
+        state->imageOptions.m_bCompress = options.m_bCompress != 0;
+        if (!state->bSingle &&
+            AfxMessageBox("Filenames will be in the format:\n\n" + m_strOutputBase + "xxxx" + m_strOutputExt,
+                          kMsgBoxOKCancel) != kMsgBoxOK)
+        {
+            m_bSaveAlpha = 0;
+            RedrawOverlays();
+            return false;
+        }
+    }
+
+    m_pOutput = std::move(state);
+    m_bOutputting = 1;
+    if (!m_app.m_bPlaying)
+        TogglePlayback(true);
+    // Output frames are written as fast as they draw, not at the project's frame rate.
+    StartRepeating(0.001);
+    return true;
+}
+
+void CStageView::DrawOutputFrame()
+{
+    SOutputState& out = *m_pOutput;
+    if (out.bStopping)
+        return;
+    const int frame = m_app.m_nCurrentFrame;
+    SFrameSettings settings = MakeSettings(true);
+    settings.bNoErase = m_model.m_bTrails && !out.bFirstFrame;
+    settings.bAlphaView = false;
+    settings.bSaveAlpha = m_bSaveAlpha != 0;
+    settings.bKeepBlack = m_bKeepBlack != 0;
+    settings.bFields = m_app.m_nFields != 0;
+
+    // The stage's rectangle in the drawable, bottom-up, moved by the line adjustment.
+    const SStageGeometry g = Geometry();
+    const QSize pane = GetFrameSize();
+    const float z = m_fStageZoom;
+    int readX = static_cast<int>(static_cast<float>(m_nCenterX - m_model.m_nStageWidth / 2) * z);
+    const int top = static_cast<int>(static_cast<float>(m_nCenterY - m_model.m_nStageHeight / 2) * z);
+    int readY = pane.height() - top - m_nOutputHeight;
+    if (m_app.m_bOutputAdjustW)
+        readX += m_app.m_nOutputAdjustX;
+    if (m_app.m_bOutputAdjustH)
+        readY -= m_app.m_nOutputAdjustY;
+    settings.nReadX = readX;
+    settings.nReadY = readY;
+    settings.nReadWidth = m_nOutputWidth;
+    settings.nReadHeight = m_nOutputHeight;
+
+    // Whatever the editing draw left around the stage (border, handles) must not be read by a
+    // line adjustment: both pictures start clear.
+    glDisable(GL_SCISSOR_TEST);
+    LvDrawBuffer(GL_BACK);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    LvDrawBuffer(GL_FRONT);
+    glClearColor(settings.nBgRed / 255.0f, settings.nBgGreen / 255.0f, settings.nBgBlue / 255.0f, 1.0f);
+    if (out.bFirstFrame || !settings.bNoErase)
+        glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(g.nScissorX, g.nScissorY, g.nScissorWidth, g.nScissorHeight);
+    glEnable(GL_SCISSOR_TEST);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (out.bFirstFrame || m_bResimulate)
+        m_composer.RequestResimulation();
+    m_bResimulate = 0;
+    out.bFirstFrame = false;
+    m_composer.ComposeFrame(settings, frame, out.arrRgba);
+    glDisable(GL_SCISSOR_TEST);
+    m_nSimulatedFrame = frame;
+    ++m_nFramesDrawn;
+
+    const lvmedia::RgbaView picture =
+        lvmedia::RgbaView::BottomUp(out.arrRgba.data(), m_nOutputWidth, m_nOutputHeight);
+    try
+    {
+        if (out.pMovie)
+        {
+            if (out.nMovieHeight != m_nOutputHeight)
+            {
+                const size_t row = static_cast<size_t>(m_nOutputWidth) * 4;
+                out.arrPadded.resize(row * static_cast<size_t>(out.nMovieHeight));
+                for (int y = 0; y < out.nMovieHeight; ++y)
+                    std::copy_n(picture.m_pPixels + picture.m_nStride * std::min(y, m_nOutputHeight - 1), row,
+                                out.arrPadded.data() + row * static_cast<size_t>(y));
+                out.pMovie->WriteFrame({out.arrPadded.data(), m_nOutputWidth, out.nMovieHeight,
+                                        static_cast<std::ptrdiff_t>(row)});
+            }
+            else
+                out.pMovie->WriteFrame(picture);
+        }
+        else
+        {
+            const std::string name =
+                Lv_OutputFrameName({m_strOutputBase, m_strOutputExt}, frame + 1, out.bSingle);
+            lvmedia::ImageWriter::Write((fs::path(m_strOutputFolder) / name).string(), out.eType, picture,
+                                        out.imageOptions);
+        }
+    }
+    catch (const lvmedia::MediaError& error)
+    {
+        out.bStopping = true;
+        const std::string message = std::string("The output stopped: ") + error.what();
+        QTimer::singleShot(0, GetGLWidget(), [this, message] { FailOutput(message); });
+        return;
+    }
+    ++out.nWritten;
+
+    if (m_fnSetTitle)
+    {
+        char title[64];
+        std::snprintf(title, sizeof title, "Writing frame %d of %d", out.nWritten, out.nFrames);
+        m_fnSetTitle(std::string(title).substr(0, kMaxProgressTitle));
+    }
+    if (m_fnShowFrame)
+        m_fnShowFrame(frame);
+    if (frame >= m_app.m_nOutputEnd || out.bSingle)
+    {
+        out.bStopping = true;
+        // Stopping redraws the pane, which must not happen inside this draw.
+        QTimer::singleShot(0, GetGLWidget(), [this] {
+            if (m_bOutputting)
+                SaveOutput(false);
+        });
+        return;
+    }
+    m_app.m_nCurrentFrame = frame + 1;
+}
+
+void CStageView::StopOutput()
+{
+    std::shared_ptr<SOutputState> out = std::move(m_pOutput);
+    m_bOutputting = 0;
+    const int lastFrame = m_app.m_nCurrentFrame;
+    if (m_app.m_bPlaying)
+        TogglePlayback(true);
+    StopAnimating();
+    std::string error;
+    if (out && out->pMovie)
+    {
+        try
+        {
+            out->pMovie->Finish();
+        }
+        catch (const lvmedia::MediaError& e)
+        {
+            error = std::string("The movie could not be finished: ") + e.what();
+        }
+    }
+    m_bMovieOutput = 0;
+    m_bSaveAlpha = 0;
+    // The frame shown is the last one written.
+    m_app.m_nCurrentFrame = lastFrame;
+    m_bResimulate = 1;
+    if (m_bLayoutSaved && m_pMainFrame != nullptr)
+    {
+        m_bLayoutSaved = 0;
+        m_pMainFrame->LoadLayout(kLayoutBeforeOutput);
+    }
+    RedrawWindow();
+    if (m_fnShowFrame)
+        m_fnShowFrame(m_app.m_nCurrentFrame);
+    if (!error.empty())
+        AfxMessageBox(error);
+}
+
+bool CStageView::HandOff(FourCharCode fileType, const std::string& outputPath, int alphaStep)
+{
+    const fs::path program = m_fnRenderProgram ? fs::path(m_fnRenderProgram()) : FindRenderProgram();
+    if (program.empty())
+        return FailOutput("LvRender was not found beside Lumivora.");
+    const SOutputTypeInfo& info = *Lv_FindOutputType(fileType);
+    {
+        const fs::path path(outputPath);
+        const SOutputName name = Lv_SplitOutputName(path.filename().string());
+        if (const auto problem =
+                Lv_CheckOutputNames(path.parent_path().string(), name, m_app.m_nOutputEnd + 1,
+                                    info.eType == lvmedia::OutputType::Movie))
+            return FailOutput(*problem);
+    }
+
+    // The project as it stands now, in a file of its own that no other render shares; the
+    // user's modified mark stays as it was.
+    const std::optional<std::string> project = MakeTempPath("lvrender_project", ".lp3");
+    if (!project)
+        return FailOutput("A temporary project for LvRender could not be made.");
+    StRemoveFile removeProject(*project);
+    CGlowmoteDoc* doc = CLvGlobal::Exists() ? m_app.m_pDoc : nullptr;
+    if (doc == nullptr)
+        return FailOutput("There is no project to render.");
+    const unsigned char modified = doc->m_bModified;
+    const bool saved = doc->Save(*project);
+    doc->SetModifiedFlag(modified);
+    if (!saved)
+        return FailOutput("The project could not be saved for LvRender.\n\n" + doc->GetLastError());
+
+    SHandOffRequest request;
+    request.strProject = *project;
+    request.strOutput = outputPath;
+    request.nStart = m_app.m_nOutputStart;
+    request.nEnd = m_app.m_nOutputEnd;
+    request.bSaveAlpha = m_bSaveAlpha != 0;
+    request.nAlphaStep = alphaStep;
+    request.bKeepBlack = m_bKeepBlack != 0;
+    request.bAdditiveAlpha = m_app.m_bCnia != 0;
+    request.bFields = m_app.m_nFields != 0;
+    request.bUpperFieldFirst = m_model.m_bUpperFieldFirst != 0;
+    request.bBlur = m_model.m_bBlur != 0;
+    request.bHQBlur = m_model.m_bHQBlur != 0;
+
+    std::string compressorPath;
+    if (info.eType == lvmedia::OutputType::Movie)
+    {
+        const std::optional<std::string> path = MakeTempPath("lvrender_codec", ".lvcs");
+        if (!path)
+            return FailOutput("A temporary file for the movie settings could not be made.");
+        compressorPath = *path;
+        std::string error;
+        if (!SaveCompressorSettingsFile(compressorPath,
+                                        EncodeCompressorSettings({m_eMovieCodec, m_nMovieQuality}), error))
+        {
+            ::unlink(compressorPath.c_str());
+            return FailOutput("The movie settings could not be written for LvRender.\n\n" + error);
+        }
+        request.strCompressorFile = compressorPath;
+    }
+    StRemoveFile removeCompressor(compressorPath);
+
+    const CRenderHandOff::SOutcome outcome =
+        CRenderHandOff::Run(program, Lv_HandOffArguments(request), request.nEnd - request.nStart + 1,
+                            GetGLWidget() != nullptr ? GetGLWidget()->window() : nullptr);
+    const std::string message = CRenderHandOff::Describe(outcome);
+    if (!message.empty())
+        AfxMessageBox(message);
+    return outcome.bStarted && !outcome.bCrashed && outcome.nExitStatus == 0;
+}

@@ -1,0 +1,479 @@
+// The render output of the running application on the demo project: a PNG sequence with
+// alpha and a .mov written by the stage, a stopped movie that still plays, the same frames
+// rendered by the built LvRender, and hand-offs to a stub LvRender that records what it got.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "CGlowmoteApp.h"
+#include "CGlowmoteDoc.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CMessageDlg.h"
+#include "CMovieCodecDlg.h"
+#include "COutputDlg.h"
+#include "CRenderHandOff.h"
+#include "CStageView.h"
+#include "ImageReader.h"
+#include "ImageWriter.h"
+#include "LControls.h"
+#include "MovieReader.h"
+#include "UModalScript.h"
+#include "URenderProgram.h"
+#include "support_app.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using Action = std::function<void(LDialogBox&)>;
+
+constexpr int kTypeMovie = 1;
+constexpr int kTypePng = 5;
+
+void PushDialog(ResIDT resID, std::vector<Action> steps, MessageT last = msg_OK)
+{
+    SModalAnswer answer;
+    answer.nResID = resID;
+    for (auto& step : steps)
+        answer.arrSteps.push_back({kPaneIDNone, msg_Nothing, std::move(step)});
+    answer.arrSteps.push_back({kPaneIDNone, last, {}});
+    UModalScript::PushAnswer(std::move(answer));
+}
+
+void PushType(int item)
+{
+    PushDialog(152,
+               {[item](LDialogBox& d) { d.FindRequiredPane<LControl>(LvFourCC("stls"))->SetValue(item); }});
+}
+
+Action AlphaOn()
+{
+    return [](LDialogBox& d) { d.FindRequiredPane<LControl>(COutputDlg::kAlphaBox)->SetValue(1); };
+}
+
+std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& extension)
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == extension)
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A stub LvRender: records its arguments, one per line with NUL ends, and exits with the
+// status in LV_STUB_STATUS; with LV_STUB_SLEEP it first waits for SIGTERM.
+fs::path WriteStub(const fs::path& folder)
+{
+    const fs::path stub = folder / "LvRender";
+    std::ofstream out(stub);
+    out << "#!/bin/sh\n"
+           ": > \"$LV_STUB_ARGS\"\n"
+           "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$LV_STUB_ARGS\"; done\n"
+           "echo 'Frame 1 of 2  elapsed 00:00:00  remaining 00:00:01' >&2\n"
+           "if [ -n \"$LV_STUB_SLEEP\" ]; then\n"
+           "  sleep 30 >/dev/null 2>&1 </dev/null & pid=$!\n"
+           "  trap 'kill $pid; exit 1' TERM\n"
+           "  wait $pid\n"
+           "fi\n"
+           "echo 'the output cannot be written' >&2\n"
+           "exit ${LV_STUB_STATUS:-0}\n";
+    out.close();
+    fs::permissions(stub, fs::perms::owner_all);
+    return stub;
+}
+
+std::vector<std::string> StubArguments(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> args;
+    std::string arg;
+    while (std::getline(in, arg, '\0'))
+        args.push_back(arg);
+    return args;
+}
+
+int MaxChannelDifference(const lvmedia::RgbaImage& a, const lvmedia::RgbaImage& b)
+{
+    if (a.m_nWidth != b.m_nWidth || a.m_nHeight != b.m_nHeight)
+        return 256;
+    int worst = 0;
+    for (size_t i = 0; i < a.m_arrPixels.size(); ++i)
+        worst = std::max(worst, std::abs(int(a.m_arrPixels[i]) - int(b.m_arrPixels[i])));
+    return worst;
+}
+
+class RenderOutputScenario : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display";
+        m_pApp = LvStartedApp();
+        ASSERT_NE(mainWindow, nullptr);
+        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
+        stage = mainWindow->GetStage();
+        ASSERT_NE(stage, nullptr);
+        // Small enough for the stage to draw in its pane, so the stage writes the frames itself.
+        stage->GetModel().m_nStageWidth = 400;
+        stage->GetModel().m_nStageHeight = 300;
+        stage->AdjustOpenGLWindowSize();
+        stage->DrawNow();
+        m_app.m_nPlayStart = 0;
+        m_app.m_nPlayEnd = 9;
+        m_app.m_bAppendExtension = 1;
+        std::string pattern = ::testing::TempDir() + "lvoutputXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override
+    {
+        if (stage != nullptr && stage->m_bOutputting)
+            stage->SaveOutput(false);
+        CRenderHandOff::ShownHook() = {};
+        m_pApp.reset();
+        std::error_code error;
+        if (!folder.empty())
+            fs::remove_all(folder, error);
+    }
+
+    // Lets the timer write frames until the output ends.
+    bool WaitForOutput(int seconds = 240)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (stage->m_bOutputting && std::chrono::steady_clock::now() < end)
+            QTest::qWait(5);
+        QTest::qWait(20);
+        return !stage->m_bOutputting;
+    }
+
+    // A PNG sequence with alpha of the play range, written by the stage.
+    void WriteSequence(const fs::path& path)
+    {
+        PushType(kTypePng);
+        UModalScript::PushFile(path.string());
+        PushDialog(COutputDlg::kResID, {AlphaOn()});
+        UModalScript::PushResult(kDialogOK, kMessageDialogID);
+        stage->SaveOutput(true);
+        ASSERT_TRUE(stage->m_bOutputting) << "the output did not start";
+        ASSERT_TRUE(WaitForOutput());
+    }
+
+    CAppTestState m_state;
+    std::unique_ptr<CGlowmoteApp> m_pApp;
+    CStageView* stage = nullptr;
+    fs::path folder;
+};
+
+TEST_F(RenderOutputScenario, PngSequenceWithAlphaHasOneFilePerFrame)
+{
+    StModalScript script;
+    WriteSequence(folder / "shot.final.png");
+    const auto files = FilesIn(folder, ".png");
+    ASSERT_EQ(files.size(), 10u);
+    EXPECT_EQ(files.front().filename(), "shot0001.png");
+    EXPECT_EQ(files.back().filename(), "shot0010.png");
+    const lvmedia::RgbaImage last = lvmedia::ImageReader::Read(files.back().string());
+    EXPECT_EQ(last.m_nWidth, stage->GetModel().m_nStageWidth);
+    EXPECT_EQ(last.m_nHeight, stage->GetModel().m_nStageHeight);
+    EXPECT_TRUE(last.m_bHasAlpha);
+    bool transparent = false, opaque = false;
+    for (size_t i = 3; i < last.m_arrPixels.size(); i += 4)
+    {
+        transparent = transparent || last.m_arrPixels[i] == 0;
+        opaque = opaque || last.m_arrPixels[i] > 128;
+    }
+    EXPECT_TRUE(transparent && opaque) << "the matte holds both background and particles";
+    // The frame shown afterwards is the last one written.
+    EXPECT_EQ(m_app.m_nCurrentFrame, 9);
+    EXPECT_FALSE(m_app.m_bPlaying);
+}
+
+TEST_F(RenderOutputScenario, QtrleMovieKeepsItsFramesAndAlpha)
+{
+    StModalScript script;
+    PushType(kTypeMovie);
+    UModalScript::PushFile((folder / "clip").string());
+    PushDialog(kMovieCodecDialogID, {[](LDialogBox& d) {
+                   d.FindRequiredPane<LControl>(CMovieCodecDlg::kCodecPopup)->SetValue(1);
+               }});
+    PushDialog(COutputDlg::kResID, {AlphaOn()});
+    stage->SaveOutput(true);
+    ASSERT_TRUE(stage->m_bOutputting);
+    ASSERT_TRUE(WaitForOutput());
+    ASSERT_TRUE(fs::exists(folder / "clip.mov"));
+    lvmedia::MovieReader movie((folder / "clip.mov").string());
+    EXPECT_EQ(movie.FrameCount(), 10);
+    EXPECT_TRUE(movie.HasAlpha());
+    EXPECT_EQ(movie.Width() % 4, 0);
+}
+
+TEST_F(RenderOutputScenario, StoppingAMovieMidwayLeavesAPlayableFile)
+{
+    StModalScript script;
+    m_app.m_nPlayEnd = 59;
+    PushType(kTypeMovie);
+    UModalScript::PushFile((folder / "stopped.mov").string());
+    PushDialog(kMovieCodecDialogID, {});
+    PushDialog(COutputDlg::kResID, {});
+    stage->SaveOutput(true);
+    ASSERT_TRUE(stage->m_bOutputting);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (m_app.m_nCurrentFrame < 5 && std::chrono::steady_clock::now() < end)
+        QTest::qWait(5);
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    stage->SaveOutput(true);
+    EXPECT_FALSE(stage->m_bOutputting);
+    ASSERT_TRUE(fs::exists(folder / "stopped.mov"));
+    lvmedia::MovieReader movie((folder / "stopped.mov").string());
+    EXPECT_GE(movie.FrameCount(), 5);
+    EXPECT_LT(movie.FrameCount(), 60);
+    lvmedia::RgbaImage frame;
+    EXPECT_TRUE(movie.ReadFrame(movie.FrameCount() - 1, frame));
+    // ffprobe counts the frames as a player would.
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=nb_read_frames", "-of", "csv=p=0",
+                            QString::fromStdString((folder / "stopped.mov").string())});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(probe.exitCode(), 0);
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed().toInt(), movie.FrameCount());
+}
+
+TEST_F(RenderOutputScenario, WriteErrorStopsTheOutputWithAMessage)
+{
+    StModalScript script;
+    const fs::path gone = folder / "gone";
+    fs::create_directories(gone);
+    PushType(kTypePng);
+    UModalScript::PushFile((gone / "shot.png").string());
+    PushDialog(COutputDlg::kResID, {});
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    stage->SaveOutput(true);
+    ASSERT_TRUE(stage->m_bOutputting);
+    // The folder goes before the first frame is written.
+    fs::remove_all(gone);
+    ASSERT_TRUE(WaitForOutput(60));
+    const auto shown = LvMessagesShown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[1].find("The output stopped"), std::string::npos) << shown[1];
+    EXPECT_FALSE(m_app.m_bPlaying);
+}
+
+TEST_F(RenderOutputScenario, StageWiderThanThePaneIsHandedToLvRender)
+{
+    if (FindRenderProgram().empty())
+        GTEST_SKIP() << "LvRender is not built";
+    stage->GetModel().m_nStageWidth = 2600;
+    stage->GetModel().m_nStageHeight = 100;
+    stage->AdjustOpenGLWindowSize();
+    StModalScript script;
+    PushType(kTypePng);
+    UModalScript::PushFile((folder / "wide.png").string());
+    std::string size;
+    PushDialog(COutputDlg::kResID, {[&size](LDialogBox& d) {
+                   size = d.FindRequiredPane(COutputDlg::kSizeCaption)->GetDescriptor();
+               }});
+    stage->SaveOutput(true);
+    EXPECT_FALSE(stage->m_bOutputting);
+    EXPECT_EQ(size, "(2600 x 100)");
+    EXPECT_TRUE(LvMessagesShown().empty());
+    const auto files = FilesIn(folder, ".png");
+    ASSERT_EQ(files.size(), 10u);
+    const lvmedia::RgbaImage first = lvmedia::ImageReader::Read(files.front().string());
+    EXPECT_EQ(first.m_nWidth, 2600);
+    EXPECT_EQ(first.m_nHeight, 100);
+}
+
+TEST_F(RenderOutputScenario, StageFramesEqualLvRendersWithAlphaFieldsAndBlur)
+{
+    const fs::path renderer = FindRenderProgram();
+    if (renderer.empty())
+        GTEST_SKIP() << "LvRender is not built";
+    stage->GetModel().m_bBlur = 1;
+    stage->GetModel().m_bHQBlur = 1;
+    m_app.m_nFields = 1;
+    fs::create_directories(folder / "stage");
+    fs::create_directories(folder / "lvrender");
+    {
+        StModalScript script;
+        WriteSequence(folder / "stage" / "f.png");
+    }
+    {
+        StModalScript script;
+        PushType(kTypePng);
+        UModalScript::PushFile((folder / "lvrender" / "f.png").string());
+        PushDialog(COutputDlg::kResID, {AlphaOn()});
+        stage->SaveOutputWithRenderer();
+        EXPECT_TRUE(LvMessagesShown().empty()) << LvMessagesShown().front();
+    }
+    const auto ours = FilesIn(folder / "stage", ".png");
+    const auto theirs = FilesIn(folder / "lvrender", ".png");
+    ASSERT_EQ(ours.size(), 10u);
+    ASSERT_EQ(theirs.size(), 10u);
+    for (size_t i = 0; i < ours.size(); ++i)
+    {
+        EXPECT_EQ(ours[i].filename(), theirs[i].filename());
+        EXPECT_LE(MaxChannelDifference(lvmedia::ImageReader::Read(ours[i].string()),
+                                       lvmedia::ImageReader::Read(theirs[i].string())),
+                  1)
+            << ours[i].filename();
+    }
+}
+
+class HandOffStub : public RenderOutputScenario
+{
+protected:
+    void SetUp() override
+    {
+        RenderOutputScenario::SetUp();
+        if (IsSkipped())
+            return;
+        stub = WriteStub(folder);
+        argsFile = folder / "args";
+        setenv("LV_STUB_ARGS", argsFile.c_str(), 1);
+        unsetenv("LV_STUB_STATUS");
+        unsetenv("LV_STUB_SLEEP");
+        stage->m_fnRenderProgram = [this] { return stub.string(); };
+    }
+    void TearDown() override
+    {
+        unsetenv("LV_STUB_ARGS");
+        unsetenv("LV_STUB_STATUS");
+        unsetenv("LV_STUB_SLEEP");
+        RenderOutputScenario::TearDown();
+    }
+
+    // Hands the play range off as a PNG sequence with alpha to the stub.
+    void HandOff(const std::string& name, bool answerMessage = false)
+    {
+        PushType(kTypePng);
+        UModalScript::PushFile((folder / name).string());
+        PushDialog(COutputDlg::kResID, {AlphaOn()});
+        if (answerMessage)
+            UModalScript::PushResult(kDialogOK, kMessageDialogID);
+        stage->SaveOutputWithRenderer();
+    }
+
+    fs::path stub, argsFile;
+};
+
+TEST_F(HandOffStub, ArgumentsCarryTheSettingsAndAStrangeNameStaysOneArgument)
+{
+    StModalScript script;
+    stage->GetModel().m_bBlur = 1;
+    stage->GetModel().m_bHQBlur = 0;
+    m_app.m_nFields = 1;
+    stage->GetModel().m_bUpperFieldFirst = 1;
+    const std::string name = "a \"q\" $(touch x) b";
+    m_app.m_fAlphaThreshold = 0.9f;
+    const unsigned char modified = m_app.m_pDoc->m_bModified;
+    HandOff(name);
+    const std::vector<std::string> args = StubArguments(argsFile);
+    ASSERT_EQ(args.size(), 14u);
+    const std::vector<std::string> head = {"-start", "1", "-end", "10", "-in"};
+    EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 5), head);
+    EXPECT_EQ(args[6], "-out");
+    EXPECT_EQ(args[7], (folder / (name + ".png")).string());
+    const std::vector<std::string> tail = {"-alpha", "10", "-remove", "-upper", "-blur", "-fromLV"};
+    EXPECT_EQ(std::vector<std::string>(args.begin() + 8, args.end()), tail);
+    EXPECT_FALSE(fs::exists(folder / "x"));
+    EXPECT_FALSE(fs::exists("x"));
+    // The temporary project is gone and the user's modified mark is untouched.
+    EXPECT_FALSE(fs::exists(args[5]));
+    EXPECT_EQ(m_app.m_pDoc->m_bModified, modified);
+    EXPECT_TRUE(LvMessagesShown().empty());
+}
+
+TEST_F(HandOffStub, MovieGetsItsCodecInATemporaryFile)
+{
+    StModalScript script;
+    PushType(kTypeMovie);
+    UModalScript::PushFile((folder / "CLIP.MOV").string());
+    PushDialog(kMovieCodecDialogID, {[](LDialogBox& d) {
+                   d.FindRequiredPane<LControl>(CMovieCodecDlg::kCodecPopup)->SetValue(2);
+               }});
+    PushDialog(COutputDlg::kResID, {});
+    stage->SaveOutputWithRenderer();
+    const std::vector<std::string> args = StubArguments(argsFile);
+    ASSERT_GE(args.size(), 12u);
+    EXPECT_EQ(args[7], (folder / "CLIP.mov").string());
+    const auto it = std::find(args.begin(), args.end(), "-loadcompressorsettings");
+    ASSERT_NE(it, args.end());
+    EXPECT_FALSE(fs::exists(*(it + 1))) << "the codec file is removed after the run";
+}
+
+TEST_F(HandOffStub, StatusTwoIsReportedWithLvRendersErrors)
+{
+    StModalScript script;
+    setenv("LV_STUB_STATUS", "2", 1);
+    HandOff("fails", true);
+    const auto shown = LvMessagesShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("could not finish"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("the output cannot be written"), std::string::npos) << shown[0];
+}
+
+TEST_F(HandOffStub, CancelStopsLvRender)
+{
+    StModalScript script;
+    setenv("LV_STUB_SLEEP", "1", 1);
+    bool shown = false;
+    CRenderHandOff::ShownHook() = [&shown](QProgressDialog& progress) {
+        shown = true;
+        QTimer::singleShot(300, &progress, [&progress] {
+            SaveDialogPicture(progress.grab().toImage(), "handoff_progress.png");
+            // What a person does: the dialog's own Cancel button.
+            for (QPushButton* button : progress.findChildren<QPushButton*>())
+                button->click();
+        });
+    };
+    const auto start = std::chrono::steady_clock::now();
+    HandOff("cancelled", true);
+    EXPECT_TRUE(shown);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    const auto messages = LvMessagesShown();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("cancelled"), std::string::npos) << messages[0];
+}
+
+TEST_F(RenderOutputScenario, OptionsAndCodecDialogsPictured)
+{
+    StModalScript script;
+    PushType(kTypeMovie);
+    UModalScript::PushFile((folder / "look.mov").string());
+    PushDialog(kMovieCodecDialogID, {[](LDialogBox& d) {
+                   EXPECT_TRUE(QTest::qWaitForWindowExposed(d.GetWidget()));
+                   QTest::qWait(150);
+                   SaveDialogPicture(d.GetWidget()->grab().toImage(), "movie_codec_dialog.png");
+               }});
+    PushDialog(COutputDlg::kResID,
+               {AlphaOn(),
+                [](LDialogBox& d) {
+                    EXPECT_TRUE(QTest::qWaitForWindowExposed(d.GetWidget()));
+                    QTest::qWait(150);
+                    SaveDialogPicture(d.GetWidget()->grab().toImage(), "output_options_dialog.png");
+                }},
+               msg_Cancel);
+    stage->SaveOutput(true);
+    EXPECT_FALSE(stage->m_bOutputting);
+    EXPECT_FALSE(fs::exists(folder / "look.mov"));
+}
+
+} // namespace
