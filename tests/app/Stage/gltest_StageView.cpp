@@ -7,7 +7,10 @@
 #include <cstring>
 #include <functional>
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QWidget>
 
 #include "CEmitter.h"
@@ -16,8 +19,10 @@
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CParticle.h"
+#include "CResimulationBusy.h"
 #include "CStageView.h"
 #include "UModifiers.h"
+#include "UTickClock.h"
 #include "support_app.h"
 #include "support_qt.h"
 
@@ -280,4 +285,96 @@ TEST_F(StageOnDemo, HighQualityBlurPreviewIsNotBlack)
     SaveShot(blurred, "stage_hq_blur.png");
     EXPECT_EQ(stage->m_bWeakAccum, 0);
     EXPECT_GT(LitPixels(blurred, bg), sharp / 3) << "the accumulated picture keeps the particles";
+}
+
+TEST_F(StageOnDemo, LongWorkShowsTheBusyIndicatorAndEscapeStopsAtTheFrameReached)
+{
+    const int target = 300;
+    const struct
+    {
+        const char* pszCase;
+        bool bScrub;  // a forward scrub from frame 0 instead of a jump
+        int nTarget;
+        bool bEscape; // Escape once the indicator is up
+    } cases[] = {
+        {"short jump, no indicator", false, 5, false},
+        {"long jump stopped", false, target, true},
+        {"long forward scrub stopped", true, target, true},
+        {"long jump to its end", false, 90, false},
+    };
+    CResimulationBusy& busy = stage->GetBusy();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        bool shown = false;
+        std::string progress;
+        // From frame 0 to frame by the case's way; with the indicator's clock, a tick a
+        // sample, so it is due thirty samples in.
+        const auto go = [&](int frame, bool escape) {
+            stage->SetCurrentFrame(0);
+            if (!c.bScrub)
+                stage->m_bResimulate = 1;
+            double now = 5000.0;
+            int readsShown = 0;
+            shown = false;
+            UTickClock::SetSource([&] {
+                now += 1.0;
+                if (busy.IsShown() && !shown)
+                {
+                    shown = true;
+                    progress = busy.GetText();
+                }
+                // Escape once the indicator has handled events (and so drawn) twice.
+                if (shown && escape && ++readsShown == 5)
+                {
+                    if (!c.bScrub)
+                        SaveShot(QApplication::primaryScreen()->grabWindow(0).toImage(), "stage_busy.png");
+                    QApplication::postEvent(busy.GetWidget(),
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                }
+                return now;
+            });
+            stage->SetCurrentFrame(frame);
+            UTickClock::SetSource({});
+            if (escape && !c.bScrub)
+            {
+                QCoreApplication::processEvents();
+                SaveShot(QApplication::primaryScreen()->grabWindow(0).toImage(), "stage_busy_stopped.png");
+            }
+            return m_app.m_nCurrentFrame;
+        };
+        const int reached = go(c.nTarget, c.bEscape);
+        EXPECT_EQ(shown, c.nTarget > 30) << "shown after half a second of work only";
+        if (shown)
+        {
+            EXPECT_NE(progress.find("Simulating frame"), std::string::npos) << progress;
+        }
+        if (!c.bEscape)
+        {
+            EXPECT_EQ(reached, c.nTarget);
+            EXPECT_EQ(stage->m_nStoppedAtFrame, -1);
+            EXPECT_FALSE(busy.IsShown()) << "gone when the work ends";
+            continue;
+        }
+        // Stopped soon after the indicator came up, at a frame the stage now stands at and says.
+        EXPECT_GT(reached, 10);
+        EXPECT_LT(reached, 60);
+        EXPECT_EQ(stage->m_nStoppedAtFrame, reached);
+        EXPECT_EQ(stage->m_nSimulatedFrame, reached);
+        EXPECT_TRUE(busy.IsShown());
+        EXPECT_EQ(busy.GetText(), "Stopped at frame " + std::to_string(reached) + " of " + std::to_string(target) + ".");
+        EXPECT_EQ(busy.GetWidget()->windowModality(), Qt::NonModal) << "the notice blocks nothing";
+        const std::uint64_t stopped = ParticleHash(*stage);
+        stage->RedrawOverlays();
+        EXPECT_EQ(ParticleHash(*stage), stopped) << "an unchanged redraw keeps the particles";
+
+        // The particles are those the same way to that frame, run to its end, gives. What a
+        // run leaves depends on the runs before it (the engine's shared generator), so both
+        // follow the same run.
+        EXPECT_EQ(go(reached, false), reached);
+        const std::uint64_t whole = ParticleHash(*stage);
+        EXPECT_EQ(stage->m_nStoppedAtFrame, -1) << "a re-simulation run to its end";
+        EXPECT_EQ(go(c.nTarget, true), reached);
+        EXPECT_EQ(ParticleHash(*stage), whole);
+    }
 }
