@@ -165,6 +165,18 @@ SStageGeometry CStageView::Geometry() const
 void CStageView::RecalcStageSizes()
 {
     const SStageGeometry g = Geometry();
+    ApplyGeometry(g);
+    m_composer.ForgetMask();
+    if (!m_bContextReady)
+        return;
+    MakeGLContextCurrent();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glScissor(g.nScissorX, g.nScissorY, g.nScissorWidth, g.nScissorHeight);
+}
+
+void CStageView::ApplyGeometry(const SStageGeometry& g)
+{
     m_nCenterX = g.nCenterX;
     m_nCenterY = g.nCenterY;
     m_nHalfStageWidth = g.nHalfStageWidth;
@@ -173,13 +185,6 @@ void CStageView::RecalcStageSizes()
     m_nStageTop = g.nStageTop;
     m_nStageRight = g.nStageRight;
     m_nStageBottom = g.nStageBottom;
-    m_composer.ForgetMask();
-    if (!m_bContextReady)
-        return;
-    MakeGLContextCurrent();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glScissor(g.nScissorX, g.nScissorY, g.nScissorWidth, g.nScissorHeight);
 }
 
 QPoint CStageView::PaneToLayer(QPoint pane) const
@@ -539,8 +544,16 @@ void CStageView::DrawGL()
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    DrawBorder();
+    // A project read since the last resize may have another stage size: the border, the
+    // guides and the scissor all follow the model's size as it is now.
     const SStageGeometry g = Geometry();
+    if (g.nStageLeft != m_nStageLeft || g.nStageTop != m_nStageTop || g.nStageRight != m_nStageRight ||
+        g.nStageBottom != m_nStageBottom)
+    {
+        ApplyGeometry(g);
+        m_composer.ForgetMask();
+    }
+    DrawBorder();
     glScissor(g.nScissorX, g.nScissorY, g.nScissorWidth, g.nScissorHeight);
     glEnable(GL_SCISSOR_TEST);
 

@@ -142,6 +142,8 @@ public:
     int SimulateLayer(CLayer& layer, int frame);
     // After a sample or step of long work: the busy indicator's turn; false to stop.
     bool ContinueLongWork(int layer, int frame);
+    // The geometry's values into the members the drawing and the mouse read.
+    void ApplyGeometry(const SStageGeometry& g);
 
     const std::optional<QCursor>& GetStageCursor(int index) const { return m_hCursor[static_cast<size_t>(index)]; }
     CCMAttachment* GetContextMenu() const { return m_pContextMenu; }
