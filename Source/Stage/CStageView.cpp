@@ -9,8 +9,10 @@
 #include "CLayer.h"
 #include "CLayerSimulator.h"
 #include "CLvGlobal.h"
+#include "CResimulationBusy.h"
 #include "LvGL.h"
 #include "LvProjectThumbnail.h"
+#include "LvRandom.h"
 #include "UModifiers.h"
 #include "UThemes.h"
 #include "UTickClock.h"
@@ -163,6 +165,18 @@ SStageGeometry CStageView::Geometry() const
 void CStageView::RecalcStageSizes()
 {
     const SStageGeometry g = Geometry();
+    ApplyGeometry(g);
+    m_composer.ForgetMask();
+    if (!m_bContextReady)
+        return;
+    MakeGLContextCurrent();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glScissor(g.nScissorX, g.nScissorY, g.nScissorWidth, g.nScissorHeight);
+}
+
+void CStageView::ApplyGeometry(const SStageGeometry& g)
+{
     m_nCenterX = g.nCenterX;
     m_nCenterY = g.nCenterY;
     m_nHalfStageWidth = g.nHalfStageWidth;
@@ -171,13 +185,6 @@ void CStageView::RecalcStageSizes()
     m_nStageTop = g.nStageTop;
     m_nStageRight = g.nStageRight;
     m_nStageBottom = g.nStageBottom;
-    m_composer.ForgetMask();
-    if (!m_bContextReady)
-        return;
-    MakeGLContextCurrent();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glScissor(g.nScissorX, g.nScissorY, g.nScissorWidth, g.nScissorHeight);
 }
 
 QPoint CStageView::PaneToLayer(QPoint pane) const
@@ -238,12 +245,18 @@ ResIDT CStageView::DecideWhichMenu(QPoint localPt)
 
 void CStageView::SpendTime(const EventRecord&)
 {
+    // A timer run by the events the busy indicator handles.
+    if (m_bInDraw)
+        return;
+    if (m_app.m_bPlaying && WillResimulate() && PassesTickGate(UTickClock::Now(), m_fLastDrawTick, m_app.m_nFps))
+        ResimulateBeforeDraw();
     DrawNow();
 }
 
 void CStageView::RedrawWindow()
 {
     m_bResimulate = 1;
+    ResimulateBeforeDraw();
     DrawNow();
 }
 
@@ -261,6 +274,7 @@ void CStageView::ResimulationChanged()
 {
     m_bResimulate = 1;
     m_nSimulatedFrame = -1;
+    ResimulateBeforeDraw();
     DrawNow();
 }
 
@@ -290,6 +304,17 @@ bool CStageView::IsLayerVisible(CLayer& layer)
 
 void CStageView::ResimulateLayer(CLayer& layer, int frame)
 {
+    const auto done = std::find(m_arrResimulated.begin(), m_arrResimulated.end(), &layer);
+    if (done != m_arrResimulated.end() && frame == m_nResimulatedFrame)
+    {
+        m_arrResimulated.erase(done);
+        return;
+    }
+    SimulateLayer(layer, frame);
+}
+
+int CStageView::SimulateLayer(CLayer& layer, int frame)
+{
     std::vector<CEmitter*> emitters;
     for (int i = 0; i < layer.m_arrEmitters.GetSize(); ++i)
         if (auto* e = static_cast<CEmitter*>(layer.m_arrEmitters[i]))
@@ -308,8 +333,111 @@ void CStageView::ResimulateLayer(CLayer& layer, int frame)
         // would depend on the frame it came from.
         layer.MoveBlockers(f);
     };
-    CLayerSimulator(std::move(emitters), std::move(hooks))
+    hooks.fnContinue = m_fnResimContinue;
+    return CLayerSimulator(std::move(emitters), std::move(hooks))
         .SimulateTo(frame, CLayerSimulator::ResimulationStep(m_app.m_nResimQuality, m_bOutputting != 0));
+}
+
+bool CStageView::WillResimulate() const
+{
+    const int frame = m_app.m_nCurrentFrame;
+    if (m_app.m_bPlaying)
+        return m_bResimulate != 0;
+    if (!m_bResimulate && m_bStepAllowed && m_nSimulatedFrame == frame - 1)
+        return false;
+    return m_bResimulate || m_nSimulatedFrame != frame;
+}
+
+bool CStageView::ContinueLongWork(int layer, int frame)
+{
+    // Other panes may draw while the indicator handles events, and drawing takes numbers of
+    // the engine's generators: the simulation's sequence is kept out of their reach.
+    const SLvRandomSnapshot random = Lv_SaveRandom();
+    CResimulationBusy& busy = GetBusy();
+    const bool go = busy.Continue(layer, frame);
+    if (busy.HandledEvents())
+    {
+        Lv_RestoreRandom(random);
+        MakeGLContextCurrent();
+    }
+    return go;
+}
+
+CResimulationBusy& CStageView::GetBusy()
+{
+    if (!m_pBusy)
+        m_pBusy = std::make_unique<CResimulationBusy>(GetGLWidget());
+    return *m_pBusy;
+}
+
+namespace
+{
+// Keeps a flag set for a scope, whatever leaves it.
+struct StFlag
+{
+    explicit StFlag(unsigned char& flag) : m_flag(flag) { m_flag = 1; }
+    ~StFlag() { m_flag = 0; }
+    StFlag(const StFlag&) = delete;
+    StFlag& operator=(const StFlag&) = delete;
+    unsigned char& m_flag;
+};
+} // namespace
+
+void CStageView::ResimulateBeforeDraw()
+{
+    m_arrResimulated.clear();
+    m_nResimulatedFrame = -1;
+    // Inside a paint no events may run; that draw re-simulates by itself.
+    if (m_bInDraw || m_bPainting || !CLvGlobal::Exists() || m_model.m_bLoading || !WillResimulate())
+        return;
+    const int target = m_app.m_nCurrentFrame;
+    std::vector<CLayer*> layers;
+    for (int i = 0; i < GetLayerCount(); ++i)
+        if (CLayer* layer = GetLayer(i); layer != nullptr && IsLayerVisible(*layer))
+            layers.push_back(layer);
+    if (layers.empty())
+        return;
+    MakeGLContextCurrent();
+    CResimulationBusy& busy = GetBusy();
+    busy.Begin(target, static_cast<int>(layers.size()));
+    int reached = target;
+    size_t stoppedLayer = layers.size();
+    {
+        // Timers and exposes during the indicator's events draw nothing of a half-simulated scene.
+        StFlag inDraw(m_bInDraw);
+        for (size_t i = 0; i < layers.size() && reached == target; ++i)
+        {
+            m_fnResimContinue = [this, i](int frame) { return ContinueLongWork(static_cast<int>(i), frame); };
+            reached = SimulateLayer(*layers[i], target);
+            if (reached < target)
+                stoppedLayer = i;
+        }
+        m_fnResimContinue = nullptr;
+        if (reached < target)
+        {
+            // Every layer to the frame reached: the ones before went all the way, the ones
+            // after had not begun.
+            for (size_t i = 0; i < layers.size(); ++i)
+                if (i != stoppedLayer)
+                    SimulateLayer(*layers[i], reached);
+        }
+    }
+    MakeGLContextCurrent();
+    m_arrResimulated = std::move(layers);
+    m_nResimulatedFrame = reached;
+    m_app.m_nCurrentFrame = reached;
+    if (reached < target)
+    {
+        m_nStoppedAtFrame = reached;
+        busy.ShowStopped(reached, target);
+        if (m_fnShowFrame)
+            m_fnShowFrame(reached);
+    }
+    else
+    {
+        m_nStoppedAtFrame = -1;
+        busy.End();
+    }
 }
 
 void CStageView::StepLayer(CLayer& layer, int frame, int noHalfStep)
@@ -390,6 +518,21 @@ void CStageView::DrawGL()
         DrawOutputFrame();
         return;
     }
+    struct StPainting
+    {
+        explicit StPainting(CStageView& v) : view(v), was(v.m_bPainting) { view.m_bPainting = true; }
+        ~StPainting()
+        {
+            view.m_bPainting = was;
+            // Layers re-simulated for this draw and not drawn (hidden since) are not ready for another.
+            if (!was)
+                view.m_arrResimulated.clear();
+        }
+        StPainting(const StPainting&) = delete;
+        StPainting& operator=(const StPainting&) = delete;
+        CStageView& view;
+        bool was;
+    } painting(*this);
     const bool playing = m_app.m_bPlaying != 0;
     const double now = UTickClock::Now();
     if (playing && !PassesTickGate(now, m_fLastDrawTick, m_app.m_nFps))
@@ -413,8 +556,16 @@ void CStageView::DrawGL()
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    DrawBorder();
+    // A project read since the last resize may have another stage size: the border, the
+    // guides and the scissor all follow the model's size as it is now.
     const SStageGeometry g = Geometry();
+    if (g.nStageLeft != m_nStageLeft || g.nStageTop != m_nStageTop || g.nStageRight != m_nStageRight ||
+        g.nStageBottom != m_nStageBottom)
+    {
+        ApplyGeometry(g);
+        m_composer.ForgetMask();
+    }
+    DrawBorder();
     glScissor(g.nScissorX, g.nScissorY, g.nScissorWidth, g.nScissorHeight);
     glEnable(GL_SCISSOR_TEST);
 
@@ -770,6 +921,7 @@ void CStageView::TogglePlayback(bool updateUI)
     m_bResimulate = 1;
     if (updateUI)
     {
+        ResimulateBeforeDraw();
         DrawNow();
         if (m_fnShowFrame)
             m_fnShowFrame(m_app.m_nCurrentFrame);
@@ -797,15 +949,48 @@ void CStageView::SetCurrentFrame(int frame)
         // Playing the frames between lands on the same particles as starting from 0.
         const SFrameSettings settings = MakeSettings(false);
         m_bStepAllowed = true;
-        for (int f = from + 1; f < frame; ++f)
-            m_composer.StepFrame(settings, f);
-        // Stepping leaves the global frame at the last one stepped.
-        m_app.m_nCurrentFrame = frame;
-        // The frame itself is stepped by the draw.
-        m_nSimulatedFrame = frame - 1;
+        CResimulationBusy& busy = GetBusy();
+        busy.Begin(frame, 1);
+        int reached = frame;
+        MakeGLContextCurrent();
+        {
+            StFlag inDraw(m_bInDraw);
+            for (int f = from + 1; f < frame; ++f)
+            {
+                // Asked before the step: a stop then leaves frame f to the draw, as a scrub
+                // to f would.
+                if (!ContinueLongWork(0, f - 1))
+                {
+                    reached = f;
+                    break;
+                }
+                m_composer.StepFrame(settings, f);
+            }
+        }
+        MakeGLContextCurrent();
+        if (reached < frame)
+        {
+            m_app.m_nCurrentFrame = reached;
+            m_nSimulatedFrame = reached - 1;
+            m_nStoppedAtFrame = reached;
+            busy.ShowStopped(reached, frame);
+            if (m_fnShowFrame)
+                m_fnShowFrame(reached);
+        }
+        else
+        {
+            busy.End();
+            // Stepping leaves the global frame at the last one stepped.
+            m_app.m_nCurrentFrame = frame;
+            // The frame itself is stepped by the draw.
+            m_nSimulatedFrame = frame - 1;
+        }
     }
     else
+    {
         m_bResimulate = 1;
+        ResimulateBeforeDraw();
+    }
     DrawNow();
     m_bStepAllowed = false;
 }

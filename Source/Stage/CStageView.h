@@ -24,12 +24,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CKey;
 class CLayer;
 class CMainFrame;
 class CStageMouse;
 class CStageMouseHost;
+class CResimulationBusy;
 
 // Where the stage sits in a pane: everything derives from the view size (pane pixels / zoom),
 // the stage size, the zoom and the scroll. Divisions truncate toward zero.
@@ -127,6 +129,26 @@ public:
     // Whether a timer call at tick now may draw the next frame of playback, the last one
     // drawn at lastTick: 60 / fps whole ticks, a call up to half a tick early passing.
     static bool PassesTickGate(double now, double lastTick, int fps);
+
+    // Long re-simulations. What the next draw would re-simulate runs first, outside the
+    // paint, where the busy indicator may handle events; the draw then finds those layers at
+    // the frame. Escape leaves every layer at the frame reached, which becomes the current
+    // frame (m_nStoppedAtFrame, -1 when the last one ran to its end).
+    void ResimulateBeforeDraw();
+    bool WillResimulate() const;
+    CResimulationBusy& GetBusy();
+    int m_nStoppedAtFrame = -1;
+    std::vector<CLayer*> m_arrResimulated;
+    int m_nResimulatedFrame = -1;
+    std::function<bool(int frame)> m_fnResimContinue;
+    std::unique_ptr<CResimulationBusy> m_pBusy;
+    bool m_bPainting = false;
+    // One layer to frame through the layer simulator: the frame reached.
+    int SimulateLayer(CLayer& layer, int frame);
+    // After a sample or step of long work: the busy indicator's turn; false to stop.
+    bool ContinueLongWork(int layer, int frame);
+    // The geometry's values into the members the drawing and the mouse read.
+    void ApplyGeometry(const SStageGeometry& g);
 
     const std::optional<QCursor>& GetStageCursor(int index) const { return m_hCursor[static_cast<size_t>(index)]; }
     CCMAttachment* GetContextMenu() const { return m_pContextMenu; }

@@ -86,7 +86,7 @@ void CLayerSimulator::ResetEmitter(CEmitter& e, int target)
         e.RebuildFEAddTimeArray();
 }
 
-void CLayerSimulator::SimulateTo(int target, int step)
+int CLayerSimulator::SimulateTo(int target, int step)
 {
     const int savedFields = m_app.m_nFields;
     m_app.m_nFields = 0;
@@ -123,6 +123,7 @@ void CLayerSimulator::SimulateTo(int target, int step)
         ResetEmitter(*e, 0);
     }
 
+    int reached = target;
     for (const Sample& s : Schedule(target, step))
     {
         m_app.m_nCurrentFrame = s.first;
@@ -134,10 +135,16 @@ void CLayerSimulator::SimulateTo(int target, int step)
         }
         if (m_hooks.fnObjectsToFrame)
             m_hooks.fnObjectsToFrame(s.first);
+        if (m_hooks.fnContinue && s.first < target && !m_hooks.fnContinue(s.first))
+        {
+            reached = s.first;
+            break;
+        }
     }
 
-    m_app.m_nCurrentFrame = target;
+    m_app.m_nCurrentFrame = reached;
     m_app.m_nFields = savedFields;
+    return reached;
 }
 
 void CLayerSimulator::PlayFrame(int frame, int noHalfStep)

@@ -19,6 +19,9 @@ public:
     {
         std::function<void(int frame)> fnLayerToFrame;
         std::function<void(int frame)> fnObjectsToFrame;
+        // After each sample, with the frame it reached: false ends the re-simulation there,
+        // the particles left as they stand at that frame (a long jump the user stops).
+        std::function<bool(int frame)> fnContinue;
     };
 
     // One sample of a re-simulation: the frame and how many frames Update advances there.
@@ -50,8 +53,8 @@ public:
     // duration, every super emitter's free emitters deleted and its generators reseeded,
     // every emitter reset, then the samples of Schedule(target, step), each emitter's
     // activation frame following the samples as it follows playback. The global current
-    // frame ends at target.
-    void SimulateTo(int target, int step);
+    // frame ends at the frame reached: target, or the sample where fnContinue said stop.
+    int SimulateTo(int target, int step);
 
     // The next frame of playback: each emitter's activation frame for frame, its keyed state
     // at frame and one frame's advance; then the scene objects go to frame, in the order a

@@ -100,3 +100,23 @@ int Lv_crand()
 {
     return static_cast<int>(StepCRand(lv_crand));
 }
+
+SLvRandomSnapshot Lv_SaveRandom()
+{
+    SLvRandomSnapshot s;
+    s.w0 = lv_seed.w0;
+    s.w1 = lv_seed.w1;
+    s.r = lv_crand.r;
+    s.front = lv_crand.front;
+    s.rear = lv_crand.rear;
+    return s;
+}
+
+void Lv_RestoreRandom(const SLvRandomSnapshot& s)
+{
+    lv_seed.w0 = s.w0;
+    lv_seed.w1 = s.w1;
+    lv_crand.r = s.r;
+    lv_crand.front = s.front;
+    lv_crand.rear = s.rear;
+}

@@ -2,6 +2,7 @@
 // replays an emitter, so every draw here must be the same on every machine and build.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // The one global generator. Its state starts as W0 = 1, W1 = 0 (the same state that
@@ -25,3 +26,15 @@ constexpr int LV_CRAND_MAX = 2147483647;
 
 void Lv_csrand(unsigned int seed);
 int Lv_crand();
+
+// Both sources' whole state. Work that must not move them (events handled while a long
+// re-simulation waits on the user, which may draw another pane) runs between a save and a
+// restore, so the re-simulation's sequence carries on where it was.
+struct SLvRandomSnapshot
+{
+    uint32_t w0 = 1, w1 = 0;
+    std::array<uint32_t, 31> r{};
+    int front = 0, rear = 0;
+};
+SLvRandomSnapshot Lv_SaveRandom();
+void Lv_RestoreRandom(const SLvRandomSnapshot& snapshot);

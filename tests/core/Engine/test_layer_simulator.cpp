@@ -181,3 +181,39 @@ TEST(LayerSimulator, CoarseJumpsRepeatWhateverRanBefore)
     layer.m_sim.SimulateTo(100, step);
     EXPECT_EQ(layer.Hash(), first);
 }
+
+TEST(LayerSimulator, AStoppedResimulationLeavesTheFrameItReached)
+{
+    BusyLayer layer;
+    // What a run leaves depends on the run before it (the engine's shared generator), so
+    // the jump and the stopped run both follow a run to 45.
+    layer.m_sim.SimulateTo(46, 1);
+    const uint64_t atFortySix = layer.Hash();
+    layer.m_sim.SimulateTo(45, 1);
+    layer.m_sim.SimulateTo(45, 1);
+    const uint64_t atFortyFive = layer.Hash();
+    ASSERT_NE(atFortyFive, atFortySix);
+
+    CLayerSimulator::SceneHooks hooks;
+    std::vector<int> seen;
+    hooks.fnContinue = [&seen](int frame) {
+        seen.push_back(frame);
+        return frame < 45;
+    };
+    layer.m_sim.SetSceneHooks(hooks);
+    EXPECT_EQ(layer.m_sim.SimulateTo(500, 1), 45);
+    EXPECT_EQ(m_app.m_nCurrentFrame, 45);
+    EXPECT_EQ(layer.Hash(), atFortyFive) << "one-frame steps stopped at 45 stand where a jump to 45 does";
+    ASSERT_EQ(seen.size(), 46u);
+    EXPECT_EQ(seen.front(), 0);
+
+    // Never asked at the target itself: there is nothing left to stop.
+    seen.clear();
+    hooks.fnContinue = [&seen](int frame) {
+        seen.push_back(frame);
+        return true;
+    };
+    layer.m_sim.SetSceneHooks(hooks);
+    EXPECT_EQ(layer.m_sim.SimulateTo(20, 4), 20);
+    EXPECT_EQ(seen, (std::vector<int>{0, 4, 8, 12, 16}));
+}

@@ -101,6 +101,27 @@ TEST(LvCRand, MatchesTheHostCLibrary)
 }
 #endif
 
+TEST(LvRandom, ARestoredSnapshotReplaysBothSources)
+{
+    Lv_srand(77);
+    Lv_csrand(78);
+    Lv_random(100);
+    Lv_crand();
+    const SLvRandomSnapshot kept = Lv_SaveRandom();
+    std::vector<int> first;
+    for (int i = 0; i < 40; ++i)
+        first.push_back(Lv_random(1000) * 7 + Lv_crand());
+    // Whatever ran in between, reseeding included.
+    Lv_srand(5);
+    Lv_csrand(6);
+    Lv_crand();
+    Lv_RestoreRandom(kept);
+    std::vector<int> again;
+    for (int i = 0; i < 40; ++i)
+        again.push_back(Lv_random(1000) * 7 + Lv_crand());
+    EXPECT_EQ(again, first);
+}
+
 TEST(CTripleRand, SeedZeroGivesTheKnownWordsAndSequence)
 {
     CTripleRand rand;
