@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -38,6 +39,74 @@ void Flush(png_structp) {}
 
 void OnWarning(png_structp, png_const_charp) {}
 
+// libpng's choice of a row's filter: each allowed filter is tried on the whole row and the one
+// whose bytes, read as signed, sum smallest in magnitude wins; a tie keeps the filter tried first
+// (none, sub, up, average, Paeth). Trying them in libpng took twice as long as the compression,
+// one byte and one filter at a time; here all five are summed in one loop the compiler turns
+// into vector code, and libpng is then told the winner, so it applies that filter alone and the
+// file keeps its bytes.
+// Magnitude of a filtered byte read as signed: v for v < 128, else 256 - v; in 8 bits that is
+// the smaller of v and -v, which vector units do a whole register at a time.
+inline std::uint8_t Magnitude(std::uint8_t v) { return std::min<std::uint8_t>(v, static_cast<std::uint8_t>(-v)); }
+
+inline std::uint8_t PaethPredictor(int a, int b, int c) {
+  const int p = b - c;
+  const int q = a - c;
+  const int pa = p < 0 ? -p : p;
+  const int pb = q < 0 ? -q : q;
+  const int pc = (p + q) < 0 ? -(p + q) : p + q;
+  return static_cast<std::uint8_t>((pa <= pb && pa <= pc) ? a : (pb <= pc) ? b : c);
+}
+
+// pPrev is the row above; nAllowed is libpng's filter mask for the picture.
+int ChooseFilter(const std::uint8_t* pRow, const std::uint8_t* pPrev, std::size_t nBytes, std::size_t nBpp,
+                 int nAllowed) {
+  std::size_t sums[5] = {};
+  const std::size_t nLead = std::min(nBpp, nBytes);
+  for (std::size_t i = 0; i < nLead; ++i) {
+    const std::uint8_t r = pRow[i];
+    const std::uint8_t b = pPrev[i];
+    sums[0] += Magnitude(r);
+    sums[1] += Magnitude(r);
+    sums[2] += Magnitude(static_cast<std::uint8_t>(r - b));
+    sums[3] += Magnitude(static_cast<std::uint8_t>(r - b / 2));
+    sums[4] += Magnitude(static_cast<std::uint8_t>(r - b));
+  }
+  // Blocks short enough that 32-bit sums cannot overflow, so the loop runs on narrow lanes.
+  constexpr std::size_t kBlock = 1 << 20;
+  for (std::size_t nStart = nLead; nStart < nBytes; nStart += kBlock) {
+    const std::size_t nEnd = std::min(nBytes, nStart + kBlock);
+    std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+    for (std::size_t i = nStart; i < nEnd; ++i) {
+      const std::uint8_t r = pRow[i];
+      const std::uint8_t a = pRow[i - nBpp];
+      const std::uint8_t b = pPrev[i];
+      const std::uint8_t c = pPrev[i - nBpp];
+      s0 += Magnitude(r);
+      s1 += Magnitude(static_cast<std::uint8_t>(r - a));
+      s2 += Magnitude(static_cast<std::uint8_t>(r - b));
+      s3 += Magnitude(static_cast<std::uint8_t>(r - ((a + b) >> 1)));
+      s4 += Magnitude(static_cast<std::uint8_t>(r - PaethPredictor(a, b, c)));
+    }
+    sums[0] += s0; sums[1] += s1; sums[2] += s2; sums[3] += s3; sums[4] += s4;
+  }
+  static constexpr int FILTERS[5] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
+                                     PNG_FILTER_PAETH};
+  int nBest = -1;
+  for (int f = 0; f < 5; ++f) {
+    if ((nAllowed & FILTERS[f]) != 0 && (nBest < 0 || sums[f] < sums[nBest])) nBest = f;
+  }
+  return FILTERS[nBest];
+}
+
+// The filters png_write_start_row keeps of PNG_ALL_FILTERS for a picture of this size.
+int AllowedFilters(int nWidth, int nHeight) {
+  int nFilters = PNG_ALL_FILTERS;
+  if (nHeight == 1) nFilters &= ~(PNG_FILTER_UP | PNG_FILTER_AVG | PNG_FILTER_PAETH);
+  if (nWidth == 1) nFilters &= ~(PNG_FILTER_SUB | PNG_FILTER_AVG | PNG_FILTER_PAETH);
+  return nFilters;
+}
+
 // libpng leaves by longjmp: nothing with a destructor may live in the function that calls setjmp.
 bool Encode(PngSink& sink, const RgbaView& view, bool bAlpha, png_bytep* ppRows, png_bytep pPacked) {
   png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
@@ -66,15 +135,26 @@ bool Encode(PngSink& sink, const RgbaView& view, bool bAlpha, png_bytep* ppRows,
   png_set_bKGD(pPng, pInfo, &background);
   png_write_info(pPng, pInfo);
   const std::size_t nIn = static_cast<std::size_t>(view.m_nWidth) * 4;
+  const std::size_t nBpp = bAlpha ? 4 : 3;
+  const std::size_t nRowBytes = static_cast<std::size_t>(view.m_nWidth) * nBpp;
+  const int nAllowed = AllowedFilters(view.m_nWidth, view.m_nHeight);
+  // Packed RGB rows take turns in the two halves of pPacked, so the row above stays at hand.
+  const std::uint8_t* pPrev = nullptr;
   for (int y = 0; y < view.m_nHeight; ++y) {
     const std::uint8_t* pRow = view.m_pPixels + view.m_nStride * y;
-    if (bAlpha) {
-      ppRows[0] = const_cast<png_bytep>(pRow);
-    } else {
-      for (std::size_t x = 0, o = 0; x < nIn; x += 4, o += 3) std::memcpy(pPacked + o, pRow + x, 3);
-      ppRows[0] = pPacked;
+    if (!bAlpha) {
+      png_bytep pOut = pPacked + (y % 2) * nRowBytes;
+      for (std::size_t x = 0, o = 0; x < nIn; x += 4, o += 3) std::memcpy(pOut + o, pRow + x, 3);
+      pRow = pOut;
     }
+    // libpng makes the buffers of the filters set when it writes the first row, so that row
+    // is still written with all of them set and libpng's own choice; later rows may be given
+    // one filter at a time.
+    if (y > 0)
+      png_set_filter(pPng, PNG_FILTER_TYPE_BASE, ChooseFilter(pRow, pPrev, nRowBytes, nBpp, nAllowed));
+    ppRows[0] = const_cast<png_bytep>(pRow);
     png_write_rows(pPng, ppRows, 1);
+    pPrev = pRow;
   }
   png_write_end(pPng, pInfo);
   png_destroy_write_struct(&pPng, &pInfo);
@@ -86,7 +166,8 @@ bool Encode(PngSink& sink, const RgbaView& view, bool bAlpha, png_bytep* ppRows,
 std::vector<std::uint8_t> EncodePng(const std::string& strPath, const RgbaView& view, bool bAlpha) {
   PngSink sink;
   sink.m_arrBytes.reserve(static_cast<std::size_t>(view.m_nWidth) * view.m_nHeight);
-  std::vector<std::uint8_t> arrPacked(static_cast<std::size_t>(view.m_nWidth) * 3);
+  const std::size_t nRowBytes = static_cast<std::size_t>(view.m_nWidth) * (bAlpha ? 4 : 3);
+  std::vector<std::uint8_t> arrPacked(bAlpha ? 0 : nRowBytes * 2);
   png_bytep pRow = nullptr;
   if (!Encode(sink, view, bAlpha, &pRow, arrPacked.data())) {
     throw MediaError(MediaErrorCause::WriteFailed, strPath, "cannot encode the PNG image: " + sink.m_strError);

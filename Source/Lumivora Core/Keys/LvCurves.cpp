@@ -325,10 +325,43 @@ void Lv_UpdateLinearControls(CLvObArray* keys, CLvObject* key)
         UpdateLinearControlsAt(keys, at);
 }
 
+namespace
+{
+// Every pair of neighbours once, as the call for the later key of the pair leaves it.
+template <class TKey>
+void AimAllLinear(CLvObArray& keys)
+{
+    for (int i = 1; i < keys.GetSize(); ++i)
+        AimPair(KeyAt<TKey>(&keys, i), KeyAt<TKey>(&keys, i - 1), &TKey::m_fInX, &TKey::m_fInY, &TKey::m_fOutX,
+                &TKey::m_fOutY);
+}
+} // namespace
+
+// The same tangents as UpdateLinearControlsAt for each key in turn: the key class is looked at
+// once, and each pair is aimed once instead of from both of its keys.
 void Lv_UpdateAllLinearControls(CLvObArray& keys)
 {
-    for (int i = 0; i < keys.GetSize(); ++i)
-        UpdateLinearControlsAt(&keys, i);
+    const int n = keys.GetSize();
+    if (n == 0)
+        return;
+    keys.MarkChanged();
+    if (StartsWith(&keys, kDataKeyClass))
+    {
+        if (n == 1)
+            SetTangents(KeyAt<CDataKey>(&keys, 0), 10.0f, 0.0f);
+        else
+            AimAllLinear<CDataKey>(keys);
+        return;
+    }
+    if (!StartsWith(&keys, kLifeKeyClass))
+        return;
+    AimAllLinear<CDataOverLifeKey>(keys);
+    CDataOverLifeKey* first = KeyAt<CDataOverLifeKey>(&keys, 0);
+    first->m_fInX = -first->m_fOutX;
+    first->m_fInY = -first->m_fOutY;
+    CDataOverLifeKey* last = KeyAt<CDataOverLifeKey>(&keys, n - 1);
+    last->m_fOutX = -last->m_fInX;
+    last->m_fOutY = -last->m_fInY;
 }
 
 void Lv_MakeControlsNonlinear(CLvObArray* keys, CLvObject* key)

@@ -45,6 +45,11 @@ void Lv_CheckLoadedKeys(CLvArchive& ar, CLvObArray& keys, const CLvRuntimeClass*
         if (keys[i] == nullptr || !keys[i]->IsKindOf(keyClass))
             ar.ThrowException(CLvArchiveException::kBadClass);
     }
+    Lv_SortLoadedKeys(keys, keyClass);
+}
+
+void Lv_SortLoadedKeys(CLvObArray& keys, const CLvRuntimeClass* keyClass)
+{
     if (keyClass == &CDataKey::classCDataKey)
         SortBy(keys, &CDataKey::m_nFrame);
     else if (keyClass == &CDataOverLifeKey::classCDataOverLifeKey)

@@ -16,6 +16,8 @@ void Lv_DeleteObjects(CLvObArray& arr);
 // of frame, life position or gradient position (a stable sort: keys on one frame keep their
 // stored order).
 void Lv_CheckLoadedKeys(CLvArchive& ar, CLvObArray& keys, const CLvRuntimeClass* keyClass);
+// Its second half, for arrays whose every element is already known to be a key of keyClass.
+void Lv_SortLoadedKeys(CLvObArray& keys, const CLvRuntimeClass* keyClass);
 
 // The key of a CDataKey array at frame gets value (result 0), or a new key with it is put in
 // frame order (result 1).

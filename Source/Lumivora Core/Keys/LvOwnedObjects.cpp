@@ -28,8 +28,9 @@ void Lv_ReadOwnedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass*
             ar.ThrowException(CLvArchiveException::kBadIndex);
         arr.ElementAt(static_cast<int>(i)) = pOb;
     }
+    // Each element read is there and of pClass: ReadObject checked its class against pClass.
     if (pClass != nullptr)
-        Lv_CheckLoadedKeys(ar, arr, pClass);
+        Lv_SortLoadedKeys(arr, pClass);
 }
 
 void Lv_ReadReferencedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass* pClass)

@@ -11,7 +11,7 @@ class CLvRuntimeClass;
 // class raises cause 6, and a back-reference to an object read earlier raises cause 5, because that object
 // already has an owner and would be deleted twice, unless the archive holds it unowned (see
 // CLvArchive::HoldUnowned), when this array claims it. Key and gradient-stop arrays come back in ascending order
-// (Lv_CheckLoadedKeys). Elements the array held before are deleted first; after an exception the array holds
+// (Lv_SortLoadedKeys). Elements the array held before are deleted first; after an exception the array holds
 // the elements read so far and null entries.
 void Lv_ReadOwnedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass* pClass);
 

@@ -7,7 +7,15 @@
 
 #include <algorithm>
 
-LV_IMPLEMENT_SERIAL(CEmParticleType, CLvObject, CEmParticleType::kLayout)
+LV_IMPLEMENT_SERIAL_OWN_FACTORY(CEmParticleType, CLvObject, CEmParticleType::kLayout)
+
+// Reading a particle type deletes every key it holds before it reads the stored arrays, so an
+// object made for reading starts without the first keys: making and deleting them was a fifth of
+// a library's load.
+CLvObject* CEmParticleType::CreateObject()
+{
+    return new CEmParticleType(SForReading{});
+}
 
 namespace
 {
@@ -79,6 +87,8 @@ CEmParticleType::CEmParticleType()
 {
     Lv_AddFirstKeys(*this, PROPERTIES);
 }
+
+CEmParticleType::CEmParticleType(SForReading) {}
 
 CEmParticleType::CEmParticleType(CEmParticleType* src, int bCopyShape)
 {

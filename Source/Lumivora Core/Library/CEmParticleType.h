@@ -152,6 +152,12 @@ public:
     LvFlatCurve m_olCurves[7];
 
 private:
+    struct SForReading
+    {
+    };
+    // Defaults without keys: only for an object the archive reads into.
+    explicit CEmParticleType(SForReading);
+
     void Store(CLvArchive& ar);
     void Load(CLvArchive& ar);
     void LoadCombined(CLvArchive& ar);

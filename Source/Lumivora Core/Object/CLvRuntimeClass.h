@@ -95,4 +95,10 @@ public:                                                                         
     LV_IMPLEMENT_RECORD_(class_name, base_name, CLvRuntimeClass::kSchemaReadsOlder + (layout),               \
                          &class_name::CreateObject)
 
+// A persistent class that defines its factory, CreateObject, itself: for objects the archive
+// makes only to read one into them, which can skip what reading replaces anyway.
+#define LV_IMPLEMENT_SERIAL_OWN_FACTORY(class_name, base_name, layout)                                       \
+    LV_IMPLEMENT_RECORD_(class_name, base_name, CLvRuntimeClass::kSchemaReadsOlder + (layout),               \
+                         &class_name::CreateObject)
+
 #define LV_RUNTIME_CLASS(class_name) (&class_name::class##class_name)

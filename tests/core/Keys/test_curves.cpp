@@ -9,9 +9,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 namespace
 {
@@ -427,4 +428,72 @@ TEST_F(CurvesTest, OneWalkOverTheFramesEqualsEveryFramesValue)
     std::vector<float> none(3, 9.0f);
     Lv_GetValues(nullptr, 0, 3, 0, none.data());
     EXPECT_EQ(none, std::vector<float>(3, 0.0f));
+// A load aims every key's tangents in one call; the tangents must be, bit for bit, the ones
+// aiming each key in turn leaves, whatever the keys hold: curved keys between linear ones,
+// shared positions and values that are not numbers (a damaged file).
+TEST_F(CurvesTest, AimingAllKeysAtOnceMatchesAimingEachInTurn)
+{
+    struct SKeySpec
+    {
+        float fPos; // frame for frame keys, life position for over-life keys
+        float fValue;
+        int bLinear;
+    };
+    struct Case
+    {
+        const char* pszName;
+        bool bOverLife;
+        std::vector<SKeySpec> keys;
+    };
+    const float nan = std::nanf("");
+    const std::vector<Case> cases = {
+        {"one frame key", false, {{3, 2, 1}}},
+        {"frame keys", false, {{0, 1, 1}, {7, -3, 1}, {9, 0.25f, 0}, {30, 8, 1}, {31, 8, 1}}},
+        {"frame keys sharing a frame", false, {{5, 1, 1}, {5, 2, 1}, {6, nan, 1}}},
+        {"one over-life key", true, {{0.5f, 1, 1}}},
+        {"over-life keys", true, {{0, 0, 1}, {0.3f, 2, 0}, {0.31f, -1, 1}, {1, 1.5f, 1}}},
+        {"over-life keys not numbers", true, {{0, nan, 1}, {nan, 1, 1}, {1, 0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        KeyArray one;
+        KeyArray each;
+        for (KeyArray* keys : {&one, &each})
+        {
+            for (const SKeySpec& k : c.keys)
+            {
+                if (c.bOverLife)
+                {
+                    CDataOverLifeKey* life = keys->Life(k.fPos, k.fValue);
+                    life->m_bLinear = k.bLinear;
+                    life->m_fInX = life->m_fOutX = 0.125f;
+                }
+                else
+                {
+                    CDataKey* data = keys->Data(static_cast<int>(k.fPos), k.fValue);
+                    data->m_bLinear = k.bLinear;
+                    data->m_fInX = data->m_fOutX = 0.125f;
+                }
+            }
+        }
+        Lv_UpdateAllLinearControls(one.arr);
+        each.AimAll();
+        // The bits, so that a tangent that is not a number must match too.
+        const auto tangents = [&](const KeyArray& keys, int i) {
+            const auto bits = [](float a, float b, float c, float d) {
+                return std::vector<uint32_t>{std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b),
+                                             std::bit_cast<uint32_t>(c), std::bit_cast<uint32_t>(d)};
+            };
+            if (c.bOverLife)
+            {
+                const auto* k = keys.At<CDataOverLifeKey>(i);
+                return bits(k->m_fInX, k->m_fInY, k->m_fOutX, k->m_fOutY);
+            }
+            const auto* k = keys.At<CDataKey>(i);
+            return bits(k->m_fInX, k->m_fInY, k->m_fOutX, k->m_fOutY);
+        };
+        for (int i = 0; i < one.arr.GetSize(); ++i)
+            EXPECT_EQ(tangents(one, i), tangents(each, i)) << "key " << i;
+    }
 }
