@@ -428,6 +428,8 @@ TEST_F(CurvesTest, OneWalkOverTheFramesEqualsEveryFramesValue)
     std::vector<float> none(3, 9.0f);
     Lv_GetValues(nullptr, 0, 3, 0, none.data());
     EXPECT_EQ(none, std::vector<float>(3, 0.0f));
+}
+
 // A load aims every key's tangents in one call; the tangents must be, bit for bit, the ones
 // aiming each key in turn leaves, whatever the keys hold: curved keys between linear ones,
 // shared positions and values that are not numbers (a damaged file).
