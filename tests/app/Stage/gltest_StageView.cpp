@@ -437,7 +437,7 @@ protected:
         const std::string file = std::string(name) + ".png";
         SaveShot(picture, ("golden_" + file).c_str());
         SaveShot(pane, ("golden_pane_" + file).c_str());
-        const std::filesystem::path stored = std::filesystem::path(__FILE__).parent_path() / "golden" / file;
+        const std::filesystem::path stored = std::filesystem::path(LV_STAGE_GOLDEN_DIR) / file;
         if (std::getenv("LV_UPDATE_GOLDENS") != nullptr)
         {
             std::filesystem::create_directories(stored.parent_path());
