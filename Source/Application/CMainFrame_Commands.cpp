@@ -17,44 +17,7 @@
 namespace
 {
 constexpr const char* kAppName = "Lumivora";
-
-bool InRange(CommandT command, const char (&first)[5], int count)
-{
-    return command >= Lv_Cmd(first) && command < Lv_Cmd(first) + static_cast<CommandT>(count);
-}
 } // namespace
-
-bool CMainFrame::ObeysCommand(CommandT command) const
-{
-    return command == Lv_Cmd("new ") || command == Lv_Cmd("open") || command == Lv_Cmd("save") ||
-           command == Lv_Cmd("sava") || InRange(command, "lly0", 10) || InRange(command, "sly0", 10) ||
-           Lv_RecentEntryForCommand(m_app.m_arrRecentFiles, command).has_value();
-}
-
-void CMainFrame::ListenToMessage(MessageT message, void*)
-{
-    const auto command = static_cast<CommandT>(message);
-    if (command == Lv_Cmd("new "))
-    {
-        if (AskToLeaveProject())
-            NewProject();
-    }
-    else if (command == Lv_Cmd("open"))
-    {
-        if (AskToLeaveProject())
-            OpenProject();
-    }
-    else if (command == Lv_Cmd("save"))
-        SaveProject();
-    else if (command == Lv_Cmd("sava"))
-        SaveProjectAs();
-    else if (InRange(command, "lly0", 10))
-        LoadLayout(static_cast<int>(command - Lv_Cmd("lly0")));
-    else if (InRange(command, "sly0", 10))
-        SaveLayout(static_cast<int>(command - Lv_Cmd("sly0")));
-    else if (InRange(command, "RF0A", kMaxRecentItems + 1))
-        OpenRecent(command);
-}
 
 bool CMainFrame::AskToLeaveProject()
 {
@@ -133,7 +96,11 @@ bool CMainFrame::OpenProject()
         chooser.SetDefaultLocation(std::string(m_app.m_strFolder1));
     if (!chooser.AskChooseOneFile())
         return false;
-    const std::string path = chooser.GetFilePath();
+    return OpenFile(chooser.GetFilePath());
+}
+
+bool CMainFrame::OpenFile(const std::string& path)
+{
     if (!LoadProject(path))
         return false;
     m_app.m_strFolder1 = path.c_str();
