@@ -21,6 +21,7 @@ class CStageView;
 class CTreeTable;
 class CUndoBuffer;
 struct SDispatchState;
+struct SFilePreview;
 class LControl;
 class LStaticText;
 class LToolbarButton;
@@ -85,6 +86,8 @@ public:
     void AddRecentFile(const std::string& path, bool bAdd);
     // 'open', 'save' and 'sava': each false when nothing was opened or saved.
     bool OpenProject();
+    // What the open dialog shows for a file: the project's stored picture and its dates.
+    static bool ProjectPreview(const std::string& path, SFilePreview& preview);
     bool SaveProject();
     bool SaveProjectAs();
     // Recent item command: asks about unsaved changes, then opens the entry the item shows.

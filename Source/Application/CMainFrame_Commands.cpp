@@ -8,6 +8,7 @@
 #include "LFileDialogs.h"
 #include "LvAppRules.h"
 #include "PathForms.h"
+#include "ProjectPreview.h"
 #include "LvAppMenus.h"
 #include "LvWindowRules.h"
 
@@ -92,11 +93,25 @@ bool CMainFrame::OpenProject()
     LFileChooser chooser;
     chooser.SetTitle("Select A Lumivora Project File");
     chooser.SetObjectFilter(Lv_LpfFilter);
+    chooser.SetPreview(ProjectPreview);
     if (!std::string(m_app.m_strFolder1).empty())
         chooser.SetDefaultLocation(std::string(m_app.m_strFolder1));
     if (!chooser.AskChooseOneFile())
         return false;
     return OpenFile(chooser.GetFilePath());
+}
+
+bool CMainFrame::ProjectPreview(const std::string& path, SFilePreview& preview)
+{
+    // The preview area of the open dialog.
+    constexpr SPreviewRect kArea{0, 0, 200, 200};
+    SProjectFilePreview read;
+    if (!ReadProjectFilePreview(path, kArea, read))
+        return false;
+    preview = LvMakeFilePreview(read.picture.arrRgba.data(), read.picture.nWidth, read.picture.nHeight,
+                                QSize(read.fit.nRight - read.fit.nLeft, read.fit.nBottom - read.fit.nTop),
+                                read.arrDates);
+    return true;
 }
 
 bool CMainFrame::OpenFile(const std::string& path)

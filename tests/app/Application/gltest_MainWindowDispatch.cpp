@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -300,4 +303,57 @@ TEST(MainWindowScenario, SaveQuitRestartReopenAndLayouts)
     QTest::qWait(300);
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
     SaveDialogPicture(shot, "lumivora_mainwindow.png");
+}
+
+// The open dialog's preview of a project the program wrote: its stored picture upright, with
+// the file's dates; a picture block of width 0 or cut short shows none.
+TEST_F(MainWindowDispatch, OpenDialogPreviewShowsTheStoredPictureUpright)
+{
+    CStageModel& model = m_pStage->GetModel();
+    // 6 x 4, blue-green-red bytes, bottom row first: the top row stored last is red.
+    const int w = 6, h = 4;
+    std::vector<uint8_t> pixels(static_cast<size_t>(w * h * 3));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            uint8_t* p = pixels.data() + (y * w + x) * 3;
+            p[0] = y == 0 ? 255 : 0;     // bottom row blue
+            p[2] = y == h - 1 ? 255 : 0; // top row red
+        }
+    model.SetThumbnail(w, h, pixels);
+    const std::string path = m_state.DataHome() + "/Pictured.lp3";
+    ASSERT_TRUE(m_app.m_pDoc->Save(path));
+
+    SFilePreview preview;
+    ASSERT_TRUE(LvRunFilePreview(CMainFrame::ProjectPreview, path, preview));
+    ASSERT_FALSE(preview.image.isNull());
+    const QImage image = preview.image.convertToFormat(QImage::Format_RGB32);
+    const QColor top = image.pixelColor(image.width() / 2, 0);
+    const QColor bottom = image.pixelColor(image.width() / 2, image.height() - 1);
+    EXPECT_GT(top.red(), 200);
+    EXPECT_LT(top.blue(), 60);
+    EXPECT_GT(bottom.blue(), 200);
+    EXPECT_LT(bottom.red(), 60);
+    EXPECT_NE(preview.strText.find("Modified: "), std::string::npos);
+
+    // The marker is followed by one ignored byte, then width low, width high and height.
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t marker = bytes.find("LUMI3tHuMB");
+    ASSERT_NE(marker, std::string::npos);
+    const size_t width = marker + 10 + 1;
+    auto writeFile = [&](const std::string& content) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << content;
+    };
+    std::string zeroWidth = bytes;
+    zeroWidth[width] = 0;
+    zeroWidth[width + 1] = 0;
+    writeFile(zeroWidth);
+    EXPECT_FALSE(LvRunFilePreview(CMainFrame::ProjectPreview, path, preview)) << "width 0";
+    writeFile(bytes.substr(0, width + 3 + 10));
+    EXPECT_FALSE(LvRunFilePreview(CMainFrame::ProjectPreview, path, preview)) << "cut short";
 }
