@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "CAutoUpdater.h"
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
 #include "CLvGlobal.h"
@@ -251,6 +252,16 @@ TEST_F(MainWindowDispatch, ViewTogglesAndAddModes)
     EXPECT_EQ(m_pStage->GetModel().m_bOverlayA, 1);
     EXPECT_EQ(m_pStage->GetModel().m_bSafeAreas, 1);
     EXPECT_EQ(m_app.m_pDoc->m_bModified, 1);
+
+    // While a program update transfers or swupdate runs, commands and keys do nothing.
+    const unsigned char loop = m_app.m_bLoop;
+    {
+        CAutoUpdater::StBusy busy;
+        mainWindow->ListenToMessage(C("loop"), nullptr);
+        EXPECT_TRUE(mainWindow->HandleKeyPress(Key(Qt::Key_Right)));
+    }
+    EXPECT_EQ(m_app.m_bLoop, loop);
+    EXPECT_EQ(m_app.m_nCurrentFrame, 0);
 }
 
 // Issue scenario: save from the toolbar, quit, start again, reopen from the first recent item,
