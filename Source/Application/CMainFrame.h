@@ -12,14 +12,19 @@
 #include <memory>
 #include <string>
 
+class CBlocker;
+class CDeflector;
 class CEmitter;
+class CForce;
+class CLayer;
+class CLvString;
+class CUndoBuffer;
 class CGraphView;
 class CLayerTable;
 class CLibraryTable;
 class CPreviewView;
 class CStageView;
 class CTreeTable;
-class CUndoBuffer;
 struct SDispatchState;
 struct SFilePreview;
 class LControl;
@@ -107,6 +112,42 @@ public:
     void EditEmitterNextKey();
     void EditEmitterPrevKey();
     void LockAspect(CEmitter* emitter, int toY, int particleType, int emitterType);
+    void EditEmitterNext();
+    void EditEmitterPrevious();
+    // Add and delete primitives on the stage's current layer: Undo, Redo and the stage's cut,
+    // paste and replace put objects in and take them out through these. The last argument of
+    // the deletes is not used.
+    void AddEmitter(CEmitter* src, int index, int rebuild);
+    void AddDeflector(CDeflector* src, int index, int rebuild);
+    void AddBlocker(CBlocker* src, int index, int rebuild);
+    void AddForce(CForce* src, int index, int rebuild);
+    void DeleteEmitter(int reselect, int refreshGraph, int unused = 0);
+    void DeleteDeflector(int reselect, int unused = 0);
+    void DeleteBlocker(int reselect, int unused = 0);
+    void DeleteForce(int reselect, int unused = 0);
+    // The undo buffer (CUndoBuffer) of the project shown.
+    void SaveEmitterForUndo(CEmitter* emitter, int action, int index, int stepStart, const CLvString& name);
+    void SaveDeflectorForUndo(CDeflector* deflector, int action, int index, int stepStart, const CLvString& name);
+    void SaveBlockerForUndo(CBlocker* blocker, int action, int index, int stepStart, const CLvString& name);
+    void SaveForceForUndo(CForce* force, int action, int index, int stepStart, const CLvString& name);
+    void SaveLayerForUndo(CLayer* layer, int action, int index, const CLvString& name);
+    void PrepareForUndo();
+    void RemoveEmitterForUndo();
+    void RemoveDeflectorForUndo();
+    void RemoveBlockerForUndo();
+    void RemoveForceForUndo();
+    void Undo();
+    void Redo();
+    CUndoBuffer& GetUndoBuffer();
+    // 'scPR': the scale-project dialog, then the whole project scaled by its factor.
+    void ScaleProject();
+
+private:
+    struct SEditing;
+    SEditing& Editing();
+    std::shared_ptr<SEditing> m_pEditing; // made at first use
+
+public:
 
     CStageView* GetStage() const { return m_pStage; }
     CPreviewView* GetPreview() const;
@@ -135,7 +176,6 @@ public:
     void SetProjectEndFrame(int frame);
     // The toolbar button that broadcasts command, null when there is none.
     LToolbarButton* GetToolbarButton(CommandT command) const;
-    CUndoBuffer& GetUndoBuffer();
     unsigned char m_bEmitterDlgOpen = 0;
     unsigned char m_bFinderLoad = 0;
     std::string m_strFinderPath;
@@ -167,9 +207,6 @@ private:
     void FindToolbar();
     LControl* FrameControl(PaneIDT id) const;
     LStaticText* Readout(PaneIDT id) const;
-    std::unique_ptr<CUndoBuffer> m_pUndo;
-    struct SUndoHost;
-    std::unique_ptr<SUndoHost> m_pUndoHost;
     class CClickWatch;
     std::unique_ptr<CClickWatch> m_pClickWatch;
     LToolbarButton* m_pButtons[23] = {};

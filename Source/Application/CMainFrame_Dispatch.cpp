@@ -16,8 +16,6 @@
 #include "CProjectSettingsDlg.h"
 #include "CStageView.h"
 #include "CTreeTable.h"
-#include "CMainFrame_Parts.h"
-#include "CUndoBuffer.h"
 #include "LControls.h"
 #include "LToolbarButton.h"
 #include "LvAppMenus.h"
@@ -49,7 +47,7 @@ bool IsOneOf(CommandT command, std::initializer_list<const char*> codes)
 // other parts of the program).
 bool IsOwnCommand(CommandT c)
 {
-    return IsOneOf(c, {"new ", "open", "save", "sava", "proj", "chUP", "undo", "redo", "sela", "selA", "emmi",
+    return IsOneOf(c, {"new ", "open", "save", "sava", "proj", "scPR", "chUP", "undo", "redo", "sela", "selA", "emmi",
                        "addD", "defl", "addB", "bloc", "addF", "forc", "movE", "move", "nudL", "nudR", "nudU",
                        "nudD", "left", "righ", "up  ", "down", "plaY", "play", "rewI", "rewi", "looP", "loop",
                        "show", "scrL", "zooM", "alph", "altb", "ovra", "ovrb", "safe", "mblr", "fnum", "fram",
@@ -92,50 +90,6 @@ struct CMainFrame::SFollowUps
     bool bToolbar = true;
     bool bGraph = false;
 };
-
-void CMainFrame::SUndoHost::RebuildTree()
-{
-    if (CTreeTable* tree = m_frame.GetHierarchy())
-        tree->RebuildTree();
-}
-void CMainFrame::SUndoHost::DoSelect()
-{
-    if (CTreeTable* tree = m_frame.GetHierarchy())
-        tree->DoSelect();
-}
-void CMainFrame::SUndoHost::SetModified()
-{
-    if (m_app.m_pDoc != nullptr)
-        m_app.m_pDoc->SetModifiedFlag(1);
-}
-void CMainFrame::SUndoHost::UpdateToolbarButtons()
-{
-    m_frame.UpdateToolbarButtons();
-}
-void CMainFrame::SUndoHost::RedrawStage()
-{
-    m_frame.StageRedraw();
-}
-void CMainFrame::SUndoHost::InvalidateGraph()
-{
-    if (CGraphView* graph = m_frame.GetGraph())
-        graph->Invalidate();
-}
-void CMainFrame::SUndoHost::MakeGLContextCurrent()
-{
-    if (CStageView* stage = m_frame.GetStage())
-        stage->SetGLActive();
-}
-
-CUndoBuffer& CMainFrame::GetUndoBuffer()
-{
-    if (!m_pUndo)
-    {
-        m_pUndoHost = std::make_unique<SUndoHost>(*this);
-        m_pUndo = std::make_unique<CUndoBuffer>(m_app, m_pStage->GetModel(), *m_pUndoHost);
-    }
-    return *m_pUndo;
-}
 
 bool CMainFrame::ObeysCommand(CommandT command) const
 {
@@ -185,15 +139,17 @@ void CMainFrame::Dispatch(CommandT c, SFollowUps& next)
         RunProjectSettings();
     else if (c == Code("chUP"))
         CheckForUpdates(false);
+    else if (c == Code("scPR"))
+        ScaleProject();
     else if (c == Code("undo"))
     {
         if (m_app.m_nUndoPos >= 0)
-            GetUndoBuffer().Undo();
+            Undo();
     }
     else if (c == Code("redo"))
     {
         if (m_app.m_nUndoPos < m_app.m_arrUndoAction.GetSize() - 1)
-            GetUndoBuffer().Redo();
+            Redo();
     }
     else if (c == Code("sela"))
         SelectAll();
@@ -578,6 +534,12 @@ bool CMainFrame::HandleKeyPress(const SKeyEvent& key)
     case LvKeyOp::kDelete:
         EditEmitterDelete();
         break;
+    case LvKeyOp::kNextObject:
+        EditEmitterNext();
+        break;
+    case LvKeyOp::kPreviousObject:
+        EditEmitterPrevious();
+        break;
     case LvKeyOp::kPrevKey:
         EditEmitterPrevKey();
         break;
@@ -594,14 +556,12 @@ bool CMainFrame::HandleKeyPress(const SKeyEvent& key)
     case LvKeyOp::kSpace:
         ListenToMessage(m_pStage != nullptr && m_pStage->m_bOutputting != 0 ? Code("outp") : Code("play"), nullptr);
         break;
-    // The stage's properties dialog, the library manager, the graph editor's zoom and numeric
-    // entry, and walking the objects come with their own parts of the program.
+    // The stage's properties dialog, the library manager and the graph editor's zoom and
+    // numeric entry come with their own parts of the program.
     case LvKeyOp::kProperties:
     case LvKeyOp::kManageLibrary:
     case LvKeyOp::kGraphZoom:
     case LvKeyOp::kNumericKeys:
-    case LvKeyOp::kPreviousObject:
-    case LvKeyOp::kNextObject:
     case LvKeyOp::kNone:
         break;
     }

@@ -1,16 +1,309 @@
-// Edit operations on the stage's selection.
+// Edit operations on the stage's selection, the undo buffer and project scaling: the main
+// window's side of them. The work itself is done without windows (CEditOperations,
+// CUndoBuffer, Lv_ScaleProject); this file lends them the main window's panes.
 #include "CMainFrame.h"
 
-void CMainFrame::EditEmitterDelete() {}
+#include "CEditOperations.h"
+#include "CGlowmoteDoc.h"
+#include "CGraphView.h"
+#include "CLayerTable.h"
+#include "CLvGlobal.h"
+#include "CScaleProjectDlg.h"
+#include "CStageView.h"
+#include "CTreeTable.h"
+#include "CUndoBuffer.h"
+#include "LException.h"
+#include "LvProjectScaling.h"
 
-void CMainFrame::EditEmitterDeleteKey() {}
+namespace
+{
+class CMainFrameEditHost final : public IUndoHost
+{
+public:
+    explicit CMainFrameEditHost(CMainFrame& frame) : m_frame(frame) {}
 
-void CMainFrame::OnNudge(CommandT) {}
+    void RebuildTree() override { Hierarchy().RebuildTree(); }
+    void DoSelect() override { Hierarchy().DoSelect(); }
+    void SelectLayer(int layer, int code) override { Hierarchy().SelectLayer(layer, code); }
+    void CheckCurrentOnlyStatus() override
+    {
+        if (CLayerTable* layers = m_frame.GetLayers())
+            layers->CheckCurrentOnlyStatus();
+    }
+    void SetModified() override
+    {
+        if (m_app.m_pDoc != nullptr)
+            m_app.m_pDoc->SetModifiedFlag(1);
+    }
+    void RedrawStage() override { Stage().RedrawWindow(); }
+    void InvalidateGraph() override
+    {
+        if (CGraphView* graph = m_frame.GetGraph())
+            graph->Invalidate();
+    }
+    int GetGraphKeyIndex() const override
+    {
+        CGraphView* graph = m_frame.GetGraph();
+        return graph != nullptr ? graph->m_nSelKey : -1;
+    }
+    void SetGraphKeyIndex(int index) override
+    {
+        if (CGraphView* graph = m_frame.GetGraph())
+            graph->m_nSelKey = index;
+    }
+    void MakeGLContextCurrent() override { Stage().SetGLActive(); }
+    void ClearDragState() override
+    {
+        CStageView& s = Stage();
+        s.m_bPathKeyDrag = s.m_bTangentInDrag = s.m_bTangentOutDrag = 0;
+        s.m_bSizeDragX = s.m_bSizeDragY = 0;
+        // The key under edit may belong to the object just destroyed.
+        s.m_pKeyUnderEdit = nullptr;
+    }
+    bool IsStageDragging() const override
+    {
+        const CStageView& s = Stage();
+        return s.m_bPathKeyDrag || s.m_bTangentInDrag || s.m_bTangentOutDrag || s.m_bSizeDragX ||
+               s.m_bSizeDragY;
+    }
+    bool IsSelectToolOn() const override { return Stage().m_bSelectTool != 0; }
+    bool IsOffsetRowSelected() const override { return Stage().m_bOffsetRowSelected != 0; }
+    void SetSelectedPathKey(CKey* key) override { Stage().m_pKeyUnderEdit = key; }
+    void StartPointMove(float anchorX, float anchorY) override
+    {
+        CStageView& s = Stage();
+        s.m_fDragStartW = anchorX;
+        s.m_fDragStartH = anchorY;
+        s.m_bMovePoint = 1;
+        ForgetMoveKey();
+    }
+    void StartObjectMove(float anchorX, float anchorY) override
+    {
+        CStageView& s = Stage();
+        s.m_fDragStartW = anchorX;
+        s.m_fDragStartH = anchorY;
+        s.m_bMoveMode = 1;
+        s.m_bNewKey = 0;
+    }
+    void ForgetMoveKey() override
+    {
+        if (Stage().m_bMoveMode)
+            Stage().m_bNewKey = 0;
+    }
+    void ShowFrame(int frame) override { Stage().SetCurrentFrame(frame); }
 
-void CMainFrame::OnMove() {}
+private:
+    CTreeTable& Hierarchy() const
+    {
+        CTreeTable* tree = m_frame.GetHierarchy();
+        if (tree == nullptr)
+            throw LException(err_NilPointer, "hierarchy pane");
+        return *tree;
+    }
+    CStageView& Stage() const
+    {
+        CStageView* stage = m_frame.GetStage();
+        if (stage == nullptr)
+            throw LException(err_NilPointer, "stage pane");
+        return *stage;
+    }
 
-void CMainFrame::EditEmitterNextKey() {}
+    CMainFrame& m_frame;
+};
 
-void CMainFrame::EditEmitterPrevKey() {}
+CStageModel& StageModel(CMainFrame& frame)
+{
+    CStageView* stage = frame.GetStage();
+    if (stage == nullptr)
+        throw LException(err_NilPointer, "stage pane");
+    return stage->GetModel();
+}
+} // namespace
 
-void CMainFrame::LockAspect(CEmitter*, int, int, int) {}
+struct CMainFrame::SEditing
+{
+    explicit SEditing(CMainFrame& frame)
+        : host(frame), undo(m_app, StageModel(frame), host), ops(m_app, StageModel(frame), undo, host)
+    {
+    }
+    CMainFrameEditHost host;
+    CUndoBuffer undo;
+    CEditOperations ops;
+};
+
+CMainFrame::SEditing& CMainFrame::Editing()
+{
+    if (!m_pEditing)
+        m_pEditing = std::make_shared<SEditing>(*this);
+    return *m_pEditing;
+}
+
+CUndoBuffer& CMainFrame::GetUndoBuffer()
+{
+    return Editing().undo;
+}
+
+void CMainFrame::EditEmitterDelete()
+{
+    Editing().ops.EditEmitterDelete();
+}
+
+void CMainFrame::EditEmitterDeleteKey()
+{
+    Editing().ops.EditEmitterDeleteKey();
+}
+
+void CMainFrame::OnNudge(CommandT command)
+{
+    int dx = 0, dy = 0;
+    Lv_NudgeStep(command, dx, dy);
+    Editing().ops.Nudge(dx, dy);
+}
+
+void CMainFrame::OnMove()
+{
+    Editing().ops.OnMove();
+}
+
+void CMainFrame::EditEmitterNext()
+{
+    Editing().ops.EditEmitterNext();
+}
+
+void CMainFrame::EditEmitterPrevious()
+{
+    Editing().ops.EditEmitterPrevious();
+}
+
+void CMainFrame::EditEmitterNextKey()
+{
+    Editing().ops.EditEmitterNextKey();
+}
+
+void CMainFrame::EditEmitterPrevKey()
+{
+    Editing().ops.EditEmitterPrevKey();
+}
+
+void CMainFrame::LockAspect(CEmitter* emitter, int toY, int particleType, int emitterType)
+{
+    Editing().ops.LockAspect(emitter, toY, particleType, emitterType);
+}
+
+void CMainFrame::AddEmitter(CEmitter* src, int index, int rebuild)
+{
+    Editing().undo.AddEmitter(src, index, rebuild);
+}
+
+void CMainFrame::AddDeflector(CDeflector* src, int index, int rebuild)
+{
+    Editing().undo.AddDeflector(src, index, rebuild);
+}
+
+void CMainFrame::AddBlocker(CBlocker* src, int index, int rebuild)
+{
+    Editing().undo.AddBlocker(src, index, rebuild);
+}
+
+void CMainFrame::AddForce(CForce* src, int index, int rebuild)
+{
+    Editing().undo.AddForce(src, index, rebuild);
+}
+
+void CMainFrame::DeleteEmitter(int reselect, int refreshGraph, int)
+{
+    Editing().undo.DeleteEmitter(reselect, refreshGraph);
+}
+
+void CMainFrame::DeleteDeflector(int reselect, int)
+{
+    Editing().undo.DeleteDeflector(reselect);
+}
+
+void CMainFrame::DeleteBlocker(int reselect, int)
+{
+    Editing().undo.DeleteBlocker(reselect);
+}
+
+void CMainFrame::DeleteForce(int reselect, int)
+{
+    Editing().undo.DeleteForce(reselect);
+}
+
+void CMainFrame::SaveEmitterForUndo(CEmitter* emitter, int action, int index, int stepStart,
+                                    const CLvString& name)
+{
+    Editing().undo.SaveEmitterForUndo(emitter, action, index, stepStart, name);
+}
+
+void CMainFrame::SaveDeflectorForUndo(CDeflector* deflector, int action, int index, int stepStart,
+                                      const CLvString& name)
+{
+    Editing().undo.SaveDeflectorForUndo(deflector, action, index, stepStart, name);
+}
+
+void CMainFrame::SaveBlockerForUndo(CBlocker* blocker, int action, int index, int stepStart,
+                                    const CLvString& name)
+{
+    Editing().undo.SaveBlockerForUndo(blocker, action, index, stepStart, name);
+}
+
+void CMainFrame::SaveForceForUndo(CForce* force, int action, int index, int stepStart, const CLvString& name)
+{
+    Editing().undo.SaveForceForUndo(force, action, index, stepStart, name);
+}
+
+void CMainFrame::SaveLayerForUndo(CLayer* layer, int action, int index, const CLvString& name)
+{
+    Editing().undo.SaveLayerForUndo(layer, action, index, name);
+}
+
+void CMainFrame::PrepareForUndo()
+{
+    Editing().undo.PrepareForUndo();
+}
+
+void CMainFrame::RemoveEmitterForUndo()
+{
+    Editing().undo.RemoveEmitterForUndo();
+}
+
+void CMainFrame::RemoveDeflectorForUndo()
+{
+    Editing().undo.RemoveDeflectorForUndo();
+}
+
+void CMainFrame::RemoveBlockerForUndo()
+{
+    Editing().undo.RemoveBlockerForUndo();
+}
+
+void CMainFrame::RemoveForceForUndo()
+{
+    Editing().undo.RemoveForceForUndo();
+}
+
+void CMainFrame::Undo()
+{
+    if (Editing().undo.CanUndo())
+        Editing().undo.Undo();
+}
+
+void CMainFrame::Redo()
+{
+    if (Editing().undo.CanRedo())
+        Editing().undo.Redo();
+}
+
+void CMainFrame::ScaleProject()
+{
+    if (m_pStage == nullptr)
+        return;
+    CStageModel& model = m_pStage->GetModel();
+    double factor = 1.0;
+    if (!CScaleProjectDlg::Ask(this, model.m_nStageWidth, model.m_nStageHeight, factor))
+        return;
+    Lv_ScaleProject(model, m_app, Editing().host, factor);
+    m_pStage->RecalcStageSizes();
+    m_pStage->RedrawWindow();
+}

@@ -2,23 +2,8 @@
 #pragma once
 
 #include "CMainFrame.h"
-#include "CUndoBuffer.h"
 
 #include <QObject>
-
-// What the undo buffer asks of the windows around the stage.
-struct CMainFrame::SUndoHost : IUndoHost
-{
-    explicit SUndoHost(CMainFrame& frame) : m_frame(frame) {}
-    void RebuildTree() override;
-    void DoSelect() override;
-    void SetModified() override;
-    void UpdateToolbarButtons() override;
-    void RedrawStage() override;
-    void InvalidateGraph() override;
-    void MakeGLContextCurrent() override;
-    CMainFrame& m_frame;
-};
 
 // Watches mouse presses in the window's widgets (without taking them), so the window sees
 // each click before the pane under it does.

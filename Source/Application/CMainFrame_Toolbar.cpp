@@ -178,7 +178,9 @@ SDispatchState CMainFrame::CurrentState() const
     s.bOutputting = m_pStage->m_bOutputting != 0;
     s.bCurrentNonForce = model.m_nCurEmitter != -1 || model.m_nCurDeflector != -1 || model.m_nCurBlocker != -1;
     s.bSelected = s.bCurrentNonForce || model.m_nCurForce != -1;
-    s.bOffsetRow = m_pStage->m_bShowOffsetPath != 0;
+    s.bOffsetRow = m_pStage->m_bOffsetRowSelected != 0;
+    s.bMoveMode = m_pStage->m_bMoveMode != 0;
+    s.bLinePointMove = m_pStage->m_bMovePoint != 0;
     s.bSelectTool = m_pStage->m_bSelectTool != 0;
     s.bBlur = model.m_bBlur != 0;
     if (const CLayer* layer = model.GetCurrentLayer())

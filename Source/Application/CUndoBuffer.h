@@ -10,6 +10,7 @@ class CBlocker;
 class CDeflector;
 class CEmitter;
 class CForce;
+class CKey;
 class CLayer;
 class CLvGlobal;
 class CLvObArray;
@@ -160,6 +161,23 @@ public:
     virtual void MakeGLContextCurrent() {}
     // The stage forgets any drag of the mouse in progress.
     virtual void ClearDragState() {}
+
+    // The stage's editing state, as the edit operations read and set it.
+    // The mouse drags a path key, a tangent or a size handle.
+    virtual bool IsStageDragging() const { return false; }
+    virtual bool IsSelectToolOn() const { return true; }
+    // The current layer's offset row is selected in the hierarchy: keys and nudges go there.
+    virtual bool IsOffsetRowSelected() const { return false; }
+    // The stage's selected path key (the key under edit), null for none.
+    virtual void SetSelectedPathKey(CKey* key) { (void)key; }
+    // The Move command: one shape point follows the mouse from anchor (the point's place in
+    // its object), or the selected objects do from anchor (the selected object's place).
+    virtual void StartPointMove(float anchorX, float anchorY) { (void)anchorX, (void)anchorY; }
+    virtual void StartObjectMove(float anchorX, float anchorY) { (void)anchorX, (void)anchorY; }
+    // A Move in progress forgets the key it created.
+    virtual void ForgetMoveKey() {}
+    // The frame field goes to frame, which shows the project there.
+    virtual void ShowFrame(int frame) { (void)frame; }
 };
 
 class CUndoBuffer

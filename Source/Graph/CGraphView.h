@@ -14,5 +14,7 @@ public:
                         LCommander* superCommander = LCommander::GetDefaultCommander());
 
     void Invalidate() { Draw(); }
+
+    int m_nSelKey = 0; // index of the selected key in the graphed key array
     void DrawGL() override;
 };

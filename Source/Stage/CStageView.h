@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+class CKey;
 class CLayer;
 class CMainFrame;
 
@@ -190,6 +191,19 @@ public:
 
     // The frame the live particles stand at (-1: not known).
     int m_nSimulatedFrame = -1;
+
+    // Editing state the main window's edit operations read and set; the mouse editing
+    // raises and clears the drags.
+    unsigned char m_bPathKeyDrag = 0;
+    unsigned char m_bTangentInDrag = 0, m_bTangentOutDrag = 0;
+    unsigned char m_bSizeDragX = 0, m_bSizeDragY = 0;
+    unsigned char m_bMoveMode = 0;  // the selected objects follow the mouse until a click
+    unsigned char m_bMovePoint = 0; // one shape point follows the mouse
+    unsigned char m_bNewKey = 0;    // the current drag or Move created a key
+    unsigned char m_bOffsetRowSelected = 0;
+    CKey* m_pKeyUnderEdit = nullptr; // not owned
+    // Where a Move starts: the moved point's or the selected object's place.
+    float m_fDragStartW = 0, m_fDragStartH = 0;
 
 protected:
     void FinishCreateSelf() override;

@@ -28,9 +28,17 @@ fs::path ChooseRenderProgram(const fs::path& exePath, const fs::path& buildTree)
 {
     if (exePath.empty())
         return {};
-    const fs::path beside = exePath.parent_path() / "LvRender";
+    const fs::path folder = exePath.parent_path();
+    const fs::path beside = folder / "LvRender";
     if (IsExecutableFile(beside))
         return beside;
+    // A per-user install keeps every program in a "<Name>.app" folder of its own.
+    if (folder.extension() == ".app")
+    {
+        const fs::path sibling = folder.parent_path() / "LvRender.app" / "LvRender";
+        if (IsExecutableFile(sibling))
+            return sibling;
+    }
     if (IsInside(exePath, buildTree))
     {
         const fs::path built = buildTree / "renderer" / "LvRender";

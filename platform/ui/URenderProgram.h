@@ -10,7 +10,8 @@
 std::filesystem::path FindRenderProgram();
 
 // The rule FindRenderProgram applies, exposed so that it can be tested without installing:
-// "LvRender" in the folder of exePath when it is an executable file; otherwise, when exePath
-// lies inside buildTree, buildTree/renderer/LvRender when that is one; otherwise empty.
+// "LvRender" in the folder of exePath when it is an executable file; otherwise, when that
+// folder is a program folder "<Name>.app", "LvRender.app/LvRender" beside it; otherwise, when
+// exePath lies inside buildTree, buildTree/renderer/LvRender when that is one; otherwise empty.
 std::filesystem::path ChooseRenderProgram(const std::filesystem::path& exePath,
                                           const std::filesystem::path& buildTree);

@@ -224,7 +224,12 @@ int CLvGlobal::LoadLibrary(const char* path)
             ar.ThrowException(CLvArchiveException::kBadSchema);
 
         Lv_ReadOwnedObjects(ar, m_arrTextureGroups, LV_RUNTIME_CLASS(CTextureGroup));
+        // Saving writes the folders in the user's order, whatever templates their super
+        // emitters use, so a template can come before the folder that owns it.
+        ar.SetOwnersMayFollow(true);
         Lv_ReadOwnedObjects(ar, m_arrEmitterGroups, LV_RUNTIME_CLASS(CEmitterGroup));
+        ar.SetOwnersMayFollow(false);
+        ar.CheckAllOwned();
         int32_t nextId = 0;
         ar >> nextId;
         m_nNextTemplateId = nextId;

@@ -24,7 +24,7 @@ void Lv_ReadOwnedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass*
         CLvObject* pOb = ar.ReadObject(pClass);
         if (pOb == nullptr)
             ar.ThrowException(CLvArchiveException::kBadClass);
-        if (ar.GetPosition() - before <= kLongestBackReference)
+        if (ar.GetPosition() - before <= kLongestBackReference && !ar.ClaimUnowned(pOb))
             ar.ThrowException(CLvArchiveException::kBadIndex);
         arr.ElementAt(static_cast<int>(i)) = pOb;
     }
@@ -45,7 +45,9 @@ void Lv_ReadReferencedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeC
             arr.RemoveAll();
             ar.ThrowException(CLvArchiveException::kBadClass);
         }
-        if (ar.GetPosition() - before > kLongestBackReference)
+        if (ar.GetPosition() - before > kLongestBackReference && ar.OwnersMayFollow())
+            ar.HoldUnowned(pOb);
+        else if (ar.GetPosition() - before > kLongestBackReference)
         {
             // Deleting it here would leave the archive's table pointing at its freed parts,
             // which the rest of the file could still refer back to.

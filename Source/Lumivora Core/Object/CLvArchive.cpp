@@ -56,6 +56,31 @@ void CLvArchive::RetireLoaded(CLvObArray& arr)
     arr.RemoveAll();
 }
 
+void CLvArchive::HoldUnowned(CLvObject* pOb)
+{
+    m_arrUnowned.emplace_back(pOb);
+}
+
+bool CLvArchive::ClaimUnowned(CLvObject* pOb)
+{
+    for (auto it = m_arrUnowned.begin(); it != m_arrUnowned.end(); ++it)
+    {
+        if (it->get() == pOb)
+        {
+            static_cast<void>(it->release());
+            m_arrUnowned.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CLvArchive::CheckAllOwned() const
+{
+    if (!m_arrUnowned.empty())
+        ThrowException(CLvArchiveException::kBadIndex);
+}
+
 int CLvArchive::Create(const char* path, int bStoring)
 {
     if (m_bCreated || !path)

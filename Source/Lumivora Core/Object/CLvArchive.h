@@ -100,6 +100,16 @@ public:
     // A reader that replaces objects it has just read hands the old ones over here, because
     // the rest of the file may still refer back to them.
     void RetireLoaded(CLvObArray& arr);
+    // Loading a library: a super emitter may use a template of a folder stored after its own,
+    // so the template arrives inside the emitter's list, before the folder that owns it. Such
+    // an object waits here (deleted with the archive) until an owner's list claims it; reading
+    // without SetOwnersMayFollow refuses it instead. CheckAllOwned raises cause 5 when one was
+    // never claimed.
+    void SetOwnersMayFollow(bool bMay) { m_bOwnersMayFollow = bMay; }
+    bool OwnersMayFollow() const { return m_bOwnersMayFollow; }
+    void HoldUnowned(CLvObject* pOb);
+    bool ClaimUnowned(CLvObject* pOb);
+    void CheckAllOwned() const;
 
     [[noreturn]] void ThrowException(int cause) const;
 
@@ -184,6 +194,8 @@ private:
 
     std::unique_ptr<CLvPtrArray> m_pLoadArray;
     std::vector<std::unique_ptr<CLvObject>> m_arrRetired;
+    std::vector<std::unique_ptr<CLvObject>> m_arrUnowned;
+    bool m_bOwnersMayFollow = false;
     std::vector<uint8_t> m_vecLoadKind;
     std::unique_ptr<CLvMapPtrToPtr> m_pSchemaMap;
     std::unique_ptr<CLvMapPtrToPtr> m_pStoreMap;

@@ -363,11 +363,11 @@ TEST_F(LibraryFileTest, Folder_StoresItsNameAndTwoCountsAndRefusesOtherLayoutsOr
               CLvArchiveException::kBadIndex);
 }
 
-TEST_F(LibraryFileTest, SuperEmitterUsingATemplateOfALaterFolder_FailsAndFreesWhatItRead)
+TEST_F(LibraryFileTest, SuperEmitterUsingATemplateOfALaterFolder_LoadsWithTheFolderOwningIt)
 {
     // The first folder's emitter is a super emitter of the second folder's template, so the
-    // template is written inside its list, before the folder that owns it: the file's owner
-    // list then refers back to it, which no owner list takes.
+    // template is written inside its list, before the folder that owns it, and that folder's
+    // list refers back to it. What saving writes must load again.
     AddTestFolder(m_app.m_arrEmitterGroups, "Uses", 1, 1);
     AddTestFolder(m_app.m_arrEmitterGroups, "Owns", 1, 2);
     CEmitter* super = Folder(0)->GetEmitter(0);
@@ -375,6 +375,36 @@ TEST_F(LibraryFileTest, SuperEmitterUsingATemplateOfALaterFolder_FailsAndFreesWh
     super->m_arrEmitterTypes.Add(Folder(1)->GetEmitterType(0));
     const std::string path = Save("later.lv3");
     super->m_arrEmitterTypes.RemoveAll();
+    m_app.DeleteGlobalData();
+
+    ASSERT_EQ(m_app.LoadLibrary(path.c_str()), 1);
+    ASSERT_EQ(m_app.m_arrEmitterGroups.GetSize(), 2);
+    CEmitter* loaded = Folder(0)->GetEmitter(0);
+    ASSERT_EQ(loaded->m_arrEmitterTypes.GetSize(), 1);
+    EXPECT_EQ(loaded->m_arrEmitterTypes[0], Folder(1)->GetEmitterType(0));
+    // Saved again, it loads again.
+    const std::string again = Save("later-again.lv3");
+    loaded->m_arrEmitterTypes.RemoveAll();
+    m_app.DeleteGlobalData();
+    ASSERT_EQ(m_app.LoadLibrary(again.c_str()), 1);
+    loaded = Folder(0)->GetEmitter(0);
+    ASSERT_EQ(loaded->m_arrEmitterTypes.GetSize(), 1);
+    EXPECT_EQ(loaded->m_arrEmitterTypes[0], Folder(1)->GetEmitterType(0));
+    loaded->m_arrEmitterTypes.RemoveAll();
+    m_app.DeleteGlobalData();
+    EXPECT_FALSE(Lv_TestLeaksFound());
+}
+
+TEST_F(LibraryFileTest, SuperEmitterUsingATemplateNoFolderOwns_FailsAndFreesWhatItRead)
+{
+    AddTestFolder(m_app.m_arrEmitterGroups, "Uses", 1, 1);
+    CEmitter* super = Folder(0)->GetEmitter(0);
+    super->m_bSuperEmitter = 1;
+    CEmitterType* stray = new CEmitterType(Folder(0)->GetEmitterType(0), 1);
+    super->m_arrEmitterTypes.Add(stray);
+    const std::string path = Save("stray.lv3");
+    super->m_arrEmitterTypes.RemoveAll();
+    delete stray;
     m_app.DeleteGlobalData();
 
     int cause = 0;

@@ -44,6 +44,17 @@ TEST_F(RenderProgram, BesideTheProgramWinsOverTheBuildTree)
   EXPECT_EQ(ChooseRenderProgram(exe, root / "tree"), beside);
 }
 
+TEST_F(RenderProgram, ProgramFoldersFindTheRendererInItsOwnFolder)
+{
+  const fs::path exe = MakeFile("home/Lumivora.app/Lumivora", true);
+  EXPECT_TRUE(ChooseRenderProgram(exe, root / "tree").empty());
+  const fs::path sibling = MakeFile("home/LvRender.app/LvRender", true);
+  EXPECT_EQ(ChooseRenderProgram(exe, root / "tree"), sibling);
+  // Only a program folder looks beside itself; a plain bin/ does not wander to its parent.
+  const fs::path plain = MakeFile("home/bin/LvRenderBatch", true);
+  EXPECT_TRUE(ChooseRenderProgram(plain, root / "tree").empty());
+}
+
 TEST_F(RenderProgram, BuildTreeOnlyForProgramsInsideIt)
 {
   MakeFile("tree/renderer/LvRender", true);

@@ -1,0 +1,642 @@
+#include "CEditOperations.h"
+
+#include "CBlocker.h"
+#include "CDataKey.h"
+#include "CDeflector.h"
+#include "CEPoint.h"
+#include "CEmParticleType.h"
+#include "CEmitter.h"
+#include "CEmitterType.h"
+#include "CForce.h"
+#include "CHostServices.h"
+#include "CKey.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "CStageModel.h"
+#include "CUndoBuffer.h"
+#include "LvGeometry.h"
+
+#include <algorithm>
+#include <optional>
+#include <type_traits>
+
+namespace
+{
+constexpr std::int32_t Code(const char (&s)[5])
+{
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<unsigned char>(s[0])) << 24) |
+                                     (static_cast<std::uint32_t>(static_cast<unsigned char>(s[1])) << 16) |
+                                     (static_cast<std::uint32_t>(static_cast<unsigned char>(s[2])) << 8) |
+                                     static_cast<std::uint32_t>(static_cast<unsigned char>(s[3])));
+}
+
+// The over-life rows of the graph: their keys sit on a particle's life, not on frames.
+constexpr int kFirstOverLifeProperty = 122;
+constexpr int kLastOverLifeProperty = 128;
+// The hierarchy's point-position rows.
+constexpr int kEmitterPointRow = 55;
+constexpr int kPolygonPointRow = 56;
+
+// What the operations need to know of each kind of scene object.
+template <class T>
+struct Kind;
+
+template <>
+struct Kind<CEmitter>
+{
+    static constexpr bool kHasPoints = true;
+    static constexpr int kDeleted = kUndoEmitterDeleted, kBefore = kUndoEmitterBefore,
+                         kAfter = kUndoEmitterAfter;
+    static constexpr const char* kNudge = LvUndoNames::kNudgeEmitter;
+    static constexpr const char* kMove = LvUndoNames::kMoveEmitter;
+    static constexpr const char* kDelete = LvUndoNames::kDeleteEmitter;
+    static constexpr int kPointRow = kEmitterPointRow;
+    static CLvObArray& List(CLayer* l) { return l->m_arrEmitters; }
+    static CLvObArray& Path(CEmitter* o) { return o->m_arrKeys; }
+    static int& Current(CStageModel& s) { return s.m_nCurEmitter; }
+    static int& Remembered(CLayer* l) { return l->m_nSelEmitter; }
+    static void Select(CLayer* l, int i) { l->SelectEmitter(i, 1); }
+    static void Save(CUndoBuffer& u, CEmitter* o, int action, int index, int start, const char* name)
+    {
+        u.SaveEmitterForUndo(o, action, index, start, name);
+    }
+    static void Delete(CUndoBuffer& u) { u.DeleteEmitter(1, 1); }
+    static void Evaluate(CEmitter* o, int frame) { o->GotoFrame(frame, 1, 1.0f); }
+};
+
+template <>
+struct Kind<CDeflector>
+{
+    static constexpr bool kHasPoints = true;
+    static constexpr int kDeleted = kUndoDeflectorDeleted, kBefore = kUndoDeflectorBefore,
+                         kAfter = kUndoDeflectorAfter;
+    static constexpr const char* kNudge = LvUndoNames::kNudgeDeflector;
+    static constexpr const char* kMove = LvUndoNames::kMoveDeflector;
+    static constexpr const char* kDelete = LvUndoNames::kDeleteDeflector;
+    static constexpr int kPointRow = kPolygonPointRow;
+    // Fewer points would no longer make a line.
+    static constexpr int kMinPoints = 2;
+    static CLvObArray& List(CLayer* l) { return l->m_arrDeflectors; }
+    static CLvObArray& Path(CDeflector* o) { return o->m_arrPath; }
+    static int& Current(CStageModel& s) { return s.m_nCurDeflector; }
+    static int& Remembered(CLayer* l) { return l->m_nSelDeflector; }
+    static void Select(CLayer* l, int i) { l->SelectDeflector(i, 1); }
+    static void Save(CUndoBuffer& u, CDeflector* o, int action, int index, int start, const char* name)
+    {
+        u.SaveDeflectorForUndo(o, action, index, start, name);
+    }
+    static void Delete(CUndoBuffer& u) { u.DeleteDeflector(1); }
+    static void Evaluate(CDeflector* o, int frame) { o->GotoFrame(frame); }
+};
+
+template <>
+struct Kind<CBlocker>
+{
+    static constexpr bool kHasPoints = true;
+    static constexpr int kDeleted = kUndoBlockerDeleted, kBefore = kUndoBlockerBefore,
+                         kAfter = kUndoBlockerAfter;
+    static constexpr const char* kNudge = LvUndoNames::kNudgeBlocker;
+    static constexpr const char* kMove = LvUndoNames::kMoveBlocker;
+    static constexpr const char* kDelete = LvUndoNames::kDeleteBlocker;
+    static constexpr int kPointRow = kPolygonPointRow;
+    // Fewer points would no longer enclose an area.
+    static constexpr int kMinPoints = 3;
+    static CLvObArray& List(CLayer* l) { return l->m_arrBlockers; }
+    static CLvObArray& Path(CBlocker* o) { return o->m_arrPath; }
+    static int& Current(CStageModel& s) { return s.m_nCurBlocker; }
+    static int& Remembered(CLayer* l) { return l->m_nSelBlocker; }
+    static void Select(CLayer* l, int i) { l->SelectBlocker(i, 1); }
+    static void Save(CUndoBuffer& u, CBlocker* o, int action, int index, int start, const char* name)
+    {
+        u.SaveBlockerForUndo(o, action, index, start, name);
+    }
+    static void Delete(CUndoBuffer& u) { u.DeleteBlocker(1); }
+    static void Evaluate(CBlocker* o, int frame)
+    {
+        o->GotoFrame(frame);
+        o->UpdateImage();
+    }
+};
+
+template <>
+struct Kind<CForce>
+{
+    static constexpr bool kHasPoints = false;
+    static constexpr int kDeleted = kUndoForceDeleted, kBefore = kUndoForceBefore, kAfter = kUndoForceAfter;
+    static constexpr const char* kNudge = LvUndoNames::kNudgeForce;
+    static constexpr const char* kMove = LvUndoNames::kMoveForce;
+    static constexpr const char* kDelete = LvUndoNames::kDeleteForce;
+    static CLvObArray& List(CLayer* l) { return l->m_arrForces; }
+    static CLvObArray& Path(CForce* o) { return o->m_arrPath; }
+    static int& Current(CStageModel& s) { return s.m_nCurForce; }
+    static int& Remembered(CLayer* l) { return l->m_nSelForce; }
+    static void Select(CLayer* l, int i) { l->SelectForce(i, 1); }
+    static void Save(CUndoBuffer& u, CForce* o, int action, int index, int start, const char* name)
+    {
+        u.SaveForceForUndo(o, action, index, start, name);
+    }
+    static void Delete(CUndoBuffer& u) { u.DeleteForce(1); }
+    static void Evaluate(CForce* o, int frame) { o->GotoFrame(frame); }
+};
+
+template <class T>
+T* At(CLayer* layer, int index)
+{
+    if (layer == nullptr)
+        return nullptr;
+    CLvObArray& list = Kind<T>::List(layer);
+    return index >= 0 && index < list.GetSize() ? static_cast<T*>(list[index]) : nullptr;
+}
+
+// The stage's selected object of the kind, null when its index names none.
+template <class T>
+T* Selected(CLayer* layer, CStageModel& stage)
+{
+    return At<T>(layer, Kind<T>::Current(stage));
+}
+
+// The object's selected shape point, null when it has none.
+template <class T>
+CEPoint* SelectedPoint(T* o)
+{
+    if constexpr (Kind<T>::kHasPoints)
+    {
+        if (o->m_nSelPoint >= 0 && o->m_nSelPoint < o->m_arrPoints.GetSize())
+            return static_cast<CEPoint*>(o->m_arrPoints[o->m_nSelPoint]);
+    }
+    return nullptr;
+}
+
+CKey* PathKey(CLvObArray& path, int i)
+{
+    return static_cast<CKey*>(path[i]);
+}
+
+struct SContext
+{
+    CLvGlobal& app;
+    CStageModel& stage;
+    CUndoBuffer& undo;
+    IUndoHost& host;
+    CLayer* layer;
+};
+
+// Every selected object of the kind, recorded as deleted (one step) and deleted; the kind's
+// selection then falls on the first object left.
+template <class T>
+void DeleteSelectedObjects(SContext& c)
+{
+    CLvObArray& list = Kind<T>::List(c.layer);
+    int wanted = 0;
+    for (int i = 0; i < list.GetSize(); ++i)
+        wanted += static_cast<T*>(list[i])->m_bSelected ? 1 : 0;
+    int done = 0;
+    for (int i = 0; i < list.GetSize() && done < wanted;)
+    {
+        auto* o = static_cast<T*>(list[i]);
+        if (!o->m_bSelected)
+        {
+            ++i;
+            continue;
+        }
+        Kind<T>::Save(c.undo, o, Kind<T>::kDeleted, i, done == 0 ? 1 : 0, Kind<T>::kDelete);
+        Kind<T>::Current(c.stage) = i;
+        // The next object has moved into index i.
+        Kind<T>::Delete(c.undo);
+        ++done;
+    }
+    Kind<T>::Current(c.stage) = list.GetSize() > 0 ? 0 : -1;
+}
+
+// The selected shape point of o, as one before/after step.
+template <class T>
+void DeletePoint(SContext& c, T* o, int index)
+{
+    Kind<T>::Save(c.undo, o, Kind<T>::kBefore, index, 1, LvUndoNames::kDeletePoint);
+    delete o->m_arrPoints[o->m_nSelPoint];
+    o->m_arrPoints.RemoveAt(o->m_nSelPoint);
+    if (o->m_nSelPoint >= o->m_arrPoints.GetSize())
+        o->m_nSelPoint = o->m_arrPoints.GetSize() - 1;
+    if constexpr (std::is_same_v<T, CEmitter>)
+    {
+        if (o->m_arrPoints.GetSize() == 1)
+        {
+            // A line of one point is a point emitter standing where that point stood.
+            auto* last = static_cast<CEPoint*>(o->m_arrPoints[0]);
+            o->m_nShape = kShapePoint;
+            for (int k = 0; k < o->m_arrKeys.GetSize(); ++k)
+            {
+                PathKey(o->m_arrKeys, k)->m_fX += last->m_fX;
+                PathKey(o->m_arrKeys, k)->m_fY += last->m_fY;
+            }
+            o->m_nSelPoint = -1;
+            o->GotoFrame(c.app.m_nCurrentFrame, 1, 1.0f);
+        }
+    }
+    c.host.RebuildTree();
+    Kind<T>::Save(c.undo, o, Kind<T>::kAfter, index, 1, LvUndoNames::kDeletePoint);
+    if constexpr (std::is_same_v<T, CBlocker>)
+        o->UpdateImage();
+}
+
+// The path key of o at the current frame, as one before/after step. False when o has no key
+// there, a single key, or the frame is 0: nothing happens then.
+template <class T>
+bool DeletePathKey(SContext& c, T* o, int index)
+{
+    const int frame = c.app.m_nCurrentFrame;
+    CLvObArray& path = Kind<T>::Path(o);
+    if (o->GetKey(frame) == nullptr || path.GetSize() <= 1 || frame == 0)
+        return false;
+    Kind<T>::Save(c.undo, o, Kind<T>::kBefore, index, 1, LvUndoNames::kDeletePositionKey);
+    int removed = -1;
+    for (int k = 0; k < path.GetSize(); ++k)
+    {
+        if (PathKey(path, k)->m_nFrame == frame)
+        {
+            delete path[k];
+            path.RemoveAt(k);
+            removed = k;
+            break;
+        }
+    }
+    if (path.GetSize() == 1)
+        PathKey(path, 0)->m_nFrame = 0;
+    if (removed >= 0)
+    {
+        // The key picked on the stage may have been the one removed; the index and the
+        // stage's key pointer are taken again from what is left.
+        o->m_nSelKey = -1;
+        c.host.SetSelectedPathKey(o->GetKey(frame));
+        const int around = std::max(removed - 1, 0);
+        c.app.m_nCurrentFrame = PathKey(path, around)->m_nFrame;
+        o->UpdateLinearControls();
+        c.app.m_nCurrentFrame = frame;
+    }
+    Kind<T>::Evaluate(o, frame);
+    c.host.InvalidateGraph();
+    Kind<T>::Save(c.undo, o, Kind<T>::kAfter, index, 1, LvUndoNames::kDeletePositionKey);
+    return true;
+}
+
+// Moves o by (dx, dy): its whole path, or its position keyed at the current frame.
+template <class T>
+void MoveObject(SContext& c, T* o, int dx, int dy, bool wholePath)
+{
+    o->m_fX += static_cast<float>(dx);
+    o->m_fY += static_cast<float>(dy);
+    if (wholePath)
+    {
+        CLvObArray& path = Kind<T>::Path(o);
+        for (int k = 0; k < path.GetSize(); ++k)
+        {
+            PathKey(path, k)->m_fX += static_cast<float>(dx);
+            PathKey(path, k)->m_fY += static_cast<float>(dy);
+        }
+        return;
+    }
+    const int frame = c.app.m_nCurrentFrame;
+    o->AddKey(frame, o->m_fX, o->m_fY);
+    CKey* key = o->GetKey(frame);
+    c.host.SetSelectedPathKey(key);
+    if (key != nullptr)
+        o->UpdateLinearControls();
+}
+
+template <class T>
+void NudgeKind(SContext& c, int dx, int dy, bool wholePath)
+{
+    const int current = Kind<T>::Current(c.stage);
+    T* o = At<T>(c.layer, current);
+    if (CEPoint* point = SelectedPoint(o))
+    {
+        Kind<T>::Save(c.undo, o, Kind<T>::kBefore, current, 1, LvUndoNames::kNudgePoint);
+        // The point lives in the object's turned frame; the step is on the stage.
+        float rx = 0, ry = 0;
+        Lv_RotatePoint(static_cast<float>(dx), static_cast<float>(dy), -o->m_fAngle, rx, ry);
+        point->m_fX += rx;
+        point->m_fY += ry;
+        point->AddKey(c.app.m_nCurrentFrame, point->m_fX, point->m_fY);
+        if constexpr (std::is_same_v<T, CBlocker>)
+            o->UpdateImage();
+        Kind<T>::Save(c.undo, o, Kind<T>::kAfter, current, 1, LvUndoNames::kNudgePoint);
+        return;
+    }
+    CLvObArray& list = Kind<T>::List(c.layer);
+    bool first = true;
+    for (int i = 0; i < list.GetSize(); ++i)
+    {
+        auto* each = static_cast<T*>(list[i]);
+        if (!each->m_bSelected)
+            continue;
+        Kind<T>::Save(c.undo, each, Kind<T>::kBefore, i, first ? 1 : 0, Kind<T>::kNudge);
+        MoveObject(c, each, dx, dy, wholePath);
+        Kind<T>::Save(c.undo, each, Kind<T>::kAfter, i, first ? 1 : 0, Kind<T>::kNudge);
+        first = false;
+    }
+}
+
+template <class T>
+void StartMoveOf(SContext& c)
+{
+    const int current = Kind<T>::Current(c.stage);
+    T* o = At<T>(c.layer, current);
+    if (CEPoint* point = SelectedPoint(o))
+    {
+        Kind<T>::Save(c.undo, o, Kind<T>::kBefore, current, 1, LvUndoNames::kMovePoint);
+        c.host.StartPointMove(point->m_fX, point->m_fY);
+        return;
+    }
+    CLvObArray& list = Kind<T>::List(c.layer);
+    bool first = true;
+    for (int i = 0; i < list.GetSize(); ++i)
+    {
+        auto* each = static_cast<T*>(list[i]);
+        if (!each->m_bSelected)
+            continue;
+        Kind<T>::Save(c.undo, each, Kind<T>::kBefore, i, first ? 1 : 0, Kind<T>::kMove);
+        first = false;
+    }
+    c.host.StartObjectMove(o->m_fX, o->m_fY);
+}
+
+template <class T>
+void StepSelectionOf(SContext& c, int step)
+{
+    T* o = Selected<T>(c.layer, c.stage);
+    if constexpr (Kind<T>::kHasPoints)
+    {
+        if (SelectedPoint(o) != nullptr)
+        {
+            const int n = o->m_arrPoints.GetSize();
+            o->m_nSelPoint = (o->m_nSelPoint + step + n) % n;
+            c.host.SelectLayer(c.stage.m_nCurLayer, Kind<T>::kPointRow);
+            return;
+        }
+    }
+    const int n = Kind<T>::List(c.layer).GetSize();
+    if (n < 2)
+        return;
+    int& current = Kind<T>::Current(c.stage);
+    current = (current + step + n) % n;
+    Kind<T>::Remembered(c.layer) = current;
+    Kind<T>::Select(c.layer, current);
+    c.host.SelectLayer(c.stage.m_nCurLayer, -1);
+}
+
+// The frame of a graphed key: path keys and value keys have one.
+std::optional<int> KeyFrame(CLvObject* key)
+{
+    if (auto* k = dynamic_cast<CKey*>(key))
+        return k->m_nFrame;
+    if (auto* k = dynamic_cast<CDataKey*>(key))
+        return k->m_nFrame;
+    return std::nullopt;
+}
+} // namespace
+
+void Lv_NudgeStep(std::int32_t command, int& dx, int& dy)
+{
+    dx = dy = 0;
+    if (command == Code("left") || command == Code("nudL"))
+        dx = -1;
+    else if (command == Code("righ") || command == Code("nudR"))
+        dx = 1;
+    else if (command == Code("up  ") || command == Code("nudU"))
+        dy = -1;
+    else if (command == Code("down") || command == Code("nudD"))
+        dy = 1;
+}
+
+CEditOperations::CEditOperations(CLvGlobal& app, CStageModel& stage, CUndoBuffer& undo, IUndoHost& host)
+    : m_app(app), m_stage(stage), m_undo(undo), m_host(host)
+{
+}
+
+CLayer* CEditOperations::Layer() const
+{
+    return m_stage.GetCurrentLayer();
+}
+
+void CEditOperations::Finish()
+{
+    m_host.SetModified();
+    m_host.UpdateToolbarButtons();
+    m_host.RedrawStage();
+}
+
+void CEditOperations::EditEmitterDelete()
+{
+    if (m_host.IsStageDragging())
+        return;
+    SContext c{m_app, m_stage, m_undo, m_host, Layer()};
+    if (auto* e = Selected<CEmitter>(c.layer, m_stage))
+    {
+        if (SelectedPoint(e) != nullptr)
+            DeletePoint(c, e, m_stage.m_nCurEmitter);
+        else
+            DeleteSelectedObjects<CEmitter>(c);
+    }
+    else if (auto* d = Selected<CDeflector>(c.layer, m_stage))
+    {
+        if (d->m_arrPoints.GetSize() > Kind<CDeflector>::kMinPoints && SelectedPoint(d) != nullptr)
+            DeletePoint(c, d, m_stage.m_nCurDeflector);
+        else
+            DeleteSelectedObjects<CDeflector>(c);
+    }
+    else if (auto* b = Selected<CBlocker>(c.layer, m_stage))
+    {
+        if (b->m_arrPoints.GetSize() > Kind<CBlocker>::kMinPoints && SelectedPoint(b) != nullptr)
+            DeletePoint(c, b, m_stage.m_nCurBlocker);
+        else
+            DeleteSelectedObjects<CBlocker>(c);
+    }
+    else if (Selected<CForce>(c.layer, m_stage) != nullptr)
+    {
+        DeleteSelectedObjects<CForce>(c);
+    }
+    Finish();
+}
+
+void CEditOperations::EditEmitterDeleteKey()
+{
+    SContext c{m_app, m_stage, m_undo, m_host, Layer()};
+    const int frame = m_app.m_nCurrentFrame;
+    if (m_host.IsOffsetRowSelected() && c.layer != nullptr)
+    {
+        CLayer* l = c.layer;
+        CKey* key = l->GetKey(frame);
+        if (key == nullptr || key->m_nFrame != frame || l->m_arrOffsetKeys.GetSize() <= 1 || frame == 0)
+            return;
+        m_undo.SaveLayerForUndo(l, kUndoLayerBefore, m_stage.m_nCurLayer, LvUndoNames::kDeleteLayerOffsetKey);
+        for (int k = 0; k < l->m_arrOffsetKeys.GetSize(); ++k)
+        {
+            if (PathKey(l->m_arrOffsetKeys, k)->m_nFrame == frame)
+            {
+                delete l->m_arrOffsetKeys[k];
+                l->m_arrOffsetKeys.RemoveAt(k);
+                break;
+            }
+        }
+        if (l->m_arrOffsetKeys.GetSize() == 1)
+            PathKey(l->m_arrOffsetKeys, 0)->m_nFrame = 0;
+        l->GotoFrameOffset(frame);
+        m_host.InvalidateGraph();
+        m_undo.SaveLayerForUndo(l, kUndoLayerAfter, m_stage.m_nCurLayer, LvUndoNames::kDeleteLayerOffsetKey);
+    }
+    else if (auto* e = Selected<CEmitter>(c.layer, m_stage))
+    {
+        if (!DeletePathKey(c, e, m_stage.m_nCurEmitter))
+            return;
+    }
+    else if (auto* d = Selected<CDeflector>(c.layer, m_stage))
+    {
+        if (!DeletePathKey(c, d, m_stage.m_nCurDeflector))
+            return;
+    }
+    else if (auto* b = Selected<CBlocker>(c.layer, m_stage))
+    {
+        if (!DeletePathKey(c, b, m_stage.m_nCurBlocker))
+            return;
+    }
+    else if (auto* f = Selected<CForce>(c.layer, m_stage))
+    {
+        if (!DeletePathKey(c, f, m_stage.m_nCurForce))
+            return;
+    }
+    Finish();
+}
+
+void CEditOperations::Nudge(int dx, int dy)
+{
+    SContext c{m_app, m_stage, m_undo, m_host, Layer()};
+    const bool wholePath = IsPressed(kCommandKeyCode);
+    if (c.layer != nullptr && m_host.IsOffsetRowSelected())
+    {
+        m_undo.SaveLayerForUndo(c.layer, kUndoLayerBefore, m_stage.m_nCurLayer,
+                                LvUndoNames::kNudgeLayerOffset);
+        c.layer->AddKey2(m_app.m_nCurrentFrame, static_cast<float>(dx), static_cast<float>(dy));
+        m_undo.SaveLayerForUndo(c.layer, kUndoLayerAfter, m_stage.m_nCurLayer,
+                                LvUndoNames::kNudgeLayerOffset);
+    }
+    else if (Selected<CEmitter>(c.layer, m_stage) != nullptr)
+        NudgeKind<CEmitter>(c, dx, dy, wholePath);
+    else if (Selected<CDeflector>(c.layer, m_stage) != nullptr)
+        NudgeKind<CDeflector>(c, dx, dy, wholePath);
+    else if (Selected<CBlocker>(c.layer, m_stage) != nullptr)
+        NudgeKind<CBlocker>(c, dx, dy, wholePath);
+    else if (Selected<CForce>(c.layer, m_stage) != nullptr)
+        NudgeKind<CForce>(c, dx, dy, wholePath);
+    m_host.RedrawStage();
+    m_host.SetModified();
+}
+
+void CEditOperations::OnMove()
+{
+    if (!m_host.IsSelectToolOn())
+        return;
+    SContext c{m_app, m_stage, m_undo, m_host, Layer()};
+    if (Selected<CEmitter>(c.layer, m_stage) != nullptr)
+        StartMoveOf<CEmitter>(c);
+    else if (Selected<CDeflector>(c.layer, m_stage) != nullptr)
+        StartMoveOf<CDeflector>(c);
+    else if (Selected<CBlocker>(c.layer, m_stage) != nullptr)
+        StartMoveOf<CBlocker>(c);
+    else if (Selected<CForce>(c.layer, m_stage) != nullptr)
+        StartMoveOf<CForce>(c);
+    else
+        m_host.ForgetMoveKey();
+}
+
+void CEditOperations::StepSelection(int step)
+{
+    SContext c{m_app, m_stage, m_undo, m_host, Layer()};
+    if (Selected<CEmitter>(c.layer, m_stage) != nullptr)
+        StepSelectionOf<CEmitter>(c, step);
+    else if (Selected<CDeflector>(c.layer, m_stage) != nullptr)
+        StepSelectionOf<CDeflector>(c, step);
+    else if (Selected<CBlocker>(c.layer, m_stage) != nullptr)
+        StepSelectionOf<CBlocker>(c, step);
+    else if (Selected<CForce>(c.layer, m_stage) != nullptr)
+        StepSelectionOf<CForce>(c, step);
+    m_host.RedrawStage();
+}
+
+void CEditOperations::StepGraphKey(bool next)
+{
+    CLvObArray* keys = m_app.m_pGraphKeys;
+    if (keys == nullptr)
+        return;
+    const int count = keys->GetSize();
+    if (m_app.m_nGraphProperty >= kFirstOverLifeProperty && m_app.m_nGraphProperty <= kLastOverLifeProperty)
+    {
+        const int index = m_host.GetGraphKeyIndex();
+        if (next && index < count - 1)
+            m_host.SetGraphKeyIndex(index + 1);
+        else if (!next && index > 0)
+            m_host.SetGraphKeyIndex(std::min(index, count) - 1);
+    }
+    else
+    {
+        const int frame = m_app.m_nCurrentFrame;
+        int found = -1;
+        for (int i = 0; i < count; ++i)
+        {
+            const std::optional<int> f = KeyFrame((*keys)[i]);
+            if (!f)
+                continue;
+            if (next && *f > frame)
+            {
+                found = i;
+                break;
+            }
+            if (!next && *f < frame)
+                found = i;
+        }
+        if (found >= 0)
+        {
+            const int to = *KeyFrame((*keys)[found]);
+            m_app.m_nCurrentFrame = to;
+            m_host.ShowFrame(to);
+            m_host.SetGraphKeyIndex(found);
+        }
+    }
+    m_host.InvalidateGraph();
+}
+
+void CEditOperations::LockAspect(CEmitter* emitter, int toY, int particleType, int emitterType)
+{
+    CLayer* layer = Layer();
+    int index = -1;
+    for (int i = 0; layer != nullptr && i < layer->m_arrEmitters.GetSize(); ++i)
+        if (layer->m_arrEmitters[i] == emitter)
+            index = i;
+    if (emitter == nullptr || index < 0)
+        return;
+    CEmitterType* target = emitter->m_pEmitterType;
+    if (emitter->m_bSuperEmitter && emitterType != -1)
+    {
+        target = emitterType >= 0 && emitterType < emitter->m_arrEmitterTypes.GetSize()
+                     ? static_cast<CEmitterType*>(emitter->m_arrEmitterTypes[emitterType])
+                     : nullptr;
+    }
+    else
+        emitterType = -1;
+    if (target == nullptr)
+        return;
+    int* locked = &target->m_bSizeLocked;
+    if (particleType != -1)
+    {
+        if (particleType < 0 || particleType >= target->m_arrParticleTypes.GetSize())
+            return;
+        locked = &static_cast<CEmParticleType*>(target->m_arrParticleTypes[particleType])->m_bSizeLocked;
+    }
+    // Both copies carry the mark, so undoing the step rebuilds the rows that show the lock.
+    emitter->m_bTreeChanged = 1;
+    m_undo.SaveEmitterForUndo(emitter, kUndoEmitterBefore, index, 1, LvUndoNames::kLockAspect);
+    if (*locked == 0)
+        emitter->CopySizeData(toY, particleType, emitterType);
+    *locked = *locked == 0 ? 1 : 0;
+    m_undo.SaveEmitterForUndo(emitter, kUndoEmitterAfter, index, 1, LvUndoNames::kLockAspect);
+    emitter->m_bTreeChanged = 0;
+}

@@ -1,0 +1,194 @@
+// The edit operations and project scaling on the real main window with the demo project:
+// nudge, key deletion and delete undone and redone through the Edit menu's commands, and the
+// scale-project command taking the demo to 1920 pixels wide.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <QImage>
+#include <QTest>
+
+#include "CEmitter.h"
+#include "CGlowmoteApp.h"
+#include "CGlowmoteDoc.h"
+#include "CKey.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "CDialog.h"
+#include "CMainFrame.h"
+#include "CScaleProjectDlg.h"
+#include "CStageView.h"
+#include "CUndoBuffer.h"
+#include "LControls.h"
+#include "LvAppMenus.h"
+#include "UModalScript.h"
+#include "support_app.h"
+
+namespace
+{
+class EditScenario : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pApp = LvStartedApp();
+        ASSERT_NE(mainWindow, nullptr);
+        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
+        mainWindow->GetWidget()->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow->GetWidget()->window()));
+        // The first layer holding an emitter becomes current.
+        CStageModel& model = Model();
+        for (int l = 0; l < model.m_layers.GetSize(); ++l)
+        {
+            if (static_cast<CLayer*>(model.m_layers[l])->m_arrEmitters.GetSize() >= 2)
+            {
+                model.m_nCurLayer = l;
+                break;
+            }
+        }
+        ASSERT_NE(Layer(), nullptr);
+        ASSERT_GE(Layer()->m_arrEmitters.GetSize(), 2) << "the demo has a layer of emitters";
+    }
+    void TearDown() override { m_pApp.reset(); }
+
+    CStageModel& Model() { return mainWindow->GetStage()->GetModel(); }
+    CLayer* Layer() { return Model().GetCurrentLayer(); }
+    CEmitter* Emitter(int i) { return static_cast<CEmitter*>(Layer()->m_arrEmitters[i]); }
+    void Select(int i)
+    {
+        Layer()->SelectEmitter(i, 1);
+        Model().m_nCurEmitter = i;
+        Model().m_nCurDeflector = Model().m_nCurBlocker = Model().m_nCurForce = -1;
+    }
+    bool Obey(const char (&code)[5]) { return m_pApp->ObeyCommand(Lv_Cmd(code), nullptr); }
+    std::string UndoText() { return static_cast<const char*>(mainWindow->GetUndoBuffer().UndoText()); }
+    std::string RedoText() { return static_cast<const char*>(mainWindow->GetUndoBuffer().RedoText()); }
+    bool Enabled(const char (&code)[5])
+    {
+        SCommandStatus status;
+        m_pApp->FindCommandStatus(Lv_Cmd(code), status);
+        return status.bEnabled;
+    }
+    void Shoot(const char* fileName)
+    {
+        // The whole stage in view, so that pictures of different stage sizes compare.
+        CStageView* stage = mainWindow->GetStage();
+        stage->SetWheelZoom(0.9f * static_cast<float>(stage->GetFrameSize().width()) /
+                            static_cast<float>(Model().m_nStageWidth));
+        stage->RedrawWindow();
+        QTest::qWait(200);
+        SaveDialogPicture(mainWindow->GetWidget()->window()->grab().toImage(), fileName);
+    }
+
+    CAppTestState m_state;
+    std::unique_ptr<CGlowmoteApp> m_pApp;
+};
+
+CKey* Key(CEmitter* e, int i)
+{
+    return static_cast<CKey*>(e->m_arrKeys[i]);
+}
+} // namespace
+
+TEST_F(EditScenario, NudgeKeyDeletionAndDeleteAreUndoneAndRedoneFromTheEditMenu)
+{
+    EXPECT_FALSE(Enabled("undo")) << "nothing done yet";
+    const int emitters = Layer()->m_arrEmitters.GetSize();
+    Select(0);
+    m_app.m_nCurrentFrame = 0;
+    const float x0 = Emitter(0)->m_fX;
+
+    mainWindow->OnNudge(Lv_Cmd("nudR"));
+    mainWindow->OnNudge(Lv_Cmd("nudR"));
+    EXPECT_FLOAT_EQ(Emitter(0)->m_fX, x0 + 2);
+    EXPECT_EQ(UndoText(), "Undo Nudge Emitter");
+    EXPECT_TRUE(Enabled("undo"));
+    EXPECT_FALSE(Enabled("redo"));
+    EXPECT_TRUE(Obey("undo"));
+    EXPECT_FLOAT_EQ(Emitter(0)->m_fX, x0 + 1);
+    EXPECT_EQ(RedoText(), "Redo Nudge Emitter");
+    EXPECT_TRUE(Enabled("redo"));
+    EXPECT_TRUE(Obey("redo"));
+    EXPECT_FLOAT_EQ(Emitter(0)->m_fX, x0 + 2);
+
+    // A second key, then Command-D on it at its frame.
+    CEmitter* e = Emitter(0);
+    e->AddKey(12, e->m_fX + 40, e->m_fY);
+    const int keys = e->m_arrKeys.GetSize();
+    m_app.m_nCurrentFrame = 12;
+    mainWindow->EditEmitterDeleteKey();
+    EXPECT_EQ(Emitter(0)->m_arrKeys.GetSize(), keys - 1);
+    EXPECT_EQ(UndoText(), "Undo Delete Position Key");
+    EXPECT_TRUE(Obey("undo"));
+    ASSERT_EQ(Emitter(0)->m_arrKeys.GetSize(), keys);
+    EXPECT_EQ(Key(Emitter(0), keys - 1)->m_nFrame, 12);
+    EXPECT_TRUE(Obey("redo"));
+    EXPECT_EQ(Emitter(0)->m_arrKeys.GetSize(), keys - 1);
+
+    Select(1);
+    const std::string name(static_cast<const char*>(Emitter(1)->m_strName));
+    mainWindow->EditEmitterDelete();
+    EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), emitters - 1);
+    EXPECT_EQ(UndoText(), "Undo Delete Emitter");
+    Shoot("edit_after_delete.png");
+    EXPECT_TRUE(Obey("undo"));
+    ASSERT_EQ(Layer()->m_arrEmitters.GetSize(), emitters);
+    EXPECT_EQ(std::string(static_cast<const char*>(Emitter(1)->m_strName)), name);
+    EXPECT_EQ(Emitter(1)->m_pLayer, Layer());
+    EXPECT_TRUE(Obey("redo"));
+    EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), emitters - 1);
+    // Everything undone: the nudge is the oldest step.
+    while (mainWindow->GetUndoBuffer().CanUndo())
+        Obey("undo");
+    EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), emitters);
+    EXPECT_FLOAT_EQ(Emitter(0)->m_fX, x0);
+}
+
+TEST_F(EditScenario, ScaleProjectTakesTheDemoTo1920WideAndLeavesNoUndo)
+{
+    Select(0);
+    mainWindow->OnNudge(Lv_Cmd("nudD"));
+    ASSERT_TRUE(mainWindow->GetUndoBuffer().CanUndo());
+    EXPECT_TRUE(Enabled("scPR"));
+
+    const int width = Model().m_nStageWidth;
+    const int height = Model().m_nStageHeight;
+    const float keyX = Key(Emitter(0), 0)->m_fX;
+    const float keyY = Key(Emitter(0), 0)->m_fY;
+    Shoot("scale_before.png");
+
+    StModalScript script;
+    // Cancel changes nothing, not even the modified flag.
+    m_app.m_pDoc->SetModifiedFlag(0);
+    UModalScript::PushResult(kDialogCancel, CScaleProjectDlg::kResID);
+    EXPECT_TRUE(Obey("scPR"));
+    EXPECT_EQ(LvDialogsShown(CScaleProjectDlg::kResID), 1);
+    EXPECT_EQ(Model().m_nStageWidth, width);
+    EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
+    EXPECT_TRUE(mainWindow->GetUndoBuffer().CanUndo());
+
+    SModalAnswer answer;
+    answer.nResID = CScaleProjectDlg::kResID;
+    SModalStep type;
+    type.action = [](LDialogBox& dlg) {
+        dlg.FindRequiredPane<LEditText>(CScaleProjectDlg::kPaneWidth)->SetText("1920");
+        SaveDialogPicture(dlg.GetWidget()->grab().toImage(), "scale_project_dialog.png");
+    };
+    SModalStep ok;
+    ok.nClickPane = LvFourCC("okay");
+    answer.arrSteps = {type, ok};
+    UModalScript::PushAnswer(answer);
+    EXPECT_TRUE(Obey("scPR"));
+
+    const double s = 1920.0 / width;
+    EXPECT_EQ(Model().m_nStageWidth, 1920);
+    EXPECT_EQ(Model().m_nStageHeight, static_cast<int>(height * s + 0.5));
+    // Everything keeps its place on the stage.
+    EXPECT_NEAR(Key(Emitter(0), 0)->m_fX / 1920.0, keyX / width, 1e-4);
+    EXPECT_NEAR(Key(Emitter(0), 0)->m_fY / Model().m_nStageHeight, keyY / height, 1e-3);
+    EXPECT_FALSE(mainWindow->GetUndoBuffer().CanUndo());
+    EXPECT_EQ(m_app.m_pDoc->m_bModified, 1);
+    Shoot("scale_after.png");
+}
