@@ -6,6 +6,7 @@
 #include "CDeflector.h"
 #include "CEmitter.h"
 #include "CForce.h"
+#include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
 #include "CGraphView.h"
 #include "CLayer.h"
@@ -470,7 +471,11 @@ void CMainFrame::FindCommandStatus(CommandT command, SCommandStatus& status)
         Lv_CommandStatus(command, CurrentState(), name(m_app.m_nUndoPos), name(m_app.m_nUndoPos + 1));
     if (!answer)
     {
-        LWindow::FindCommandStatus(command, status);
+        // The application asks this window about its own codes: asking it back would never end.
+        if (CGlowmoteApp::IsAskedOfMainWindow(command))
+            status.bEnabled = false;
+        else
+            LWindow::FindCommandStatus(command, status);
         return;
     }
     status.bEnabled = answer->bEnabled;

@@ -96,7 +96,7 @@ std::optional<SCommandAnswer> Lv_CommandStatus(CommandT c, const SDispatchState&
         return Enabled(idle && s.bLayerHasObjects);
     if (c == Code("save"))
         return Enabled(idle && s.bModified);
-    if (IsOneOf(c, {"sava", "note", "pref", "proj", "selA", "chUP", "rewI", "emmi", "show", "rewi", "loop", "fram",
+    if (IsOneOf(c, {"sava", "note", "pref", "proj", "selA", "chUP", "rewI", "scPR", "emmi", "show", "rewi", "loop", "fram",
                     "fnum", "sfrm", "snum", "efrm", "enum"}) ||
         c == 27)
         return Enabled(idle);
