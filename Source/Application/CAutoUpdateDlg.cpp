@@ -462,8 +462,20 @@ int CAutoUpdateDlg::RunUpdater(const std::vector<std::string>& argv)
   if (fd.IsValid()) {
     QEventLoop loop;
     QSocketNotifier notifier(fd.Get(), QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    bool bEnded = false;
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+      bEnded = true;
+      loop.quit();
+    });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The program is quitting (swupdate asked it to with SIGTERM): swupdate waits for this
+    // process to end, so waiting for swupdate here would hold both until it kills us.
+    if (!bEnded) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == 0)
+        return kUpdaterStillRunning;
+      return WIFEXITED(status) ? WEXITSTATUS(status) * 256 : -1;
+    }
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -768,7 +780,7 @@ void CAutoUpdateDlg::DLSelectedApps()
       for (const std::string& p : packages)
         argv.push_back("-P" + p);
       const int status = RunUpdater(argv);
-      if (status != 0)
+      if (status != 0 && status != kUpdaterStillRunning)
         Message(Format("Error #%d installing application", static_cast<std::int16_t>(status & 0xffff)));
     }
   }

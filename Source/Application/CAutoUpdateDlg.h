@@ -75,6 +75,8 @@ public:
   // Runs swupdate with an argument vector and waits for it with commands blocked; the
   // status as a shell reports it (exit code x 256), or -1 when it could not be started.
   static int RunUpdater(const std::vector<std::string>& argv);
+  // RunUpdater's result when the program quits while swupdate still runs.
+  static constexpr int kUpdaterStillRunning = -2;
   // Called before swupdate starts: saves the library and the preferences. False stops the
   // installation.
   static void SetBeforeInstall(std::function<bool()> save);

@@ -45,9 +45,9 @@ constexpr std::array<const char*, 36> HANDED_ON = {
     "past", "sela", "selA", "addD", "addB", "addF", "movE", "nudL", "nudR", "nudU", "nudD", "plaY",
     "rewI", "looP", "svoT", "show", "scrL", "zooM", "alph", "altb", "ovra", "ovrb", "safe", "mblr"};
 
-constexpr std::array<const char*, 16> ASKED_OF_MAIN_WINDOW = {"nudL", "nudR", "nudU", "nudD", "scPR", "plaY",
-                                                              "addD", "addB", "addF", "looP", "svoT", "mblr",
-                                                              "movE", "chUP", "rewI", "selA"};
+constexpr std::array<const char*, 26> ASKED_OF_MAIN_WINDOW = {
+    "nudL", "nudR", "nudU", "nudD", "scPR", "plaY", "addD", "addB", "addF", "looP", "svoT", "mblr", "movE",
+    "chUP", "rewI", "selA", "undo", "redo", "cut ", "copy", "past", "sela", "new ", "open", "sava", "proj"};
 
 bool InCodes(CommandT command, const char* const* begin, const char* const* end)
 {

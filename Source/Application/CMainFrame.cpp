@@ -1,20 +1,26 @@
 #include "CMainFrame.h"
 
+#include "CAutoUpdateDlg.h"
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
 #include "CGraphView.h"
 #include "CLayerTable.h"
 #include "CLibraryTable.h"
 #include "CLvGlobal.h"
+#include "CMainFrame_Parts.h"
 #include "CMessageDlg.h"
 #include "CPaneDivider.h"
 #include "CPreviewView.h"
 #include "CStageView.h"
 #include "CTreeTable.h"
+#include "LvAppMenus.h"
 #include "LvAppRules.h"
+#include "LvMainToolbar.h"
 #include "PathForms.h"
 #include "UReanimator.h"
+#include "UTickClock.h"
 
+#include <algorithm>
 #include <filesystem>
 
 CMainFrame* mainWindow = nullptr;
@@ -25,6 +31,9 @@ constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 800;
 constexpr int kDividerSize = 6;
 constexpr int kMinPane = 60;
+// The columns sit below the toolbar strip.
+constexpr int kColumnsTop = kToolbarHeight;
+constexpr int kColumnsHeight = kWindowHeight - kToolbarHeight;
 
 SPaneSpec Divider(PaneIDT id, QRect frame, PaneIDT first, PaneIDT second)
 {
@@ -48,9 +57,11 @@ int LayoutShare(const CLvDWordArray& shares, int fallback)
 SPaneSpec Column(PaneIDT id, int x, int width, int topHeight, SPaneSpec top, SPaneSpec bottom,
                  PaneIDT divider)
 {
-    SPaneSpec column = LvMakePaneSpec(LvFourCC("view"), id, QRect(x, 0, width, kWindowHeight));
+    SPaneSpec column = LvMakePaneSpec(LvFourCC("view"), id, QRect(x, kColumnsTop, width, kColumnsHeight));
+    // Layouts measure the dividers from the window's top, toolbar included.
+    topHeight = std::clamp(topHeight - kColumnsTop, kMinPane, kColumnsHeight - kMinPane - kDividerSize);
     top.rFrame = QRect(0, 0, width, topHeight);
-    bottom.rFrame = QRect(0, topHeight + kDividerSize, width, kWindowHeight - topHeight - kDividerSize);
+    bottom.rFrame = QRect(0, topHeight + kDividerSize, width, kColumnsHeight - topHeight - kDividerSize);
     const PaneIDT topID = top.nPaneID;
     const PaneIDT bottomID = bottom.nPaneID;
     column.arrSubPanes.push_back(std::move(top));
@@ -115,12 +126,13 @@ SPaneSpec MainWindowLayout()
         for (SPaneSpec& pane : column->arrSubPanes)
             FillHolder(pane);
 
+    window.arrSubPanes.push_back(Lv_MainToolbarLayout(kWindowWidth));
     window.arrSubPanes.push_back(std::move(leftColumn));
-    window.arrSubPanes.push_back(Divider(kDividerLeft, QRect(left, 0, kDividerSize, kWindowHeight),
+    window.arrSubPanes.push_back(Divider(kDividerLeft, QRect(left, kColumnsTop, kDividerSize, kColumnsHeight),
                                          kPaneLeftColumn, kPaneMiddleColumn));
     window.arrSubPanes.push_back(std::move(middleColumn));
     window.arrSubPanes.push_back(Divider(kDividerRight,
-                                         QRect(left + kDividerSize + middle, 0, kDividerSize, kWindowHeight),
+                                         QRect(left + kDividerSize + middle, kColumnsTop, kDividerSize, kColumnsHeight),
                                          kPaneMiddleColumn, kPaneRightColumn));
     window.arrSubPanes.push_back(std::move(rightColumn));
     return window;
@@ -150,6 +162,7 @@ private:
 
 void CMainFrame::RegisterLayout()
 {
+    Lv_RegisterToolbarIcons();
     UReanimator::RegisterLayout(kMainWindowID, MainWindowLayout);
 }
 
@@ -180,9 +193,14 @@ void CMainFrame::FinishCreateSelf()
     FindRequiredPane<CLayerTable>(kPaneLayers);
     FindRequiredPane<CGraphView>(kPaneGraph);
     mainWindow = this;
+    m_nLastTick = UTickClock::TickCount();
     if (CLvGlobal::Exists())
         m_app.m_pMainFrame = this;
     ApplyWindowPlacement();
+    FindToolbar();
+    ConnectStage();
+    UpdateWindowTitle();
+    StartIdling();
 }
 
 CPreviewView* CMainFrame::GetPreview() const
@@ -206,27 +224,6 @@ CGraphView* CMainFrame::GetGraph() const
     return dynamic_cast<CGraphView*>(const_cast<CMainFrame*>(this)->FindPaneByID(kPaneGraph));
 }
 
-
-void CMainFrame::FindCommandStatus(CommandT command, SCommandStatus& status)
-{
-    if (command == static_cast<CommandT>(LvFourCC("new ")))
-    {
-        status.bEnabled = m_app.m_bPlaying == 0;
-        return;
-    }
-    if (command == static_cast<CommandT>(LvFourCC("scPR")))
-    {
-        status.bEnabled = m_app.m_bPlaying == 0;
-        return;
-    }
-    if (CGlowmoteApp::IsAskedOfMainWindow(command))
-    {
-        // The stage's and the dispatcher's own commands: not built yet, so not offered.
-        status.bEnabled = false;
-        return;
-    }
-    LWindow::FindCommandStatus(command, status);
-}
 
 void CMainFrame::AttemptClose()
 {
@@ -298,10 +295,14 @@ bool CMainFrame::LoadProject(const std::string& path)
 
 bool CMainFrame::DoFinderLoad(const std::string& path)
 {
-    return LoadProject(path);
+    m_strFinderPath = path;
+    m_bFinderLoad = 1;
+    m_bLastOpenRead = false;
+    ListenToMessage(Lv_Cmd("open"), nullptr);
+    return m_bLastOpenRead;
 }
 
-void CMainFrame::CheckForUpdates(bool)
+void CMainFrame::CheckForUpdates(bool bAutomatic)
 {
     if (CPreviewView* preview = GetPreview())
         preview->StopAnimating();
@@ -311,4 +312,5 @@ void CMainFrame::CheckForUpdates(bool)
         return;
     }
     ++m_nUpdateChecks;
+    RunAutoUpdateDialog(this, bAutomatic);
 }

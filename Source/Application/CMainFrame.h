@@ -5,8 +5,10 @@
 #pragma once
 
 #include "LListener.h"
+#include "LPeriodical.h"
 #include "LWindow.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,6 +25,11 @@ class CLibraryTable;
 class CPreviewView;
 class CStageView;
 class CTreeTable;
+struct SDispatchState;
+struct SFilePreview;
+class LControl;
+class LStaticText;
+class LToolbarButton;
 
 constexpr ResIDT kMainWindowID = 128;
 
@@ -46,7 +53,7 @@ constexpr PaneIDT kDividerLeftColumn = LvFourCC("lefh");
 constexpr PaneIDT kDividerMiddleColumn = LvFourCC("midh");
 constexpr PaneIDT kDividerRightColumn = LvFourCC("rith");
 
-class CMainFrame : public LWindow, public LListener
+class CMainFrame : public LWindow, public LListener, public LPeriodical
 {
 public:
     static constexpr ClassIDT class_ID = LvFourCC("lvmw");
@@ -84,6 +91,8 @@ public:
     void AddRecentFile(const std::string& path, bool bAdd);
     // 'open', 'save' and 'sava': each false when nothing was opened or saved.
     bool OpenProject();
+    // What the open dialog shows for a file: the project's stored picture and its dates.
+    static bool ProjectPreview(const std::string& path, SFilePreview& preview);
     bool SaveProject();
     bool SaveProjectAs();
     // Recent item command: asks about unsaved changes, then opens the entry the item shows.
@@ -149,11 +158,58 @@ public:
 
     unsigned char m_bLibraryModified = 0;
 
+    // Dispatcher, toolbar, frame controls and readouts.
+    bool HandleKeyPress(const SKeyEvent& key) override;
+    void SpendTime(const EventRecord& event) override;
+    // A mouse press at portPt anywhere in the window, before the pane under it handles it.
+    void Click(QPoint portPt);
+    void EditGotoFrame();
+    void TogglePlay();
+    void UpdateToolbarButtons();
+    void SetToolbarButtonImage(LToolbarButton* button, ResIDT id);
+    void RestoreSaveButton();
+    void ToggleBlur();
+    void UpdateZoomPane();
+    void UpdateRGBPane();
+    void SetFrameNumber(int frame);
+    void SetProjectStartFrame(int frame);
+    void SetProjectEndFrame(int frame);
+    // The toolbar button that broadcasts command, null when there is none.
+    LToolbarButton* GetToolbarButton(CommandT command) const;
+    unsigned char m_bEmitterDlgOpen = 0;
+    unsigned char m_bFinderLoad = 0;
+    std::string m_strFinderPath;
+    std::uint32_t m_nLastTick = 0;
+    static constexpr int kMaxFrame = 99999;
+
 protected:
     void FinishCreateSelf() override;
 
 private:
     CStageView* m_pStage = nullptr;
+
+    // Dispatcher, toolbar, frame controls and readouts.
+    struct SFollowUps;
+    SDispatchState CurrentState() const;
+    // Reads a chosen project; only a read one joins the recent files and names the folder.
+    bool OpenFile(const std::string& path);
+    bool m_bLastOpenRead = false;
+    void Dispatch(CommandT command, SFollowUps& next);
+    void OnFrameControl(CommandT command);
+    void OnToolMode(CommandT command);
+    void SelectAll();
+    void RunProjectSettings();
+    void Rewind();
+    void StageRedraw();
+    void GotoFrameFromKey(int frame);
+    void SetFieldPair(PaneIDT control, PaneIDT field, int value);
+    void ConnectStage();
+    void FindToolbar();
+    LControl* FrameControl(PaneIDT id) const;
+    LStaticText* Readout(PaneIDT id) const;
+    class CClickWatch;
+    std::unique_ptr<CClickWatch> m_pClickWatch;
+    LToolbarButton* m_pButtons[23] = {};
 };
 
 // The one main window; null before start-up made it and after it is gone.

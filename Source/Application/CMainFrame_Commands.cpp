@@ -9,6 +9,7 @@
 #include "LFileDialogs.h"
 #include "LvAppRules.h"
 #include "PathForms.h"
+#include "ProjectPreview.h"
 #include "LvAppMenus.h"
 #include "LvWindowRules.h"
 
@@ -18,59 +19,7 @@
 namespace
 {
 constexpr const char* kAppName = "Lumivora";
-
-bool InRange(CommandT command, const char (&first)[5], int count)
-{
-    return command >= Lv_Cmd(first) && command < Lv_Cmd(first) + static_cast<CommandT>(count);
-}
 } // namespace
-
-bool CMainFrame::ObeysCommand(CommandT command) const
-{
-    return command == Lv_Cmd("new ") || command == Lv_Cmd("open") || command == Lv_Cmd("save") ||
-           command == Lv_Cmd("sava") || InRange(command, "lly0", 10) || InRange(command, "sly0", 10) ||
-           command == Lv_Cmd("scPR") || (command == Lv_Cmd("undo") && m_app.m_nUndoPos >= 0) ||
-           (command == Lv_Cmd("redo") && m_app.m_nUndoPos < m_app.m_arrUndoAction.GetSize() - 1) ||
-           Lv_RecentEntryForCommand(m_app.m_arrRecentFiles, command).has_value() ||
-           command == Lv_Cmd("svoT") || command == Lv_Cmd("svoL") || command == Lv_Cmd("lyFT");
-}
-
-void CMainFrame::ListenToMessage(MessageT message, void*)
-{
-    const auto command = static_cast<CommandT>(message);
-    if (command == Lv_Cmd("new "))
-    {
-        if (AskToLeaveProject())
-            NewProject();
-    }
-    else if (command == Lv_Cmd("open"))
-    {
-        if (AskToLeaveProject())
-            OpenProject();
-    }
-    else if (command == Lv_Cmd("save"))
-        SaveProject();
-    else if (command == Lv_Cmd("sava"))
-        SaveProjectAs();
-    else if (InRange(command, "lly0", 10))
-        LoadLayout(static_cast<int>(command - Lv_Cmd("lly0")));
-    else if (InRange(command, "sly0", 10))
-        SaveLayout(static_cast<int>(command - Lv_Cmd("sly0")));
-    else if (InRange(command, "RF0A", kMaxRecentItems + 1))
-        OpenRecent(command);
-    else if (command == Lv_Cmd("scPR"))
-        ScaleProject();
-    else if (command == Lv_Cmd("undo"))
-        Undo();
-    else if (command == Lv_Cmd("redo"))
-        Redo();
-    else if (command == Lv_Cmd("svoT") && m_pStage != nullptr)
-        m_pStage->SaveOutput(true);
-    else if (command == Lv_Cmd("svoL") && m_pStage != nullptr)
-        m_pStage->SaveOutputWithRenderer();
-    else if (command == Lv_Cmd("lyFT") && m_pStage != nullptr)
-        m_pStage->ToggleBgImage(m_pStage->GetModel().m_nCurLayer);
-}
 
 bool CMainFrame::AskToLeaveProject()
 {
@@ -145,11 +94,29 @@ bool CMainFrame::OpenProject()
     LFileChooser chooser;
     chooser.SetTitle("Select A Lumivora Project File");
     chooser.SetObjectFilter(Lv_LpfFilter);
+    chooser.SetPreview(ProjectPreview);
     if (!std::string(m_app.m_strFolder1).empty())
         chooser.SetDefaultLocation(std::string(m_app.m_strFolder1));
     if (!chooser.AskChooseOneFile())
         return false;
-    const std::string path = chooser.GetFilePath();
+    return OpenFile(chooser.GetFilePath());
+}
+
+bool CMainFrame::ProjectPreview(const std::string& path, SFilePreview& preview)
+{
+    // The preview area of the open dialog.
+    constexpr SPreviewRect kArea{0, 0, 200, 200};
+    SProjectFilePreview read;
+    if (!ReadProjectFilePreview(path, kArea, read))
+        return false;
+    preview = LvMakeFilePreview(read.picture.arrRgba.data(), read.picture.nWidth, read.picture.nHeight,
+                                QSize(read.fit.nRight - read.fit.nLeft, read.fit.nBottom - read.fit.nTop),
+                                read.arrDates);
+    return true;
+}
+
+bool CMainFrame::OpenFile(const std::string& path)
+{
     if (!LoadProject(path))
         return false;
     m_app.m_strFolder1 = path.c_str();

@@ -3,8 +3,6 @@
 #include "LFileDialogs.h"
 #include "ProjectPreview.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -25,25 +23,12 @@ std::optional<std::string> Ask(LFileDialogBase& dialog, bool bSave)
 
 bool ProjectPreview(const std::string& strPath, SFilePreview& preview)
 {
-    SPreviewPicture picture;
-    if (!ReadProjectPreview(strPath, picture))
+    SProjectFilePreview read;
+    if (!ReadProjectFilePreview(strPath, kPreviewArea, read))
         return false;
-    const QImage image(picture.arrRgba.data(), picture.nWidth, picture.nHeight, picture.nWidth * 4,
-                       QImage::Format_RGBA8888);
-    const SPreviewRect fit = FitProjectPreview(picture.nWidth, picture.nHeight, kPreviewArea);
-    preview.image = image.scaled(std::max(1, fit.nRight - fit.nLeft), std::max(1, fit.nBottom - fit.nTop),
-                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    struct statx sx{};
-    std::time_t created = 0, modified = 0;
-    if (::statx(AT_FDCWD, strPath.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) == 0)
-    {
-        if (sx.stx_mask & STATX_BTIME)
-            created = std::time_t(sx.stx_btime.tv_sec);
-        modified = std::time_t(sx.stx_mtime.tv_sec);
-    }
-    preview.strText.clear();
-    for (const std::string& line : ProjectPreviewDates(created, modified))
-        preview.strText += (preview.strText.empty() ? "" : "\n") + line;
+    preview = LvMakeFilePreview(read.picture.arrRgba.data(), read.picture.nWidth, read.picture.nHeight,
+                                QSize(read.fit.nRight - read.fit.nLeft, read.fit.nBottom - read.fit.nTop),
+                                read.arrDates);
     return true;
 }
 

@@ -60,8 +60,12 @@ MessageT StDialogHandler::DoDialog()
     }
     QEventLoop loop;
     m_pLoop = &loop;
-    loop.exec();
+    // Once the program quits (a quit signal during the dialog), every further loop ends at
+    // once: the dialog is cancelled instead of spinning.
+    const int ended = loop.exec();
     m_pLoop = nullptr;
+    if (ended < 0 && m_arrMessages.empty())
+      Post(msg_Cancel);
   }
   const MessageT message = m_arrMessages.front();
   m_arrMessages.pop_front();

@@ -183,3 +183,15 @@ bool LFileDialogBase::Run(bool bSave, ResIDT scriptID, const std::string& defaul
   m_strPath = files.front().toStdString();
   return !m_strPath.empty();
 }
+
+SFilePreview LvMakeFilePreview(const std::uint8_t* rgba, int width, int height, QSize drawn,
+                               const std::vector<std::string>& lines)
+{
+  SFilePreview preview;
+  const QImage image(rgba, width, height, width * 4, QImage::Format_RGBA8888);
+  preview.image = image.scaled(std::max(1, drawn.width()), std::max(1, drawn.height()), Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation);
+  for (const std::string& line : lines)
+    preview.strText += (preview.strText.empty() ? "" : "\n") + line;
+  return preview;
+}

@@ -3,6 +3,7 @@
 // take a preview widget and a filter that looks at each item; under a UModalScript they
 // take their answers from the script instead of waiting for a person.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,6 +81,10 @@ class LFileDesignator : public LFileDialogBase
 public:
   bool AskDesignateFile(const std::string& defaultName = {}) { return Run(true, kFileDesignatorResID, defaultName); }
 };
+
+// A preview from RGBA pixels (top row first) drawn at the given size, with text lines below.
+SFilePreview LvMakeFilePreview(const std::uint8_t* rgba, int width, int height, QSize drawn,
+                               const std::vector<std::string>& lines);
 
 // The preview pane's content for a path; also what the dialog shows, so tests can read it.
 bool LvRunFilePreview(const LFilePreviewProc& preview, const std::string& path, SFilePreview& outPreview);

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 bool ReadProjectPreview(const std::string& strPath, SPreviewPicture& picture)
 {
     const LvThumbnailBlock block = Lv_ScanThumbnailFile(strPath);
@@ -65,4 +68,22 @@ std::vector<std::string> ProjectPreviewDates(std::time_t tCreated, std::time_t t
         lines.push_back(format("Created", tCreated));
     lines.push_back(format("Modified", tModified));
     return lines;
+}
+
+bool ReadProjectFilePreview(const std::string& strPath, const SPreviewRect& area, SProjectFilePreview& preview)
+{
+    if (!ReadProjectPreview(strPath, preview.picture))
+        return false;
+    preview.fit = FitProjectPreview(preview.picture.nWidth, preview.picture.nHeight, area);
+    struct statx sx{};
+    std::time_t created = 0, modified = 0;
+    if (::statx(AT_FDCWD, strPath.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) == 0)
+    {
+        // Not every file system records when a file was made.
+        if ((sx.stx_mask & STATX_BTIME) != 0)
+            created = static_cast<std::time_t>(sx.stx_btime.tv_sec);
+        modified = static_cast<std::time_t>(sx.stx_mtime.tv_sec);
+    }
+    preview.arrDates = ProjectPreviewDates(created, modified);
+    return true;
 }

@@ -30,3 +30,13 @@ SPreviewRect FitProjectPreview(int nWidth, int nHeight, const SPreviewRect& area
 // "Created: mm/dd/yyyy" (only when the creation date is known, non-zero) and
 // "Modified: mm/dd/yyyy", in local time.
 std::vector<std::string> ProjectPreviewDates(std::time_t tCreated, std::time_t tModified);
+
+// Everything an open dialog shows for a project file: the picture, where it goes in the area,
+// and the file's dates. False when the file shows no picture.
+struct SProjectFilePreview
+{
+    SPreviewPicture picture;
+    SPreviewRect fit;
+    std::vector<std::string> arrDates;
+};
+bool ReadProjectFilePreview(const std::string& strPath, const SPreviewRect& area, SProjectFilePreview& preview);

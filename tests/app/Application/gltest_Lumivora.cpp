@@ -13,6 +13,7 @@
 #include "LvPreferencesFile.h"
 #include "LvTestFolders.h"
 #include "support_app.h"
+#include "support_UpdateServer.h"
 #include "support_qt.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +68,12 @@ protected:
         m_env.insert("XDG_CONFIG_HOME", QString::fromStdString(m_config.Path()));
         m_env.insert("XDG_DATA_HOME", QString::fromStdString(m_data.Path()));
         m_env.insert("XDG_STATE_HOME", QString::fromStdString(m_state.Path()));
+        // The first start checks for updates: a local server answers that there are none.
+        ASSERT_TRUE(m_updates.Start());
+        m_updates.Route("/updatecheck/FE.dat", Reply(200, "none\n"));
+        m_updates.Route("/updatecheck/PE.dat", Reply(200, "http://127.0.0.1/paid\n"));
+        m_updates.Route("/updatecheck/APM.dat", Reply(200, "http://127.0.0.1/upgrades\n"));
+        m_env.insert("LV_UPDATE_BASE", m_updates.BaseUrl());
     }
 
     // Starts the program, waits for its window and asks it to quit; returns its exit status.
@@ -109,6 +116,7 @@ protected:
     StTempXdgHome m_data{"LV_PROGRAM_DATA", "lvprogram-data"};
     StTempXdgHome m_state{"LV_PROGRAM_STATE", "lvprogram-state"};
     QProcessEnvironment m_env;
+    CTestUpdateServer m_updates{false};
 };
 } // namespace
 

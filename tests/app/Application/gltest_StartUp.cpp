@@ -367,8 +367,8 @@ TEST_F(AppCommands, MenusOfferOnlyWhatIsBuilt)
     EXPECT_TRUE(MenuStatus("help").bEnabled);
     EXPECT_TRUE(MenuStatus("cont").bEnabled);
     EXPECT_TRUE(MenuStatus("pref").bEnabled);
-    // Handed to a main window that cannot do them yet, or waiting for their dialog.
-    for (const char* code : {"undo", "nudL", "plaY", "chUP", "RF0A"})
+    // Nothing to take back and nothing selected to nudge.
+    for (const char* code : {"undo", "nudL"})
         EXPECT_FALSE(
             LCommander::ProcessCommandStatus(static_cast<CommandT>(LvFourCCFromString(code))).bEnabled)
             << code;
@@ -389,7 +389,7 @@ TEST_F(AppCommands, MenusOfferOnlyWhatIsBuilt)
     ASSERT_NE(m_pApp->m_pMenuBar, nullptr);
     EXPECT_TRUE(MenuItemEnabled(*m_pApp->m_pMenuBar, "File", "New Project"));
     EXPECT_TRUE(MenuItemEnabled(*m_pApp->m_pMenuBar, "File", "Save"));
-    EXPECT_FALSE(MenuItemEnabled(*m_pApp->m_pMenuBar, "Stage", "Play"));
+    EXPECT_TRUE(MenuItemEnabled(*m_pApp->m_pMenuBar, "Stage", "Play"));
 }
 
 TEST_F(AppCommands, RecentMenuListsTheProjectsNewestFirst)

@@ -56,6 +56,8 @@ CAppTestState::CAppTestState()
 {
     PrepareProgramOnce();
     CLvGlobal::Create();
+    // No update server answers in a test: the automatic check would ask about it at start-up.
+    m_app.m_bAutoUpdate = 0;
 }
 
 CAppTestState::~CAppTestState()

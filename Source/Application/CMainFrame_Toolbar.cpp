@@ -1,0 +1,329 @@
+// The main window's toolbar, frame controls and readouts, its frame-rate idler, its clicks,
+// and what it hands the stage and the program updater.
+#include "CMainFrame.h"
+
+#include "CAutoUpdateDlg.h"
+#include "CGlowmoteApp.h"
+#include "CGlowmoteDoc.h"
+#include "CGraphView.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "CMainFrame_Parts.h"
+#include "CMouseTracker.h"
+#include "CPreviewView.h"
+#include "CStageMouse.h"
+#include "CStageView.h"
+#include "LControls.h"
+#include "LToolbarButton.h"
+#include "LvDispatchRules.h"
+#include "LvMainToolbar.h"
+#include "UEventLoop.h"
+#include "UTickClock.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+CommandT Code(const char* text)
+{
+    return static_cast<CommandT>(LvFourCCFromString(text));
+}
+
+constexpr PaneIDT kFramePanes[] = {kPaneFrameCtl, kPaneFrameNum, kPaneStartCtl,
+                                   kPaneStartNum, kPaneEndCtl,   kPaneEndNum};
+} // namespace
+
+CMainFrame::CClickWatch::CClickWatch(CMainFrame& frame) : m_frame(frame)
+{
+    qApp->installEventFilter(this);
+}
+
+CMainFrame::CClickWatch::~CClickWatch()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool CMainFrame::CClickWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    QWidget* content = m_frame.GetContentWidget();
+    if (content == nullptr || (widget != content && !content->isAncestorOf(widget)))
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint port = widget->mapTo(content, mouse->position().toPoint());
+    LvGuardEvent([&] { m_frame.Click(port); });
+    return false;
+}
+
+void CMainFrame::FindToolbar()
+{
+    for (int i = 0; i < kToolbarButtonCount; ++i)
+    {
+        m_pButtons[i] = FindRequiredPane<LToolbarButton>(LvFourCCFromString(kToolbarCodes[static_cast<size_t>(i)]));
+        m_pButtons[i]->AddListener(this);
+    }
+    for (const char* code : {"emmi", "bloc", "defl", "forc", "show", "loop"})
+        GetToolbarButton(Code(code))->SetToggle(true);
+    GetToolbarButton(Code("emmi"))->SetPushed(m_pStage->m_bSelectTool != 0);
+    GetToolbarButton(Code("show"))->SetPushed(true);
+    GetToolbarButton(Code("loop"))->SetPushed(m_app.m_bLoop != 0);
+    struct SPair
+    {
+        PaneIDT control, field;
+        int frame;
+    };
+    const SPair pairs[] = {{kPaneFrameCtl, kPaneFrameNum, m_app.m_nCurrentFrame},
+                           {kPaneStartCtl, kPaneStartNum, m_app.m_nPlayStart},
+                           {kPaneEndCtl, kPaneEndNum, m_app.m_nPlayEnd}};
+    for (const SPair& p : pairs)
+    {
+        auto* control = FindRequiredPane<LControl>(p.control);
+        auto* field = FindRequiredPane<LEditText>(p.field);
+        field->SetMinValue(1);
+        SetFieldPair(p.control, p.field, p.frame);
+        control->AddListener(this);
+        field->AddListener(this);
+    }
+    // The tracker lives for the rest of the run.
+    static CMouseTracker* tracker = nullptr;
+    if (tracker == nullptr)
+    {
+        tracker = new CMouseTracker;
+        tracker->StartIdling();
+    }
+    FindRequiredPane<LStaticText>(kPaneCounts)->SetDescriptor("0 : 0");
+    FindRequiredPane<LStaticText>(kPanePosition)->SetDescriptor(" 0,0");
+    FindRequiredPane<LStaticText>(kPaneZoom)->SetDescriptor("100%");
+    FindRequiredPane<LStaticText>(kPaneChannel)->SetDescriptor("RGB");
+    FindRequiredPane<LStaticText>(kPaneFrameRate);
+    m_pClickWatch = std::make_unique<CClickWatch>(*this);
+    UpdateToolbarButtons();
+}
+
+void CMainFrame::ConnectStage()
+{
+    m_pStage->m_pMainFrame = this;
+    m_pStage->m_fnShowFrame = [this](int frame) { SetFrameNumber(frame); };
+    m_pStage->m_fnFrameLine = [this](int) {
+        if (CGraphView* graph = GetGraph())
+            graph->Invalidate();
+    };
+    m_pStage->m_fnAfterAdvance = [this] {
+        // Playback ended by itself: the play button shows play again.
+        if (m_app.m_bPlaying == 0)
+        {
+            SetToolbarButtonImage(GetToolbarButton(Code("play")), kPlayIconID);
+            UpdateToolbarButtons();
+        }
+    };
+    m_pStage->m_fnGetTitle = [this] { return GetTitle(); };
+    m_pStage->m_fnSetTitle = [this](const std::string& title) { SetTitle(title); };
+    // Before swupdate replaces the program, what the user has is on disk.
+    CAutoUpdateDlg::SetBeforeInstall([] {
+        if (mainWindow != nullptr && mainWindow->m_bLibraryModified != 0)
+        {
+            m_app.SaveLibrary(nullptr);
+            mainWindow->m_bLibraryModified = 0;
+        }
+        if (auto* app = dynamic_cast<CGlowmoteApp*>(m_app.m_pApplication))
+        {
+            if (mainWindow != nullptr)
+                mainWindow->SaveWindowPositions();
+            return app->SavePreferences();
+        }
+        return true;
+    });
+}
+
+LToolbarButton* CMainFrame::GetToolbarButton(CommandT command) const
+{
+    for (int i = 0; i < kToolbarButtonCount; ++i)
+        if (command == Code(kToolbarCodes[static_cast<size_t>(i)]))
+            return m_pButtons[i];
+    return nullptr;
+}
+
+LControl* CMainFrame::FrameControl(PaneIDT id) const
+{
+    return dynamic_cast<LControl*>(const_cast<CMainFrame*>(this)->FindPaneByID(id));
+}
+
+LStaticText* CMainFrame::Readout(PaneIDT id) const
+{
+    return dynamic_cast<LStaticText*>(const_cast<CMainFrame*>(this)->FindPaneByID(id));
+}
+
+SDispatchState CMainFrame::CurrentState() const
+{
+    SDispatchState s;
+    s.bPlaying = m_app.m_bPlaying != 0;
+    s.bModified = m_app.m_pDoc != nullptr && m_app.m_pDoc->m_bModified != 0;
+    s.bRecentFiles = m_app.m_arrRecentFiles.GetSize() > 0;
+    s.bLoop = m_app.m_bLoop != 0;
+    s.bAddDeflector = m_app.m_bAddDeflector != 0;
+    s.bAddBlocker = m_app.m_bAddBlocker != 0;
+    s.bAddForce = m_app.m_bAddForce != 0;
+    s.nUndoPos = m_app.m_nUndoPos;
+    s.nUndoRecords = m_app.m_arrUndoAction.GetSize();
+    if (m_pStage == nullptr)
+        return s;
+    const CStageModel& model = m_pStage->GetModel();
+    s.bRecording = m_pStage->m_bRecording != 0;
+    s.bOutputting = m_pStage->m_bOutputting != 0;
+    s.bCurrentNonForce = model.m_nCurEmitter != -1 || model.m_nCurDeflector != -1 || model.m_nCurBlocker != -1;
+    s.bSelected = s.bCurrentNonForce || model.m_nCurForce != -1;
+    s.bOffsetRow = m_pStage->m_bOffsetRowSelected != 0;
+    s.bMoveMode = m_pStage->GetMouse().m_bMoveMode != 0;
+    s.bLinePointMove = m_pStage->GetMouse().m_bMovePoint != 0;
+    s.bOutputBuilt = true;
+    s.bSelectTool = m_pStage->m_bSelectTool != 0;
+    s.bBlur = model.m_bBlur != 0;
+    if (const CLayer* layer = model.GetCurrentLayer())
+        s.bLayerHasObjects = layer->m_arrEmitters.GetSize() + layer->m_arrDeflectors.GetSize() +
+                                 layer->m_arrBlockers.GetSize() + layer->m_arrForces.GetSize() >
+                             0;
+    return s;
+}
+
+void CMainFrame::UpdateToolbarButtons()
+{
+    const SDispatchState state = CurrentState();
+    auto enable = [&](LPane* pane, CommandT code) {
+        if (pane == nullptr)
+            return;
+        const auto answer = Lv_CommandStatus(code, state);
+        if (answer && answer->bEnabled)
+            pane->Enable();
+        else
+            pane->Disable();
+    };
+    for (int i = 0; i < kToolbarButtonCount; ++i)
+        enable(m_pButtons[i], Code(kToolbarCodes[static_cast<size_t>(i)]));
+    for (PaneIDT id : kFramePanes)
+        enable(FrameControl(id), static_cast<CommandT>(id));
+    for (LToolbarButton* b : m_pButtons)
+        if (b != nullptr)
+            b->Refresh();
+}
+
+void CMainFrame::SetToolbarButtonImage(LToolbarButton* button, ResIDT id)
+{
+    if (button == nullptr)
+        return;
+    button->SetNormalIconID(id, true);
+    button->SetPushedIconID(id, true);
+    button->SetMouseOverIconID(id, true);
+}
+
+void CMainFrame::RestoreSaveButton()
+{
+    SetToolbarButtonImage(GetToolbarButton(Code("outp")), kOutputIconID);
+}
+
+void CMainFrame::ToggleBlur()
+{
+    if (m_pStage == nullptr)
+        return;
+    CStageModel& model = m_pStage->GetModel();
+    model.m_bBlur = model.m_bBlur != 0 ? 0 : 1;
+    model.m_bBlurPreview = model.m_bBlur;
+    m_app.m_fBlurStep = 1.0f / static_cast<float>(std::max(1, model.m_nBlurFrames));
+    if (m_app.m_bPlaying == 0)
+        StageRedraw();
+    m_app.m_pDoc->SetModifiedFlag(1);
+}
+
+void CMainFrame::UpdateZoomPane()
+{
+    if (m_pStage == nullptr)
+        return;
+    char text[32];
+    std::snprintf(text, sizeof text, " %d%%", static_cast<int>(100.0f * m_pStage->m_fStageZoom + 0.5f));
+    if (LStaticText* zoom = Readout(kPaneZoom))
+        zoom->SetDescriptor(text);
+}
+
+void CMainFrame::UpdateRGBPane()
+{
+    if (LStaticText* channel = Readout(kPaneChannel))
+        channel->SetDescriptor(m_pStage != nullptr && m_pStage->m_bAlphaView != 0 ? " Alpha" : "  RGB");
+}
+
+void CMainFrame::SetFieldPair(PaneIDT control, PaneIDT field, int frame)
+{
+    StStopListening quiet(this);
+    if (LControl* c = FrameControl(control))
+        c->SetValue(frame + 1);
+    if (LControl* f = FrameControl(field))
+        f->SetValue(frame + 1);
+}
+
+void CMainFrame::SetFrameNumber(int frame)
+{
+    if (LControl* field = FrameControl(kPaneFrameNum))
+        field->SetValue(frame + 1);
+}
+
+void CMainFrame::SetProjectStartFrame(int frame)
+{
+    if (LControl* field = FrameControl(kPaneStartNum))
+        field->SetValue(frame + 1);
+}
+
+void CMainFrame::SetProjectEndFrame(int frame)
+{
+    if (LControl* field = FrameControl(kPaneEndNum))
+        field->SetValue(frame + 1);
+}
+
+void CMainFrame::SpendTime(const EventRecord&)
+{
+    const std::uint32_t now = UTickClock::TickCount();
+    const std::uint32_t elapsed = now - m_nLastTick;
+    if (elapsed < 60)
+        return;
+    std::optional<int> frames;
+    if (m_app.m_bPlaying != 0)
+    {
+        if (CStageView* stage = GetStage())
+        {
+            frames = stage->m_nFramesDrawn;
+            stage->m_nFramesDrawn = 0;
+        }
+    }
+    else if (CPreviewView* preview = GetPreview())
+    {
+        frames = preview->m_nFrameCount;
+        preview->m_nFrameCount = 0;
+    }
+    if (const auto text = Lv_FrameRateText(elapsed, frames, m_app.m_nFps))
+        if (LStaticText* rate = Readout(kPaneFrameRate))
+            rate->SetDescriptor(*text);
+    m_nLastTick = now;
+}
+
+void CMainFrame::Click(QPoint portPt)
+{
+    LPane* hit = nullptr;
+    for (LPane* pane : GetSubPanes())
+        if (pane->IsVisible() && pane->CalcPortFrameRect().contains(portPt))
+            hit = pane;
+    if (hit == nullptr)
+        return;
+    const bool right = hit->GetPaneID() == kPaneRightColumn;
+    m_app.m_bRightColumnActive = right ? 1 : 0;
+    CPreviewView* preview = GetPreview();
+    if (preview == nullptr)
+        return;
+    if (right && m_app.m_bPlaying == 0)
+        preview->StartAnimating();
+    else if (!right)
+        preview->StopAnimating();
+}

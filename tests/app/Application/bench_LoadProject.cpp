@@ -1,0 +1,97 @@
+// A project of about 50 MB opened through the main window's dispatcher (the 'open' command
+// with a file handed over, as from the command line), next to the document's own load of the
+// same file, in one run. Needs a display: run under xvfb-run.
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+#include <filesystem>
+
+#include <QApplication>
+
+#include "CGlowmoteApp.h"
+#include "CGlowmoteDoc.h"
+#include "CLumivoraHostServices.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CStageModel.h"
+#include "CStageView.h"
+#include "LvRegisterCoreClasses.h"
+#include "LvTestFolders.h"
+#include "UTickClock.h"
+#include "UToolkit.h"
+#include "support_project.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct SBenchSetup
+{
+    SBenchSetup()
+    {
+        UToolkit::PrepareApplication();
+        qt = new QApplication(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        Lv_SetHostServices(&host);
+        CGlowmoteApp::InstallGlobalHooks();
+        Lv_RegisterCoreClasses();
+        CLvGlobal::Create();
+        double ticks = 0;
+        UTickClock::SetSource([ticks]() mutable { return ticks += CGlowmoteApp::kSplashTicks; });
+        app = std::make_unique<CGlowmoteApp>();
+        app->SetEndRun([] {});
+        app->Initialize();
+        m_app.m_bAutoUpdate = 0;
+        app->StartUp();
+        UTickClock::SetSource({});
+        path = data.Path() + "/Big.lp3";
+        CStageModel& model = mainWindow->GetStage()->GetModel();
+        BuildTestProject(model, {.nLayers = 20, .nEmittersPerLayer = 25, .nKeysPerProperty = 150, .nShapes = 4});
+        m_app.m_pDoc->Save(path);
+    }
+
+    int argc = 1;
+    char name[24] = "bench_LoadProject";
+    char* argv[2] = {name, nullptr};
+    QApplication* qt = nullptr;
+    StTempXdgHome config{"XDG_CONFIG_HOME", "lvbench-config"};
+    StTempXdgHome data{"XDG_DATA_HOME", "lvbench-data"};
+    CLumivoraHostServices host;
+    std::unique_ptr<CGlowmoteApp> app;
+    std::string path;
+};
+
+SBenchSetup& Setup()
+{
+    static SBenchSetup setup;
+    return setup;
+}
+
+void BM_DocumentLoadAlone(benchmark::State& state)
+{
+    const std::string& path = Setup().path;
+    CStageModel model;
+    CGlowmoteDoc doc;
+    doc.SetModel(&model);
+    for (auto _ : state)
+        if (!doc.Load(path))
+            state.SkipWithError("load failed");
+    state.counters["MB"] = double(fs::file_size(path)) / 1e6;
+}
+
+void BM_LoadProjectThroughDispatcher(benchmark::State& state)
+{
+    const std::string& path = Setup().path;
+    for (auto _ : state)
+    {
+        if (!mainWindow->DoFinderLoad(path))
+            state.SkipWithError("load failed");
+        QCoreApplication::processEvents();
+    }
+    state.counters["MB"] = double(fs::file_size(path)) / 1e6;
+}
+} // namespace
+
+BENCHMARK(BM_DocumentLoadAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadProjectThroughDispatcher)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
