@@ -110,10 +110,12 @@ void CMainFrame::FindToolbar()
 void CMainFrame::ConnectStage()
 {
     m_pStage->m_pMainFrame = this;
-    m_pStage->m_fnShowFrame = [this](int frame) { SetFrameNumber(frame); };
+    // Only shown: the field's own message would send the stage to the frame again (after an
+    // Escape, back into the re-simulation just stopped).
+    m_pStage->m_fnShowFrame = [this](int frame) { SetFieldPair(kPaneFrameCtl, kPaneFrameNum, frame); };
     m_pStage->m_fnFrameLine = [this](int) {
         if (CGraphView* graph = GetGraph())
-            graph->Invalidate();
+            graph->UpdateFrameLine();
     };
     m_pStage->m_fnAfterAdvance = [this] {
         // Playback ended by itself: the play button shows play again.
