@@ -170,6 +170,8 @@ CMainFrame::CMainFrame(const SPaneSpec& spec, LCommander* super) : LWindow(spec,
 
 CMainFrame::~CMainFrame()
 {
+    if (CTreeTable* tree = GetHierarchy())
+        tree->Tree().SetGraph(nullptr);
     if (CPreviewView* preview = GetPreview())
         preview->StopAnimating();
     if (CLvGlobal::Exists())

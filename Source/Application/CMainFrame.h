@@ -15,6 +15,7 @@
 class CBlocker;
 class CDeflector;
 class CEmitter;
+class IHierarchyGraph;
 class CForce;
 class CLayer;
 class CLvString;
@@ -187,6 +188,9 @@ protected:
 
 private:
     CStageView* m_pStage = nullptr;
+    // The hierarchy's selection shown in the graph editor.
+    std::shared_ptr<IHierarchyGraph> m_pGraphLink;
+    void ConnectGraph();
 
     // Dispatcher, toolbar, frame controls and readouts.
     struct SFollowUps;

@@ -13,6 +13,7 @@
 #include "CPreviewView.h"
 #include "CStageMouse.h"
 #include "CStageView.h"
+#include "CTreeTable.h"
 #include "LControls.h"
 #include "LToolbarButton.h"
 #include "LvDispatchRules.h"
@@ -107,8 +108,38 @@ void CMainFrame::FindToolbar()
     UpdateToolbarButtons();
 }
 
+namespace
+{
+// What a hierarchy selection asks of the graph editor: its zoom, scroll and a redraw.
+class CHierarchyGraphLink final : public IHierarchyGraph
+{
+public:
+    explicit CHierarchyGraphLink(CGraphView& graph) : m_graph(graph) {}
+    void Refresh() override { m_graph.Invalidate(); }
+    void ZoomToNormalLevel() override { m_graph.ZoomToNormalLevel(); }
+    void ZoomToSliderLevel() override { m_graph.ZoomToSliderLevel(); }
+    void SetValueScroll(int position) override { m_graph.GetLayout().m_nFirstValue = position; }
+    void UpdateVScroll(int refit) override { m_graph.UpdateVScroll(refit); }
+    void UpdateHScroll() override { m_graph.UpdateHScroll(); }
+
+private:
+    CGraphView& m_graph;
+};
+} // namespace
+
+void CMainFrame::ConnectGraph()
+{
+    CGraphView* graph = GetGraph();
+    CTreeTable* tree = GetHierarchy();
+    if (graph == nullptr || tree == nullptr)
+        return;
+    m_pGraphLink = std::make_shared<CHierarchyGraphLink>(*graph);
+    tree->Tree().SetGraph(m_pGraphLink.get());
+}
+
 void CMainFrame::ConnectStage()
 {
+    ConnectGraph();
     m_pStage->m_pMainFrame = this;
     // Only shown: the field's own message would send the stage to the frame again (after an
     // Escape, back into the re-simulation just stopped).

@@ -21,6 +21,7 @@
 #include "CMainFrame.h"
 #include "CStageView.h"
 #include "CSuperEmitterListDlg.h"
+#include "CGraphView.h"
 #include "CTreeTable.h"
 #include "CUndoBuffer.h"
 #include "UModalScript.h"
@@ -220,4 +221,53 @@ TEST_F(HierarchyPanel, TheSuperEmitterChooserListsLayersWithTheirSuperEmitters)
     ASSERT_TRUE(CSuperEmitterListDlg::Choose(m_pTree, &stage, emitter, layer));
     EXPECT_EQ(layer, 0);
     EXPECT_TRUE(static_cast<CEmitter*>(layer0->m_arrEmitters[emitter])->m_bSuperEmitter);
+}
+
+TEST_F(HierarchyPanel, APropertyRowShowsItsGraphWithItsZoom)
+{
+    CGraphView* graph = mainWindow->GetGraph();
+    ASSERT_NE(graph, nullptr);
+    // A particle type's property graphs at the slider zoom, an emitter's at the normal one.
+    int particleRow = 0;
+    for (int row = 1; row <= m_pTree->Rows().CountAllRows() && particleRow == 0; ++row)
+    {
+        STableItem it;
+        m_pTree->Tree().GetItem(row, it);
+        if (it.kind >= 100 && it.kind <= 121)
+            particleRow = row;
+    }
+    if (particleRow == 0)
+    {
+        // Particle rows sit under closed parents: open every row once.
+        for (int row = 1; row <= m_pTree->Rows().CountAllRows(); ++row)
+            m_pTree->Rows().Expand(row);
+        for (int row = 1; row <= m_pTree->Rows().CountAllRows() && particleRow == 0; ++row)
+        {
+            STableItem it;
+            m_pTree->Tree().GetItem(row, it);
+            if (it.kind >= 100 && it.kind <= 121)
+                particleRow = row;
+        }
+    }
+    ASSERT_NE(particleRow, 0) << "the demo's emitters have particle types";
+    STableItem item;
+    m_pTree->Tree().GetItem(particleRow, item);
+    m_pTree->SelectRow(particleRow);
+    EXPECT_EQ(m_app.m_nGraphProperty, item.kind);
+    EXPECT_TRUE(graph->GetLayout().m_bSliderZoom);
+
+    // An emitter property row (codes 0..18) goes back to the normal zoom.
+    int emitterRow = 0;
+    for (int row = 1; row <= m_pTree->Rows().CountAllRows() && emitterRow == 0; ++row)
+    {
+        STableItem it;
+        m_pTree->Tree().GetItem(row, it);
+        if (it.kind >= 0 && it.kind <= 18)
+            emitterRow = row;
+    }
+    ASSERT_NE(emitterRow, 0);
+    m_pTree->Tree().GetItem(emitterRow, item);
+    m_pTree->SelectRow(emitterRow);
+    EXPECT_EQ(m_app.m_nGraphProperty, item.kind);
+    EXPECT_FALSE(graph->GetLayout().m_bSliderZoom);
 }
