@@ -305,9 +305,11 @@ void CTreeTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
     if (wideOpen == m_nEditRow)
         return;
     painter.setFont(RowFont());
-    const bool selected = wideOpen == GetSelectedRow();
-    painter.setPen(selected ? GetWidget()->palette().color(QPalette::HighlightedText)
-                            : GetWidget()->palette().color(QPalette::Text));
+    // The selection is filled only while the table has the focus; otherwise it is an outline,
+    // and the name keeps the ordinary text colour so it stays readable.
+    const bool filled = wideOpen == GetSelectedRow() && (GetWidget()->hasFocus() || IsActive());
+    painter.setPen(filled ? GetWidget()->palette().color(QPalette::HighlightedText)
+                          : GetWidget()->palette().color(QPalette::Text));
     const QFontMetrics fm(painter.font());
     const int baseline = cell.bottom() + 1 - (cell.height() - fm.ascent() + fm.descent()) / 2;
     painter.drawText(icon.right() + 1 + 4, baseline, QString::fromStdString(item.GetName()));
