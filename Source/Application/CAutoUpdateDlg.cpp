@@ -7,6 +7,7 @@
 #include "Folders.h"
 #include "LProgressBar.h"
 #include "UInternetConfig2.h"
+#include "ULayoutSpecs.h"
 #include "UReanimator.h"
 #include "URegistrar.h"
 #include "UniqueFd.h"
@@ -67,12 +68,7 @@ std::function<bool()>& BeforeInstall()
 
 SPaneSpec Pane(ClassIDT classID, PaneIDT id, QRect frame, std::string text = {})
 {
-  SPaneSpec s;
-  s.nClassID = classID;
-  s.nPaneID = id;
-  s.rFrame = frame;
-  s.strText = std::move(text);
-  return s;
+  return ULayoutSpecs::Pane(classID, id, frame, std::move(text));
 }
 
 SPaneSpec Button(PaneIDT id, QRect frame, const char* title, MessageT message = 0, std::uint32_t flags = 0)
