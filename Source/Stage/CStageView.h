@@ -289,6 +289,16 @@ private:
 
 public:
     // ---- end of render output and layer footage ----
+    // ---- Property dialogs ----
+    // The selected object's properties dialog with its undo step; the emitter's dialog is run
+    // here (CStageView_Properties.cpp), the others by the calls below.
+    void DoPropertiesDialog();
+    // The deflector's, blocker's and force's dialogs on the selected object, between
+    // DoPropertiesDialog's opening and closing steps (CStageView_ObjectDialogs.cpp).
+    void DoDeflectorDialog();
+    void DoBlockerDialog();
+    void DoForceDialog();
+    // ---- end of property dialogs ----
 
 protected:
     void FinishCreateSelf() override;

@@ -1,0 +1,6 @@
+#include "CTransparencyDlg.h"
+
+bool Lv_DoLayerTransparency(CLayer&, LCommander*)
+{
+    return false;
+}

@@ -1,0 +1,5 @@
+#include "CStageView.h"
+
+void CStageView::DoDeflectorDialog() {}
+void CStageView::DoBlockerDialog() {}
+void CStageView::DoForceDialog() {}

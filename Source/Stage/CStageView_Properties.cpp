@@ -1,0 +1,3 @@
+#include "CStageView.h"
+
+void CStageView::DoPropertiesDialog() {}

@@ -1,0 +1,3 @@
+#include "CLineAdjDlg.h"
+
+void CLineAdjDlg::RegisterLayout() {}
