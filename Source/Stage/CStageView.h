@@ -28,6 +28,7 @@
 
 class CKey;
 class CLayer;
+class CLvString;
 class CMainFrame;
 class CStageMouse;
 class CStageMouseHost;
@@ -299,6 +300,18 @@ public:
     void DoBlockerDialog();
     void DoForceDialog();
     // ---- end of property dialogs ----
+    // ---- Stage clipboard and library exchange (CStageView_Clipboard.cpp, _Library.cpp) ----
+    // The stage's own clipboard of scene objects, not the system's.
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    // A contextual menu's paste: the pasted objects go to the point clicked (pane pixels).
+    void PasteAtClick(QPoint portPt);
+    void MakeNameUnique(CLvString& name);
+    void AddToLibrary();
+    void ReplaceEmitter();
+    void DoRename();
+    // ---- end of stage clipboard and library exchange ----
 
 protected:
     void FinishCreateSelf() override;

@@ -1,0 +1,5 @@
+#include "CStageView.h"
+
+void CStageView::AddToLibrary() {}
+void CStageView::ReplaceEmitter() {}
+void CStageView::DoRename() {}
