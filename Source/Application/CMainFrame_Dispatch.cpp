@@ -11,6 +11,7 @@
 #include "CGraphView.h"
 #include "CLayer.h"
 #include "CLayerTable.h"
+#include "CLayoutNamesDlg.h"
 #include "CLvGlobal.h"
 #include "CParticle.h"
 #include "CPreviewView.h"
@@ -52,7 +53,8 @@ bool IsOwnCommand(CommandT c)
                        "addD", "defl", "addB", "bloc", "addF", "forc", "movE", "move", "nudL", "nudR", "nudU",
                        "nudD", "left", "righ", "up  ", "down", "plaY", "play", "rewI", "rewi", "looP", "loop",
                        "show", "scrL", "zooM", "alph", "altb", "ovra", "ovrb", "safe", "mblr", "fnum", "fram",
-                       "snum", "sfrm", "enum", "efrm", "svoT", "outp", "svoL", "lyFT"}) ||
+                       "snum", "sfrm", "enum", "efrm", "svoT", "outp", "svoL", "lyFT", "cut ", "copy", "past",
+                       "lynm"}) ||
            InRange(c, "lly0", 10) || InRange(c, "sly0", 10);
 }
 
@@ -180,10 +182,17 @@ void CMainFrame::Dispatch(CommandT c, SFollowUps& next)
         if (LToolbarButton* b = GetToolbarButton(Code("loop")))
             b->SetPushed(m_app.m_bLoop != 0);
     }
+    else if (c == Code("cut ") && stage != nullptr)
+        stage->OnEditCut();
+    else if (c == Code("copy") && stage != nullptr)
+        stage->OnEditCopy();
+    else if (c == Code("past") && stage != nullptr)
+        stage->OnEditPaste();
+    else if (c == Code("lynm"))
+        CLayoutNamesDlg::Run(this, m_app.m_arrLayoutNames);
     else if (c == Code("show") && stage != nullptr)
     {
-        stage->m_bShowParticles = stage->m_bShowParticles != 0 ? 0 : 1;
-        stage->ResimulationChanged();
+        stage->ShowParticles();
         if (LToolbarButton* b = GetToolbarButton(Code("show")))
             b->SetPushed(stage->m_bShowParticles != 0);
     }
@@ -489,6 +498,16 @@ void CMainFrame::FindCommandStatus(CommandT command, SCommandStatus& status)
         return;
     }
     status.bEnabled = answer->bEnabled;
+    // Cut, copy and paste also answer to the stage's own rules for its clipboard.
+    if (status.bEnabled && m_pStage != nullptr && IsOneOf(command, {"cut ", "copy", "past"}))
+    {
+        SCommandStatus stage;
+        m_pStage->FindCommandStatus(command == Code("past") ? Code("pas1")
+                                    : command == Code("copy") ? cmd_Copy
+                                                              : cmd_Cut,
+                                    stage);
+        status.bEnabled = stage.bEnabled;
+    }
     if (answer->bMark)
     {
         status.bUsesMark = true;
@@ -571,9 +590,12 @@ bool CMainFrame::HandleKeyPress(const SKeyEvent& key)
     case LvKeyOp::kSpace:
         ListenToMessage(m_pStage != nullptr && m_pStage->m_bOutputting != 0 ? Code("outp") : Code("play"), nullptr);
         break;
-    // The stage's properties dialog, the library manager and the graph editor's zoom and
-    // numeric entry come with their own parts of the program.
     case LvKeyOp::kProperties:
+        if (!playing && m_pStage != nullptr)
+            m_pStage->DoPropertiesDialog();
+        break;
+    // The library manager and the graph editor's zoom and numeric entry come with their own
+    // parts of the program.
     case LvKeyOp::kManageLibrary:
     case LvKeyOp::kGraphZoom:
     case LvKeyOp::kNumericKeys:

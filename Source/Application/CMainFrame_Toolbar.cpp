@@ -216,6 +216,8 @@ SDispatchState CMainFrame::CurrentState() const
     s.bMoveMode = m_pStage->GetMouse().m_bMoveMode != 0;
     s.bLinePointMove = m_pStage->GetMouse().m_bMovePoint != 0;
     s.bOutputBuilt = true;
+    s.bClipboardBuilt = true;
+    s.bClipboard = m_pStage->HasClipboardObjects();
     s.bSelectTool = m_pStage->m_bSelectTool != 0;
     s.bBlur = model.m_bBlur != 0;
     if (const CLayer* layer = model.GetCurrentLayer())

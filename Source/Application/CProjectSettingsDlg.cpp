@@ -1,3 +1,4 @@
+#include "CMemDlg.h"
 #include "CProjectSettingsDlg.h"
 
 #include <charconv>
@@ -183,9 +184,7 @@ SPaneSpec ProjectSettingsLayout()
   add(Label(262, 246, 90, "Blur alpha:", kAlphaLabel));
   add(Slider(kAlphaSlider, 262, 270, 160));
   add(Label(428, 268, 56, "100%", kAlphaReadout));
-  SPaneSpec memory = Button(kMemory, QRect(262, 336, 160, 26), "Texture Memory...");
-  memory.bEnabled = false;  // the texture memory dialog is not there yet
-  add(memory);
+  add(Button(kMemory, QRect(262, 336, 160, 26), "Texture Memory..."));
 
   // Overlays, safe areas and film frames.
   add(Group(508, 16, 236, 20, "Overlays"));
@@ -534,6 +533,9 @@ void CProjectSettingsDlg::ListenToMessage(MessageT message, void* ioParam)
     break;
   case kNotes:
     EditNotes();
+    break;
+  case kMemory:
+    CMemDlg::Run(m_pDialog);
     break;
   case kSave:
     SaveSettings();

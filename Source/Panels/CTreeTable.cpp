@@ -423,7 +423,15 @@ void CTreeTable::FindCommandStatus(CommandT command, SCommandStatus& status)
 
 bool CTreeTable::IsStageCommandAvailable(CommandT command) const
 {
-    // Properties, clipboard and rename on the stage come with the stage's commands.
+    // Clipboard and rename on the stage come with the stage's clipboard commands.
+    if (command == LvTreeCommand::kProperties)
+    {
+        // The stage's own Properties item knows which dialogs are there.
+        SCommandStatus status;
+        if (m_pMainFrame != nullptr && m_pMainFrame->GetStage() != nullptr)
+            m_pMainFrame->GetStage()->FindCommandStatus(LvFourCC("prop"), status);
+        return status.bEnabled;
+    }
     return command == LvTreeCommand::kImport || command == LvTreeCommand::kExport;
 }
 
@@ -435,6 +443,8 @@ bool CTreeTable::DoStageCommand(CommandT command)
         Export();
     else if (command == LvTreeCommand::kDelete && m_pMainFrame != nullptr)
         m_pMainFrame->EditEmitterDelete();
+    else if (command == LvTreeCommand::kProperties && m_pMainFrame != nullptr && m_pMainFrame->GetStage() != nullptr)
+        m_pMainFrame->GetStage()->DoPropertiesDialog();
     else
         return false;
     return true;
@@ -639,7 +649,6 @@ void CHierarchyButton::ListenToMessage(MessageT message, void*)
     if (stage == nullptr || (stage->m_nCurEmitter == -1 && stage->m_nCurDeflector == -1 &&
                              stage->m_nCurBlocker == -1 && stage->m_nCurForce == -1))
         return;
-    // The properties dialogs come with the stage's commands; until then the click is counted.
     ++m_nDialogsOpened;
     m_pTree->DoStageCommand(LvTreeCommand::kProperties);
 }

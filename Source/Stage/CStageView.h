@@ -26,7 +26,11 @@
 #include <string>
 #include <vector>
 
+class CEmitter;
+class CGlowmoteDoc;
 class CKey;
+class CPreviewView;
+class CTreeTable;
 class CLayer;
 class CLvString;
 class CMainFrame;
@@ -232,7 +236,7 @@ public:
     ResIDT DecideMouseMenu(QPoint localPt);
     // The editing state and rules behind the mouse, made on first use.
     CStageMouse& GetMouse();
-    // The shape, point, key and recording items of the object menus.
+    // The items of the stage's contextual menus (CStageView_Commands.cpp).
     bool ObeyCommand(CommandT command, void* ioParam) override;
     void FindCommandStatus(CommandT command, SCommandStatus& status) override;
     // Where the main window shows the pointer's stage position.
@@ -299,6 +303,11 @@ public:
     void DoDeflectorDialog();
     void DoBlockerDialog();
     void DoForceDialog();
+
+private:
+    void RunEmitterDialog(int fps, CTreeTable* tree, CPreviewView* preview);
+
+public:
     // ---- end of property dialogs ----
     // ---- Stage clipboard and library exchange (CStageView_Clipboard.cpp, _Library.cpp) ----
     // The stage's own clipboard of scene objects, not the system's.
@@ -312,6 +321,32 @@ public:
     void ReplaceEmitter();
     void DoRename();
     // ---- end of stage clipboard and library exchange ----
+    // ---- Stage commands (CStageView_Commands*.cpp) ----
+    // Particles on or off; switched on, every emitter starts again from an empty pool.
+    void ShowParticles();
+    // The stage menu's view items; none of them acts while an output writes.
+    void ChooseBackgroundColor();
+    void ZoomToFit();
+    void Zoom100();
+    void CenterStage();
+    void ResetZoomAndScroll();
+    // Whether the stage clipboard holds an object to paste.
+    bool HasClipboardObjects() const;
+    // The stage's four clipboards of copied objects (owned), and the templates of the copied
+    // emitters (owned, with private shapes).
+    CLvObArray m_clipEmitters, m_clipEmitterTypes, m_clipDeflectors, m_clipBlockers, m_clipForces;
+    // The colour chooser the background item opens: the chosen colour (8-bit components), or
+    // nothing when cancelled. QColorDialog unless replaced.
+    using ColorChooser = std::function<std::optional<std::array<int, 3>>(const std::array<int, 3>&)>;
+    static ColorChooser& BackgroundColorChooser();
+    // The emitter properties dialog, run modally on its target emitter: true after OK. The
+    // application registers it; until then the emitter's Properties item stays disabled.
+    using EmitterDialog = std::function<bool(CStageView& stage, CEmitter& target)>;
+    static EmitterDialog& EmitterPropertiesDialog();
+    // The whole project as its file holds it (empty when it cannot be written), and read back.
+    static std::vector<uint8_t> ProjectSnapshot(CGlowmoteDoc& doc);
+    static bool RestoreProjectSnapshot(CGlowmoteDoc& doc, const std::vector<uint8_t>& bytes);
+    // ---- end of stage commands ----
 
 protected:
     void FinishCreateSelf() override;

@@ -1,6 +1,6 @@
 // The stage view's side of mouse editing: the pane's click and hover calls handed to the
 // editing rules (CStageMouse), the windows those rules reach, the cursor, and the object
-// menus' shape, point, key and recording items.
+// double click's properties dialog.
 #include "CStageView.h"
 
 #include "CGlowmoteDoc.h"
@@ -10,103 +10,13 @@
 #include "CMainFrame.h"
 #include "CStageMouse.h"
 #include "CTreeTable.h"
-#include "LMenu.h"
+#include "LvStageCommands.h"
 #include "LvStageObjects.h"
 #include "UThemes.h"
 
 #include <QOpenGLWidget>
 
 #include <array>
-
-namespace
-{
-
-constexpr CommandT Code(const char (&c)[5])
-{
-    return LvFourCC(c);
-}
-
-// Items of the object menus that the mouse editing carries out, as (menu, item number) and the
-// status code the menu asks about.
-struct SMouseMenuItem
-{
-    short nMenu;
-    int nItem;
-    CommandT nStatus;
-    const char* pszText;
-};
-
-constexpr SMouseMenuItem MOUSE_MENU_ITEMS[] = {
-    {CStageMouse::kMenuEmitter, 5, Code("lpAd"), "Add Point"},
-    {CStageMouse::kMenuEmitter, 6, Code("lpMv"), "Move Point"},
-    {CStageMouse::kMenuEmitter, 7, Code("lpDl"), "Delete Point"},
-    {CStageMouse::kMenuEmitter, 9, Code("mkPt"), "Make Point"},
-    {CStageMouse::kMenuEmitter, 10, Code("mkLn"), "Make Line"},
-    {CStageMouse::kMenuEmitter, 11, Code("mkEl"), "Make Ellipse"},
-    {CStageMouse::kMenuEmitter, 12, Code("mkCr"), "Make Circle"},
-    {CStageMouse::kMenuEmitter, 13, Code("mkAr"), "Make Area"},
-    {CStageMouse::kMenuEmitter, 15, Code("kyLn"), "Linear Key"},
-    {CStageMouse::kMenuEmitter, 16, Code("kyCn"), "Connected Tangents"},
-    {CStageMouse::kMenuEmitter, 19, Code("rcPs"), "Record Position"},
-    {CStageMouse::kMenuObject, 5, Code("lpAd"), "Add Point"},
-    {CStageMouse::kMenuObject, 6, Code("lpMv"), "Move Point"},
-    {CStageMouse::kMenuObject, 7, Code("lpDl"), "Delete Point"},
-    {CStageMouse::kMenuObject, 9, Code("kyLn"), "Linear Key"},
-    {CStageMouse::kMenuObject, 10, Code("kyCn"), "Connected Tangents"},
-    {CStageMouse::kMenuLayerOffset, 3, Code("loBk"), "Break Path Here"},
-};
-
-// Items the stage's commands carry out (properties, library, clipboard); they stay disabled
-// until those commands answer their status.
-struct SOtherItem
-{
-    short nMenu;
-    int nItem;
-    const char* pszText;
-};
-constexpr SOtherItem OTHER_ITEMS[] = {
-    {CStageMouse::kMenuEmitter, 3, "Properties..."},  {CStageMouse::kMenuEmitter, 18, "Add to Library..."},
-    {CStageMouse::kMenuEmitter, 20, "Replace..."},    {CStageMouse::kMenuEmitter, 21, "Rename..."},
-    {CStageMouse::kMenuEmitter, 23, "Cut"},           {CStageMouse::kMenuEmitter, 24, "Copy"},
-    {CStageMouse::kMenuEmitter, 25, "Paste"},         {CStageMouse::kMenuObject, 3, "Properties..."},
-    {CStageMouse::kMenuObject, 12, "Cut"},            {CStageMouse::kMenuObject, 13, "Copy"},
-    {CStageMouse::kMenuObject, 14, "Paste"},
-};
-
-// Item n of the attachment's own menu is its (n - 2)th entry; gaps are separators.
-void RegisterMenu(short id, const char* title, int lastItem)
-{
-    std::vector<SMenuItem> items;
-    for (int n = CCMAttachment::kOwnMenuItemOffset + 1; n <= lastItem; ++n)
-    {
-        SMenuItem item;
-        item.strText = "-";
-        for (const auto& m : MOUSE_MENU_ITEMS)
-            if (m.nMenu == id && m.nItem == n)
-            {
-                item.strText = m.pszText;
-                item.nCommand = m.nStatus;
-            }
-        for (const auto& o : OTHER_ITEMS)
-            if (o.nMenu == id && o.nItem == n)
-                item.strText = o.pszText;
-        items.push_back(item);
-    }
-    LMenu::Register(LMenu(id, title, std::move(items)));
-}
-
-void RegisterMouseMenusOnce()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    RegisterMenu(CStageMouse::kMenuEmitter, "Emitter", 25);
-    RegisterMenu(CStageMouse::kMenuObject, "Object", 14);
-    RegisterMenu(CStageMouse::kMenuLayerOffset, "Layer Offset", 3);
-}
-
-} // namespace
 
 class CStageMouseHost : public IStageMouseHost
 {
@@ -162,6 +72,7 @@ public:
     }
     int AskUser(const std::string& text) override { return Lv_GetHostServices().MessageBox(text, 1); }
     void RefreshPane() override { m_view.Refresh(); }
+    void DoPropertiesDialog() override { m_view.DoPropertiesDialog(); }
 
 private:
     static CTreeTable* Tree() { return mainWindow != nullptr ? mainWindow->GetHierarchy() : nullptr; }
@@ -172,7 +83,7 @@ CStageMouse& CStageView::GetMouse()
 {
     if (!m_pMouse)
     {
-        RegisterMouseMenusOnce();
+        Lv_RegisterStageMenus();
         m_pMouseHost = std::make_shared<CStageMouseHost>(*this);
         const SStageViewState state{m_bSelectTool,    m_bZoomDrag,      m_bScrollDrag,    m_bBandSelect,
                                     m_bShowOffsetPath, m_bShowAnglePath, m_bRecordArmed,   m_bRecording,
@@ -235,127 +146,4 @@ void CStageView::UpdateCursor()
     // A cursor that is not there leaves the one shown.
     if (cursor && GetGLWidget() != nullptr)
         GetGLWidget()->setCursor(*cursor);
-}
-
-void CStageView::FindCommandStatus(CommandT command, SCommandStatus& status)
-{
-    if (!CLvGlobal::Exists())
-        return GLView::FindCommandStatus(command, status);
-    CStageMouse& mouse = GetMouse();
-    CLayer* layer = m_model.GetCurrentLayer();
-    const int frame = m_app.m_nCurrentFrame;
-    const bool playing = m_app.m_bPlaying != 0;
-    CEmitter* emitter = mouse.SelectedEmitter();
-    const auto currentPoint = [&]() -> bool {
-        if (emitter != nullptr)
-            return emitter->m_nSelPoint >= 0 && emitter->m_nSelPoint < emitter->m_arrPoints.GetSize();
-        if (auto* d = mouse.SelectedDeflector())
-            return d->m_nSelPoint >= 0 && d->m_nSelPoint < d->m_arrPoints.GetSize();
-        if (auto* b = mouse.SelectedBlocker())
-            return b->m_nSelPoint >= 0 && b->m_nSelPoint < b->m_arrPoints.GetSize();
-        return false;
-    };
-    const auto keyAtFrame = [&]() -> bool {
-        if (emitter != nullptr)
-            return emitter->GetKey(frame) != nullptr;
-        if (auto* d = mouse.SelectedDeflector())
-            return d->GetKey(frame) != nullptr;
-        if (auto* b = mouse.SelectedBlocker())
-            return b->GetKey(frame) != nullptr;
-        if (auto* f = mouse.SelectedForce())
-            return f->GetKey(frame) != nullptr;
-        return false;
-    };
-    bool known = true;
-    bool enabled = false;
-    switch (command)
-    {
-    case Code("lpAd"):
-        enabled = !playing && mouse.SelectionKind() != CStageMouse::kKindNone &&
-                  mouse.SelectionKind() != CStageMouse::kKindForce;
-        break;
-    case Code("lpMv"):
-        enabled = !playing && currentPoint();
-        break;
-    case Code("lpDl"):
-        enabled = !playing && currentPoint();
-        break;
-    case Code("mkPt"):
-    case Code("mkLn"):
-    case Code("mkEl"):
-    case Code("mkCr"):
-    case Code("mkAr"):
-    case Code("rcPs"):
-        enabled = !playing && emitter != nullptr;
-        if (command == Code("rcPs"))
-        {
-            status.bUsesMark = true;
-            status.nMark = m_bRecordArmed ? 18 : 32;
-        }
-        break;
-    case Code("kyLn"):
-    case Code("kyCn"):
-        enabled = !playing && keyAtFrame();
-        break;
-    case Code("loBk"):
-        enabled = !playing && layer != nullptr && layer->GetKey(frame) != nullptr;
-        break;
-    default:
-        known = false;
-        break;
-    }
-    if (!known)
-        return GLView::FindCommandStatus(command, status);
-    status.bEnabled = enabled;
-}
-
-bool CStageView::ObeyCommand(CommandT command, void* ioParam)
-{
-    if (!CLvGlobal::Exists())
-        return GLView::ObeyCommand(command, ioParam);
-    const short menu = static_cast<short>(command >> 16);
-    const int item = static_cast<int>(command & 0xFFFF);
-    CStageMouse& mouse = GetMouse();
-    const auto run = [&](CommandT status, auto action) {
-        SCommandStatus s;
-        FindCommandStatus(status, s);
-        if (s.bEnabled)
-            action();
-        return true;
-    };
-    for (const auto& m : MOUSE_MENU_ITEMS)
-    {
-        if (m.nMenu != menu || m.nItem != item)
-            continue;
-        switch (m.nStatus)
-        {
-        case Code("lpAd"):
-            return run(m.nStatus, [&] { mouse.LinePointAdd(); });
-        case Code("lpMv"):
-            return run(m.nStatus, [&] { mouse.LinePointMove(); });
-        case Code("lpDl"):
-            return run(m.nStatus, [&] { mouse.LinePointDelete(); });
-        case Code("mkPt"):
-            return run(m.nStatus, [&] { mouse.MakePoint(); });
-        case Code("mkLn"):
-            return run(m.nStatus, [&] { mouse.MakeLine(); });
-        case Code("mkEl"):
-            return run(m.nStatus, [&] { mouse.MakeEllipse(0); });
-        case Code("mkCr"):
-            return run(m.nStatus, [&] { mouse.MakeEllipse(1); });
-        case Code("mkAr"):
-            return run(m.nStatus, [&] { mouse.MakeArea(); });
-        case Code("kyLn"):
-            return run(m.nStatus, [&] { mouse.ToggleKeyLinear(); });
-        case Code("kyCn"):
-            return run(m.nStatus, [&] { mouse.ToggleKeyConnected(); });
-        case Code("rcPs"):
-            return run(m.nStatus, [&] { mouse.OnRecordPosition(); });
-        case Code("loBk"):
-            return run(m.nStatus, [&] { mouse.LayerOffsetBreak(); });
-        default:
-            break;
-        }
-    }
-    return GLView::ObeyCommand(command, ioParam);
 }

@@ -204,6 +204,29 @@ TEST_F(RenderOutputScenario, PngSequenceWithAlphaHasOneFilePerFrame)
     EXPECT_FALSE(m_app.m_bPlaying);
 }
 
+TEST_F(RenderOutputScenario, SingleImageLeavesTheWrittenFrameCurrent)
+{
+    StModalScript script;
+    mainWindow->SetFrameNumber(4);
+    QTest::qWait(20);
+    ASSERT_EQ(m_app.m_nCurrentFrame, 4);
+    PushType(kTypePng);
+    UModalScript::PushFile((folder / "still.png").string());
+    PushDialog(COutputDlg::kResID,
+               {[](LDialogBox& d) { d.FindRequiredPane<LControl>(LvFourCC("sing"))->SetValue(1); }});
+    stage->SaveOutput(true);
+    ASSERT_TRUE(stage->m_bOutputting) << "the output did not start";
+    // The zoom items stay locked while the output writes.
+    SCommandStatus zoom;
+    stage->FindCommandStatus(LvFourCC("ztof"), zoom);
+    EXPECT_FALSE(zoom.bEnabled);
+    ASSERT_TRUE(WaitForOutput());
+    EXPECT_EQ(FilesIn(folder, ".png").size(), 1u);
+    EXPECT_EQ(m_app.m_nCurrentFrame, 4);
+    EXPECT_FALSE(m_app.m_bPlaying);
+    m_app.m_bSingleImage = 0;
+}
+
 TEST_F(RenderOutputScenario, QtrleMovieKeepsItsFramesAndAlpha)
 {
     StModalScript script;
