@@ -6,6 +6,8 @@
 #include <clocale>
 #include <filesystem>
 
+#include <QApplication>
+
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
 #include "CLumivoraHostServices.h"
@@ -14,6 +16,7 @@
 #include "CStageView.h"
 #include "LvRegisterCoreClasses.h"
 #include "LvTestFolders.h"
+#include "UToolkit.h"
 #include "support_project.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +27,8 @@ struct SBenchSetup
 {
     SBenchSetup()
     {
+        UToolkit::PrepareApplication();
+        qt = new QApplication(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
         Lv_SetHostServices(&host);
         CGlowmoteApp::InstallGlobalHooks();
@@ -35,6 +40,10 @@ struct SBenchSetup
         doc.Save(path);
     }
 
+    int argc = 1;
+    char name[32] = "bench_PropertiesSnapshot";
+    char* argv[2] = {name, nullptr};
+    QApplication* qt = nullptr;
     StTempXdgHome config{"XDG_CONFIG_HOME", "lvbench-config"};
     StTempXdgHome data{"XDG_DATA_HOME", "lvbench-data"};
     CLumivoraHostServices host;
@@ -75,6 +84,6 @@ void BM_SaveAndLoadThroughFile(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_SnapshotAndRestoreInMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveAndLoadThroughFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotAndRestoreInMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveAndLoadThroughFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_MAIN();
