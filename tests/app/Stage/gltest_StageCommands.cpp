@@ -33,6 +33,7 @@
 #include "CMainFrame.h"
 #include "CStageMouse.h"
 #include "CStageView.h"
+#include "CTreeTable.h"
 #include "CUndoBuffer.h"
 #include "LControls.h"
 #include "LvAppMenus.h"
@@ -336,5 +337,13 @@ TEST_F(StageCommandsOnDemo, MainWindowCommandsReachTheStage)
     key.modifiers = kCommandKey;
     mainWindow->HandleKeyPress(key);
     EXPECT_EQ(runs, 1);
+    // So does the hierarchy's Properties command.
+    CTreeTable* tree = mainWindow->GetHierarchy();
+    ASSERT_NE(tree, nullptr);
+    st = {};
+    tree->FindCommandStatus(LvTreeCommand::kProperties, st);
+    EXPECT_TRUE(st.bEnabled);
+    tree->ObeyCommand(LvTreeCommand::kProperties, nullptr);
+    EXPECT_EQ(runs, 2);
 }
 } // namespace
