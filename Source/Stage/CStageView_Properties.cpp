@@ -63,6 +63,9 @@ void CStageView::DoPropertiesDialog()
 {
     if (!CLvGlobal::Exists())
         return;
+    // Until the emitter's dialog is there its Properties is off: nothing at all happens.
+    if (m_model.m_nCurEmitter != -1 && !EmitterPropertiesDialog())
+        return;
     CTreeTable* tree = m_pMainFrame != nullptr ? m_pMainFrame->GetHierarchy() : nullptr;
     CPreviewView* preview = m_pMainFrame != nullptr ? m_pMainFrame->GetPreview() : nullptr;
     if (preview != nullptr)

@@ -30,6 +30,7 @@
 #include "CLayoutNamesDlg.h"
 #include "CLvArchive.h"
 #include "CLvGlobal.h"
+#include "CParticle.h"
 #include "CMainFrame.h"
 #include "CStageMouse.h"
 #include "CStageView.h"
@@ -286,9 +287,18 @@ TEST_F(StageCommandsOnDemo, EmitterPropertiesStayOffWithoutTheDialog)
     EXPECT_FALSE(gFocusLocked);
 }
 
-TEST_F(StageCommandsOnDemo, ShowParticlesRestartsFromAnEmptyPool)
+TEST_F(StageCommandsOnDemo, ShowParticlesSwitchedBackShowsTheFrameAsSimulatedAfresh)
 {
-    SelectEmitter(0);
+    const auto live = [this] {
+        int n = 0;
+        for (int i = 0; i < Layer()->m_arrEmitters.GetSize(); ++i)
+        {
+            const CEmitter* e = Emitter(i);
+            for (int p = 0; p < e->m_arrParticles.GetSize(); ++p)
+                n += static_cast<const CParticle*>(e->m_arrParticles[p])->m_fLifeLeft > 0 ? 1 : 0;
+        }
+        return n;
+    };
     stage->SetCurrentFrame(20);
     ASSERT_EQ(stage->m_bShowParticles, 1);
     stage->ShowParticles();
@@ -296,6 +306,10 @@ TEST_F(StageCommandsOnDemo, ShowParticlesRestartsFromAnEmptyPool)
     stage->ShowParticles();
     EXPECT_EQ(stage->m_bShowParticles, 1);
     EXPECT_EQ(m_app.m_nCurrentFrame, 20);
+    const int shown = live();
+    EXPECT_GT(shown, 0);
+    stage->ResimulationChanged();
+    EXPECT_EQ(live(), shown) << "no particle of before the switch is left over";
 }
 } // namespace
 
