@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QMenu>
+#include <QScreen>
 #include <QOpenGLWidget>
 #include <QTest>
 #include <QTimer>
@@ -124,9 +125,16 @@ TEST_F(StageCommandsOnDemo, ObjectMenuShowsItsItemsForAnEmitter)
     EXPECT_TRUE(enabled["Make Circle"]);
     EXPECT_TRUE(enabled["Copy"]);
     EXPECT_FALSE(enabled["Paste"]) << "the stage clipboard is empty";
+    QWidget* window = stage->GetGLWidget()->window();
+    window->raise();
     menu->popup(stage->GetGLWidget()->mapToGlobal(QPoint(40, 40)));
-    QTest::qWait(100);
+    QTest::qWait(200);
     SaveShot(menu->grab().toImage(), "stage_object_menu.png");
+    // The menu over the window, as the screen shows it.
+    const QRect area(window->frameGeometry().topLeft(), window->frameGeometry().size());
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        SaveShot(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
+                 "stage_object_menu_open.png");
     menu->hide();
 }
 
