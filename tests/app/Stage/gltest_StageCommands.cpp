@@ -3,6 +3,7 @@
 // properties dialog (scripted) with its Cancel that gives back the project byte for byte.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -12,6 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QOpenGLWidget>
@@ -271,6 +274,33 @@ TEST_F(StageCommandsOnDemo, EmitterDialogOkIsOneUndoStep)
     mainWindow->Undo();
     EXPECT_EQ(std::string(Emitter(0)->m_strName), name);
     EXPECT_EQ(m_app.m_nUndoPos, -1) << "one step";
+}
+
+TEST_F(StageCommandsOnDemo, DoubleClickOnAnEmitterOpensItsProperties)
+{
+    CEmitter* e = Emitter(0);
+    CLayer* layer = Layer();
+    const float sx = e->m_fX + layer->m_fOffsetX, sy = e->m_fY + layer->m_fOffsetY;
+    const double a = layer->m_fAngle * 0.0174533;
+    const QPoint at = stage->LayerToPane(QPointF(sx * std::cos(a) - sy * std::sin(a), sx * std::sin(a) + sy * std::cos(a)))
+                          .toPoint();
+    int runs = 0;
+    CStageView::EmitterPropertiesDialog() = [&](CStageView&, CEmitter& target) {
+        EXPECT_EQ(&target, e);
+        return ++runs, false;
+    };
+    QWidget* widget = stage->GetGLWidget();
+    // Two clicks 50 ms apart, with times of their own.
+    for (const ulong time : {1ul, 51ul})
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        {
+            QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            event.setTimestamp(time);
+            QCoreApplication::sendEvent(widget, &event);
+        }
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(StageCommandsOnDemo, PropertiesFirstCancelsAMove)
