@@ -423,7 +423,10 @@ void CTreeTable::FindCommandStatus(CommandT command, SCommandStatus& status)
 
 bool CTreeTable::IsStageCommandAvailable(CommandT command) const
 {
-    // Properties, clipboard and rename on the stage come with the stage's commands.
+    // Properties on the stage come with the stage's commands.
+    if (command == LvTreeCommand::kCut || command == LvTreeCommand::kCopy || command == LvTreeCommand::kPaste ||
+        command == LvTreeCommand::kRename)
+        return m_pStage != nullptr;
     return command == LvTreeCommand::kImport || command == LvTreeCommand::kExport;
 }
 
@@ -435,6 +438,14 @@ bool CTreeTable::DoStageCommand(CommandT command)
         Export();
     else if (command == LvTreeCommand::kDelete && m_pMainFrame != nullptr)
         m_pMainFrame->EditEmitterDelete();
+    else if (command == LvTreeCommand::kCut && m_pStage != nullptr)
+        m_pStage->OnEditCut();
+    else if (command == LvTreeCommand::kCopy && m_pStage != nullptr)
+        m_pStage->OnEditCopy();
+    else if (command == LvTreeCommand::kPaste && m_pStage != nullptr)
+        m_pStage->OnEditPaste();
+    else if (command == LvTreeCommand::kRename && m_pStage != nullptr)
+        m_pStage->DoRename();
     else
         return false;
     return true;

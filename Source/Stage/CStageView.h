@@ -8,6 +8,7 @@
 #include "CCMAttachment.h"
 #include "CFrameComposer.h"
 #include "CScrollWheelAttachment.h"
+#include "CStageClipboard.h"
 #include "CStageModel.h"
 #include "GLView.h"
 #include "MovieCodec.h"
@@ -311,6 +312,11 @@ public:
     void AddToLibrary();
     void ReplaceEmitter();
     void DoRename();
+    // The five clipboard arrays (m_clip.m_clipEmitters ...), kept across projects.
+    CStageClipboard m_clip;
+    // The name dialog of a replaced emitter (title, name in and out); false on Cancel. Until
+    // the shared name dialog is connected here, the name is kept as it is.
+    std::function<bool(const std::string& title, std::string& name)> m_fnAskName;
     // ---- end of stage clipboard and library exchange ----
 
 protected:
