@@ -70,3 +70,5 @@ void BM_CopyConstruct100Templates(benchmark::State& state)
 }
 BENCHMARK(BM_CopyConstruct100Templates)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+BENCHMARK_MAIN();
