@@ -11,6 +11,7 @@
 #include "CKey.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
+#include "CStageLibraryExchange.h"
 #include "CStageModel.h"
 #include "CUndoBuffer.h"
 #include "LvUiTypes.h"
@@ -113,18 +114,6 @@ void StartActiveAt(CLvObArray& active, int frame)
         first->m_nFrame = frame;
 }
 
-// A clipboard template into the project: a copy sharing the clipboard's shapes, then pointed
-// at equal project shapes (or copies of them), so nothing of the project refers to the
-// clipboard afterwards.
-CEmitterType* ProjectCopy(CLvGlobal& app, CEmitterType* clip)
-{
-    auto* type = new CEmitterType(clip, 0);
-    app.m_arrProjEmitterTypes.Add(type);
-    type->m_nID = static_cast<uint32_t>(app.m_arrProjEmitterTypes.GetSize() - 1);
-    app.AdjustLocalTextures(type);
-    return type;
-}
-
 // The move of a pasted object's path: to the clicked point for the first object, the same
 // move for the others, so a multi-object paste keeps its spacing.
 struct SPasteMove
@@ -219,13 +208,13 @@ void PasteEmitters(CUndoBuffer& undo, CLayer& layer, CLvObArray& clip, const std
             n->SeedRand(s, s, s);
             for (int t = 0; t < c->m_arrEmitterTypes.GetSize(); ++t)
             {
-                CEmitterType* type = ProjectCopy(app, static_cast<CEmitterType*>(c->m_arrEmitterTypes[t]));
+                CEmitterType* type = Lv_ProjectTemplateCopy(app, static_cast<CEmitterType*>(c->m_arrEmitterTypes[t]));
                 n->m_arrEmitterTypes.Add(type);
                 type->SeedRand(Lv_NewSuperEmitterSeed(1222), s, s);
             }
         }
         else if (c->m_pEmitterType != nullptr)
-            n->m_pEmitterType = ProjectCopy(app, c->m_pEmitterType);
+            n->m_pEmitterType = Lv_ProjectTemplateCopy(app, c->m_pEmitterType);
 
         for (int p = 0; p < c->m_arrPoints.GetSize(); ++p)
             n->m_arrPoints.Add(new CEPoint(static_cast<CEPoint*>(c->m_arrPoints[p])));

@@ -55,7 +55,9 @@ bool FitShapesToLibrary(CLvGlobal& app, CEmitterType& type)
     return added;
 }
 
-CEmitterType* ProjectCopy(CLvGlobal& app, CEmitterType* type)
+} // namespace
+
+CEmitterType* Lv_ProjectTemplateCopy(CLvGlobal& app, CEmitterType* type)
 {
     auto* copy = new CEmitterType(type, 0);
     app.m_arrProjEmitterTypes.Add(copy);
@@ -63,7 +65,6 @@ CEmitterType* ProjectCopy(CLvGlobal& app, CEmitterType* type)
     app.AdjustLocalTextures(copy);
     return copy;
 }
-} // namespace
 
 SLibrarySelection SLibrarySelection::Of(CLvGlobal& app, CStageModel& stage)
 {
@@ -172,11 +173,11 @@ CEmitter* Lv_ReplaceStageEmitter(CUndoBuffer& undo, const SLibraryExchangeAsk& a
     n->SetPropsEqual(b);
     n->SetDataKeysEqual(b, kEmCopyAll);
     if (!b->m_bSuperEmitter)
-        n->m_pEmitterType = ProjectCopy(app, s);
+        n->m_pEmitterType = Lv_ProjectTemplateCopy(app, s);
     else
     {
         for (int i = 0; i < b->m_arrEmitterTypes.GetSize(); ++i)
-            n->m_arrEmitterTypes.Add(ProjectCopy(app, static_cast<CEmitterType*>(b->m_arrEmitterTypes[i])));
+            n->m_arrEmitterTypes.Add(Lv_ProjectTemplateCopy(app, static_cast<CEmitterType*>(b->m_arrEmitterTypes[i])));
     }
 
     const int tintR = n->m_nTintR, tintG = n->m_nTintG, tintB = n->m_nTintB;

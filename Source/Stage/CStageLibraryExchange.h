@@ -60,5 +60,10 @@ SAddToLibraryResult Lv_AddStageEmitterToLibrary(CLvGlobal& app, CStageModel& sta
 // the user said No or cancelled (then nothing changes). One undo step.
 CEmitter* Lv_ReplaceStageEmitter(CUndoBuffer& undo, const SLibraryExchangeAsk& ask);
 
+// A copy of a library or clipboard template among the project's templates, sharing the source's
+// shapes until it is pointed at equal project shapes (copies added where there are none), so
+// nothing of the project refers to the source afterwards.
+CEmitterType* Lv_ProjectTemplateCopy(CLvGlobal& app, CEmitterType* type);
+
 // The question asked before a replacement.
 std::string Lv_ReplaceQuestion(const char* stageName, const char* libraryName);

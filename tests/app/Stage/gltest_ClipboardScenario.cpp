@@ -57,7 +57,13 @@ protected:
         ASSERT_GE(Layer()->m_arrEmitters.GetSize(), 2);
         ASSERT_GE(model.m_layers.GetSize(), 2) << "the demo has layers to paste across";
     }
-    void TearDown() override { m_pApp.reset(); }
+    void TearDown() override
+    {
+        // The main window saves a changed library when it closes: the shipped one stays as built.
+        if (mainWindow != nullptr)
+            mainWindow->m_bLibraryModified = 0;
+        m_pApp.reset();
+    }
 
     CStageView& Stage() { return *mainWindow->GetStage(); }
     CStageModel& Model() { return Stage().GetModel(); }
