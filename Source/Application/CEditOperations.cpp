@@ -50,6 +50,7 @@ struct Kind<CEmitter>
     static constexpr const char* kNudge = LvUndoNames::kNudgeEmitter;
     static constexpr const char* kMove = LvUndoNames::kMoveEmitter;
     static constexpr const char* kDelete = LvUndoNames::kDeleteEmitter;
+    static constexpr const char* kCut = LvUndoNames::kCutEmitter;
     static constexpr int kPointRow = kEmitterPointRow;
     static CLvObArray& List(CLayer* l) { return l->m_arrEmitters; }
     static CLvObArray& Path(CEmitter* o) { return o->m_arrKeys; }
@@ -73,6 +74,7 @@ struct Kind<CDeflector>
     static constexpr const char* kNudge = LvUndoNames::kNudgeDeflector;
     static constexpr const char* kMove = LvUndoNames::kMoveDeflector;
     static constexpr const char* kDelete = LvUndoNames::kDeleteDeflector;
+    static constexpr const char* kCut = LvUndoNames::kCutDeflector;
     static constexpr int kPointRow = kPolygonPointRow;
     // Fewer points would no longer make a line.
     static constexpr int kMinPoints = 2;
@@ -98,6 +100,7 @@ struct Kind<CBlocker>
     static constexpr const char* kNudge = LvUndoNames::kNudgeBlocker;
     static constexpr const char* kMove = LvUndoNames::kMoveBlocker;
     static constexpr const char* kDelete = LvUndoNames::kDeleteBlocker;
+    static constexpr const char* kCut = LvUndoNames::kCutBlocker;
     static constexpr int kPointRow = kPolygonPointRow;
     // Fewer points would no longer enclose an area.
     static constexpr int kMinPoints = 3;
@@ -126,6 +129,7 @@ struct Kind<CForce>
     static constexpr const char* kNudge = LvUndoNames::kNudgeForce;
     static constexpr const char* kMove = LvUndoNames::kMoveForce;
     static constexpr const char* kDelete = LvUndoNames::kDeleteForce;
+    static constexpr const char* kCut = LvUndoNames::kCutForce;
     static CLvObArray& List(CLayer* l) { return l->m_arrForces; }
     static CLvObArray& Path(CForce* o) { return o->m_arrPath; }
     static int& Current(CStageModel& s) { return s.m_nCurForce; }
@@ -181,10 +185,10 @@ struct SContext
     CLayer* layer;
 };
 
-// Every selected object of the kind, recorded as deleted (one step) and deleted; the kind's
-// selection then falls on the first object left.
+// Every selected object of the kind, recorded as deleted under stepName (one step) and
+// deleted; the kind's selection then falls on the first object left.
 template <class T>
-void DeleteSelectedObjects(SContext& c)
+void DeleteSelectedObjects(SContext& c, const char* stepName = Kind<T>::kDelete)
 {
     CLvObArray& list = Kind<T>::List(c.layer);
     int wanted = 0;
@@ -199,7 +203,7 @@ void DeleteSelectedObjects(SContext& c)
             ++i;
             continue;
         }
-        Kind<T>::Save(c.undo, o, Kind<T>::kDeleted, i, done == 0 ? 1 : 0, Kind<T>::kDelete);
+        Kind<T>::Save(c.undo, o, Kind<T>::kDeleted, i, done == 0 ? 1 : 0, stepName);
         Kind<T>::Current(c.stage) = i;
         // The next object has moved into index i.
         Kind<T>::Delete(c.undo);
@@ -456,6 +460,32 @@ void CEditOperations::EditEmitterDelete()
         DeleteSelectedObjects<CForce>(c);
     }
     Finish();
+}
+
+int CEditOperations::CutSelectedObjects()
+{
+    SContext c{m_app, m_stage, m_undo, m_host, Layer()};
+    if (Selected<CEmitter>(c.layer, m_stage) != nullptr)
+    {
+        DeleteSelectedObjects<CEmitter>(c, Kind<CEmitter>::kCut);
+        return 0;
+    }
+    if (Selected<CDeflector>(c.layer, m_stage) != nullptr)
+    {
+        DeleteSelectedObjects<CDeflector>(c, Kind<CDeflector>::kCut);
+        return 1;
+    }
+    if (Selected<CBlocker>(c.layer, m_stage) != nullptr)
+    {
+        DeleteSelectedObjects<CBlocker>(c, Kind<CBlocker>::kCut);
+        return 2;
+    }
+    if (Selected<CForce>(c.layer, m_stage) != nullptr)
+    {
+        DeleteSelectedObjects<CForce>(c, Kind<CForce>::kCut);
+        return 3;
+    }
+    return -1;
 }
 
 void CEditOperations::EditEmitterDeleteKey()

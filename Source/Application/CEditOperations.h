@@ -25,6 +25,10 @@ public:
     // Delete and Backspace: the selected shape point, else every selected object of the
     // selected kind. Nothing at all happens while the stage drags.
     void EditEmitterDelete();
+    // The stage clipboard's cut: every selected object of the selected kind recorded as
+    // deleted under the kind's cut step name (one step) and deleted. The kind cut (0 emitters,
+    // 1 deflectors, 2 blockers, 3 forces), -1 with nothing selected.
+    int CutSelectedObjects();
     // Command-D: the selection's path key at the current frame, or the layer offset's key
     // when the offset row is selected.
     void EditEmitterDeleteKey();

@@ -54,7 +54,22 @@ Role RoleOf(int action)
     return static_cast<Role>(action - base);
 }
 
-void DeleteTemplateWithShapes(CEmitterType* type)
+// An undo copy owns its templates and, through them, a shape per particle type: nothing of
+// the project or the library can go away under it while it waits in the buffer.
+void DeleteUndoEmitter(CLvObject* object)
+{
+    auto* emitter = static_cast<CEmitter*>(object);
+    Lv_DeleteTemplateWithShapes(emitter->m_pEmitterType);
+    emitter->m_pEmitterType = nullptr;
+    for (int i = 0; i < emitter->m_arrEmitterTypes.GetSize(); ++i)
+        Lv_DeleteTemplateWithShapes(static_cast<CEmitterType*>(emitter->m_arrEmitterTypes[i]));
+    emitter->m_arrEmitterTypes.RemoveAll();
+    delete emitter;
+}
+
+} // namespace
+
+void Lv_DeleteTemplateWithShapes(CEmitterType* type)
 {
     if (type == nullptr)
         return;
@@ -68,21 +83,6 @@ void DeleteTemplateWithShapes(CEmitterType* type)
     }
     delete type;
 }
-
-// An undo copy owns its templates and, through them, a shape per particle type: nothing of
-// the project or the library can go away under it while it waits in the buffer.
-void DeleteUndoEmitter(CLvObject* object)
-{
-    auto* emitter = static_cast<CEmitter*>(object);
-    DeleteTemplateWithShapes(emitter->m_pEmitterType);
-    emitter->m_pEmitterType = nullptr;
-    for (int i = 0; i < emitter->m_arrEmitterTypes.GetSize(); ++i)
-        DeleteTemplateWithShapes(static_cast<CEmitterType*>(emitter->m_arrEmitterTypes[i]));
-    emitter->m_arrEmitterTypes.RemoveAll();
-    delete emitter;
-}
-
-} // namespace
 
 void Lv_CopyEmitterPathAndPoints(CEmitter* to, CEmitter* from)
 {

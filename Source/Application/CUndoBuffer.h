@@ -9,6 +9,7 @@
 class CBlocker;
 class CDeflector;
 class CEmitter;
+class CEmitterType;
 class CForce;
 class CKey;
 class CLayer;
@@ -59,6 +60,10 @@ enum class LvUndoKind
 };
 
 LvUndoKind Lv_UndoKindOf(int action);
+
+// Deletes a template that owns its shapes (an undo or clipboard copy): each particle type's
+// shape, then the template.
+void Lv_DeleteTemplateWithShapes(CEmitterType* type);
 
 // Copies an emitter's generator state, shape points and motion-path keys into another.
 void Lv_CopyEmitterPathAndPoints(CEmitter* to, CEmitter* from);

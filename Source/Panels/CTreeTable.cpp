@@ -423,7 +423,9 @@ void CTreeTable::FindCommandStatus(CommandT command, SCommandStatus& status)
 
 bool CTreeTable::IsStageCommandAvailable(CommandT command) const
 {
-    // Clipboard and rename on the stage come with the stage's clipboard commands.
+    if (command == LvTreeCommand::kCut || command == LvTreeCommand::kCopy || command == LvTreeCommand::kPaste ||
+        command == LvTreeCommand::kRename)
+        return m_pStage != nullptr;
     if (command == LvTreeCommand::kProperties)
     {
         // The stage's own Properties item knows which dialogs are there.
@@ -445,6 +447,14 @@ bool CTreeTable::DoStageCommand(CommandT command)
         m_pMainFrame->EditEmitterDelete();
     else if (command == LvTreeCommand::kProperties && m_pMainFrame != nullptr && m_pMainFrame->GetStage() != nullptr)
         m_pMainFrame->GetStage()->DoPropertiesDialog();
+    else if (command == LvTreeCommand::kCut && m_pStage != nullptr)
+        m_pStage->OnEditCut();
+    else if (command == LvTreeCommand::kCopy && m_pStage != nullptr)
+        m_pStage->OnEditCopy();
+    else if (command == LvTreeCommand::kPaste && m_pStage != nullptr)
+        m_pStage->OnEditPaste();
+    else if (command == LvTreeCommand::kRename && m_pStage != nullptr)
+        m_pStage->DoRename();
     else
         return false;
     return true;

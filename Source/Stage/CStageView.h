@@ -8,6 +8,7 @@
 #include "CCMAttachment.h"
 #include "CFrameComposer.h"
 #include "CScrollWheelAttachment.h"
+#include "CStageClipboard.h"
 #include "CStageModel.h"
 #include "GLView.h"
 #include "MovieCodec.h"
@@ -320,6 +321,11 @@ public:
     void AddToLibrary();
     void ReplaceEmitter();
     void DoRename();
+    // The five clipboard arrays (m_clip.m_clipEmitters ...), kept across projects.
+    CStageClipboard m_clip;
+    // The name dialog of a replaced emitter (title, name in and out); false on Cancel. Until
+    // the shared name dialog is connected here, the name is kept as it is.
+    std::function<bool(const std::string& title, std::string& name)> m_fnAskName;
     // ---- end of stage clipboard and library exchange ----
     // ---- Stage commands (CStageView_Commands*.cpp) ----
     // Particles on or off; switched on, every emitter starts again from an empty pool.
@@ -332,9 +338,6 @@ public:
     void ResetZoomAndScroll();
     // Whether the stage clipboard holds an object to paste.
     bool HasClipboardObjects() const;
-    // The stage's four clipboards of copied objects (owned), and the templates of the copied
-    // emitters (owned, with private shapes).
-    CLvObArray m_clipEmitters, m_clipEmitterTypes, m_clipDeflectors, m_clipBlockers, m_clipForces;
     // The colour chooser the background item opens: the chosen colour (8-bit components), or
     // nothing when cancelled. QColorDialog unless replaced.
     using ColorChooser = std::function<std::optional<std::array<int, 3>>(const std::array<int, 3>&)>;

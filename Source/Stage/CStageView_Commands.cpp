@@ -51,8 +51,7 @@ CStageView::EmitterDialog& CStageView::EmitterPropertiesDialog()
 
 bool CStageView::HasClipboardObjects() const
 {
-    return m_clipEmitters.GetSize() > 0 || m_clipDeflectors.GetSize() > 0 || m_clipBlockers.GetSize() > 0 ||
-           m_clipForces.GetSize() > 0;
+    return !m_clip.IsEmpty();
 }
 
 void CStageView::FindCommandStatus(CommandT command, SCommandStatus& status)

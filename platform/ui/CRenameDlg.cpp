@@ -1,6 +1,7 @@
 #include "CRenameDlg.h"
 
 #include "LControls.h"
+#include "LvUiTypes.h"
 
 namespace {
 CRenameDlg::NameProvider& Provider()
@@ -28,14 +29,15 @@ void CRenameDlg::InitDialog()
   } else {
     shown = Provider() ? Provider()(false) : std::string();
   }
-  field->SetText(shown.substr(0, kMaxShownName));
+  field->SetText(LvCutUtf8(shown, kMaxShownName));
   LCommander::SwitchTarget(field);
   field->SelectAll();
 }
 
 void CRenameDlg::OnOK()
 {
-  m_szName = m_pDialog->FindRequiredPane<LEditText>(LvFourCC("name"))->GetText().substr(0, kMaxName);
+  // Cut on a character boundary: a name never ends inside a character.
+  m_szName = LvCutUtf8(m_pDialog->FindRequiredPane<LEditText>(LvFourCC("name"))->GetText(), kMaxName);
 }
 
 void CProjectNotesDlg::DoInit(LView& dialog, const std::string& notes)
