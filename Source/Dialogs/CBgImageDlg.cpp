@@ -48,8 +48,8 @@ SPaneSpec Layout()
     AddPair(d, "First image:", 156, D::kPaneFirstField, D::kPaneFirstArrows, 1, D::kMaxImage);
     AddPair(d, "Last image:", 188, D::kPaneLastField, D::kPaneLastArrows, 1, 1);
     d.arrSubPanes.push_back(U::CheckBox(D::kPaneHold, QRect(20, 222, 250, 22), "Hold the last image"));
-    AddPair(d, "Hold for frames (0: to the end):", 250, D::kPaneHoldField, D::kPaneHoldArrows, 0,
-            D::kMaxImage);
+    AddPair(d, "Hold for frames:", 250, D::kPaneHoldField, D::kPaneHoldArrows, 0, D::kMaxImage);
+    d.arrSubPanes.push_back(Label(QRect(270, 252, 180, 22), "(0: to the end)"));
     SPaneSpec group = U::Pane(LvFourCC("rgpv"), LvFourCC("rgfm"), QRect(290, 124, 160, 90));
     group.arrSubPanes.push_back(Label(QRect(0, 0, 160, 22), "Fields:"));
     group.arrSubPanes.push_back(

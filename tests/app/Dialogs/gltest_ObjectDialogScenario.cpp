@@ -34,10 +34,12 @@
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
 #include "CKey.h"
+#include "CLineAdjDlg.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
+#include "COutputDlg.h"
 #include "CSmoothingDlg.h"
 #include "CStageMouse.h"
 #include "CStageView.h"
@@ -84,6 +86,15 @@ void Type(LDialogBox& d, PaneIDT id, const std::string& text)
     auto* field = d.FindRequiredPane<LEditText>(id);
     field->SelectAll();
     QTest::keyClicks(field->GetWidget(), QString::fromStdString(text));
+}
+
+// The dialog as it is on the screen, written beside the tests.
+void Shoot(LDialogBox& d, const char* fileName)
+{
+    d.Show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(d.GetWidget()));
+    QTest::qWait(100);
+    SaveDialogPicture(d.GetWidget()->grab().toImage(), fileName);
 }
 
 class ObjectDialogScenario : public ::testing::Test
@@ -160,6 +171,7 @@ TEST_F(ObjectDialogScenario, DeflectorChangesAtOnceCancelPutsBackAndUndoAfterOK)
                Click(d, CDeflectorPropsDlg::kPaneVisible);
                Type(d, CDeflectorPropsDlg::kPaneName, "Never kept");
                bounceWhileOpen = floor->m_fBounce;
+               Shoot(d, "deflector_dialog.png");
            }},
            msg_Cancel);
     stage->DoDeflectorDialog();
@@ -230,6 +242,8 @@ TEST_F(ObjectDialogScenario, BlockerAndForceSwitchesAndNamesThroughOKAndCancel)
                    shownSwitch = Control(d, box)->GetValue();
                    Click(d, box);
                    d.FindRequiredPane<LEditText>(field)->SetText(longName);
+                   if (c.ok)
+                       Shoot(d, c.kind == 2 ? "blocker_dialog.png" : "force_dialog.png");
                }},
                c.ok ? msg_OK : msg_Cancel);
         if (c.kind == 2)
@@ -301,10 +315,7 @@ TEST_F(FootageScenario, SequenceSetUpInTheDialogShowsFromItsStartFrame)
                for (int i = 0; i < 3; ++i)
                    Control(d, CBgImageDlg::kPaneHoldArrows)->SimulateHotSpotClick(1);
                Click(d, CBgImageDlg::kPaneLowerField);
-               d.Show();
-               EXPECT_TRUE(QTest::qWaitForWindowExposed(d.GetWidget()));
-               QTest::qWait(100);
-               SaveDialogPicture(d.GetWidget()->grab().toImage(), "footage_dialog.png");
+               Shoot(d, "footage_dialog.png");
            }},
            msg_OK);
     stage->ToggleBgImage(0);
@@ -387,7 +398,7 @@ TEST_F(ObjectDialogScenario, RecordedPathSmoothedWithTheSlider)
     CLayer& layer = *model.GetCurrentLayer();
     layer.m_nSelEmitter = 0;
     auto* dust = static_cast<CEmitter*>(layer.m_arrEmitters[0]);
-    constexpr int kStart = 20;
+    constexpr int kStart = 60;
     stage->SetCurrentFrame(kStart);
     m_app.m_bLoop = 1;
     QOpenGLWidget* widget = stage->GetGLWidget();
@@ -427,6 +438,9 @@ TEST_F(ObjectDialogScenario, RecordedPathSmoothedWithTheSlider)
                // The main window with the dialog over it, as the screen shows them.
                d.Show();
                EXPECT_TRUE(QTest::qWaitForWindowExposed(d.GetWidget()));
+               QWidget* mainWidget = mainWindow->GetWidget();
+               d.GetWidget()->move(mainWidget->mapToGlobal(
+                   QPoint(mainWidget->width() / 2 - 190, mainWidget->height() - 200)));
                QTest::qWait(150);
                QWidget* main = mainWindow->GetWidget();
                QImage shot = main->grab().toImage();
@@ -448,7 +462,7 @@ TEST_F(ObjectDialogScenario, RecordedPathSmoothedWithTheSlider)
         StFakeTicks ticks(2.0);
         for (int i = 0; i < 14; ++i)
         {
-            at += QPoint(i % 2 == 0 ? 9 : 2, i % 3 == 0 ? -7 : 5);
+            at += QPoint(i % 2 == 0 ? 16 : 6, i % 3 == 0 ? -14 : 10);
             stage->MouseWithin(at + stage->CalcPortFrameRect().topLeft(), EventRecord{});
             stage->SpendTime(EventRecord{});
         }
@@ -474,5 +488,37 @@ TEST_F(ObjectDialogScenario, RecordedPathSmoothedWithTheSlider)
     }
     EXPECT_EQ(std::string(static_cast<const char*>(stage->GetMouse().Undo().UndoText())),
               "Undo Record Position");
+}
+
+TEST_F(ObjectDialogScenario, LineAdjustmentFromTheOutputDialogReadBackInTheGlobalState)
+{
+    COutputDlg::RegisterLayout();
+    m_app.m_nOutputAdjustX = 0;
+    m_app.m_nOutputAdjustY = 1;
+    m_app.m_bOutputAdjustW = 0;
+    m_app.m_bOutputAdjustH = 1;
+    StModalScript script;
+    Answer(COutputDlg::kResID, {[](LDialogBox& d) { Click(d, COutputDlg::kLineAdjustButton); }}, msg_OK);
+    Answer(CLineAdjDlg::kResID, {[](LDialogBox& d) {
+               EXPECT_EQ(d.FindRequiredPane<LPane>(CLineAdjDlg::kVerticalValue)->GetDescriptor(), "1");
+               Control(d, CLineAdjDlg::kHorizontalArrows)->SimulateHotSpotClick(2);
+               Control(d, CLineAdjDlg::kHorizontalArrows)->SimulateHotSpotClick(2);
+               Control(d, CLineAdjDlg::kVerticalArrows)->SimulateHotSpotClick(1);
+               Click(d, CLineAdjDlg::kHorizontalBox);
+               Click(d, CLineAdjDlg::kVerticalBox);
+               Shoot(d, "line_adjustment_dialog.png");
+           }},
+           msg_OK);
+    COutputDlg output;
+    output.m_nStageWidth = stage->GetModel().m_nStageWidth;
+    output.m_nStageHeight = stage->GetModel().m_nStageHeight;
+    output.m_nMaxWidth = output.m_nStageWidth;
+    output.m_nMaxHeight = output.m_nStageHeight;
+    output.m_nSizePercent = 100;
+    EXPECT_EQ(output.DoModal(stage, COutputDlg::kResID), kDialogOK);
+    EXPECT_EQ(m_app.m_nOutputAdjustX, -2);
+    EXPECT_EQ(m_app.m_nOutputAdjustY, 2);
+    EXPECT_EQ(m_app.m_bOutputAdjustW, 1);
+    EXPECT_EQ(m_app.m_bOutputAdjustH, 0);
 }
 } // namespace
