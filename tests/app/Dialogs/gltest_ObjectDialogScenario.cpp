@@ -47,6 +47,7 @@
 #include "ImageWriter.h"
 #include "LControls.h"
 #include "UModalScript.h"
+#include "support_QtApp.h"
 #include "support_app.h"
 
 namespace fs = std::filesystem;
@@ -55,16 +56,6 @@ namespace
 {
 using Action = std::function<void(LDialogBox&)>;
 
-void Answer(ResIDT resID, std::vector<Action> steps, MessageT last)
-{
-    SModalAnswer answer;
-    answer.nResID = resID;
-    for (auto& step : steps)
-        answer.arrSteps.push_back({kPaneIDNone, msg_Nothing, std::move(step)});
-    if (last != msg_Nothing)
-        answer.arrSteps.push_back({kPaneIDNone, last, {}});
-    UModalScript::PushAnswer(std::move(answer));
-}
 LControl* Control(LDialogBox& d, PaneIDT id)
 {
     return d.FindRequiredPane<LControl>(id);
@@ -164,16 +155,16 @@ TEST_F(ObjectDialogScenario, DeflectorChangesAtOnceCancelPutsBackAndUndoAfterOK)
 
     float bounceWhileOpen = 0;
     int shownBounce = -1;
-    Answer(CDeflectorPropsDlg::kResID, {[&](LDialogBox& d) {
-               shownBounce = Control(d, CDeflectorPropsDlg::kPaneBounce)->GetValue();
-               Slide(d, CDeflectorPropsDlg::kPaneBounce, 30);
-               Slide(d, CDeflectorPropsDlg::kPaneThickness, 10);
-               Click(d, CDeflectorPropsDlg::kPaneVisible);
-               Type(d, CDeflectorPropsDlg::kPaneName, "Never kept");
-               bounceWhileOpen = floor->m_fBounce;
-               Shoot(d, "deflector_dialog.png");
-           }},
-           msg_Cancel);
+    LvScriptDialog(CDeflectorPropsDlg::kResID, {[&](LDialogBox& d) {
+                       shownBounce = Control(d, CDeflectorPropsDlg::kPaneBounce)->GetValue();
+                       Slide(d, CDeflectorPropsDlg::kPaneBounce, 30);
+                       Slide(d, CDeflectorPropsDlg::kPaneThickness, 10);
+                       Click(d, CDeflectorPropsDlg::kPaneVisible);
+                       Type(d, CDeflectorPropsDlg::kPaneName, "Never kept");
+                       bounceWhileOpen = floor->m_fBounce;
+                       Shoot(d, "deflector_dialog.png");
+                   }},
+                   msg_Cancel);
     stage->DoDeflectorDialog();
     EXPECT_EQ(shownBounce, 9);
     EXPECT_FLOAT_EQ(bounceWhileOpen, 2.0f) << "the stage draws the new bounce while the dialog runs";
@@ -183,12 +174,12 @@ TEST_F(ObjectDialogScenario, DeflectorChangesAtOnceCancelPutsBackAndUndoAfterOK)
     EXPECT_STREQ(static_cast<const char*>(floor->m_strName), "Ground");
     EXPECT_FALSE(Undo().CanUndo()) << "Cancel leaves no undo step";
 
-    Answer(CDeflectorPropsDlg::kResID, {[&](LDialogBox& d) {
-               Slide(d, CDeflectorPropsDlg::kPaneBounce, 24);
-               Slide(d, CDeflectorPropsDlg::kPaneHit, 15);
-               Type(d, CDeflectorPropsDlg::kPaneName, "Floor");
-           }},
-           msg_OK);
+    LvScriptDialog(CDeflectorPropsDlg::kResID, {[&](LDialogBox& d) {
+                       Slide(d, CDeflectorPropsDlg::kPaneBounce, 24);
+                       Slide(d, CDeflectorPropsDlg::kPaneHit, 15);
+                       Type(d, CDeflectorPropsDlg::kPaneName, "Floor");
+                   }},
+                   msg_OK);
     m_app.m_pDoc->SetModifiedFlag(0);
     stage->DoDeflectorDialog();
     EXPECT_FLOAT_EQ(floor->m_fBounce, 1.6f);
@@ -237,15 +228,15 @@ TEST_F(ObjectDialogScenario, BlockerAndForceSwitchesAndNamesThroughOKAndCancel)
             c.kind == 2 ? CBlockerPropertiesDlg::kPaneSwitch : CForcePropertiesDlg::kPaneSwitch;
         const PaneIDT field = c.kind == 2 ? CBlockerPropertiesDlg::kPaneName : CForcePropertiesDlg::kPaneName;
         int shownSwitch = -1;
-        Answer(c.kind == 2 ? CBlockerPropertiesDlg::kResID : CForcePropertiesDlg::kResID,
-               {[&](LDialogBox& d) {
-                   shownSwitch = Control(d, box)->GetValue();
-                   Click(d, box);
-                   d.FindRequiredPane<LEditText>(field)->SetText(longName);
-                   if (c.ok)
-                       Shoot(d, c.kind == 2 ? "blocker_dialog.png" : "force_dialog.png");
-               }},
-               c.ok ? msg_OK : msg_Cancel);
+        LvScriptDialog(c.kind == 2 ? CBlockerPropertiesDlg::kResID : CForcePropertiesDlg::kResID,
+                       {[&](LDialogBox& d) {
+                           shownSwitch = Control(d, box)->GetValue();
+                           Click(d, box);
+                           d.FindRequiredPane<LEditText>(field)->SetText(longName);
+                           if (c.ok)
+                               Shoot(d, c.kind == 2 ? "blocker_dialog.png" : "force_dialog.png");
+                       }},
+                       c.ok ? msg_OK : msg_Cancel);
         if (c.kind == 2)
             stage->DoBlockerDialog();
         else
@@ -292,32 +283,39 @@ protected:
                                         lvmedia::RgbaView::Of(image), {});
         }
     }
+    // The first layer without footage, and the answers that choose file of a new 30-image
+    // sequence for it (all its images); a modal script must be running.
+    CLayer& OfferSequence(const char* file)
+    {
+        MakeSequence(30);
+        CStageModel& model = stage->GetModel();
+        model.m_nCurLayer = 0;
+        CLayer& layer = *model.GetCurrentLayer();
+        stage->ResetLayerInWindow(&layer);
+        UModalScript::PushFile((folder / file).string());
+        UModalScript::PushResult(kDialogOK, kMessageDialogID); // all the images of the sequence
+        return layer;
+    }
     // Red of the footage pixel the stage holds, or -1 without one.
     static int FootageRed(const CLayer& layer) { return layer.m_pBgPixels ? layer.m_pBgPixels[0] : -1; }
 };
 
 TEST_F(FootageScenario, SequenceSetUpInTheDialogShowsFromItsStartFrame)
 {
-    MakeSequence(30);
-    CStageModel& model = stage->GetModel();
-    model.m_nCurLayer = 0;
-    CLayer& layer = *model.GetCurrentLayer();
-    stage->ResetLayerInWindow(&layer);
     StModalScript script;
-    UModalScript::PushFile((folder / "dawn0001.png").string());
-    UModalScript::PushResult(kDialogOK, kMessageDialogID); // all the images of the sequence
+    CLayer& layer = OfferSequence("dawn0001.png");
     std::string caption;
-    Answer(CBgImageDlg::kResID, {[&](LDialogBox& d) {
-               caption = d.FindRequiredPane<LPane>(CBgImageDlg::kPaneCaption)->GetDescriptor();
-               Type(d, CBgImageDlg::kPaneStartField, "11");
-               Type(d, CBgImageDlg::kPaneFirstField, "5");
-               Type(d, CBgImageDlg::kPaneLastField, "20");
-               for (int i = 0; i < 3; ++i)
-                   Control(d, CBgImageDlg::kPaneHoldArrows)->SimulateHotSpotClick(1);
-               Click(d, CBgImageDlg::kPaneLowerField);
-               Shoot(d, "footage_dialog.png");
-           }},
-           msg_OK);
+    LvScriptDialog(CBgImageDlg::kResID, {[&](LDialogBox& d) {
+                       caption = d.FindRequiredPane<LPane>(CBgImageDlg::kPaneCaption)->GetDescriptor();
+                       Type(d, CBgImageDlg::kPaneStartField, "11");
+                       Type(d, CBgImageDlg::kPaneFirstField, "5");
+                       Type(d, CBgImageDlg::kPaneLastField, "20");
+                       for (int i = 0; i < 3; ++i)
+                           Control(d, CBgImageDlg::kPaneHoldArrows)->SimulateHotSpotClick(1);
+                       Click(d, CBgImageDlg::kPaneLowerField);
+                       Shoot(d, "footage_dialog.png");
+                   }},
+                   msg_OK);
     stage->ToggleBgImage(0);
     EXPECT_EQ(caption, "Sequence / Movie  ( 30 frames )");
     ASSERT_EQ(layer.m_nBgFileCount, 30);
@@ -347,15 +345,10 @@ TEST_F(FootageScenario, SequenceSetUpInTheDialogShowsFromItsStartFrame)
 
 TEST_F(FootageScenario, CancelKeepsTheFootageAndRemoveThenReplaceAsksForAFile)
 {
-    MakeSequence(30);
-    CStageModel& model = stage->GetModel();
-    model.m_nCurLayer = 0;
-    CLayer& layer = *model.GetCurrentLayer();
-    stage->ResetLayerInWindow(&layer);
     StModalScript script;
-    UModalScript::PushFile((folder / "dawn0003.png").string());
-    UModalScript::PushResult(kDialogOK, kMessageDialogID);
-    Answer(CBgImageDlg::kResID, {[](LDialogBox& d) { Type(d, CBgImageDlg::kPaneLastField, "12"); }}, msg_OK);
+    CLayer& layer = OfferSequence("dawn0003.png");
+    LvScriptDialog(CBgImageDlg::kResID, {[](LDialogBox& d) { Type(d, CBgImageDlg::kPaneLastField, "12"); }},
+                   msg_OK);
     stage->ToggleBgImage(0);
     ASSERT_EQ(layer.m_nBgFileCount, 30);
     const auto fields = [&] {
@@ -365,22 +358,22 @@ TEST_F(FootageScenario, CancelKeepsTheFootageAndRemoveThenReplaceAsksForAFile)
     const std::vector<int> before = fields();
     EXPECT_EQ(layer.m_nBgOut, 11);
 
-    Answer(CBgImageDlg::kResID, {[](LDialogBox& d) {
-               Type(d, CBgImageDlg::kPaneStartField, "40");
-               Type(d, CBgImageDlg::kPaneFirstField, "2");
-               Click(d, CBgImageDlg::kPaneHold);
-               Click(d, CBgImageDlg::kPaneUpperField);
-               Click(d, CBgImageDlg::kPaneRemove);
-           }},
-           msg_Cancel);
+    LvScriptDialog(CBgImageDlg::kResID, {[](LDialogBox& d) {
+                       Type(d, CBgImageDlg::kPaneStartField, "40");
+                       Type(d, CBgImageDlg::kPaneFirstField, "2");
+                       Click(d, CBgImageDlg::kPaneHold);
+                       Click(d, CBgImageDlg::kPaneUpperField);
+                       Click(d, CBgImageDlg::kPaneRemove);
+                   }},
+                   msg_Cancel);
     stage->ToggleBgImage(0);
     EXPECT_EQ(fields(), before) << "Cancel after changes";
 
-    Answer(CBgImageDlg::kResID, {[](LDialogBox& d) {
-               Click(d, CBgImageDlg::kPaneRemove);
-               Click(d, CBgImageDlg::kPaneReplace);
-           }},
-           msg_Nothing);
+    LvScriptDialog(CBgImageDlg::kResID, {[](LDialogBox& d) {
+                       Click(d, CBgImageDlg::kPaneRemove);
+                       Click(d, CBgImageDlg::kPaneReplace);
+                   }},
+                   msg_Nothing);
     UModalScript::PushFileCancel();
     stage->ToggleBgImage(0);
     EXPECT_EQ(UModalScript::PendingFileAnswers(), 0u) << "the file chooser came up";
@@ -427,42 +420,51 @@ TEST_F(ObjectDialogScenario, RecordedPathSmoothedWithTheSlider)
                 return false;
         return true;
     };
-    Answer(CSmoothingDlg::kResID, {[&](LDialogBox& d) {
-               recorded = keys();
-               Slide(d, CSmoothingDlg::kPaneSlider, 5);
-               EXPECT_EQ(d.FindRequiredPane<LPane>(CSmoothingDlg::kPaneNumber)->GetDescriptor(), "5");
-               atFive = keys();
-               Slide(d, CSmoothingDlg::kPaneSlider, 1);
-               backAtOne = keys();
-               Slide(d, CSmoothingDlg::kPaneSlider, 3);
-               // The main window with the dialog over it, as the screen shows them.
-               d.Show();
-               EXPECT_TRUE(QTest::qWaitForWindowExposed(d.GetWidget()));
-               QWidget* mainWidget = mainWindow->GetWidget();
-               d.GetWidget()->move(mainWidget->mapToGlobal(
-                   QPoint(mainWidget->width() / 2 - 190, mainWidget->height() - 200)));
-               QTest::qWait(150);
-               QWidget* main = mainWindow->GetWidget();
-               QImage shot = main->grab().toImage();
-               QPainter painter(&shot);
-               painter.drawImage(d.GetWidget()->mapToGlobal(QPoint(0, 0)) - main->mapToGlobal(QPoint(0, 0)),
-                                 d.GetWidget()->grab().toImage());
-               painter.end();
-               SaveDialogPicture(shot, "stage_smoothing_dialog.png");
-           }},
-           msg_OK);
+    LvScriptDialog(
+        CSmoothingDlg::kResID, {[&](LDialogBox& d) {
+            recorded = keys();
+            Slide(d, CSmoothingDlg::kPaneSlider, 5);
+            EXPECT_EQ(d.FindRequiredPane<LPane>(CSmoothingDlg::kPaneNumber)->GetDescriptor(), "5");
+            atFive = keys();
+            Slide(d, CSmoothingDlg::kPaneSlider, 1);
+            backAtOne = keys();
+            Slide(d, CSmoothingDlg::kPaneSlider, 3);
+            // The main window with the dialog over it, as the screen shows them.
+            d.Show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(d.GetWidget()));
+            QWidget* mainWidget = mainWindow->GetWidget();
+            d.GetWidget()->move(
+                mainWidget->mapToGlobal(QPoint(mainWidget->width() / 2 - 190, mainWidget->height() - 200)));
+            QTest::qWait(150);
+            QWidget* main = mainWindow->GetWidget();
+            QImage shot = main->grab().toImage();
+            QPainter painter(&shot);
+            painter.drawImage(d.GetWidget()->mapToGlobal(QPoint(0, 0)) - main->mapToGlobal(QPoint(0, 0)),
+                              d.GetWidget()->grab().toImage());
+            painter.end();
+            SaveDialogPicture(shot, "stage_smoothing_dialog.png");
+        }},
+        msg_OK);
 
     stage->GetMouse().OnRecordPosition();
     ASSERT_TRUE(stage->m_bRecordArmed);
     QPoint at = paneOf(dust->m_fX, dust->m_fY);
+    // No wait after the click: the play timer's own ticks would play the project on meanwhile.
     QTest::mouseClick(widget, Qt::LeftButton, {}, at, 10);
-    QTest::qWait(QApplication::doubleClickInterval() + 20);
     ASSERT_TRUE(m_app.m_bPlaying);
     {
+        // Frames are drawn (and keyed) on the play timer's ticks; on a busy machine some calls
+        // draw nothing, so the pointer moves on until ten keys are recorded.
+        const auto keysRecorded = [&] {
+            int n = 0;
+            for (int k = 0; k < dust->m_arrKeys.GetSize(); ++k)
+                n += static_cast<CKey*>(dust->m_arrKeys[k])->m_nFrame >= kStart ? 1 : 0;
+            return n;
+        };
         StFakeTicks ticks(2.0);
-        for (int i = 0; i < 14; ++i)
+        for (int i = 0; i < 60 && keysRecorded() < 10; ++i)
         {
-            at += QPoint(i % 2 == 0 ? 16 : 6, i % 3 == 0 ? -14 : 10);
+            at += QPoint(i % 2 == 0 ? 12 : 4, i % 3 == 0 ? -12 : 8);
             stage->MouseWithin(at + stage->CalcPortFrameRect().topLeft(), EventRecord{});
             stage->SpendTime(EventRecord{});
         }
@@ -474,7 +476,7 @@ TEST_F(ObjectDialogScenario, RecordedPathSmoothedWithTheSlider)
     int fromStart = 0;
     for (const CKey& k : recorded)
         fromStart += k.m_nFrame >= kStart ? 1 : 0;
-    ASSERT_GE(fromStart, 6) << "keys recorded while playing";
+    ASSERT_GE(fromStart, 10) << "keys recorded while playing; frame " << m_app.m_nCurrentFrame;
     EXPECT_FALSE(sameXY(atFive, recorded)) << "the slider moved the path";
     EXPECT_TRUE(sameXY(backAtOne, recorded)) << "back at 1 the path is as recorded";
     const std::vector<CKey> kept = keys();
@@ -498,17 +500,19 @@ TEST_F(ObjectDialogScenario, LineAdjustmentFromTheOutputDialogReadBackInTheGloba
     m_app.m_bOutputAdjustW = 0;
     m_app.m_bOutputAdjustH = 1;
     StModalScript script;
-    Answer(COutputDlg::kResID, {[](LDialogBox& d) { Click(d, COutputDlg::kLineAdjustButton); }}, msg_OK);
-    Answer(CLineAdjDlg::kResID, {[](LDialogBox& d) {
-               EXPECT_EQ(d.FindRequiredPane<LPane>(CLineAdjDlg::kVerticalValue)->GetDescriptor(), "1");
-               Control(d, CLineAdjDlg::kHorizontalArrows)->SimulateHotSpotClick(2);
-               Control(d, CLineAdjDlg::kHorizontalArrows)->SimulateHotSpotClick(2);
-               Control(d, CLineAdjDlg::kVerticalArrows)->SimulateHotSpotClick(1);
-               Click(d, CLineAdjDlg::kHorizontalBox);
-               Click(d, CLineAdjDlg::kVerticalBox);
-               Shoot(d, "line_adjustment_dialog.png");
-           }},
-           msg_OK);
+    LvScriptDialog(COutputDlg::kResID, {[](LDialogBox& d) { Click(d, COutputDlg::kLineAdjustButton); }},
+                   msg_OK);
+    LvScriptDialog(CLineAdjDlg::kResID, {[](LDialogBox& d) {
+                       EXPECT_EQ(d.FindRequiredPane<LPane>(CLineAdjDlg::kVerticalValue)->GetDescriptor(),
+                                 "1");
+                       Control(d, CLineAdjDlg::kHorizontalArrows)->SimulateHotSpotClick(2);
+                       Control(d, CLineAdjDlg::kHorizontalArrows)->SimulateHotSpotClick(2);
+                       Control(d, CLineAdjDlg::kVerticalArrows)->SimulateHotSpotClick(1);
+                       Click(d, CLineAdjDlg::kHorizontalBox);
+                       Click(d, CLineAdjDlg::kVerticalBox);
+                       Shoot(d, "line_adjustment_dialog.png");
+                   }},
+                   msg_OK);
     COutputDlg output;
     output.m_nStageWidth = stage->GetModel().m_nStageWidth;
     output.m_nStageHeight = stage->GetModel().m_nStageHeight;

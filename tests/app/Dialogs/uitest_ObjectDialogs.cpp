@@ -53,18 +53,6 @@ void Arrow(LDialogBox& d, PaneIDT id, bool up)
     Control(d, id)->SimulateHotSpotClick(up ? 1 : 2);
 }
 
-// Answers the dialog of resID with steps, then the last message.
-void Script(ResIDT resID, std::vector<Action> steps, MessageT last)
-{
-    SModalAnswer answer;
-    answer.nResID = resID;
-    for (auto& step : steps)
-        answer.arrSteps.push_back({kPaneIDNone, msg_Nothing, std::move(step)});
-    if (last != msg_Nothing)
-        answer.arrSteps.push_back({kPaneIDNone, last, {}});
-    UModalScript::PushAnswer(std::move(answer));
-}
-
 class ObjectDialogs : public ::testing::Test
 {
 protected:
@@ -80,7 +68,7 @@ protected:
     int RunFootage(CBgImageDlg& dlg, std::vector<Action> steps, MessageT last = msg_OK)
     {
         StModalScript script;
-        Script(CBgImageDlg::kResID, std::move(steps), last);
+        LvScriptDialog(CBgImageDlg::kResID, std::move(steps), last);
         return dlg.DoModal(nullptr, CBgImageDlg::kResID);
     }
     static void Sequence(CBgImageDlg& dlg, int count)
@@ -277,19 +265,19 @@ TEST_F(ObjectDialogs, LineAdjustmentCancelledAfterClicksChangesNothing)
     m_app.m_bOutputAdjustW = 1;
     m_app.m_bOutputAdjustH = 0;
     StModalScript script;
-    Script(CLineAdjDlg::kResID, {[](LDialogBox& d) {
-               EXPECT_EQ(Control(d, CLineAdjDlg::kHorizontalArrows)->GetValue(), 1);
-               EXPECT_EQ(Text(d, CLineAdjDlg::kHorizontalValue), "1");
-               EXPECT_EQ(Text(d, CLineAdjDlg::kVerticalValue), "-1");
-               EXPECT_EQ(Control(d, CLineAdjDlg::kHorizontalBox)->GetValue(), 1);
-               Arrow(d, CLineAdjDlg::kHorizontalArrows, true);
-               Arrow(d, CLineAdjDlg::kHorizontalArrows, true);
-               EXPECT_EQ(Text(d, CLineAdjDlg::kHorizontalValue), "2") << "the range ends at 2";
-               Arrow(d, CLineAdjDlg::kVerticalArrows, false);
-               LvClickPane(d, CLineAdjDlg::kHorizontalBox);
-               LvClickPane(d, CLineAdjDlg::kVerticalBox);
-           }},
-           msg_Cancel);
+    LvScriptDialog(CLineAdjDlg::kResID, {[](LDialogBox& d) {
+                       EXPECT_EQ(Control(d, CLineAdjDlg::kHorizontalArrows)->GetValue(), 1);
+                       EXPECT_EQ(Text(d, CLineAdjDlg::kHorizontalValue), "1");
+                       EXPECT_EQ(Text(d, CLineAdjDlg::kVerticalValue), "-1");
+                       EXPECT_EQ(Control(d, CLineAdjDlg::kHorizontalBox)->GetValue(), 1);
+                       Arrow(d, CLineAdjDlg::kHorizontalArrows, true);
+                       Arrow(d, CLineAdjDlg::kHorizontalArrows, true);
+                       EXPECT_EQ(Text(d, CLineAdjDlg::kHorizontalValue), "2") << "the range ends at 2";
+                       Arrow(d, CLineAdjDlg::kVerticalArrows, false);
+                       LvClickPane(d, CLineAdjDlg::kHorizontalBox);
+                       LvClickPane(d, CLineAdjDlg::kVerticalBox);
+                   }},
+                   msg_Cancel);
     EXPECT_FALSE(COutputDlg::RunLineAdjust(nullptr));
     EXPECT_EQ(m_app.m_nOutputAdjustX, 1);
     EXPECT_EQ(m_app.m_nOutputAdjustY, -1);
@@ -300,20 +288,20 @@ TEST_F(ObjectDialogs, LineAdjustmentCancelledAfterClicksChangesNothing)
 TEST_F(ObjectDialogs, LineAdjustmentFromTheOutputDialogStoresAllFourAfterOK)
 {
     StModalScript script;
-    Script(COutputDlg::kResID, {[](LDialogBox& d) {
-               EXPECT_TRUE(Control(d, COutputDlg::kLineAdjustButton)->IsEnabled());
-               LvClickPane(d, COutputDlg::kLineAdjustButton);
-           }},
-           msg_Cancel);
-    Script(CLineAdjDlg::kResID, {[](LDialogBox& d) {
-               Arrow(d, CLineAdjDlg::kHorizontalArrows, false);
-               Arrow(d, CLineAdjDlg::kVerticalArrows, true);
-               Arrow(d, CLineAdjDlg::kVerticalArrows, true);
-               EXPECT_EQ(Text(d, CLineAdjDlg::kVerticalValue), "2");
-               LvClickPane(d, CLineAdjDlg::kHorizontalBox);
-               LvClickPane(d, CLineAdjDlg::kVerticalBox);
-           }},
-           msg_OK);
+    LvScriptDialog(COutputDlg::kResID, {[](LDialogBox& d) {
+                       EXPECT_TRUE(Control(d, COutputDlg::kLineAdjustButton)->IsEnabled());
+                       LvClickPane(d, COutputDlg::kLineAdjustButton);
+                   }},
+                   msg_Cancel);
+    LvScriptDialog(CLineAdjDlg::kResID, {[](LDialogBox& d) {
+                       Arrow(d, CLineAdjDlg::kHorizontalArrows, false);
+                       Arrow(d, CLineAdjDlg::kVerticalArrows, true);
+                       Arrow(d, CLineAdjDlg::kVerticalArrows, true);
+                       EXPECT_EQ(Text(d, CLineAdjDlg::kVerticalValue), "2");
+                       LvClickPane(d, CLineAdjDlg::kHorizontalBox);
+                       LvClickPane(d, CLineAdjDlg::kVerticalBox);
+                   }},
+                   msg_OK);
     COutputDlg output;
     output.m_nStageWidth = 640;
     output.m_nStageHeight = 480;
