@@ -18,6 +18,7 @@
 #include "LvAppRules.h"
 #include "LvGraphClasses.h"
 #include "LvLibraryFolders.h"
+#include "LvObjectDialogs.h"
 #include "LvPanelClasses.h"
 #include "LvPreferencesFile.h"
 #include "LvQuitSignals.h"
@@ -100,6 +101,7 @@ void CGlowmoteApp::RegisterClasses()
     Lv_RegisterStageClasses();
     Lv_RegisterPanelClasses();
     Lv_RegisterGraphClasses();
+    Lv_RegisterObjectDialogs();
 }
 
 void CGlowmoteApp::Initialize()

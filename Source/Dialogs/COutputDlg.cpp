@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "CLineAdjDlg.h"
 #include "CLvGlobal.h"
 #include "LControls.h"
 #include "LDialogBox.h"
@@ -16,12 +17,6 @@ constexpr int kMaxPercent = 1000;
 constexpr int kThresholdSteps = 20;
 constexpr size_t kMaxTitle = 127;
 constexpr const char* QUALITY_NAMES[] = {" Min.", " Low", " Normal", " High", " Max."};
-
-COutputDlg::LineAdjustRunner& LineAdjust()
-{
-    static COutputDlg::LineAdjustRunner runner;
-    return runner;
-}
 
 SPaneSpec Label(QRect frame, const char* text, PaneIDT id = kPaneIDNone)
 {
@@ -138,9 +133,20 @@ void COutputDlg::RegisterLayout()
     UReanimator::RegisterLayout(kResID, OutputLayout);
 }
 
-void COutputDlg::SetLineAdjustRunner(LineAdjustRunner runner)
+bool COutputDlg::RunLineAdjust(LCommander* commander)
 {
-    LineAdjust() = std::move(runner);
+    CLineAdjDlg dlg;
+    dlg.m_nHorizontal = m_app.m_nOutputAdjustX;
+    dlg.m_nVertical = m_app.m_nOutputAdjustY;
+    dlg.m_bHorizontalOn = m_app.m_bOutputAdjustW;
+    dlg.m_bVerticalOn = m_app.m_bOutputAdjustH;
+    if (dlg.DoModal(commander, CLineAdjDlg::kResID) != kDialogOK)
+        return false;
+    m_app.m_nOutputAdjustX = dlg.m_nHorizontal;
+    m_app.m_nOutputAdjustY = dlg.m_nVertical;
+    m_app.m_bOutputAdjustW = dlg.m_bHorizontalOn;
+    m_app.m_bOutputAdjustH = dlg.m_bVerticalOn;
+    return true;
 }
 
 COutputDlg::SOutputSize COutputDlg::CalcSize(bool handOff, bool movie, int stageWidth, int stageHeight,
@@ -212,7 +218,7 @@ void COutputDlg::InitDialog()
         m_bQualityAllowed = 0;
         m_bCompressAllowed = 0;
     }
-    EnableIf(lineAdjust, static_cast<bool>(LineAdjust()));
+    EnableIf(lineAdjust, !m_bHandOff);
 
     m_pStartArrows->SetMinValue(1);
     m_pStartArrows->SetMaxValue(kMaxFrame);
@@ -371,8 +377,7 @@ void COutputDlg::ListenToMessage(MessageT message, void* ioParam)
         keepTyping(m_pSizeField, m_pSizeArrows);
         break;
     case kLineAdjustButton:
-        if (LineAdjust())
-            LineAdjust()(m_pDialog);
+        RunLineAdjust(m_pDialog);
         break;
     case kBackButton:
         m_bBack = 1;

@@ -4,7 +4,6 @@
 // reads the rest from the members.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "CDialog.h"
@@ -51,10 +50,9 @@ public:
 
     static void RegisterLayout();
 
-    // The line-adjust dialog, run with the output dialog as commander; true after its OK (it
-    // has then stored its values itself). Until one is set the button stays disabled.
-    using LineAdjustRunner = std::function<bool(LCommander* commander)>;
-    static void SetLineAdjustRunner(LineAdjustRunner runner);
+    // The line adjustment dialog on m_app's four adjustment values, stored back only after
+    // its OK (then true). A hand-off offers no adjustment: LvRender reads back no stage.
+    static bool RunLineAdjust(LCommander* commander);
 
     struct SOutputSize
     {

@@ -43,7 +43,7 @@ public:
     virtual void ReleaseAddButton(int kind) { (void)kind; }
     // A question with Yes and No; 101 for Yes.
     virtual int AskUser(const std::string& text) { (void)text; return 101; }
-    // The smoothing dialog on a recorded path; until it exists the path stays as recorded.
+    // The smoothing dialog on a recorded path, run to its end.
     virtual void RunSmoothing(CEmitter& emitter, int startFrame) { (void)emitter, (void)startFrame; }
     virtual void RefreshPane() {}
 };

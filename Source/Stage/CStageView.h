@@ -274,7 +274,8 @@ public:
     // The layers panel behind an interface; nothing to refresh until one is set.
     std::function<void()> m_fnLayerThumbsChanged;
     std::function<void()> m_fnLayersScrollChanged;
-    // The footage dialog (a later one): true after OK with remove (and replace) chosen.
+    // The footage dialog in place of CBgImageDlg (tests): bOK after OK, with remove (and
+    // replace) chosen; the settings are then in the layer.
     struct SFootageChoice
     {
         bool bOK = false, bRemove = false, bReplace = false;

@@ -3,6 +3,7 @@
 // layers panel's thumbnails.
 #include "CStageView.h"
 
+#include "CBgImageDlg.h"
 #include "CBlocker.h"
 #include "CGlowmoteDoc.h"
 #include "CHostServices.h"
@@ -28,6 +29,20 @@ void MarkModified()
 {
     if (CLvGlobal::Exists() && m_app.m_pDoc != nullptr)
         m_app.m_pDoc->SetModifiedFlag(1);
+}
+
+// The footage dialog on the layer's settings; after OK they are in the layer. For a file just
+// chosen the layer takes the settings the dialog opens with first, so a Cancel keeps those.
+CStageView::SFootageChoice RunFootageDialog(LCommander* commander, CLayer& layer, bool chosenNow)
+{
+    CBgImageDlg dlg;
+    dlg.FillFromLayer(layer);
+    if (chosenNow)
+        dlg.StoreInto(layer);
+    if (dlg.DoModal(commander, CBgImageDlg::kResID) != kDialogOK)
+        return {};
+    dlg.StoreInto(layer);
+    return {true, dlg.m_bRemove != 0, dlg.m_bReplace != 0};
 }
 
 bool LayerFootageHasAlpha(CLayer& layer)
@@ -91,16 +106,18 @@ void CStageView::ToggleBgImage(int layerIndex)
         return;
     CLayer& layer = *GetLayer(layerIndex);
     bool sizeAsked = false;
+    bool chosenNow = false;
     for (;;)
     {
         if (layer.m_nBgFileCount > 0)
         {
-            // Until the footage dialog exists, a layer with footage loses it and gets another.
-            SFootageChoice choice{true, true, true};
-            if (m_fnFootageDialog)
-                choice = m_fnFootageDialog(layer);
-            if (!choice.bOK)
+            const SFootageChoice choice =
+                m_fnFootageDialog ? m_fnFootageDialog(layer) : RunFootageDialog(this, layer, chosenNow);
+            // A file just chosen stays when its settings are cancelled: it is shown as the
+            // dialog opened with them, rather than kept unseen.
+            if (!choice.bOK && !chosenNow)
                 return;
+            chosenNow = false;
             MarkModified();
             if (choice.bRemove)
             {
@@ -149,9 +166,12 @@ void CStageView::ToggleBgImage(int layerIndex)
                 }
             }
             MarkModified();
-            // With a footage dialog the new file's settings are shown at once.
-            if (m_fnFootageDialog && layer.m_nBgFileCount > 0)
+            // The new file's settings are shown at once.
+            if (layer.m_nBgFileCount > 0)
+            {
+                chosenNow = true;
                 continue;
+            }
         }
 
         if (layer.m_nBgFileCount > 0)

@@ -3,15 +3,19 @@
 // double click's properties dialog.
 #include "CStageView.h"
 
+#include "CDialog.h"
 #include "CGlowmoteDoc.h"
 #include "CGraphView.h"
 #include "CHostServices.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
+#include "CSmoothingDlg.h"
 #include "CStageMouse.h"
 #include "CTreeTable.h"
+#include "LException.h"
 #include "LvStageCommands.h"
 #include "LvStageObjects.h"
+#include "UModalScript.h"
 #include "UThemes.h"
 
 #include <QOpenGLWidget>
@@ -73,6 +77,20 @@ public:
     int AskUser(const std::string& text) override { return Lv_GetHostServices().MessageBox(text, 1); }
     void RefreshPane() override { m_view.Refresh(); }
     void DoPropertiesDialog() override { m_view.DoPropertiesDialog(); }
+    void RunSmoothing(CEmitter& emitter, int startFrame) override
+    {
+        StDialogHandler handler(CSmoothingDlg::kResID, &m_view);
+        auto* dlg = dynamic_cast<CSmoothingDlg*>(handler.GetDialog());
+        if (dlg == nullptr)
+            throw LException(err_NilPointer, "smoothing dialog");
+        dlg->SetUp(&emitter, startFrame, [this] { m_view.RedrawWindow(); });
+        dlg->Show();
+        UModalScript::RecordShown(CSmoothingDlg::kResID, *dlg);
+        // Closing the window is the dialog's only other way out, and it keeps the smoothing too.
+        MessageT message = msg_Nothing;
+        while (message != msg_OK && message != msg_Cancel)
+            message = handler.DoDialog();
+    }
 
 private:
     static CTreeTable* Tree() { return mainWindow != nullptr ? mainWindow->GetHierarchy() : nullptr; }

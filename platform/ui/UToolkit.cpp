@@ -4,6 +4,7 @@
 
 #include "CCMAttachment.h"
 #include "CFlyoverButton.h"
+#include "CLineAdjDlg.h"
 #include "CMessageDlg.h"
 #include "CPaneDivider.h"
 #include "CSplashDlg.h"
@@ -158,4 +159,5 @@ void UToolkit::Initialize()
   UReanimator::RegisterLayout(kNotesDialogID, NotesLayout);
   UReanimator::RegisterLayout(kSaveTypeDialogID, SaveTypeLayout);
   UReanimator::RegisterLayout(kSplashWindowID, SplashLayout);
+  CLineAdjDlg::RegisterLayout();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Registers the toolkit's pane and attachment classes and the layouts of the dialog kit
-// (rename 131, notes 133, message box 136, output file type 152, splash 155). Programs
-// call it once before they build their first window; calling it again does nothing.
+// (rename 131, notes 133, message box 136, line adjustment 138, output file type 152,
+// splash 155). Programs call it once before they build their first window; calling it again
+// does nothing.
 
 class UToolkit
 {

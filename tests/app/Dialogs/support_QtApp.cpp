@@ -45,6 +45,17 @@ void LvClickPane(LDialogBox& dlg, PaneIDT pane)
         QTest::mouseClick(widget, Qt::LeftButton);
 }
 
+void LvScriptDialog(ResIDT resID, std::vector<std::function<void(LDialogBox&)>> actions, MessageT last)
+{
+    SModalAnswer answer;
+    answer.nResID = resID;
+    for (auto& action : actions)
+        answer.arrSteps.push_back(LvAct(std::move(action)));
+    if (last != msg_Nothing)
+        answer.arrSteps.push_back({kPaneIDNone, last, {}});
+    UModalScript::PushAnswer(std::move(answer));
+}
+
 SModalStep LvAct(std::function<void(LDialogBox&)> action)
 {
     SModalStep s;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "LvUiTypes.h"
 #include "UModalScript.h"
@@ -19,6 +20,10 @@ void LvRegisterAppDialogs();
 // clicks a control with the mouse.
 void LvPickPopupItem(LDialogBox& dlg, PaneIDT popup, int item);
 void LvClickPane(LDialogBox& dlg, PaneIDT pane);
+
+// A scripted answer for the dialog of resID: the actions in order, then the last message
+// (msg_Nothing when the actions end the dialog themselves).
+void LvScriptDialog(ResIDT resID, std::vector<std::function<void(LDialogBox&)>> actions, MessageT last);
 
 // Scripted steps: an action on the dialog, and OK or Cancel.
 SModalStep LvAct(std::function<void(LDialogBox&)> action);

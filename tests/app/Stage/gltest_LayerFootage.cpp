@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QTest>
 
+#include "CBgImageDlg.h"
 #include "CGlowmoteApp.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
@@ -86,6 +87,8 @@ TEST_F(LayerFootage, StillOfAnotherSizeResizesTheStageOnYes)
     WriteImage(folder / "still.png", 200, 100, true);
     StModalScript script;
     UModalScript::PushFile((folder / "still.png").string());
+    // The new file's footage settings, then the stage size question.
+    UModalScript::PushResult(kDialogOK, CBgImageDlg::kResID);
     UModalScript::PushResult(kDialogOK, kMessageDialogID);
     stage->ToggleBgImage(0);
     EXPECT_EQ(layer->m_nBgFileCount, 1);
@@ -104,6 +107,7 @@ TEST_F(LayerFootage, NoKeepsTheStageSize)
     WriteImage(folder / "other.png", width + 10, 50, false);
     StModalScript script;
     UModalScript::PushFile((folder / "other.png").string());
+    UModalScript::PushResult(kDialogOK, CBgImageDlg::kResID);
     UModalScript::PushResult(kDialogCancel, kMessageDialogID);
     stage->ToggleBgImage(0);
     EXPECT_EQ(layer->m_nBgFileCount, 1);
@@ -123,14 +127,15 @@ TEST_F(LayerFootage, SequenceMemberBringsItsSequenceAndRemovalEmptiesTheLayer)
     UModalScript::PushFile((folder / "seq0002.png").string());
     // "Use all the images of the sequence?"
     UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    UModalScript::PushResult(kDialogOK, CBgImageDlg::kResID);
     stage->ToggleBgImage(0);
     ASSERT_EQ(layer->m_nBgFileCount, 3);
     EXPECT_EQ(LvEntries(layer->m_arrBgFiles),
               (std::vector<std::string>{"seq0001.png", "seq0002.png", "seq0003.png"}));
 
-    // Until the footage dialog exists a layer with footage loses it and another file is asked
-    // for; cancelling that leaves the layer without footage.
-    UModalScript::PushFileCancel();
+    // The footage dialog's Remove, then OK, leaves the layer without footage.
+    UModalScript::PushAnswer(
+        {CBgImageDlg::kResID, {{CBgImageDlg::kPaneRemove, msg_Nothing, {}}, {kPaneIDNone, msg_OK, {}}}});
     stage->ToggleBgImage(0);
     EXPECT_EQ(layer->m_nBgFileCount, 0);
     EXPECT_EQ(layer->m_arrBgFiles.GetSize(), 0);
@@ -155,6 +160,7 @@ TEST_F(LayerFootage, ThumbnailsOfAWideAndATallStage)
     WriteImage(folder / "t.png", 64, 64, false);
     StModalScript script;
     UModalScript::PushFile((folder / "t.png").string());
+    UModalScript::PushResult(kDialogOK, CBgImageDlg::kResID);
     UModalScript::PushResult(kDialogCancel, kMessageDialogID);
     stage->ToggleBgImage(0);
     stage->RedrawWindow();
