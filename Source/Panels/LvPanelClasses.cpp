@@ -1,10 +1,12 @@
 #include "LvPanelClasses.h"
 
+#include "CLayerPropsDlg.h"
 #include "CLayerTable.h"
 #include "CLibraryTable.h"
 #include "CPreviewView.h"
 #include "CExportDlg.h"
 #include "CImportDlg.h"
+#include "CTransparencyDlg.h"
 #include "CSuperEmitterListDlg.h"
 #include "CTreeTable.h"
 #include "LMenu.h"
@@ -49,4 +51,7 @@ void Lv_RegisterPanelClasses()
     CImportDlg::Register();
     CExportDlg::Register();
     URegistrar::RegisterClass<CLayerTable>(CLayerTable::class_ID);
+    CLayerTable::RegisterMenus();
+    CLayerPropsDlg::Register();
+    CTransparencyDlg::Register();
 }

@@ -269,6 +269,8 @@ public:
     // The layers panel behind an interface; nothing to refresh until one is set.
     std::function<void()> m_fnLayerThumbsChanged;
     std::function<void()> m_fnLayersScrollChanged;
+    // The layers panel's 'atop' switch: handles drawn again over every layer; on without a panel.
+    std::function<bool()> m_fnHandlesOnTop;
     // The footage dialog (a later one): true after OK with remove (and replace) chosen.
     struct SFootageChoice
     {
