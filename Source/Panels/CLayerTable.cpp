@@ -639,8 +639,6 @@ bool CLayerTable::ClickAt(QPoint imagePt, int clickCount)
         Refresh();
         if (GetViewport() != nullptr)
             GetViewport()->update();
-        if (m_pStage != nullptr)
-            m_pStage->m_bFootageDirty = 1;
         RedrawStage();
     }
     return made >= 0 && !flipped;
@@ -855,8 +853,6 @@ void CLayerTable::OnTransparency()
     if (!Lv_DoLayerTransparency(*layer, this))
         return;
     SetModified();
-    if (m_pStage != nullptr)
-        m_pStage->m_bFootageDirty = 1;
     RedrawStage();
 }
 
