@@ -317,12 +317,10 @@ CLayerTable::~CLayerTable()
 void CLayerTable::FinishCreateSelf()
 {
     LView::FinishCreateSelf();
+    // A window built with the stage after this panel hands it over once it is complete.
     LWindow* window = GetWindow();
-    m_pStage = window != nullptr ? dynamic_cast<CStageView*>(window->FindPaneByID(kStagePaneID)) : nullptr;
-    if (m_pStage == nullptr)
-        throw LException(err_NilPointer, "stage 'mid1' of the layers panel");
-    m_pModel = &m_pStage->GetModel();
-    ConnectStage();
+    if (auto* stage = window != nullptr ? dynamic_cast<CStageView*>(window->FindPaneByID(kStagePaneID)) : nullptr)
+        SetStage(stage);
     if (LMenu::Find(kMenuID) != nullptr)
     {
         auto menu = std::make_unique<CCMAttachment>();
@@ -330,6 +328,17 @@ void CLayerTable::FinishCreateSelf()
         menu->SetCommandTarget(this);
         AddAttachment(menu.release());
     }
+    UpdateScrollbar();
+    UpdateThumb();
+}
+
+void CLayerTable::SetStage(CStageView* stage)
+{
+    if (stage == nullptr)
+        throw LException(err_NilPointer, "stage 'mid1' of the layers panel");
+    m_pStage = stage;
+    m_pModel = &stage->GetModel();
+    ConnectStage();
     UpdateScrollbar();
     UpdateThumb();
 }
@@ -1041,12 +1050,18 @@ void CLayerTable::MoveCurrentLayerToLine(int line)
     const int target = DropTarget(line, LayerCount(), CurrentLayer());
     if (target < 0 || m_pModel == nullptr)
         return;
-    if (!m_pModel->MoveLayer(CurrentLayer(), target))
+    // The moved layer is current before the blockers look for their footage layer, which
+    // they search from the current layer down.
+    const int from = CurrentLayer();
+    m_pModel->m_nCurLayer = target;
+    if (!m_pModel->MoveLayer(from, target))
+    {
+        m_pModel->m_nCurLayer = from;
         return;
+    }
     // Undo records name layers by index, which the move has changed.
     if (CLvGlobal::Exists())
         m_app.ClearUndoArrays();
-    m_pModel->m_nCurLayer = target;
     RebuildHierarchy(true);
     CheckCurrentOnlyStatus();
     RedrawStage();

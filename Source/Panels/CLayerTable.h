@@ -59,6 +59,8 @@ public:
 
     // The layers worked on: the stage's, or (tests) a model of their own.
     void SetStageModel(CStageModel* model) { m_pModel = model; }
+    // The stage whose layers the panel shows; "nilP" for none.
+    void SetStage(CStageView* stage);
     CStageModel* GetStageModel() const { return m_pModel; }
     CStageView* GetStageView() const { return m_pStage; }
     int LayerCount() const;
