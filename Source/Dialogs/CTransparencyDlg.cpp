@@ -77,18 +77,7 @@ void STransparencySettings::UpdateLimits(int k)
 
 SFootageKeys STransparencySettings::Keys() const
 {
-    SFootageKeys keys;
-    for (int k = 0; k < 3; ++k)
-    {
-        keys.bOn[k] = m_bKeyOn[k];
-        keys.rLo[k] = m_LowR[k];
-        keys.rHi[k] = m_HighR[k];
-        keys.gLo[k] = m_LowG[k];
-        keys.gHi[k] = m_HighG[k];
-        keys.bLo[k] = m_LowB[k];
-        keys.bHi[k] = m_HighB[k];
-    }
-    return keys;
+    return SFootageKeys::Make(m_bKeyOn, m_LowR, m_HighR, m_LowG, m_HighG, m_LowB, m_HighB);
 }
 
 void Lv_ApplyTransparency(CLayer& layer, const STransparencySettings& s)

@@ -75,15 +75,6 @@ constexpr CommandT MenuItem(ResIDT menu, int item)
     return static_cast<CommandT>(menu) * 65536 + item;
 }
 
-SMenuItem Item(const char* text, CommandT command = cmd_Nothing, ResIDT submenu = kResIDNone)
-{
-    SMenuItem item;
-    item.strText = text;
-    item.nCommand = command;
-    item.nSubmenuID = submenu;
-    return item;
-}
-
 // One switch picture: a small symbol, strong when on, faint when off, a shade lighter on
 // rows other than the current one.
 QImage DrawSwitchIcon(int icon, bool on, bool current)
@@ -208,35 +199,11 @@ protected:
             m_pTable->UpdateScrollbar();
     }
     void scrollContentsBy(int, int) override { viewport()->update(); }
-    void dragEnterEvent(QDragEnterEvent* event) override
+    bool viewportEvent(QEvent* event) override
     {
-        if (m_pTable != nullptr && m_pTable->HandleDragEnter(event->mimeData(), event->source()))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-    }
-    void dragMoveEvent(QDragMoveEvent* event) override
-    {
-        if (m_pTable == nullptr || !m_pTable->ItemIsAcceptable(event->mimeData(), event->source()))
-        {
-            event->ignore();
-            return;
-        }
-        m_pTable->HandleDragMove(event->position().toPoint());
-        event->acceptProposedAction();
-    }
-    void dragLeaveEvent(QDragLeaveEvent*) override
-    {
-        if (m_pTable != nullptr)
-            m_pTable->HandleDragLeave();
-    }
-    void dropEvent(QDropEvent* event) override
-    {
-        if (m_pTable != nullptr &&
-            m_pTable->HandleDrop(event->mimeData(), event->source(), event->position().toPoint()))
-            event->acceptProposedAction();
-        else
-            event->ignore();
+        if (m_pTable != nullptr && m_pTable->HandleDragEvent(event))
+            return true;
+        return QAbstractScrollArea::viewportEvent(event);
     }
 
 private:
@@ -270,28 +237,6 @@ const QImage& CLayerTable::SwitchIcon(ResIDT id)
     static const QImage none;
     const auto it = icons.find(id);
     return it != icons.end() ? it->second : none;
-}
-
-void CLayerTable::RegisterMenus()
-{
-    // Item n of the panel's own menu arrives as n + 2 (the contextual menu's numbering).
-    LMenu::Register(LMenu(kMenuID, "Layers",
-                          {Item("New Layer", Cmd("newl")), Item("Duplicate Layer", Cmd("dupl")),
-                           Item("Delete Layer", Cmd("dell")), Item("-"), Item("Layer Footage...", Cmd("bgim")),
-                           Item("Transparency...", Cmd("tran")), Item("-"),
-                           Item("Current Layer Objects Only", Cmd("curo")),
-                           Item("Current Layer Visible Only", Cmd("curp")),
-                           Item("Current Layer Footage Only", Cmd("curb")), Item("-"),
-                           Item("Handles on Top", Cmd("atop")), Item("-"),
-                           Item("Layer Color", Cmd("colr"), kColorMenuID), Item("Rename Layer...", Cmd("rena"))}));
-    std::vector<SMenuItem> colors = {Item("None", Cmd("col0")), Item("-")};
-    const char* names[8] = {"White", "Red", "Blue", "Green", "Yellow", "Magenta", "Grey", "Orange"};
-    for (int i = 0; i < 8; ++i)
-    {
-        char code[5] = {'c', 'o', 'l', static_cast<char>('1' + i), 0};
-        colors.push_back(Item(names[i], LvFourCC(code)));
-    }
-    LMenu::Register(LMenu(kColorMenuID, "Layer Color", colors));
 }
 
 // ---- Construction -------------------------------------------------------------------------

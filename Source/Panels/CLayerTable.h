@@ -51,7 +51,6 @@ public:
     static ResIDT SwitchIconID(int icon, bool on, bool currentRow);
     // The icon pictures are the panel's own: the toolbar's pictures share some of these IDs.
     static const QImage& SwitchIcon(ResIDT id);
-    static void RegisterMenus();
 
     explicit CLayerTable(const SPaneSpec& spec, LView* super = LPane::GetDefaultView(),
                          LCommander* superCommander = LCommander::GetDefaultCommander());

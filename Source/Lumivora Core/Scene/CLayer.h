@@ -30,6 +30,25 @@ struct SFootageKeys
 {
     int bOn[3] = {};
     unsigned char rLo[3] = {}, rHi[3] = {}, gLo[3] = {}, gHi[3] = {}, bLo[3] = {}, bHi[3] = {};
+
+    template <class Flag>
+    static SFootageKeys Make(const Flag (&on)[3], const unsigned char (&rLow)[3], const unsigned char (&rHigh)[3],
+                             const unsigned char (&gLow)[3], const unsigned char (&gHigh)[3],
+                             const unsigned char (&bLow)[3], const unsigned char (&bHigh)[3])
+    {
+        SFootageKeys keys;
+        for (int k = 0; k < 3; ++k)
+        {
+            keys.bOn[k] = on[k] ? 1 : 0;
+            keys.rLo[k] = rLow[k];
+            keys.rHi[k] = rHigh[k];
+            keys.gLo[k] = gLow[k];
+            keys.gHi[k] = gHigh[k];
+            keys.bLo[k] = bLow[k];
+            keys.bHi[k] = bHigh[k];
+        }
+        return keys;
+    }
 };
 // The band of a key component c with tolerance t: t + 1 values from c - t / 2, clipped to
 // 0..255.

@@ -227,18 +227,7 @@ void CLayer::UpdateTransLimits()
 
 SFootageKeys CLayer::GetFootageKeys() const
 {
-    SFootageKeys keys;
-    for (int k = 0; k < 3; ++k)
-    {
-        keys.bOn[k] = m_bKeyOn[k];
-        keys.rLo[k] = m_nKeyRLo[k];
-        keys.rHi[k] = m_nKeyRHi[k];
-        keys.gLo[k] = m_nKeyGLo[k];
-        keys.gHi[k] = m_nKeyGHi[k];
-        keys.bLo[k] = m_nKeyBLo[k];
-        keys.bHi[k] = m_nKeyBHi[k];
-    }
-    return keys;
+    return SFootageKeys::Make(m_bKeyOn, m_nKeyRLo, m_nKeyRHi, m_nKeyGLo, m_nKeyGHi, m_nKeyBLo, m_nKeyBHi);
 }
 
 void CLayer::RebuildBgAlpha()

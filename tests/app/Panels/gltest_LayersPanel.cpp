@@ -161,6 +161,7 @@ TEST_F(LayersPanel, TheDemoLayersAreWorkedFromThePanel)
     m_pLayers->ScrollImageTo(0);
     QApplication::processEvents();
     SaveDialogPicture(m_pLayers->GetWidget()->grab().toImage(), "layers_panel.png");
+    SaveDialogPicture(m_pLayers->RenderImage(m_pLayers->GetViewport()->width()), "layers_panel_rows.png");
     SaveDialogPicture(mainWindow->GetWidget()->window()->grab().toImage(), "layers_main_window.png");
 }
 
@@ -219,8 +220,29 @@ TEST_F(LayersPanel, TheTransparencyDialogKeysOutAColourOnOkOnly)
     UModalScript::PushAnswer({CTransparencyDlg::kResID,
                               {{kPaneIDNone, msg_Nothing,
                                 [](LDialogBox& dlg) {
-                                    dlg.FindRequiredPane<LControl>(LvFourCC("chue"))->SetValue(1);
-                                    dlg.FindRequiredPane<LControl>(LvFourCC("chue"))->SetValue(0);
+                                    auto& d = dynamic_cast<CTransparencyDlg&>(dlg);
+                                    const auto keysOn = [&] {
+                                        return d.m_bKeyOn[0] * 100 + d.m_bKeyOn[1] * 10 + d.m_bKeyOn[2];
+                                    };
+                                    const auto shown = [&](const char (&id)[5]) {
+                                        return d.FindRequiredPane(LvFourCC(id))->IsVisible();
+                                    };
+                                    d.FindRequiredPane<LControl>(LvFourCC("ch03"))->SetValue(1);
+                                    // Own alpha on: every key off and their controls hidden.
+                                    d.FindRequiredPane<LControl>(LvFourCC("chue"))->SetValue(1);
+                                    EXPECT_EQ(keysOn(), 0);
+                                    EXPECT_FALSE(shown("stbx"));
+                                    EXPECT_FALSE(shown("ch01"));
+                                    // Off again: key 1 alone, whatever was on before.
+                                    d.FindRequiredPane<LControl>(LvFourCC("chue"))->SetValue(0);
+                                    EXPECT_EQ(keysOn(), 100);
+                                    EXPECT_EQ(d.FindRequiredPane<LControl>(LvFourCC("ch03"))->GetValue(), 0);
+                                    EXPECT_TRUE(shown("sld1"));
+                                    EXPECT_FALSE(shown("sld3"));
+                                    EXPECT_FALSE(shown("stnn"));
+                                    d.FindRequiredPane<LControl>(LvFourCC("ch01"))->SetValue(0);
+                                    EXPECT_TRUE(shown("stnn")) << "no key active";
+                                    d.FindRequiredPane<LControl>(LvFourCC("ch01"))->SetValue(1);
                                     dlg.FindRequiredPane<LControl>(LvFourCC("sld1"))->SetValue(90);
                                     dlg.FindRequiredPane<LColorSwatch>(LvFourCC("col1"))->SetSwatchColor({0, 51000, 0});
                                 }},
