@@ -365,10 +365,15 @@ void CLayerTable::PaintRows(QPainter& painter, int width, int height) const
     const bool anyColor = CountColoredLayers() > 0;
     const int current = CurrentLayer();
     const QFontMetrics metrics(font);
+    // Only the rows in the painter's clip are drawn: a long list paints what is shown.
+    const QRect shown = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect()
+                                              : QRect(0, 0, width, std::max(height, kRowHeight * count));
     for (int i = count - 1; i >= 0; --i)
     {
         const CLayer& layer = *LayerAt(i);
         const int top = RowTop(i);
+        if (top >= shown.bottom() + 1 || top + kRowHeight <= shown.top())
+            continue;
         const bool isCurrent = i == current;
         const int colorIndex = layer.GetColorIndex();
         QColor background = kWhite;
@@ -409,9 +414,10 @@ void CLayerTable::PaintRows(QPainter& painter, int width, int height) const
         }
         const QString right = QString::fromStdString(frames);
         const int rightX = width - 5 - metrics.horizontalAdvance(right);
-        painter.setClipRect(QRect(0, top, std::max(0, rightX - 4), kRowHeight));
+        painter.save();
+        painter.setClipRect(QRect(0, top, std::max(0, rightX - 4), kRowHeight), Qt::IntersectClip);
         painter.drawText(kThumbInset, top + kFootageBaseline, QString::fromStdString(file));
-        painter.setClipping(false);
+        painter.restore();
         painter.drawText(rightX, top + kFootageBaseline, right);
         const QRect thumb = ThumbRect(top);
         const lvmedia::RgbaImage* image = layer.m_pThumbGWorld.get();
@@ -448,6 +454,7 @@ void CLayerTable::DrawSelf(QPainter& painter)
     const QWidget* viewport = GetViewport();
     const QSize size = viewport != nullptr ? viewport->size() : GetFrameSize();
     painter.translate(0, -GetScrollPosition());
+    painter.setClipRect(QRect(0, GetScrollPosition(), size.width(), size.height()));
     PaintRows(painter, size.width(), size.height() + GetScrollPosition());
 }
 
