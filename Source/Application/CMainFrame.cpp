@@ -201,6 +201,7 @@ void CMainFrame::FinishCreateSelf()
     ApplyWindowPlacement();
     FindToolbar();
     ConnectStage();
+    FindRequiredPane<CLayerTable>(kPaneLayers)->SetStage(m_pStage);
     UpdateWindowTitle();
     StartIdling();
 }

@@ -639,7 +639,7 @@ void CStageView::DrawOverlays()
     if (m_app.m_bPlaying)
         return;
     CLayer* current = m_model.GetCurrentLayer();
-    if (m_bShowObjects && !m_bShowOffsetPath && !m_bShowAnglePath)
+    if (m_bShowObjects && !m_bShowOffsetPath && !m_bShowAnglePath && (!m_fnHandlesOnTop || m_fnHandlesOnTop()))
     {
         // Once more on top of every layer, so no layer's particles hide another's handles.
         for (int i = 0; i < GetLayerCount(); ++i)

@@ -274,6 +274,8 @@ public:
     // The layers panel behind an interface; nothing to refresh until one is set.
     std::function<void()> m_fnLayerThumbsChanged;
     std::function<void()> m_fnLayersScrollChanged;
+    // The layers panel's 'atop' switch: handles drawn again over every layer; on without a panel.
+    std::function<bool()> m_fnHandlesOnTop;
     // The footage dialog in place of CBgImageDlg (tests): bOK after OK, with remove (and
     // replace) chosen; the settings are then in the layer.
     struct SFootageChoice

@@ -58,8 +58,10 @@ bool LayerFootageHasAlpha(CLayer& layer)
 
 QSize CStageView::LayerThumbnailSize(int stageWidth, int stageHeight)
 {
+    // Wider than 4:3 fills the width; anything taller (or no size at all) the 42-pixel height,
+    // so a thumbnail never runs into the row's footage line.
     const float r = static_cast<float>(stageHeight) / static_cast<float>(stageWidth);
-    if (!(r < 1.0f))
+    if (!(r < 0.75f))
         return {std::max(1, static_cast<int>(42.0f / r)), 42};
     return {56, std::max(1, static_cast<int>(r * 56.0f))};
 }

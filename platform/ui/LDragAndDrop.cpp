@@ -1,6 +1,7 @@
 #include "LDragAndDrop.h"
 
 #include <QDrag>
+#include <QDragEnterEvent>
 #include <QMimeData>
 #include <QWidget>
 
@@ -56,4 +57,41 @@ bool LDragAndDrop::HandleDrop(const QMimeData* mime, const QObject* source, QPoi
     DragLeft();
   m_bInside = false;
   return ok;
+}
+
+bool LDragAndDrop::HandleDragEvent(QEvent* event)
+{
+  switch (event->type()) {
+    case QEvent::DragEnter: {
+      auto* e = static_cast<QDragEnterEvent*>(event);
+      if (HandleDragEnter(e->mimeData(), e->source()))
+        e->acceptProposedAction();
+      else
+        e->ignore();
+      return true;
+    }
+    case QEvent::DragMove: {
+      auto* e = static_cast<QDragMoveEvent*>(event);
+      if (!ItemIsAcceptable(e->mimeData(), e->source())) {
+        e->ignore();
+        return true;
+      }
+      HandleDragMove(e->position().toPoint());
+      e->acceptProposedAction();
+      return true;
+    }
+    case QEvent::DragLeave:
+      HandleDragLeave();
+      return true;
+    case QEvent::Drop: {
+      auto* e = static_cast<QDropEvent*>(event);
+      if (HandleDrop(e->mimeData(), e->source(), e->position().toPoint()))
+        e->acceptProposedAction();
+      else
+        e->ignore();
+      return true;
+    }
+    default:
+      return false;
+  }
 }

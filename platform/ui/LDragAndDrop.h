@@ -9,6 +9,7 @@
 
 #include "LvUiTypes.h"
 
+class QEvent;
 class QMimeData;
 class QObject;
 class QWidget;
@@ -36,6 +37,9 @@ public:
   void HandleDragMove(QPoint local);
   void HandleDragLeave();
   bool HandleDrop(const QMimeData* mime, const QObject* source, QPoint local);
+  // A widget's drag enter, move, leave or drop event taken through the four above, accepted
+  // or ignored; false for any other event.
+  bool HandleDragEvent(QEvent* event);
 
   virtual bool ItemIsAcceptable(const QMimeData* mime, const QObject* source) const;
 

@@ -264,34 +264,11 @@ protected:
     if (m_pTable != nullptr)
       m_pTable->AdjustImageSize();
   }
-  void dragEnterEvent(QDragEnterEvent* event) override
+  bool viewportEvent(QEvent* event) override
   {
-    if (m_pTable != nullptr && m_pTable->HandleDragEnter(event->mimeData(), event->source()))
-      event->acceptProposedAction();
-    else
-      event->ignore();
-  }
-  void dragMoveEvent(QDragMoveEvent* event) override
-  {
-    if (m_pTable == nullptr || !m_pTable->ItemIsAcceptable(event->mimeData(), event->source()))
-    {
-      event->ignore();
-      return;
-    }
-    m_pTable->HandleDragMove(event->position().toPoint());
-    event->acceptProposedAction();
-  }
-  void dragLeaveEvent(QDragLeaveEvent*) override
-  {
-    if (m_pTable != nullptr)
-      m_pTable->HandleDragLeave();
-  }
-  void dropEvent(QDropEvent* event) override
-  {
-    if (m_pTable != nullptr && m_pTable->HandleDrop(event->mimeData(), event->source(), event->position().toPoint()))
-      event->acceptProposedAction();
-    else
-      event->ignore();
+    if (m_pTable != nullptr && m_pTable->HandleDragEvent(event))
+      return true;
+    return QAbstractScrollArea::viewportEvent(event);
   }
 
 private:

@@ -15,6 +15,7 @@
 #include "CParticleScene.h"
 #include "MovieReader.h"
 
+#include <cstddef>
 #include <memory>
 
 class CKey;
@@ -23,6 +24,38 @@ class CLvGlobal;
 
 // The layer is also the scene its emitters' simulation steps ask for the push of its forces
 // and the bounce off its deflectors.
+// The colour keys of a layer's footage: a pixel whose R, G and B all lie in an active key's
+// band becomes transparent. The layer and the transparency preview key by the same rules.
+struct SFootageKeys
+{
+    int bOn[3] = {};
+    unsigned char rLo[3] = {}, rHi[3] = {}, gLo[3] = {}, gHi[3] = {}, bLo[3] = {}, bHi[3] = {};
+
+    template <class Flag>
+    static SFootageKeys Make(const Flag (&on)[3], const unsigned char (&rLow)[3], const unsigned char (&rHigh)[3],
+                             const unsigned char (&gLow)[3], const unsigned char (&gHigh)[3],
+                             const unsigned char (&bLow)[3], const unsigned char (&bHigh)[3])
+    {
+        SFootageKeys keys;
+        for (int k = 0; k < 3; ++k)
+        {
+            keys.bOn[k] = on[k] ? 1 : 0;
+            keys.rLo[k] = rLow[k];
+            keys.rHi[k] = rHigh[k];
+            keys.gLo[k] = gLow[k];
+            keys.gHi[k] = gHigh[k];
+            keys.bLo[k] = bLow[k];
+            keys.bHi[k] = bHigh[k];
+        }
+        return keys;
+    }
+};
+// The band of a key component c with tolerance t: t + 1 values from c - t / 2, clipped to
+// 0..255.
+void Lv_KeyBand(unsigned char c, int tolerance, unsigned char& low, unsigned char& high);
+// Every pixel (R, G, B, A) gets alpha 255, then 0 where the first active key holds it.
+void Lv_KeyPixels(unsigned char* rgba, std::size_t count, const SFootageKeys& keys);
+
 class CLayer : public CLvObject, public CParticleScene
 {
     LV_DECLARE_SERIAL(CLayer)
@@ -151,6 +184,10 @@ public:
     void UpdateBgSizes();
     void UpdateTransLimits();
     void RebuildBgAlpha();
+    SFootageKeys GetFootageKeys() const;
+    // The footage image's rows into dst (width x height x 4 bytes), bottom row first, one
+    // field line-doubled when fields is 1 or 2: what UpdateBitmap puts in m_pBgPixels.
+    static void CopyFootageRows(const lvmedia::RgbaImage& src, int fields, unsigned char* dst);
     // The footage image for the current frame into m_nBgImage; nonzero when it changed.
     int UpdateBgImageNumber();
     unsigned IsBGVisible();

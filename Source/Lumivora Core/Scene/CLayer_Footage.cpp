@@ -129,20 +129,28 @@ void CLayer::UpdateBitmap()
         if (!m_pBgPixels)
             return;
     }
+    CopyFootageRows(*m_pGWorld, m_nBgFields, m_pBgPixels.get());
+}
+
+void CLayer::CopyFootageRows(const lvmedia::RgbaImage& src, int fields, unsigned char* dst)
+{
+    const int w = src.m_nWidth;
+    const int h = src.m_nHeight;
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
     for (int d = 0; d < h; ++d)
     {
         int source = h - 1 - d;
-        if (m_nBgFields == 1 || m_nBgFields == 2)
+        if (fields == 1 || fields == 2)
         {
             // One field, each of its rows filling two destination rows. The upper field of an
             // odd-height picture runs out one row early: its last row is used again rather
             // than a row above the picture.
-            source = h - (m_nBgFields == 1 ? 2 : 1) - 2 * (d / 2);
+            source = h - (fields == 1 ? 2 : 1) - 2 * (d / 2);
             if (source < 0)
                 source = std::min(source + 2, h - 1);
         }
-        std::memcpy(m_pBgPixels.get() + static_cast<size_t>(d) * rowBytes,
-                    m_pGWorld->m_arrPixels.data() + static_cast<size_t>(source) * rowBytes, rowBytes);
+        std::memcpy(dst + static_cast<size_t>(d) * rowBytes,
+                    src.m_arrPixels.data() + static_cast<size_t>(source) * rowBytes, rowBytes);
     }
 }
 
@@ -178,20 +186,48 @@ void CLayer::UpdateBgSizes()
     }
 }
 
+void Lv_KeyBand(unsigned char c, int tolerance, unsigned char& low, unsigned char& high)
+{
+    const int half = tolerance / 2;
+    const int upper = half + tolerance % 2;
+    low = static_cast<unsigned char>(c > half ? c - half : 0);
+    high = static_cast<unsigned char>(c < 255 - upper ? c + upper : 255);
+}
+
+void Lv_KeyPixels(unsigned char* rgba, std::size_t count, const SFootageKeys& keys)
+{
+    const bool anyOn = keys.bOn[0] || keys.bOn[1] || keys.bOn[2];
+    unsigned char* pixel = rgba;
+    for (std::size_t i = 0; i < count; ++i, pixel += 4)
+    {
+        pixel[3] = kOpaque;
+        if (!anyOn)
+            continue;
+        for (int k = 0; k < 3; ++k)
+        {
+            if (keys.bOn[k] && pixel[0] >= keys.rLo[k] && pixel[0] <= keys.rHi[k] && pixel[1] >= keys.gLo[k] &&
+                pixel[1] <= keys.gHi[k] && pixel[2] >= keys.bLo[k] && pixel[2] <= keys.bHi[k])
+            {
+                pixel[3] = 0;
+                break;
+            }
+        }
+    }
+}
+
 void CLayer::UpdateTransLimits()
 {
-    const auto limits = [](unsigned char c, int tolerance, unsigned char& low, unsigned char& high) {
-        const int half = tolerance / 2;
-        const int upper = half + tolerance % 2;
-        low = static_cast<unsigned char>(c > half ? c - half : 0);
-        high = static_cast<unsigned char>(c < 255 - upper ? c + upper : 255);
-    };
     for (int i = 0; i < 3; ++i)
     {
-        limits(m_nKeyR[i], m_nKeyTol[i], m_nKeyRLo[i], m_nKeyRHi[i]);
-        limits(m_nKeyG[i], m_nKeyTol[i], m_nKeyGLo[i], m_nKeyGHi[i]);
-        limits(m_nKeyB[i], m_nKeyTol[i], m_nKeyBLo[i], m_nKeyBHi[i]);
+        Lv_KeyBand(m_nKeyR[i], m_nKeyTol[i], m_nKeyRLo[i], m_nKeyRHi[i]);
+        Lv_KeyBand(m_nKeyG[i], m_nKeyTol[i], m_nKeyGLo[i], m_nKeyGHi[i]);
+        Lv_KeyBand(m_nKeyB[i], m_nKeyTol[i], m_nKeyBLo[i], m_nKeyBHi[i]);
     }
+}
+
+SFootageKeys CLayer::GetFootageKeys() const
+{
+    return SFootageKeys::Make(m_bKeyOn, m_nKeyRLo, m_nKeyRHi, m_nKeyGLo, m_nKeyGHi, m_nKeyBLo, m_nKeyBHi);
 }
 
 void CLayer::RebuildBgAlpha()
@@ -199,22 +235,8 @@ void CLayer::RebuildBgAlpha()
     if (m_bUseBgAlpha || !m_pBgPixels)
         return;
     const size_t count = static_cast<size_t>(m_nBgWidth) * static_cast<size_t>(m_nBgHeight);
-    unsigned char* pixel = m_pBgPixels.get();
-    for (size_t i = 0; i < count; ++i, pixel += 4)
-    {
-        pixel[3] = kOpaque;
-        if (!m_bKeying)
-            continue;
-        for (int k = 0; k < 3; ++k)
-        {
-            if (m_bKeyOn[k] && pixel[0] >= m_nKeyRLo[k] && pixel[0] <= m_nKeyRHi[k] && pixel[1] >= m_nKeyGLo[k] &&
-                pixel[1] <= m_nKeyGHi[k] && pixel[2] >= m_nKeyBLo[k] && pixel[2] <= m_nKeyBHi[k])
-            {
-                pixel[3] = 0;
-                break;
-            }
-        }
-    }
+    // Keying off leaves every pixel opaque.
+    Lv_KeyPixels(m_pBgPixels.get(), count, m_bKeying ? GetFootageKeys() : SFootageKeys{});
 }
 
 int CLayer::UpdateBgImageNumber()
