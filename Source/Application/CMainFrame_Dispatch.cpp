@@ -13,6 +13,7 @@
 #include "CLayerTable.h"
 #include "CLvGlobal.h"
 #include "CParticle.h"
+#include "CLibraryTable.h"
 #include "CPreviewView.h"
 #include "CProjectSettingsDlg.h"
 #include "CStageView.h"
@@ -519,9 +520,15 @@ bool CMainFrame::HandleKeyPress(const SKeyEvent& key)
         EditEmitterDeleteKey();
         break;
     case LvKeyOp::kThumbnail:
-        // The library's thumbnail comes with the library browser.
         if (m_app.m_bRightColumnActive == 0 && m_pStage != nullptr)
             m_pStage->UpdateThumbnail();
+        else if (CLibraryTable* library = GetLibrary())
+            library->UpdateThumb(true);
+        break;
+    case LvKeyOp::kManageLibrary:
+        if (!playing)
+            if (CLibraryTable* library = GetLibrary())
+                library->Manage();
         break;
     case LvKeyOp::kFlipCnia:
         m_app.m_bCnia = m_app.m_bCnia != 0 ? 0 : 1;
@@ -574,7 +581,6 @@ bool CMainFrame::HandleKeyPress(const SKeyEvent& key)
     // The stage's properties dialog, the library manager and the graph editor's zoom and
     // numeric entry come with their own parts of the program.
     case LvKeyOp::kProperties:
-    case LvKeyOp::kManageLibrary:
     case LvKeyOp::kGraphZoom:
     case LvKeyOp::kNumericKeys:
     case LvKeyOp::kNone:
