@@ -289,7 +289,8 @@ void CPreviewView::DrawGL()
         m_pLayer->GotoFrameOffset(m_nFrame);
         m_pLayer->GotoFrameAngle(m_nFrame);
     }
-    if (m_pEmitter == nullptr || !m_bAnimating)
+    // Without a template (no current folder, or none in it) there is nothing to play or loop.
+    if (m_pEmitter == nullptr || !m_bAnimating || m_pEmitter->m_pEmitterType == nullptr)
     {
         glFlush();
         return;

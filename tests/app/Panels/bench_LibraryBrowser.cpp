@@ -272,3 +272,4 @@ void BM_LoadLibrary20MB(benchmark::State& state)
 }
 BENCHMARK(BM_LoadLibrary20MB)->Unit(benchmark::kMillisecond);
 } // namespace
+BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 // scenario with a picture of the window.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "CMainFrame.h"
 #include "CPreviewView.h"
 #include "LControls.h"
+#include "LDialogBox.h"
 #include "LvLibraryFile.h"
 #include "UModalScript.h"
 #include "UModifiers.h"
@@ -386,7 +388,10 @@ TEST_F(LibraryBrowser, OpenDialogPreviewRowBreakDatePlaceAndFilesWithoutThumbnai
     EXPECT_EQ(p8.arrLines.back().rfind(" Modified: ", 0), 0u);
     EXPECT_EQ(p8.arrLineY.back(), p8.nTextTop + (birth ? 31 : 16));
     if (birth)
+    {
         EXPECT_EQ(p8.arrLines.front().rfind(" Created: ", 0), 0u);
+        EXPECT_EQ(p8.arrLineY.front(), p8.nTextTop + 16);
+    }
 
     // An older-format file and a folder show nothing.
     m_app.m_bOldFormat = 1;

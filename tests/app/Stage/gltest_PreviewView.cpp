@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "CDataKey.h"
+#include "CEmParticleType.h"
 #include "CEmitter.h"
 #include "CEmitterGroup.h"
 #include "CEmitterType.h"
@@ -193,6 +194,8 @@ TEST_F(PreviewView, HeldMouseStopsTheReadoutAndDragsAttachedParticles)
     attachedType->m_fAttachAmount = 0.5f;
     p->m_fLifeLeft = 10.0f;
     const float x = p->m_fX, y = p->m_fY;
+    // Stopped, so the drag's redraw steps nothing and only the drag moves the particle.
+    m_pPreview->m_bAnimating = 0;
     m_pPreview->MouseDrag(QPoint(70, 60));
     EXPECT_FLOAT_EQ(e->m_fX, 70.0f);
     EXPECT_FLOAT_EQ(e->m_fY, 60.0f);
@@ -295,4 +298,20 @@ TEST_F(PreviewView, SuperEmitterGetsANewSeedPerCopyAndPlayingLeavesTheEngineAlon
     Draw();
     EXPECT_EQ(m_pPreview->m_nFramesDrawn, drawn);
     m_app.m_bPlaying = 0;
+
+    // No current folder, or a folder without templates: nothing plays and nothing loops.
+    m_app.m_arrEmitterGroups.Add(new CEmitterGroup());
+    for (int group : {-1, m_app.m_arrEmitterGroups.GetSize() - 1})
+    {
+        m_app.m_nSelGroup = group;
+        m_app.m_nSelEmitter = 0;
+        m_app.m_bPreviewDirty = 1;
+        Draw(true);
+        m_pPreview->m_nFrame = 7;
+        const int frames = m_pPreview->m_nFramesDrawn;
+        Draw(true);
+        EXPECT_EQ(m_pPreview->m_nFrame, 7) << group;
+        EXPECT_EQ(m_pPreview->m_nFramesDrawn, frames) << group;
+        EXPECT_EQ(m_pPreview->GetEmitter()->m_arrParticles.GetSize(), 0) << group;
+    }
 }
