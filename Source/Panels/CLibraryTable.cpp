@@ -527,8 +527,6 @@ bool CLibraryTable::LoadLibraryFile(const std::string& firstPath, bool bRequired
         }
         if (!path.empty())
             AfxMessageBox(LoadFailure(path, cause).c_str(), 0);
-        else if (firstPath.empty() && path.empty() && bRequired)
-            AfxMessageBox("No emitter library was found.", 0);
 
         LFileChooser chooser;
         chooser.SetTitle("Select An Emitter Library File");
@@ -657,37 +655,25 @@ void CLibraryTable::NewFolder()
 
 void CLibraryTable::RenameEmitter()
 {
-    CEmitterType* type = CurrentTemplate();
-    if (type == nullptr)
-        return;
-    StPreviewPaused paused(Preview());
-    CRenameDlg dialog;
-    if (dialog.DoModal(this, kRenameDlgID) != kDialogOK || dialog.m_szName.empty())
-        return;
-    type->m_strName = dialog.m_szName.c_str();
-    if (const int row = GetCurrentItem())
-    {
-        STableItem item;
-        GetItem(row, item);
-        item.SetName(dialog.m_szName);
-        Rows().SetRowData(row, &item, sizeof item);
-    }
-    Refresh();
-    SetLibraryModified();
+    if (CEmitterType* type = CurrentTemplate())
+        RunRename(false, type->m_strName);
 }
 
 void CLibraryTable::RenameFolder()
 {
-    CEmitterGroup* folder = Folder(m_app.m_nSelGroup);
-    if (folder == nullptr)
-        return;
+    if (CEmitterGroup* folder = Folder(m_app.m_nSelGroup))
+        RunRename(true, folder->m_strName);
+}
+
+void CLibraryTable::RunRename(bool bFolder, CLvString& name)
+{
     StPreviewPaused paused(Preview());
     CRenameDlg dialog;
-    dialog.m_bLibraryFolder = true;
+    dialog.m_bLibraryFolder = bFolder;
     if (dialog.DoModal(this, kRenameDlgID) != kDialogOK || dialog.m_szName.empty())
         return;
-    folder->m_strName = dialog.m_szName.c_str();
-    if (const int row = GetCurrentGroup())
+    name = dialog.m_szName.c_str();
+    if (const int row = bFolder ? GetCurrentGroup() : GetCurrentItem())
     {
         STableItem item;
         GetItem(row, item);
@@ -746,6 +732,7 @@ void CLibraryTable::UpdateAllThumbs()
         return;
     StPreviewPaused paused(preview);
     const int keptGroup = m_app.m_nSelGroup, keptEmitter = m_app.m_nSelEmitter;
+    const unsigned char animating = preview->m_bAnimating;
     const int total = Lv_CountLibraryTemplates(m_app.m_arrEmitterGroups);
     QProgressDialog progress("Updating thumbnails", QString(), 0, std::max(1, total),
                              GetWidget() != nullptr ? GetWidget()->window() : nullptr);
@@ -784,6 +771,7 @@ void CLibraryTable::UpdateAllThumbs()
     m_app.m_nSelGroup = keptGroup;
     m_app.m_nSelEmitter = keptEmitter;
     preview->m_nFrame = 0;
+    preview->m_bAnimating = animating;
     // The new thumbnails show at once, not only once the rows are made again.
     m_mapPictures.clear();
     Refresh();

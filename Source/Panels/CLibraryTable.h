@@ -19,6 +19,7 @@
 #include "LFileDialogs.h"
 #include "LHierarchyTable.h"
 
+class CLvString;
 class CPreviewView;
 class CLibraryTable;
 
@@ -116,6 +117,7 @@ private:
     struct SKept;
     void RunCancelSafe(const LvLibraryDialogRunner& runner, bool bManager);
     void SingleClick(const STableItem& item);
+    void RunRename(bool bFolder, CLvString& name);
     void SetLibraryModified();
     void AfterLoad();
     void UpdateButton();

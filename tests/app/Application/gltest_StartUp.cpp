@@ -338,8 +338,9 @@ TEST_F(AppStartUp, PaneTreeFollowsLayoutZero)
     EXPECT_EQ(y(kDividerMiddleColumn),
               window.height() * static_cast<int>(m_app.m_arrLayoutMiddleTopHeight[0]) / 1000);
     EXPECT_EQ(mainWindow->FindPaneByID(kPaneRightColumn)->CalcPortFrameRect().right(), window.width() - 1);
+    // The library button sits above the library panel in its holder.
     EXPECT_EQ(mainWindow->FindPaneByID(kPaneLibrary)->GetFrameSize(),
-              mainWindow->FindPaneByID(kPaneRightBottom)->GetFrameSize());
+              mainWindow->FindPaneByID(kPaneRightBottom)->GetFrameSize() - QSize(0, CLibraryButton::kHeight));
     // Pane IDs name the real classes, stand-ins included.
     EXPECT_NE(dynamic_cast<CStageView*>(mainWindow->FindPaneByID(kPaneStage)), nullptr);
     EXPECT_NE(dynamic_cast<CLibraryTable*>(mainWindow->FindPaneByID(kPaneLibrary)), nullptr);

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QOpenGLContext>
 #include <QWidget>
 
 #include "CEmParticleType.h"
@@ -166,11 +167,9 @@ CEmitter* PreviewWithParticles(SBenchSetup& s)
     s.preview->m_bForceDraw = 1;
     s.preview->DrawNow();
     CEmitter* e = s.preview->GetEmitter();
-    for (int i = 0; i < 2000 && e != nullptr && e->m_arrParticles.GetSize() < kParticles; ++i)
-    {
-        e->AddParticles(1.0f);
-        e->Update(1, 0);
-    }
+    // Emission alone, without the steps that would let particles die on the way.
+    for (int i = 0; i < 100000 && e != nullptr && e->m_arrParticles.GetSize() < kParticles; ++i)
+        e->AddParticles(1.0f / 30.0f);
     return e;
 }
 
@@ -197,7 +196,9 @@ void BM_EmitterDrawAloneOnEGL(benchmark::State& state)
         state.SkipWithError("no preview emitter");
         return;
     }
-    StContextSwitch keep;
+    // The pane's context lets go of the thread, so the off-screen one can be made current.
+    if (QOpenGLContext* current = QOpenGLContext::currentContext())
+        current->doneCurrent();
     COffscreenContext context;
     context.MakeCurrent();
     {
@@ -218,6 +219,7 @@ void BM_EmitterDrawAloneOnEGL(benchmark::State& state)
         m_app.DestroyParticleTextures(0, 0);
         CGLDrawable::ForgetCurrent();
     }
+    COffscreenContext::ReleaseCurrent();
     state.counters["particles"] = e->m_arrParticles.GetSize();
     s.preview->LibraryChanged();
 }

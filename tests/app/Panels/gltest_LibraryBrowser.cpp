@@ -22,6 +22,7 @@
 #include "CEmitter.h"
 #include "CEmitterGroup.h"
 #include "CEmitterType.h"
+#include "CDialog.h"
 #include "CGlowmoteApp.h"
 #include "CLibraryTable.h"
 #include "CLvGlobal.h"
@@ -339,6 +340,26 @@ TEST_F(LibraryBrowser, ThumbnailOfAPreviewClearedToAKnownColourHoldsIt)
     const QRgb c = picture->pixel(24, 24);
     EXPECT_NEAR(qRed(c), 30, 1);
     EXPECT_NEAR(qBlue(c), 220, 1);
+
+    // Every thumbnail: No changes nothing; Yes counts "n of N" and keeps the selection.
+    MakeSmallLibrary();
+    m_app.m_nSelGroup = 1;
+    m_app.m_nSelEmitter = 1;
+    StModalScript script;
+    UModalScript::PushResult(kDialogCancel);
+    m_pTable->UpdateAllThumbs();
+    EXPECT_EQ(m_pTable->GetProgressText(), "");
+    EXPECT_EQ(Folder(0)->GetEmitterType(0)->m_pThumbnail, nullptr);
+    UModalScript::PushResult(kDialogOK);
+    m_pTable->UpdateAllThumbs();
+    EXPECT_EQ(m_pTable->GetProgressText(), "5 of 5");
+    EXPECT_EQ(LvMessagesShown().back(), "Update all thumbnail images?");
+    for (int f = 0; f < 2; ++f)
+        for (int t = 0; t < Folder(f)->m_arrEmitterTypes.GetSize(); ++t)
+            ASSERT_NE(Folder(f)->GetEmitterType(t)->m_pThumbnail, nullptr);
+    EXPECT_NEAR(Folder(1)->GetEmitterType(1)->m_pThumbnail[0], 220, 1);
+    EXPECT_EQ(m_app.m_nSelGroup, 1);
+    EXPECT_EQ(m_app.m_nSelEmitter, 1);
 }
 
 TEST_F(LibraryBrowser, OpenDialogPreviewRowBreakDatePlaceAndFilesWithoutThumbnails)

@@ -2,6 +2,7 @@
 // restart and its pool rule, the mouse, the menus, the preview picture and super emitters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -10,9 +11,13 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QOpenGLContext>
 #include <QTest>
 
 #include "CDataKey.h"
+#include "CGLDrawable.h"
+#include "COffscreenContext.h"
+#include "LvGL.h"
 #include "CEmParticleType.h"
 #include "CEmitter.h"
 #include "CEmitterGroup.h"
@@ -314,4 +319,53 @@ TEST_F(PreviewView, SuperEmitterGetsANewSeedPerCopyAndPlayingLeavesTheEngineAlon
         EXPECT_EQ(m_pPreview->m_nFramesDrawn, frames) << group;
         EXPECT_EQ(m_pPreview->GetEmitter()->m_arrParticles.GetSize(), 0) << group;
     }
+}
+
+TEST_F(PreviewView, AFrameReadBackMatchesTheEmitterDrawnAloneWithinOne)
+{
+    for (int i = 0; i < 20; ++i)
+        Draw(true);
+    CEmitter* e = m_pPreview->GetEmitter();
+    ASSERT_GT(e->m_arrParticles.GetSize(), 0);
+    const QImage shown = m_pPreview->ReadPicture().convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_FALSE(shown.isNull());
+
+    // The same particles, drawn by the engine alone into an off-screen target of that size.
+    if (QOpenGLContext* current = QOpenGLContext::currentContext())
+        current->doneCurrent();
+    QImage alone(shown.width(), shown.height(), QImage::Format_RGBA8888);
+    {
+        COffscreenContext context;
+        context.MakeCurrent();
+        {
+            CGLDrawable drawable(shown.width(), shown.height());
+            drawable.MakeCurrent();
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(0, m_pPreview->m_nViewWidth, m_pPreview->m_nViewHeight, 0, -1.0, 1.0);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            m_app.BuildParticleTextures(0);
+            glClearColor(m_app.m_nPreviewBgRed / 255.0f, m_app.m_nPreviewBgGreen / 255.0f,
+                         m_app.m_nPreviewBgBlue / 255.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            e->Draw(0, 0, -1, -1);
+            glFinish();
+            drawable.ReadPixels(0, 0, shown.width(), shown.height(), GL_RGBA, GL_UNSIGNED_BYTE, alone.bits());
+            m_app.DestroyParticleTextures(0, 0);
+            CGLDrawable::ForgetCurrent();
+        }
+        COffscreenContext::ReleaseCurrent();
+    }
+    alone = alone.mirrored(); // read bottom row first
+    m_pPreview->LibraryChanged();
+    int worst = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+        {
+            const QRgb a = shown.pixel(x, y), b = alone.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(worst, 1);
 }

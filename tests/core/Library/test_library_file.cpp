@@ -425,9 +425,9 @@ TEST_F(LibraryFileTest, SnapshotAndRestore_GiveBackTheLibraryByteForByteAndKeepI
     AddTestFolder(m_app.m_arrEmitterGroups, "Fire", 3, 2);
     AddTestFolder(m_app.m_arrEmitterGroups, "Smoke", 2, 1);
     ASSERT_EQ(m_app.LoadLibrary(Save("made.lv3").c_str()), 1);
-    const int saves = gSavedCalls;
     const std::vector<uint8_t> snapshot = m_app.SnapshotLibrary();
-    EXPECT_EQ(snapshot, ReadFileBytes(m_temp.File("made.lv3"))) << "the file's own bytes";
+    EXPECT_EQ(snapshot, ReadFileBytes(Save("loaded.lv3"))) << "the bytes a save writes";
+    const int saves = gSavedCalls;
 
     // What a dialog does before its Cancel.
     delete Folder(0);
