@@ -13,6 +13,7 @@
 #include "CLayerTable.h"
 #include "CLayoutNamesDlg.h"
 #include "CLvGlobal.h"
+#include "CLibraryTable.h"
 #include "CParticle.h"
 #include "CPreviewView.h"
 #include "CProjectSettingsDlg.h"
@@ -538,9 +539,15 @@ bool CMainFrame::HandleKeyPress(const SKeyEvent& key)
         EditEmitterDeleteKey();
         break;
     case LvKeyOp::kThumbnail:
-        // The library's thumbnail comes with the library browser.
         if (m_app.m_bRightColumnActive == 0 && m_pStage != nullptr)
             m_pStage->UpdateThumbnail();
+        else if (CLibraryTable* library = GetLibrary())
+            library->UpdateThumb(true);
+        break;
+    case LvKeyOp::kManageLibrary:
+        if (!playing)
+            if (CLibraryTable* library = GetLibrary())
+                library->Manage();
         break;
     case LvKeyOp::kFlipCnia:
         m_app.m_bCnia = m_app.m_bCnia != 0 ? 0 : 1;
@@ -594,9 +601,7 @@ bool CMainFrame::HandleKeyPress(const SKeyEvent& key)
         if (!playing && m_pStage != nullptr)
             m_pStage->DoPropertiesDialog();
         break;
-    // The library manager and the graph editor's zoom and numeric entry come with their own
-    // parts of the program.
-    case LvKeyOp::kManageLibrary:
+    // The graph editor's zoom and numeric entry come with their own part of the program.
     case LvKeyOp::kGraphZoom:
     case LvKeyOp::kNumericKeys:
     case LvKeyOp::kNone:

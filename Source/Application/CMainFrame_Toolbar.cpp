@@ -335,8 +335,8 @@ void CMainFrame::SpendTime(const EventRecord&)
     }
     else if (CPreviewView* preview = GetPreview())
     {
-        frames = preview->m_nFrameCount;
-        preview->m_nFrameCount = 0;
+        frames = preview->m_nFramesDrawn;
+        preview->m_nFramesDrawn = 0;
     }
     if (const auto text = Lv_FrameRateText(elapsed, frames, m_app.m_nFps))
         if (LStaticText* rate = Readout(kPaneFrameRate))

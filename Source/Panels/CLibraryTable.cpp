@@ -1,5 +1,9 @@
 #include "CLibraryTable.h"
 
+#include "CCMAttachment.h"
+#include "CDialog.h"
+#include "CEmParticleType.h"
+#include "CEmitter.h"
 #include "CEmitterGroup.h"
 #include "CEmitterType.h"
 #include "CLvArchiveException.h"
@@ -7,85 +11,528 @@
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CPreviewView.h"
+#include "CQuickLoadMenu.h"
+#include "CRenameDlg.h"
+#include "CStageView.h"
 #include "LFileDialogs.h"
+#include "LException.h"
+#include "LMenu.h"
+#include "LvLibraryFile.h"
 #include "LvAppRules.h"
+#include "LvLibraryFolders.h"
+#include "LvThumbnailScanner.h"
+#include "UModifiers.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <unistd.h>
 
-#include <QHeaderView>
-#include <QTreeWidget>
+#include <fcntl.h>
+#include <sys/stat.h>
 
-CLibraryTable::CLibraryTable(const SPaneSpec& spec, LView* super) : LView(spec, super, new QTreeWidget)
-{
-    GetTree()->setHeaderHidden(true);
-    GetTree()->setRootIsDecorated(true);
-}
-
-QTreeWidget* CLibraryTable::GetTree() const
-{
-    return static_cast<QTreeWidget*>(GetWidget());
-}
+namespace fs = std::filesystem;
 
 namespace
 {
-// The library's textures live in the preview pane's context, which shares them with the other
-// panes: they are released there before the library that owns them goes.
-CPreviewView* FindPreview()
+constexpr int kFirstIndent = 18;
+
+CommandT Code(const char* s)
 {
-    if (!CLvGlobal::Exists() || m_app.m_pMainFrame == nullptr)
-        return nullptr;
-    return dynamic_cast<CPreviewView*>(m_app.m_pMainFrame->FindPaneByID(kPanePreview));
+    return static_cast<CommandT>(LvFourCCFromString(s));
 }
 
-// Why a library could not be read, as the user is told.
-std::string LoadFailure(const std::string& path, int loaded, const std::string& cause)
+// The quick-load items' own codes, 'L000' up to 'L30/'.
+bool IsQuickLoadCode(CommandT command)
 {
-    const std::string name = std::filesystem::path(path).filename().string();
-    if (path.empty())
-        return "No emitter library was found.";
-    if (loaded == 0 && cause.empty())
+    return command >= static_cast<CommandT>(CQuickLoadMenu::kFirstCommand) && command < Code("L30/");
+}
+
+LvLibraryDialogRunner& PropertiesRunner()
+{
+    static LvLibraryDialogRunner runner;
+    return runner;
+}
+
+LvLibraryDialogRunner& ManagerRunner()
+{
+    static LvLibraryDialogRunner runner;
+    return runner;
+}
+
+CEmitterGroup* Folder(int index)
+{
+    return index >= 0 && index < m_app.m_arrEmitterGroups.GetSize()
+               ? static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[index])
+               : nullptr;
+}
+
+CEmitterType* CurrentTemplate()
+{
+    CEmitterGroup* folder = Folder(m_app.m_nSelGroup);
+    return folder != nullptr ? folder->GetEmitterType(m_app.m_nSelEmitter) : nullptr;
+}
+
+// The first folder holding a template becomes current with its first one; with none, no
+// folder is (-1), so nothing reads past the arrays.
+void SelectFirstTemplate()
+{
+    for (int f = 0; f < m_app.m_arrEmitterGroups.GetSize(); ++f)
+        if (Folder(f)->m_arrEmitterTypes.GetSize() > 0)
+        {
+            m_app.m_nSelGroup = f;
+            m_app.m_nSelEmitter = 0;
+            return;
+        }
+    m_app.m_nSelGroup = -1;
+    m_app.m_nSelEmitter = -1;
+}
+
+std::string LoadFailure(const std::string& path, const std::string& cause)
+{
+    const std::string name = fs::path(path).filename().string();
+    if (cause.empty())
         return "The emitter library \"" + name + "\" cannot be opened.";
     return "The emitter library \"" + name + "\" cannot be read: " + cause;
 }
+
+void RegisterLibraryMenu()
+{
+    if (LMenu::Find(CLibraryTable::kMenuID) != nullptr)
+        return;
+    auto item = [](const char* text, const char* code) {
+        SMenuItem i;
+        i.strText = text;
+        i.nCommand = Code(code);
+        return i;
+    };
+    SMenuItem sep;
+    sep.strText = "-";
+    SMenuItem quick;
+    quick.strText = "Quick Load";
+    quick.nSubmenuID = CQuickLoadMenu::kMenuID;
+    // Item numbers as the commands count them: the library's name is 1, Properties 5, Load 8.
+    LMenu::Register(LMenu(CLibraryTable::kMenuID, "Library",
+                          {item("Library", "ln12"), sep, sep, item("Emitter Properties...", "lprp"), sep, sep,
+                           item("Load Library...", "llib"), item("Save Library As...", "slib"),
+                           item("Manage Libraries...", "mang"), sep, item("New Folder", "nwlf"),
+                           item("Rename Emitter...", "rnle"), item("Rename Folder...", "rnlf"), sep,
+                           item("Update Thumbnail", "updT"), item("Update All Thumbnails...", "upAT"), quick,
+                           item("Check for Updates...", "chUP")}));
+}
+
+void ArrangeButton(LView* holder)
+{
+    static bool arranging = false;
+    if (holder == nullptr || arranging)
+        return;
+    auto* button = dynamic_cast<CLibraryButton*>(holder->FindPaneByID(CLibraryButton::kPaneID));
+    if (button == nullptr || button->m_pTable == nullptr)
+        return;
+    arranging = true;
+    const QSize size = holder->GetContentWidget()->size();
+    button->GetWidget()->setGeometry(0, 0, size.width(), CLibraryButton::kHeight);
+    button->m_pTable->GetWidget()->setGeometry(0, CLibraryButton::kHeight, size.width(),
+                                               std::max(0, size.height() - CLibraryButton::kHeight));
+    arranging = false;
+}
+
+std::string LocalDate(std::time_t seconds)
+{
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900);
+    return text;
+}
 } // namespace
+
+struct CLibraryTable::SKept
+{
+    int nGroup = m_app.m_nSelGroup;
+    int nEmitter = m_app.m_nSelEmitter;
+    int nShapeGroup = m_app.m_nSelTextureGroup;
+    int nShape = m_app.m_nSelTexture;
+    unsigned char bModified = m_app.m_pMainFrame != nullptr ? m_app.m_pMainFrame->m_bLibraryModified : 0;
+    CLvString strName = m_app.m_strLibraryName;
+    CLvString strFolder = m_app.m_strLibraryFolder;
+};
+
+CLibraryTable::CLibraryTable(const SPaneSpec& spec, LView* super, LCommander* superCommander)
+    : LHierarchyTable(spec, super), LCommander(superCommander)
+{
+    SetRowGeometry(CLvGlobal::Exists() ? std::max(16, m_app.m_nLibThumbSize) : 20, kFirstIndent, kLevelIndent);
+    SetFlavor(kFlavor);
+    RegisterLibraryMenu();
+    CRenameDlg::SetNameProvider([](bool bFolder) {
+        if (bFolder)
+        {
+            CEmitterGroup* folder = Folder(m_app.m_nSelGroup);
+            return folder != nullptr ? std::string(folder->m_strName) : std::string();
+        }
+        CEmitterType* type = CurrentTemplate();
+        return type != nullptr ? std::string(type->m_strName) : std::string();
+    });
+}
+
+CLibraryTable::~CLibraryTable() = default;
+
+void CLibraryTable::FinishCreateSelf()
+{
+    LHierarchyTable::FinishCreateSelf();
+    auto menu = std::make_unique<CCMAttachment>();
+    menu->SetMenuID(kMenuID);
+    menu->SetCommandTarget(this);
+    AddAttachment(menu.release());
+    LView* holder = GetSuperView();
+    if (holder == nullptr || holder->FindPaneByID(CLibraryButton::kPaneID) != nullptr || GetPaneID() != kPaneLibrary)
+        return;
+    auto* button = new CLibraryButton(LvMakePaneSpec(CLibraryButton::class_ID, CLibraryButton::kPaneID, QRect(), ""),
+                                      holder);
+    button->m_pTable = this;
+    button->UpdateText();
+    ArrangeButton(holder);
+}
+
+void CLibraryTable::ResizeFrameBy(int dw, int dh, bool bRefresh)
+{
+    LHierarchyTable::ResizeFrameBy(dw, dh, bRefresh);
+    ArrangeButton(GetSuperView());
+}
+
+CPreviewView* CLibraryTable::Preview() const
+{
+    if (m_app.m_pMainFrame == nullptr)
+        return nullptr;
+    return m_app.m_pMainFrame->GetPreview();
+}
+
+void CLibraryTable::SetLibraryModified()
+{
+    if (m_app.m_pMainFrame != nullptr)
+        m_app.m_pMainFrame->m_bLibraryModified = 1;
+}
+
+void CLibraryTable::UpdateButton()
+{
+    if (m_app.m_pMainFrame == nullptr)
+        return;
+    if (auto* button = dynamic_cast<CLibraryButton*>(m_app.m_pMainFrame->FindPaneByID(CLibraryButton::kPaneID)))
+        button->UpdateText();
+}
+
+// ---- Rows ------------------------------------------------------------------------------------
+
+bool CLibraryTable::GetItem(int wideOpen, STableItem& item) const
+{
+    return Rows().GetRowData(wideOpen, &item, sizeof item);
+}
+
+void CLibraryTable::Populate()
+{
+    DeferAdjustment();
+    int select = 0;
+    for (int f = 0; f < m_app.m_arrEmitterGroups.GetSize(); ++f)
+    {
+        CEmitterGroup* folder = Folder(f);
+        STableItem group;
+        group.kind = kKindFolder;
+        group.SetName(std::string(folder->m_strName));
+        group.object = f;
+        group.subObject = -1;
+        const int row = Rows().AddRow(0, &group, sizeof group);
+        for (int t = 0; t < folder->m_arrEmitters.GetSize(); ++t)
+        {
+            CEmitterType* type = folder->GetEmitterType(t);
+            if (folder->GetEmitter(t) == nullptr || type == nullptr)
+                throw LException(err_NilPointer, "library emitter");
+            STableItem item;
+            item.kind = kKindEmitter;
+            item.SetName(std::string(type->m_strName));
+            item.object = f;
+            item.subObject = t;
+            const int child = Rows().AddRow(row, &item, sizeof item);
+            if (f == m_app.m_nSelGroup && t == m_app.m_nSelEmitter)
+                select = child;
+        }
+        // The current folder is always shown open.
+        if (f == m_app.m_nSelGroup)
+            folder->m_bExpanded = 1;
+        if (!folder->m_bExpanded)
+            Rows().Collapse(row);
+        if (f == m_app.m_nSelGroup && select == 0)
+            select = row;
+    }
+    Rows().SetSelected(select);
+    EndDeferAdjustment();
+    if (select != 0)
+        ScrollRowIntoView(select);
+}
+
+void CLibraryTable::RemoveAllItems()
+{
+    m_mapPictures.clear();
+    Rows().RemoveAllRows();
+}
+
+void CLibraryTable::RebuildTree(bool keepFolderState)
+{
+    if (!keepFolderState)
+        for (int row = 1; row <= Rows().CountAllRows(); ++row)
+        {
+            STableItem item;
+            if (GetItem(row, item) && item.kind == kKindFolder)
+                if (CEmitterGroup* folder = Folder(item.object))
+                    folder->m_bExpanded = Rows().IsExpanded(row) ? 1 : 0;
+        }
+    RemoveAllItems();
+    Populate();
+    AdjustImageSize();
+    Refresh();
+}
+
+int CLibraryTable::GetCurrentGroup() const
+{
+    for (int row = 1; row <= Rows().CountAllRows(); ++row)
+    {
+        STableItem item;
+        if (GetItem(row, item) && item.kind == kKindFolder && item.object == m_app.m_nSelGroup)
+            return Rows().GetShownIndex(row) != 0 ? row : 0;
+    }
+    return 0;
+}
+
+int CLibraryTable::GetCurrentItem() const
+{
+    for (int row = 1; row <= Rows().CountAllRows(); ++row)
+    {
+        STableItem item;
+        if (GetItem(row, item) && item.kind == kKindEmitter && item.object == m_app.m_nSelGroup &&
+            item.subObject == m_app.m_nSelEmitter)
+            return Rows().GetShownIndex(row) != 0 ? row : 0;
+    }
+    return 0;
+}
+
+const QImage* CLibraryTable::RowPicture(int wideOpen)
+{
+    auto found = m_mapPictures.find(wideOpen);
+    if (found != m_mapPictures.end())
+        return found->second.isNull() ? nullptr : &found->second;
+    STableItem item;
+    QImage picture;
+    if (GetItem(wideOpen, item) && item.kind == kKindEmitter)
+        if (CEmitterGroup* folder = Folder(item.object))
+            if (CEmitterType* type = folder->GetEmitterType(item.subObject); type != nullptr && type->m_pThumbnail)
+            {
+                // Stored blue, green, red, alpha: the same bytes as a little-endian ARGB word.
+                picture = QImage(kThumbSide, kThumbSide, QImage::Format_RGB32);
+                for (int y = 0; y < kThumbSide; ++y)
+                {
+                    const unsigned char* src = type->m_pThumbnail + y * kThumbSide * 4;
+                    auto* dst = reinterpret_cast<QRgb*>(picture.scanLine(y));
+                    for (int x = 0; x < kThumbSide; ++x)
+                        dst[x] = qRgb(src[x * 4 + 2], src[x * 4 + 1], src[x * 4]);
+                }
+            }
+    auto& stored = m_mapPictures[wideOpen] = picture;
+    return stored.isNull() ? nullptr : &stored;
+}
+
+void CLibraryTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
+{
+    STableItem item;
+    if (!GetItem(wideOpen, item))
+        return;
+    const QRect icon = GetIconRect(wideOpen);
+    int textLeft = icon.right() + 5;
+    if (item.kind == kKindEmitter)
+    {
+        const int side = GetRowHeight();
+        const QRect square(icon.left(), cell.top(), side, side);
+        if (const QImage* picture = RowPicture(wideOpen))
+            painter.drawImage(square, *picture);
+        textLeft = square.right() + 4;
+    }
+    else
+    {
+        // A folder: a plain folder tab in the icon's place.
+        painter.setPen(GetWidget()->palette().color(QPalette::Dark));
+        painter.setBrush(QColor(226, 196, 120));
+        painter.drawRect(icon.adjusted(0, 3, -1, -2));
+        painter.setBrush(Qt::NoBrush);
+    }
+    const bool filled = wideOpen == GetSelectedRow() && (GetWidget()->hasFocus() || IsActive());
+    painter.setPen(filled ? GetWidget()->palette().color(QPalette::HighlightedText)
+                          : GetWidget()->palette().color(QPalette::Text));
+    const QFontMetrics fm(painter.font());
+    const int baseline = cell.bottom() + 1 - (cell.height() - fm.ascent() + fm.descent()) / 2;
+    painter.drawText(textLeft, baseline, QString::fromStdString(item.GetName()));
+}
+
+// ---- Clicks and drags ------------------------------------------------------------------------
+
+bool CLibraryTable::HandleWidgetEvent(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Enter && !gFocusLocked)
+        LCommander::SwitchTarget(this);
+    // While playing the library stays as it is: clicks do nothing.
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && CLvGlobal::Exists() &&
+        m_app.m_bPlaying)
+        return true;
+    return LHierarchyTable::HandleWidgetEvent(event);
+}
+
+void CLibraryTable::SingleClick(const STableItem& item)
+{
+    if (item.kind == kKindEmitter)
+    {
+        m_app.m_nSelGroup = item.object;
+        m_app.m_nSelEmitter = item.subObject;
+    }
+    else
+    {
+        m_app.m_nSelGroup = item.object;
+        CEmitterGroup* folder = Folder(item.object);
+        if (folder == nullptr || folder->m_arrEmitterTypes.GetSize() == 0)
+            m_app.SelectFirstEmitter();
+        else
+            m_app.m_nSelEmitter = 0;
+    }
+    m_app.m_bPreviewDirty = 1;
+}
+
+void CLibraryTable::ClickCell(int wideOpen, QPoint, int clickCount, std::uint16_t)
+{
+    if (m_app.m_bPlaying)
+        return;
+    STableItem item;
+    if (!GetItem(wideOpen, item))
+        return;
+    SingleClick(item);
+    if (clickCount > 1)
+        DoPropertiesDialog();
+}
+
+void CLibraryTable::StartRowDrag(int wideOpen)
+{
+    STableItem item;
+    if (!IsEnabled() || m_app.m_bPlaying || !GetItem(wideOpen, item))
+        return;
+    SingleClick(item);
+    const std::string name = item.GetName();
+    DoDrag(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+void CLibraryTable::ReceiveDragItem(const QByteArray&, QPoint)
+{
+    ReceiveDrop(GetDropLine());
+    ClearDropLine();
+}
+
+void CLibraryTable::ReceiveDrop(int line)
+{
+    const int source = GetSelectedRow();
+    STableItem from;
+    if (line < 0 || !GetItem(source, from))
+        return;
+    const int sourceShown = Rows().GetShownIndex(source);
+    if (sourceShown == line)
+        return;
+    STableItem to;
+    const bool hasTarget = line > 0 && GetItem(Rows().GetWideOpenIndex(line), to);
+    if (from.kind == kKindEmitter)
+    {
+        if (!hasTarget)
+            return;
+        const int f = from.object, i = from.subObject;
+        const int g = to.object;
+        const int position = to.kind == kKindEmitter ? to.subObject + 1 : 0;
+        CEmitterGroup* src = Folder(f);
+        CEmitterGroup* dst = Folder(g);
+        if (src == nullptr || dst == nullptr)
+            return;
+        // Both arrays move together: element i of one belongs to element i of the other.
+        CLvObject* type = src->m_arrEmitterTypes[i];
+        CLvObject* emitter = src->m_arrEmitters[i];
+        dst->m_arrEmitterTypes.InsertAt(position, type);
+        dst->m_arrEmitters.InsertAt(position, emitter);
+        const int removeAt = f == g && i > position ? i + 1 : i;
+        src->m_arrEmitterTypes.RemoveAt(removeAt);
+        src->m_arrEmitters.RemoveAt(removeAt);
+        m_app.m_nSelGroup = g;
+        m_app.m_nSelEmitter = f == g && removeAt < position && position >= 1 ? position - 1 : position;
+    }
+    else
+    {
+        const int f = from.object;
+        const int g = hasTarget ? to.object : -1;
+        if (f == g)
+            return;
+        CLvObject* folder = m_app.m_arrEmitterGroups[f];
+        m_app.m_arrEmitterGroups.InsertAt(g + 1, folder);
+        m_app.m_arrEmitterGroups.RemoveAt(f > g ? f + 1 : f);
+        // Only a move up lands at g + 1; a move down lands at g once f is gone.
+        const int landed = f > g ? g + 1 : g;
+        if (m_app.m_nSelGroup == f)
+            m_app.m_nSelGroup = landed;
+        else if (f > g && m_app.m_nSelGroup >= g + 1 && m_app.m_nSelGroup < f)
+            ++m_app.m_nSelGroup;
+        else if (f < g && m_app.m_nSelGroup > f && m_app.m_nSelGroup <= g)
+            --m_app.m_nSelGroup;
+    }
+    m_app.m_bPreviewDirty = 1;
+    RebuildTree(false);
+    SetLibraryModified();
+}
+
+// ---- Loading and saving ----------------------------------------------------------------------
 
 bool CLibraryTable::LoadLibraryFile(const std::string& firstPath, bool bRequired)
 {
+    m_bLibraryRequired = bRequired ? 1 : 0;
     std::string path = firstPath;
+    if (m_strLastLibraryFile.empty())
+        m_strLastLibraryFile = Lv_ShippedLibraryFolder(std::string(m_app.m_strAppFolder));
     for (;;)
     {
         int loaded = 0;
         std::string cause;
-        if (!path.empty() && std::filesystem::is_regular_file(path))
+        if (!path.empty() && fs::is_regular_file(path))
         {
-            CPreviewView* preview = FindPreview();
-            if (preview != nullptr)
-                preview->ReleaseLibraryTextures();
             try
             {
+                // The current library and its textures stay until the new one is read whole.
                 loaded = m_app.LoadLibrary(path.c_str());
             }
             catch (const CLvArchiveException& e)
             {
                 cause = Lv_ArchiveFailureText(e.m_cause);
             }
-            if (preview != nullptr)
-                preview->LibraryChanged();
         }
         if (loaded != 0)
         {
-            m_app.SelectFirstEmitter();
-            RebuildTree();
+            m_strLastLibraryFile = path;
+            AfterLoad();
+            m_bLibraryRequired = 0;
             return true;
         }
         if (!path.empty())
-            AfxMessageBox(LoadFailure(path, loaded, cause).c_str(), 0);
+            AfxMessageBox(LoadFailure(path, cause).c_str(), 0);
 
         LFileChooser chooser;
-        chooser.SetTitle("Choose an emitter library");
+        chooser.SetTitle("Select An Emitter Library File");
         chooser.SetObjectFilter(Lv_MyFilter);
-        if (!path.empty())
-            chooser.SetDefaultLocation(path);
+        chooser.SetPreview(&CLibraryTable::LibraryPreview);
+        chooser.SetDefaultLocation(path.empty() ? m_strLastLibraryFile : path);
         if (!chooser.AskChooseOneFile())
         {
             if (bRequired)
@@ -93,27 +540,538 @@ bool CLibraryTable::LoadLibraryFile(const std::string& firstPath, bool bRequired
                 AfxMessageBox("Without an emitter library loaded, Lumivora cannot open.", 0);
                 m_app.m_bQuitAtStartup = 1;
             }
+            m_bLibraryRequired = 0;
             return false;
         }
         path = chooser.GetFilePath();
     }
 }
 
-void CLibraryTable::RebuildTree()
+void CLibraryTable::AfterLoad()
 {
-    QTreeWidget* tree = GetTree();
-    tree->clear();
-    for (int g = 0; g < m_app.m_arrEmitterGroups.GetSize(); ++g)
+    // The textures of the old library go only now that the new one has been read.
+    if (CPreviewView* preview = Preview())
     {
-        const auto* group = static_cast<const CEmitterGroup*>(m_app.m_arrEmitterGroups[g]);
-        auto* folder = new QTreeWidgetItem(
-            tree, QStringList(QString::fromUtf8(static_cast<const char*>(group->m_strName))));
-        for (int t = 0; t < group->m_arrEmitterTypes.GetSize(); ++t)
+        preview->ReleaseLibraryTextures();
+        preview->LibraryChanged();
+    }
+    if (m_app.m_pMainFrame != nullptr)
+        m_app.m_pMainFrame->m_bLibraryModified = 0;
+    SelectFirstTemplate();
+    m_app.m_bPreviewDirty = 1;
+    RemoveAllItems();
+    Populate();
+    AdjustImageSize();
+    Refresh();
+    UpdateButton();
+}
+
+bool CLibraryTable::DoLoadLibrary()
+{
+    if (m_app.m_pMainFrame != nullptr && m_app.m_pMainFrame->m_bLibraryModified)
+        SaveLibraryOrAsk();
+    StPreviewPaused paused(Preview());
+    LFileChooser chooser;
+    chooser.SetTitle("Select An Emitter Library File");
+    chooser.SetObjectFilter(Lv_MyFilter);
+    chooser.SetPreview(&CLibraryTable::LibraryPreview);
+    chooser.SetDefaultLocation(m_strLastLibraryFile.empty() ? Lv_ShippedLibraryFolder(std::string(m_app.m_strAppFolder))
+                                                            : m_strLastLibraryFile);
+    if (!chooser.AskChooseOneFile())
+        return false;
+    return LoadLibraryFile(chooser.GetFilePath(), false);
+}
+
+void CLibraryTable::QuickLoad(int menuID, int item)
+{
+    const CQuickLoadMenu& menu = CQuickLoadMenu::Get();
+    const int entry = menu.FindEntry(menuID, item);
+    if (entry < 0)
+        return;
+    if (m_app.m_pMainFrame != nullptr && m_app.m_pMainFrame->m_bLibraryModified)
+        SaveLibraryOrAsk();
+    LoadLibraryFile(menu.EntryPath(entry), false);
+}
+
+bool CLibraryTable::SaveLibraryAs()
+{
+    StPreviewPaused paused(Preview());
+    LFileDesignator designator;
+    designator.SetTitle("Save Emitter Library File");
+    const std::string userFolder = Lv_UserFolder(kLvLibrariesFolderName, true);
+    designator.SetDefaultLocation(userFolder);
+    if (!designator.AskDesignateFile(std::string(m_app.m_strLibraryName)))
+        return false;
+    const std::string path = designator.GetFilePath();
+    const size_t slash = path.find_last_of('/');
+    if (path.empty() || slash == std::string::npos || slash + 1 >= path.size())
+    {
+        AfxMessageBox(("The library cannot be saved as \"" + path + "\".").c_str(), 0);
+        return false;
+    }
+    const CLvString name = m_app.m_strLibraryName, folder = m_app.m_strLibraryFolder;
+    m_app.m_strLibraryName = path.substr(slash + 1).c_str();
+    m_app.m_strLibraryFolder = path.substr(0, slash + 1).c_str();
+    m_app.SaveLibrary(nullptr);
+    if (!fs::exists(path))
+    {
+        // The failure has been reported: the library keeps the file it came from.
+        m_app.m_strLibraryName = name;
+        m_app.m_strLibraryFolder = folder;
+        return false;
+    }
+    m_strLastLibraryFile = path;
+    UpdateButton();
+    return true;
+}
+
+bool CLibraryTable::SaveLibraryOrAsk()
+{
+    const std::string folder(m_app.m_strLibraryFolder);
+    const std::string file = folder + (folder.empty() || folder.back() == '/' ? "" : "/") +
+                             std::string(m_app.m_strLibraryName);
+    const bool exists = fs::exists(file);
+    const bool writable = exists ? access(file.c_str(), W_OK) == 0 : access(folder.c_str(), W_OK) == 0;
+    if (!writable)
+        return SaveLibraryAs();
+    m_app.SaveLibrary(nullptr);
+    return m_app.m_pMainFrame == nullptr || m_app.m_pMainFrame->m_bLibraryModified == 0;
+}
+
+void CLibraryTable::NewFolder()
+{
+    auto* folder = new CEmitterGroup();
+    m_app.m_arrEmitterGroups.Add(folder);
+    STableItem item;
+    item.kind = kKindFolder;
+    item.SetName(std::string(folder->m_strName));
+    item.object = m_app.m_arrEmitterGroups.GetSize() - 1;
+    item.subObject = -1;
+    Rows().AddRow(0, &item, sizeof item);
+    AdjustImageSize();
+    Refresh();
+    SetLibraryModified();
+}
+
+void CLibraryTable::RenameEmitter()
+{
+    if (CEmitterType* type = CurrentTemplate())
+        RunRename(false, type->m_strName);
+}
+
+void CLibraryTable::RenameFolder()
+{
+    if (CEmitterGroup* folder = Folder(m_app.m_nSelGroup))
+        RunRename(true, folder->m_strName);
+}
+
+void CLibraryTable::RunRename(bool bFolder, CLvString& name)
+{
+    StPreviewPaused paused(Preview());
+    CRenameDlg dialog;
+    dialog.m_bLibraryFolder = bFolder;
+    if (dialog.DoModal(this, kRenameDlgID) != kDialogOK || dialog.m_szName.empty())
+        return;
+    name = dialog.m_szName.c_str();
+    if (const int row = bFolder ? GetCurrentGroup() : GetCurrentItem())
+    {
+        STableItem item;
+        GetItem(row, item);
+        item.SetName(dialog.m_szName);
+        Rows().SetRowData(row, &item, sizeof item);
+    }
+    Refresh();
+    SetLibraryModified();
+}
+
+// ---- Thumbnails ------------------------------------------------------------------------------
+
+void CLibraryTable::UpdateThumb(bool discardRowPicture)
+{
+    CEmitterType* type = CurrentTemplate();
+    CPreviewView* preview = Preview();
+    if (m_app.m_bPlaying || type == nullptr || preview == nullptr)
+        return;
+    QImage shot = preview->ReadPicture();
+    if (shot.isNull())
+        shot = preview->ReadPixels();
+    if (shot.isNull())
+        return;
+    const int w = shot.width(), h = shot.height();
+    const QRect square = w > h ? QRect((w - h) / 2, 0, h, h) : QRect(0, (h - w) / 2, w, w);
+    const QImage small = shot.copy(square)
+                             .scaled(kThumbSide, kThumbSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGBA8888);
+    if (type->m_pThumbnail == nullptr)
+        type->m_pThumbnail = new unsigned char[kThumbSide * kThumbSide * 4]();
+    for (int y = 0; y < kThumbSide; ++y)
+    {
+        const uchar* src = small.constScanLine(y);
+        unsigned char* dst = type->m_pThumbnail + y * kThumbSide * 4;
+        for (int x = 0; x < kThumbSide; ++x)
         {
-            const auto* type = static_cast<const CEmitterType*>(group->m_arrEmitterTypes[t]);
-            new QTreeWidgetItem(folder,
-                                QStringList(QString::fromUtf8(static_cast<const char*>(type->m_strName))));
+            dst[x * 4] = src[x * 4 + 2];
+            dst[x * 4 + 1] = src[x * 4 + 1];
+            dst[x * 4 + 2] = src[x * 4];
+            dst[x * 4 + 3] = src[x * 4 + 3];
         }
     }
-    tree->expandAll();
+    if (discardRowPicture)
+        if (const int row = GetCurrentItem())
+            m_mapPictures.erase(row);
+    Refresh();
+    SetLibraryModified();
+}
+
+void CLibraryTable::UpdateAllThumbs()
+{
+    CPreviewView* preview = Preview();
+    if (preview == nullptr || m_app.m_bPlaying)
+        return;
+    if (AfxMessageBox("Update all thumbnail images?", 1) != kDialogOK)
+        return;
+    StPreviewPaused paused(preview);
+    const int keptGroup = m_app.m_nSelGroup, keptEmitter = m_app.m_nSelEmitter;
+    const unsigned char animating = preview->m_bAnimating;
+    const int total = Lv_CountLibraryTemplates(m_app.m_arrEmitterGroups);
+    QProgressDialog progress("Updating thumbnails", QString(), 0, std::max(1, total),
+                             GetWidget() != nullptr ? GetWidget()->window() : nullptr);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    int done = 0;
+    for (int f = 0; f < m_app.m_arrEmitterGroups.GetSize(); ++f)
+        for (int t = 0; t < Folder(f)->m_arrEmitterTypes.GetSize(); ++t)
+        {
+            ++done;
+            m_strProgress = std::to_string(done) + " of " + std::to_string(total);
+            progress.setLabelText(QString::fromStdString("Updating thumbnails: " + m_strProgress));
+            progress.setValue(done - 1);
+            m_app.m_nSelGroup = f;
+            m_app.m_nSelEmitter = t;
+            m_app.m_bPreviewDirty = 1;
+            preview->m_bAnimating = 1;
+            for (int frame = 0; frame <= 9; ++frame)
+            {
+                preview->m_nFrame = frame;
+                if (CEmitter* e = preview->GetEmitter(); e != nullptr && e->m_pEmitterType != nullptr)
+                {
+                    e->GotoFrame(frame, 1, 1.0f);
+                    e->Update(1, 0);
+                }
+                preview->m_bForceDraw = 1;
+                preview->DrawNow();
+            }
+            preview->m_nFrame = 11;
+            preview->m_bForceDraw = 1;
+            preview->DrawNow();
+            UpdateThumb(false);
+        }
+    progress.setValue(std::max(1, total));
+    m_app.m_bPreviewDirty = 1;
+    m_app.m_nSelGroup = keptGroup;
+    m_app.m_nSelEmitter = keptEmitter;
+    preview->m_nFrame = 0;
+    preview->m_bAnimating = animating;
+    // The new thumbnails show at once, not only once the rows are made again.
+    m_mapPictures.clear();
+    Refresh();
+}
+
+// ---- The Cancel-safe wrappers ----------------------------------------------------------------
+
+void CLibraryTable::SetPropertiesDialogRunner(LvLibraryDialogRunner runner)
+{
+    PropertiesRunner() = std::move(runner);
+}
+
+void CLibraryTable::SetManagerRunner(LvLibraryDialogRunner runner)
+{
+    ManagerRunner() = std::move(runner);
+}
+
+bool CLibraryTable::HasPropertiesDialog()
+{
+    return static_cast<bool>(PropertiesRunner());
+}
+
+bool CLibraryTable::HasManager()
+{
+    return static_cast<bool>(ManagerRunner());
+}
+
+void CLibraryTable::DoPropertiesDialog()
+{
+    if (!HasPropertiesDialog() || CurrentTemplate() == nullptr)
+        return;
+    RunCancelSafe(PropertiesRunner(), false);
+}
+
+void CLibraryTable::Manage()
+{
+    if (!HasManager() || m_bManagerRunning)
+        return;
+    RunCancelSafe(ManagerRunner(), true);
+}
+
+void CLibraryTable::RunCancelSafe(const LvLibraryDialogRunner& runner, bool bManager)
+{
+    CPreviewView* preview = Preview();
+    StPreviewPaused paused(preview);
+    CStageView* stage = m_app.m_pMainFrame != nullptr ? m_app.m_pMainFrame->GetStage() : nullptr;
+    // Cancel puts back these bytes: without them the dialog does not open.
+    std::vector<uint8_t> snapshot;
+    try
+    {
+        snapshot = m_app.SnapshotLibrary();
+    }
+    catch (const std::exception&)
+    {
+        snapshot.clear();
+    }
+    if (snapshot.empty())
+    {
+        AfxMessageBox("The library cannot be kept aside, so it cannot be edited now.", 0);
+        return;
+    }
+    const SKept kept;
+    const int fps = m_app.m_nFps;
+    if (bManager)
+    {
+        m_app.m_bOldFormat = 0;
+        m_bManagerRunning = 1;
+        if (stage != nullptr)
+            stage->m_bInDraw = 1;
+    }
+    else
+        m_app.m_bLibraryEmitterDialog = 1;
+    bool ok = false;
+    try
+    {
+        ok = runner(*this);
+    }
+    catch (...)
+    {
+        ok = false;
+    }
+    m_app.m_bLibraryEmitterDialog = 0;
+    m_app.m_nFps = fps;
+    if (preview != nullptr)
+        preview->ReleaseLibraryTextures();
+    if (!ok)
+    {
+        m_app.m_nSelGroup = kept.nGroup;
+        m_app.m_nSelEmitter = kept.nEmitter;
+        m_app.m_nSelTextureGroup = kept.nShapeGroup;
+        m_app.m_nSelTexture = kept.nShape;
+        m_app.RestoreLibrary(snapshot);
+        m_app.m_strLibraryName = kept.strName;
+        m_app.m_strLibraryFolder = kept.strFolder;
+        if (m_app.m_pMainFrame != nullptr)
+            m_app.m_pMainFrame->m_bLibraryModified = kept.bModified;
+    }
+    else if (!bManager)
+        SaveLibraryOrAsk();
+    else
+        SelectFirstTemplate();
+    if (stage != nullptr && bManager)
+    {
+        stage->Rebuild();
+        stage->m_bInDraw = 0;
+    }
+    if (preview != nullptr)
+        preview->LibraryChanged();
+    m_app.m_pGraphKeys = nullptr;
+    m_app.m_nGraphProperty = -1;
+    if (CEmitterType* type = CurrentTemplate())
+        for (int i = 0; i < type->m_arrParticleTypes.GetSize(); ++i)
+            static_cast<CEmParticleType*>(type->m_arrParticleTypes[i])->m_bEnabled = 1;
+    RebuildTree(bManager && ok);
+    m_app.m_bPreviewDirty = 1;
+    m_bManagerRunning = 0;
+    UpdateButton();
+}
+
+// ---- Commands --------------------------------------------------------------------------------
+
+bool CLibraryTable::ObeyCommand(CommandT command, void* ioParam)
+{
+    const int menu = static_cast<int>(command >> 16);
+    if (menu == CQuickLoadMenu::kMenuID || (menu >= CQuickLoadMenu::kFirstSubmenuID && menu <= 1000))
+    {
+        QuickLoad(menu, static_cast<int>(command & 0xFFFF));
+        return true;
+    }
+    if (IsQuickLoadCode(command))
+    {
+        // The items send their own codes; the model knows which menu and item each is.
+        for (const CQuickLoadMenu::SMenu& m : CQuickLoadMenu::Get().Menus())
+            for (size_t i = 0; i < m.arrItems.size(); ++i)
+                if (static_cast<CommandT>(m.arrItems[i].nCommand) == command)
+                {
+                    QuickLoad(m.nID, static_cast<int>(i + 1));
+                    return true;
+                }
+        return true;
+    }
+    if (command == Code("ln12"))
+        QApplication::beep();
+    else if (command == Code("lprp"))
+        DoPropertiesDialog();
+    else if (command == Code("llib"))
+        DoLoadLibrary();
+    else if (command == Code("slib"))
+        SaveLibraryAs();
+    else if (command == Code("mang"))
+        Manage();
+    else if (command == Code("nwlf"))
+        NewFolder();
+    else if (command == Code("rnle"))
+        RenameEmitter();
+    else if (command == Code("rnlf"))
+        RenameFolder();
+    else if (command == Code("updT"))
+        UpdateThumb(true);
+    else if (command == Code("upAT"))
+        UpdateAllThumbs();
+    else if (command == Code("chUP") && m_app.m_pMainFrame != nullptr)
+        return m_app.m_pMainFrame->ObeyCommand(command, ioParam);
+    else
+        return LCommander::ObeyCommand(command, ioParam);
+    return true;
+}
+
+void CLibraryTable::FindCommandStatus(CommandT command, SCommandStatus& status)
+{
+    const bool playing = m_app.m_bPlaying != 0;
+    if (IsQuickLoadCode(command))
+    {
+        status.bEnabled = true;
+        return;
+    }
+    if (command == Code("ln12"))
+    {
+        status.bEnabled = false;
+        status.strName = std::string(m_app.m_strLibraryName).substr(0, 128);
+        return;
+    }
+    if (command == Code("lprp"))
+        status.bEnabled = !playing && HasPropertiesDialog();
+    else if (command == Code("mang"))
+        status.bEnabled = !playing && HasManager();
+    else if (command == Code("llib") || command == Code("slib") || command == Code("nwlf") ||
+             command == Code("rnle") || command == Code("rnlf") || command == Code("updT") ||
+             command == Code("upAT") || command == Code("chUP"))
+        status.bEnabled = !playing;
+    else
+        LCommander::FindCommandStatus(command, status);
+}
+
+bool CLibraryTable::HandleKeyPress(const SKeyEvent& key)
+{
+    if (HandleScrollKey(key.nKey))
+        return true;
+    if ((key.modifiers & kCommandKey) != 0)
+    {
+        if (key.nKey == Qt::Key_M)
+        {
+            if (!m_app.m_bPlaying)
+                Manage();
+            return true;
+        }
+        if (key.nKey == Qt::Key_T)
+        {
+            UpdateThumb(true);
+            return true;
+        }
+    }
+    return LCommander::HandleKeyPress(key);
+}
+
+// ---- The open dialog's preview ---------------------------------------------------------------
+
+SLibraryPreview Lv_MakeLibraryPreview(const std::string& path, int width)
+{
+    SLibraryPreview preview;
+    preview.nCell = std::min(99, std::max(0, width) / 9);
+    const int cell = preview.nCell;
+    const LvThumbnailBlock block = Lv_ScanThumbnailFile(path);
+    if (!block.IsUsable() || block.kind != LvThumbnailKind::kLibrary || cell <= 0)
+        return preview;
+    preview.bShown = true;
+    preview.nCount = std::min(99, block.nIconCount);
+    preview.nTextTop = cell;
+    const int rows = (preview.nCount + 8) / 9;
+    // Room for the thumbnails and, below the last full row, the two date lines.
+    preview.image = QImage(9 * cell, (rows + 1) * cell + 40, QImage::Format_RGB32);
+    preview.image.fill(Qt::white);
+    QPainter painter(&preview.image);
+    int x0 = 0, y0 = 0;
+    for (int i = 0; i < preview.nCount; ++i)
+    {
+        QImage icon(CLibraryTable::kThumbSide, CLibraryTable::kThumbSide, QImage::Format_RGB32);
+        const std::uint8_t* src = block.arrPixels.data() + static_cast<size_t>(i) * kThumbIconBytes;
+        for (int y = 0; y < CLibraryTable::kThumbSide; ++y)
+        {
+            auto* dst = reinterpret_cast<QRgb*>(icon.scanLine(y));
+            for (int x = 0; x < CLibraryTable::kThumbSide; ++x)
+            {
+                const std::uint8_t* p = src + (y * CLibraryTable::kThumbSide + x) * 4;
+                dst[x] = qRgb(p[2], p[1], p[0]);
+            }
+        }
+        painter.drawImage(QRect(x0, y0, cell, cell), icon);
+        x0 += cell;
+        if (x0 >= 9 * cell)
+        {
+            x0 = 0;
+            y0 += cell;
+            preview.nTextTop += cell;
+        }
+    }
+    struct statx sx{};
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) == 0)
+    {
+        int y = preview.nTextTop + 16;
+        painter.setPen(Qt::black);
+        // Only a file system that keeps the birth time says when the file was made.
+        if ((sx.stx_mask & STATX_BTIME) != 0)
+        {
+            preview.arrLines.push_back(" Created: " + LocalDate(static_cast<std::time_t>(sx.stx_btime.tv_sec)));
+            preview.arrLineY.push_back(y);
+            painter.drawText(20, y, QString::fromStdString(preview.arrLines.back()));
+            y = preview.nTextTop + 31;
+        }
+        preview.arrLines.push_back(" Modified: " + LocalDate(static_cast<std::time_t>(sx.stx_mtime.tv_sec)));
+        preview.arrLineY.push_back(y);
+        painter.drawText(20, y, QString::fromStdString(preview.arrLines.back()));
+    }
+    return preview;
+}
+
+bool CLibraryTable::LibraryPreview(const std::string& path, SFilePreview& outPreview)
+{
+    SLibraryPreview preview = Lv_MakeLibraryPreview(path, kLibraryPreviewWidth);
+    if (!preview.bShown)
+        return false;
+    outPreview.image = preview.image;
+    outPreview.strText.clear();
+    return true;
+}
+
+// ---- The library button ----------------------------------------------------------------------
+
+CLibraryButton::CLibraryButton(const SPaneSpec& spec, LView* super) : LPushButton(spec, super)
+{
+    AddListener(this);
+}
+
+void CLibraryButton::UpdateText()
+{
+    SetDescriptor(CLvGlobal::Exists() ? std::string(m_app.m_strLibraryName).substr(0, kMaxTitle) : std::string());
+}
+
+void CLibraryButton::ListenToMessage(MessageT message, void*)
+{
+    if (message == static_cast<MessageT>(GetValueMessage()) && m_pTable != nullptr && !m_app.m_bPlaying)
+        m_pTable->DoLoadLibrary();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "CLvDWordArray.h"
 #include "CLvObArray.h"
@@ -65,6 +66,12 @@ public:
     // failures are reported to the user and the library stays modified.
     int LoadLibrary(const char* path);
     void SaveLibrary(const char* path);
+    // The current library as its file's bytes, in memory and without a backup, and the
+    // library read back from such bytes in place of the current one (name, folder and the
+    // library-modified state untouched). Restore keeps the current library and throws as
+    // LoadLibrary does when the bytes cannot be read; 0 for no bytes.
+    std::vector<uint8_t> SnapshotLibrary() const;
+    int RestoreLibrary(const std::vector<uint8_t>& bytes);
     // Rebuilds the quick-load lists and menu model from the shipped and the user's library
     // folders (CQuickLoadMenu); returns the number of entries.
     int BuildQuickLoadLibraryMenu();

@@ -172,6 +172,39 @@ private:
     bool m_bKeepNew = false;
 };
 
+// The body of a library file, after its archive is open: magic, shapes, folders, next
+// identifier and thumbnails. Throws CLvArchiveException on a damaged or foreign file.
+void ReadLibraryFrom(CLvGlobal& g, CLvArchive& ar)
+{
+    CLvString magic;
+    ar >> magic;
+    int kind = 0;
+    if (magic == kLvLibraryMagic)
+        kind = 2;
+    else if (magic == kLvLibraryMagicOld)
+        kind = 1;
+    else if (magic == kLvLibraryMagicCombined)
+        g.m_bCombinedRead = 1;
+    else
+        ar.ThrowException(CLvArchiveException::kBadSchema);
+
+    Lv_ReadOwnedObjects(ar, g.m_arrTextureGroups, LV_RUNTIME_CLASS(CTextureGroup));
+    // Saving writes the folders in the user's order, whatever templates their super
+    // emitters use, so a template can come before the folder that owns it.
+    ar.SetOwnersMayFollow(true);
+    Lv_ReadOwnedObjects(ar, g.m_arrEmitterGroups, LV_RUNTIME_CLASS(CEmitterGroup));
+    ar.SetOwnersMayFollow(false);
+    ar.CheckAllOwned();
+    int32_t nextId = 0;
+    ar >> nextId;
+    g.m_nNextTemplateId = nextId;
+    g.m_bLibraryIO = 0;
+    if (kind == 1)
+        ForEachTemplate(g.m_arrEmitterGroups, [](CEmitterType& type) { SetDefaultIcon(ThumbnailOf(type)); });
+    else if (kind == 2)
+        ReadThumbnails(ar, g.m_arrEmitterGroups);
+}
+
 std::string FileNameOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -211,33 +244,7 @@ int CLvGlobal::LoadLibrary(const char* path)
         return 0;
     try
     {
-        CLvString magic;
-        ar >> magic;
-        int kind = 0;
-        if (magic == kLvLibraryMagic)
-            kind = 2;
-        else if (magic == kLvLibraryMagicOld)
-            kind = 1;
-        else if (magic == kLvLibraryMagicCombined)
-            m_bCombinedRead = 1;
-        else
-            ar.ThrowException(CLvArchiveException::kBadSchema);
-
-        Lv_ReadOwnedObjects(ar, m_arrTextureGroups, LV_RUNTIME_CLASS(CTextureGroup));
-        // Saving writes the folders in the user's order, whatever templates their super
-        // emitters use, so a template can come before the folder that owns it.
-        ar.SetOwnersMayFollow(true);
-        Lv_ReadOwnedObjects(ar, m_arrEmitterGroups, LV_RUNTIME_CLASS(CEmitterGroup));
-        ar.SetOwnersMayFollow(false);
-        ar.CheckAllOwned();
-        int32_t nextId = 0;
-        ar >> nextId;
-        m_nNextTemplateId = nextId;
-        m_bLibraryIO = 0;
-        if (kind == 1)
-            ForEachTemplate(m_arrEmitterGroups, [](CEmitterType& type) { SetDefaultIcon(ThumbnailOf(type)); });
-        else if (kind == 2)
-            ReadThumbnails(ar, m_arrEmitterGroups);
+        ReadLibraryFrom(*this, ar);
     }
     catch (...)
     {
@@ -270,4 +277,26 @@ void CLvGlobal::SaveLibrary(const char* path)
     }
     if (sm_hooks.pfnLibrarySaved != nullptr)
         sm_hooks.pfnLibrarySaved();
+}
+
+std::vector<uint8_t> CLvGlobal::SnapshotLibrary() const
+{
+    return LibraryBytes(*this, false);
+}
+
+int CLvGlobal::RestoreLibrary(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty())
+        return 0;
+    CSavedLibrary saved(*this);
+    StGlobalFlag io(m_bLibraryIO, 1);
+    StGlobalFlag combined(m_bCombinedRead, 0);
+    m_bLibraryLoaded = 0;
+    CLvArchive ar;
+    if (!ar.CreateMemory(0, bytes.data(), bytes.size()))
+        return 0;
+    ReadLibraryFrom(*this, ar);
+    m_bLibraryLoaded = 1;
+    saved.KeepNew();
+    return 1;
 }

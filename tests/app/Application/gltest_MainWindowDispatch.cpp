@@ -159,17 +159,17 @@ TEST_F(MainWindowDispatch, FrameRateReadoutOnTheFakeClock)
     const std::string before = Text(kPaneFrameRate);
     CPreviewView* preview = mainWindow->GetPreview();
     preview->StopAnimating();
-    preview->m_nFrameCount = 30;
+    preview->m_nFramesDrawn = 30;
     mainWindow->SpendTime(LPeriodical::MakeNullEvent());
     EXPECT_EQ(Text(kPaneFrameRate), before);
-    EXPECT_EQ(preview->m_nFrameCount, 30);
+    EXPECT_EQ(preview->m_nFramesDrawn, 30);
 
     // Stopped: the preview is measured.
     mainWindow->m_nLastTick = static_cast<std::uint32_t>(ticks.Now()) - 60;
     m_pStage->m_nFramesDrawn = 7;
     mainWindow->SpendTime(LPeriodical::MakeNullEvent());
     EXPECT_EQ(Text(kPaneFrameRate), "30.0 fps (" + std::to_string(m_app.m_nFps) + ")");
-    EXPECT_EQ(preview->m_nFrameCount, 0);
+    EXPECT_EQ(preview->m_nFramesDrawn, 0);
     EXPECT_EQ(m_pStage->m_nFramesDrawn, 7);
 
     // Playing: the stage is.

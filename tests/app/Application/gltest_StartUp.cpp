@@ -12,7 +12,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <vector>
 
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
@@ -60,7 +60,20 @@ protected:
         StFakeTicks ticks(5.0);
         m_pApp->StartUp();
     }
-    int LibraryRows() const { return mainWindow->GetLibrary()->GetTree()->topLevelItemCount(); }
+    int LibraryRows() const { return static_cast<int>(FolderRows().size()); }
+    // The names of the library panel's folder rows, in order.
+    static std::vector<std::string> FolderRows()
+    {
+        std::vector<std::string> names;
+        CLibraryTable* table = mainWindow->GetLibrary();
+        for (int row = 1; row <= table->Rows().CountAllRows(); ++row)
+        {
+            STableItem item;
+            if (table->GetItem(row, item) && item.kind == CLibraryTable::kKindFolder)
+                names.push_back(item.GetName());
+        }
+        return names;
+    }
 
     CAppTestState m_state;
     std::unique_ptr<CGlowmoteApp> m_pApp;
@@ -296,9 +309,9 @@ TEST_F(AppStartUp, DemoProjectShowsItsStageColourAndTheStarterFolders)
     EXPECT_NEAR(corner.green(), m_app.m_nBgGreen, 2);
     EXPECT_NEAR(corner.blue(), m_app.m_nBgBlue, 2);
 
-    QTreeWidget* tree = mainWindow->GetLibrary()->GetTree();
-    ASSERT_EQ(tree->topLevelItemCount(), m_app.m_arrEmitterGroups.GetSize());
-    EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), "Fire and Smoke");
+    const std::vector<std::string> folders = FolderRows();
+    ASSERT_EQ(static_cast<int>(folders.size()), m_app.m_arrEmitterGroups.GetSize());
+    EXPECT_EQ(folders.front(), "Fire and Smoke");
 
     QTest::qWait(300);
     if (const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR"))
@@ -325,8 +338,9 @@ TEST_F(AppStartUp, PaneTreeFollowsLayoutZero)
     EXPECT_EQ(y(kDividerMiddleColumn),
               window.height() * static_cast<int>(m_app.m_arrLayoutMiddleTopHeight[0]) / 1000);
     EXPECT_EQ(mainWindow->FindPaneByID(kPaneRightColumn)->CalcPortFrameRect().right(), window.width() - 1);
+    // The library button sits above the library panel in its holder.
     EXPECT_EQ(mainWindow->FindPaneByID(kPaneLibrary)->GetFrameSize(),
-              mainWindow->FindPaneByID(kPaneRightBottom)->GetFrameSize());
+              mainWindow->FindPaneByID(kPaneRightBottom)->GetFrameSize() - QSize(0, CLibraryButton::kHeight));
     // Pane IDs name the real classes, stand-ins included.
     EXPECT_NE(dynamic_cast<CStageView*>(mainWindow->FindPaneByID(kPaneStage)), nullptr);
     EXPECT_NE(dynamic_cast<CLibraryTable*>(mainWindow->FindPaneByID(kPaneLibrary)), nullptr);

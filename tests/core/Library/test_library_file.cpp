@@ -419,3 +419,30 @@ TEST_F(LibraryFileTest, SuperEmitterUsingATemplateNoFolderOwns_FailsAndFreesWhat
     EXPECT_EQ(cause, CLvArchiveException::kBadIndex);
     EXPECT_FALSE(Lv_TestLeaksFound());
 }
+
+TEST_F(LibraryFileTest, SnapshotAndRestore_GiveBackTheLibraryByteForByteAndKeepItOnDamage)
+{
+    AddTestFolder(m_app.m_arrEmitterGroups, "Fire", 3, 2);
+    AddTestFolder(m_app.m_arrEmitterGroups, "Smoke", 2, 1);
+    ASSERT_EQ(m_app.LoadLibrary(Save("made.lv3").c_str()), 1);
+    const std::vector<uint8_t> snapshot = m_app.SnapshotLibrary();
+    EXPECT_EQ(snapshot, ReadFileBytes(Save("loaded.lv3"))) << "the bytes a save writes";
+    const int saves = gSavedCalls;
+
+    // What a dialog does before its Cancel.
+    delete Folder(0);
+    m_app.m_arrEmitterGroups.RemoveAt(0);
+    Folder(0)->GetEmitterType(0)->m_strName = "Renamed";
+    m_app.m_strLibraryName = "kept.lv3";
+    ASSERT_EQ(m_app.RestoreLibrary(snapshot), 1);
+    EXPECT_EQ(m_app.SnapshotLibrary(), snapshot);
+    EXPECT_EQ(m_app.m_strLibraryName, "kept.lv3") << "name and folder are the caller's";
+    EXPECT_EQ(gSavedCalls, saves) << "nothing was saved";
+
+    // Damaged bytes keep the library; no bytes restore nothing.
+    const std::vector<uint8_t> damaged(snapshot.begin(), snapshot.begin() + 40);
+    EXPECT_THROW(m_app.RestoreLibrary(damaged), CLvArchiveException);
+    EXPECT_EQ(m_app.SnapshotLibrary(), snapshot);
+    EXPECT_EQ(m_app.RestoreLibrary({}), 0);
+    EXPECT_EQ(m_app.SnapshotLibrary(), snapshot);
+}

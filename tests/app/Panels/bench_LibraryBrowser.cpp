@@ -1,0 +1,277 @@
+// The library browser and the preview in the real main window, side by side in one run:
+// building the rows of 500 templates and painting them the first time, next to making the
+// 500 row pictures alone; a preview frame of 10,000 particles, next to CEmitter::Draw of the
+// same particles alone on an EGL target; and the Cancel-safe wrappers' snapshot and restore
+// of a 20 MB library, next to LoadLibrary of the same library from its file. Needs a
+// display: run under xvfb-run.
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include <QApplication>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QWidget>
+
+#include "CEmParticleType.h"
+#include "CEmitter.h"
+#include "CEmitterGroup.h"
+#include "CEmitterType.h"
+#include "CGLDrawable.h"
+#include "CGlowmoteApp.h"
+#include "CLibraryTable.h"
+#include "CLumivoraHostServices.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "COffscreenContext.h"
+#include "CPreviewView.h"
+#include "Folders.h"
+#include "LvGL.h"
+#include "LvRegisterCoreClasses.h"
+#include "LvTestFolders.h"
+#include "UTickClock.h"
+#include "UToolkit.h"
+
+namespace
+{
+constexpr int kTemplates = 500;
+constexpr int kParticles = 10000;
+
+struct SBenchSetup
+{
+    SBenchSetup()
+    {
+        UToolkit::PrepareApplication();
+        qapp = std::make_unique<QApplication>(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        Lv_SetHostServices(&host);
+        CGlowmoteApp::InstallGlobalHooks();
+        Lv_RegisterCoreClasses();
+        CGlowmoteApp::RegisterClasses();
+        CLvGlobal::Create();
+        app = std::make_unique<CGlowmoteApp>();
+        app->SetEndRun([] {});
+        app->Initialize();
+        m_app.m_bAutoUpdate = 0;
+        UTickClock::SetSource([this] { return ticks += CGlowmoteApp::kSplashTicks; });
+        app->StartUp();
+        UTickClock::SetSource({});
+        if (mainWindow == nullptr)
+            return;
+        table = mainWindow->GetLibrary();
+        preview = mainWindow->GetPreview();
+        mainWindow->GetWidget()->window()->show();
+        QApplication::processEvents();
+    }
+
+    int argc = 1;
+    char name[24] = "bench_LibraryBrowser";
+    char* argv[2] = {name, nullptr};
+    StTempXdgHome config{"XDG_CONFIG_HOME", "lvbench-config"};
+    StTempXdgHome data{"XDG_DATA_HOME", "lvbench-data"};
+    CLumivoraHostServices host;
+    double ticks = 1000.0;
+    std::unique_ptr<QApplication> qapp;
+    std::unique_ptr<CGlowmoteApp> app;
+    CLibraryTable* table = nullptr;
+    CPreviewView* preview = nullptr;
+};
+
+SBenchSetup& Setup()
+{
+    static SBenchSetup setup;
+    return setup;
+}
+
+// One folder of 500 copies of the current template, each with a thumbnail of its own.
+CEmitterGroup* BigFolder()
+{
+    static CEmitterGroup* folder = nullptr;
+    if (folder != nullptr)
+        return folder;
+    auto* source = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[m_app.m_nSelGroup]);
+    folder = new CEmitterGroup();
+    folder->m_strName = "Five Hundred";
+    for (int i = 0; i < kTemplates; ++i)
+    {
+        auto* type = new CEmitterType(source->GetEmitterType(0), 0);
+        type->m_strName = ("Template " + std::to_string(i)).c_str();
+        if (type->m_pThumbnail == nullptr)
+            type->m_pThumbnail = new unsigned char[48 * 48 * 4];
+        std::memset(type->m_pThumbnail, i % 256, 48 * 48 * 4);
+        auto* emitter = new CEmitter();
+        emitter->SetPropsEqual(source->GetEmitter(0));
+        emitter->SetDataKeysEqual(source->GetEmitter(0), 0xFFFFF);
+        folder->m_arrEmitterTypes.Add(type);
+        folder->m_arrEmitters.Add(emitter);
+    }
+    folder->m_bExpanded = 1;
+    m_app.m_arrEmitterGroups.InsertAt(0, folder);
+    m_app.m_nSelGroup = 0;
+    m_app.m_nSelEmitter = 0;
+    return folder;
+}
+
+#define LV_NEED_WINDOW(state)                                                                                 \
+    SBenchSetup& s = Setup();                                                                                 \
+    if (s.table == nullptr || s.preview == nullptr)                                                           \
+    {                                                                                                         \
+        state.SkipWithError("no main window");                                                                \
+        return;                                                                                               \
+    }
+
+void BM_Populate500AndFirstPaint(benchmark::State& state)
+{
+    LV_NEED_WINDOW(state)
+    BigFolder();
+    QWidget* viewport = s.table->GetViewport();
+    for (auto _ : state)
+    {
+        s.table->RebuildTree(true);
+        // The first paint makes the shown rows' pictures.
+        viewport->repaint();
+    }
+    state.counters["rows"] = s.table->Rows().CountAllRows();
+}
+BENCHMARK(BM_Populate500AndFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_Build500QImagesAlone(benchmark::State& state)
+{
+    LV_NEED_WINDOW(state)
+    CEmitterGroup* folder = BigFolder();
+    for (auto _ : state)
+        for (int t = 0; t < kTemplates; ++t)
+        {
+            QImage picture(48, 48, QImage::Format_RGB32);
+            const unsigned char* src = folder->GetEmitterType(t)->m_pThumbnail;
+            for (int y = 0; y < 48; ++y)
+            {
+                auto* dst = reinterpret_cast<QRgb*>(picture.scanLine(y));
+                for (int x = 0; x < 48; ++x)
+                    dst[x] = qRgb(src[(y * 48 + x) * 4 + 2], src[(y * 48 + x) * 4 + 1], src[(y * 48 + x) * 4]);
+            }
+            benchmark::DoNotOptimize(picture);
+        }
+}
+BENCHMARK(BM_Build500QImagesAlone)->Unit(benchmark::kMillisecond);
+
+// The preview's emitter run until its pool holds 10,000 particles.
+CEmitter* PreviewWithParticles(SBenchSetup& s)
+{
+    s.preview->StopAnimating();
+    s.preview->m_bAnimating = 1;
+    m_app.m_bPreviewDirty = 1;
+    s.preview->m_bForceDraw = 1;
+    s.preview->DrawNow();
+    CEmitter* e = s.preview->GetEmitter();
+    // Emission alone, without the steps that would let particles die on the way.
+    for (int i = 0; i < 100000 && e != nullptr && e->m_arrParticles.GetSize() < kParticles; ++i)
+        e->AddParticles(1.0f / 30.0f);
+    return e;
+}
+
+void BM_PreviewFrame10000(benchmark::State& state)
+{
+    LV_NEED_WINDOW(state)
+    CEmitter* e = PreviewWithParticles(s);
+    for (auto _ : state)
+    {
+        s.preview->m_bForceDraw = 1;
+        s.preview->DrawNow();
+        glFinish();
+    }
+    state.counters["particles"] = e != nullptr ? e->m_arrParticles.GetSize() : 0;
+}
+BENCHMARK(BM_PreviewFrame10000)->Unit(benchmark::kMillisecond);
+
+void BM_EmitterDrawAloneOnEGL(benchmark::State& state)
+{
+    LV_NEED_WINDOW(state)
+    CEmitter* e = PreviewWithParticles(s);
+    if (e == nullptr)
+    {
+        state.SkipWithError("no preview emitter");
+        return;
+    }
+    // The pane's context lets go of the thread, so the off-screen one can be made current.
+    if (QOpenGLContext* current = QOpenGLContext::currentContext())
+        current->doneCurrent();
+    COffscreenContext context;
+    context.MakeCurrent();
+    {
+        CGLDrawable drawable(s.preview->m_nViewWidth, s.preview->m_nViewHeight);
+        drawable.MakeCurrent();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, s.preview->m_nViewWidth, s.preview->m_nViewHeight, 0, -1.0, 1.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        m_app.BuildParticleTextures(0);
+        for (auto _ : state)
+        {
+            glClear(GL_COLOR_BUFFER_BIT);
+            e->Draw(0, 0, -1, -1);
+            glFinish();
+        }
+        m_app.DestroyParticleTextures(0, 0);
+        CGLDrawable::ForgetCurrent();
+    }
+    COffscreenContext::ReleaseCurrent();
+    state.counters["particles"] = e->m_arrParticles.GetSize();
+    s.preview->LibraryChanged();
+}
+BENCHMARK(BM_EmitterDrawAloneOnEGL)->Unit(benchmark::kMillisecond);
+
+// A library of about 20 MB: copies of the starter's templates with their particle types.
+const std::string& TwentyMegabyteLibrary()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    Setup();
+    auto* source = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[m_app.m_arrEmitterGroups.GetSize() - 1]);
+    auto* folder = new CEmitterGroup();
+    folder->m_strName = "Bulk";
+    m_app.m_arrEmitterGroups.Add(folder);
+    path = (std::filesystem::temp_directory_path() / "lvbench_20mb.lv3").string();
+    while (m_app.SnapshotLibrary().size() < 20u * 1024 * 1024)
+        for (int i = 0; i < 200; ++i)
+        {
+            const int t = i % std::max(1, source->m_arrEmitterTypes.GetSize());
+            folder->m_arrEmitterTypes.Add(new CEmitterType(source->GetEmitterType(t), 0));
+            auto* emitter = new CEmitter();
+            emitter->SetPropsEqual(source->GetEmitter(t));
+            emitter->SetDataKeysEqual(source->GetEmitter(t), 0xFFFFF);
+            folder->m_arrEmitters.Add(emitter);
+        }
+    m_app.SaveLibrary(path.c_str());
+    return path;
+}
+
+void BM_SnapshotAndRestore20MB(benchmark::State& state)
+{
+    LV_NEED_WINDOW(state)
+    TwentyMegabyteLibrary();
+    for (auto _ : state)
+    {
+        const std::vector<uint8_t> bytes = m_app.SnapshotLibrary();
+        m_app.RestoreLibrary(bytes);
+        state.counters["MB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+    }
+}
+BENCHMARK(BM_SnapshotAndRestore20MB)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLibrary20MB(benchmark::State& state)
+{
+    LV_NEED_WINDOW(state)
+    const std::string& path = TwentyMegabyteLibrary();
+    for (auto _ : state)
+        m_app.LoadLibrary(path.c_str());
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_LoadLibrary20MB)->Unit(benchmark::kMillisecond);
+} // namespace
+BENCHMARK_MAIN();
