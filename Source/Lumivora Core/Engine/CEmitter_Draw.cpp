@@ -143,9 +143,9 @@ private:
     {
         if (m_bBuffer)
         {
-            m_pVertices = static_cast<SVertex*>(glMapBufferRange(
-                GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(kMaxVertices * sizeof(SVertex)),
-                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+            m_pVertices = static_cast<SVertex*>(
+                glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(kMaxVertices * sizeof(SVertex)),
+                                 GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
             if (m_pVertices != nullptr)
                 return;
             glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -230,7 +230,9 @@ public:
         look.nBgGreen = m_app.m_nBgGreen;
         look.nBgBlue = m_app.m_nBgBlue;
         CProjectFrameSource source(m_pRenderProject->Model().m_layers, look);
-        CRenderLoop({.nWidth = kWidth, .nHeight = kHeight, .nFirst = kFirst, .nLast = kFirst + kFrames - 1}, source, sink).Run();
+        CRenderLoop({.nWidth = kWidth, .nHeight = kHeight, .nFirst = kFirst, .nLast = kFirst + kFrames - 1},
+                    source, sink)
+            .Run();
     }
 
     SOutputSpec RenderSpec(EOutput output) const
@@ -268,17 +270,18 @@ CBenchSetup& Setup()
     return *gSetup;
 }
 
-#define LV_NEED_STAGE(state)                                                                                  \
-    CBenchSetup& s = Setup();                                                                                 \
-    if (s.m_pStage == nullptr || !s.m_strError.empty())                                                       \
-    {                                                                                                         \
-        state.SkipWithError(s.m_strError.c_str());                                                            \
-        return;                                                                                               \
+#define LV_NEED_STAGE(state)                                                                                 \
+    CBenchSetup& s = Setup();                                                                                \
+    if (s.m_pStage == nullptr || !s.m_strError.empty())                                                      \
+    {                                                                                                        \
+        state.SkipWithError(s.m_strError.c_str());                                                           \
+        return;                                                                                              \
     }
 
 void SetFps(benchmark::State& state)
 {
-    state.counters["fps"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Ten full-HD read-backs of the colour picture from the current drawable.
@@ -412,10 +415,26 @@ void BM_RenderReadBack(benchmark::State& state)
 } // namespace
 
 // The stage's cases first: the renderer's take the thread's GL context for good.
-BENCHMARK(BM_StageOutput)->Arg(kPng)->Arg(kQtrle)->ArgName("png0_qtrle1")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StageOutput)
+    ->Arg(kPng)
+    ->Arg(kQtrle)
+    ->ArgName("png0_qtrle1")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_StageReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EncodeStageFrames)->Arg(kPng)->Arg(kQtrle)->ArgName("png0_qtrle1")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderLoop)->Arg(kPng)->Arg(kQtrle)->Arg(kNone)->ArgName("png0_qtrle1_discard2")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeStageFrames)
+    ->Arg(kPng)
+    ->Arg(kQtrle)
+    ->ArgName("png0_qtrle1")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RenderLoop)
+    ->Arg(kPng)
+    ->Arg(kQtrle)
+    ->Arg(kNone)
+    ->ArgName("png0_qtrle1_discard2")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_RenderReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)

@@ -455,10 +455,11 @@ TEST_F(ParticleDrawingTest, VertexBufferDrawsWhatClientArraysDraw)
     };
     for (int i = 0; i < 9000; ++i)
     {
-        CParticle* p = AddParticle(e, type, static_cast<float>(next(160)) - 80.0f,
-                                   static_cast<float>(next(120)) - 60.0f, 1.0f + static_cast<float>(next(40)) / 10.0f,
-                                   {static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
-                                    static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256))});
+        CParticle* p =
+            AddParticle(e, type, static_cast<float>(next(160)) - 80.0f, static_cast<float>(next(120)) - 60.0f,
+                        1.0f + static_cast<float>(next(40)) / 10.0f,
+                        {static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
+                         static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256))});
         p->m_fAngle = static_cast<float>(next(360));
     }
     ClearTo({30, 30, 30, 255});
@@ -473,8 +474,8 @@ TEST_F(ParticleDrawingTest, VertexBufferDrawsWhatClientArraysDraw)
     const CTestImage client = Grab();
 
     const SImageDiff diff = DiffImages(buffered, client, 0);
-    EXPECT_EQ(diff.nPixelsOver, 0) << "max difference " << diff.nMaxDiff << " first at " << diff.xFirst << ", "
-                                   << diff.yFirst;
+    EXPECT_EQ(diff.nPixelsOver, 0) << "max difference " << diff.nMaxDiff << " first at " << diff.xFirst
+                                   << ", " << diff.yFirst;
 }
 
 } // namespace
