@@ -251,6 +251,26 @@ void CGLDrawable::MakeCurrent()
     }
 }
 
+bool CGLDrawable::BindStreamBuffer(GLsizeiptr bytes)
+{
+    if (m_vboStream.Get() == 0)
+        m_vboStream = LvGenBuffer();
+    glBindBuffer(GL_ARRAY_BUFFER, m_vboStream.Get());
+    if (m_nStreamBytes < bytes)
+    {
+        DrainErrors();
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+        if (glGetError() != GL_NO_ERROR)
+        {
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            m_nStreamBytes = 0;
+            return false;
+        }
+        m_nStreamBytes = bytes;
+    }
+    return true;
+}
+
 CGLDrawable* CGLDrawable::Current()
 {
     return gCurrentDrawable;

@@ -49,6 +49,11 @@ public:
     // buffer elsewhere.
     GLuint Texture(GLenum buffer) const;
 
+    // Binds to GL_ARRAY_BUFFER a buffer of at least this many bytes for vertices written once
+    // and drawn once; made on first use and kept with the drawable. False when it cannot be
+    // made (nothing is bound then).
+    bool BindStreamBuffer(GLsizeiptr bytes);
+
     // Sub-frames a GL_ACCUM keeps aside before they are added to the buffer in one pass.
     static constexpr int kMaxHeldSubFrames = 8;
 
@@ -76,6 +81,8 @@ private:
     int m_nHeld = 0;
     CGLFramebuffer m_fboHold;
     CGLProgram m_arrSumProgram[kMaxHeldSubFrames]; // element n sums n + 1 sub-frames
+    CGLBuffer m_vboStream;
+    GLsizeiptr m_nStreamBytes = 0;
     GLenum m_eDrawBuffer = GL_BACK;
     GLenum m_eReadBuffer = GL_BACK;
     bool m_bViewportSet = false;

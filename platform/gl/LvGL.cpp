@@ -36,6 +36,12 @@ void LvClear(GLbitfield mask)
         glClear(mask & ~static_cast<GLbitfield>(GL_ACCUM_BUFFER_BIT));
 }
 
+bool LvBindStreamBuffer(GLsizeiptr bytes)
+{
+    CGLDrawable* pDrawable = CGLDrawable::Current();
+    return pDrawable != nullptr && pDrawable->BindStreamBuffer(bytes);
+}
+
 void LvGetIntegerv(GLenum pname, GLint* pValues)
 {
     switch (pname)

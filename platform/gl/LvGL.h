@@ -25,6 +25,13 @@ void LvClear(GLbitfield mask);
 // emulated buffer (16 while a drawable is current, else 0) and passes the rest through.
 void LvGetIntegerv(GLenum pname, GLint* pValues);
 
+// Binds to GL_ARRAY_BUFFER a vertex buffer of the current drawable that holds at least
+// bytes, for vertices written once (mapped with GL_MAP_INVALIDATE_BUFFER_BIT) and drawn once.
+// Drawn from a buffer object, vertices are read where they are; from client arrays the driver
+// first copies every draw's vertices into fresh memory of its own. False, with nothing bound,
+// when there is no current drawable or the buffer cannot be made.
+bool LvBindStreamBuffer(GLsizeiptr bytes);
+
 // In place of glReadPixels from the current read buffer. Rows are packed tightly (no row
 // padding whatever GL_PACK_ALIGNMENT says), bottom row first; pixels of the rectangle
 // outside the drawable come back as zero bytes instead of being left undefined.

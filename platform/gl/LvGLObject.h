@@ -55,10 +55,16 @@ inline void LvDeleteProgram(GLuint name)
     glDeleteProgram(name);
 }
 
+inline void LvDeleteBuffer(GLuint name)
+{
+    glDeleteBuffers(1, &name);
+}
+
 using CGLTexture = CGLName<LvDeleteTexture>;
 using CGLProgram = CGLName<LvDeleteProgram>;
 using CGLFramebuffer = CGLName<LvDeleteFramebuffer>;
 using CGLRenderbuffer = CGLName<LvDeleteRenderbuffer>;
+using CGLBuffer = CGLName<LvDeleteBuffer>;
 
 inline CGLTexture LvGenTexture()
 {
@@ -77,4 +83,10 @@ inline CGLRenderbuffer LvGenRenderbuffer()
     GLuint name = 0;
     glGenRenderbuffers(1, &name);
     return CGLRenderbuffer(name);
+}
+inline CGLBuffer LvGenBuffer()
+{
+    GLuint name = 0;
+    glGenBuffers(1, &name);
+    return CGLBuffer(name);
 }

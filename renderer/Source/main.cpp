@@ -4,6 +4,7 @@
 #include "CRenderHostServices.h"
 #include "CLvGlobal.h"
 #include "CProjectFrameSource.h"
+#include "CRenderLoop.h"
 #include "CRenderPrefs.h"
 #include "LvRegisterCoreClasses.h"
 
@@ -39,6 +40,7 @@ std::unique_ptr<IFrameSource> MakeFrameSource(CRenderProject& project, const CRe
 
 int main(int argc, char** argv)
 {
+    RenderKeepsFreedMemory();
     CRenderHostServices host;
     Lv_SetHostServices(&host);
     Lv_RegisterCoreClasses();

@@ -1,8 +1,8 @@
 // Particle drawing: one textured quad per live particle, in the colour image, under it as a
 // dark pass, or into the alpha matte, each optionally spread over the motion-blur sub-frames.
 //
-// Quads are not sent one by one: each one is transformed on the CPU and collected into client
-// arrays, and a run of quads with the same texture and blend function goes out in one draw.
+// Quads are not sent one by one: each one is transformed on the CPU and collected into a
+// vertex buffer, and a run of quads with the same texture and blend function goes out in one draw.
 // GL keeps the order of primitives inside a draw, so the picture is the one a quad-at-a-time
 // loop makes; only the number of calls changes.
 #include "CEmParticleType.h"
@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 
@@ -33,29 +34,31 @@ struct SVertex
     float r, g, b, a;
 };
 
-// Quads waiting for one draw. The buffer is made once and never grows past its capacity, so
-// the client-array pointers set at the start stay valid.
+// Quads waiting for one draw. They are written straight into the drawable's vertex buffer,
+// mapped while a batch fills: from client arrays the driver would copy every batch into fresh
+// memory before drawing it. Without a drawable they go into client arrays, made once and
+// never grown past their capacity, so the pointers set at the start stay valid.
 class CQuadBatch
 {
 public:
     static constexpr size_t kMaxQuads = 4096;
+    static constexpr size_t kMaxVertices = kMaxQuads * 4;
 
-    CQuadBatch() : m_vertices(Buffer())
+    CQuadBatch()
     {
-        m_vertices.clear();
         glEnable(GL_BLEND);
         glEnable(GL_TEXTURE_2D);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
-        const SVertex* base = m_vertices.data();
-        glVertexPointer(2, GL_FLOAT, sizeof(SVertex), &base->x);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(SVertex), &base->s);
-        glColorPointer(4, GL_FLOAT, sizeof(SVertex), &base->r);
+        m_bBuffer = LvBindStreamBuffer(static_cast<GLsizeiptr>(kMaxVertices * sizeof(SVertex)));
+        SetPointers();
     }
     ~CQuadBatch()
     {
         Flush();
+        if (m_bBuffer)
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_COLOR_ARRAY);
@@ -76,19 +79,26 @@ public:
             m_eSrc = src;
             m_eDst = dst;
         }
-        else if (m_vertices.size() == kMaxQuads * 4)
+        else if (m_nCount == kMaxVertices)
         {
             Flush();
         }
-        const size_t n = m_vertices.size();
-        m_vertices.resize(n + 4);
-        return m_vertices.data() + n;
+        if (m_pVertices == nullptr)
+            Map();
+        SVertex* quad = m_pVertices + m_nCount;
+        m_nCount += 4;
+        return quad;
     }
 
     void Flush()
     {
-        if (m_vertices.empty())
+        if (m_nCount == 0)
             return;
+        if (m_bBuffer)
+        {
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+            m_pVertices = nullptr;
+        }
         if (m_nTexture != m_nBoundTexture)
         {
             glBindTexture(GL_TEXTURE_2D, m_nTexture);
@@ -103,18 +113,51 @@ public:
             m_eBoundSrc = m_eSrc;
             m_eBoundDst = m_eDst;
         }
-        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(m_vertices.size()));
-        m_vertices.clear();
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(m_nCount));
+        m_nCount = 0;
     }
 
 private:
-    static std::vector<SVertex>& Buffer()
+    static SVertex* ClientArrays()
     {
-        static std::vector<SVertex> buffer(kMaxQuads * 4);
-        return buffer;
+        static std::vector<SVertex> buffer(kMaxVertices);
+        return buffer.data();
     }
 
-    std::vector<SVertex>& m_vertices;
+    void SetPointers()
+    {
+        // With a buffer bound the pointers are offsets into it.
+        const auto at = [this](size_t offset) -> const void* {
+            if (m_bBuffer)
+                return reinterpret_cast<const void*>(offset);
+            return reinterpret_cast<const char*>(ClientArrays()) + offset;
+        };
+        glVertexPointer(2, GL_FLOAT, sizeof(SVertex), at(offsetof(SVertex, x)));
+        glTexCoordPointer(2, GL_FLOAT, sizeof(SVertex), at(offsetof(SVertex, s)));
+        glColorPointer(4, GL_FLOAT, sizeof(SVertex), at(offsetof(SVertex, r)));
+    }
+
+    // The batch's vertices: the buffer's storage, whose earlier contents are no longer
+    // wanted, or the client arrays when it cannot be mapped.
+    void Map()
+    {
+        if (m_bBuffer)
+        {
+            m_pVertices = static_cast<SVertex*>(
+                glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(kMaxVertices * sizeof(SVertex)),
+                                 GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+            if (m_pVertices != nullptr)
+                return;
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            m_bBuffer = false;
+            SetPointers();
+        }
+        m_pVertices = ClientArrays();
+    }
+
+    bool m_bBuffer = false;
+    SVertex* m_pVertices = nullptr;
+    size_t m_nCount = 0;
     GLuint m_nTexture = 0, m_nBoundTexture = ~0u;
     GLenum m_eSrc = GL_ONE, m_eDst = GL_ZERO;
     GLenum m_eBoundSrc = GL_NONE, m_eBoundDst = GL_NONE;

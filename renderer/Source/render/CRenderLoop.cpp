@@ -3,6 +3,7 @@
 #include "CFrameComposer.h"
 
 #include <algorithm>
+#include <malloc.h>
 
 namespace
 {
@@ -19,6 +20,13 @@ int SpinFrame(int nFrame)
     return nValue - 1;
 }
 } // namespace
+
+void RenderKeepsFreedMemory()
+{
+    // The largest threshold the C library takes on 64-bit: frame buffers come from the heap.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+}
 
 void RenderFrameRange(int& nFirst, int& nLast)
 {

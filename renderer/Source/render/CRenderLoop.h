@@ -45,6 +45,13 @@ struct SRenderLoopResult
 // 65,536 has 65,536 taken off (both 1-based); a last frame below the first becomes the first.
 void RenderFrameRange(int& nFirst, int& nLast);
 
+// Tunes the process's allocator for rendering; call it once, before any thread starts. Every
+// draw of the GL driver and every encoded frame takes and frees blocks of a megabyte or more,
+// which the C library by default maps and unmaps (or trims off its heap) each time, so every
+// frame paid for fresh pages again. Freed memory is kept for reuse instead: the peak stays
+// what the render needs, and the process gives it all back when it ends.
+void RenderKeepsFreedMemory();
+
 class CRenderLoop
 {
 public:

@@ -2,6 +2,7 @@
 // motion-blur sub-frames, drawing order, culling, super emitters, and the batched drawing
 // against a quad-at-a-time drawing of the same scene.
 #include "CEmitterType.h"
+#include "CGLDrawable.h"
 #include "draw_gl_fixture.h"
 
 #include <cmath>
@@ -430,6 +431,49 @@ TEST_F(ParticleDrawingTest, BatchedDrawingMatchesQuadByQuad)
     DrawQuadByQuad(*e, types, 80, 60);
     const CTestImage reference = Grab();
     const SImageDiff diff = DiffImages(batched, reference, 1);
+    EXPECT_EQ(diff.nPixelsOver, 0) << "max difference " << diff.nMaxDiff << " first at " << diff.xFirst
+                                   << ", " << diff.yFirst;
+}
+
+// Quads go through the drawable's vertex buffer, which is refilled for every batch; without a
+// current drawable they go through client arrays. Enough quads of one texture and blend to
+// fill the buffer more than twice must draw the same pixels both ways, so no batch overwrote
+// vertices a draw before it still needed.
+TEST_F(ParticleDrawingTest, VertexBufferDrawsWhatClientArraysDraw)
+{
+    CMultiTexture* shape = AddShape(8, 8);
+    CTexture* f = shape->GetFrame(0);
+    for (int i = 0; i < f->m_nWidth * f->m_nHeight * 4; ++i)
+        f->m_pPixels[i] = static_cast<unsigned char>((i * 53) & 0xFF);
+    m_app.BuildLocalTextures();
+    CEmParticleType* type = NewType(shape);
+    CEmitter* e = NewEmitter();
+    uint32_t seed = 777;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    for (int i = 0; i < 9000; ++i)
+    {
+        CParticle* p =
+            AddParticle(e, type, static_cast<float>(next(160)) - 80.0f, static_cast<float>(next(120)) - 60.0f,
+                        1.0f + static_cast<float>(next(40)) / 10.0f,
+                        {static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
+                         static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256))});
+        p->m_fAngle = static_cast<float>(next(360));
+    }
+    ClearTo({30, 30, 30, 255});
+    e->Draw(80, 60, -1, -1);
+    const CTestImage buffered = Grab();
+
+    // The drawable's framebuffer stays bound; only the layer's notion of it is gone.
+    ClearTo({30, 30, 30, 255});
+    CGLDrawable::ForgetCurrent();
+    e->Draw(80, 60, -1, -1);
+    m_dc.MakeCurrent();
+    const CTestImage client = Grab();
+
+    const SImageDiff diff = DiffImages(buffered, client, 0);
     EXPECT_EQ(diff.nPixelsOver, 0) << "max difference " << diff.nMaxDiff << " first at " << diff.xFirst
                                    << ", " << diff.yFirst;
 }
