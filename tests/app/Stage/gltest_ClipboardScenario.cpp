@@ -9,7 +9,6 @@
 
 #include <QImage>
 #include <QTest>
-#include <QTreeWidget>
 
 #include "CAddToLibNameDlg.h"
 #include "CEmitter.h"
@@ -148,8 +147,9 @@ TEST_F(ClipboardScenario, AnEmitterAddedToTheLibraryThenReplacedByALibraryEmitte
     m_app.m_nSelGroup = 0;
     auto* folder = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[0]);
     const int templates = folder->m_arrEmitterTypes.GetSize();
-    QTreeWidget* libraryRows = mainWindow->GetLibrary()->GetTree();
-    const int rowsBefore = libraryRows->topLevelItem(0)->childCount();
+    CLibraryTable* library = mainWindow->GetLibrary();
+    // Every row of the panel, closed folders' too: a new template is one more.
+    const int rowsBefore = library->Rows().CountAllRows();
     Select(0);
 
     SModalAnswer name;
@@ -162,7 +162,7 @@ TEST_F(ClipboardScenario, AnEmitterAddedToTheLibraryThenReplacedByALibraryEmitte
     Stage().AddToLibrary();
     ASSERT_EQ(folder->m_arrEmitterTypes.GetSize(), templates + 1);
     EXPECT_EQ(std::string(static_cast<const char*>(folder->GetEmitterType(templates)->m_strName)), "From The Stage");
-    EXPECT_EQ(libraryRows->topLevelItem(0)->childCount(), rowsBefore + 1) << "the library panel shows it";
+    EXPECT_EQ(library->Rows().CountAllRows(), rowsBefore + 1) << "the library panel shows it";
     EXPECT_EQ(mainWindow->m_bLibraryModified, 1);
     EXPECT_FALSE(mainWindow->GetUndoBuffer().CanUndo()) << "adding to the library is no project edit";
 
