@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace fs = std::filesystem;
@@ -119,7 +120,7 @@ QSize CRenderPreviewPane::FitSize(int nWidth, int nHeight) const
 void CRenderPreviewPane::ShowFrame(const QImage& frame)
 {
     const QSize size = FitSize(frame.width(), frame.height());
-    m_picture = frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_picture = frame.size() == size ? frame : frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     GetWidget()->update();
 }
 
@@ -711,16 +712,38 @@ int CLVRender::Render()
     hooks.cancelled = [this] { return m_bExit || (m_pStop && *m_pStop); };
     hooks.error = [this](const std::string& strMessage) { ShowError(strMessage); };
     if (m_settings.m_bPreview)
+    {
+        // The preview's size is known once the project is read again.
+        hooks.started = [this] {
+            std::lock_guard lock(m_frameMutex);
+            m_previewSize = PreviewPane()->FitSize(m_settings.m_nStageWidth, m_settings.m_nStageHeight);
+        };
+        // Each encoding thread shrinks its own frame, so the window only paints a small picture.
         hooks.frame = [this](const lvmedia::RgbaView& frame, int nNumber) {
+            QSize size;
+            {
+                std::lock_guard lock(m_frameMutex);
+                if (nNumber <= m_nLastFrame)
+                    return;
+                size = m_previewSize;
+            }
+            if (size.isEmpty() || frame.m_nStride == 0)
+                return;
+            // The frame as stored, bottom row first when its stride runs backwards.
+            const bool bBottomUp = frame.m_nStride < 0;
+            const uint8_t* pStart = bBottomUp ? frame.m_pPixels + frame.m_nStride * (frame.m_nHeight - 1) : frame.m_pPixels;
+            const QImage stored(pStart, frame.m_nWidth, frame.m_nHeight, qsizetype(std::abs(frame.m_nStride)),
+                                QImage::Format_RGBA8888);
+            QImage small = stored.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (bBottomUp)
+                small = small.mirrored(false, true);
             std::lock_guard lock(m_frameMutex);
             if (nNumber <= m_nLastFrame)
                 return;
-            if (m_lastFrame.width() != frame.m_nWidth || m_lastFrame.height() != frame.m_nHeight)
-                m_lastFrame = QImage(frame.m_nWidth, frame.m_nHeight, QImage::Format_RGBA8888);
-            for (int y = 0; y < frame.m_nHeight; ++y)
-                std::memcpy(m_lastFrame.scanLine(y), frame.m_pPixels + frame.m_nStride * y, size_t(frame.m_nWidth) * 4);
+            m_lastFrame = std::move(small);
             m_nLastFrame = nNumber;
         };
+    }
 
     const int nStatus = RenderProjectFile({m_project, m_output, m_makeSource}, m_doc, m_settings, m_log, hooks);
 

@@ -135,8 +135,9 @@ private:
     std::function<void(int, int)> m_frameWatcher;
     class QTimer* m_pStopTimer = nullptr;
 
-    // The newest frame handed to the output, copied by the encoding threads.
+    // The newest frame handed to the output, shrunk to the preview's size by the encoding threads.
     std::mutex m_frameMutex;
+    QSize m_previewSize;
     QImage m_lastFrame;
     int m_nLastFrame = 0;
     int m_nShownFrame = 0;

@@ -1,5 +1,6 @@
-// Frames per second of the demo project rendered from the window (preview on) next to the
-// command-line path, on the same frames and output type, in one run. Needs a display.
+// Frames per second of the demo project rendered from the window (preview on, and off to see
+// what the preview costs) next to the command-line path, on the same frames and output type,
+// in one run. Needs a display.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -40,7 +41,7 @@ void BM_WindowRender(benchmark::State& state)
     window->ChangeOutputFileName(home.Out() / "shot");
     window->FindRequiredPane<LControl>(kFirstSpin)->SetValue(1);
     window->FindRequiredPane<LControl>(kLastSpin)->SetValue(kFrames);
-    settings.m_bPreview = true;
+    settings.m_bPreview = state.range(0) != 0;
     for (auto _ : state)
         if (window->Render() != 0)
             state.SkipWithError("the window's render failed");
@@ -70,7 +71,7 @@ void BM_CommandLineRender(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(BM_WindowRender)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_WindowRender)->ArgName("preview")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 BENCHMARK(BM_CommandLineRender)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 } // namespace
 

@@ -210,8 +210,21 @@ TEST(RenderWindowRun, NoArgumentsPicksProjectAndOutputAndRendersToTheEnd)
             QCoreApplication::exit(99);
         else
         {
-            EXPECT_FALSE(w->PreviewPane()->Shown().isNull());
-            EXPECT_EQ(w->PreviewPane()->Shown().width(), 320);
+            // The preview is the last frame written, the right way up.
+            const QImage shown = w->PreviewPane()->Shown().convertToFormat(QImage::Format_RGBA8888);
+            ASSERT_EQ(shown.width(), 320);
+            const QImage last = QImage(QString::fromStdString((home.Out() / "shot0006.png").string()))
+                                    .convertToFormat(QImage::Format_RGBA8888)
+                                    .scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            long nDiff = 0, nLit = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                {
+                    nDiff += std::abs(qGray(shown.pixel(x, y)) - qGray(last.pixel(x, y)));
+                    nLit += qGray(last.pixel(x, y)) > 40 ? 1 : 0;
+                }
+            EXPECT_GT(nLit, 50) << "the frame has particles to compare";
+            EXPECT_LT(double(nDiff) / (shown.width() * shown.height()), 2.0);
         }
     });
     std::string strArg0 = "LvRender";
