@@ -570,6 +570,11 @@ TEST_F(RenderWindow, CancelInTheMiddleOfARender)
             UModalScript::PushResult(kDialogCancel);
             window->AttemptClose();
         }
+        if (nDone == 4)
+        {
+            UModalScript::PushResult(kDialogCancel);
+            window->ObeyCommand(kCmdQuit, nullptr);
+        }
         if (nDone == 6)
         {
             UModalScript::PushResult(kDialogOK);
@@ -577,7 +582,7 @@ TEST_F(RenderWindow, CancelInTheMiddleOfARender)
         }
     });
     h.Click(kRenderButton);
-    EXPECT_EQ(CountShown("Cancel rendering and exit?"), 2);
+    EXPECT_EQ(CountShown("Cancel rendering and exit?"), 3);
     EXPECT_EQ(nLastSeen, 6);
     EXPECT_EQ(window->QuitStatus(), 1);
     const std::vector<fs::path> files = Stills(home.Out());
@@ -596,6 +601,14 @@ TEST_F(RenderWindow, StopSignalEndsTheRenderAfterTheCurrentFrame)
     Hand().Click(kRenderButton);
     EXPECT_EQ(window->QuitStatus(), 1);
     EXPECT_EQ(Stills(home.Out()).size(), 2u);
+}
+
+TEST_F(RenderWindow, StopSignalWhileWaitingEndsTheRun)
+{
+    QTest::qWait(300);
+    EXPECT_EQ(window->QuitStatus(), -1);
+    stop = 1;
+    EXPECT_TRUE(WaitUntil([this] { return window->QuitStatus() == 1; }, 2000));
 }
 
 TEST_F(RenderWindow, RenderErrorsShowAMessageAndKeepTheWindow)
