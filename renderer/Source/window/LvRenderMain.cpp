@@ -5,7 +5,7 @@
 #include "CMessageDlg.h"
 #include "CRenderPrefs.h"
 #include "RenderLayouts.h"
-#include "RenderSwitches.h"
+#include "CCmdLine.h"
 #include "UToolkit.h"
 
 #include <QApplication>
@@ -23,12 +23,12 @@ bool HasDisplay()
 
 namespace
 {
-// A first reading of the command line that changes nothing: does it ask for a render?
+// Whether the command line asks for a render (both -in and -out), read without acting on any
+// switch: -log would open a log.
 bool IsRenderRun(int argc, const char* const* argv)
 {
-    CRenderSettings scratch;
-    CRenderLog quiet(scratch);
-    return ParseCommandLine(argc, argv, scratch, quiet) != 0;
+    CCmdLine cmdLine;
+    return cmdLine.SplitLine(argc, argv) > 0 && cmdLine.HasSwitch("-in") && cmdLine.HasSwitch("-out");
 }
 } // namespace
 
