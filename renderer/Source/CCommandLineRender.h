@@ -7,7 +7,7 @@
 #include "CRenderLog.h"
 #include "CRenderSettings.h"
 #include "CRenderWindowModel.h"
-#include "IFrameSource.h"
+#include "RenderRun.h"
 #include "RenderStartUp.h"
 
 #include <csignal>
@@ -18,11 +18,6 @@
 class CCommandLineRender : public IRenderWindow
 {
 public:
-    // Makes the frame source of a render from the project just read (the program draws the
-    // project's layers through the frame composer; tests may draw anything).
-    using FrameSourceFactory = std::function<std::unique_ptr<IFrameSource>(CRenderProject& project,
-                                                                           const CRenderSettings& settings)>;
-
     CCommandLineRender(CRenderSettings& settings, CRenderLog& log, FrameSourceFactory makeSource,
                        std::FILE* pErr = stderr);
 

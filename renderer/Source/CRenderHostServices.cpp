@@ -16,6 +16,8 @@ int CRenderHostServices::MessageBox(const std::string& text, int type)
 {
     if (m_pLog)
         m_pLog->LogText(LogLine(LvLogLevel::kInfo, text));
+    if (m_showMessage)
+        return m_showMessage(text, type);
     return CConsoleHostServices::MessageBox(text, type);
 }
 

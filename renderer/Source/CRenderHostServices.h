@@ -6,6 +6,7 @@
 #include "CConsoleHostServices.h"
 #include "CRenderLog.h"
 
+#include <functional>
 #include <string>
 
 class CRenderHostServices : public CConsoleHostServices
@@ -15,6 +16,8 @@ public:
 
     // The log the messages also go to from now on (not owned; null: none).
     void SetLog(CRenderLog* pLog) { m_pLog = pLog; }
+    // Where a message a person should see goes once there is a window (null: standard error).
+    void SetMessageBox(std::function<int(const std::string&, int)> show) { m_showMessage = std::move(show); }
 
     int MessageBox(const std::string& text, int type) override;
     // A message repeated at once (the project is read twice, footage is asked for every frame)
@@ -23,5 +26,6 @@ public:
 
 private:
     CRenderLog* m_pLog = nullptr;
+    std::function<int(const std::string&, int)> m_showMessage;
     std::string m_strLast;
 };

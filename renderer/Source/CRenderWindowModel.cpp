@@ -197,21 +197,25 @@ bool CRenderWindowModel::LoadSettings(const std::string& strPath, const ProjectL
 
     s.m_strProjectPath = r.strProjectPath;
     const std::optional<std::filesystem::path> project = ResolveInputPath(r.strProjectPath);
+    // A path that no longer resolves leaves nothing chosen: Render must not run on a project
+    // or an output the window no longer shows.
     if (!project)
     {
         AfxMessageBox("Invalid project file.", kMsgBoxOKCancel);
         s.m_strProjectPath.clear();
+        s.m_bProjectLoaded = false;
     }
-    else if (loadProject)
-        loadProject(*project);
+    else if (loadProject && !loadProject(*project))
+        s.m_bProjectLoaded = false;
 
     s.m_strOutputPath = r.strOutputPath;
-    if (!ResolveOutputPath(r.strOutputPath))
+    const bool bOutput = ResolveOutputPath(r.strOutputPath).has_value();
+    if (!bOutput)
     {
         AfxMessageBox("Invalid output path.", kMsgBoxOKCancel);
         s.m_strOutputPath.clear();
     }
-    s.m_bOutputChosen = true;
+    s.m_bOutputChosen = bOutput;
     UpdateButtons();
 
     s.m_nPlayFirst = int32_t(r.nPlayFirst);

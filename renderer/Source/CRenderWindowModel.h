@@ -45,9 +45,10 @@ public:
 
     // The settings file. Saving changes nothing in the state. Loading takes every value of a
     // readable file: a path that no longer resolves gives "Invalid project file." or
-    // "Invalid output path." (the rest is still read), a project path that resolves is read
-    // with loadProject, the output range becomes the play range and all nine override bytes
-    // are set. A file that cannot be read changes nothing (the reason goes to strError).
+    // "Invalid output path." (the rest is still read) and leaves that half not chosen, a
+    // project path that resolves is read with loadProject, the output range becomes the play
+    // range and all nine override bytes are set. A file that cannot be read changes nothing
+    // (the reason goes to strError).
     bool SaveSettings(const std::string& strPath, std::string& strError) const;
     bool LoadSettings(const std::string& strPath, const ProjectLoader& loadProject, std::string& strError);
 

@@ -1,15 +1,12 @@
-// LvRender: renders a project file to numbered stills or a movie from the command line,
-// without a display.
-#include "CCommandLineRender.h"
-#include "CRenderHostServices.h"
+// LvRender: renders a project file to numbered stills or a movie. A command line naming the
+// project and the output renders without a display; without one the window opens.
 #include "CLvGlobal.h"
-#include "CProjectFrameSource.h"
+#include "CRenderHostServices.h"
 #include "CRenderLoop.h"
-#include "CRenderPrefs.h"
 #include "LvRegisterCoreClasses.h"
+#include "LvRenderMain.h"
 
 #include <csignal>
-#include <cstdio>
 
 namespace
 {
@@ -18,23 +15,6 @@ volatile std::sig_atomic_t gCancelRender = 0;
 void OnStopSignal(int)
 {
     gCancelRender = 1;
-}
-
-std::unique_ptr<IFrameSource> MakeFrameSource(CRenderProject& project, const CRenderSettings& settings)
-{
-    const SProjectValues& values = project.Values();
-    SProjectLook look;
-    look.nBgRed = values.nBgRed;
-    look.nBgGreen = values.nBgGreen;
-    look.nBgBlue = values.nBgBlue;
-    look.bNoErase = values.nNoErase != 0;
-    look.bMotionBlur = settings.m_nMotionBlur != 0;
-    look.bHQBlur = settings.m_nHQBlur != 0;
-    look.nBlurSubFrames = settings.m_nBlurSubFrames;
-    look.fBlurLength = values.fBlurLength;
-    look.fAlphaThreshold = settings.m_fAlphaThreshold;
-    look.bAlphaOver = settings.m_bAlphaOver;
-    return std::make_unique<CProjectFrameSource>(project.Model().m_layers, look);
 }
 } // namespace
 
@@ -49,23 +29,8 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
 
-    CRenderSettings settings;
-    const std::string strPrefs = DefaultRenderPrefsPath();
-    std::string strError;
-    if (!strPrefs.empty() && !LoadRenderPrefs(strPrefs, settings, strError))
-        std::fprintf(stderr, "LvRender: %s; the default preferences are used\n", strError.c_str());
+    const int nStatus = RunLvRender(argc, argv, host, &gCancelRender);
 
-    int nStatus = kExitRendered;
-    {
-        CRenderLog log(settings);
-        host.SetLog(&log);
-        CCommandLineRender window(settings, log, MakeFrameSource);
-        window.SetCancelFlag(&gCancelRender);
-        nStatus = StartUp(argc, argv, settings, log, window);
-        if (!strPrefs.empty())
-            SaveRenderPrefs(strPrefs, settings, strError);
-        host.SetLog(nullptr);
-    }
     CLvGlobal::Destroy();
     Lv_SetHostServices(nullptr);
     return nStatus;

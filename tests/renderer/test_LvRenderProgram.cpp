@@ -21,6 +21,31 @@
 
 namespace
 {
+// Takes the display away from the programs started in a scope, and gives it back.
+class StNoDisplay
+{
+public:
+    StNoDisplay()
+    {
+        for (const char* pszName : {"DISPLAY", "WAYLAND_DISPLAY"})
+            if (const char* pszValue = std::getenv(pszName))
+            {
+                m_arrSaved.emplace_back(pszName, pszValue);
+                unsetenv(pszName);
+            }
+    }
+    ~StNoDisplay()
+    {
+        for (const auto& [name, value] : m_arrSaved)
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+    StNoDisplay(const StNoDisplay&) = delete;
+    StNoDisplay& operator=(const StNoDisplay&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_arrSaved;
+};
+
 class LvRenderProgram : public ::testing::Test
 {
 protected:
@@ -166,6 +191,8 @@ TEST_F(LvRenderProgram, ExitStatuses)
         const char* pszMessage;
     };
     const SCase CASES[] = {
+        // Without a display (the child gets none, below) an interactive run only says how to
+        // start a render.
         {"interactive", {}, 0, "usage: LvRender -in PROJECT -out OUTPUT"},
         {"missing -in file",
          {"-in", (m_home.Root() / "gone.lp3").string(), "-out", (m_out / "a.png").string()},
@@ -185,6 +212,7 @@ TEST_F(LvRenderProgram, ExitStatuses)
          2,
          "LvRender: "},
     };
+    StNoDisplay noDisplay;
     for (const SCase& c : CASES)
     {
         SCOPED_TRACE(c.pszName);

@@ -267,7 +267,11 @@ TEST_F(RenderSettingsLoad, PathsThatNoLongerResolveAreReportedAndTheRestIsRead)
     r.strOutputPath = (m_home.Root() / "nofolder" / "shot.png").string();
     WriteRecord(r);
     m_settings.m_arrCompressorSettings = {9, 9};
+    // Both halves were chosen before: a file whose paths are gone leaves neither chosen.
+    m_settings.m_bProjectLoaded = m_settings.m_bOutputChosen = true;
     ASSERT_TRUE(Load());
+    EXPECT_FALSE(m_settings.m_bProjectLoaded);
+    EXPECT_FALSE(m_settings.m_bOutputChosen);
     ASSERT_EQ(m_host.m_arrMessages.size(), 2u);
     EXPECT_EQ(m_host.m_arrMessages[0].strText, "Invalid project file.");
     EXPECT_EQ(m_host.m_arrMessages[1].strText, "Invalid output path.");

@@ -1,0 +1,197 @@
+#include "RenderRun.h"
+
+#include "COpenGLDC.h"
+#include "CProjectFrameSource.h"
+#include "CRenderLoop.h"
+#include "CRenderSettingsFile.h"
+#include "RenderOutput.h"
+
+#include <stdexcept>
+
+std::unique_ptr<IFrameSource> MakeProjectFrameSource(CRenderProject& project, const CRenderSettings& settings)
+{
+    const SProjectValues& values = project.Values();
+    SProjectLook look;
+    look.nBgRed = values.nBgRed;
+    look.nBgGreen = values.nBgGreen;
+    look.nBgBlue = values.nBgBlue;
+    look.bNoErase = values.nNoErase != 0;
+    look.bMotionBlur = settings.m_nMotionBlur != 0;
+    look.bHQBlur = settings.m_nHQBlur != 0;
+    look.nBlurSubFrames = settings.m_nBlurSubFrames;
+    look.fBlurLength = values.fBlurLength;
+    look.fAlphaThreshold = settings.m_fAlphaThreshold;
+    look.bAlphaOver = settings.m_bAlphaOver;
+    return std::make_unique<CProjectFrameSource>(project.Model().m_layers, look);
+}
+
+namespace
+{
+// Lets the caller see each frame on its way to the output; everything else is the output's.
+class CWatchedSink : public IFrameSink
+{
+public:
+    CWatchedSink(IFrameSink& sink, std::function<void(const lvmedia::RgbaView&, int)> watch)
+        : m_sink(sink), m_watch(std::move(watch))
+    {
+    }
+    void WriteFrame(const lvmedia::RgbaView& frame, int nNumber) override
+    {
+        m_watch(frame, nNumber);
+        m_sink.WriteFrame(frame, nNumber);
+    }
+    void Finish() override { m_sink.Finish(); }
+    int EncodeThreads() const override { return m_sink.EncodeThreads(); }
+    std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
+    {
+        m_watch(frame, nNumber);
+        return m_sink.EncodeFrame(frame, nNumber);
+    }
+    void StoreFrame(const std::vector<uint8_t>& arrBytes, int nNumber) override { m_sink.StoreFrame(arrBytes, nNumber); }
+
+private:
+    IFrameSink& m_sink;
+    std::function<void(const lvmedia::RgbaView&, int)> m_watch;
+};
+
+int Failed(const SRenderHooks& hooks, const std::string& strMessage)
+{
+    if (hooks.error)
+        hooks.error(strMessage);
+    return 2;
+}
+
+// The output is completed whatever ended the loop: the frames written so far stay and a movie
+// plays up to there. Only the first failure is reported.
+bool FinishOutput(IFrameSink& sink, const SRenderHooks& hooks, bool bReport)
+{
+    try
+    {
+        sink.Finish();
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        if (bReport)
+            Failed(hooks, e.what());
+        return false;
+    }
+}
+} // namespace
+
+int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSettings& s, CRenderLog& log,
+                      const SRenderHooks& hooks)
+{
+    // The context outlives the scene: freeing the scene may free its textures.
+    COpenGLDC dc;
+    std::string strError;
+    if (doc.Load(job.project.string(), s, strError) != EProjectRead::kRead)
+        return Failed(hooks, strError);
+    // The project's scene is not kept once the render is over, however it ends.
+    struct StSceneFreed
+    {
+        CRenderProject& doc;
+        ~StSceneFreed() { doc.DeleteContents(); }
+    } sceneFreed{doc};
+
+    const std::string strDefault = DefaultRenderSettingsPath();
+    if (!strDefault.empty())
+        WriteRenderSettingsFile(strDefault, s, strError);
+
+    if (s.m_bBatch)
+    {
+        if (s.m_nOutputFirst < 0)
+        {
+            s.m_nOutputFirst = 0;
+            log.Log(kLogBadStartFrame);
+        }
+        if (s.m_nOutputLast < s.m_nOutputFirst)
+        {
+            s.m_nOutputLast = s.m_nOutputFirst + 1;
+            log.Log(kLogBadEndFrame);
+        }
+    }
+    RenderFrameRange(s.m_nOutputFirst, s.m_nOutputLast);
+    s.m_nPlayFirst = s.m_nOutputFirst;
+    s.m_nPlayLast = s.m_nOutputLast;
+
+    const int nWidth = s.m_nStageWidth;
+    const int nHeight = s.m_nStageHeight;
+    if (nWidth < 1 || nHeight < 1 || nWidth > lvmedia::kMaxImageSide || nHeight > lvmedia::kMaxImageSide)
+        return Failed(hooks, "the project's stage of " + std::to_string(nWidth) + " x " + std::to_string(nHeight) +
+                                 " cannot be rendered");
+
+    if (!dc.CreateGLDC(nWidth, nHeight))
+        return Failed(hooks, "no OpenGL context of the stage size: " + dc.LastError());
+    dc.MakeCurrent();
+    std::unique_ptr<IFrameSource> pSource = job.makeSource(doc, s);
+
+    SOutputSpec spec;
+    spec.strPath = job.output.string();
+    spec.nFileType = s.m_nFileType;
+    spec.bAppendExtension = s.m_bAppendExtension;
+    spec.bAlpha = s.m_bSaveAlpha;
+    spec.nImageQuality = s.m_nImageQuality;
+    spec.nWidth = nWidth;
+    spec.nHeight = nHeight;
+    spec.nFps = doc.Values().nFps;
+    spec.nHundredths = doc.Values().nFpsHundredths;
+    spec.arrCompressor = s.m_arrCompressorSettings;
+    std::unique_ptr<IFrameSink> pOutput;
+    try
+    {
+        pOutput = OpenFrameSink(spec);
+    }
+    catch (const std::exception& e)
+    {
+        return Failed(hooks, std::string(s.m_nFileType == kFileTypeMovie ? "Error creating movie. " : "") + e.what());
+    }
+    std::unique_ptr<IFrameSink> pWatched;
+    if (hooks.frame)
+        pWatched = std::make_unique<CWatchedSink>(*pOutput, hooks.frame);
+    IFrameSink& sink = pWatched ? *pWatched : *pOutput;
+
+    if (!s.m_bBatch)
+        log.Log(kLogRenderStarted);
+    log.Log(kLogRenderFacts);
+
+    SRenderLoopSpec loopSpec;
+    loopSpec.nWidth = nWidth;
+    loopSpec.nHeight = nHeight;
+    loopSpec.nFirst = s.m_nOutputFirst;
+    loopSpec.nLast = s.m_nOutputLast;
+    loopSpec.bSaveAlpha = s.m_bSaveAlpha;
+    loopSpec.bKeepBlack = s.m_nKeepBlack != 0;
+    loopSpec.bFields = s.m_nFieldRender != 0;
+    loopSpec.bUpperFirst = s.m_nUpperFirst != 0;
+    loopSpec.bMotionBlur = s.m_nMotionBlur != 0;
+    loopSpec.bHQBlur = s.m_nHQBlur != 0;
+    loopSpec.nReadOffsetX = s.m_nReadOffsetX;
+    loopSpec.nReadOffsetY = s.m_nReadOffsetY;
+
+    if (hooks.started)
+        hooks.started();
+    CRenderLoop loop(loopSpec, *pSource, sink);
+    SRenderLoopResult result;
+    try
+    {
+        result = loop.Run(hooks.progress, hooks.cancelled);
+    }
+    catch (const std::exception& e)
+    {
+        const int nStatus = Failed(hooks, e.what());
+        FinishOutput(sink, hooks, false);
+        return nStatus;
+    }
+    if (result.bCancelled)
+    {
+        s.m_nOutputLast = result.nCancelFrame;
+        log.Log(kLogCancelled);
+    }
+    log.Log(kLogRenderFinished);
+    log.Log(kLogTotalTime);
+    pSource.reset();
+    if (!FinishOutput(sink, hooks, true))
+        return 2;
+    return result.bCancelled ? 1 : 0;
+}

@@ -1,0 +1,50 @@
+// The steps of a render that the command-line run and the window share: read the project
+// again, save the default settings, open the output, run the frame loop, log and finish. What
+// differs between the two (where progress, errors and the cancel question go) comes in as hooks.
+#pragma once
+
+#include "CRenderLog.h"
+#include "CRenderProject.h"
+#include "CRenderSettings.h"
+#include "IFrameSource.h"
+#include "MediaTypes.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Makes the frame source of a render from the project just read (the programs draw the
+// project's layers through the frame composer; tests may draw anything).
+using FrameSourceFactory =
+    std::function<std::unique_ptr<IFrameSource>(CRenderProject& project, const CRenderSettings& settings)>;
+
+// The project's layers drawn through the frame composer with the settings' look.
+std::unique_ptr<IFrameSource> MakeProjectFrameSource(CRenderProject& project, const CRenderSettings& settings);
+
+struct SRenderHooks
+{
+    // After each written frame: frames written and the frame count.
+    std::function<void(int nDone, int nTotal)> progress;
+    // Asked after each written frame; true stops the render there (status 1).
+    std::function<bool()> cancelled;
+    // Why the render failed or could not start; the status is 2.
+    std::function<void(const std::string&)> error;
+    // Sees each frame on its way to the output, on whichever thread encodes it (may be null).
+    std::function<void(const lvmedia::RgbaView& frame, int nNumber)> frame;
+    // Called once the output is open and the loop is about to start.
+    std::function<void()> started;
+};
+
+struct SRenderJob
+{
+    std::filesystem::path project;
+    std::filesystem::path output;
+    FrameSourceFactory makeSource;
+};
+
+// Reads the project into doc (the override bytes keep the run's choices), saves the default
+// render-settings file, renders the output range and finishes the output, also after a cancel
+// or an error so that what was written stays usable. Returns 0 rendered, 1 cancelled, 2 failed.
+int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSettings& settings, CRenderLog& log,
+                      const SRenderHooks& hooks);
