@@ -571,12 +571,18 @@ bool CMainFrame::HandleKeyPress(const SKeyEvent& key)
     case LvKeyOp::kSpace:
         ListenToMessage(m_pStage != nullptr && m_pStage->m_bOutputting != 0 ? Code("outp") : Code("play"), nullptr);
         break;
-    // The stage's properties dialog, the library manager and the graph editor's zoom and
-    // numeric entry come with their own parts of the program.
+    case LvKeyOp::kGraphZoom:
+        if (CGraphView* graph = GetGraph())
+            graph->OnZoom();
+        break;
+    case LvKeyOp::kNumericKeys:
+        if (CGraphView* graph = GetGraph())
+            graph->OnNumeric(action.bFlag);
+        break;
+    // The stage's properties dialog and the library manager come with their own parts of
+    // the program.
     case LvKeyOp::kProperties:
     case LvKeyOp::kManageLibrary:
-    case LvKeyOp::kGraphZoom:
-    case LvKeyOp::kNumericKeys:
     case LvKeyOp::kNone:
         break;
     }
