@@ -67,6 +67,17 @@ struct Host : IGraphHost, IGraphUndo
         value = typed;
         return true;
     }
+    bool AskPosition(int& x, int& y) override
+    {
+        askedX = x;
+        askedY = y;
+        ++nPositionAsks;
+        if (!numberOK)
+            return false;
+        x = typedX;
+        y = typedY;
+        return true;
+    }
     double NowTicks() const override { return now; }
 
     void SaveEmitterForUndo(CEmitter* e, int a, int i, int s, const CLvString& n) override
@@ -93,6 +104,7 @@ struct Host : IGraphHost, IGraphUndo
     bool yes = true, scaleOK = true, scaleValues = true, numberOK = true;
     int percent = 100, typed = 0, askedValue = 0, nStageDraws = 0, shownFrame = -1;
     bool askedFrameMode = false;
+    int askedX = 0, askedY = 0, typedX = 0, typedY = 0, nPositionAsks = 0;
     SScaleChoice offered;
     double now = 1000.0;
 };
@@ -719,4 +731,38 @@ TEST_F(GraphEditor, RulerScrubsAndCommandMovesThePlayRangeEnd)
     EXPECT_GT(m_layout.m_nFirstFrame, first);
     m_editor.MouseUp(0, 0);
     EXPECT_FALSE(m_editor.WantsRepeat());
+}
+
+TEST_F(GraphEditor, TypedPositionsShowStageCoordinatesAndStoreObjectOnes)
+{
+    m_host.target.owner.nOriginX = 320;
+    m_host.target.owner.nOriginY = 240;
+    m_pEmitter->m_fX = 10;
+    m_pEmitter->m_fY = 20;
+    Show(50, &m_pEmitter->m_arrKeys);
+    m_app.m_nCurrentFrame = 12;
+    m_host.typedX = 400;
+    m_host.typedY = 300;
+    m_editor.OnNumeric(false);
+    EXPECT_EQ(m_host.askedX, 330);
+    EXPECT_EQ(m_host.askedY, 260);
+    auto* em = static_cast<CEmitter*>(m_pLayer->m_arrEmitters[0]);
+    ASSERT_EQ(Frames(em->m_arrKeys), (std::vector<int>{0, 12}));
+    EXPECT_FLOAT_EQ(static_cast<CKey*>(em->m_arrKeys[1])->m_fX, 80.0f);
+    EXPECT_FLOAT_EQ(static_cast<CKey*>(em->m_arrKeys[1])->m_fY, 60.0f);
+    EXPECT_EQ(m_undo.UndoText(), "Undo Move Emitter");
+
+    // The layer offset at frame 0 opens no dialog; Cancel elsewhere changes nothing.
+    m_host.target.owner.bLayerRow = m_host.target.owner.bOffsetRow = true;
+    Show(51, &m_pLayer->m_arrOffsetKeys);
+    m_app.m_nCurrentFrame = 0;
+    m_editor.OnNumeric(false);
+    EXPECT_EQ(m_host.nPositionAsks, 1);
+    m_app.m_nCurrentFrame = 5;
+    m_host.numberOK = false;
+    const int keys = m_pLayer->m_arrOffsetKeys.GetSize();
+    m_editor.OnNumeric(false);
+    EXPECT_EQ(m_host.nPositionAsks, 2);
+    EXPECT_EQ(m_pLayer->m_arrOffsetKeys.GetSize(), keys);
+    EXPECT_EQ(m_undo.CountSteps(), 1);
 }
