@@ -484,8 +484,7 @@ bool CGraphEditor::WantsRepeat() const
     const CGraphLayout& L = m_layout;
     const int mode = Mode();
     if (m_bFrameDrag)
-        return m_nLastX > L.m_nWidth || m_nLastX < L.FrameToX(L.m_nFirstFrame) ||
-               (L.m_nFirstFrame > 0 && PointerFrame(m_nLastX) < L.m_nFirstFrame);
+        return m_nLastX > L.m_nWidth || (L.m_nFirstFrame > 0 && PointerFrame(m_nLastX) < L.m_nFirstFrame);
     const bool bVertical = (m_bValueAxisDrag || (mode == kGraphModeValue && !m_bInHandle && !m_bOutHandle)) &&
                            ((m_nLastY > L.ValueToY(L.m_nFirstValue) && L.m_nFirstValue > Floor()) ||
                             (m_nLastY < 0 && L.m_nTopValue < L.m_nMaxValue));
@@ -661,7 +660,6 @@ void CGraphEditor::DragKey(CLvObArray* keys, int x, int y)
             int moved = std::max(0, f);
             if (n > 1)
                 moved = std::min(moved, FrameAt(keys, 1) - 1);
-            df = moved - frame;
             SetFrame(keys, 0, moved);
         }
         else if (i > 0)

@@ -465,6 +465,7 @@ void CGraphView::RenderTo(QImage& image)
 
 void CGraphView::Paint(QPainter& p)
 {
+    NoticeKeys();
     const int code = ShownCode();
     CLvObArray* keys = ShownKeys();
     const QSize pane = GetFrameSize();

@@ -96,9 +96,12 @@ protected:
         QApplication::sendEvent(m_pWidget, &event);
     }
     std::string UndoText() { return std::string(mainWindow->GetUndoBuffer().UndoText()); }
+    // A key typed with the pointer over the graph (the graph has the keyboard then); the
+    // window's shortcuts and key handler take it from there.
     void PressKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
-        QTest::keyClick(mainWindow->GetWidget()->window(), static_cast<Qt::Key>(key), mods);
+        LCommander::SwitchTarget(m_pGraph);
+        QTest::keyClick(m_pWidget, static_cast<Qt::Key>(key), mods);
         QApplication::processEvents();
     }
 

@@ -766,3 +766,48 @@ TEST_F(GraphEditor, TypedPositionsShowStageCoordinatesAndStoreObjectOnes)
     EXPECT_EQ(m_pLayer->m_arrOffsetKeys.GetSize(), keys);
     EXPECT_EQ(m_undo.CountSteps(), 1);
 }
+
+TEST_F(GraphEditor, MainWindowAndDialogColumns)
+{
+    // The same edits in the main window and in the emitter properties dialog: the dialog
+    // records no steps and asks before deleting, unless questions are turned off.
+    CGraphEditor dialog{m_layout, m_host, true};
+    const struct
+    {
+        const char* what;
+        void (*run)(CGraphEditor&);
+        int mainSteps;
+        std::vector<std::string> dialogQuestions;
+    } rows[] = {
+        {"delete", [](CGraphEditor& e) { e.m_nSelKey = 1, e.OnDeletePoint(); }, 1, {"Delete this point?"}},
+        {"reset", [](CGraphEditor& e) { e.OnReset(); }, 1, {"Delete all points?"}},
+        {"curved", [](CGraphEditor& e) { e.OnCurved(); }, 0, {}},
+        {"typed value", [](CGraphEditor& e) { e.EnterValue(150); }, 1, {}},
+    };
+    for (const auto& r : rows)
+        for (bool inDialog : {false, true})
+            for (bool noQuestions : {false, true})
+            {
+                CGraphEditor& e = inDialog ? dialog : m_editor;
+                CLvObArray& keys = Show(kEmVelocity);
+                Fill(keys, {{0, 1.0f}, {30, 2.0f}, {60, 1.0f}});
+                e.ForgetSelection();
+                m_app.m_bNoDeleteConfirm = noQuestions ? 1 : 0;
+                m_host.questions.clear();
+                const int steps = m_undo.CountSteps();
+                r.run(e);
+                const std::string row = std::string(r.what) + (inDialog ? " in the dialog" : " in the main window");
+                EXPECT_EQ(m_undo.CountSteps() - steps, inDialog ? 0 : r.mainSteps) << row;
+                const auto expected = inDialog && !noQuestions ? r.dialogQuestions : std::vector<std::string>{};
+                EXPECT_EQ(m_host.questions, expected) << row;
+            }
+    // No to the question leaves the keys.
+    CLvObArray& keys = Show(kEmVelocity);
+    Fill(keys, {{0, 1.0f}, {30, 2.0f}});
+    m_app.m_bNoDeleteConfirm = 0;
+    m_host.yes = false;
+    dialog.m_nSelKey = 1;
+    dialog.OnDeletePoint();
+    dialog.OnReset();
+    EXPECT_EQ(keys.GetSize(), 2);
+}
