@@ -5,6 +5,7 @@
 // through a save and a reload. Screenshots show the graph with its menu open and the dialogs.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -33,6 +34,7 @@
 #include "CTreeTable.h"
 #include "CUndoBuffer.h"
 #include "LControls.h"
+#include "LMenu.h"
 #include "UModalScript.h"
 #include "support_app.h"
 
@@ -167,13 +169,25 @@ TEST_F(GraphEditing, AnArtistEditsTheSizeCurveAndUndoesEachStep)
     EXPECT_EQ(Keys().GetSize(), 1);
     EXPECT_EQ(UndoText(), "Undo Reset Data Keys");
 
-    // Ctrl+Z takes the steps back one by one.
+    // Ctrl+Z takes the steps back one by one. The window's action that carries the shortcut is
+    // triggered as the shortcut does: several test windows may share the display, and only
+    // the active one gets shortcuts.
+    QAction* undo = nullptr;
+    for (QAction* a : mainWindow->GetWidget()->window()->findChildren<QAction*>())
+        if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Z))
+            undo = a;
+    ASSERT_NE(undo, nullptr);
     const char* steps[] = {"Reset Data Keys", "Delete Data Key", "Move Data Key", "Move Control Point",
                            "Change Data Key", "Move Data Key", "Add Data Key"};
     for (const char* step : steps)
     {
         EXPECT_EQ(UndoText(), std::string("Undo ") + step);
-        PressKey(Qt::Key_Z, Qt::ControlModifier);
+        // The menu asks for its items' status before it is used.
+        if (QMenu* menu = qobject_cast<QMenu*>(undo->parent()))
+            LMenuBar::UpdateMenuStatus(*menu);
+        ASSERT_TRUE(undo->isEnabled());
+        undo->trigger();
+        QApplication::processEvents();
     }
     EXPECT_EQ(UndoText(), "Undo");
     ASSERT_NE(m_app.m_pGraphKeys, nullptr);
