@@ -601,9 +601,14 @@ bool CMainFrame::HandleKeyPress(const SKeyEvent& key)
         if (!playing && m_pStage != nullptr)
             m_pStage->DoPropertiesDialog();
         break;
-    // The graph editor's zoom and numeric entry come with their own part of the program.
     case LvKeyOp::kGraphZoom:
+        if (CGraphView* graph = GetGraph())
+            graph->OnZoom();
+        break;
     case LvKeyOp::kNumericKeys:
+        if (CGraphView* graph = GetGraph())
+            graph->OnNumeric(action.bFlag);
+        break;
     case LvKeyOp::kNone:
         break;
     }

@@ -270,12 +270,17 @@ void CMainFrame::RemoveForceForUndo()
 
 void CMainFrame::Undo()
 {
+    // The graph's selected key may be one the step takes away.
+    if (CGraphView* graph = GetGraph())
+        graph->ForgetSelection();
     if (Editing().undo.CanUndo())
         Editing().undo.Undo();
 }
 
 void CMainFrame::Redo()
 {
+    if (CGraphView* graph = GetGraph())
+        graph->ForgetSelection();
     if (Editing().undo.CanRedo())
         Editing().undo.Redo();
 }

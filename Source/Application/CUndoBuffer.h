@@ -137,6 +137,7 @@ inline constexpr const char* kReplaceEmitter = "Replace Emitter";
 inline constexpr const char* kAddDataKey = "Add Data Key";
 inline constexpr const char* kMoveDataKey = "Move Data Key";
 inline constexpr const char* kMoveControlPoint = "Move Control Point";
+inline constexpr const char* kDeleteDataKey = "Delete Data Key";
 inline constexpr const char* kChangeDataKey = "Change Data Key";
 inline constexpr const char* kFlipDataKeys = "Flip Data Keys";
 inline constexpr const char* kMirrorDataKeys = "Mirror Data Keys";

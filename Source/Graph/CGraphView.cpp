@@ -120,11 +120,17 @@ QPolygon Lv_JoinStraightRuns(const QPolygon& points)
 }
 
 CGraphView::CGraphView(const SPaneSpec& spec, LView* super, LCommander* superCommander)
-    : LView(spec, super), LCommander(superCommander),
+    : LView(spec, super), LCommander(superCommander), m_pHost(MakeHost(*this)),
+      m_pEditor(std::make_unique<CGraphEditor>(m_layout, *m_pHost, (spec.nFlags & kFlagInDialog) != 0)),
       m_hArrowCursor(LvGetCursorResource(131).value_or(QCursor(Qt::ArrowCursor))),
       m_hDragCursor(LvGetCursorResource(134).value_or(QCursor(Qt::SizeAllCursor))),
       m_hCmdDragCursor(LvGetCursorResource(135).value_or(QCursor(Qt::DragMoveCursor))),
-      m_bInDialog((spec.nFlags & kFlagInDialog) != 0), m_bOnBehaviorTab((spec.nFlags & kFlagBehaviourTab) != 0)
+      m_nSelKey(m_pEditor->m_nSelKey), m_nScalePercent(m_pEditor->m_nScalePercent),
+      m_nRefModeA(m_pEditor->m_nRefModeA), m_nRefModeB(m_pEditor->m_nRefModeB),
+      m_nRefModeOLA(m_pEditor->m_nRefModeOLA), m_nRefModeOLB(m_pEditor->m_nRefModeOLB),
+      m_nFrameLabelX(m_pEditor->m_nFrameLabelX), m_bInDialog((spec.nFlags & kFlagInDialog) != 0),
+      m_bScaleValues(m_pEditor->m_bScaleValues), m_bShowRefA(m_pEditor->m_bShowRefA),
+      m_bShowRefB(m_pEditor->m_bShowRefB), m_bOnBehaviorTab((spec.nFlags & kFlagBehaviourTab) != 0)
 {
     const QSize size = GetFrameSize();
     m_pHScrollBar = new LScrollBar(LvMakePaneSpec(LScrollBar::class_ID, kPaneHScroll, QRect(0, 0, 100, 16)), this);
@@ -136,6 +142,7 @@ CGraphView::CGraphView(const SPaneSpec& spec, LView* super, LCommander* superCom
 
 CGraphView::~CGraphView()
 {
+    EndTracking();
     if (m_pStageWidget != nullptr)
         if (auto* stage = dynamic_cast<CStageView*>(LPane::FromWidget(m_pStageWidget)))
             stage->m_fnFrameLine = nullptr;
@@ -164,6 +171,7 @@ void CGraphView::FinishCreateSelf()
     }
     UpdateHScroll();
     UpdateVScroll(0);
+    AttachMenu();
     m_pHScrollBar->AddListener(this);
     m_pVScrollBar->AddListener(this);
 }
@@ -194,6 +202,7 @@ void CGraphView::ShowProperty(int code, CLvObArray* keys, const SGraphSelection&
     m_app.m_nGraphProperty = code;
     m_app.m_pGraphKeys = keys;
     m_selection = selection;
+    NoticeKeys();
     if (code >= 100 && code <= 128)
         ZoomToSliderLevel();
     else
@@ -308,6 +317,8 @@ void CGraphView::ResizeFrameBy(int dw, int dh, bool bRefresh)
 
 bool CGraphView::HandleWidgetEvent(QEvent* event)
 {
+    if (TrackEvent(event))
+        return true;
     if (event->type() == QEvent::Resize)
     {
         const QSize size = GetFrameSize();
@@ -454,6 +465,7 @@ void CGraphView::RenderTo(QImage& image)
 
 void CGraphView::Paint(QPainter& p)
 {
+    NoticeKeys();
     const int code = ShownCode();
     CLvObArray* keys = ShownKeys();
     const QSize pane = GetFrameSize();

@@ -12,14 +12,17 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
+#include "CGraphEditor.h"
 #include "CGraphLayout.h"
 #include "CGraphTitles.h"
 #include "CScrollWheelAttachment.h"
 #include "LCommander.h"
 #include "LListener.h"
+#include "LPeriodical.h"
 #include "LView.h"
 
 class CLvGlobal;
@@ -49,6 +52,10 @@ QPolygon Lv_JoinStraightRuns(const QPolygon& points);
 
 class CGraphView : public LView, public LCommander, public LListener, public CWheelScrollTarget
 {
+    // First of all members: the fields below are the editor's own.
+    std::unique_ptr<IGraphHost> m_pHost;
+    std::unique_ptr<CGraphEditor> m_pEditor;
+
 public:
     static constexpr ClassIDT class_ID = LvFourCC("GRvw");
     static constexpr PaneIDT kPaneHScroll = LvFourCC("hscr");
@@ -112,23 +119,39 @@ public:
     LScrollBar* GetVScrollBar() const { return m_pVScrollBar; }
     bool IsInDialog() const { return m_bInDialog; }
 
+    // ---- Editing (CGraphView_Editing.cpp): the editor does the work, the view passes on
+    // its events, menus and keys.
+    CGraphEditor& GetEditor() { return *m_pEditor; }
+    void ClickSelf(const SMouseDownEvent& event) override;
+    void MouseEnter(QPoint portPt, const EventRecord& event) override;
+    bool ObeyCommand(CommandT command, void* ioParam) override;
+    void FindCommandStatus(CommandT command, SCommandStatus& status) override;
+    // N (value or position) and F (frame) of the main window's keys.
+    void OnNumeric(bool frameOnly);
+    // The graph-zoom dialog.
+    void OnZoom();
+    // Forgets the selected key and any press: undo, redo and a new selection swap the keys.
+    void ForgetSelection();
+    // Runs the graph's contextual menu as a right click at a point would.
+    void ShowContextMenu(QPoint localPt);
+
     LWindow* m_pMainWnd = nullptr;
     LScrollBar* m_pHScrollBar = nullptr;
     LScrollBar* m_pVScrollBar = nullptr;
     QCursor m_hArrowCursor;
     QCursor m_hDragCursor;
     QCursor m_hCmdDragCursor;
-    int m_nSelKey = 0;
-    int m_nScalePercent = 100;
-    int m_nRefModeA = 0;
-    int m_nRefModeB = 0;
-    int m_nRefModeOLA = 4;
-    int m_nRefModeOLB = 4;
-    int m_nFrameLabelX = 0;
+    int& m_nSelKey;
+    int& m_nScalePercent;
+    int& m_nRefModeA;
+    int& m_nRefModeB;
+    int& m_nRefModeOLA;
+    int& m_nRefModeOLB;
+    int& m_nFrameLabelX;
     bool m_bInDialog = false;
-    bool m_bScaleValues = true;
-    bool m_bShowRefA = false;
-    bool m_bShowRefB = false;
+    bool& m_bScaleValues;
+    bool& m_bShowRefA;
+    bool& m_bShowRefB;
     bool m_bOnBehaviorTab = false;
 
 protected:
@@ -139,6 +162,20 @@ private:
     int CachedTextWidth(const QFontMetrics& fm, const std::string& text) const;
     CLvObArray* ShownKeys() const;
     SGraphOwner GatherOwner() const;
+    friend class CGraphViewHost;
+    SGraphTarget GatherTarget() const;
+    // A drag held still past an edge keeps scrolling.
+    class CDragRepeater;
+    std::unique_ptr<LPeriodical> m_pRepeater;
+    void EndTracking();
+    bool m_bTracking = false;
+    QPoint m_ptLast;
+    CLvObArray* m_pKeysSeen = nullptr;
+    void NoticeKeys();
+    static std::unique_ptr<IGraphHost> MakeHost(CGraphView& view);
+    void AttachMenu();
+    // Moves and the release of a press being tracked; true when taken.
+    bool TrackEvent(QEvent* event);
     void PlaceBars();
     void ApplyBars();
     // The first key of the shown array in display units; false when there is none.
