@@ -3,6 +3,7 @@
 #include "LvKeyLayouts.h"
 
 LV_IMPLEMENT_SERIAL(CDataKey, CLvObject, 2)
+LV_IMPLEMENT_POOLED(CDataKey)
 
 CDataKey::CDataKey(float value) : m_fValue(value) {}
 

@@ -2,11 +2,13 @@
 // tangents the graph editor shows.
 #pragma once
 
+#include "CLvBlockPool.h"
 #include "CLvObject.h"
 
 class CDataKey : public CLvObject
 {
     LV_DECLARE_SERIAL(CDataKey)
+    LV_DECLARE_POOLED()
 
 public:
     CDataKey() = default;

@@ -3,6 +3,7 @@
 #include "LvKeyLayouts.h"
 
 LV_IMPLEMENT_SERIAL(CDataOverLifeKey, CLvObject, 2)
+LV_IMPLEMENT_POOLED(CDataOverLifeKey)
 
 CDataOverLifeKey::CDataOverLifeKey(float value) : m_fValue(value) {}
 

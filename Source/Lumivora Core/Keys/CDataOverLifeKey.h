@@ -2,11 +2,13 @@
 // and 1 at death, and the tangents' first components are in that unit too.
 #pragma once
 
+#include "CLvBlockPool.h"
 #include "CLvObject.h"
 
 class CDataOverLifeKey : public CLvObject
 {
     LV_DECLARE_SERIAL(CDataOverLifeKey)
+    LV_DECLARE_POOLED()
 
 public:
     CDataOverLifeKey() = default;

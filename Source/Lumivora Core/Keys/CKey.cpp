@@ -3,6 +3,7 @@
 #include "LvKeyLayouts.h"
 
 LV_IMPLEMENT_SERIAL(CKey, CLvObject, 2)
+LV_IMPLEMENT_POOLED(CKey)
 
 CKey::CKey(CKey* other) : CKey(*other) {}
 

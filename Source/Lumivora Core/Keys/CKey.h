@@ -2,11 +2,13 @@
 // segments whose inner control points are the keys' tangents.
 #pragma once
 
+#include "CLvBlockPool.h"
 #include "CLvObject.h"
 
 class CKey : public CLvObject
 {
     LV_DECLARE_SERIAL(CKey)
+    LV_DECLARE_POOLED()
 
 public:
     CKey() = default;

@@ -1,0 +1,149 @@
+// Keys come from a block pool shared by all threads: a key made on one thread and deleted on
+// another must never hand its block to two live keys, and a thread that ends must give its
+// spare blocks back.
+#include "CDataKey.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Keys handed from the threads that make them to the threads that delete them.
+class CKeyQueue
+{
+public:
+    void Push(std::vector<CDataKey*> batch)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_batches.push_back(std::move(batch));
+        }
+        m_ready.notify_one();
+    }
+
+    // An empty batch once every maker has finished and the queue is drained.
+    std::vector<CDataKey*> Pop()
+    {
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [&] { return !m_batches.empty() || m_nMakersLeft == 0; });
+        if (m_batches.empty())
+            return {};
+        std::vector<CDataKey*> batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        return batch;
+    }
+
+    void MakerDone()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            --m_nMakersLeft;
+        }
+        m_ready.notify_all();
+    }
+
+    int m_nMakersLeft = 0;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<std::vector<CDataKey*>> m_batches;
+};
+} // namespace
+
+TEST(KeyPool, KeysMadeAndDeletedOnDifferentThreadsKeepTheirValues)
+{
+    constexpr int kMakers = 4;
+    constexpr int kDeleters = 3;
+    constexpr int kRounds = 200;
+    constexpr int kBatch = 300;
+    CKeyQueue queue;
+    queue.m_nMakersLeft = kMakers;
+    std::mutex liveMutex;
+    std::set<CDataKey*> live;
+    int nReused = 0;
+
+    std::vector<std::thread> threads;
+    for (int m = 0; m < kMakers; ++m)
+        threads.emplace_back([&, m] {
+            for (int r = 0; r < kRounds; ++r)
+            {
+                std::vector<CDataKey*> batch;
+                for (int i = 0; i < kBatch; ++i)
+                {
+                    auto* key = new CDataKey(float(i));
+                    key->m_nFrame = m * 1000000 + r * 1000 + i;
+                    batch.push_back(key);
+                }
+                {
+                    std::lock_guard lock(liveMutex);
+                    for (CDataKey* key : batch)
+                        if (!live.insert(key).second)
+                            ++nReused;
+                }
+                queue.Push(std::move(batch));
+            }
+            queue.MakerDone();
+        });
+    std::vector<int> nBad(kDeleters, 0);
+    for (int d = 0; d < kDeleters; ++d)
+        threads.emplace_back([&, d] {
+            while (true)
+            {
+                std::vector<CDataKey*> batch = queue.Pop();
+                if (batch.empty())
+                    return;
+                {
+                    std::lock_guard lock(liveMutex);
+                    for (CDataKey* key : batch)
+                        live.erase(key);
+                }
+                for (int i = 0; i < int(batch.size()); ++i)
+                {
+                    if (batch[i]->m_fValue != float(i) || batch[i]->m_nFrame % 1000 != i ||
+                        batch[i]->m_bJoined != 1)
+                        ++nBad[d];
+                    delete batch[i];
+                }
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+
+    EXPECT_EQ(nReused, 0) << "a block was handed to two live keys";
+    for (int d = 0; d < kDeleters; ++d)
+        EXPECT_EQ(nBad[d], 0) << "deleter " << d << " found overwritten keys";
+    EXPECT_TRUE(live.empty());
+}
+
+TEST(KeyPool, AThreadThatEndsGivesItsBlocksBack)
+{
+#ifdef LV_BLOCK_POOL_BYPASS
+    GTEST_SKIP() << "keys come from the heap in sanitizer builds";
+#else
+    using Pool = CLvBlockPool<sizeof(CDataKey)>;
+    // Enough spare blocks in the shared list that the thread below never needs new ones.
+    std::vector<CDataKey*> keys;
+    for (int i = 0; i < 8 * int(Pool::kBatch); ++i)
+        keys.push_back(new CDataKey);
+    for (CDataKey* key : keys)
+        delete key;
+    const std::size_t nFreeBefore = Pool::CountFreeForTest();
+
+    std::thread([] {
+        std::vector<CDataKey*> own;
+        for (int i = 0; i < 3 * int(Pool::kBatch) + 17; ++i)
+            own.push_back(new CDataKey);
+        for (CDataKey* key : own)
+            delete key;
+    }).join();
+
+    EXPECT_GE(Pool::CountFreeForTest(), nFreeBefore);
+#endif
+}
