@@ -11,6 +11,7 @@
 #include "CEmitterType.h"
 #include "CForce.h"
 #include "CGraphLayout.h"
+#include "CGraphTitles.h"
 #include "CKey.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
@@ -576,35 +577,11 @@ void CGraphEditor::OnNumeric(bool frameOnly)
         return;
     const SGraphTarget target = m_host.GetTarget();
     const SGraphOwner& o = target.owner;
+    // The offset at frame 0 is the layer's place, not a path key.
+    if (o.bOffsetRow && o.pLayer != nullptr && m_app.m_nCurrentFrame == 0)
+        return;
     int x = 0, y = 0;
-    if (o.bOffsetRow && o.pLayer != nullptr)
-    {
-        // The offset at frame 0 is the layer's place, not a path key.
-        if (m_app.m_nCurrentFrame == 0)
-            return;
-        x = static_cast<int>(o.pLayer->m_fOffsetX);
-        y = static_cast<int>(o.pLayer->m_fOffsetY);
-    }
-    else
-    {
-        float fx = 0, fy = 0;
-        bool bAny = true;
-        if (o.pEmitter != nullptr)
-            fx = o.pEmitter->m_fX, fy = o.pEmitter->m_fY;
-        else if (o.pDeflector != nullptr)
-            fx = o.pDeflector->m_fX, fy = o.pDeflector->m_fY;
-        else if (o.pBlocker != nullptr)
-            fx = o.pBlocker->m_fX, fy = o.pBlocker->m_fY;
-        else if (o.pForce != nullptr)
-            fx = o.pForce->m_fX, fy = o.pForce->m_fY;
-        else
-            bAny = false;
-        if (bAny)
-        {
-            x = static_cast<int>(fx) + o.nOriginX;
-            y = static_cast<int>(fy) + o.nOriginY;
-        }
-    }
+    Lv_GraphPositionPair(o, x, y);
     if (m_host.AskPosition(x, y))
         EnterPosition(target, x, y);
 }

@@ -94,34 +94,6 @@ std::string Format(const char* format, int a)
     return buffer;
 }
 
-// The position pair of a path title: the layer's offset on its offset row, else the selected
-// object's position on the stage.
-bool PositionPair(const SGraphOwner& o, int& x, int& y)
-{
-    if (o.pLayer == nullptr)
-        return false;
-    if (o.bOffsetRow)
-    {
-        x = static_cast<int>(o.pLayer->m_fOffsetX);
-        y = static_cast<int>(o.pLayer->m_fOffsetY);
-        return true;
-    }
-    float fx = 0;
-    float fy = 0;
-    if (o.pEmitter != nullptr)
-        fx = o.pEmitter->m_fX, fy = o.pEmitter->m_fY;
-    else if (o.pDeflector != nullptr)
-        fx = o.pDeflector->m_fX, fy = o.pDeflector->m_fY;
-    else if (o.pBlocker != nullptr)
-        fx = o.pBlocker->m_fX, fy = o.pBlocker->m_fY;
-    else if (o.pForce != nullptr)
-        fx = o.pForce->m_fX, fy = o.pForce->m_fY;
-    else
-        return false;
-    x = static_cast<int>(fx) + o.nOriginX;
-    y = static_cast<int>(fy) + o.nOriginY;
-    return true;
-}
 } // namespace
 
 float Lv_GraphScale(int code)
@@ -168,7 +140,7 @@ std::string Lv_GraphTitle(int code, CLvObArray* keys, const SGraphOwner& owner, 
     {
         int x = 0;
         int y = 0;
-        if (PositionPair(owner, x, y))
+        if (Lv_GraphPositionPair(owner, x, y))
         {
             char buffer[64];
             std::snprintf(buffer, sizeof buffer, " = %d,%d", x, y);
@@ -213,4 +185,33 @@ std::string Lv_CutUtf8(const std::string& text, size_t maxBytes)
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         --end;
     return text.substr(0, end);
+}
+
+// The position pair of a path title: the layer's offset on its offset row, else the selected
+// object's position on the stage.
+bool Lv_GraphPositionPair(const SGraphOwner& o, int& x, int& y)
+{
+    if (o.pLayer == nullptr)
+        return false;
+    if (o.bOffsetRow)
+    {
+        x = static_cast<int>(o.pLayer->m_fOffsetX);
+        y = static_cast<int>(o.pLayer->m_fOffsetY);
+        return true;
+    }
+    float fx = 0;
+    float fy = 0;
+    if (o.pEmitter != nullptr)
+        fx = o.pEmitter->m_fX, fy = o.pEmitter->m_fY;
+    else if (o.pDeflector != nullptr)
+        fx = o.pDeflector->m_fX, fy = o.pDeflector->m_fY;
+    else if (o.pBlocker != nullptr)
+        fx = o.pBlocker->m_fX, fy = o.pBlocker->m_fY;
+    else if (o.pForce != nullptr)
+        fx = o.pForce->m_fX, fy = o.pForce->m_fY;
+    else
+        return false;
+    x = static_cast<int>(fx) + o.nOriginX;
+    y = static_cast<int>(fy) + o.nOriginY;
+    return true;
 }

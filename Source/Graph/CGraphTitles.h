@@ -49,6 +49,10 @@ float Lv_GraphClamp(int code, float value);
 // shownCode: the code the graph shows (its scale factor applies to a reference's value).
 std::string Lv_GraphTitle(int code, CLvObArray* keys, const SGraphOwner& owner, int currentFrame,
                           int shownCode);
+// The layer's offset on its offset row, else the selected object's position on the stage;
+// false when there is neither.
+bool Lv_GraphPositionPair(const SGraphOwner& o, int& x, int& y);
+
 // The owner line; a single blank when no owner applies.
 std::string Lv_GraphOwnerName(int code, const SGraphOwner& owner);
 
