@@ -96,6 +96,12 @@ StFakeTicks::~StFakeTicks()
     UTickClock::SetSource({});
 }
 
+void LvSaveScreenshot(const QImage& image, const char* name)
+{
+    if (const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR"))
+        image.save(QString::fromStdString(std::string(dir) + "/" + name));
+}
+
 void SaveDialogPicture(const QImage& shot, const char* fileName)
 {
     const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");

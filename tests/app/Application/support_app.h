@@ -64,6 +64,9 @@ int LvDialogsShown(ResIDT resID);
 // tests that need the main window.
 std::unique_ptr<CGlowmoteApp> LvStartedApp();
 
+// Saves a picture into $LV_UI_SCREENSHOT_DIR when that is set; nothing otherwise.
+void LvSaveScreenshot(const QImage& image, const char* name);
+
 // Saves a picture of a dialog into $LV_UI_SCREENSHOT_DIR (or the working folder) and checks
 // that it shows more than a blank: over 20 colours.
 void SaveDialogPicture(const QImage& shot, const char* fileName);

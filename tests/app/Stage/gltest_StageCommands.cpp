@@ -49,11 +49,6 @@
 
 namespace
 {
-void SaveShot(const QImage& image, const char* name)
-{
-    if (const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR"))
-        image.save(QString::fromStdString(std::string(dir) + "/" + name));
-}
 
 class StageCommandsOnDemo : public ::testing::Test
 {
@@ -132,11 +127,11 @@ TEST_F(StageCommandsOnDemo, ObjectMenuShowsItsItemsForAnEmitter)
     window->raise();
     menu->popup(stage->GetGLWidget()->mapToGlobal(QPoint(40, 40)));
     QTest::qWait(200);
-    SaveShot(menu->grab().toImage(), "stage_object_menu.png");
+    LvSaveScreenshot(menu->grab().toImage(), "stage_object_menu.png");
     // The menu over the window, as the screen shows it.
     const QRect area(window->frameGeometry().topLeft(), window->frameGeometry().size());
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        SaveShot(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
+        LvSaveScreenshot(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
                  "stage_object_menu_open.png");
     menu->hide();
 }

@@ -38,11 +38,6 @@
 namespace
 {
 
-void SaveShot(const QImage& image, const char* name)
-{
-    if (const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR"))
-        image.save(QString::fromStdString(std::string(dir) + "/" + name));
-}
 
 class StageMouseOnDemo : public ::testing::Test
 {
@@ -208,7 +203,7 @@ TEST_F(StageMouseOnDemo, EachGestureIsOneUndoStep)
                  QTest::mouseMove(widget, from + QPoint(10 * i, 40 * i), 10);
              EXPECT_TRUE(mouse.m_bMoveUndoTaken);
              stage->RedrawWindow();
-             SaveShot(stage->ReadPicture(), "stage_mouse_drag.png");
+             LvSaveScreenshot(stage->ReadPicture(), "stage_mouse_drag.png");
              QTest::mouseRelease(widget, Qt::LeftButton, {}, from + QPoint(40, 160), 10);
              auto* e = static_cast<CEmitter*>(Layer()->m_arrEmitters[0]);
              EXPECT_NE(e->GetKey(20), nullptr) << "the drag keys the frame it was made at";
@@ -235,8 +230,8 @@ TEST_F(StageMouseOnDemo, EachGestureIsOneUndoStep)
              Hover(PaneOf(-40, -20));
              EXPECT_TRUE(mouse.m_bPolygonMode);
              stage->RedrawWindow();
-             SaveShot(stage->ReadPicture(), "stage_mouse_polygon.png");
-             SaveShot(mainWindow->GetWidget()->grab().toImage(), "stage_mouse_polygon_window.png");
+             LvSaveScreenshot(stage->ReadPicture(), "stage_mouse_polygon.png");
+             LvSaveScreenshot(mainWindow->GetWidget()->grab().toImage(), "stage_mouse_polygon_window.png");
              DoubleClick(PaneOf(-40, -20));
              EXPECT_FALSE(mouse.m_bPolygonMode);
              ASSERT_EQ(Layer()->m_arrDeflectors.GetSize(), before + 1);

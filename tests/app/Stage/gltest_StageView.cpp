@@ -93,11 +93,6 @@ int LitPixels(const QImage& image, QRgb background)
     return n;
 }
 
-void SaveShot(const QImage& image, const char* name)
-{
-    if (const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR"))
-        image.save(QString::fromStdString(std::string(dir) + "/" + name));
-}
 
 class StageOnDemo : public ::testing::Test
 {
@@ -250,8 +245,8 @@ TEST_F(StageOnDemo, FrameSixtyWithHandlesSafeAreasAndOverlay)
     m_app.m_nSafeRed = 160, m_app.m_nSafeGreen = 160, m_app.m_nSafeBlue = 0;
     stage->RedrawOverlays();
     const QImage shown = stage->ReadPicture();
-    SaveShot(shown, "stage_frame60.png");
-    SaveShot(mainWindow->GetWidget()->grab().toImage(), "stage_main_window.png");
+    LvSaveScreenshot(shown, "stage_frame60.png");
+    LvSaveScreenshot(mainWindow->GetWidget()->grab().toImage(), "stage_main_window.png");
     ASSERT_FALSE(shown.isNull());
 
     const int stageTop = static_cast<int>(static_cast<float>(stage->m_nStageTop) * zoom);
@@ -291,7 +286,7 @@ TEST_F(StageOnDemo, HighQualityBlurPreviewIsNotBlack)
     m_app.m_fBlurLength = 1.0f;
     stage->RedrawWindow();
     const QImage blurred = stage->ReadPicture();
-    SaveShot(blurred, "stage_hq_blur.png");
+    LvSaveScreenshot(blurred, "stage_hq_blur.png");
     EXPECT_EQ(stage->m_bWeakAccum, 0);
     EXPECT_GT(LitPixels(blurred, bg), sharp / 3) << "the accumulated picture keeps the particles";
 }
@@ -337,7 +332,7 @@ TEST_F(StageOnDemo, LongWorkShowsTheBusyIndicatorAndEscapeStopsAtTheFrameReached
                 if (shown && escape && ++readsShown == 5)
                 {
                     if (!c.bScrub)
-                        SaveShot(QApplication::primaryScreen()->grabWindow(0).toImage(), "stage_busy.png");
+                        LvSaveScreenshot(QApplication::primaryScreen()->grabWindow(0).toImage(), "stage_busy.png");
                     QApplication::postEvent(busy.GetWidget(),
                                             new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
                 }
@@ -348,7 +343,7 @@ TEST_F(StageOnDemo, LongWorkShowsTheBusyIndicatorAndEscapeStopsAtTheFrameReached
             if (escape && !c.bScrub)
             {
                 QCoreApplication::processEvents();
-                SaveShot(QApplication::primaryScreen()->grabWindow(0).toImage(), "stage_busy_stopped.png");
+                LvSaveScreenshot(QApplication::primaryScreen()->grabWindow(0).toImage(), "stage_busy_stopped.png");
             }
             return m_app.m_nCurrentFrame;
         };
@@ -435,8 +430,8 @@ protected:
         const QSize size(360, 280);
         const QImage picture = pane.copy(QRect(QPoint(pane.width() / 2 - size.width() / 2, pane.height() / 2 - size.height() / 2), size));
         const std::string file = std::string(name) + ".png";
-        SaveShot(picture, ("golden_" + file).c_str());
-        SaveShot(pane, ("golden_pane_" + file).c_str());
+        LvSaveScreenshot(picture, ("golden_" + file).c_str());
+        LvSaveScreenshot(pane, ("golden_pane_" + file).c_str());
         const std::filesystem::path stored = std::filesystem::path(LV_STAGE_GOLDEN_DIR) / file;
         if (std::getenv("LV_UPDATE_GOLDENS") != nullptr)
         {
