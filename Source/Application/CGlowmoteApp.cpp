@@ -16,6 +16,7 @@
 #include "LvAppLayouts.h"
 #include "LvAppMenus.h"
 #include "LvAppRules.h"
+#include "LvEmitterDialogClasses.h"
 #include "LvGraphClasses.h"
 #include "LvLibraryFolders.h"
 #include "LvObjectDialogs.h"
@@ -102,6 +103,7 @@ void CGlowmoteApp::RegisterClasses()
     Lv_RegisterPanelClasses();
     Lv_RegisterGraphClasses();
     Lv_RegisterObjectDialogs();
+    Lv_RegisterEmitterDialogClasses();
 }
 
 void CGlowmoteApp::Initialize()

@@ -1,0 +1,8 @@
+#include "CAreaMaskDlg.h"
+
+bool Lv_RunAreaMaskDialog(CEmitter& emitter, CPreviewView* preview)
+{
+    (void)emitter;
+    (void)preview;
+    return false;
+}

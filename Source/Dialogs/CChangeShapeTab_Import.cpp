@@ -1,0 +1,3 @@
+#include "CChangeShapeTab.h"
+
+void CChangeShapeTab::OnButtonAddTexture() {}

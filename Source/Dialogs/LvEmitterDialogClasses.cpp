@@ -1,0 +1,16 @@
+#include "LvEmitterDialogClasses.h"
+
+#include "CChangeShapeTab.h"
+#include "CColorsTab.h"
+#include "CParticlesPage.h"
+
+void Lv_RegisterEmitterDialogClasses()
+{
+    static bool bDone = false;
+    if (bDone)
+        return;
+    bDone = true;
+    CParticlesPage::Register();
+    CChangeShapeTab::Register();
+    CColorsTab::Register();
+}
