@@ -2,6 +2,7 @@
 
 #include "CChangeShapeTab.h"
 #include "CColorsTab.h"
+#include "CEmitterPropsDlg.h"
 #include "CParticlesPage.h"
 
 void Lv_RegisterEmitterDialogClasses()
@@ -13,4 +14,5 @@ void Lv_RegisterEmitterDialogClasses()
     CParticlesPage::Register();
     CChangeShapeTab::Register();
     CColorsTab::Register();
+    CEmitterPropsDlg::Register();
 }

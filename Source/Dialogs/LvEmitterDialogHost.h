@@ -42,6 +42,9 @@ public:
     virtual void UpdateParticlesPreview() = 0;
 
     // ---- additions: append here with a neutral default body, never pure ----
+    // The edited emitter's settings and keys back into the library emitter it came from
+    // (library mode; the emitter page's shape changes call it so the library follows at once).
+    virtual void CheckSaveEmitter() {}
 };
 
 // The host enclosing a pane, or none.

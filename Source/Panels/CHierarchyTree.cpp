@@ -808,6 +808,11 @@ void CHierarchyTree::SelectionChanged()
 
 void CHierarchyTree::DoSelect()
 {
+    if (m_bLibraryTree)
+    {
+        DoSelectLibrary();
+        return;
+    }
     if (m_pStage == nullptr)
         return;
     m_app.m_nGraphProperty = -1;

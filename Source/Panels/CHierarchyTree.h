@@ -86,6 +86,14 @@ public:
     virtual void SetPageTab(int page) { (void)page; }
     virtual void SetParticleTabs(int tab) { (void)tab; }
     virtual void UpdateButtons() {}
+    // The library tree of the dialog: the edited emitter back into the library emitter it
+    // came from, a library emitter loaded into the emitter page, the page tabs shown or
+    // hidden (a folder row), and the preview emitter whose keys the graphs show.
+    virtual void CheckSaveEmitter() {}
+    virtual void UpdateLibEmitterData(int folder, int emitter) { (void)folder, (void)emitter; }
+    virtual void ShowPageTabs(bool shown) { (void)shown; }
+    virtual void ShowNoEmitter() {}
+    virtual CEmitter* DialogEmitter() { return nullptr; }
 };
 
 // The windows around the tree.
@@ -193,6 +201,8 @@ public:
     void DoSelect();
     void SelectLayer(int layer, int kind);
     void SelectItem(int folder, int emitter, int particle, int freeEmitter);
+    // Dialog mode: the selection onto the emitter's row, or onto its first particle-type row.
+    void SelectEmitter(bool toEmitter);
     // A click on the icon of an emitter, free-emitter type or particle-type row; true when a
     // visible flag changed.
     bool ToggleVisible(int wideOpen);
@@ -235,6 +245,8 @@ public:
     int m_nFolderShift = -1;
 
 private:
+    // DoSelect of the dialog's library tree (CHierarchyTree_Dialog.cpp).
+    void DoSelectLibrary();
     void SaveExpandedState();
     void BuildMainTree();
     void BuildLibraryTree();

@@ -199,6 +199,8 @@ CTreeTable::CTreeTable(const SPaneSpec& spec, LView* super, LCommander* superCom
     SetRowGeometry(kRowHeight, kFirstIndent, kLevelIndent);
     SetFlavor(kMainFlavor);
     m_tree.SetHost(this);
+    if ((spec.nFlags & kFlagInDialog) != 0)
+        m_tree.m_bDialogMode = 1;
 }
 
 CTreeTable::~CTreeTable()

@@ -14,6 +14,7 @@
 #include "LHierarchyTable.h"
 #include "LInPlaceEditField.h"
 #include "LListener.h"
+#include "MyTabControl.h"
 
 class CEmitter;
 class CHierarchyButton;
@@ -35,13 +36,16 @@ private:
     CTreeTable* m_pTree;
 };
 
-class CTreeTable : public LHierarchyTable, public LCommander, public IHierarchyHost
+class CTreeTable : public LHierarchyTable, public LCommander, public IHierarchyHost, public CEmitterTreeSelector
 {
 public:
     static constexpr ClassIDT class_ID = LvFourCC("Tree");
     static constexpr bool kIsPlaceholder = false;
     static constexpr FourCharCode kMainFlavor = LvFourCC("HIER");
     static constexpr FourCharCode kDialogFlavor = LvFourCC("HIED");
+    // nFlags of the pane's spec: the tree lies in the emitter properties dialog (no menu, no
+    // name button).
+    static constexpr std::uint32_t kFlagInDialog = 1;
 
     explicit CTreeTable(const SPaneSpec& spec, LView* super = LPane::GetDefaultView(),
                         LCommander* superCommander = LCommander::GetDefaultCommander());
@@ -60,6 +64,8 @@ public:
         m_tree.SelectItem(folder, emitter, particle, freeEmitter);
     }
     void SetDialogMode(bool libraryTree);
+    // The emitter dialog's page tabs: page 1 the emitter row, page 2 a particle-type row.
+    void SelectEmitter(bool toEmitter) override { m_tree.SelectEmitter(toEmitter); }
 
     // Renaming in place.
     void EditTableItem(int wideOpen);

@@ -85,14 +85,22 @@ SLibrarySelection SLibrarySelection::Of(CLvGlobal& app, CStageModel& stage)
 
 SAddToLibraryResult Lv_AddStageEmitterToLibrary(CLvGlobal& app, CStageModel& stage, const SLibraryExchangeAsk& ask)
 {
-    SAddToLibraryResult result;
     const SLibrarySelection sel = SLibrarySelection::Of(app, stage);
-    auto* folder = At<CEmitterGroup>(app.m_arrEmitterGroups, app.m_nSelGroup);
     CEmitter* e = sel.pStageEmitter;
-    if (e == nullptr || folder == nullptr)
-        return result;
+    if (e == nullptr || At<CEmitterGroup>(app.m_arrEmitterGroups, app.m_nSelGroup) == nullptr)
+        return {};
     CLvString name = e->m_pEmitterType != nullptr ? e->m_pEmitterType->m_strName : CLvString("unnamed");
     if (!ask.libraryName || !ask.libraryName(name))
+        return {};
+    return Lv_AddEmitterToLibrary(app, *e, name, app.m_nSelGroup);
+}
+
+SAddToLibraryResult Lv_AddEmitterToLibrary(CLvGlobal& app, CEmitter& emitter, const CLvString& name, int folderIndex)
+{
+    SAddToLibraryResult result;
+    auto* folder = At<CEmitterGroup>(app.m_arrEmitterGroups, folderIndex);
+    CEmitter* e = &emitter;
+    if (folder == nullptr)
         return result;
 
     // A template without a library emitter beside it would break the folder's pairing.

@@ -287,6 +287,8 @@ TEST_F(LibraryBrowser, CancelInBothWrappersLeavesTheLibraryByteIdentical)
             Folder(0)->GetEmitterType(0)->m_strName = "Renamed by the dialog";
         return false;
     };
+    // The start-up installs the emitter dialog; without it the command has nothing to run.
+    CLibraryTable::SetPropertiesDialogRunner({});
     EXPECT_EQ(mainWindow->GetLibrary()->HasPropertiesDialog(), false);
     CLibraryTable::SetPropertiesDialogRunner(edit);
     CLibraryTable::SetManagerRunner(edit);

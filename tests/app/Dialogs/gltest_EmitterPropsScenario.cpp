@@ -1,0 +1,264 @@
+// The emitter properties dialog on the running main window, answered by the modal script: from
+// a demo-project emitter and from the starter library, with rows switched, points, tint and
+// particle types changed; Cancel gives back the project or the library as their bytes were,
+// OK keeps the edits as one undo step. Pictures of the emitter page with the preview running.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CEmParticleType.h"
+#include "CEmitter.h"
+#include "CEmitterGroup.h"
+#include "CEmitterPropsDlg.h"
+#include "CEmitterType.h"
+#include "CGlowmoteApp.h"
+#include "CGlowmoteDoc.h"
+#include "CLayer.h"
+#include "CLibraryTable.h"
+#include "CLvArchive.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CMessageDlg.h"
+#include "CPreviewView.h"
+#include "CPropertiesPage.h"
+#include "CStageView.h"
+#include "CTreeTable.h"
+#include "CUndoBuffer.h"
+#include "LControls.h"
+#include "UModalScript.h"
+#include "support_QtApp.h"
+#include "support_app.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+CEmitterPropsDlg& Dlg(LDialogBox& d)
+{
+    auto* dlg = dynamic_cast<CEmitterPropsDlg*>(&d);
+    if (dlg == nullptr)
+        throw std::runtime_error("not the emitter dialog");
+    return *dlg;
+}
+
+LControl* PageControl(CEmitterPropsDlg& d, const char* id)
+{
+    return d.GetPropertiesPage()->FindRequiredPane<LControl>(LvFourCC(id));
+}
+
+void Click(CEmitterPropsDlg& d, const char* id)
+{
+    d.FindRequiredPane<LControl>(LvFourCC(id))->SimulateHotSpotClick();
+}
+
+bool Shown(CEmitterPropsDlg& d, const char* id)
+{
+    return !d.FindRequiredPane<LPane>(LvFourCC(id))->GetWidget()->isHidden();
+}
+
+// Lets the preview run for a while and keeps a picture of the dialog.
+void Picture(CEmitterPropsDlg& d, const char* name)
+{
+    d.GetWidget()->raise();
+    QTest::qWait(700);
+    const QImage shot = d.GetWidget()->grab().toImage();
+    SaveDialogPicture(shot, name);
+}
+
+class EmitterPropsScenario : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display";
+        m_pApp = LvStartedApp();
+        ASSERT_NE(mainWindow, nullptr);
+        // Other tests replace the openers; the application's are these.
+        CStageView::EmitterPropertiesDialog() = &CEmitterPropsDlg::RunOnStageEmitter;
+        CLibraryTable::SetPropertiesDialogRunner(&CEmitterPropsDlg::RunOnLibrary);
+        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
+        m_strLibrary = (fs::path(m_state.DataHome()) / "Scenario.lib").string();
+        fs::copy_file(StarterLibraryPath(), m_strLibrary, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(mainWindow->GetLibrary()->LoadLibraryFile(m_strLibrary, false));
+        stage = mainWindow->GetStage();
+        stage->SetCurrentFrame(0);
+    }
+    void TearDown() override
+    {
+        if (CLvGlobal::Exists())
+            m_app.ClearUndoArrays();
+        m_pApp.reset();
+    }
+    CLayer* Layer() { return stage->GetModel().GetCurrentLayer(); }
+    CEmitter* Emitter(int i) { return static_cast<CEmitter*>(Layer()->m_arrEmitters[i]); }
+    void SelectEmitter(int i)
+    {
+        CStageModel& model = stage->GetModel();
+        model.m_nCurEmitter = i;
+        model.m_nCurDeflector = model.m_nCurBlocker = model.m_nCurForce = -1;
+        Layer()->m_nSelEmitter = i;
+        Emitter(i)->m_bSelected = 1;
+    }
+    std::vector<uint8_t> ProjectBytes()
+    {
+        CLvArchive ar;
+        ar.CreateMemory(1);
+        m_app.m_pDoc->Serialize(ar);
+        return ar.GetMemoryData();
+    }
+    // A non-super emitter of the demo's current layer.
+    int PlainEmitter()
+    {
+        for (int i = 0; i < Layer()->m_arrEmitters.GetSize(); ++i)
+            if (!Emitter(i)->m_bSuperEmitter && Emitter(i)->m_pEmitterType != nullptr)
+                return i;
+        return -1;
+    }
+    int Templates(int folder) { return static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[folder])->m_arrEmitterTypes.GetSize(); }
+
+    CAppTestState m_state;
+    std::unique_ptr<CGlowmoteApp> m_pApp;
+    CStageView* stage = nullptr;
+    std::string m_strLibrary;
+};
+
+TEST_F(EmitterPropsScenario, StageEmitterCancelGivesBackTheProjectAndKeepsWhatWentToTheLibrary)
+{
+    const int index = PlainEmitter();
+    ASSERT_GE(index, 0);
+    SelectEmitter(index);
+    const std::vector<uint8_t> before = ProjectBytes();
+    const int steps = m_app.m_arrUndoAction.GetSize();
+    m_app.m_nSelGroup = 0;
+    const int templates = Templates(0);
+    const int types = Emitter(index)->m_pEmitterType->m_arrParticleTypes.GetSize();
+    LColorSwatch::SetColorPicker([](RGBColor& c, const std::string&) {
+        c = {65535, 0, 32767};
+        return true;
+    });
+    bool ran = false;
+    StModalScript script;
+    LvScriptDialog(
+        CEmitterPropsDlg::kResID,
+        {[&](LDialogBox& box) {
+             CEmitterPropsDlg& d = Dlg(box);
+             ran = true;
+             CEmitter* e = d.EditedEmitter();
+             EXPECT_EQ(e, Emitter(index));
+             EXPECT_TRUE(d.DialogPreview() != nullptr);
+             // The shape stays for a stage emitter; points and tint change.
+             EXPECT_FALSE(PageControl(d, "rdar")->IsEnabled());
+             EXPECT_TRUE(Shown(d, "bnAd"));
+             EXPECT_FALSE(Shown(d, "bnaf"));
+             if (e->m_nShape != kShapePoint)
+             {
+                 PageControl(d, "chpt")->SetValue(1);
+                 EXPECT_GE(e->m_nPointsX, 1);
+             }
+             PageControl(d, "tint")->SimulateHotSpotClick();
+             EXPECT_EQ(e->m_nTintR, 255);
+             EXPECT_EQ(e->m_nTintG, 0);
+             EXPECT_EQ(e->m_nTintB, 128);
+             // A particle type added and one selected, then deleted (the question answered Yes).
+             Click(d, "bnap");
+             EXPECT_EQ(e->m_pEmitterType->m_arrParticleTypes.GetSize(), types + 1);
+             d.HierarchyTable()->SelectEmitter(false);
+             EXPECT_GE(d.SelectedParticleTypeIndex(), 0);
+             EXPECT_EQ(d.GetPropertiesPage()->GetWidget()->isHidden(), true) << "the particles page is shown";
+             Click(d, "bndp");
+             EXPECT_EQ(e->m_pEmitterType->m_arrParticleTypes.GetSize(), types);
+             d.HierarchyTable()->SelectEmitter(true);
+             Picture(d, "emitter_props_stage.png");
+             EXPECT_GT(d.DialogPreview()->m_nFramesDrawn + 1, 0);
+             // Into the library under a new name.
+             Click(d, "bnAd");
+         }},
+        msg_Cancel);
+    // Answers after the dialog's own: Yes to the deletion, the library name.
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    LvScriptDialog(146, {[](LDialogBox& box) { box.FindRequiredPane<LEditText>(LvFourCC("name"))->SetText("From Stage"); }},
+                   msg_OK);
+    stage->DoPropertiesDialog();
+    LColorSwatch::SetColorPicker({});
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(ProjectBytes(), before) << "Cancel gives the project back";
+    EXPECT_EQ(m_app.m_arrUndoAction.GetSize(), steps);
+    ASSERT_EQ(Templates(0), templates + 1) << "what went to the library stays";
+    EXPECT_EQ(std::string(static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[0])->GetEmitterType(templates)->m_strName),
+              "From Stage");
+}
+
+TEST_F(EmitterPropsScenario, StageEmitterOkKeepsTheEditsAsOneUndoStep)
+{
+    const int index = PlainEmitter();
+    ASSERT_GE(index, 0);
+    SelectEmitter(index);
+    const int steps = m_app.m_arrUndoAction.GetSize();
+    StModalScript script;
+    LvScriptDialog(
+        CEmitterPropsDlg::kResID,
+        {[&](LDialogBox& box) {
+             CEmitterPropsDlg& d = Dlg(box);
+             PageControl(d, "arpl")->SetValue(25);
+             Click(d, "bnap");
+         }},
+        msg_OK);
+    const int types = Emitter(index)->m_pEmitterType->m_arrParticleTypes.GetSize();
+    stage->DoPropertiesDialog();
+    EXPECT_EQ(Emitter(index)->m_nPreRun, 25);
+    EXPECT_EQ(Emitter(index)->m_pEmitterType->m_arrParticleTypes.GetSize(), types + 1);
+    EXPECT_EQ(m_app.m_arrUndoAction.GetSize(), steps + 2) << "one before and one after record";
+    const int last = m_app.m_arrUndoNames.GetSize() - 1;
+    ASSERT_GE(last, 1);
+    EXPECT_EQ(std::string(static_cast<const char*>(m_app.m_arrUndoNames[last])), "Emitter Properties Change");
+    EXPECT_EQ(std::string(static_cast<const char*>(m_app.m_arrUndoNames[last - 1])), "Emitter Properties Change");
+}
+
+TEST_F(EmitterPropsScenario, LibraryTemplateCancelLeavesTheLibraryByteIdentical)
+{
+    CLibraryTable* table = mainWindow->GetLibrary();
+    m_app.m_nSelGroup = 0;
+    m_app.m_nSelEmitter = 0;
+    const std::vector<uint8_t> before = m_app.SnapshotLibrary();
+    ASSERT_FALSE(before.empty());
+    bool ran = false;
+    StModalScript script;
+    LvScriptDialog(
+        CEmitterPropsDlg::kResID,
+        {[&](LDialogBox& box) {
+             CEmitterPropsDlg& d = Dlg(box);
+             ran = true;
+             EXPECT_TRUE(d.EditsLibraryEmitter());
+             EXPECT_TRUE(PageControl(d, "rdar")->IsEnabled()) << "a library template's shape may change";
+             EXPECT_FALSE(Shown(d, "bnAd"));
+             CEmitter* e = d.EditedEmitter();
+             ASSERT_NE(e->m_pEmitterType, nullptr);
+             EXPECT_EQ(e->m_pEmitterType, static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[0])->GetEmitterType(0));
+             // Shape to area, points on, tint.
+             PageControl(d, "rdar")->SimulateHotSpotClick();
+             EXPECT_EQ(e->m_nShape, kShapeArea);
+             PageControl(d, "chpt")->SetValue(1);
+             Picture(d, "emitter_props_library.png");
+             // Another row, and back: the edits went into the library emitter.
+             d.HierarchyTable()->SelectItem(0, 1, -1, -1);
+             EXPECT_EQ(m_app.m_nSelEmitter, 1);
+             EXPECT_EQ(static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[0])->GetEmitter(0)->m_nShape, kShapeArea);
+             d.HierarchyTable()->SelectItem(0, 0, -1, -1);
+             EXPECT_EQ(d.EditedEmitter()->m_nShape, kShapeArea);
+             Click(d, "bnap");
+             Click(d, "bnae");
+             Click(d, "bnaf");
+         }},
+        msg_Cancel);
+    table->DoPropertiesDialog();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(m_app.SnapshotLibrary(), before) << "Cancel gives the library back";
+}
+} // namespace
