@@ -61,6 +61,13 @@ MessageT Msg(PaneIDT id)
     return static_cast<MessageT>(id);
 }
 
+// Where the n-th shown edit button goes.
+QRect ButtonSlot(int n)
+{
+    const int top = LvEmitterDialogLayouts::kPageSize.height() - 84;
+    return QRect(8 + (n % 2) * 152, top + (n / 2) * 30, 148, 26);
+}
+
 SPaneSpec DialogLayout()
 {
     using U = ULayoutSpecs;
@@ -75,8 +82,7 @@ SPaneSpec DialogLayout()
     d.arrSubPanes.push_back(tree);
     for (int i = 0; i < 8; ++i)
     {
-        const QRect r(8 + (i % 2) * 152, page.height() - 84 + (i / 2) * 30, 148, 26);
-        d.arrSubPanes.push_back(U::Pane(LvFourCC("push"), kButtons[i], r, kButtonTitles[i]));
+        d.arrSubPanes.push_back(U::Pane(LvFourCC("push"), kButtons[i], ButtonSlot(i), kButtonTitles[i]));
     }
     SPaneSpec tabs = U::Pane(MyTabControl::class_ID, kPaneTabs, QRect(left, 6, page.width(), 26));
     tabs.arrItems = {"Emitter", "Particles"};
@@ -340,15 +346,20 @@ void CEmitterPropsDlg::DoInit(CStageView* stage)
 void CEmitterPropsDlg::UpdateButtons()
 {
     const SEmitterDlgButtons shown = m_model.Buttons();
+    // The shown buttons close up in their two columns under the tree.
+    int slot = 0;
     for (std::size_t i = 0; i < shown.size(); ++i)
     {
         LPane* button = FindPaneByID(kButtons[i]);
         if (button == nullptr)
             continue;
-        if (shown[i])
-            button->Show();
-        else
+        if (!shown[i])
+        {
             button->Hide();
+            continue;
+        }
+        button->GetWidget()->move(ButtonSlot(slot++).topLeft());
+        button->Show();
     }
     if (m_pPropsPage != nullptr)
         m_pPropsPage->UpdateButtons();

@@ -47,17 +47,17 @@ CEmitterPropsDlg& Dlg(LDialogBox& d)
     return *dlg;
 }
 
-LControl* PageControl(CEmitterPropsDlg& d, const char* id)
+LControl* PageControl(CEmitterPropsDlg& d, const char (&id)[5])
 {
     return d.GetPropertiesPage()->FindRequiredPane<LControl>(LvFourCC(id));
 }
 
-void Click(CEmitterPropsDlg& d, const char* id)
+void Click(CEmitterPropsDlg& d, const char (&id)[5])
 {
     d.FindRequiredPane<LControl>(LvFourCC(id))->SimulateHotSpotClick();
 }
 
-bool Shown(CEmitterPropsDlg& d, const char* id)
+bool Shown(CEmitterPropsDlg& d, const char (&id)[5])
 {
     return !d.FindRequiredPane<LPane>(LvFourCC(id))->GetWidget()->isHidden();
 }
@@ -175,6 +175,10 @@ TEST_F(EmitterPropsScenario, StageEmitterCancelGivesBackTheProjectAndKeepsWhatWe
              Click(d, "bndp");
              EXPECT_EQ(e->m_pEmitterType->m_arrParticleTypes.GetSize(), types);
              d.HierarchyTable()->SelectEmitter(true);
+             // The "number" row: its keys in the page's graph beside the running preview.
+             d.HierarchyTable()->Tree().SelectRow(3);
+             EXPECT_EQ(m_app.m_nGraphProperty, kEmNumber);
+             EXPECT_EQ(m_app.m_pGraphKeys, &e->m_arrNumber);
              Picture(d, "emitter_props_stage.png");
              EXPECT_GT(d.DialogPreview()->m_nFramesDrawn + 1, 0);
              // Into the library under a new name.
@@ -183,8 +187,11 @@ TEST_F(EmitterPropsScenario, StageEmitterCancelGivesBackTheProjectAndKeepsWhatWe
         msg_Cancel);
     // Answers after the dialog's own: Yes to the deletion, the library name.
     UModalScript::PushResult(kDialogOK, kMessageDialogID);
-    LvScriptDialog(146, {[](LDialogBox& box) { box.FindRequiredPane<LEditText>(LvFourCC("name"))->SetText("From Stage"); }},
-                   msg_OK);
+    SModalAnswer name;
+    name.nResID = 146;
+    name.arrSteps = {LvAct([](LDialogBox& box) { box.FindRequiredPane<LEditText>(LvFourCC("name"))->SetText("From Stage"); }),
+                     LvPress(true)};
+    UModalScript::PushAnswer(name);
     stage->DoPropertiesDialog();
     LColorSwatch::SetColorPicker({});
     EXPECT_TRUE(ran);
@@ -260,5 +267,80 @@ TEST_F(EmitterPropsScenario, LibraryTemplateCancelLeavesTheLibraryByteIdentical)
     table->DoPropertiesDialog();
     EXPECT_TRUE(ran);
     EXPECT_EQ(m_app.SnapshotLibrary(), before) << "Cancel gives the library back";
+}
+} // namespace
+
+namespace
+{
+TEST_F(EmitterPropsScenario, EmitterPageShapesDirectionsAndMask)
+{
+    m_app.m_nSelGroup = 0;
+    m_app.m_nSelEmitter = 0;
+    bool ran = false;
+    StModalScript script;
+    LvScriptDialog(
+        CEmitterPropsDlg::kResID,
+        {[&](LDialogBox& box) {
+             CEmitterPropsDlg& d = Dlg(box);
+             ran = true;
+             CEmitter* e = d.EditedEmitter();
+             auto keyAt = [](CLvObArray& keys, int frame) { return CEmitter::GetDataKey(&keys, frame); };
+             m_app.m_nCurrentFrame = 20;
+
+             // Line: both directions shown; the last one on stays on.
+             PageControl(d, "rdln")->SimulateHotSpotClick();
+             ASSERT_EQ(e->m_nShape, kShapeLine);
+             PageControl(d, "chin")->SetValue(1);
+             PageControl(d, "chot")->SetValue(1);
+             PageControl(d, "chin")->SetValue(0);
+             EXPECT_EQ(e->m_bEmitIn, 0);
+             PageControl(d, "chot")->SetValue(0);
+             EXPECT_EQ(e->m_bEmitOut, 1) << "one direction stays";
+             EXPECT_EQ(PageControl(d, "chot")->GetValue(), 1);
+
+             // Line to area: width and height keys of 50 at frame 0 and at the current frame;
+             // points on: the Y count starts at 1.
+             PageControl(d, "chpt")->SetValue(1);
+             e->m_nPointsX = 3;
+             e->m_nPointsY = 5;
+             e->m_arrWidth.RemoveAll();
+             e->m_arrHeight.RemoveAll();
+             PageControl(d, "rdar")->SimulateHotSpotClick();
+             ASSERT_EQ(e->m_nShape, kShapeArea);
+             ASSERT_NE(keyAt(e->m_arrWidth, 0), nullptr);
+             EXPECT_FLOAT_EQ(keyAt(e->m_arrWidth, 0)->m_fValue, 50.0f);
+             EXPECT_NE(keyAt(e->m_arrHeight, 0), nullptr);
+             EXPECT_NE(keyAt(e->m_arrWidth, 20), nullptr);
+             EXPECT_NE(keyAt(e->m_arrHeight, 20), nullptr);
+             EXPECT_EQ(e->m_nPointsY, 1);
+             EXPECT_EQ(PageControl(d, "chpt")->GetValue(), 1);
+             EXPECT_FALSE(Shown(d, "chin")) << "an area has no direction";
+             EXPECT_FALSE(Shown(d, "chme")) << "a library template has no mask";
+
+             // Ellipse to area: only the current frame's keys.
+             PageControl(d, "rdel")->SimulateHotSpotClick();
+             ASSERT_EQ(e->m_nShape, kShapeEllipse);
+             e->m_arrWidth.RemoveAll();
+             e->m_arrHeight.RemoveAll();
+             PageControl(d, "rdar")->SimulateHotSpotClick();
+             EXPECT_EQ(keyAt(e->m_arrWidth, 0), nullptr);
+             EXPECT_NE(keyAt(e->m_arrWidth, 20), nullptr);
+
+             // Leaving the area drops its mask.
+             e->m_bMask = 1;
+             e->m_arrMaskFiles.Add("/nowhere/mask.png");
+             e->m_nMaskCount = 1;
+             PageControl(d, "rdpt")->SimulateHotSpotClick();
+             EXPECT_EQ(e->m_nShape, kShapePoint);
+             EXPECT_EQ(e->m_bMask, 0);
+             EXPECT_EQ(e->m_arrMaskFiles.GetSize(), 0);
+             EXPECT_TRUE(Shown(d, "txeo"));
+             EXPECT_FALSE(Shown(d, "chpt"));
+             // The library emitter followed each change at once.
+             EXPECT_EQ(static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[0])->GetEmitter(0)->m_nShape, kShapePoint);
+         }},
+        msg_Cancel);
+    mainWindow->GetLibrary()->DoPropertiesDialog();
+    EXPECT_TRUE(ran);
 }
 } // namespace
