@@ -642,17 +642,35 @@ void CEmitterPropsDlg::RebuildTree()
     QApplication::restoreOverrideCursor();
 }
 
+void CEmitterPropsDlg::ReselectLibraryRow(int folder, int emitter)
+{
+    RebuildTree();
+    m_pTree->Tree().m_bSuppressSelect = 1;
+    m_pTree->SelectItem(folder, emitter, -1, -1);
+    m_pTree->Tree().m_bSuppressSelect = 0;
+    m_pTree->DoSelect();
+}
+
+void CEmitterPropsDlg::AfterDeletion(const std::string& refused)
+{
+    if (!refused.empty())
+        Refuse(refused);
+    // The project's textures follow its shapes; the preview draws with them.
+    if (m_model.m_bProjectShapesChanged && m_pPreview != nullptr)
+    {
+        m_model.m_bProjectShapesChanged = false;
+        m_pPreview->MakeGLContextCurrent();
+        m_app.BuildLocalTextures();
+    }
+}
+
 void CEmitterPropsDlg::AddFolder()
 {
     CheckSaveEmitter();
     DetachPreview();
     const int folder = m_model.AddFolder();
     m_model.UpdatePreviewEmitter(m_bPreviewAll != 0);
-    RebuildTree();
-    m_pTree->Tree().m_bSuppressSelect = 1;
-    m_pTree->SelectItem(folder, -1, -1, -1);
-    m_pTree->Tree().m_bSuppressSelect = 0;
-    m_pTree->DoSelect();
+    ReselectLibraryRow(folder, -1);
     RestartPreview();
 }
 
@@ -667,11 +685,7 @@ void CEmitterPropsDlg::DelFolder()
         Refuse(refused);
     m_model.UpdatePreviewEmitter(m_bPreviewAll != 0);
     m_pTree->Tree().m_nFolderShift = -1;
-    RebuildTree();
-    m_pTree->Tree().m_bSuppressSelect = 1;
-    m_pTree->SelectItem(m_app.m_nSelGroup, m_app.m_nSelEmitter, -1, -1);
-    m_pTree->Tree().m_bSuppressSelect = 0;
-    m_pTree->DoSelect();
+    ReselectLibraryRow(m_app.m_nSelGroup, m_app.m_nSelEmitter);
     RestartPreview();
 }
 
@@ -682,11 +696,7 @@ void CEmitterPropsDlg::AddEmitter()
     const int emitter = m_model.AddEmitter();
     // The preview holds the new emitter before the selection saves it back.
     m_model.UpdatePreviewEmitter(m_bPreviewAll != 0);
-    RebuildTree();
-    m_pTree->Tree().m_bSuppressSelect = 1;
-    m_pTree->SelectItem(m_app.m_nSelGroup, emitter, -1, -1);
-    m_pTree->Tree().m_bSuppressSelect = 0;
-    m_pTree->DoSelect();
+    ReselectLibraryRow(m_app.m_nSelGroup, emitter);
     RestartPreview();
 }
 
@@ -704,11 +714,7 @@ void CEmitterPropsDlg::DelEmitter()
     if (!refused.empty())
         Refuse(refused);
     m_model.UpdatePreviewEmitter(m_bPreviewAll != 0);
-    RebuildTree();
-    m_pTree->Tree().m_bSuppressSelect = 1;
-    m_pTree->SelectItem(m_app.m_nSelGroup, m_app.m_nSelEmitter, -1, -1);
-    m_pTree->Tree().m_bSuppressSelect = 0;
-    m_pTree->DoSelect();
+    ReselectLibraryRow(m_app.m_nSelGroup, m_app.m_nSelEmitter);
     RestartPreview();
 }
 
@@ -724,17 +730,16 @@ void CEmitterPropsDlg::AddParticleType()
         m_pPreview->MakeGLContextCurrent();
     m_model.AddParticleType();
     UpdateParticlesPreview();
-    RebuildTree();
     if (!m_bStageMode)
     {
         m_model.UpdatePreviewEmitter(m_bPreviewAll != 0);
-        m_pTree->Tree().m_bSuppressSelect = 1;
-        m_pTree->SelectItem(m_app.m_nSelGroup, m_app.m_nSelEmitter, -1, -1);
-        m_pTree->Tree().m_bSuppressSelect = 0;
-        m_pTree->DoSelect();
+        ReselectLibraryRow(m_app.m_nSelGroup, m_app.m_nSelEmitter);
     }
     else
+    {
+        RebuildTree();
         m_pTree->SelectEmitter(true);
+    }
     RestartPreview();
 }
 
@@ -751,15 +756,7 @@ void CEmitterPropsDlg::DelParticleType()
         throw LException(err_NilPointer, "pane 'CAST'");
     CheckSaveEmitter();
     DetachPreview();
-    const std::string refused = m_model.DelParticleType();
-    if (!refused.empty())
-        Refuse(refused);
-    if (m_model.m_bProjectShapesChanged && m_pPreview != nullptr)
-    {
-        m_model.m_bProjectShapesChanged = false;
-        m_pPreview->MakeGLContextCurrent();
-        m_app.BuildLocalTextures();
-    }
+    AfterDeletion(m_model.DelParticleType());
     SetParticleTypeIndex(-1);
     if (!m_bStageMode)
         m_model.UpdatePreviewEmitter(m_bPreviewAll != 0);
@@ -777,15 +774,7 @@ void CEmitterPropsDlg::DelFreeEmitterType()
         return;
     CheckSaveEmitter();
     DetachPreview();
-    const std::string refused = m_model.DelFreeEmitterType();
-    if (!refused.empty())
-        Refuse(refused);
-    if (m_model.m_bProjectShapesChanged && m_pPreview != nullptr)
-    {
-        m_model.m_bProjectShapesChanged = false;
-        m_pPreview->MakeGLContextCurrent();
-        m_app.BuildLocalTextures();
-    }
+    AfterDeletion(m_model.DelFreeEmitterType());
     SetFreeEmitterIndex(-1);
     SetParticleTypeIndex(-1);
     if (!m_bStageMode)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "CEmitterPropsModel.h"
 #include "CHierarchyTree.h"
@@ -101,6 +102,10 @@ private:
     // After an edit: the preview plays the edited emitter again from its start.
     void RestartPreview();
     void RebuildTree();
+    // The library tree rebuilt with a template (or folder, emitter -1) selected and applied.
+    void ReselectLibraryRow(int folder, int emitter);
+    // A deletion's refusal shown, and the project textures rebuilt when a shape went.
+    void AfterDeletion(const std::string& refused);
     // The Yes/No question of a deletion; the preferences may turn them off.
     bool Confirm(const char* question) const;
     void Refuse(const std::string& why) const;

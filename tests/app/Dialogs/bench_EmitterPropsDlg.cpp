@@ -16,6 +16,7 @@
 #include "CGlowmoteApp.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
+#include "CPreviewView.h"
 #include "CTreeTable.h"
 #include "UReanimator.h"
 #include "UToolkit.h"

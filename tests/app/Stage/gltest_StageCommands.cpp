@@ -312,6 +312,8 @@ TEST_F(StageCommandsOnDemo, PropertiesFirstCancelsAMove)
 
 TEST_F(StageCommandsOnDemo, EmitterPropertiesStayOffWithoutTheDialog)
 {
+    // The start-up installs the emitter dialog; this is the program without it.
+    CStageView::EmitterPropertiesDialog() = {};
     SelectEmitter(0);
     EXPECT_FALSE(Status(LvFourCC("prop")).bEnabled);
     const std::vector<uint8_t> before = ProjectBytes();
