@@ -32,6 +32,7 @@
 #include "CUndoBuffer.h"
 #include "LControls.h"
 #include "UModalScript.h"
+#include "UModifiers.h"
 #include "support_QtApp.h"
 #include "support_app.h"
 
@@ -215,6 +216,18 @@ TEST_F(EmitterPropsScenario, StageEmitterOkKeepsTheEditsAsOneUndoStep)
              CEmitterPropsDlg& d = Dlg(box);
              PageControl(d, "arpl")->SetValue(25);
              Click(d, "bnap");
+             // n and f open the graph's entries; with a modifier held they are not the graph's.
+             d.HierarchyTable()->Tree().SelectRow(3);
+             const std::size_t shown = UModalScript::Shown().size();
+             for (std::uint16_t held : {kShiftKey, kOptionKey, kCommandKey, kControlKey})
+             {
+                 d.HandleKeyPress({Qt::Key_N, "n", held});
+                 d.HandleKeyPress({Qt::Key_F, "f", held});
+             }
+             EXPECT_EQ(UModalScript::Shown().size(), shown);
+             EXPECT_TRUE(d.HandleKeyPress({Qt::Key_N, "n", 0}));
+             EXPECT_TRUE(d.HandleKeyPress({Qt::Key_F, "F", 0}));
+             EXPECT_EQ(UModalScript::Shown().size(), shown + 2) << "the value entry, then the frame entry";
          }},
         msg_OK);
     const int types = Emitter(index)->m_pEmitterType->m_arrParticleTypes.GetSize();
