@@ -24,7 +24,9 @@
 #include "CEmParticleType.h"
 #include "CEmitter.h"
 #include "CEmitterType.h"
+#include "CGlowmoteApp.h"
 #include "CGraphView.h"
+#include "CMainFrame.h"
 #include "CLvGlobal.h"
 #include "CMultiTexture.h"
 #include "CParticlesPage.h"
@@ -80,6 +82,10 @@ protected:
 
 TEST_F(ParticlesScenario, AnArtistEditsAParticleTypeOnThePage)
 {
+    // The dialog's graphs reach the stage through the main window.
+    std::unique_ptr<CGlowmoteApp> app = LvStartedApp();
+    ASSERT_NE(mainWindow, nullptr);
+    StModalScript script;
     CParticlesTestHost host;
     CEmitter* lib = LvFindLibraryEmitter("Fireworks");
     ASSERT_NE(lib, nullptr);
@@ -120,8 +126,9 @@ TEST_F(ParticlesScenario, AnArtistEditsAParticleTypeOnThePage)
     ASSERT_NE(slider, nullptr);
     slider->setFocus();
     const int before = slider->value();
-    QTest::keyClick(slider, Qt::Key_Right);
-    EXPECT_EQ(type.m_nFrameHold, 20 - (before + 1));
+    ASSERT_GT(before, 2);
+    QTest::keyClick(slider, Qt::Key_Left);
+    EXPECT_EQ(type.m_nFrameHold, 20 - (before - 1));
     ClickWidget(page, "bnrt");
     EXPECT_EQ(page.m_nShapeFrame, 1);
     type.m_pShape = shape;
