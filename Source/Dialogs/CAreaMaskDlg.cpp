@@ -12,6 +12,7 @@
 #include "LvFootageFiles.h"
 #include "LvImageSequence.h"
 #include "LvMediaChooser.h"
+#include "LvPaneShown.h"
 #include "MediaProbe.h"
 #include "MediaTypes.h"
 #include "UReanimator.h"
@@ -74,13 +75,6 @@ SPaneSpec AreaMaskLayout()
     return d;
 }
 
-void ShowIf(LPane* pane, bool shown)
-{
-    if (shown)
-        pane->Show();
-    else
-        pane->Hide();
-}
 
 void ReloadCurrentImage(CEmitter& e)
 {
@@ -196,9 +190,9 @@ void CAreaMaskDlg::UpdateButtons()
     Field(kPanePath)->SetText(first.empty() ? kNoImages : first);
     const bool several = e.m_nMaskCount > 1;
     for (PaneIDT id : {kPaneHoldLabel, kPaneHoldField, kPaneHoldArrows, kPaneSequential, kPaneRandom})
-        ShowIf(FindRequiredPane(id), several);
+        Lv_ShowPaneIf(FindRequiredPane(id), several);
     for (PaneIDT id : {kPaneStartLabel, kPaneStartField, kPaneStartArrows})
-        ShowIf(FindRequiredPane(id), several && !e.m_bMaskRandom);
+        Lv_ShowPaneIf(FindRequiredPane(id), several && !e.m_bMaskRandom);
     StStopListening quiet(this);
     FindRequiredPane<LControl>(kPaneSequential)->SetValue(e.m_bMaskRandom ? 0 : 1);
     FindRequiredPane<LControl>(kPaneRandom)->SetValue(e.m_bMaskRandom ? 1 : 0);

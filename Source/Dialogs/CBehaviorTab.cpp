@@ -10,6 +10,7 @@
 #include "CTreeTable.h"
 #include "LControls.h"
 #include "LvEmitterDialogHost.h"
+#include "LvPaneShown.h"
 #include "UReanimator.h"
 #include "URegistrar.h"
 
@@ -91,13 +92,6 @@ SPaneSpec BehaviorTabLayout()
     return tab;
 }
 
-void ShowIf(LPane* pane, bool shown)
-{
-    if (shown)
-        pane->Show();
-    else
-        pane->Hide();
-}
 
 bool IsOn(void* ioParam)
 {
@@ -187,13 +181,13 @@ void CBehaviorTab::UpdateButtons()
     Control(kPaneAlign)->SetValue(m_bAlign);
     Control(kPaneKeepAligned)->SetValue(m_bKeepAligned);
     for (PaneIDT id : {kPaneSpecField, kPaneSpecArrows})
-        ShowIf(Control(id), m_bSpecified != 0);
+        Lv_ShowPaneIf(Control(id), m_bSpecified != 0);
     for (PaneIDT id : {kPaneAlignField, kPaneAlignArrows, kPaneKeepAligned})
-        ShowIf(Control(id), m_bAlign != 0);
+        Lv_ShowPaneIf(Control(id), m_bAlign != 0);
     for (PaneIDT id : {kPaneRangeField, kPaneOffsetField, kPaneRangeArrows, kPaneOffsetArrows})
-        ShowIf(Control(id), m_bRandom != 0);
-    ShowIf(FindRequiredPane(kPaneRangeLabel), m_bRandom != 0);
-    ShowIf(FindRequiredPane(kPaneOffsetLabel), m_bRandom != 0);
+        Lv_ShowPaneIf(Control(id), m_bRandom != 0);
+    Lv_ShowPaneIf(FindRequiredPane(kPaneRangeLabel), m_bRandom != 0);
+    Lv_ShowPaneIf(FindRequiredPane(kPaneOffsetLabel), m_bRandom != 0);
     for (PaneIDT id : quietIDs)
         Control(id)->StartBroadcasting();
 }

@@ -18,6 +18,7 @@
 #include "LControls.h"
 #include "LMultiPanelView.h"
 #include "LvEmitterDialogHost.h"
+#include "LvPaneShown.h"
 #include "UReanimator.h"
 #include "URegistrar.h"
 
@@ -114,15 +115,6 @@ SPaneSpec ParticlesPageLayout()
     return page;
 }
 
-void ShowIf(LPane* pane, bool shown)
-{
-    if (pane == nullptr)
-        return;
-    if (shown)
-        pane->Show();
-    else
-        pane->Hide();
-}
 
 int ShapeFrameCount(const CEmParticleType* type)
 {
@@ -234,8 +226,8 @@ void CParticlesPage::UpdateButtons()
     CEmParticleType* type = CurrentType();
     if (type == nullptr || m_pTabsView == nullptr)
         return;
-    ShowIf(Control(kPaneCompanion), type->m_bIntense != 0);
-    ShowIf(Control(kPaneAttachFactor), type->m_bAttached != 0);
+    Lv_ShowPaneIf(Control(kPaneCompanion), type->m_bIntense != 0);
+    Lv_ShowPaneIf(Control(kPaneAttachFactor), type->m_bAttached != 0);
     ShowFrameControls(type);
 }
 
@@ -243,7 +235,7 @@ void CParticlesPage::ShowFrameControls(CEmParticleType* type)
 {
     const bool frames = ShapeFrameCount(type) > 1;
     for (PaneIDT id : {kPaneFrameStep, kPaneFrameLabel, kPaneStepLabel, kPaneNextFrame, kPanePrevFrame, kPaneRandomStart})
-        ShowIf(FindPaneByID(id), frames);
+        Lv_ShowPaneIf(FindPaneByID(id), frames);
 }
 
 void CParticlesPage::UpdatePreviewEmitter()
@@ -335,15 +327,16 @@ void CParticlesPage::ShowFrameOf(CEmParticleType* type, std::int32_t frame)
     if (m_pShapeWnd == nullptr)
         return;
     CMultiTexture* shape = type != nullptr ? type->m_pShape : nullptr;
+    auto hasPixels = [](const CTexture* t) { return t != nullptr && t->m_pPixels != nullptr && t->GetImageBytes() > 0; };
     CTexture* shown = shape != nullptr ? shape->GetFrame(frame) : nullptr;
     CTexture* first = shape != nullptr ? shape->GetFrame(0) : nullptr;
-    const bool pixels = first != nullptr && first->m_pPixels != nullptr && first->GetImageBytes() > 0;
-    m_pShapeWnd->UpdateTexture(shown);
+    const bool pixels = hasPixels(first);
+    m_pShapeWnd->UpdateTexture(hasPixels(shown) ? shown : nullptr);
     m_pShapeWnd->Refresh();
-    ShowIf(FindPaneByID(kPaneAlphaOnly), pixels && !first->m_bColor);
-    ShowIf(FindPaneByID(kPaneColour), pixels && first->m_bColor);
+    Lv_ShowPaneIf(FindPaneByID(kPaneAlphaOnly), pixels && !first->m_bColor);
+    Lv_ShowPaneIf(FindPaneByID(kPaneColour), pixels && first->m_bColor);
     // A type without a shape, or a frame without pixels, has no point to place.
-    ShowIf(FindPaneByID(kPaneRefPoint), pixels);
+    Lv_ShowPaneIf(FindPaneByID(kPaneRefPoint), pixels);
     ShowFrameControls(type);
 }
 

@@ -315,7 +315,7 @@ TEST_F(ParticlesPage, NoShapeOrNoPixelsShowsNoImageAndNoReferenceButton)
         EXPECT_FALSE(Shown(Page(), "bnrp"));
         EXPECT_FALSE(Shown(Page(), "shFC"));
         EXPECT_FALSE(Shown(Page(), "shGR"));
-        EXPECT_EQ(shown->GetTexture(), shape != nullptr ? shape->GetFrame(0) : nullptr);
+        EXPECT_EQ(shown->GetTexture(), nullptr);
     }
     t.m_pShape = old;
 }
