@@ -2,22 +2,16 @@
 
 #include <algorithm>
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "CColorsTab.h"
 #include "LvColorPicker.h"
 
-// ---- Tracking -----------------------------------------------------------------------------
+// ---- Field and bar ------------------------------------------------------------------------
 
-CPickerTrackPane::CPickerTrackPane(const SPaneSpec& spec, LView* super) : LPane(spec, super, new LPaneWidget) {}
+CPickerBitmapPane::CPickerBitmapPane(const SPaneSpec& spec, LView* super) : CTrackingPane(spec, super) {}
 
-void CPickerTrackPane::Redraw()
-{
-    Draw();
-}
-
-void CPickerTrackPane::BuildIfNeeded()
+void CPickerBitmapPane::BuildIfNeeded()
 {
     if (!m_bNeedsBuild)
         return;
@@ -25,88 +19,66 @@ void CPickerTrackPane::BuildIfNeeded()
     BuildBitmap();
 }
 
-void CPickerTrackPane::ClickSelf(const SMouseDownEvent& event)
+void CPickerBitmapPane::MakePixels(void (*build)(unsigned char*, int, int))
 {
-    m_bTracking = true;
-    m_ptLast = event.whereLocal;
-    MouseDown(event.whereLocal);
-    Redraw();
+    const QSize size = GetFrameSize();
+    m_nWidth = std::max(size.width(), 0);
+    m_nHeight = std::max(size.height(), 0);
+    m_arrPixels.assign(static_cast<size_t>(m_nWidth) * static_cast<size_t>(m_nHeight) * 4, 0);
+    build(m_arrPixels.data(), m_nWidth, m_nHeight);
 }
 
-bool CPickerTrackPane::HandleWidgetEvent(QEvent* event)
+void CPickerBitmapPane::Follow(QPoint pt)
 {
-    switch (event->type())
-    {
-    case QEvent::MouseMove: {
-        if (!m_bTracking)
-            return false;
-        const QPoint pt = static_cast<QMouseEvent*>(event)->position().toPoint();
-        if (pt != m_ptLast)
-        {
-            m_ptLast = pt;
-            MouseDrag(pt);
-        }
-        return true;
-    }
-    case QEvent::MouseButtonRelease:
-        if (!m_bTracking || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-            return false;
-        m_bTracking = false;
-        MouseUp();
-        return true;
-    default:
-        return LPane::HandleWidgetEvent(event);
-    }
+    Recalc(pt);
+    Redraw();
+    m_pOwner->UpdateRGBWindow(true);
+    m_pOwner->UpdateEditBoxes();
+}
+
+void CPickerBitmapPane::MouseDown(QPoint pt)
+{
+    if (!AcceptsPress())
+        return;
+    m_bDragging = true;
+    Follow(pt);
+}
+
+void CPickerBitmapPane::MouseDrag(QPoint pt)
+{
+    if (m_bDragging)
+        Follow(pt);
+}
+
+void CPickerBitmapPane::MouseUp()
+{
+    if (!m_bDragging)
+        return;
+    // The stop and the particle type change once, here.
+    m_bDragging = false;
+    m_pOwner->DoUpdate();
+    m_pOwner->DoUpdateAlpha();
 }
 
 // ---- Hue and saturation -------------------------------------------------------------------
 
-CHSBitmapWnd::CHSBitmapWnd(const SPaneSpec& spec, LView* super) : CPickerTrackPane(spec, super) {}
+CHSBitmapWnd::CHSBitmapWnd(const SPaneSpec& spec, LView* super) : CPickerBitmapPane(spec, super) {}
+
+bool CHSBitmapWnd::AcceptsPress() const
+{
+    // The picker on the alpha gradient edits only the value.
+    return m_pOwner != nullptr && !m_pOwner->EditsAlpha();
+}
 
 void CHSBitmapWnd::BuildBitmap()
 {
-    const QSize size = GetFrameSize();
-    m_nWidth = size.width();
-    m_nHeight = size.height();
-    m_arrPixels.assign(static_cast<size_t>(std::max(m_nWidth, 0)) * static_cast<size_t>(std::max(m_nHeight, 0)) * 4, 0);
-    Lv_BuildHueSatPixels(m_arrPixels.data(), m_nWidth, m_nHeight);
+    MakePixels(Lv_BuildHueSatPixels);
 }
 
 void CHSBitmapWnd::RecalcHueSat(QPoint pt)
 {
     const QSize size = GetFrameSize();
     Lv_RecalcHueSat(pt.x(), pt.y(), size.width(), size.height(), m_nHue, m_nSat);
-}
-
-void CHSBitmapWnd::MouseDown(QPoint pt)
-{
-    // The picker on the alpha gradient edits only the value.
-    if (m_pOwner == nullptr || m_pOwner->EditsAlpha())
-        return;
-    m_bDragging = true;
-    RecalcHueSat(pt);
-    Redraw();
-    m_pOwner->UpdateRGBWindow(true);
-    m_pOwner->UpdateEditBoxes();
-}
-
-void CHSBitmapWnd::MouseDrag(QPoint pt)
-{
-    if (!m_bDragging)
-        return;
-    RecalcHueSat(pt);
-    Redraw();
-    m_pOwner->UpdateRGBWindow(true);
-    m_pOwner->UpdateEditBoxes();
-}
-
-void CHSBitmapWnd::MouseUp()
-{
-    if (!m_bDragging)
-        return;
-    m_bDragging = false;
-    m_pOwner->DoUpdate();
-    m_pOwner->DoUpdateAlpha();
 }
 
 void CHSBitmapWnd::DrawSelf(QPainter& painter)
@@ -124,51 +96,17 @@ void CHSBitmapWnd::DrawSelf(QPainter& painter)
 
 // ---- Value --------------------------------------------------------------------------------
 
-CVBitmapWnd::CVBitmapWnd(const SPaneSpec& spec, LView* super) : CPickerTrackPane(spec, super) {}
+// The bar works in both picker modes: on the alpha gradient it sets the alpha.
+CVBitmapWnd::CVBitmapWnd(const SPaneSpec& spec, LView* super) : CPickerBitmapPane(spec, super) {}
 
 void CVBitmapWnd::BuildBitmap()
 {
-    const QSize size = GetFrameSize();
-    m_nWidth = size.width();
-    m_nHeight = size.height();
-    m_arrPixels.assign(static_cast<size_t>(std::max(m_nWidth, 0)) * static_cast<size_t>(std::max(m_nHeight, 0)) * 4, 0);
-    Lv_BuildValuePixels(m_arrPixels.data(), m_nWidth, m_nHeight);
+    MakePixels(Lv_BuildValuePixels);
 }
 
 void CVBitmapWnd::RecalcVal(int y)
 {
     m_nValue = Lv_RecalcVal(y, GetFrameSize().height());
-}
-
-void CVBitmapWnd::MouseDown(QPoint pt)
-{
-    // The bar works in both picker modes: on the alpha gradient it sets the alpha.
-    if (m_pOwner == nullptr)
-        return;
-    m_bDragging = true;
-    RecalcVal(pt.y());
-    Redraw();
-    m_pOwner->UpdateRGBWindow(true);
-    m_pOwner->UpdateEditBoxes();
-}
-
-void CVBitmapWnd::MouseDrag(QPoint pt)
-{
-    if (!m_bDragging)
-        return;
-    RecalcVal(pt.y());
-    Redraw();
-    m_pOwner->UpdateRGBWindow(true);
-    m_pOwner->UpdateEditBoxes();
-}
-
-void CVBitmapWnd::MouseUp()
-{
-    if (!m_bDragging)
-        return;
-    m_bDragging = false;
-    m_pOwner->DoUpdate();
-    m_pOwner->DoUpdateAlpha();
 }
 
 void CVBitmapWnd::DrawSelf(QPainter& painter)

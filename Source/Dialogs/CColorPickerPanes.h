@@ -7,26 +7,26 @@
 
 #include "CMouseTracker.h"
 #include "LControls.h"
-#include "LPane.h"
+#include "CTrackingPane.h"
 
 class CColorsTab;
 
-// A bitmap pane that tracks a press from the mouse events: the press, every move to a new
-// point while the button is held, the release.
-class CPickerTrackPane : public LPane
+// The field and the bar: pixels built at the first drawing, and a press that moves the picker
+// with the mouse and writes the colour into the selected stop at the release.
+class CPickerBitmapPane : public CTrackingPane
 {
 public:
-    CPickerTrackPane(const SPaneSpec& spec, LView* super);
+    CPickerBitmapPane(const SPaneSpec& spec, LView* super);
 
-    virtual void MouseDown(QPoint pt) = 0;
-    virtual void MouseDrag(QPoint pt) = 0;
-    virtual void MouseUp() = 0;
-    // The pixels built for the pane's size at the first drawing.
+    // The picker's values from a pane point.
+    virtual void Recalc(QPoint pt) = 0;
+    // Whether the pane takes a press now.
+    virtual bool AcceptsPress() const { return m_pOwner != nullptr; }
     virtual void BuildBitmap() = 0;
 
-    void ClickSelf(const SMouseDownEvent& event) override;
-    bool HandleWidgetEvent(QEvent* event) override;
-    void Redraw();
+    void MouseDown(QPoint pt) override;
+    void MouseDrag(QPoint pt) override;
+    void MouseUp() override;
 
     CColorsTab* m_pOwner = nullptr;
     std::vector<unsigned char> m_arrPixels;
@@ -37,22 +37,23 @@ public:
 
 protected:
     void BuildIfNeeded();
+    // The pixels at the pane's size, filled by build.
+    void MakePixels(void (*build)(unsigned char*, int, int));
 
 private:
-    bool m_bTracking = false;
-    QPoint m_ptLast;
+    void Follow(QPoint pt);
 };
 
-class CHSBitmapWnd : public CPickerTrackPane
+class CHSBitmapWnd : public CPickerBitmapPane
 {
 public:
     static constexpr ClassIDT class_ID = LvFourCC("HSwn");
 
     explicit CHSBitmapWnd(const SPaneSpec& spec, LView* super = LPane::GetDefaultView());
 
-    void MouseDown(QPoint pt) override;
-    void MouseDrag(QPoint pt) override;
-    void MouseUp() override;
+    // Refused while the picker edits the alpha gradient.
+    bool AcceptsPress() const override;
+    void Recalc(QPoint pt) override { RecalcHueSat(pt); }
     void BuildBitmap() override;
     void RecalcHueSat(QPoint pt);
     void DrawSelf(QPainter& painter) override;
@@ -61,16 +62,14 @@ public:
     int m_nSat = 0;
 };
 
-class CVBitmapWnd : public CPickerTrackPane
+class CVBitmapWnd : public CPickerBitmapPane
 {
 public:
     static constexpr ClassIDT class_ID = LvFourCC("Vwnd");
 
     explicit CVBitmapWnd(const SPaneSpec& spec, LView* super = LPane::GetDefaultView());
 
-    void MouseDown(QPoint pt) override;
-    void MouseDrag(QPoint pt) override;
-    void MouseUp() override;
+    void Recalc(QPoint pt) override { RecalcVal(pt.y()); }
     void BuildBitmap() override;
     void RecalcVal(int y);
     void DrawSelf(QPainter& painter) override;

@@ -687,88 +687,66 @@ void CColorsTab::SelectAndUpdateAlphas()
 
 // ---- Modes --------------------------------------------------------------------------------
 
-void CColorsTab::SetModeRadios()
-{
-    EnableButtons();
-}
-
-void CColorsTab::OnRadioFullGradient()
+void CColorsTab::SetColorMode(int noCycle, int fromLayer, int keyColors)
 {
     if (m_pPType == nullptr)
         return;
     const int before = m_pPType->m_bColorFromLayer;
-    m_pPType->m_bRandomColor = m_pPType->m_bColorFromLayer = m_pPType->m_bKeyColors = 0;
-    SetModeRadios();
-    KillPreviewParticles();
-    if (before != m_pPType->m_bColorFromLayer)
-        UpdateTree();
-}
-
-void CColorsTab::OnRadioNoCycle()
-{
-    if (m_pPType == nullptr)
-        return;
-    const int before = m_pPType->m_bColorFromLayer;
-    m_pPType->m_bRandomColor = 1;
-    m_pPType->m_bColorFromLayer = m_pPType->m_bKeyColors = 0;
-    SetModeRadios();
-    KillPreviewParticles();
-    if (before != m_pPType->m_bColorFromLayer)
-        UpdateTree();
-}
-
-void CColorsTab::OnRadioKeyColors()
-{
-    if (m_pPType == nullptr)
-        return;
-    const int before = m_pPType->m_bColorFromLayer;
-    m_pPType->m_bKeyColors = 1;
-    m_pPType->m_bRandomColor = m_pPType->m_bColorFromLayer = 0;
+    m_pPType->m_bRandomColor = noCycle;
+    m_pPType->m_bColorFromLayer = fromLayer;
+    m_pPType->m_bKeyColors = keyColors;
+    if (keyColors)
     {
         StStopListening quiet(this);
         Edit(kPerKeyEdit)->SetValue(m_pPType->m_nPerKeyColor);
         Control(kPerKeyArrows)->SetValue(m_pPType->m_nPerKeyColor);
     }
-    SetModeRadios();
-    KillPreviewParticles();
-    if (before != m_pPType->m_bColorFromLayer)
-        UpdateTree();
-}
-
-void CColorsTab::OnRadioGetColorFromLayer()
-{
-    if (m_pPType == nullptr)
-        return;
-    const int before = m_pPType->m_bColorFromLayer;
-    m_pPType->m_bColorFromLayer = 1;
-    m_pPType->m_bRandomColor = m_pPType->m_bKeyColors = 0;
-    SetModeRadios();
-    KillPreviewParticles();
-    if (before != m_pPType->m_bColorFromLayer)
-        UpdateTree();
-}
-
-void CColorsTab::OnRadioAlphaGradient()
-{
-    if (m_pPType == nullptr)
-        return;
-    const int before = m_pPType->m_bAlphaFromLayer;
-    m_pPType->m_bLinkAlpha = m_pPType->m_bAlphaFromLayer = 0;
     EnableButtons();
-    if (before != m_pPType->m_bAlphaFromLayer)
+    KillPreviewParticles();
+    if (before != m_pPType->m_bColorFromLayer)
         UpdateTree();
 }
 
-void CColorsTab::OnRadioGetAlphaFromLayer()
+void CColorsTab::SetAlphaMode(int fromLayer)
 {
     if (m_pPType == nullptr)
         return;
     const int before = m_pPType->m_bAlphaFromLayer;
     m_pPType->m_bLinkAlpha = 0;
-    m_pPType->m_bAlphaFromLayer = 1;
+    m_pPType->m_bAlphaFromLayer = fromLayer;
     EnableButtons();
     if (before != m_pPType->m_bAlphaFromLayer)
         UpdateTree();
+}
+
+void CColorsTab::OnRadioFullGradient()
+{
+    SetColorMode(0, 0, 0);
+}
+
+void CColorsTab::OnRadioNoCycle()
+{
+    SetColorMode(1, 0, 0);
+}
+
+void CColorsTab::OnRadioKeyColors()
+{
+    SetColorMode(0, 0, 1);
+}
+
+void CColorsTab::OnRadioGetColorFromLayer()
+{
+    SetColorMode(0, 1, 0);
+}
+
+void CColorsTab::OnRadioAlphaGradient()
+{
+    SetAlphaMode(0);
+}
+
+void CColorsTab::OnRadioGetAlphaFromLayer()
+{
+    SetAlphaMode(1);
 }
 
 void CColorsTab::OnRadioLinkAlpha()
@@ -962,6 +940,20 @@ void CColorsTab::OnPasteColor()
     ReloadStrip(m_pColorGrad);
 }
 
+void CColorsTab::FinishStopsChange(bool alpha)
+{
+    if (alpha)
+    {
+        OnRadioAlpha();
+        SelectAndUpdateAlphas();
+        ReloadStrip(m_pAlphaGrad);
+        return;
+    }
+    OnRadioColor();
+    SelectAndUpdateColors();
+    ReloadStrip(m_pColorGrad);
+}
+
 void CColorsTab::OnPasteGradient()
 {
     if (!TargetEnabled(*this, EGradientOp::PasteGradient))
@@ -977,14 +969,10 @@ void CColorsTab::OnPasteGradient()
     target->m_nSel = 0;
     if (m_bAlphaTarget)
     {
-        OnRadioAlpha();
-        SelectAndUpdateAlphas();
-        ReloadStrip(m_pAlphaGrad);
+        FinishStopsChange(true);
         return;
     }
-    OnRadioColor();
-    SelectAndUpdateColors();
-    ReloadStrip(m_pColorGrad);
+    FinishStopsChange(false);
 }
 
 void CColorsTab::OnMirror()
@@ -994,15 +982,11 @@ void CColorsTab::OnMirror()
     if (m_bAlphaTarget)
     {
         m_pAlphaGrad->Mirror();
-        OnRadioAlpha();
-        SelectAndUpdateAlphas();
-        ReloadStrip(m_pAlphaGrad);
+        FinishStopsChange(true);
         return;
     }
     m_pColorGrad->Mirror();
-    OnRadioColor();
-    SelectAndUpdateColors();
-    ReloadStrip(m_pColorGrad);
+    FinishStopsChange(false);
 }
 
 void CColorsTab::OnResetGradient()
@@ -1020,9 +1004,7 @@ void CColorsTab::OnResetGradient()
         m_pAlphaGrad->Clear();
         m_pAlphaGrad->AppendStop(255, 255, 255, 0.0f);
         m_pAlphaGrad->m_nSel = 0;
-        OnRadioAlpha();
-        SelectAndUpdateAlphas();
-        ReloadStrip(m_pAlphaGrad);
+        FinishStopsChange(true);
         return;
     }
     int r = 0, g = 0, b = 0;
@@ -1035,7 +1017,5 @@ void CColorsTab::OnResetGradient()
     m_pColorGrad->Clear();
     m_pColorGrad->AppendStop(r, g, b, pos);
     m_pColorGrad->m_nSel = 0;
-    OnRadioColor();
-    SelectAndUpdateColors();
-    ReloadStrip(m_pColorGrad);
+    FinishStopsChange(false);
 }

@@ -106,12 +106,17 @@ protected:
 private:
     LControl* Control(PaneIDT id) const;
     LEditText* Edit(PaneIDT id) const;
-    void SetModeRadios();
+    // The colour mode flags (at most one set) or the alpha's own gradient or layer source.
+    void SetColorMode(int noCycle, int fromLayer, int keyColors);
+    void SetAlphaMode(int fromLayer);
     void KillPreviewParticles();
     // Whether a stop change may go ahead after the user was asked text.
     bool Confirm(const char* text) const;
     void ReloadStrip(CGradientWnd* strip);
     void ReloadLinkedAlpha();
+    // After a command replaced a strip's stops: the picker on that strip, the stops into the
+    // particle type (a linked alpha rebuilt), the strip reloaded.
+    void FinishStopsChange(bool alpha);
 
     LView* m_pGroup[3] = {};
     CWinMouseTrackerAtt m_Tracker;

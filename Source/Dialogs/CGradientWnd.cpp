@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "CCMAttachment.h"
@@ -12,8 +11,11 @@
 #include "LvColorPicker.h"
 
 CGradientWnd::CGradientWnd(const SPaneSpec& spec, LView* super, LCommander* superCommander)
-    : LPane(spec, super, new LPaneWidget), LCommander(superCommander)
+    : CTrackingPane(spec, super), LCommander(superCommander)
 {
+    // A click on a stop also moves it to the click, and a new stop starts clear of its left
+    // neighbour.
+    m_bDragOnPress = true;
 }
 
 CGradientWnd::~CGradientWnd() = default;
@@ -73,11 +75,6 @@ void CGradientWnd::LoadParticleType(CEmParticleType* type)
     Redraw();
 }
 
-void CGradientWnd::Redraw()
-{
-    Draw();
-}
-
 void CGradientWnd::DrawSelf(QPainter& painter)
 {
     if (m_bNeedsInit)
@@ -116,45 +113,9 @@ void CGradientWnd::DrawSelf(QPainter& painter)
     Lv_DrawPaneBevel(painter, size.width(), size.height());
 }
 
-void CGradientWnd::ClickSelf(const SMouseDownEvent& event)
+void CGradientWnd::MouseDown(QPoint pt)
 {
-    m_bTracking = true;
-    m_nLastX = event.whereLocal.x();
-    MouseDown(m_nLastX);
-    // The press is the first drag: a clicked stop moves to the click, a new stop starts clear
-    // of its left neighbour.
-    MouseDrag(m_nLastX);
-    Redraw();
-}
-
-bool CGradientWnd::HandleWidgetEvent(QEvent* event)
-{
-    switch (event->type())
-    {
-    case QEvent::MouseMove: {
-        if (!m_bTracking)
-            return false;
-        const int x = static_cast<QMouseEvent*>(event)->position().toPoint().x();
-        if (x != m_nLastX)
-        {
-            m_nLastX = x;
-            MouseDrag(x);
-        }
-        return true;
-    }
-    case QEvent::MouseButtonRelease:
-        if (!m_bTracking || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-            return false;
-        m_bTracking = false;
-        MouseUp();
-        return true;
-    default:
-        return LPane::HandleWidgetEvent(event);
-    }
-}
-
-void CGradientWnd::MouseDown(int x)
-{
+    const int x = pt.x();
     if (m_pOwner == nullptr || m_pPType == nullptr)
         return;
     const int width = GetFrameSize().width();
@@ -188,10 +149,11 @@ void CGradientWnd::MouseDown(int x)
     m_pOwner->EnableButtons();
 }
 
-void CGradientWnd::MouseDrag(int x)
+void CGradientWnd::MouseDrag(QPoint pt)
 {
     if (!m_bDragging)
         return;
+    const int x = pt.x();
     UpdatePosition(x, GetFrameSize().width());
     BuildGradientBitmap();
     Redraw();

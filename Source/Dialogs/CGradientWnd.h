@@ -7,14 +7,14 @@
 
 #include <vector>
 
+#include "CTrackingPane.h"
 #include "LCommander.h"
-#include "LPane.h"
 #include "LvGradientStops.h"
 
 class CColorsTab;
 class CEmParticleType;
 
-class CGradientWnd : public LPane, public LCommander, public CGradientStops
+class CGradientWnd : public CTrackingPane, public LCommander, public CGradientStops
 {
 public:
     static constexpr ClassIDT class_ID = LvFourCC("GRDw");
@@ -30,20 +30,15 @@ public:
     // A particle type loaded by the dialog: stop 0 selected, the stops reloaded when the strip
     // was drawn before, then redrawn.
     void LoadParticleType(CEmParticleType* type);
-    // Redraws at once.
-    void Redraw();
-
-    // The press, its drags and the release, in pane coordinates.
-    void MouseDown(int x);
-    void MouseDrag(int x);
-    void MouseUp();
+    // The press, its drags and the release, in pane coordinates; only x counts.
+    void MouseDown(QPoint pt) override;
+    void MouseDrag(QPoint pt) override;
+    void MouseUp() override;
 
     bool IsLinkedAlpha() const;
     const std::vector<unsigned char>& GetPixels() const { return m_arrPixels; }
 
     void DrawSelf(QPainter& painter) override;
-    void ClickSelf(const SMouseDownEvent& event) override;
-    bool HandleWidgetEvent(QEvent* event) override;
     bool ObeyCommand(CommandT command, void* ioParam) override;
     void FindCommandStatus(CommandT command, SCommandStatus& status) override;
 
@@ -62,6 +57,4 @@ private:
     CGradientWnd* LinkedAlphaPane() const;
 
     std::vector<unsigned char> m_arrPixels;
-    bool m_bTracking = false;
-    int m_nLastX = 0;
 };

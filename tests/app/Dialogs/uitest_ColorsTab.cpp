@@ -166,7 +166,8 @@ TEST_F(ColorsTab, WithTheAlphaLinkedAColourEditSetsTheMatchingAlphaStop)
     ASSERT_EQ(m_type.m_bLinkAlpha, 1);
     EXPECT_EQ(LvTypeAlphaStops(m_type), (Stops{{255, 255, 255, 0}, {255, 255, 255, 250}, {128, 128, 128, 1000}}));
     // Select stop 1 on the strip, then type its colour.
-    m_w.pTab->m_pColorGrad->MouseDown(CGradientStops::PosToX(0.25f, m_pTab->m_pColorGrad->GetFrameSize().width()));
+    m_w.pTab->m_pColorGrad->MouseDown(
+        QPoint(CGradientStops::PosToX(0.25f, m_pTab->m_pColorGrad->GetFrameSize().width()), 5));
     m_w.pTab->m_pColorGrad->MouseUp();
     ASSERT_EQ(m_pTab->m_pColorGrad->m_nSel, 1);
     Type("edr ", "10");
