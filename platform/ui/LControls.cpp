@@ -399,6 +399,11 @@ LColorSwatch::LColorSwatch(const SPaneSpec& spec, LView* super) : LControl(spec,
 
 void LColorSwatch::SetColorPicker(ColorPicker picker) { Picker() = std::move(picker); }
 
+bool LColorSwatch::RunColorPicker(RGBColor& ioColor, const std::string& prompt)
+{
+  return Picker() && Picker()(ioColor, prompt);
+}
+
 void LColorSwatch::SetSwatchColor(const RGBColor& color)
 {
   if (color == m_color)

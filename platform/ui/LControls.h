@@ -222,6 +222,8 @@ public:
 
   // The colour picker; tests replace it. The default is the platform's colour dialog.
   static void SetColorPicker(ColorPicker picker);
+  // Runs the colour picker for a pane that is not a swatch; false when it was cancelled.
+  static bool RunColorPicker(RGBColor& ioColor, const std::string& prompt);
 
 private:
   RGBColor m_color;
