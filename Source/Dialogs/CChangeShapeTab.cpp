@@ -360,7 +360,9 @@ void CChangeShapeTab::OnMakeActive()
         return;
     IEmitterDialogHost* host = Host();
     CEmitter* emitter = host != nullptr ? host->EditedEmitter() : nullptr;
-    if (emitter == nullptr || !emitter->m_bInProject)
+    // The dialog's own library emitter never draws project shapes, whatever its flag says
+    // (a library emitter read from a file has it set).
+    if (emitter == nullptr || !emitter->m_bInProject || host->EditsLibraryEmitter())
     {
         m_pPType->m_pShape = shape;
         ShowPane(kPaneNotUsed, false);

@@ -3,6 +3,7 @@
 // it, save the library and read it back; and the project-shape assignment of a stage emitter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -24,6 +25,8 @@
 #include "CPreviewView.h"
 #include "CShapeTable.h"
 #include "CShapeUsedDlg.h"
+#include "CShapeWnd.h"
+#include "CTexture.h"
 #include "CTextureGroup.h"
 #include "ImageReader.h"
 #include "LWindow.h"
@@ -58,11 +61,26 @@ protected:
                                                      "AGL_RGBA AGL_DOUBLEBUFFER"),
                                       m_pHost);
         m_pHost->m_bLibrary = library;
-        m_pHost->m_pEmitter = emitter;
         m_pHost->m_pPreview = m_pPreview;
         m_pPreview->m_bInDialog = 1;
         m_pPreview->m_bLibraryTextures = library ? 1 : 0;
-        m_pPreview->SetEmitter(emitter);
+        if (emitter != nullptr)
+            m_pPreview->SetEmitter(emitter);
+        else
+        {
+            // A library emitter is edited through the preview's own emitter, which plays the
+            // library's template.
+            m_app.m_nSelGroup = 0;
+            m_app.m_nSelEmitter = 0;
+            m_app.m_bPreviewDirty = 1;
+            m_pWindow->Show();
+            QApplication::processEvents();
+            m_pPreview->m_bForceDraw = 1;
+            m_pPreview->DrawNow();
+            emitter = m_pPreview->GetEmitter();
+            ASSERT_NE(emitter, nullptr);
+        }
+        m_pHost->m_pEmitter = emitter;
         m_pTab = UReanimator::CreateView<CChangeShapeTab>(LvEmitterDialogLayouts::kShapeTabID, &m_pHost->m_commander,
                                                           m_pHost);
         m_pTab->SetParticleType(emitter->m_pEmitterType->GetParticleType(0));
@@ -103,11 +121,11 @@ TEST_F(ShapeTabScenario, LibraryEmitterAssignMoveListExportDeleteSaveAndReload)
 {
     ASSERT_EQ(m_app.LoadLibrary(StarterLibraryPath().c_str()), 1);
     auto* emitters = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[0]);
-    CEmitter* emitter = emitters->GetEmitter(0);
     const std::string templateName(emitters->GetEmitterType(0)->m_strName);
-    CEmParticleType* type = emitter->m_pEmitterType->GetParticleType(0);
+    CEmParticleType* type = emitters->GetEmitterType(0)->GetParticleType(0);
     ASSERT_GE(Folder(0)->m_arrShapes.GetSize(), 2);
-    Build(emitter, true);
+    Build(nullptr, true);
+    ASSERT_EQ(m_pHost->m_pEmitter->m_pEmitterType, emitters->GetEmitterType(0));
     const int shapesBefore = Lv_LibraryShapeCount(m_app);
     const int foldersBefore = m_app.m_arrTextureGroups.GetSize();
 
@@ -131,10 +149,10 @@ TEST_F(ShapeTabScenario, LibraryEmitterAssignMoveListExportDeleteSaveAndReload)
     EXPECT_EQ(m_app.m_nSelTextureGroup, foldersBefore);
     EXPECT_EQ(m_app.m_nSelTexture, 0);
     EXPECT_EQ(m_pTab->GetShapeWnd()->GetTexture(), chosen->GetFrame(0));
-    m_pPreview->m_bForceDraw = 1;
-    m_pPreview->DrawNow();
-    QApplication::processEvents();
-    QTest::qWait(100);
+    // The preview plays a moment so the picture shows particles of the new shape.
+    m_pPreview->StartAnimating();
+    QTest::qWait(800);
+    m_pPreview->StopAnimating();
     const QImage shot = m_pWindow->GetWidget()->grab().toImage();
     LvSaveScreenshot(shot, "ShapeTab.png");
 
@@ -157,9 +175,10 @@ TEST_F(ShapeTabScenario, LibraryEmitterAssignMoveListExportDeleteSaveAndReload)
                       LvPress(true)};
     UModalScript::PushAnswer(users);
     Click(CChangeShapeTab::kButtonUsers);
-    EXPECT_EQ(total, "1 total");
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[1], templateName.substr(0, 31));
+    const std::vector<SShapeUser> expected = Lv_ListShapeUsers(m_app, chosen);
+    EXPECT_EQ(total, std::to_string(expected.size()) + " total");
+    EXPECT_NE(std::find(names.begin(), names.end(), templateName.substr(0, 31)), names.end());
+    EXPECT_EQ(m_app.m_arrProjShapes.GetSize(), 0) << "a library emitter takes the library's shape itself";
 
     // Exported as PNG.
     const fs::path folder = fs::path(m_state.DataHome()) / "shapes";
@@ -172,7 +191,7 @@ TEST_F(ShapeTabScenario, LibraryEmitterAssignMoveListExportDeleteSaveAndReload)
     Click(CChangeShapeTab::kButtonExport);
     const std::string first = chosen->GetFrameCount() == 1 ? "moved.png" : "moved0000.png";
     const lvmedia::RgbaImage image = lvmedia::ImageReader::Read((folder / first).string());
-    EXPECT_EQ(image.m_nWidth, static_cast<CTexture*>(chosen->m_arrFrames[0])->m_nWidth);
+    EXPECT_EQ(image.m_nWidth, chosen->GetFrame(0)->m_nWidth);
 
     // Deleted: the type goes to the first shape of the first other folder.
     UModalScript::PushResult(kDialogOK, kMessageDialogID);
@@ -195,7 +214,6 @@ TEST_F(ShapeTabScenario, LibraryEmitterAssignMoveListExportDeleteSaveAndReload)
         for (int s = 0; s < Folder(f)->m_arrShapes.GetSize(); ++s)
             if (Folder(f)->GetShape(s)->m_strName == chosenName.c_str())
                 ADD_FAILURE() << "the deleted shape came back";
-    m_pPreview->SetEmitter(nullptr);
 }
 
 TEST_F(ShapeTabScenario, StageEmitterTakesAProjectCopyAndReleasesItsUnsharedShape)

@@ -168,6 +168,14 @@ TEST_F(ShapeTab, ButtonsAndTextsFollowTheSelectionAndTheLibrary)
     EXPECT_EQ(m_pTab->GetShapeWnd()->GetTexture(), m_pB->GetFrame(2));
     Click(CChangeShapeTab::kButtonPrevFrame);
     EXPECT_EQ(Text(CChangeShapeTab::kPaneFrame), "2 of 3");
+
+    // A click on the display lays the frame out again over the checkerboard.
+    CShapeWnd* display = m_pTab->GetShapeWnd();
+    const QRgb plain = display->GetPicture().pixel(1, 1);
+    QTest::mouseClick(display->GetWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(display->IsCheckerboard());
+    EXPECT_NE(display->GetPicture().pixel(1, 1), plain);
+    EXPECT_EQ(display->GetTexture(), m_pB->GetFrame(1));
 }
 
 TEST_F(ShapeTab, ClicksSelectRowsAndDropsMoveThemWithTheSelection)
