@@ -502,20 +502,15 @@ void CChangeShapeTab::ExportShapeImage()
     if (shape == nullptr || shape->GetFrameCount() == 0)
         return;
 
-    bool png = true;
+    class CExportTypeDlg : public CDialog
     {
-        StDialogHandler handler(kExportTypeID, Commander());
-        LDialogBox& dialog = *handler.GetDialog();
-        dialog.Show();
-        gFocusLocked = true;
-        MessageT message = msg_Nothing;
-        while (message != msg_OK && message != msg_Cancel)
-            message = handler.DoDialog();
-        gFocusLocked = false;
-        if (message != msg_OK)
-            return;
-        png = dialog.FindRequiredPane<LPopupButton>(kPaneExportType)->GetValue() == 1;
-    }
+    public:
+        void OnOK() override { m_nItem = m_pDialog->FindRequiredPane<LPopupButton>(kPaneExportType)->GetValue(); }
+        int m_nItem = 1;
+    } typeDialog;
+    if (typeDialog.DoModal(Commander(), kExportTypeID) != kDialogOK)
+        return;
+    const bool png = typeDialog.m_nItem == 1;
     const std::string extension = png ? ".png" : ".tga";
 
     LFileDesignator designator;

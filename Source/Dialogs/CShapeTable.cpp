@@ -180,19 +180,33 @@ void CShapeTable::AddFolder()
     Refresh();
 }
 
+void CShapeTable::DrawFolderIcon(QPainter& painter, const QRect& icon)
+{
+    painter.setBrush(QColor(226, 196, 120));
+    painter.drawRect(icon.adjusted(0, 3, -1, -2));
+}
+
+void CShapeTable::DrawRowName(LHierarchyTable& table, QPainter& painter, int wideOpen, const QRect& cell,
+                              const std::string& name)
+{
+    const QPalette& pal = table.GetWidget()->palette();
+    painter.setBrush(Qt::NoBrush);
+    const bool filled = wideOpen == table.GetSelectedRow() && (table.GetWidget()->hasFocus() || table.IsActive());
+    painter.setPen(filled ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
+    const QFontMetrics fm(painter.font());
+    const int baseline = cell.bottom() + 1 - (cell.height() - fm.ascent() + fm.descent()) / 2;
+    painter.drawText(table.GetIconRect(wideOpen).right() + 1 + 4, baseline, QString::fromStdString(name));
+}
+
 void CShapeTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
 {
     SShapeRowRef row;
     if (!GetRow(wideOpen, row))
         return;
     const QRect icon = GetIconRect(wideOpen);
-    const QPalette& pal = GetWidget()->palette();
-    painter.setPen(pal.color(QPalette::Dark));
+    painter.setPen(GetWidget()->palette().color(QPalette::Dark));
     if (row.IsFolder())
-    {
-        painter.setBrush(QColor(226, 196, 120));
-        painter.drawRect(icon.adjusted(0, 3, -1, -2));
-    }
+        DrawFolderIcon(painter, icon);
     else
     {
         const CTextureGroup* folder = Folder(row.nFolder);
@@ -206,14 +220,8 @@ void CShapeTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
             painter.drawEllipse(icon.adjusted(5, 1, -1, -5));
         painter.drawEllipse(icon.adjusted(2, animated ? 4 : 2, animated ? -4 : -2, -2));
     }
-    painter.setBrush(Qt::NoBrush);
-    if (wideOpen == m_nEditRow)
-        return;
-    const bool filled = wideOpen == GetSelectedRow() && (GetWidget()->hasFocus() || IsActive());
-    painter.setPen(filled ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
-    const QFontMetrics fm(painter.font());
-    const int baseline = cell.bottom() + 1 - (cell.height() - fm.ascent() + fm.descent()) / 2;
-    painter.drawText(icon.right() + 1 + 4, baseline, QString::fromStdString(RowName(row)));
+    if (wideOpen != m_nEditRow)
+        DrawRowName(*this, painter, wideOpen, cell, RowName(row));
 }
 
 // ---- Clicks, renames and drags ---------------------------------------------------------------

@@ -48,6 +48,12 @@ public:
     void StopInPlaceEdit(bool accepted, const std::string& text);
     LInPlaceEditField* GetEditField() const { return m_pEditField; }
 
+    // What the shape tables draw of a row: a folder's tab icon, and the name beside the icon
+    // (in the selection's text colour while the table has the focus).
+    static void DrawFolderIcon(QPainter& painter, const QRect& icon);
+    static void DrawRowName(LHierarchyTable& table, QPainter& painter, int wideOpen, const QRect& cell,
+                            const std::string& name);
+
     bool ObeyCommand(CommandT command, void* ioParam) override;
     void FindCommandStatus(CommandT command, SCommandStatus& status) override;
 

@@ -1,6 +1,7 @@
 #include "CShapeUsedDlg.h"
 
 #include "CLvGlobal.h"
+#include "CShapeTable.h"
 #include "CTextureGroup.h"
 #include "LvShapeEdits.h"
 #include "ULayoutSpecs.h"
@@ -90,25 +91,16 @@ void CShapeUsedTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cel
     if (!GetItem(wideOpen, item))
         return;
     const QRect icon = GetIconRect(wideOpen);
-    const QPalette& pal = GetWidget()->palette();
-    painter.setPen(pal.color(QPalette::Dark));
+    painter.setPen(GetWidget()->palette().color(QPalette::Dark));
     if (item.kind == kKindFolder)
-    {
-        painter.setBrush(QColor(226, 196, 120));
-        painter.drawRect(icon.adjusted(0, 3, -1, -2));
-    }
+        CShapeTable::DrawFolderIcon(painter, icon);
     else
     {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(QColor(250, 200, 80));
         painter.drawEllipse(icon.adjusted(3, 3, -3, -3));
     }
-    painter.setBrush(Qt::NoBrush);
-    const bool filled = wideOpen == GetSelectedRow() && (GetWidget()->hasFocus() || IsActive());
-    painter.setPen(filled ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
-    const QFontMetrics fm(painter.font());
-    const int baseline = cell.bottom() + 1 - (cell.height() - fm.ascent() + fm.descent()) / 2;
-    painter.drawText(icon.right() + 1 + 4, baseline, QString::fromStdString(item.GetName()));
+    CShapeTable::DrawRowName(*this, painter, wideOpen, cell, item.GetName());
 }
 
 void CShapeUsedDlg::Register()

@@ -46,6 +46,18 @@ void ForEmitterTemplates(CEmitter* emitter, Fn&& fn)
             fn(free->m_pEmitterType);
 }
 
+// Each template of the library with its folder and the library emitter at the same index.
+template <class Fn>
+void ForLibraryTemplates(const CLvGlobal& app, Fn&& fn)
+{
+    for (int g = 0; g < app.m_arrEmitterGroups.GetSize(); ++g)
+    {
+        auto* group = static_cast<CEmitterGroup*>(app.m_arrEmitterGroups[g]);
+        for (int t = 0; group != nullptr && t < group->m_arrEmitterTypes.GetSize(); ++t)
+            fn(g, *group, group->GetEmitterType(t), group->GetEmitter(t));
+    }
+}
+
 // Every project template, the stage emitters' templates and the extra emitters' templates:
 // each template once.
 template <class Fn>
@@ -87,34 +99,22 @@ int Lv_LibraryShapeCount(const CLvGlobal& app)
 int Lv_CountLibraryShapeUsers(CLvGlobal& app, const LvShapeMatch& match, bool replace, CMultiTexture* replacement)
 {
     int count = 0;
-    for (int g = 0; g < app.m_arrEmitterGroups.GetSize(); ++g)
-    {
-        auto* group = static_cast<CEmitterGroup*>(app.m_arrEmitterGroups[g]);
-        if (group == nullptr)
-            continue;
-        for (int t = 0; t < group->m_arrEmitterTypes.GetSize(); ++t)
-        {
-            CEmitter* emitter = group->GetEmitter(t);
-            const bool super = emitter != nullptr && emitter->m_bSuperEmitter;
-            if (super)
-                for (int s = 0; s < emitter->m_arrEmitterTypes.GetSize(); ++s)
-                    ForTypes(static_cast<CEmitterType*>(emitter->m_arrEmitterTypes[s]), [&](CEmParticleType* pt) {
-                        if (!match(pt->m_pShape))
-                            return;
-                        ++count;
-                        if (replace)
-                            pt->m_pShape = replacement;
-                    });
-            ForTypes(group->GetEmitterType(t), [&](CEmParticleType* pt) {
+    ForLibraryTemplates(app, [&](int, CEmitterGroup&, CEmitterType* type, CEmitter* emitter) {
+        const bool super = emitter != nullptr && emitter->m_bSuperEmitter;
+        auto visit = [&](bool counted) {
+            return [&, counted](CEmParticleType* pt) {
                 if (!match(pt->m_pShape))
                     return;
-                if (!super)
-                    ++count;
+                count += counted ? 1 : 0;
                 if (replace)
                     pt->m_pShape = replacement;
-            });
-        }
-    }
+            };
+        };
+        if (super)
+            for (int s = 0; s < emitter->m_arrEmitterTypes.GetSize(); ++s)
+                ForTypes(static_cast<CEmitterType*>(emitter->m_arrEmitterTypes[s]), visit(true));
+        ForTypes(type, visit(!super));
+    });
     return count;
 }
 
@@ -276,27 +276,18 @@ std::vector<SShapeUser> Lv_ListShapeUsers(const CLvGlobal& app, const CMultiText
         ForTypes(type, [&](CEmParticleType* pt) { found |= pt->m_pShape == shape; });
         return found;
     };
-    for (int g = 0; g < app.m_arrEmitterGroups.GetSize(); ++g)
-    {
-        auto* group = static_cast<CEmitterGroup*>(app.m_arrEmitterGroups[g]);
-        if (group == nullptr)
-            continue;
-        for (int t = 0; t < group->m_arrEmitterTypes.GetSize(); ++t)
+    ForLibraryTemplates(app, [&](int g, CEmitterGroup& group, CEmitterType* type, CEmitter* emitter) {
+        const std::string folderName(group.m_strName);
+        const std::string name = type != nullptr ? std::string(type->m_strName) : std::string();
+        if (emitter != nullptr && emitter->m_bSuperEmitter)
         {
-            CEmitterType* type = group->GetEmitterType(t);
-            CEmitter* emitter = group->GetEmitter(t);
-            const std::string folderName(group->m_strName);
-            const std::string name = type != nullptr ? std::string(type->m_strName) : std::string();
-            if (emitter != nullptr && emitter->m_bSuperEmitter)
-            {
-                for (int s = 0; s < emitter->m_arrEmitterTypes.GetSize(); ++s)
-                    if (uses(static_cast<CEmitterType*>(emitter->m_arrEmitterTypes[s])))
-                        users.push_back({g, folderName, name});
-            }
-            else if (uses(type))
-                users.push_back({g, folderName, name});
+            for (int s = 0; s < emitter->m_arrEmitterTypes.GetSize(); ++s)
+                if (uses(static_cast<CEmitterType*>(emitter->m_arrEmitterTypes[s])))
+                    users.push_back({g, folderName, name});
         }
-    }
+        else if (uses(type))
+            users.push_back({g, folderName, name});
+    });
     return users;
 }
 

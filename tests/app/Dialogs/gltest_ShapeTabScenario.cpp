@@ -93,19 +93,8 @@ protected:
         m_pTab->SelectRoot();
         m_pTab->OnChangeSelection();
     }
-    void Click(PaneIDT id)
-    {
-        auto* button = qobject_cast<QAbstractButton*>(m_pTab->FindRequiredPane<LPane>(id)->GetWidget());
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(button->isVisible()) << LvFourCCToString(id) << " is hidden";
-        button->click();
-    }
-    void ClickRow(int wideOpen)
-    {
-        CShapeTable* table = m_pTab->GetTable();
-        table->ScrollRowIntoView(wideOpen);
-        QTest::mouseClick(table->GetViewport(), Qt::LeftButton, {}, table->GetCellRect(wideOpen).center() + QPoint(20, 0));
-    }
+    void Click(PaneIDT id) { LvClickShownButton(*m_pTab, id); }
+    void ClickRow(int wideOpen, int count = 1) { LvClickShapeRow(*m_pTab->GetTable(), wideOpen, count); }
     CTextureGroup* Folder(int f) { return static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[f]); }
 
     CAppTestState m_state;

@@ -6,10 +6,16 @@
 #include "CEmitterType.h"
 #include "CLvGlobal.h"
 #include "CMultiTexture.h"
+#include "CShapeTable.h"
 #include "CTexture.h"
 #include "CTextureGroup.h"
 
 #include <cstring>
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 CMultiTexture* LvMakeShape(const std::string& name, int frames, int w, int h, bool color, bool pixels,
                            unsigned char value)
@@ -128,4 +134,22 @@ CEmitterType* CShapeLibraryFixture::MakeLooseTemplate(std::vector<CMultiTexture*
 CEmParticleType* CShapeLibraryFixture::Type(CEmitterType* t, int i)
 {
     return t->GetParticleType(i);
+}
+
+void LvClickShownButton(LView& view, PaneIDT id)
+{
+    auto* button = qobject_cast<QAbstractButton*>(view.FindRequiredPane<LPane>(id)->GetWidget());
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible()) << LvFourCCToString(id) << " is hidden";
+    button->click();
+}
+
+void LvClickShapeRow(CShapeTable& table, int wideOpen, int count)
+{
+    table.ScrollRowIntoView(wideOpen);
+    const QPoint at = table.GetCellRect(wideOpen).center() + QPoint(20, 0);
+    if (count == 2)
+        QTest::mouseDClick(table.GetViewport(), Qt::LeftButton, {}, at);
+    else
+        QTest::mouseClick(table.GetViewport(), Qt::LeftButton, {}, at);
 }

@@ -15,6 +15,7 @@ class CEmitter;
 class CEmitterGroup;
 class CEmitterType;
 class CMultiTexture;
+class CShapeTable;
 class CTextureGroup;
 
 // A shape of frames of w x h texels: colour frames of one RGBA value, or alpha-only frames of
@@ -73,3 +74,8 @@ public:
     int m_nShapeShown = 0;
     LCommander m_commander;
 };
+
+// What a person does on the tab: clicks a shown button; clicks (count 2: double-clicks) a row
+// of the browser beside its icon.
+void LvClickShownButton(LView& view, PaneIDT id);
+void LvClickShapeRow(CShapeTable& table, int wideOpen, int count = 1);

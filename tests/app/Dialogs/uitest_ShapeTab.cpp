@@ -80,22 +80,8 @@ protected:
     }
     bool Shown(PaneIDT id) { return m_pTab->FindRequiredPane<LPane>(id)->IsVisible(); }
     std::string Text(PaneIDT id) { return m_pTab->FindRequiredPane<LPane>(id)->GetDescriptor(); }
-    void Click(PaneIDT id)
-    {
-        auto* button = qobject_cast<QAbstractButton*>(m_pTab->FindRequiredPane<LPane>(id)->GetWidget());
-        ASSERT_NE(button, nullptr);
-        button->click();
-    }
-    // Clicks a row of the browser as a person does.
-    void ClickRow(int wideOpen, int count = 1)
-    {
-        CShapeTable* table = m_pTab->GetTable();
-        const QPoint at = table->GetCellRect(wideOpen).center() + QPoint(20, 0);
-        if (count == 2)
-            QTest::mouseDClick(table->GetViewport(), Qt::LeftButton, {}, at);
-        else
-            QTest::mouseClick(table->GetViewport(), Qt::LeftButton, {}, at);
-    }
+    void Click(PaneIDT id) { LvClickShownButton(*m_pTab, id); }
+    void ClickRow(int wideOpen, int count = 1) { LvClickShapeRow(*m_pTab->GetTable(), wideOpen, count); }
     CTextureGroup* Folder(int f) { return static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[f]); }
 
     CAppTestState m_state;
