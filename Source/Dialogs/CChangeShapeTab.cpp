@@ -169,12 +169,6 @@ void CChangeShapeTab::ShowPane(PaneIDT pane, bool show)
         show ? p->Show() : p->Hide();
 }
 
-void CChangeShapeTab::SetLibraryModified()
-{
-    if (m_app.m_pMainFrame != nullptr)
-        m_app.m_pMainFrame->m_bLibraryModified = 1;
-}
-
 // ---- Selection and display -------------------------------------------------------------------
 
 void CChangeShapeTab::SelectRoot()
@@ -412,7 +406,7 @@ void CChangeShapeTab::AfterLibraryChange(bool rebuildTextures)
     // The particles page may show a frame of a shape that is gone.
     if (host != nullptr)
         host->ShowParticleTypeShape();
-    SetLibraryModified();
+    Lv_SetLibraryModified();
     SetText(kPaneTotalSize, Format("Total Shape size: %" PRId64 " KB", CalcTotalTextureSize()));
 }
 
@@ -481,7 +475,7 @@ void CChangeShapeTab::AddFolder()
     else
         m_app.m_arrTextureGroups.Add(new CTextureGroup);
     // A new folder is part of the library file: without the flag it would be lost at quit.
-    SetLibraryModified();
+    Lv_SetLibraryModified();
     UpdateButtons();
 }
 

@@ -115,7 +115,6 @@ private:
     // After a deletion: the library's textures rebuilt in the preview's context (library
     // mode), the flags set, the browser and display refreshed.
     void AfterLibraryChange(bool rebuildTextures);
-    void SetLibraryModified();
 
     CShapeWnd* m_pShapeWnd = nullptr;
     CShapeTable* m_pTable = nullptr;

@@ -30,12 +30,6 @@ CTextureGroup* Folder(int i)
                                                             : nullptr;
 }
 
-void SetLibraryModified()
-{
-    if (m_app.m_pMainFrame != nullptr)
-        m_app.m_pMainFrame->m_bLibraryModified = 1;
-}
-
 // The preview-image commands: image k (from 0) carries "i__0" + k.
 constexpr CommandT kFirstPreviewImage = static_cast<CommandT>(LvFourCC("i__0"));
 } // namespace
@@ -275,7 +269,7 @@ void CShapeTable::StopInPlaceEdit(bool accepted, const std::string& text)
                 folder->m_strName = text.c_str();
             else if (CMultiTexture* shape = folder->GetShape(row.nShape))
                 shape->m_strName = text.c_str();
-            SetLibraryModified();
+            Lv_SetLibraryModified();
         }
     Refresh();
 }
@@ -314,7 +308,7 @@ void CShapeTable::ReceiveDrop(int line)
     if (CChangeShapeTab* tab = Tab())
         tab->LibraryShapesReordered();
     RebuildTree(true);
-    SetLibraryModified();
+    Lv_SetLibraryModified();
     OnChangeSelection();
 }
 

@@ -87,6 +87,13 @@ void ForProjectSideTemplates(CLvGlobal& app, const LvExtraEmitters& extra, Fn&& 
 }
 } // namespace
 
+void Lv_SetLibraryModified()
+{
+    CMainFrame* frame = CLvGlobal::Exists() && m_app.m_pMainFrame != nullptr ? m_app.m_pMainFrame : mainWindow;
+    if (frame != nullptr)
+        frame->m_bLibraryModified = 1;
+}
+
 int Lv_LibraryShapeCount(const CLvGlobal& app)
 {
     int n = 0;

@@ -55,6 +55,10 @@ std::optional<std::string> Lv_FolderDeletionRefused(CLvGlobal& app, const LvExtr
 // is not there or may not be deleted.
 bool Lv_DeleteSelectedFolder(CLvGlobal& app, const LvExtraEmitters& extra);
 
+// Marks the library changed in the main window (saved when the window closes); nothing
+// without a main window.
+void Lv_SetLibraryModified();
+
 // Shapes in all the library's folders together.
 int Lv_LibraryShapeCount(const CLvGlobal& app);
 

@@ -19,7 +19,10 @@
 #include "CEmitter.h"
 #include "CEmitterGroup.h"
 #include "CEmitterType.h"
+#include "CGlowmoteApp.h"
+#include "CLibraryTable.h"
 #include "CLvGlobal.h"
+#include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CMultiTexture.h"
 #include "CPreviewView.h"
@@ -29,6 +32,7 @@
 #include "CTexture.h"
 #include "CTextureGroup.h"
 #include "ImageReader.h"
+#include "LInPlaceEditField.h"
 #include "LWindow.h"
 #include "LvEmitterDialogClasses.h"
 #include "UReanimator.h"
@@ -47,20 +51,48 @@ protected:
     {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display";
+        // The started program brings its own global state, and its start-up ends any script
+        // begun before it.
+        m_pState = std::make_unique<CAppTestState>();
+        if (m_bWithMainWindow)
+            m_pApp = LvStartedApp();
+        m_pScript = std::make_unique<StModalScript>();
         Lv_RegisterEmitterDialogClasses();
     }
-    void TearDown() override { m_pWindow.reset(); }
+    void TearDown() override
+    {
+        m_pWindow.reset();
+        m_pScript.reset();
+        m_pApp.reset();
+        m_pState.reset();
+    }
+    std::string DataHome() const { return m_pState->DataHome(); }
 
-    // The tab and a preview side by side in a host; the preview plays emitter.
-    void Build(CEmitter* emitter, bool library)
+    // The tab and a preview side by side in a host; the preview plays emitter. Without a
+    // preview the host edits emitter itself.
+    void Build(CEmitter* emitter, bool library, bool withPreview = true)
     {
         m_pWindow = std::make_unique<LWindow>(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, 860, 390), "Shapes"));
         m_pHost = new CShapeTestHost(LvMakePaneSpec(LvFourCC("view"), LvFourCC("host"), QRect(0, 0, 860, 390)),
                                      m_pWindow.get());
+        m_pHost->m_bLibrary = library;
+        if (!withPreview)
+        {
+            m_pHost->m_pEmitter = emitter;
+            m_pTab = UReanimator::CreateView<CChangeShapeTab>(LvEmitterDialogLayouts::kShapeTabID,
+                                                              &m_pHost->m_commander, m_pHost);
+            m_pTab->SetParticleType(emitter->m_pEmitterType->GetParticleType(0));
+            m_pWindow->Show();
+            m_app.m_nSelTextureGroup = 0;
+            m_app.m_nSelTexture = -1;
+            m_pTab->GetTable()->RebuildTree();
+            m_pTab->SelectRoot();
+            m_pTab->OnChangeSelection();
+            return;
+        }
         m_pPreview = new CPreviewView(LvMakePaneSpec(CPreviewView::class_ID, LvFourCC("rit1"), QRect(650, 10, 200, 160),
                                                      "AGL_RGBA AGL_DOUBLEBUFFER"),
                                       m_pHost);
-        m_pHost->m_bLibrary = library;
         m_pHost->m_pPreview = m_pPreview;
         m_pPreview->m_bInDialog = 1;
         m_pPreview->m_bLibraryTextures = library ? 1 : 0;
@@ -97,8 +129,10 @@ protected:
     void ClickRow(int wideOpen, int count = 1) { LvClickShapeRow(*m_pTab->GetTable(), wideOpen, count); }
     CTextureGroup* Folder(int f) { return static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[f]); }
 
-    CAppTestState m_state;
-    StModalScript m_script;
+    bool m_bWithMainWindow = false;
+    std::unique_ptr<CGlowmoteApp> m_pApp;
+    std::unique_ptr<CAppTestState> m_pState;
+    std::unique_ptr<StModalScript> m_pScript;
     std::unique_ptr<LWindow> m_pWindow;
     CShapeTestHost* m_pHost = nullptr;
     CPreviewView* m_pPreview = nullptr;
@@ -170,7 +204,7 @@ TEST_F(ShapeTabScenario, LibraryEmitterAssignMoveListExportDeleteSaveAndReload)
     EXPECT_EQ(m_app.m_arrProjShapes.GetSize(), 0) << "a library emitter takes the library's shape itself";
 
     // Exported as PNG.
-    const fs::path folder = fs::path(m_state.DataHome()) / "shapes";
+    const fs::path folder = fs::path(DataHome()) / "shapes";
     fs::create_directories(folder);
     SModalAnswer type1;
     type1.nResID = CChangeShapeTab::kExportTypeID;
@@ -191,7 +225,7 @@ TEST_F(ShapeTabScenario, LibraryEmitterAssignMoveListExportDeleteSaveAndReload)
     const std::string redirected(type->m_pShape->m_strName);
 
     // Saved and read back.
-    const std::string path = (fs::path(m_state.DataHome()) / "Shapes.lel").string();
+    const std::string path = (fs::path(DataHome()) / "Shapes.lel").string();
     m_app.SaveLibrary(path.c_str());
     ASSERT_EQ(m_app.LoadLibrary(path.c_str()), 1);
     EXPECT_EQ(m_app.m_arrTextureGroups.GetSize(), foldersBefore + 1);
@@ -247,4 +281,49 @@ TEST_F(ShapeTabScenario, StageEmitterTakesAProjectCopyAndReleasesItsUnsharedShap
             delete m_app.m_arrProjShapes[i];
         m_app.m_arrProjShapes.RemoveAll();
     }
+}
+
+class ShapeTabInMainWindow : public ShapeTabScenario
+{
+protected:
+    ShapeTabInMainWindow() { m_bWithMainWindow = true; }
+};
+
+TEST_F(ShapeTabInMainWindow, EveryLibraryChangeMarksTheMainWindowsLibraryModified)
+{
+    ASSERT_NE(mainWindow, nullptr);
+    const std::string copy = (fs::path(DataHome()) / "Starter Copy.lv3").string();
+    fs::copy_file(StarterLibraryPath(), copy, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(mainWindow->GetLibrary()->LoadLibraryFile(copy, false));
+    ASSERT_GE(m_app.m_arrTextureGroups.GetSize(), 1);
+    ASSERT_GE(Folder(0)->m_arrShapes.GetSize(), 2);
+    // The main window's own preview is the only one here.
+    Build(static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[0])->GetEmitter(0), true, false);
+    unsigned char& modified = mainWindow->m_bLibraryModified;
+    CShapeTable* table = m_pTab->GetTable();
+
+    modified = 0;
+    Click(CChangeShapeTab::kButtonAddFolder);
+    EXPECT_EQ(modified, 1) << "a new folder";
+
+    modified = 0;
+    m_app.m_bLibraryShapesChanged = 0;
+    ClickRow(table->FindRow(0, 0));
+    table->ReceiveDrop(table->Rows().GetShownIndex(table->FindRow(0, 1)));
+    EXPECT_EQ(modified, 1) << "a reordering drop";
+    EXPECT_EQ(m_app.m_bLibraryShapesChanged, 1);
+
+    modified = 0;
+    ClickRow(table->FindRow(0, 0), 2);
+    ASSERT_NE(table->GetEditField(), nullptr);
+    QTest::keyClicks(table->GetEditField(), "Renamed");
+    QTest::keyClick(table->GetEditField(), Qt::Key_Return);
+    EXPECT_EQ(modified, 1) << "a rename";
+
+    modified = 0;
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    Click(CChangeShapeTab::kButtonDeleteShape);
+    EXPECT_EQ(modified, 1) << "a deletion";
+    // The program quits without asking to save the library.
+    modified = 0;
 }
