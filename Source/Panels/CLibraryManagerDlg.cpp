@@ -151,8 +151,13 @@ void CLibraryManagerDlg::DoInit()
         m_mapButtons[b.id] = FindRequiredPane<LPane>(b.id);
     for (const SButton& b : PATH_BUTTONS)
         m_mapButtons[b.id] = FindRequiredPane<LPane>(b.id);
-    m_pOldBox->SetValue(m_pPathList->m_bShowOld);
-    m_pV3Box->SetValue(m_pPathList->m_bShowV3);
+    // The boxes take the list's flags without being heard as clicks.
+    for (auto [box, flag] : {std::pair{m_pOldBox, m_pPathList->m_bShowOld}, std::pair{m_pV3Box, m_pPathList->m_bShowV3}})
+    {
+        box->StopBroadcasting();
+        box->SetValue(flag);
+        box->StartBroadcasting();
+    }
 
     m_pPreview->m_bInDialog = 1;
     m_pPreview->m_bInManager = 1;

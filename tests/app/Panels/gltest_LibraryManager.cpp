@@ -198,9 +198,12 @@ TEST_F(LibraryManagerWindow, ScenarioBrowseCopyRenameDragCancelAndPicture)
                 EXPECT_EQ(dlg.Manager().m_left, (SLibSelection{0, 0, -1, -1}));
                 EXPECT_EQ(dlg.Preview()->GetEmitter(), dlg.Manager().GetPreviewEmitter());
                 EXPECT_TRUE(dlg.Preview()->IsAnimating());
-                QTest::qWait(1500);
+                // The readout comes once a second's worth of frames has been drawn.
+                auto* readout = dlg.FindRequiredPane<LStaticText>(Pane("txfr"));
+                for (int i = 0; i < 100 && readout->GetDescriptor().empty(); ++i)
+                    QTest::qWait(100);
                 EXPECT_GT(dlg.Preview()->GetEmitter()->m_arrParticles.GetSize(), 0);
-                const std::string rate = dlg.FindRequiredPane<LStaticText>(Pane("txfr"))->GetDescriptor();
+                const std::string rate = readout->GetDescriptor();
                 EXPECT_NE(rate.find(" fps"), std::string::npos) << rate;
                 SaveDialogPicture(d.GetWidget()->grab().toImage(), "LibraryManager.png");
                 // Cancel with a modified library asks; No keeps the dialog open.
@@ -284,17 +287,18 @@ TEST_F(LibraryManagerWindow, FileListKeepsAnUnreadableFolderRereadsAChosenFileAn
             // The file, chosen twice, is read twice.
             list.SelectRow(rowNamed("Test Sky.lv3"));
             ASSERT_EQ(m_app.m_arrBrowseEmitterGroups.GetSize(), 1);
-            const CLvObject* first = m_app.m_arrBrowseEmitterGroups[0];
+            // A mark on what was read: a second read replaces it.
+            LvFolder(m_app.m_arrBrowseEmitterGroups, 0)->m_strName = "marked";
             list.SelectRow(browseFolder);
             list.SelectRow(rowNamed("Test Sky.lv3"));
             ASSERT_EQ(m_app.m_arrBrowseEmitterGroups.GetSize(), 1);
-            EXPECT_NE(m_app.m_arrBrowseEmitterGroups[0], first);
+            EXPECT_STREQ(LvFolder(m_app.m_arrBrowseEmitterGroups, 0)->m_strName, "Test Sky");
             // Hiding version-3 files rebuilds the list and reads nothing.
-            const CLvObject* second = m_app.m_arrBrowseEmitterGroups[0];
+            LvFolder(m_app.m_arrBrowseEmitterGroups, 0)->m_strName = "marked";
             LvClickPane(d, Pane("blv3"));
             EXPECT_EQ(list.m_bShowV3, 0);
             EXPECT_EQ(rowNamed("Test Sky.lv3"), 0);
-            EXPECT_EQ(m_app.m_arrBrowseEmitterGroups[0], second);
+            EXPECT_STREQ(LvFolder(m_app.m_arrBrowseEmitterGroups, 0)->m_strName, "marked");
             // Removing the missing folder from the list, answered Yes.
             list.SelectRow(rowNamed((m_dir / "no such folder").string()));
             LvClickPane(d, Pane("BNdf"));
