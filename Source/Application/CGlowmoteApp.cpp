@@ -1,4 +1,5 @@
 #include "CGlowmoteApp.h"
+#include "CLibraryManagerDlg.h"
 
 #include "CGlowmoteDoc.h"
 #include "CLibraryTable.h"
@@ -104,6 +105,7 @@ void CGlowmoteApp::RegisterClasses()
     Lv_RegisterGraphClasses();
     Lv_RegisterObjectDialogs();
     Lv_RegisterEmitterDialogClasses();
+    CLibraryManagerDlg::Register();
 }
 
 void CGlowmoteApp::Initialize()

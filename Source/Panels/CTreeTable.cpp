@@ -163,6 +163,16 @@ QFont RowFont()
 }
 } // namespace
 
+void Lv_DrawTreeIcon(QPainter& painter, int id, const QRect& rect)
+{
+    DrawIcon(painter, id, rect);
+}
+
+QFont Lv_TreeRowFont()
+{
+    return RowFont();
+}
+
 // ---- The undo buffer's view of the windows -------------------------------------------------
 
 class CTreeTable::CUndoHost : public IUndoHost

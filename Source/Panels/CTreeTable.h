@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <QFont>
+
 #include "CHierarchyTree.h"
 #include "LCommander.h"
 #include "LControls.h"
@@ -23,6 +25,10 @@ class CStageView;
 class CTreeTable;
 class CUndoBuffer;
 struct SKeyTransferHost;
+
+// The row icons (1000-1032) and the row font of the hierarchy-style trees.
+void Lv_DrawTreeIcon(QPainter& painter, int id, const QRect& rect);
+QFont Lv_TreeRowFont();
 
 // The in-place name editor of the hierarchy: hands the text to its tree when editing ends.
 class CEditField : public LInPlaceEditField

@@ -72,6 +72,12 @@ public:
     // LoadLibrary does when the bytes cannot be read; 0 for no bytes.
     std::vector<uint8_t> SnapshotLibrary() const;
     int RestoreLibrary(const std::vector<uint8_t>& bytes);
+    // Reads a library file into the browse library of the library manager (which the caller
+    // has emptied), its particle types finding their shapes among the browse shape folders:
+    // 1 when read; 0 when the file cannot be opened. A damaged file raises
+    // CLvArchiveException and leaves the browse library empty; the read flags are reset
+    // however the read ends. The caller builds the browse textures afterwards.
+    int LoadBrowseLibrary(const char* path);
     // Rebuilds the quick-load lists and menu model from the shipped and the user's library
     // folders (CQuickLoadMenu); returns the number of entries.
     int BuildQuickLoadLibraryMenu();

@@ -173,8 +173,9 @@ private:
 };
 
 // The body of a library file, after its archive is open: magic, shapes, folders, next
-// identifier and thumbnails. Throws CLvArchiveException on a damaged or foreign file.
-void ReadLibraryFrom(CLvGlobal& g, CLvArchive& ar)
+// identifier and thumbnails, into the given shape and emitter folders (the current library's
+// or the browse library's). Throws CLvArchiveException on a damaged or foreign file.
+void ReadLibraryFrom(CLvGlobal& g, CLvArchive& ar, CLvObArray& shapes, CLvObArray& folders, int32_t& nextId)
 {
     CLvString magic;
     ar >> magic;
@@ -188,22 +189,61 @@ void ReadLibraryFrom(CLvGlobal& g, CLvArchive& ar)
     else
         ar.ThrowException(CLvArchiveException::kBadSchema);
 
-    Lv_ReadOwnedObjects(ar, g.m_arrTextureGroups, LV_RUNTIME_CLASS(CTextureGroup));
+    Lv_ReadOwnedObjects(ar, shapes, LV_RUNTIME_CLASS(CTextureGroup));
     // Saving writes the folders in the user's order, whatever templates their super
     // emitters use, so a template can come before the folder that owns it.
     ar.SetOwnersMayFollow(true);
-    Lv_ReadOwnedObjects(ar, g.m_arrEmitterGroups, LV_RUNTIME_CLASS(CEmitterGroup));
+    Lv_ReadOwnedObjects(ar, folders, LV_RUNTIME_CLASS(CEmitterGroup));
     ar.SetOwnersMayFollow(false);
     ar.CheckAllOwned();
-    int32_t nextId = 0;
     ar >> nextId;
-    g.m_nNextTemplateId = nextId;
     g.m_bLibraryIO = 0;
     if (kind == 1)
-        ForEachTemplate(g.m_arrEmitterGroups, [](CEmitterType& type) { SetDefaultIcon(ThumbnailOf(type)); });
+        ForEachTemplate(folders, [](CEmitterType& type) { SetDefaultIcon(ThumbnailOf(type)); });
     else if (kind == 2)
-        ReadThumbnails(ar, g.m_arrEmitterGroups);
+        ReadThumbnails(ar, folders);
 }
+
+void ReadCurrentLibraryFrom(CLvGlobal& g, CLvArchive& ar)
+{
+    int32_t nextId = 0;
+    ReadLibraryFrom(g, ar, g.m_arrTextureGroups, g.m_arrEmitterGroups, nextId);
+    g.m_nNextTemplateId = nextId;
+}
+
+// The library-loaded flag is clear while a file is read (templates made meanwhile take no
+// library defaults) and set again however the read ends.
+class StLibraryLoading
+{
+public:
+    explicit StLibraryLoading(unsigned char& flag) : m_flag(flag) { m_flag = 0; }
+    ~StLibraryLoading() { m_flag = 1; }
+    StLibraryLoading(const StLibraryLoading&) = delete;
+    StLibraryLoading& operator=(const StLibraryLoading&) = delete;
+
+private:
+    unsigned char& m_flag;
+};
+
+// Whatever a failed browse read left in the browse library goes once the archive is closed
+// (the archive may still hold objects the half-read folders point at).
+class StBrowseRead
+{
+public:
+    explicit StBrowseRead(CLvGlobal& g) : m_g(g) {}
+    ~StBrowseRead()
+    {
+        if (!m_bKeep)
+            m_g.DeleteBrowseData();
+    }
+    StBrowseRead(const StBrowseRead&) = delete;
+    StBrowseRead& operator=(const StBrowseRead&) = delete;
+    void Keep() { m_bKeep = true; }
+
+private:
+    CLvGlobal& m_g;
+    bool m_bKeep = false;
+};
 
 std::string FileNameOf(const std::string& path)
 {
@@ -244,7 +284,7 @@ int CLvGlobal::LoadLibrary(const char* path)
         return 0;
     try
     {
-        ReadLibraryFrom(*this, ar);
+        ReadCurrentLibraryFrom(*this, ar);
     }
     catch (...)
     {
@@ -253,6 +293,31 @@ int CLvGlobal::LoadLibrary(const char* path)
     }
     m_bLibraryLoaded = 1;
     saved.KeepNew();
+    return 1;
+}
+
+int CLvGlobal::LoadBrowseLibrary(const char* path)
+{
+    if (path == nullptr)
+        return 0;
+    StBrowseRead cleanup(*this);
+    StGlobalFlag browse(m_bBrowseIO, 1);
+    StGlobalFlag combined(m_bCombinedRead, 0);
+    StLibraryLoading loading(m_bLibraryLoaded);
+    CLvArchive ar;
+    if (!ar.Create(path, 0))
+        return 0;
+    try
+    {
+        int32_t unused = 0;
+        ReadLibraryFrom(*this, ar, m_arrBrowseTextureGroups, m_arrBrowseEmitterGroups, unused);
+    }
+    catch (...)
+    {
+        ar.Abort();
+        throw;
+    }
+    cleanup.Keep();
     return 1;
 }
 
@@ -295,7 +360,7 @@ int CLvGlobal::RestoreLibrary(const std::vector<uint8_t>& bytes)
     CLvArchive ar;
     if (!ar.CreateMemory(0, bytes.data(), bytes.size()))
         return 0;
-    ReadLibraryFrom(*this, ar);
+    ReadCurrentLibraryFrom(*this, ar);
     m_bLibraryLoaded = 1;
     saved.KeepNew();
     return 1;
