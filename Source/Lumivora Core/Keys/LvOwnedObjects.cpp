@@ -146,7 +146,12 @@ void ReadKeys(CLvArchive& ar, CLvObArray& arr, uint32_t count, const CLvRuntimeC
             const uint64_t nFit = std::min<uint64_t>({atHand / nRecord, count - i, ar.GetObjectRoom()});
             CLvObject** out = nFit ? &arr.ElementAt(static_cast<int>(i)) : nullptr;
             uint32_t n = 0;
-            while (n < nFit && std::memcmp(p, tag.bytes, tag.nBytes) == 0)
+            // The short tag of two bytes is by far the most common: compared without a call.
+            const auto isTag = [&tag](const uint8_t* q) {
+                return q[0] == tag.bytes[0] && q[1] == tag.bytes[1] &&
+                       (tag.nBytes == 2 || std::memcmp(q + 2, tag.bytes + 2, 4) == 0);
+            };
+            while (n < nFit && isTag(p))
             {
                 auto* key = new TKey;
                 ParseBody(*key, p + tag.nBytes, nBody);
