@@ -1,8 +1,17 @@
 #include "LvOwnedObjects.h"
 
+#include "CDataKey.h"
+#include "CDataOverLifeKey.h"
+#include "CKey.h"
 #include "CLvArchive.h"
+#include "CLvGlobal.h"
 #include "CLvObArray.h"
 #include "LvKeyArrays.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -10,6 +19,158 @@ namespace
 // new object adds its body to at least a 2-byte tag, and the body of every owned class is
 // longer than 4 bytes, so a reference of 6 bytes or fewer cannot have brought a new object.
 constexpr uint64_t kLongestBackReference = 6;
+
+CLvObject* ReadOwnedObject(CLvArchive& ar, const CLvRuntimeClass* pClass)
+{
+    const uint64_t before = ar.GetPosition();
+    CLvObject* pOb = ar.ReadObject(pClass);
+    if (pOb == nullptr)
+        ar.ThrowException(CLvArchiveException::kBadClass);
+    if (ar.GetPosition() - before <= kLongestBackReference && !ar.ClaimUnowned(pOb))
+        ar.ThrowException(CLvArchiveException::kBadIndex);
+    return pOb;
+}
+
+uint32_t LoadLE32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+int32_t LoadInt(const uint8_t* p)
+{
+    return static_cast<int32_t>(LoadLE32(p));
+}
+
+float LoadFloat(const uint8_t* p)
+{
+    return std::bit_cast<float>(LoadLE32(p));
+}
+
+// What each key's Serialize reads, for the layouts read in bulk. A parse of 0 bytes means the
+// layout (or the global reading mode) is left to Serialize.
+struct SValueKeyBody
+{
+    template <class TKey, class TPos>
+    static uint32_t Bytes(int layout, TPos TKey::*)
+    {
+        // A combined library's tangents are stored in another form.
+        if (m_app.m_bCombinedRead && layout == 2)
+            return 0;
+        return layout == 1 ? 8 : layout == 2 ? 32 : 0;
+    }
+    template <class TKey, class TPos>
+    static void Parse(TKey& key, TPos TKey::*pos, const uint8_t* p, uint32_t nBytes)
+    {
+        if constexpr (std::is_same_v<TPos, int>)
+            key.*pos = LoadInt(p);
+        else
+            key.*pos = LoadFloat(p);
+        key.m_fValue = LoadFloat(p + 4);
+        if (nBytes == 8)
+            return;
+        key.m_fInX = LoadFloat(p + 8);
+        key.m_fInY = LoadFloat(p + 12);
+        key.m_fOutX = LoadFloat(p + 16);
+        key.m_fOutY = LoadFloat(p + 20);
+        key.m_bJoined = LoadInt(p + 24);
+        key.m_bLinear = LoadInt(p + 28);
+    }
+};
+
+// The layout Serialize sees for a stored layout number (Lv_KeyLayout).
+int KeyLayout(uint32_t schema, int current)
+{
+    const int layout = static_cast<int>(schema);
+    return layout < 0 ? current : layout;
+}
+
+uint32_t BodyBytes(const CDataKey*, uint32_t schema)
+{
+    return SValueKeyBody::Bytes(KeyLayout(schema, 2), &CDataKey::m_nFrame);
+}
+
+uint32_t BodyBytes(const CDataOverLifeKey*, uint32_t schema)
+{
+    return SValueKeyBody::Bytes(KeyLayout(schema, 2), &CDataOverLifeKey::m_fTime);
+}
+
+uint32_t BodyBytes(const CKey*, uint32_t schema)
+{
+    return KeyLayout(schema, 2) == 2 ? 36 : 0;
+}
+
+void ParseBody(CDataKey& key, const uint8_t* p, uint32_t nBytes)
+{
+    SValueKeyBody::Parse(key, &CDataKey::m_nFrame, p, nBytes);
+}
+
+void ParseBody(CDataOverLifeKey& key, const uint8_t* p, uint32_t nBytes)
+{
+    SValueKeyBody::Parse(key, &CDataOverLifeKey::m_fTime, p, nBytes);
+}
+
+void ParseBody(CKey& key, const uint8_t* p, uint32_t)
+{
+    key.m_nFrame = LoadInt(p);
+    key.m_fX = LoadFloat(p + 4);
+    key.m_fY = LoadFloat(p + 8);
+    key.m_fInX = LoadFloat(p + 12);
+    key.m_fInY = LoadFloat(p + 16);
+    key.m_fOutX = LoadFloat(p + 20);
+    key.m_fOutY = LoadFloat(p + 24);
+    key.m_bJoined = LoadInt(p + 28);
+    key.m_bLinear = LoadInt(p + 32);
+}
+
+// The keys of one array: whole runs of new keys in the form a writer stores them are parsed
+// straight from the bytes at hand, with one bounds check per run; every other element is read
+// through ReadObject, as any owned object.
+template <class TKey>
+void ReadKeys(CLvArchive& ar, CLvObArray& arr, uint32_t count, const CLvRuntimeClass* pClass)
+{
+    CLvArchive::SNewObjectTag tag{};
+    uint32_t nBody = 0;
+    const auto findTag = [&] {
+        nBody = ar.FindNewObjectTag(pClass, tag) ? BodyBytes(static_cast<TKey*>(nullptr), tag.nSchema) : 0;
+    };
+    findTag();
+    uint32_t i = 0;
+    while (i < count)
+    {
+        if (nBody != 0)
+        {
+            uint64_t atHand = 0;
+            const uint8_t* p = ar.GetBytesAtHand(atHand);
+            const uint32_t nRecord = tag.nBytes + nBody;
+            const uint64_t nFit = std::min<uint64_t>({atHand / nRecord, count - i, ar.GetObjectRoom()});
+            CLvObject** out = nFit ? &arr.ElementAt(static_cast<int>(i)) : nullptr;
+            uint32_t n = 0;
+            // The short tag of two bytes is by far the most common: compared without a call.
+            const auto isTag = [&tag](const uint8_t* q) {
+                return q[0] == tag.bytes[0] && q[1] == tag.bytes[1] &&
+                       (tag.nBytes == 2 || std::memcmp(q + 2, tag.bytes + 2, 4) == 0);
+            };
+            while (n < nFit && isTag(p))
+            {
+                auto* key = new TKey;
+                ParseBody(*key, p + tag.nBytes, nBody);
+                out[n++] = key;
+                p += nRecord;
+            }
+            if (n != 0)
+            {
+                ar.TakeNewObjects(out, n, uint64_t(n) * nRecord);
+                i += n;
+                continue;
+            }
+        }
+        arr.ElementAt(static_cast<int>(i)) = ReadOwnedObject(ar, pClass);
+        ++i;
+        // The element may have been the class's first appearance.
+        findTag();
+    }
+}
 } // namespace
 
 void Lv_ReadOwnedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass* pClass)
@@ -18,15 +179,16 @@ void Lv_ReadOwnedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass*
     // Every reference takes at least its 16-bit tag.
     const uint32_t count = ar.ReadCount(2);
     arr.SetSize(static_cast<int>(count));
-    for (uint32_t i = 0; i < count; ++i)
+    if (pClass == &CDataKey::classCDataKey)
+        ReadKeys<CDataKey>(ar, arr, count, pClass);
+    else if (pClass == &CDataOverLifeKey::classCDataOverLifeKey)
+        ReadKeys<CDataOverLifeKey>(ar, arr, count, pClass);
+    else if (pClass == &CKey::classCKey)
+        ReadKeys<CKey>(ar, arr, count, pClass);
+    else
     {
-        const uint64_t before = ar.GetPosition();
-        CLvObject* pOb = ar.ReadObject(pClass);
-        if (pOb == nullptr)
-            ar.ThrowException(CLvArchiveException::kBadClass);
-        if (ar.GetPosition() - before <= kLongestBackReference && !ar.ClaimUnowned(pOb))
-            ar.ThrowException(CLvArchiveException::kBadIndex);
-        arr.ElementAt(static_cast<int>(i)) = pOb;
+        for (uint32_t i = 0; i < count; ++i)
+            arr.ElementAt(static_cast<int>(i)) = ReadOwnedObject(ar, pClass);
     }
     // Each element read is there and of pClass: ReadObject checked its class against pClass.
     if (pClass != nullptr)

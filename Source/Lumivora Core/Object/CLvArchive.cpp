@@ -234,6 +234,7 @@ void CLvArchive::Abort()
     m_pFile = nullptr;
     m_pLoadArray.reset();
     m_vecLoadKind.clear();
+    m_vecLoadedClasses.clear();
     m_pSchemaMap.reset();
     m_pStoreMap.reset();
 }
@@ -407,6 +408,7 @@ void CLvArchive::InitTables()
         m_pLoadArray = std::make_unique<CLvPtrArray>();
         m_pLoadArray->SetSize(1);
         m_vecLoadKind.assign(1, kSlotObject);
+        m_vecLoadedClasses.clear();
     }
     m_nMapCount = 1;
 }
@@ -529,6 +531,7 @@ CLvRuntimeClass* CLvArchive::ReadClass(const CLvRuntimeClass* pClassRequested, u
             m_pSchemaMap->SetAt(pClass, IndexAsPtr(schema));
         }
         MapLoaded(pClass, kSlotClass);
+        m_vecLoadedClasses.emplace_back(pClass, m_nMapCount - 1);
     }
     else
     {
@@ -536,9 +539,7 @@ CLvRuntimeClass* CLvArchive::ReadClass(const CLvRuntimeClass* pClassRequested, u
         if (i == 0 || i >= m_nMapCount || m_vecLoadKind[i] != kSlotClass)
             ThrowException(CLvArchiveException::kBadIndex);
         pClass = static_cast<CLvRuntimeClass*>(m_pLoadArray->GetAt(static_cast<int>(i)));
-        void* stored = nullptr;
-        schema = (m_pSchemaMap && m_pSchemaMap->Lookup(pClass, stored)) ? PtrAsIndex(stored)
-                                                                        : pClass->GetLayoutNumber();
+        schema = LoadedSchema(pClass);
     }
     if (pClassRequested && !pClass->IsDerivedFrom(pClassRequested))
         ThrowException(CLvArchiveException::kBadClass);
@@ -588,4 +589,74 @@ CLvObject* CLvArchive::ReadObject(const CLvRuntimeClass* pClassRequested)
     --m_nDepth;
     m_nObjectSchema = savedSchema;
     return pOb;
+}
+
+uint32_t CLvArchive::LoadedSchema(const CLvRuntimeClass* pClass) const
+{
+    void* stored = nullptr;
+    return (m_pSchemaMap && m_pSchemaMap->Lookup(const_cast<CLvRuntimeClass*>(pClass), stored))
+               ? PtrAsIndex(stored)
+               : pClass->GetLayoutNumber();
+}
+
+bool CLvArchive::FindNewObjectTag(const CLvRuntimeClass* pClass, SNewObjectTag& tag) const
+{
+    if (m_nMode || !m_pLoadArray || m_nDepth >= kMaxObjectDepth)
+        return false;
+    // The latest reading of the class: a file that names it twice is read through ReadObject
+    // whenever it uses the other index.
+    auto it = std::find_if(m_vecLoadedClasses.rbegin(), m_vecLoadedClasses.rend(),
+                           [pClass](const auto& entry) { return entry.first == pClass; });
+    if (it == m_vecLoadedClasses.rend())
+        return false;
+    const uint32_t i = it->second;
+    const auto putLE = [&tag](uint32_t at, uint32_t v, uint32_t n) {
+        for (uint32_t b = 0; b < n; ++b)
+            tag.bytes[at + b] = static_cast<uint8_t>(v >> (8 * b));
+    };
+    if (i <= kMaxSmallIndex)
+    {
+        putLE(0, kClassTag + i, 2);
+        tag.nBytes = 2;
+    }
+    else
+    {
+        putLE(0, kBigObjectTag, 2);
+        putLE(2, kBigClassTag + i, 4);
+        tag.nBytes = 6;
+    }
+    tag.nSchema = LoadedSchema(pClass);
+    return true;
+}
+
+const uint8_t* CLvArchive::GetBytesAtHand(uint64_t& nBytes) const
+{
+    const uint64_t windowEnd = m_nWindowStart + m_nWindowSize;
+    if (m_nMode || !m_pWindow || m_nPos < m_nWindowStart || m_nPos >= windowEnd)
+    {
+        nBytes = 0;
+        return nullptr;
+    }
+    nBytes = windowEnd - m_nPos;
+    return m_pWindow + (m_nPos - m_nWindowStart);
+}
+
+void CLvArchive::TakeNewObjects(CLvObject* const* obs, uint32_t n, uint64_t nBytes)
+{
+    uint64_t atHand = 0;
+    GetBytesAtHand(atHand);
+    if (nBytes > atHand || n > GetObjectRoom())
+        ThrowException(CLvArchiveException::kFileError);
+    if (n == 0)
+        return;
+    const int count = static_cast<int>(m_nMapCount);
+    const int need = count + static_cast<int>(n);
+    // The same doubling as MapLoaded.
+    if (need > m_pLoadArray->GetMaxSize())
+        m_pLoadArray->SetSize(count, std::max(count, static_cast<int>(n)));
+    m_pLoadArray->SetSize(need);
+    std::memcpy(&m_pLoadArray->ElementAt(count), obs, sizeof(void*) * n);
+    m_vecLoadKind.insert(m_vecLoadKind.end(), n, kSlotObject);
+    m_nMapCount += n;
+    m_nPos += nBytes;
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The serialisation format of every file the system writes: little-endian primitive values,
@@ -113,6 +114,28 @@ public:
 
     [[noreturn]] void ThrowException(int cause) const;
 
+    // Runs of new objects of one class, read in bulk by a caller that knows the class's stored
+    // body (a property's keys, which a large project holds by the million). Only the form a
+    // writer gives a known class's new object is taken this way; anything else (the class's
+    // first appearance, a back-reference, another class, bytes not yet at hand) goes through
+    // ReadObject, so a damaged file fails there exactly as before.
+    struct SNewObjectTag
+    {
+        uint8_t bytes[6];
+        uint32_t nBytes;
+        // The stored layout number, as GetObjectSchema would give it inside Serialize.
+        uint32_t nSchema;
+    };
+    // False when pClass has not been read in this archive yet, or no object may be read at the
+    // current depth.
+    bool FindNewObjectTag(const CLvRuntimeClass* pClass, SNewObjectTag& tag) const;
+    // Loading: the bytes from the current position on that are at hand without reading.
+    const uint8_t* GetBytesAtHand(uint64_t& nBytes) const;
+    // How many more objects the archive's table can take.
+    uint32_t GetObjectRoom() const { return kMaxMapCount - m_nMapCount; }
+    // Consumes nBytes of GetBytesAtHand, which held the n new objects obs, and maps them in order.
+    void TakeNewObjects(CLvObject* const* obs, uint32_t n, uint64_t nBytes);
+
     // Index space: classes and objects share it; 0 is the null reference.
     static constexpr uint32_t kMaxMapCount = 0x3FFFFFFE;
     // Deeper nesting of objects than any real file has; a crafted file could otherwise run the
@@ -165,6 +188,7 @@ private:
     void InitTables();
     uint32_t NextIndex();
     void MapLoaded(void* p, uint8_t kind);
+    uint32_t LoadedSchema(const CLvRuntimeClass* pClass) const;
 
     CLvString m_strFileName;
     FILE* m_pFile = nullptr;
@@ -197,6 +221,8 @@ private:
     std::vector<std::unique_ptr<CLvObject>> m_arrUnowned;
     bool m_bOwnersMayFollow = false;
     std::vector<uint8_t> m_vecLoadKind;
+    // Loading: each class read, with its index, in the order read.
+    std::vector<std::pair<const CLvRuntimeClass*, uint32_t>> m_vecLoadedClasses;
     std::unique_ptr<CLvMapPtrToPtr> m_pSchemaMap;
     std::unique_ptr<CLvMapPtrToPtr> m_pStoreMap;
 };

@@ -1,12 +1,17 @@
 // Fixed-size blocks for small objects made and freed by the million (the keys of a loaded
 // project). A heap allocation per key left loading and closing a large project spending most
-// of its time inside malloc and free; here a block comes off a per-thread list, and lists
+// of its time inside malloc and free; here a block comes off a per-thread stack, and blocks
 // move between threads a whole batch at a time under one lock. A block may be freed on any
-// thread: it joins that thread's list. Memory stays with the pool for reuse, never returns
+// thread: it joins that thread's stack. Memory stays with the pool for reuse, never returns
 // to the system, so the pool holds what the largest project needed.
+//
+// The free blocks' addresses are kept beside the blocks, never inside them: a list chained
+// through the blocks made every allocation wait for the cache miss of reading the next link,
+// and freeing wrote to every block it freed.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -21,21 +26,25 @@
 template <std::size_t kBlockSize>
 class CLvBlockPool
 {
-    struct SBlock
-    {
-        SBlock* pNext;      // the next block of the same batch
-        SBlock* pNextBatch; // on a batch's first block, while the batch waits in the shared list
-        std::size_t nCount; // on a batch's first block: the blocks in the batch
-    };
-    static_assert(kBlockSize >= sizeof(SBlock) && kBlockSize % alignof(SBlock) == 0);
+public:
+    static constexpr std::size_t kBatch = 256;
 
-    // Each thread works on its current list and keeps one full batch in reserve, so a thread
-    // that frees and allocates around the batch boundary does not take the lock every time.
+private:
+    // Free blocks waiting in the shared list, or (with nCount 0) a spare record for the next
+    // batch given.
+    struct SBatch
+    {
+        SBatch* pNext;
+        std::size_t nCount;
+        void* arrBlocks[kBatch];
+    };
+
+    // Each thread keeps up to two batches, so a thread that frees and allocates around the
+    // batch boundary does not take the lock every time.
     struct SCache
     {
-        SBlock* pCur = nullptr;
-        std::size_t nCur = 0;
-        SBlock* pFull = nullptr;
+        void* arrBlocks[2 * kBatch];
+        std::size_t nCount = 0;
         bool bLive = false; // set while the thread's exit hook is armed
         bool bGone = false; // after the thread's exit hook ran: every call takes the lock
     };
@@ -46,8 +55,6 @@ class CLvBlockPool
     };
 
 public:
-    static constexpr std::size_t kBatch = 256;
-
     static void* Allocate(std::size_t n)
     {
 #ifdef LV_BLOCK_POOL_BYPASS
@@ -56,12 +63,8 @@ public:
         if (n != kBlockSize)
             return ::operator new(n);
         SCache& c = tl_cache;
-        if (SBlock* p = c.pCur)
-        {
-            c.pCur = p->pNext;
-            --c.nCur;
-            return p;
-        }
+        if (c.nCount != 0)
+            return c.arrBlocks[--c.nCount];
         return AllocateSlow(c);
 #endif
     }
@@ -79,24 +82,21 @@ public:
             return;
         }
         SCache& c = tl_cache;
-        if (c.bLive && c.nCur < kBatch)
+        if (c.bLive && c.nCount < 2 * kBatch)
         {
-            SBlock* b = static_cast<SBlock*>(p);
-            b->pNext = c.pCur;
-            c.pCur = b;
-            ++c.nCur;
+            c.arrBlocks[c.nCount++] = p;
             return;
         }
-        FreeSlow(c, static_cast<SBlock*>(p));
+        FreeSlow(c, p);
 #endif
     }
 
     // Blocks waiting in the shared list and in this thread's cache; for tests.
     static std::size_t CountFreeForTest()
     {
-        std::size_t n = tl_cache.nCur + (tl_cache.pFull ? tl_cache.pFull->nCount : 0);
+        std::size_t n = tl_cache.nCount;
         std::lock_guard lock(Shared().mutex);
-        for (SBlock* b = Shared().pBatches; b; b = b->pNextBatch)
+        for (SBatch* b = Shared().pBatches; b; b = b->pNext)
             n += b->nCount;
         return n;
     }
@@ -105,7 +105,8 @@ private:
     struct SShared
     {
         std::mutex mutex;
-        SBlock* pBatches = nullptr;
+        SBatch* pBatches = nullptr;
+        SBatch* pSpare = nullptr;
     };
 
     // Never destroyed: blocks may still be freed while other statics are torn down.
@@ -115,36 +116,64 @@ private:
         return *shared;
     }
 
-    static SBlock* TakeBatch()
+    // Fills out with a batch of free blocks (from the shared list, or a new slab) and returns
+    // how many.
+    static std::size_t TakeBatch(void** out)
     {
         SShared& s = Shared();
         {
             std::lock_guard lock(s.mutex);
-            if (SBlock* b = s.pBatches)
+            if (SBatch* b = s.pBatches)
             {
-                s.pBatches = b->pNextBatch;
-                return b;
+                s.pBatches = b->pNext;
+                const std::size_t n = b->nCount;
+                std::memcpy(out, b->arrBlocks, n * sizeof(void*));
+                b->nCount = 0;
+                b->pNext = s.pSpare;
+                s.pSpare = b;
+                return n;
             }
         }
         char* slab = static_cast<char*>(::operator new(kBatch* kBlockSize));
-        SBlock* head = nullptr;
-        for (std::size_t i = kBatch; i-- > 0;)
-        {
-            SBlock* b = reinterpret_cast<SBlock*>(slab + i * kBlockSize);
-            b->pNext = head;
-            head = b;
-        }
-        head->nCount = kBatch;
-        return head;
+        for (std::size_t i = 0; i < kBatch; ++i)
+            out[i] = slab + (kBatch - 1 - i) * kBlockSize;
+        return kBatch;
     }
 
-    static void GiveBatch(SBlock* b, std::size_t nCount)
+    static void GiveBlocks(void* const* blocks, std::size_t n) noexcept
     {
-        b->nCount = nCount;
         SShared& s = Shared();
         std::lock_guard lock(s.mutex);
-        b->pNextBatch = s.pBatches;
-        s.pBatches = b;
+        while (n != 0)
+        {
+            // A batch given in part (by a thread that has ended, a block at a time) is filled
+            // up first, so single blocks do not each take a record.
+            if (SBatch* head = s.pBatches; head && head->nCount < kBatch)
+            {
+                const std::size_t room = kBatch - head->nCount;
+                const std::size_t put = n < room ? n : room;
+                std::memcpy(head->arrBlocks + head->nCount, blocks, put * sizeof(void*));
+                head->nCount += put;
+                blocks += put;
+                n -= put;
+                continue;
+            }
+            SBatch* b = s.pSpare;
+            if (b)
+                s.pSpare = b->pNext;
+            else
+                b = new (std::nothrow) SBatch;
+            // Out of memory for the record: the blocks are not reused, which is all it costs.
+            if (!b)
+                return;
+            const std::size_t take = n < kBatch ? n : kBatch;
+            std::memcpy(b->arrBlocks, blocks, take * sizeof(void*));
+            b->nCount = take;
+            b->pNext = s.pBatches;
+            s.pBatches = b;
+            blocks += take;
+            n -= take;
+        }
     }
 
     static void Arm(SCache& c)
@@ -159,50 +188,53 @@ private:
     {
         if (c.bGone)
         {
-            SBlock* b = TakeBatch();
-            if (SBlock* rest = b->pNext)
-                GiveBatch(rest, b->nCount - 1);
-            return b;
+            {
+                SShared& s = Shared();
+                std::lock_guard lock(s.mutex);
+                if (SBatch* b = s.pBatches)
+                {
+                    void* p = b->arrBlocks[--b->nCount];
+                    if (b->nCount == 0)
+                    {
+                        s.pBatches = b->pNext;
+                        b->pNext = s.pSpare;
+                        s.pSpare = b;
+                    }
+                    return p;
+                }
+            }
+            void* batch[kBatch];
+            const std::size_t n = TakeBatch(batch);
+            GiveBlocks(batch, n - 1);
+            return batch[n - 1];
         }
         Arm(c);
-        SBlock* b = c.pFull ? c.pFull : TakeBatch();
-        c.pFull = nullptr;
-        c.pCur = b->pNext;
-        c.nCur = b->nCount - 1;
-        return b;
+        c.nCount = TakeBatch(c.arrBlocks);
+        return c.arrBlocks[--c.nCount];
     }
 
-    static void FreeSlow(SCache& c, SBlock* p)
+    static void FreeSlow(SCache& c, void* p) noexcept
     {
         if (c.bGone)
         {
-            p->pNext = nullptr;
-            GiveBatch(p, 1);
+            GiveBlocks(&p, 1);
             return;
         }
         Arm(c);
-        if (c.nCur == kBatch)
+        if (c.nCount == 2 * kBatch)
         {
-            if (c.pFull)
-                GiveBatch(c.pFull, kBatch);
-            c.pFull = c.pCur;
-            c.pFull->nCount = kBatch;
-            c.pCur = nullptr;
-            c.nCur = 0;
+            GiveBlocks(c.arrBlocks + kBatch, kBatch);
+            c.nCount = kBatch;
         }
-        p->pNext = c.pCur;
-        c.pCur = p;
-        ++c.nCur;
+        c.arrBlocks[c.nCount++] = p;
     }
 
-    static void ReturnCache()
+    static void ReturnCache() noexcept
     {
         SCache& c = tl_cache;
-        if (c.pCur)
-            GiveBatch(c.pCur, c.nCur);
-        if (c.pFull)
-            GiveBatch(c.pFull, kBatch);
-        c = SCache{};
+        GiveBlocks(c.arrBlocks, c.nCount);
+        c.nCount = 0;
+        c.bLive = false;
         c.bGone = true;
     }
 
