@@ -6,7 +6,6 @@
 // display: run under xvfb-run.
 #include <benchmark/benchmark.h>
 
-#include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -23,17 +22,12 @@
 #include "CGLDrawable.h"
 #include "CGlowmoteApp.h"
 #include "CLibraryTable.h"
-#include "CLumivoraHostServices.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "COffscreenContext.h"
 #include "CPreviewView.h"
-#include "Folders.h"
 #include "LvGL.h"
-#include "LvRegisterCoreClasses.h"
-#include "LvTestFolders.h"
-#include "UTickClock.h"
-#include "UToolkit.h"
+#include "support_app.h"
 
 namespace
 {
@@ -44,21 +38,6 @@ struct SBenchSetup
 {
     SBenchSetup()
     {
-        UToolkit::PrepareApplication();
-        qapp = std::make_unique<QApplication>(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        Lv_SetHostServices(&host);
-        CGlowmoteApp::InstallGlobalHooks();
-        Lv_RegisterCoreClasses();
-        CGlowmoteApp::RegisterClasses();
-        CLvGlobal::Create();
-        app = std::make_unique<CGlowmoteApp>();
-        app->SetEndRun([] {});
-        app->Initialize();
-        m_app.m_bAutoUpdate = 0;
-        UTickClock::SetSource([this] { return ticks += CGlowmoteApp::kSplashTicks; });
-        app->StartUp();
-        UTickClock::SetSource({});
         if (mainWindow == nullptr)
             return;
         table = mainWindow->GetLibrary();
@@ -67,15 +46,8 @@ struct SBenchSetup
         QApplication::processEvents();
     }
 
-    int argc = 1;
-    char name[24] = "bench_LibraryBrowser";
-    char* argv[2] = {name, nullptr};
-    StTempXdgHome config{"XDG_CONFIG_HOME", "lvbench-config"};
-    StTempXdgHome data{"XDG_DATA_HOME", "lvbench-data"};
-    CLumivoraHostServices host;
-    double ticks = 1000.0;
-    std::unique_ptr<QApplication> qapp;
-    std::unique_ptr<CGlowmoteApp> app;
+    CAppTestState state;
+    std::unique_ptr<CGlowmoteApp> app = LvStartedApp();
     CLibraryTable* table = nullptr;
     CPreviewView* preview = nullptr;
 };
