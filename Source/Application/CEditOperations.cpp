@@ -15,6 +15,7 @@
 #include "CStageModel.h"
 #include "CUndoBuffer.h"
 #include "LvGeometry.h"
+#include "LvStageObjects.h"
 
 #include <algorithm>
 #include <optional>
@@ -33,122 +34,13 @@ constexpr std::int32_t Code(const char (&s)[5])
 // The over-life rows of the graph: their keys sit on a particle's life, not on frames.
 constexpr int kFirstOverLifeProperty = 122;
 constexpr int kLastOverLifeProperty = 128;
-// The hierarchy's point-position rows.
-constexpr int kEmitterPointRow = 55;
-constexpr int kPolygonPointRow = 56;
-
-// What the operations need to know of each kind of scene object.
-template <class T>
-struct Kind;
-
-template <>
-struct Kind<CEmitter>
-{
-    static constexpr bool kHasPoints = true;
-    static constexpr int kDeleted = kUndoEmitterDeleted, kBefore = kUndoEmitterBefore,
-                         kAfter = kUndoEmitterAfter;
-    static constexpr const char* kNudge = LvUndoNames::kNudgeEmitter;
-    static constexpr const char* kMove = LvUndoNames::kMoveEmitter;
-    static constexpr const char* kDelete = LvUndoNames::kDeleteEmitter;
-    static constexpr const char* kCut = LvUndoNames::kCutEmitter;
-    static constexpr int kPointRow = kEmitterPointRow;
-    static CLvObArray& List(CLayer* l) { return l->m_arrEmitters; }
-    static CLvObArray& Path(CEmitter* o) { return o->m_arrKeys; }
-    static int& Current(CStageModel& s) { return s.m_nCurEmitter; }
-    static int& Remembered(CLayer* l) { return l->m_nSelEmitter; }
-    static void Select(CLayer* l, int i) { l->SelectEmitter(i, 1); }
-    static void Save(CUndoBuffer& u, CEmitter* o, int action, int index, int start, const char* name)
-    {
-        u.SaveEmitterForUndo(o, action, index, start, name);
-    }
-    static void Delete(CUndoBuffer& u) { u.DeleteEmitter(1, 1); }
-    static void Evaluate(CEmitter* o, int frame) { o->GotoFrame(frame, 1, 1.0f); }
-};
-
-template <>
-struct Kind<CDeflector>
-{
-    static constexpr bool kHasPoints = true;
-    static constexpr int kDeleted = kUndoDeflectorDeleted, kBefore = kUndoDeflectorBefore,
-                         kAfter = kUndoDeflectorAfter;
-    static constexpr const char* kNudge = LvUndoNames::kNudgeDeflector;
-    static constexpr const char* kMove = LvUndoNames::kMoveDeflector;
-    static constexpr const char* kDelete = LvUndoNames::kDeleteDeflector;
-    static constexpr const char* kCut = LvUndoNames::kCutDeflector;
-    static constexpr int kPointRow = kPolygonPointRow;
-    // Fewer points would no longer make a line.
-    static constexpr int kMinPoints = 2;
-    static CLvObArray& List(CLayer* l) { return l->m_arrDeflectors; }
-    static CLvObArray& Path(CDeflector* o) { return o->m_arrPath; }
-    static int& Current(CStageModel& s) { return s.m_nCurDeflector; }
-    static int& Remembered(CLayer* l) { return l->m_nSelDeflector; }
-    static void Select(CLayer* l, int i) { l->SelectDeflector(i, 1); }
-    static void Save(CUndoBuffer& u, CDeflector* o, int action, int index, int start, const char* name)
-    {
-        u.SaveDeflectorForUndo(o, action, index, start, name);
-    }
-    static void Delete(CUndoBuffer& u) { u.DeleteDeflector(1); }
-    static void Evaluate(CDeflector* o, int frame) { o->GotoFrame(frame); }
-};
-
-template <>
-struct Kind<CBlocker>
-{
-    static constexpr bool kHasPoints = true;
-    static constexpr int kDeleted = kUndoBlockerDeleted, kBefore = kUndoBlockerBefore,
-                         kAfter = kUndoBlockerAfter;
-    static constexpr const char* kNudge = LvUndoNames::kNudgeBlocker;
-    static constexpr const char* kMove = LvUndoNames::kMoveBlocker;
-    static constexpr const char* kDelete = LvUndoNames::kDeleteBlocker;
-    static constexpr const char* kCut = LvUndoNames::kCutBlocker;
-    static constexpr int kPointRow = kPolygonPointRow;
-    // Fewer points would no longer enclose an area.
-    static constexpr int kMinPoints = 3;
-    static CLvObArray& List(CLayer* l) { return l->m_arrBlockers; }
-    static CLvObArray& Path(CBlocker* o) { return o->m_arrPath; }
-    static int& Current(CStageModel& s) { return s.m_nCurBlocker; }
-    static int& Remembered(CLayer* l) { return l->m_nSelBlocker; }
-    static void Select(CLayer* l, int i) { l->SelectBlocker(i, 1); }
-    static void Save(CUndoBuffer& u, CBlocker* o, int action, int index, int start, const char* name)
-    {
-        u.SaveBlockerForUndo(o, action, index, start, name);
-    }
-    static void Delete(CUndoBuffer& u) { u.DeleteBlocker(1); }
-    static void Evaluate(CBlocker* o, int frame)
-    {
-        o->GotoFrame(frame);
-        o->UpdateImage();
-    }
-};
-
-template <>
-struct Kind<CForce>
-{
-    static constexpr bool kHasPoints = false;
-    static constexpr int kDeleted = kUndoForceDeleted, kBefore = kUndoForceBefore, kAfter = kUndoForceAfter;
-    static constexpr const char* kNudge = LvUndoNames::kNudgeForce;
-    static constexpr const char* kMove = LvUndoNames::kMoveForce;
-    static constexpr const char* kDelete = LvUndoNames::kDeleteForce;
-    static constexpr const char* kCut = LvUndoNames::kCutForce;
-    static CLvObArray& List(CLayer* l) { return l->m_arrForces; }
-    static CLvObArray& Path(CForce* o) { return o->m_arrPath; }
-    static int& Current(CStageModel& s) { return s.m_nCurForce; }
-    static int& Remembered(CLayer* l) { return l->m_nSelForce; }
-    static void Select(CLayer* l, int i) { l->SelectForce(i, 1); }
-    static void Save(CUndoBuffer& u, CForce* o, int action, int index, int start, const char* name)
-    {
-        u.SaveForceForUndo(o, action, index, start, name);
-    }
-    static void Delete(CUndoBuffer& u) { u.DeleteForce(1); }
-    static void Evaluate(CForce* o, int frame) { o->GotoFrame(frame); }
-};
 
 template <class T>
 T* At(CLayer* layer, int index)
 {
     if (layer == nullptr)
         return nullptr;
-    CLvObArray& list = Kind<T>::List(layer);
+    CLvObArray& list = LvKind<T>::List(*layer);
     return index >= 0 && index < list.GetSize() ? static_cast<T*>(list[index]) : nullptr;
 }
 
@@ -156,14 +48,14 @@ T* At(CLayer* layer, int index)
 template <class T>
 T* Selected(CLayer* layer, CStageModel& stage)
 {
-    return At<T>(layer, Kind<T>::Current(stage));
+    return At<T>(layer, LvKind<T>::Current(stage));
 }
 
 // The object's selected shape point, null when it has none.
 template <class T>
 CEPoint* SelectedPoint(T* o)
 {
-    if constexpr (Kind<T>::kHasPoints)
+    if constexpr (LvKind<T>::kHasPoints)
     {
         if (o->m_nSelPoint >= 0 && o->m_nSelPoint < o->m_arrPoints.GetSize())
             return static_cast<CEPoint*>(o->m_arrPoints[o->m_nSelPoint]);
@@ -188,9 +80,9 @@ struct SContext
 // Every selected object of the kind, recorded as deleted under stepName (one step) and
 // deleted; the kind's selection then falls on the first object left.
 template <class T>
-void DeleteSelectedObjects(SContext& c, const char* stepName = Kind<T>::kDelete)
+void DeleteSelectedObjects(SContext& c, const char* stepName = LvKind<T>::kDelete)
 {
-    CLvObArray& list = Kind<T>::List(c.layer);
+    CLvObArray& list = LvKind<T>::List(*c.layer);
     int wanted = 0;
     for (int i = 0; i < list.GetSize(); ++i)
         wanted += static_cast<T*>(list[i])->m_bSelected ? 1 : 0;
@@ -203,20 +95,20 @@ void DeleteSelectedObjects(SContext& c, const char* stepName = Kind<T>::kDelete)
             ++i;
             continue;
         }
-        Kind<T>::Save(c.undo, o, Kind<T>::kDeleted, i, done == 0 ? 1 : 0, stepName);
-        Kind<T>::Current(c.stage) = i;
+        LvKind<T>::Save(c.undo, o, LvKind<T>::kDeleted, i, done == 0 ? 1 : 0, stepName);
+        LvKind<T>::Current(c.stage) = i;
         // The next object has moved into index i.
-        Kind<T>::Delete(c.undo);
+        LvKind<T>::Delete(c.undo);
         ++done;
     }
-    Kind<T>::Current(c.stage) = list.GetSize() > 0 ? 0 : -1;
+    LvKind<T>::Current(c.stage) = list.GetSize() > 0 ? 0 : -1;
 }
 
 // The selected shape point of o, as one before/after step.
 template <class T>
 void DeletePoint(SContext& c, T* o, int index)
 {
-    Kind<T>::Save(c.undo, o, Kind<T>::kBefore, index, 1, LvUndoNames::kDeletePoint);
+    LvKind<T>::Save(c.undo, o, LvKind<T>::kBefore, index, 1, LvUndoNames::kDeletePoint);
     delete o->m_arrPoints[o->m_nSelPoint];
     o->m_arrPoints.RemoveAt(o->m_nSelPoint);
     if (o->m_nSelPoint >= o->m_arrPoints.GetSize())
@@ -238,9 +130,8 @@ void DeletePoint(SContext& c, T* o, int index)
         }
     }
     c.host.RebuildTree();
-    Kind<T>::Save(c.undo, o, Kind<T>::kAfter, index, 1, LvUndoNames::kDeletePoint);
-    if constexpr (std::is_same_v<T, CBlocker>)
-        o->UpdateImage();
+    LvKind<T>::Save(c.undo, o, LvKind<T>::kAfter, index, 1, LvUndoNames::kDeletePoint);
+    LvKind<T>::ShapeChanged(*o);
 }
 
 // The path key of o at the current frame, as one before/after step. False when o has no key
@@ -249,10 +140,10 @@ template <class T>
 bool DeletePathKey(SContext& c, T* o, int index)
 {
     const int frame = c.app.m_nCurrentFrame;
-    CLvObArray& path = Kind<T>::Path(o);
+    CLvObArray& path = LvKind<T>::Path(*o);
     if (o->GetKey(frame) == nullptr || path.GetSize() <= 1 || frame == 0)
         return false;
-    Kind<T>::Save(c.undo, o, Kind<T>::kBefore, index, 1, LvUndoNames::kDeletePositionKey);
+    LvKind<T>::Save(c.undo, o, LvKind<T>::kBefore, index, 1, LvUndoNames::kDeletePositionKey);
     int removed = -1;
     for (int k = 0; k < path.GetSize(); ++k)
     {
@@ -277,9 +168,10 @@ bool DeletePathKey(SContext& c, T* o, int index)
         o->UpdateLinearControls();
         c.app.m_nCurrentFrame = frame;
     }
-    Kind<T>::Evaluate(o, frame);
+    LvKind<T>::GotoFrame(*o, frame);
+    LvKind<T>::ShapeChanged(*o);
     c.host.InvalidateGraph();
-    Kind<T>::Save(c.undo, o, Kind<T>::kAfter, index, 1, LvUndoNames::kDeletePositionKey);
+    LvKind<T>::Save(c.undo, o, LvKind<T>::kAfter, index, 1, LvUndoNames::kDeletePositionKey);
     return true;
 }
 
@@ -291,7 +183,7 @@ void MoveObject(SContext& c, T* o, int dx, int dy, bool wholePath)
     o->m_fY += static_cast<float>(dy);
     if (wholePath)
     {
-        CLvObArray& path = Kind<T>::Path(o);
+        CLvObArray& path = LvKind<T>::Path(*o);
         for (int k = 0; k < path.GetSize(); ++k)
         {
             PathKey(path, k)->m_fX += static_cast<float>(dx);
@@ -310,32 +202,31 @@ void MoveObject(SContext& c, T* o, int dx, int dy, bool wholePath)
 template <class T>
 void NudgeKind(SContext& c, int dx, int dy, bool wholePath)
 {
-    const int current = Kind<T>::Current(c.stage);
+    const int current = LvKind<T>::Current(c.stage);
     T* o = At<T>(c.layer, current);
     if (CEPoint* point = SelectedPoint(o))
     {
-        Kind<T>::Save(c.undo, o, Kind<T>::kBefore, current, 1, LvUndoNames::kNudgePoint);
+        LvKind<T>::Save(c.undo, o, LvKind<T>::kBefore, current, 1, LvUndoNames::kNudgePoint);
         // The point lives in the object's turned frame; the step is on the stage.
         float rx = 0, ry = 0;
         Lv_RotatePoint(static_cast<float>(dx), static_cast<float>(dy), -o->m_fAngle, rx, ry);
         point->m_fX += rx;
         point->m_fY += ry;
         point->AddKey(c.app.m_nCurrentFrame, point->m_fX, point->m_fY);
-        if constexpr (std::is_same_v<T, CBlocker>)
-            o->UpdateImage();
-        Kind<T>::Save(c.undo, o, Kind<T>::kAfter, current, 1, LvUndoNames::kNudgePoint);
+        LvKind<T>::ShapeChanged(*o);
+        LvKind<T>::Save(c.undo, o, LvKind<T>::kAfter, current, 1, LvUndoNames::kNudgePoint);
         return;
     }
-    CLvObArray& list = Kind<T>::List(c.layer);
+    CLvObArray& list = LvKind<T>::List(*c.layer);
     bool first = true;
     for (int i = 0; i < list.GetSize(); ++i)
     {
         auto* each = static_cast<T*>(list[i]);
         if (!each->m_bSelected)
             continue;
-        Kind<T>::Save(c.undo, each, Kind<T>::kBefore, i, first ? 1 : 0, Kind<T>::kNudge);
+        LvKind<T>::Save(c.undo, each, LvKind<T>::kBefore, i, first ? 1 : 0, LvKind<T>::kNudge);
         MoveObject(c, each, dx, dy, wholePath);
-        Kind<T>::Save(c.undo, each, Kind<T>::kAfter, i, first ? 1 : 0, Kind<T>::kNudge);
+        LvKind<T>::Save(c.undo, each, LvKind<T>::kAfter, i, first ? 1 : 0, LvKind<T>::kNudge);
         first = false;
     }
 }
@@ -343,22 +234,22 @@ void NudgeKind(SContext& c, int dx, int dy, bool wholePath)
 template <class T>
 void StartMoveOf(SContext& c)
 {
-    const int current = Kind<T>::Current(c.stage);
+    const int current = LvKind<T>::Current(c.stage);
     T* o = At<T>(c.layer, current);
     if (CEPoint* point = SelectedPoint(o))
     {
-        Kind<T>::Save(c.undo, o, Kind<T>::kBefore, current, 1, LvUndoNames::kMovePoint);
+        LvKind<T>::Save(c.undo, o, LvKind<T>::kBefore, current, 1, LvUndoNames::kMovePoint);
         c.host.StartPointMove(point->m_fX, point->m_fY);
         return;
     }
-    CLvObArray& list = Kind<T>::List(c.layer);
+    CLvObArray& list = LvKind<T>::List(*c.layer);
     bool first = true;
     for (int i = 0; i < list.GetSize(); ++i)
     {
         auto* each = static_cast<T*>(list[i]);
         if (!each->m_bSelected)
             continue;
-        Kind<T>::Save(c.undo, each, Kind<T>::kBefore, i, first ? 1 : 0, Kind<T>::kMove);
+        LvKind<T>::Save(c.undo, each, LvKind<T>::kBefore, i, first ? 1 : 0, LvKind<T>::kMove);
         first = false;
     }
     c.host.StartObjectMove(o->m_fX, o->m_fY);
@@ -368,23 +259,23 @@ template <class T>
 void StepSelectionOf(SContext& c, int step)
 {
     T* o = Selected<T>(c.layer, c.stage);
-    if constexpr (Kind<T>::kHasPoints)
+    if constexpr (LvKind<T>::kHasPoints)
     {
         if (SelectedPoint(o) != nullptr)
         {
             const int n = o->m_arrPoints.GetSize();
             o->m_nSelPoint = (o->m_nSelPoint + step + n) % n;
-            c.host.SelectLayer(c.stage.m_nCurLayer, Kind<T>::kPointRow);
+            c.host.SelectLayer(c.stage.m_nCurLayer, LvKind<T>::kPointRow);
             return;
         }
     }
-    const int n = Kind<T>::List(c.layer).GetSize();
+    const int n = LvKind<T>::List(*c.layer).GetSize();
     if (n < 2)
         return;
-    int& current = Kind<T>::Current(c.stage);
+    int& current = LvKind<T>::Current(c.stage);
     current = (current + step + n) % n;
-    Kind<T>::Remembered(c.layer) = current;
-    Kind<T>::Select(c.layer, current);
+    LvKind<T>::Remembered(*c.layer) = current;
+    LvKind<T>::Select(*c.layer, current, 1);
     c.host.SelectLayer(c.stage.m_nCurLayer, -1);
 }
 
@@ -443,14 +334,14 @@ void CEditOperations::EditEmitterDelete()
     }
     else if (auto* d = Selected<CDeflector>(c.layer, m_stage))
     {
-        if (d->m_arrPoints.GetSize() > Kind<CDeflector>::kMinPoints && SelectedPoint(d) != nullptr)
+        if (d->m_arrPoints.GetSize() > LvKind<CDeflector>::kMinPoints && SelectedPoint(d) != nullptr)
             DeletePoint(c, d, m_stage.m_nCurDeflector);
         else
             DeleteSelectedObjects<CDeflector>(c);
     }
     else if (auto* b = Selected<CBlocker>(c.layer, m_stage))
     {
-        if (b->m_arrPoints.GetSize() > Kind<CBlocker>::kMinPoints && SelectedPoint(b) != nullptr)
+        if (b->m_arrPoints.GetSize() > LvKind<CBlocker>::kMinPoints && SelectedPoint(b) != nullptr)
             DeletePoint(c, b, m_stage.m_nCurBlocker);
         else
             DeleteSelectedObjects<CBlocker>(c);
@@ -467,22 +358,22 @@ int CEditOperations::CutSelectedObjects()
     SContext c{m_app, m_stage, m_undo, m_host, Layer()};
     if (Selected<CEmitter>(c.layer, m_stage) != nullptr)
     {
-        DeleteSelectedObjects<CEmitter>(c, Kind<CEmitter>::kCut);
+        DeleteSelectedObjects<CEmitter>(c, LvKind<CEmitter>::kCut);
         return 0;
     }
     if (Selected<CDeflector>(c.layer, m_stage) != nullptr)
     {
-        DeleteSelectedObjects<CDeflector>(c, Kind<CDeflector>::kCut);
+        DeleteSelectedObjects<CDeflector>(c, LvKind<CDeflector>::kCut);
         return 1;
     }
     if (Selected<CBlocker>(c.layer, m_stage) != nullptr)
     {
-        DeleteSelectedObjects<CBlocker>(c, Kind<CBlocker>::kCut);
+        DeleteSelectedObjects<CBlocker>(c, LvKind<CBlocker>::kCut);
         return 2;
     }
     if (Selected<CForce>(c.layer, m_stage) != nullptr)
     {
-        DeleteSelectedObjects<CForce>(c, Kind<CForce>::kCut);
+        DeleteSelectedObjects<CForce>(c, LvKind<CForce>::kCut);
         return 3;
     }
     return -1;

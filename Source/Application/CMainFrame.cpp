@@ -100,7 +100,7 @@ SPaneSpec MainWindowLayout()
     const int left = ver1;
     const int middle = ver2 - ver1 - kDividerSize;
     const int right = kWindowWidth - ver2 - kDividerSize;
-    const int leftTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutLeftTopHeight, 180) / 1000;
+    const int leftTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutLeftTopHeight, 420) / 1000;
     const int middleTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutMiddleTopHeight, 664) / 1000;
     const int rightTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutRightTopHeight, 280) / 1000;
 

@@ -28,20 +28,21 @@ struct SLayout
 };
 
 // The ten layouts a new user gets; the last one doubles as layouts 10 and 11, which the
-// renderer hand-off of the stage uses and which are never stored.
+// renderer hand-off of the stage uses and which are never stored. The layers panel's divider
+// at 420 leaves it four rows below the toolbar strip of an 800-pixel window.
 const SLayout LV_DEFAULT_LAYOUTS[kPrefsStoredLayouts] = {
-  {"Basic Layout", 160, 810, 180, 664, 280},
-  {"No Library", 160, 985, 180, 798, 280},
-  {"Full-screen Stage", 3, 985, 180, 968, 280},
-  {"Big Hierarchy", 338, 810, 180, 665, 280},
-  {"Bigger Stage", 161, 906, 180, 665, 280},
-  {"Big Graph", 160, 810, 180, 141, 335},
+  {"Basic Layout", 160, 810, 420, 664, 280},
+  {"No Library", 160, 985, 420, 798, 280},
+  {"Full-screen Stage", 3, 985, 420, 968, 280},
+  {"Big Hierarchy", 338, 810, 420, 665, 280},
+  {"Bigger Stage", 161, 906, 420, 665, 280},
+  {"Big Graph", 160, 810, 420, 141, 335},
   {"Big Layers Window", 160, 810, 805, 664, 280},
-  {"All Preview", 9, 17, 180, 664, 607},
-  {"Bigger Graph", 160, 971, 180, 204, 280},
-  {"Big Library", 3, 621, 180, 663, 564},
+  {"All Preview", 9, 17, 420, 664, 607},
+  {"Bigger Graph", 160, 971, 420, 204, 280},
+  {"Big Library", 3, 621, 420, 663, 564},
 };
-const SLayout kRendererLayout = {"Full-screen Stage", 3, 985, 180, 968, 280};
+const SLayout kRendererLayout = {"Full-screen Stage", 3, 985, 420, 968, 280};
 
 // The file keeps the window's dividers in another order than m_nWinPos does.
 constexpr int WINPOS_FILE_ORDER[9] = {0, 1, 2, 3, 4, 6, 8, 5, 7};

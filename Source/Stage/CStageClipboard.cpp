@@ -14,6 +14,7 @@
 #include "CStageLibraryExchange.h"
 #include "CStageModel.h"
 #include "CUndoBuffer.h"
+#include "LvStageObjects.h"
 #include "LvUiTypes.h"
 
 #include <algorithm>
@@ -43,46 +44,6 @@ std::vector<std::string> NamesBefore(const CLvObArray& list, int end)
         names.emplace_back(static_cast<const char*>(At<T>(list, i)->m_strName));
     return names;
 }
-
-// What a paste needs to know of the three kinds without templates.
-template <class T>
-struct ClipKind;
-
-template <>
-struct ClipKind<CDeflector>
-{
-    static constexpr int kAdded = kUndoDeflectorAdded;
-    static constexpr const char* kPaste = LvUndoNames::kPasteDeflector;
-    static CLvObArray& List(CLayer& l) { return l.m_arrDeflectors; }
-    static int& Current(CStageModel& s) { return s.m_nCurDeflector; }
-    static void Save(CUndoBuffer& u, CDeflector* o, int index, int start)
-    {
-        u.SaveDeflectorForUndo(o, kAdded, index, start, kPaste);
-    }
-};
-
-template <>
-struct ClipKind<CBlocker>
-{
-    static constexpr int kAdded = kUndoBlockerAdded;
-    static constexpr const char* kPaste = LvUndoNames::kPasteBlocker;
-    static CLvObArray& List(CLayer& l) { return l.m_arrBlockers; }
-    static int& Current(CStageModel& s) { return s.m_nCurBlocker; }
-    static void Save(CUndoBuffer& u, CBlocker* o, int index, int start)
-    {
-        u.SaveBlockerForUndo(o, kAdded, index, start, kPaste);
-    }
-};
-
-template <>
-struct ClipKind<CForce>
-{
-    static constexpr int kAdded = kUndoForceAdded;
-    static constexpr const char* kPaste = LvUndoNames::kPasteForce;
-    static CLvObArray& List(CLayer& l) { return l.m_arrForces; }
-    static int& Current(CStageModel& s) { return s.m_nCurForce; }
-    static void Save(CUndoBuffer& u, CForce* o, int index, int start) { u.SaveForceForUndo(o, kAdded, index, start, kPaste); }
-};
 
 void SelectOnly(CStageModel& stage, CLayer& layer, int* current, int index)
 {
@@ -136,7 +97,7 @@ template <class T>
 void PasteObjects(CUndoBuffer& undo, CLayer& layer, CLvObArray& clip, const std::optional<SClipPoint>& at)
 {
     CStageModel& stage = undo.m_stage;
-    CLvObArray& list = ClipKind<T>::List(layer);
+    CLvObArray& list = LvKind<T>::List(layer);
     const int f = undo.m_app.m_nCurrentFrame;
     const int m = list.GetSize();
     SPasteMove move;
@@ -146,7 +107,7 @@ void PasteObjects(CUndoBuffer& undo, CLayer& layer, CLvObArray& clip, const std:
         auto* n = new T(c);
         list.Add(n);
         const int index = list.GetSize() - 1;
-        SelectOnly(stage, layer, &ClipKind<T>::Current(stage), index);
+        SelectOnly(stage, layer, &LvKind<T>::Current(stage), index);
         // A blocker's copy keeps the clipboard's layer links: it belongs to this layer now.
         n->m_pLayer = &layer;
         n->m_pApp = &undo.m_app;
@@ -171,7 +132,7 @@ void PasteObjects(CUndoBuffer& undo, CLayer& layer, CLvObArray& clip, const std:
             n->DigForImage();
             n->UpdateImage();
         }
-        ClipKind<T>::Save(undo, n, m + i, i == 0 ? 1 : 0);
+        LvKind<T>::Save(undo, n, LvKind<T>::kAdded, m + i, i == 0 ? 1 : 0, LvKind<T>::kPaste);
     }
 }
 

@@ -21,16 +21,13 @@
 namespace
 {
 
-constexpr int kBeforeAction[4] = {kUndoEmitterBefore, kUndoDeflectorBefore, kUndoBlockerBefore, kUndoForceBefore};
-constexpr int kAfterAction[4] = {kUndoEmitterAfter, kUndoDeflectorAfter, kUndoBlockerAfter, kUndoForceAfter};
-constexpr const char* kMoveName[4] = {LvUndoNames::kMoveEmitter, LvUndoNames::kMoveDeflector,
-                                      LvUndoNames::kMoveBlocker, LvUndoNames::kMoveForce};
+constexpr auto kBeforeAction = Lv_KindTable([](auto k) { return decltype(k)::kBefore; });
+constexpr auto kAfterAction = Lv_KindTable([](auto k) { return decltype(k)::kAfter; });
+constexpr auto kMoveName = Lv_KindTable([](auto k) { return decltype(k)::kMove; });
 
 // Hierarchy property rows a hit selects.
 constexpr int kRowEmitterWidth = 17;
 constexpr int kRowEmitterHeight = 18;
-constexpr int kRowEmitterPoint = 55;
-constexpr int kRowPolygonPoint = 56;
 
 bool IsOptionHit(int code)
 {
@@ -73,19 +70,9 @@ CForce* CStageMouse::SelectedForce() const
 
 int CStageMouse::SelectedIndex(EKind kind) const
 {
-    switch (kind)
-    {
-    case kKindEmitter:
-        return m_model.m_nCurEmitter;
-    case kKindDeflector:
-        return m_model.m_nCurDeflector;
-    case kKindBlocker:
-        return m_model.m_nCurBlocker;
-    case kKindForce:
-        return m_model.m_nCurForce;
-    default:
-        return -1;
-    }
+    int index = -1;
+    Lv_VisitKind(kind, [&](auto k) { index = decltype(k)::Current(m_model); });
+    return index;
 }
 
 CStageMouse::EKind CStageMouse::SelectionKind() const
@@ -104,12 +91,7 @@ CStageMouse::EKind CStageMouse::SelectionKind() const
 void CStageMouse::CopySelectionToLayer()
 {
     if (CLayer* layer = Layer())
-    {
-        layer->m_nSelEmitter = m_model.m_nCurEmitter;
-        layer->m_nSelDeflector = m_model.m_nCurDeflector;
-        layer->m_nSelBlocker = m_model.m_nCurBlocker;
-        layer->m_nSelForce = m_model.m_nCurForce;
-    }
+        Lv_ForEachKind([&](auto k) { decltype(k)::Remembered(*layer) = decltype(k)::Current(m_model); });
 }
 
 void CStageMouse::SelectOnly(int layerIndex, EKind kind, int index, bool add)
@@ -119,14 +101,11 @@ void CStageMouse::SelectOnly(int layerIndex, EKind kind, int index, bool add)
     if (layer == nullptr)
         return;
     const int exclusive = add ? 0 : 1;
-    layer->SelectEmitter(kind == kKindEmitter ? index : -1, kind == kKindEmitter ? exclusive : 1);
-    layer->SelectDeflector(kind == kKindDeflector ? index : -1, kind == kKindDeflector ? exclusive : 1);
-    layer->SelectBlocker(kind == kKindBlocker ? index : -1, kind == kKindBlocker ? exclusive : 1);
-    layer->SelectForce(kind == kKindForce ? index : -1, kind == kKindForce ? exclusive : 1);
-    m_model.m_nCurEmitter = kind == kKindEmitter ? index : -1;
-    m_model.m_nCurDeflector = kind == kKindDeflector ? index : -1;
-    m_model.m_nCurBlocker = kind == kKindBlocker ? index : -1;
-    m_model.m_nCurForce = kind == kKindForce ? index : -1;
+    Lv_ForEachKind([&](auto k) {
+        const bool chosen = decltype(k)::kKind == kind;
+        decltype(k)::Select(*layer, chosen ? index : -1, chosen ? exclusive : 1);
+    });
+    Lv_ForEachKind([&](auto k) { decltype(k)::Current(m_model) = decltype(k)::kKind == kind ? index : -1; });
     CopySelectionToLayer();
 }
 
@@ -136,23 +115,9 @@ void CStageMouse::RecordObject(EKind kind, int index, int action, int stepStart,
     if (object == nullptr)
         return;
     const CLvString n(name);
-    switch (kind)
-    {
-    case kKindEmitter:
-        m_undo.SaveEmitterForUndo(static_cast<CEmitter*>(object), action, index, stepStart, n);
-        break;
-    case kKindDeflector:
-        m_undo.SaveDeflectorForUndo(static_cast<CDeflector*>(object), action, index, stepStart, n);
-        break;
-    case kKindBlocker:
-        m_undo.SaveBlockerForUndo(static_cast<CBlocker*>(object), action, index, stepStart, n);
-        break;
-    case kKindForce:
-        m_undo.SaveForceForUndo(static_cast<CForce*>(object), action, index, stepStart, n);
-        break;
-    default:
-        break;
-    }
+    Lv_VisitStageObject(kind, object, [&](auto& o) {
+        LvKind<std::decay_t<decltype(o)>>::Save(m_undo, &o, action, index, stepStart, n);
+    });
 }
 
 // Every selected object of kind in the layer's order, the first beginning the step. An after
@@ -553,9 +518,9 @@ void CStageMouse::HitObject(int layerIndex, EKind kind, int index, int code, QPo
     else if (kind == kKindEmitter && code == kHitHeight)
         row = kRowEmitterHeight;
     else if (kind == kKindEmitter && code == kHitPoint)
-        row = kRowEmitterPoint;
+        row = LvKind<CEmitter>::kPointRow;
     else if ((kind == kKindDeflector || kind == kKindBlocker) && code == kHitPoint)
-        row = kRowPolygonPoint;
+        row = LvKind<CDeflector>::kPointRow;
     else if (kind == kKindForce && code == kHitWidth)
         row = kForceWidth;
     m_host.SelectLayer(layerIndex, row);

@@ -3,22 +3,18 @@
 // same file, in one run. Needs a display: run under xvfb-run.
 #include <benchmark/benchmark.h>
 
-#include <clocale>
 #include <filesystem>
 
-#include <QApplication>
+#include <QCoreApplication>
+
 
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
-#include "CLumivoraHostServices.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CStageModel.h"
 #include "CStageView.h"
-#include "LvRegisterCoreClasses.h"
-#include "LvTestFolders.h"
-#include "UTickClock.h"
-#include "UToolkit.h"
+#include "support_app.h"
 #include "support_project.h"
 
 namespace fs = std::filesystem;
@@ -29,35 +25,14 @@ struct SBenchSetup
 {
     SBenchSetup()
     {
-        UToolkit::PrepareApplication();
-        qt = new QApplication(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        Lv_SetHostServices(&host);
-        CGlowmoteApp::InstallGlobalHooks();
-        Lv_RegisterCoreClasses();
-        CLvGlobal::Create();
-        double ticks = 0;
-        UTickClock::SetSource([ticks]() mutable { return ticks += CGlowmoteApp::kSplashTicks; });
-        app = std::make_unique<CGlowmoteApp>();
-        app->SetEndRun([] {});
-        app->Initialize();
-        m_app.m_bAutoUpdate = 0;
-        app->StartUp();
-        UTickClock::SetSource({});
-        path = data.Path() + "/Big.lp3";
+        path = state.DataHome() + "/Big.lp3";
         CStageModel& model = mainWindow->GetStage()->GetModel();
         BuildTestProject(model, {.nLayers = 20, .nEmittersPerLayer = 25, .nKeysPerProperty = 150, .nShapes = 4});
         m_app.m_pDoc->Save(path);
     }
 
-    int argc = 1;
-    char name[24] = "bench_LoadProject";
-    char* argv[2] = {name, nullptr};
-    QApplication* qt = nullptr;
-    StTempXdgHome config{"XDG_CONFIG_HOME", "lvbench-config"};
-    StTempXdgHome data{"XDG_DATA_HOME", "lvbench-data"};
-    CLumivoraHostServices host;
-    std::unique_ptr<CGlowmoteApp> app;
+    CAppTestState state;
+    std::unique_ptr<CGlowmoteApp> app = LvStartedApp();
     std::string path;
 };
 

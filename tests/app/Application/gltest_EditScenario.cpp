@@ -24,66 +24,22 @@
 #include "LControls.h"
 #include "LvAppMenus.h"
 #include "UModalScript.h"
-#include "support_app.h"
+#include "support_DemoWindow.h"
 
 namespace
 {
-class EditScenario : public ::testing::Test
+class EditScenario : public DemoWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        m_pApp = LvStartedApp();
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
-        mainWindow->GetWidget()->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow->GetWidget()->window()));
-        // The first layer holding an emitter becomes current.
-        CStageModel& model = Model();
-        for (int l = 0; l < model.m_layers.GetSize(); ++l)
-        {
-            if (static_cast<CLayer*>(model.m_layers[l])->m_arrEmitters.GetSize() >= 2)
-            {
-                model.m_nCurLayer = l;
-                break;
-            }
-        }
-        ASSERT_NE(Layer(), nullptr);
-        ASSERT_GE(Layer()->m_arrEmitters.GetSize(), 2) << "the demo has a layer of emitters";
-    }
-    void TearDown() override { m_pApp.reset(); }
+    EditScenario() : DemoWindowTest({.bShow = true, .bEmitterLayer = true}) {}
 
-    CStageModel& Model() { return mainWindow->GetStage()->GetModel(); }
-    CLayer* Layer() { return Model().GetCurrentLayer(); }
-    CEmitter* Emitter(int i) { return static_cast<CEmitter*>(Layer()->m_arrEmitters[i]); }
-    void Select(int i)
-    {
-        Layer()->SelectEmitter(i, 1);
-        Model().m_nCurEmitter = i;
-        Model().m_nCurDeflector = Model().m_nCurBlocker = Model().m_nCurForce = -1;
-    }
     bool Obey(const char (&code)[5]) { return m_pApp->ObeyCommand(Lv_Cmd(code), nullptr); }
-    std::string UndoText() { return static_cast<const char*>(mainWindow->GetUndoBuffer().UndoText()); }
-    std::string RedoText() { return static_cast<const char*>(mainWindow->GetUndoBuffer().RedoText()); }
     bool Enabled(const char (&code)[5])
     {
         SCommandStatus status;
         m_pApp->FindCommandStatus(Lv_Cmd(code), status);
         return status.bEnabled;
     }
-    void Shoot(const char* fileName)
-    {
-        // The whole stage in view, so that pictures of different stage sizes compare.
-        CStageView* stage = mainWindow->GetStage();
-        stage->SetWheelZoom(0.9f * static_cast<float>(stage->GetFrameSize().width()) /
-                            static_cast<float>(Model().m_nStageWidth));
-        stage->RedrawWindow();
-        QTest::qWait(200);
-        SaveDialogPicture(mainWindow->GetWidget()->window()->grab().toImage(), fileName);
-    }
-
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
 };
 
 CKey* Key(CEmitter* e, int i)
@@ -96,7 +52,7 @@ TEST_F(EditScenario, NudgeKeyDeletionAndDeleteAreUndoneAndRedoneFromTheEditMenu)
 {
     EXPECT_FALSE(Enabled("undo")) << "nothing done yet";
     const int emitters = Layer()->m_arrEmitters.GetSize();
-    Select(0);
+    SelectEmitter(0);
     m_app.m_nCurrentFrame = 0;
     const float x0 = Emitter(0)->m_fX;
 
@@ -127,12 +83,12 @@ TEST_F(EditScenario, NudgeKeyDeletionAndDeleteAreUndoneAndRedoneFromTheEditMenu)
     EXPECT_TRUE(Obey("redo"));
     EXPECT_EQ(Emitter(0)->m_arrKeys.GetSize(), keys - 1);
 
-    Select(1);
+    SelectEmitter(1);
     const std::string name(static_cast<const char*>(Emitter(1)->m_strName));
     mainWindow->EditEmitterDelete();
     EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), emitters - 1);
     EXPECT_EQ(UndoText(), "Undo Delete Emitter");
-    Shoot("edit_after_delete.png");
+    ShootWholeStage("edit_after_delete.png");
     EXPECT_TRUE(Obey("undo"));
     ASSERT_EQ(Layer()->m_arrEmitters.GetSize(), emitters);
     EXPECT_EQ(std::string(static_cast<const char*>(Emitter(1)->m_strName)), name);
@@ -148,7 +104,7 @@ TEST_F(EditScenario, NudgeKeyDeletionAndDeleteAreUndoneAndRedoneFromTheEditMenu)
 
 TEST_F(EditScenario, ScaleProjectTakesTheDemoTo1920WideAndLeavesNoUndo)
 {
-    Select(0);
+    SelectEmitter(0);
     mainWindow->OnNudge(Lv_Cmd("nudD"));
     ASSERT_TRUE(mainWindow->GetUndoBuffer().CanUndo());
     EXPECT_TRUE(Enabled("scPR"));
@@ -157,7 +113,7 @@ TEST_F(EditScenario, ScaleProjectTakesTheDemoTo1920WideAndLeavesNoUndo)
     const int height = Model().m_nStageHeight;
     const float keyX = Key(Emitter(0), 0)->m_fX;
     const float keyY = Key(Emitter(0), 0)->m_fY;
-    Shoot("scale_before.png");
+    ShootWholeStage("scale_before.png");
 
     StModalScript script;
     // Cancel changes nothing, not even the modified flag.
@@ -190,5 +146,5 @@ TEST_F(EditScenario, ScaleProjectTakesTheDemoTo1920WideAndLeavesNoUndo)
     EXPECT_NEAR(Key(Emitter(0), 0)->m_fY / Model().m_nStageHeight, keyY / height, 1e-3);
     EXPECT_FALSE(mainWindow->GetUndoBuffer().CanUndo());
     EXPECT_EQ(m_app.m_pDoc->m_bModified, 1);
-    Shoot("scale_after.png");
+    ShootWholeStage("scale_after.png");
 }

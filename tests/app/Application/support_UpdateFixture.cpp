@@ -23,8 +23,10 @@ QByteArray Hex(const QByteArray& data) { return QCryptographicHash::hash(data, Q
 
 CUpdateFixture::CUpdateFixture()
 {
-  if (!CLvGlobal::Exists())
+  if (!CLvGlobal::Exists()) {
     CLvGlobal::Create();
+    m_bOwnsGlobal = true;
+  }
   fs::create_directories(LibraryFolder());
   m_app.m_arrLibraryFolders.RemoveAll();
   m_app.m_arrLibraryFolders.Add(LibraryFolder().c_str());
@@ -74,4 +76,6 @@ CUpdateFixture::~CUpdateFixture()
   CAutoUpdateDlg::SetAppFolder({});
   CAutoUpdater::SetExtraCaCertificates({});
   unsetenv("LV_UPDATE_BASE");
+  if (m_bOwnsGlobal)
+    CLvGlobal::Destroy();
 }

@@ -25,4 +25,7 @@ public:
 private:
   StTempXdgHome m_home{"XDG_DATA_HOME", "autoupdatedlg"};
   CTestUpdateServer m_server;
+  // The global state this fixture made, and so ends: one left behind has no document (the
+  // program's hooks may not be in yet) and the next test's application would start on it.
+  bool m_bOwnsGlobal = false;
 };

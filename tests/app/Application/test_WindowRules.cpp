@@ -141,7 +141,7 @@ TEST_F(WindowRules, DefaultLayoutsAndTheSavedMessage)
     ASSERT_TRUE(basic.has_value());
     EXPECT_EQ(basic->nVer1, 160);
     EXPECT_EQ(basic->nVer2, 810);
-    EXPECT_EQ(basic->nLeftTop, 180);
+    EXPECT_EQ(basic->nLeftTop, 420);
     EXPECT_EQ(basic->nMiddleTop, 664);
     EXPECT_EQ(basic->nRightTop, 280);
     EXPECT_EQ(Lv_LayoutSavedMessage(3), "Layout 'Big Hierarchy' updated.");

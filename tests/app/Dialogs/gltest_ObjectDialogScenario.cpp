@@ -48,7 +48,7 @@
 #include "LControls.h"
 #include "UModalScript.h"
 #include "support_QtApp.h"
-#include "support_app.h"
+#include "support_DemoWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -88,32 +88,10 @@ void Shoot(LDialogBox& d, const char* fileName)
     SaveDialogPicture(d.GetWidget()->grab().toImage(), fileName);
 }
 
-class ObjectDialogScenario : public ::testing::Test
+class ObjectDialogScenario : public DemoWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display";
-        m_pApp = LvStartedApp();
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
-        stage = mainWindow->GetStage();
-        ASSERT_NE(stage, nullptr);
-        LCommander::SwitchTarget(stage);
-        m_app.ClearUndoArrays();
-    }
-    void TearDown() override
-    {
-        if (stage != nullptr && m_app.m_bPlaying)
-            stage->TogglePlayback(true);
-        if (CLvGlobal::Exists())
-            m_app.ClearUndoArrays();
-        m_pApp.reset();
-        std::error_code error;
-        if (!folder.empty())
-            fs::remove_all(folder, error);
-    }
+    ObjectDialogScenario() : DemoWindowTest({.bStageTarget = true, .bClearUndo = true}) {}
 
     int LayerNamed(const char* name)
     {
@@ -136,12 +114,6 @@ protected:
         return *model.GetCurrentLayer();
     }
     CUndoBuffer& Undo() { return mainWindow->GetUndoBuffer(); }
-    std::string UndoText() { return static_cast<const char*>(Undo().UndoText()); }
-
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
-    CStageView* stage = nullptr;
-    fs::path folder;
 };
 
 TEST_F(ObjectDialogScenario, DeflectorChangesAtOnceCancelPutsBackAndUndoAfterOK)
@@ -261,9 +233,7 @@ protected:
     // A numbered sequence of count stage-sized images, image k all of red 8 k + 7.
     void MakeSequence(int count)
     {
-        std::string pattern = ::testing::TempDir() + "lvbgdlgXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        MakeScratchFolder("lvbgdlg");
         const int w = stage->GetModel().m_nStageWidth, h = stage->GetModel().m_nStageHeight;
         for (int k = 0; k < count; ++k)
         {

@@ -36,25 +36,23 @@
 #include "LControls.h"
 #include "LMenu.h"
 #include "UModalScript.h"
-#include "support_app.h"
+#include "support_DemoWindow.h"
 
 namespace
 {
-class GraphEditing : public ::testing::Test
+class GraphEditing : public DemoWindowTest
 {
 protected:
+    GraphEditing() : DemoWindowTest({.bShow = true}) {}
     void SetUp() override
     {
-        m_pApp = LvStartedApp();
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
-        mainWindow->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow->GetWidget()));
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_pGraph = mainWindow->GetGraph();
         ASSERT_NE(m_pGraph, nullptr);
         m_pWidget = m_pGraph->GetWidget();
     }
-    void TearDown() override { m_pApp.reset(); }
 
     // Selects the Size row of the current layer's first emitter in the hierarchy.
     bool SelectSizeRow()
@@ -107,8 +105,6 @@ protected:
         QApplication::processEvents();
     }
 
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
     CGraphView* m_pGraph = nullptr;
     QWidget* m_pWidget = nullptr;
 };

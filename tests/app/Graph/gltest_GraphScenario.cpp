@@ -25,7 +25,7 @@
 #include "LScrollBar.h"
 #include "LvCurves.h"
 #include "LvKeyArrays.h"
-#include "support_app.h"
+#include "support_DemoWindow.h"
 
 namespace
 {
@@ -79,25 +79,17 @@ void BuildKeys(CLvObArray& keys)
     }
 }
 
-class GraphScenario : public ::testing::Test
+class GraphScenario : public DemoWindowTest
 {
 protected:
+    GraphScenario() : DemoWindowTest({.bShow = true}) {}
     void SetUp() override
     {
-        m_pApp = LvStartedApp();
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
-        mainWindow->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow->GetWidget()));
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_pGraph = mainWindow->GetGraph();
         ASSERT_NE(m_pGraph, nullptr);
-    }
-    void TearDown() override
-    {
-        if (CStageView* stage = mainWindow != nullptr ? mainWindow->GetStage() : nullptr)
-            if (m_app.m_bPlaying)
-                stage->TogglePlayback(true);
-        m_pApp.reset();
     }
 
     CEmitter* SelectFirstEmitter()
@@ -111,8 +103,6 @@ protected:
         return static_cast<CEmitter*>(layer->m_arrEmitters[0]);
     }
 
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
     CGraphView* m_pGraph = nullptr;
 };
 } // namespace

@@ -1,15 +1,15 @@
 // The library browser and the preview in the real main window, side by side in one run:
 // building the rows of 500 templates and painting them the first time, next to making the
-// 500 row pictures alone; a preview frame of 10,000 particles, next to CEmitter::Draw of the
+// 500 row pictures alone; a preview frame of 1,000 and of 10,000 live particles, next to CEmitter::Draw of the
 // same particles alone on an EGL target; and the Cancel-safe wrappers' snapshot and restore
 // of a 20 MB library, next to LoadLibrary of the same library from its file. Needs a
 // display: run under xvfb-run.
 #include <benchmark/benchmark.h>
 
-#include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QImage>
@@ -23,17 +23,13 @@
 #include "CGLDrawable.h"
 #include "CGlowmoteApp.h"
 #include "CLibraryTable.h"
-#include "CLumivoraHostServices.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
+#include "CParticle.h"
 #include "COffscreenContext.h"
 #include "CPreviewView.h"
-#include "Folders.h"
 #include "LvGL.h"
-#include "LvRegisterCoreClasses.h"
-#include "LvTestFolders.h"
-#include "UTickClock.h"
-#include "UToolkit.h"
+#include "support_app.h"
 
 namespace
 {
@@ -44,21 +40,6 @@ struct SBenchSetup
 {
     SBenchSetup()
     {
-        UToolkit::PrepareApplication();
-        qapp = std::make_unique<QApplication>(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        Lv_SetHostServices(&host);
-        CGlowmoteApp::InstallGlobalHooks();
-        Lv_RegisterCoreClasses();
-        CGlowmoteApp::RegisterClasses();
-        CLvGlobal::Create();
-        app = std::make_unique<CGlowmoteApp>();
-        app->SetEndRun([] {});
-        app->Initialize();
-        m_app.m_bAutoUpdate = 0;
-        UTickClock::SetSource([this] { return ticks += CGlowmoteApp::kSplashTicks; });
-        app->StartUp();
-        UTickClock::SetSource({});
         if (mainWindow == nullptr)
             return;
         table = mainWindow->GetLibrary();
@@ -67,15 +48,8 @@ struct SBenchSetup
         QApplication::processEvents();
     }
 
-    int argc = 1;
-    char name[24] = "bench_LibraryBrowser";
-    char* argv[2] = {name, nullptr};
-    StTempXdgHome config{"XDG_CONFIG_HOME", "lvbench-config"};
-    StTempXdgHome data{"XDG_DATA_HOME", "lvbench-data"};
-    CLumivoraHostServices host;
-    double ticks = 1000.0;
-    std::unique_ptr<QApplication> qapp;
-    std::unique_ptr<CGlowmoteApp> app;
+    CAppTestState state;
+    std::unique_ptr<CGlowmoteApp> app = LvStartedApp();
     CLibraryTable* table = nullptr;
     CPreviewView* preview = nullptr;
 };
@@ -158,39 +132,77 @@ void BM_Build500QImagesAlone(benchmark::State& state)
 }
 BENCHMARK(BM_Build500QImagesAlone)->Unit(benchmark::kMillisecond);
 
-// The preview's emitter run until its pool holds 10,000 particles.
-CEmitter* PreviewWithParticles(SBenchSetup& s)
+// The preview's emitter with count live particles, and their lives as they were then. The
+// pool alone is no count: a preview frame steps the emitter, so particles die and the preview
+// loops, and an emitter stepped before holds dead records that draw nothing.
+struct SLiveParticles
+{
+    CEmitter* pEmitter = nullptr;
+    std::vector<float> arrLives;
+    int nFrame = 0;
+
+    int Live() const
+    {
+        int n = 0;
+        for (int i = 0; pEmitter != nullptr && i < pEmitter->m_arrParticles.GetSize(); ++i)
+            n += static_cast<const CParticle*>(pEmitter->m_arrParticles[i])->m_fLifeLeft > 0 ? 1 : 0;
+        return n;
+    }
+    // Every particle alive again with the life it had, and the preview back on its frame, so
+    // that each timed frame draws the same particles and never reaches the loop's restart.
+    void Revive(CPreviewView& preview) const
+    {
+        for (size_t i = 0; i < arrLives.size() && static_cast<int>(i) < pEmitter->m_arrParticles.GetSize(); ++i)
+            static_cast<CParticle*>(pEmitter->m_arrParticles[static_cast<int>(i)])->m_fLifeLeft = arrLives[i];
+        preview.m_nFrame = nFrame;
+    }
+};
+
+SLiveParticles PreviewWithParticles(SBenchSetup& s, int count)
 {
     s.preview->StopAnimating();
     s.preview->m_bAnimating = 1;
     m_app.m_bPreviewDirty = 1;
     s.preview->m_bForceDraw = 1;
     s.preview->DrawNow();
-    CEmitter* e = s.preview->GetEmitter();
+    SLiveParticles live;
+    live.pEmitter = s.preview->GetEmitter();
+    live.nFrame = s.preview->m_nFrame;
+    CEmitter* e = live.pEmitter;
+    if (e != nullptr)
+        e->KillAllParticles();
     // Emission alone, without the steps that would let particles die on the way.
-    for (int i = 0; i < 100000 && e != nullptr && e->m_arrParticles.GetSize() < kParticles; ++i)
+    for (int i = 0; i < 100000 && e != nullptr && live.Live() < count; ++i)
         e->AddParticles(1.0f / 30.0f);
-    return e;
+    for (int i = 0; e != nullptr && i < e->m_arrParticles.GetSize(); ++i)
+        live.arrLives.push_back(static_cast<CParticle*>(e->m_arrParticles[i])->m_fLifeLeft);
+    return live;
 }
 
-void BM_PreviewFrame10000(benchmark::State& state)
+// One frame of the pane as its timer draws it (a step of the emitter, then the drawing),
+// finished, with the same live particles each time: 1,000 and 10,000.
+void BM_PreviewFrame(benchmark::State& state)
 {
     LV_NEED_WINDOW(state)
-    CEmitter* e = PreviewWithParticles(s);
+    const SLiveParticles live = PreviewWithParticles(s, static_cast<int>(state.range(0)));
     for (auto _ : state)
     {
+        state.PauseTiming();
+        live.Revive(*s.preview);
+        state.ResumeTiming();
         s.preview->m_bForceDraw = 1;
         s.preview->DrawNow();
         glFinish();
     }
-    state.counters["particles"] = e != nullptr ? e->m_arrParticles.GetSize() : 0;
+    state.counters["live"] = live.Live();
 }
-BENCHMARK(BM_PreviewFrame10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewFrame)->Arg(1000)->Arg(kParticles)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_EmitterDrawAloneOnEGL(benchmark::State& state)
 {
     LV_NEED_WINDOW(state)
-    CEmitter* e = PreviewWithParticles(s);
+    const SLiveParticles live = PreviewWithParticles(s, static_cast<int>(state.range(0)));
+    CEmitter* e = live.pEmitter;
     if (e == nullptr)
     {
         state.SkipWithError("no preview emitter");
@@ -212,6 +224,9 @@ void BM_EmitterDrawAloneOnEGL(benchmark::State& state)
         m_app.BuildParticleTextures(0);
         for (auto _ : state)
         {
+            state.PauseTiming();
+            live.Revive(*s.preview);
+            state.ResumeTiming();
             glClear(GL_COLOR_BUFFER_BIT);
             e->Draw(0, 0, -1, -1);
             glFinish();
@@ -220,10 +235,10 @@ void BM_EmitterDrawAloneOnEGL(benchmark::State& state)
         CGLDrawable::ForgetCurrent();
     }
     COffscreenContext::ReleaseCurrent();
-    state.counters["particles"] = e->m_arrParticles.GetSize();
+    state.counters["live"] = live.Live();
     s.preview->LibraryChanged();
 }
-BENCHMARK(BM_EmitterDrawAloneOnEGL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmitterDrawAloneOnEGL)->Arg(1000)->Arg(kParticles)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // A library of about 20 MB: copies of the starter's templates with their particle types.
 const std::string& TwentyMegabyteLibrary()

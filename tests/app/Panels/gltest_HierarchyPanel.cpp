@@ -25,27 +25,25 @@
 #include "CTreeTable.h"
 #include "CUndoBuffer.h"
 #include "UModalScript.h"
-#include "support_app.h"
+#include "support_DemoWindow.h"
 
 using namespace LvTreeKind;
 
 namespace
 {
-class HierarchyPanel : public ::testing::Test
+class HierarchyPanel : public DemoWindowTest
 {
 protected:
     void SetUp() override
     {
-        m_pApp = LvStartedApp();
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_pTree = mainWindow->GetHierarchy();
         ASSERT_NE(m_pTree, nullptr);
         QApplication::processEvents();
     }
-    void TearDown() override { m_pApp.reset(); }
 
-    CStageModel& Stage() { return mainWindow->GetStage()->GetModel(); }
     int RowOf(int kind, int layer, int object) const
     {
         for (int row = 1; row <= m_pTree->Rows().CountAllRows(); ++row)
@@ -63,8 +61,6 @@ protected:
         return mainWindow->FindPaneByID(CHierarchyButton::kPaneID)->GetDescriptor();
     }
 
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
     CTreeTable* m_pTree = nullptr;
 };
 } // namespace
@@ -72,7 +68,7 @@ protected:
 TEST_F(HierarchyPanel, TheDemoProjectIsListedAndWorkedFromTheTree)
 {
     StModalScript script;
-    CStageModel& stage = Stage();
+    CStageModel& stage = Model();
     ASSERT_GE(stage.m_layers.GetSize(), 1);
     auto* layer0 = static_cast<CLayer*>(stage.m_layers[0]);
     ASSERT_GE(layer0->m_arrEmitters.GetSize(), 1) << "the demo has emitters";
@@ -185,7 +181,7 @@ TEST_F(HierarchyPanel, TheNameButtonOpensNothingWithNothingSelected)
 
 TEST_F(HierarchyPanel, TheSuperEmitterChooserListsLayersWithTheirSuperEmitters)
 {
-    CStageModel& stage = Stage();
+    CStageModel& stage = Model();
     auto* layer0 = static_cast<CLayer*>(stage.m_layers[0]);
     int superIndex = -1;
     for (int e = 0; e < layer0->m_arrEmitters.GetSize(); ++e)

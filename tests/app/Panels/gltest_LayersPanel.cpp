@@ -32,26 +32,24 @@
 #include "LControls.h"
 #include "PathForms.h"
 #include "UModalScript.h"
-#include "support_app.h"
+#include "support_DemoWindow.h"
 
 namespace
 {
-class LayersPanel : public ::testing::Test
+class LayersPanel : public DemoWindowTest
 {
 protected:
     void SetUp() override
     {
-        m_pApp = LvStartedApp();
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_pLayers = mainWindow->GetLayers();
         ASSERT_NE(m_pLayers, nullptr);
         QApplication::processEvents();
     }
-    void TearDown() override { m_pApp.reset(); }
 
-    CStageModel& Stage() { return mainWindow->GetStage()->GetModel(); }
-    CLayer& Layer(int i) { return *static_cast<CLayer*>(Stage().m_layers[i]); }
+    CLayer& Layer(int i) { return *static_cast<CLayer*>(Model().m_layers[i]); }
     std::string Name(int i) { return static_cast<const char*>(Layer(i).m_strName); }
     QPoint RowPoint(int layer, int x, int y) const
     {
@@ -97,8 +95,6 @@ protected:
         return layer.m_pBgPixels[(static_cast<size_t>(layer.m_nBgHeight - 1 - y) * layer.m_nBgWidth + x) * 4 + 3];
     }
 
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
     CLayerTable* m_pLayers = nullptr;
     QTemporaryDir m_dir;
 };
@@ -107,11 +103,11 @@ protected:
 TEST_F(LayersPanel, TheDemoLayersAreWorkedFromThePanel)
 {
     StModalScript script;
-    ASSERT_GE(Stage().m_layers.GetSize(), 1);
-    EXPECT_EQ(m_pLayers->LayerCount(), Stage().m_layers.GetSize()) << "the panel shows the stage's layers";
+    ASSERT_GE(Model().m_layers.GetSize(), 1);
+    EXPECT_EQ(m_pLayers->LayerCount(), Model().m_layers.GetSize()) << "the panel shows the stage's layers";
 
     // Added from the contextual menu and renamed in its dialog.
-    const int before = Stage().m_layers.GetSize();
+    const int before = Model().m_layers.GetSize();
     UModalScript::PushAnswer({CLayerPropsDlg::kResID,
                               {{kPaneIDNone, msg_Nothing,
                                 [](LDialogBox& dlg) {
@@ -120,16 +116,16 @@ TEST_F(LayersPanel, TheDemoLayersAreWorkedFromThePanel)
                                 }},
                                {LvFourCC("okay"), msg_Nothing, {}}}});
     ChooseFromMenu(CLayerTable::kMenuID, 1);
-    ASSERT_EQ(Stage().m_layers.GetSize(), before + 1);
+    ASSERT_EQ(Model().m_layers.GetSize(), before + 1);
     EXPECT_EQ(Name(before), "Sparks");
-    EXPECT_EQ(Stage().m_nCurLayer, before);
+    EXPECT_EQ(Model().m_nCurLayer, before);
     QApplication::processEvents();
 
     // A click on the bottom row makes layer 0 current and selects its hierarchy row.
     CTreeTable* tree = mainWindow->GetHierarchy();
     m_pLayers->ScrollImageTo(m_pLayers->RowTop(0));
     QTest::mouseClick(m_pLayers->GetViewport(), Qt::LeftButton, {}, RowPoint(0, 50, 52));
-    EXPECT_EQ(Stage().m_nCurLayer, 0);
+    EXPECT_EQ(Model().m_nCurLayer, 0);
     STableItem selected;
     ASSERT_TRUE(tree->Tree().GetItem(tree->Rows().GetSelected(), selected));
     EXPECT_EQ(selected.kind, 70);
@@ -152,7 +148,7 @@ TEST_F(LayersPanel, TheDemoLayersAreWorkedFromThePanel)
     m_pLayers->ScrollImageTo(0);
     EXPECT_TRUE(m_pLayers->HandleDrop(&mime, m_pLayers->GetViewport(), QPoint(20, 2)));
     EXPECT_EQ(Name(before), moved);
-    EXPECT_EQ(Stage().m_nCurLayer, before);
+    EXPECT_EQ(Model().m_nCurLayer, before);
     EXPECT_EQ(m_app.m_arrUndoAction.GetSize(), 0);
     ASSERT_TRUE(tree->Tree().GetItem(tree->Rows().GetSelected(), selected));
     EXPECT_EQ(selected.layer, before);
@@ -168,21 +164,21 @@ TEST_F(LayersPanel, TheDemoLayersAreWorkedFromThePanel)
 TEST_F(LayersPanel, ABlockerLooksForItsFootageLayerAgainAfterAMove)
 {
     // Layers: 0 with footage, 1 with a blocker that fills from the footage below it.
-    while (Stage().m_layers.GetSize() > 1)
+    while (Model().m_layers.GetSize() > 1)
     {
-        delete Stage().m_layers[1];
-        Stage().m_layers.RemoveAt(1);
+        delete Model().m_layers[1];
+        Model().m_layers.RemoveAt(1);
     }
     GiveFootage(Layer(0));
     auto* top = new CLayer;
     top->m_pApp = &m_app;
     top->m_strName = "Top";
-    Stage().m_layers.Add(top);
+    Model().m_layers.Add(top);
     auto* blocker = new CBlocker;
     blocker->m_pLayer = top;
     blocker->m_bUseLayerBelow = 1;
     top->m_arrBlockers.Add(blocker);
-    Stage().m_nCurLayer = 1;
+    Model().m_nCurLayer = 1;
     blocker->DigForImage();
     ASSERT_EQ(blocker->m_pImageLayer, &Layer(0));
     m_pLayers->UpdateScrollbar();
@@ -200,7 +196,7 @@ TEST_F(LayersPanel, TheTransparencyDialogKeysOutAColourOnOkOnly)
     GiveFootage(layer);
     layer.m_bKeying = 1;
     layer.RebuildBgAlpha();
-    Stage().m_nCurLayer = 0;
+    Model().m_nCurLayer = 0;
     EXPECT_EQ(AlphaAt(layer, 2, 2), 255);
 
     // Cancel after moving everything: the layer's pixels and keys are as they were.

@@ -3,15 +3,12 @@
 // display: run under xvfb-run. Frames per second are the "fps" counters.
 #include <benchmark/benchmark.h>
 
-#include <clocale>
 #include <memory>
 
-#include <QApplication>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 
 #include "CGlowmoteApp.h"
-#include "CLumivoraHostServices.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "COpenGLDC.h"
@@ -19,43 +16,18 @@
 #include "CRenderProject.h"
 #include "CRenderSettings.h"
 #include "CStageView.h"
-#include "Folders.h"
 #include "LvGL.h"
-#include "LvRegisterCoreClasses.h"
-#include "LvTestFolders.h"
-#include "UTickClock.h"
-#include "UToolkit.h"
+#include "support_app.h"
 
 namespace
 {
 constexpr int kLastFrame = 119;
 
-std::string DemoPath()
-{
-    return DataFolder() + "/Emitter Libraries/Demo.lp3";
-}
-
 struct SBenchSetup
 {
     SBenchSetup()
     {
-        UToolkit::PrepareApplication();
-        qapp = std::make_unique<QApplication>(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        Lv_SetHostServices(&host);
-        CGlowmoteApp::InstallGlobalHooks();
-        Lv_RegisterCoreClasses();
-        CGlowmoteApp::RegisterClasses();
-        CLvGlobal::Create();
-        app = std::make_unique<CGlowmoteApp>();
-        app->SetEndRun([] {});
-        app->Initialize();
-        m_app.m_bAutoUpdate = 0;
-        // The splash wait is over at once: the clock jumps three seconds a look.
-        UTickClock::SetSource([this] { return ticks += CGlowmoteApp::kSplashTicks; });
-        app->StartUp();
-        UTickClock::SetSource({});
-        if (mainWindow == nullptr || !mainWindow->LoadProject(DemoPath()))
+        if (mainWindow == nullptr || !mainWindow->LoadProject(DemoProjectPath()))
             error = "the demo project does not open";
         else
             stage = mainWindow->GetStage();
@@ -77,15 +49,8 @@ struct SBenchSetup
         glFinish();
     }
 
-    int argc = 1;
-    char name[24] = "bench_StageDrawing";
-    char* argv[2] = {name, nullptr};
-    StTempXdgHome config{"XDG_CONFIG_HOME", "lvbench-config"};
-    StTempXdgHome data{"XDG_DATA_HOME", "lvbench-data"};
-    CLumivoraHostServices host;
-    double ticks = 1000.0;
-    std::unique_ptr<QApplication> qapp;
-    std::unique_ptr<CGlowmoteApp> app;
+    CAppTestState state;
+    std::unique_ptr<CGlowmoteApp> app = LvStartedApp();
     CStageView* stage = nullptr;
     std::string error;
 };
@@ -179,7 +144,7 @@ void BM_RenderFrames0To119(benchmark::State& state)
     CRenderProject project;
     CRenderSettings settings;
     std::string why;
-    if (project.Load(DemoPath(), settings, why) != EProjectRead::kRead)
+    if (project.Load(DemoProjectPath(), settings, why) != EProjectRead::kRead)
     {
         state.SkipWithError(why.c_str());
         return;

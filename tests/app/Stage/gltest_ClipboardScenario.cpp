@@ -31,64 +31,21 @@
 #include "UModalScript.h"
 #include "support_QtApp.h"
 #include "support_ClipScene.h"
-#include "support_app.h"
+#include "support_DemoWindow.h"
 
 namespace
 {
-class ClipboardScenario : public ::testing::Test
+class ClipboardScenario : public DemoWindowTest
 {
 protected:
+    ClipboardScenario() : DemoWindowTest({.bShow = true, .bEmitterLayer = true}) {}
     void SetUp() override
     {
-        m_pApp = LvStartedApp();
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
-        mainWindow->GetWidget()->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow->GetWidget()->window()));
-        CStageModel& model = Model();
-        for (int l = 0; l < model.m_layers.GetSize(); ++l)
-        {
-            if (static_cast<CLayer*>(model.m_layers[l])->m_arrEmitters.GetSize() >= 2)
-            {
-                model.m_nCurLayer = l;
-                break;
-            }
-        }
-        ASSERT_GE(Layer()->m_arrEmitters.GetSize(), 2);
-        ASSERT_GE(model.m_layers.GetSize(), 2) << "the demo has layers to paste across";
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_GE(Model().m_layers.GetSize(), 2) << "the demo has layers to paste across";
     }
-    void TearDown() override
-    {
-        // The main window saves a changed library when it closes: the shipped one stays as built.
-        if (mainWindow != nullptr)
-            mainWindow->m_bLibraryModified = 0;
-        m_pApp.reset();
-    }
-
-    CStageView& Stage() { return *mainWindow->GetStage(); }
-    CStageModel& Model() { return Stage().GetModel(); }
-    CLayer* Layer() { return Model().GetCurrentLayer(); }
-    CEmitter* Emitter(int i) { return static_cast<CEmitter*>(Layer()->m_arrEmitters[i]); }
-    void Select(int i)
-    {
-        Layer()->SelectEmitter(i, 1);
-        Model().m_nCurEmitter = i;
-        Layer()->m_nSelEmitter = i;
-        Model().m_nCurDeflector = Model().m_nCurBlocker = Model().m_nCurForce = -1;
-    }
-    std::string UndoText() { return static_cast<const char*>(mainWindow->GetUndoBuffer().UndoText()); }
-    void Shoot(const char* fileName)
-    {
-        CStageView& stage = Stage();
-        stage.SetWheelZoom(0.9f * static_cast<float>(stage.GetFrameSize().width()) /
-                           static_cast<float>(Model().m_nStageWidth));
-        stage.RedrawWindow();
-        QTest::qWait(200);
-        SaveDialogPicture(mainWindow->GetWidget()->window()->grab().toImage(), fileName);
-    }
-
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
 };
 } // namespace
 
@@ -97,7 +54,7 @@ TEST_F(ClipboardScenario, CopyPasteAtTheClickCutAndPasteAcrossLayersEachUndoneOn
     m_app.m_nCurrentFrame = 0;
     const int emitters = Layer()->m_arrEmitters.GetSize();
     const std::string before = LvStageSignature(Model().m_layers);
-    Select(0);
+    SelectEmitter(0);
     Stage().OnEditCopy();
     ASSERT_EQ(Stage().m_clip.m_clipEmitters.GetSize(), 1);
 
@@ -110,12 +67,12 @@ TEST_F(ClipboardScenario, CopyPasteAtTheClickCutAndPasteAcrossLayersEachUndoneOn
     EXPECT_NEAR(shown.x(), middle.x(), 2.0 * Stage().m_fStageZoom + 2);
     EXPECT_NEAR(shown.y(), middle.y(), 2.0 * Stage().m_fStageZoom + 2);
     EXPECT_EQ(UndoText(), "Undo Paste Emitter");
-    Shoot("clipboard_paste_at_click.png");
+    ShootWholeStage("clipboard_paste_at_click.png");
     mainWindow->Undo();
     EXPECT_EQ(LvStageSignature(Model().m_layers), before);
 
     // Cut, one Undo.
-    Select(1);
+    SelectEmitter(1);
     const std::string cutName(static_cast<const char*>(Emitter(1)->m_strName));
     Stage().OnEditCut();
     EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), emitters - 1);
@@ -133,7 +90,7 @@ TEST_F(ClipboardScenario, CopyPasteAtTheClickCutAndPasteAcrossLayersEachUndoneOn
     ASSERT_EQ(Layer()->m_arrEmitters.GetSize(), there + 1);
     EXPECT_EQ(std::string(static_cast<const char*>(Emitter(there)->m_strName)).rfind(cutName, 0), 0u);
     EXPECT_EQ(Emitter(there)->m_pLayer, Layer());
-    Shoot("clipboard_paste_other_layer.png");
+    ShootWholeStage("clipboard_paste_other_layer.png");
     mainWindow->Undo();
     EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), there);
     Model().m_nCurLayer = from;
@@ -150,7 +107,7 @@ TEST_F(ClipboardScenario, AnEmitterAddedToTheLibraryThenReplacedByALibraryEmitte
     CLibraryTable* library = mainWindow->GetLibrary();
     // Every row of the panel, closed folders' too: a new template is one more.
     const int rowsBefore = library->Rows().CountAllRows();
-    Select(0);
+    SelectEmitter(0);
 
     SModalAnswer name;
     name.nResID = CAddToLibNameDlg::kResID;
@@ -168,7 +125,7 @@ TEST_F(ClipboardScenario, AnEmitterAddedToTheLibraryThenReplacedByALibraryEmitte
 
     // The library emitter just added replaces stage emitter 1, keeping its name and path.
     m_app.m_nSelEmitter = templates;
-    Select(1);
+    SelectEmitter(1);
     const std::string before = LvStageSignature(Model().m_layers);
     const std::string stageName(static_cast<const char*>(Emitter(1)->m_strName));
     const float keyX = static_cast<CKey*>(Emitter(1)->m_arrKeys[0])->m_fX;
@@ -199,7 +156,7 @@ TEST_F(ClipboardScenario, AnEmitterAddedToTheLibraryThenReplacedByALibraryEmitte
     ASSERT_NE(Emitter(1)->m_pEmitterType, nullptr);
     EXPECT_EQ(std::string(static_cast<const char*>(Emitter(1)->m_pEmitterType->m_strName)), "From The Stage");
     EXPECT_EQ(UndoText(), "Undo Replace Emitter");
-    Shoot("library_replace_emitter.png");
+    ShootWholeStage("library_replace_emitter.png");
     mainWindow->Undo();
     EXPECT_EQ(LvStageSignature(Model().m_layers), before);
 

@@ -24,7 +24,7 @@
 #include "LvMediaChooser.h"
 #include "MovieWriter.h"
 #include "UModalScript.h"
-#include "support_app.h"
+#include "support_DemoWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -48,38 +48,21 @@ void WriteImage(const fs::path& path, int width, int height, bool alpha)
                                 options);
 }
 
-class LayerFootage : public ::testing::Test
+class LayerFootage : public DemoWindowTest
 {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display";
-        m_pApp = LvStartedApp();
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
-        stage = mainWindow->GetStage();
-        ASSERT_NE(stage, nullptr);
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         layer = stage->GetLayer(0);
         ASSERT_NE(layer, nullptr);
         stage->ResetLayerInWindow(layer);
-        std::string pattern = ::testing::TempDir() + "lvfootageXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override
-    {
-        m_pApp.reset();
-        std::error_code error;
-        if (!folder.empty())
-            fs::remove_all(folder, error);
+        MakeScratchFolder("lvfootage");
     }
 
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
-    CStageView* stage = nullptr;
     CLayer* layer = nullptr;
-    fs::path folder;
 };
 
 TEST_F(LayerFootage, StillOfAnotherSizeResizesTheStageOnYes)

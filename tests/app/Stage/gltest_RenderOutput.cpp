@@ -33,7 +33,7 @@
 #include "MovieReader.h"
 #include "UModalScript.h"
 #include "URenderProgram.h"
-#include "support_app.h"
+#include "support_DemoWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -117,18 +117,14 @@ int MaxChannelDifference(const lvmedia::RgbaImage& a, const lvmedia::RgbaImage& 
     return worst;
 }
 
-class RenderOutputScenario : public ::testing::Test
+class RenderOutputScenario : public DemoWindowTest
 {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display";
-        m_pApp = LvStartedApp();
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
-        stage = mainWindow->GetStage();
-        ASSERT_NE(stage, nullptr);
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // Small enough for the stage to draw in its pane, so the stage writes the frames itself.
         stage->GetModel().m_nStageWidth = 400;
         stage->GetModel().m_nStageHeight = 300;
@@ -137,19 +133,14 @@ protected:
         m_app.m_nPlayStart = 0;
         m_app.m_nPlayEnd = 9;
         m_app.m_bAppendExtension = 1;
-        std::string pattern = ::testing::TempDir() + "lvoutputXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        MakeScratchFolder("lvoutput");
     }
     void TearDown() override
     {
         if (stage != nullptr && stage->m_bOutputting)
             stage->SaveOutput(false);
         CRenderHandOff::ShownHook() = {};
-        m_pApp.reset();
-        std::error_code error;
-        if (!folder.empty())
-            fs::remove_all(folder, error);
+        DemoWindowTest::TearDown();
     }
 
     // Lets the timer write frames until the output ends.
@@ -173,11 +164,6 @@ protected:
         ASSERT_TRUE(stage->m_bOutputting) << "the output did not start";
         ASSERT_TRUE(WaitForOutput());
     }
-
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
-    CStageView* stage = nullptr;
-    fs::path folder;
 };
 
 TEST_F(RenderOutputScenario, PngSequenceWithAlphaHasOneFilePerFrame)

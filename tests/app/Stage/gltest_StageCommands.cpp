@@ -45,43 +45,16 @@
 #include "LvStageCommands.h"
 #include "UModifiers.h"
 #include "UModalScript.h"
-#include "support_app.h"
+#include "support_DemoWindow.h"
 
 namespace
 {
 
-class StageCommandsOnDemo : public ::testing::Test
+class StageCommandsOnDemo : public DemoWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display";
-        m_pApp = LvStartedApp();
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
-        stage = mainWindow->GetStage();
-        ASSERT_NE(stage, nullptr);
-        LCommander::SwitchTarget(stage);
-        stage->SetCurrentFrame(0);
-    }
-    void TearDown() override
-    {
-        CStageView::EmitterPropertiesDialog() = {};
-        if (CLvGlobal::Exists())
-            m_app.ClearUndoArrays();
-        m_pApp.reset();
-    }
-    CLayer* Layer() { return stage->GetModel().GetCurrentLayer(); }
-    CEmitter* Emitter(int i) { return static_cast<CEmitter*>(Layer()->m_arrEmitters[i]); }
-    void SelectEmitter(int i)
-    {
-        CStageModel& model = stage->GetModel();
-        model.m_nCurEmitter = i;
-        model.m_nCurDeflector = model.m_nCurBlocker = model.m_nCurForce = -1;
-        Layer()->m_nSelEmitter = i;
-        Emitter(i)->m_bSelected = 1;
-    }
+    StageCommandsOnDemo() : DemoWindowTest({.bStageTarget = true, .bFrameZero = true}) {}
+
     std::vector<uint8_t> ProjectBytes()
     {
         CLvArchive ar;
@@ -95,10 +68,6 @@ protected:
         stage->FindCommandStatus(command, st);
         return st;
     }
-
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
-    CStageView* stage = nullptr;
 };
 
 TEST_F(StageCommandsOnDemo, ObjectMenuShowsItsItemsForAnEmitter)

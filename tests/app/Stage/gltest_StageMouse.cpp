@@ -32,47 +32,24 @@
 #include "UModalScript.h"
 #include "UModifiers.h"
 #include "support_StageScene.h"
-#include "support_app.h"
+#include "support_DemoWindow.h"
 #include "support_qt.h"
 
 namespace
 {
 
 
-class StageMouseOnDemo : public ::testing::Test
+class StageMouseOnDemo : public DemoWindowTest
 {
 protected:
+    StageMouseOnDemo() : DemoWindowTest({.bStageTarget = true, .bFrameZero = true}) {}
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display";
-        m_pApp = std::make_unique<CGlowmoteApp>();
-        m_pApp->SetEndRun([] {});
-        m_pApp->Initialize();
-        {
-            StFakeTicks ticks(5.0);
-            m_pApp->StartUp();
-        }
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
-        stage = mainWindow->GetStage();
-        ASSERT_NE(stage, nullptr);
-        LCommander::SwitchTarget(stage);
-        stage->SetCurrentFrame(0);
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         widget = stage->GetGLWidget();
     }
-    void TearDown() override
-    {
-        UModifiers::SetSource({});
-        if (stage != nullptr && m_app.m_bPlaying)
-            stage->TogglePlayback(true);
-        if (CLvGlobal::Exists())
-            m_app.ClearUndoArrays();
-        m_pApp.reset();
-    }
-
-    CLayer* Layer() { return stage->GetModel().GetCurrentLayer(); }
-
     // Where a point of the current layer shows in the pane.
     QPoint PaneOf(float lx, float ly)
     {
@@ -169,9 +146,6 @@ protected:
     };
     std::vector<uint8_t> SceneBytes() { return LvStageSceneBytes(stage->GetModel().m_layers); }
 
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
-    CStageView* stage = nullptr;
     QWidget* widget = nullptr;
     std::vector<uint8_t> m_arrBefore;
 };

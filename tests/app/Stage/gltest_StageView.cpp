@@ -28,7 +28,7 @@
 #include "CStageView.h"
 #include "UModifiers.h"
 #include "UTickClock.h"
-#include "support_app.h"
+#include "support_DemoWindow.h"
 #include "support_ProjectScene.h"
 #include "support_qt.h"
 
@@ -94,34 +94,10 @@ int LitPixels(const QImage& image, QRgb background)
 }
 
 
-class StageOnDemo : public ::testing::Test
+class StageOnDemo : public DemoWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display";
-        m_pApp = std::make_unique<CGlowmoteApp>();
-        m_pApp->SetEndRun([] {});
-        m_pApp->Initialize();
-        {
-            StFakeTicks ticks(5.0);
-            m_pApp->StartUp();
-        }
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
-        stage = mainWindow->GetStage();
-        ASSERT_NE(stage, nullptr);
-        ASSERT_GT(stage->GetLayerCount(), 0);
-        stage->DrawNow();
-    }
-    void TearDown() override
-    {
-        UModifiers::SetSource({});
-        if (stage != nullptr && m_app.m_bPlaying)
-            stage->TogglePlayback(true);
-        m_pApp.reset();
-    }
+    StageOnDemo() : DemoWindowTest({.bDrawNow = true}) {}
 
     // Plays until done says so or playback stops, one timer call a frame on a clock that
     // moves two ticks a reading.
@@ -135,10 +111,6 @@ protected:
                 break;
         }
     }
-
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
-    CStageView* stage = nullptr;
 };
 
 } // namespace

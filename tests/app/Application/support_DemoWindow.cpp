@@ -1,0 +1,125 @@
+#include "support_DemoWindow.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+
+#include "CEmitter.h"
+#include "CGlowmoteApp.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CStageView.h"
+#include "CUndoBuffer.h"
+#include "UModifiers.h"
+
+void DemoWindowTest::SetUp()
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display";
+    m_pApp = LvStartedApp();
+    ASSERT_NE(mainWindow, nullptr);
+    ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
+    stage = mainWindow->GetStage();
+    ASSERT_NE(stage, nullptr);
+    ASSERT_GT(stage->GetLayerCount(), 0);
+    if (m_options.bShow)
+    {
+        mainWindow->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow->GetWidget()));
+    }
+    if (m_options.bEmitterLayer)
+    {
+        CStageModel& model = Model();
+        for (int l = 0; l < model.m_layers.GetSize(); ++l)
+            if (static_cast<CLayer*>(model.m_layers[l])->m_arrEmitters.GetSize() >= 2)
+            {
+                model.m_nCurLayer = l;
+                break;
+            }
+        ASSERT_NE(Layer(), nullptr);
+        ASSERT_GE(Layer()->m_arrEmitters.GetSize(), 2) << "the demo has a layer of emitters";
+    }
+    if (m_options.bStageTarget)
+        LCommander::SwitchTarget(stage);
+    if (m_options.bFrameZero)
+        stage->SetCurrentFrame(0);
+    if (m_options.bClearUndo)
+        m_app.ClearUndoArrays();
+    if (m_options.bDrawNow)
+        stage->DrawNow();
+}
+
+void DemoWindowTest::TearDown()
+{
+    UModifiers::SetSource({});
+    CStageView::EmitterPropertiesDialog() = {};
+    if (CLvGlobal::Exists())
+    {
+        if (stage != nullptr && m_app.m_bPlaying)
+            stage->TogglePlayback(true);
+        m_app.ClearUndoArrays();
+    }
+    // The main window saves a changed library when it closes: the shipped one stays as built.
+    if (mainWindow != nullptr)
+        mainWindow->m_bLibraryModified = 0;
+    m_pApp.reset();
+    stage = nullptr;
+    std::error_code error;
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, error);
+}
+
+CStageModel& DemoWindowTest::Model()
+{
+    return stage->GetModel();
+}
+
+CLayer* DemoWindowTest::Layer()
+{
+    return Model().GetCurrentLayer();
+}
+
+CEmitter* DemoWindowTest::Emitter(int i)
+{
+    return static_cast<CEmitter*>(Layer()->m_arrEmitters[i]);
+}
+
+void DemoWindowTest::SelectEmitter(int i)
+{
+    Layer()->SelectEmitter(i, 1);
+    Layer()->m_nSelEmitter = i;
+    Model().m_nCurEmitter = i;
+    Model().m_nCurDeflector = Model().m_nCurBlocker = Model().m_nCurForce = -1;
+}
+
+std::string DemoWindowTest::UndoText()
+{
+    return static_cast<const char*>(mainWindow->GetUndoBuffer().UndoText());
+}
+
+std::string DemoWindowTest::RedoText()
+{
+    return static_cast<const char*>(mainWindow->GetUndoBuffer().RedoText());
+}
+
+void DemoWindowTest::ShootWholeStage(const char* fileName)
+{
+    stage->SetWheelZoom(0.9f * static_cast<float>(stage->GetFrameSize().width()) /
+                        static_cast<float>(Model().m_nStageWidth));
+    stage->RedrawWindow();
+    QTest::qWait(200);
+    SaveDialogPicture(mainWindow->GetWidget()->window()->grab().toImage(), fileName);
+}
+
+void DemoWindowTest::MakeScratchFolder(const char* prefix)
+{
+    std::string pattern = ::testing::TempDir() + prefix + "XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+}
