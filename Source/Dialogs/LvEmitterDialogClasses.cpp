@@ -3,6 +3,7 @@
 #include "CChangeShapeTab.h"
 #include "CColorsTab.h"
 #include "CParticlesPage.h"
+#include "CShapeSizeDlg.h"
 
 void Lv_RegisterEmitterDialogClasses()
 {
@@ -13,4 +14,5 @@ void Lv_RegisterEmitterDialogClasses()
     CParticlesPage::Register();
     CChangeShapeTab::Register();
     CColorsTab::Register();
+    Lv_RegisterShapeImportClasses();
 }
