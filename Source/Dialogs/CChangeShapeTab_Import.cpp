@@ -335,7 +335,10 @@ void CChangeShapeTab::AddImportedShape(CMultiTexture* shape)
     {
         auto* folder = static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[m_app.m_nSelTextureGroup]);
         folder->m_arrShapes.Add(shape);
-        m_app.BuildParticleTextures(0);
+        // Without a preview there is no context to build in: the flag below makes the stage
+        // rebuild them after the dialog.
+        if (preview != nullptr)
+            m_app.BuildParticleTextures(0);
         m_app.m_bLibraryShapesChanged = 1;
         m_app.m_nSelTexture = folder->m_arrShapes.GetSize() - 1;
         if (m_app.m_pMainFrame != nullptr)
@@ -366,7 +369,8 @@ void CChangeShapeTab::AddImportedShape(CMultiTexture* shape)
         ++s;
     }
     m_app.m_arrProjShapes.Add(shape);
-    m_app.BuildLocalTextures();
+    if (preview != nullptr)
+        m_app.BuildLocalTextures();
     m_pPType->m_pShape = shape;
     if (preview != nullptr)
         preview->SetEmitter(previewEmitter);

@@ -151,12 +151,20 @@ void Lv_ResampleRgba(const std::uint8_t* src, int srcWidth, int srcHeight, const
     const SAxisTaps tx = MakeTaps(r.x, r.w, dstWidth);
     const SAxisTaps ty = MakeTaps(r.y, r.h, dstHeight);
     const std::size_t srcStride = static_cast<std::size_t>(srcWidth) * 4;
-    // Horizontal pass over the rows of the region, kept with 16 fraction bits.
-    std::vector<std::uint32_t> rows(static_cast<std::size_t>(r.h) * dstWidth * 4);
-    for (int y = 0; y < r.h; ++y)
-    {
-        const std::uint8_t* line = src + static_cast<std::size_t>(r.y + y) * srcStride;
-        std::uint32_t* out = rows.data() + static_cast<std::size_t>(y) * dstWidth * 4;
+    const std::size_t rowValues = static_cast<std::size_t>(dstWidth) * 4;
+    // Source rows scaled across, kept with 16 fraction bits in a ring just deep enough for
+    // one output row's taps (the taps of successive output rows only move down), so a tall
+    // picture costs a few rows of memory, not a copy of itself.
+    const int ringSize = *std::max_element(ty.arrCount.begin(), ty.arrCount.end());
+    std::vector<std::uint32_t> ring(static_cast<std::size_t>(ringSize) * rowValues);
+    std::vector<int> ringRow(ringSize, -1);
+    const auto scaledRow = [&](int srcRow) {
+        const int slot = srcRow % ringSize;
+        std::uint32_t* out = ring.data() + static_cast<std::size_t>(slot) * rowValues;
+        if (ringRow[slot] == srcRow)
+            return static_cast<const std::uint32_t*>(out);
+        ringRow[slot] = srcRow;
+        const std::uint8_t* line = src + static_cast<std::size_t>(srcRow) * srcStride;
         for (int x = 0; x < dstWidth; ++x)
         {
             std::uint32_t acc[4] = {};
@@ -167,23 +175,21 @@ void Lv_ResampleRgba(const std::uint8_t* src, int srcWidth, int srcHeight, const
                     acc[c] += w[k] * p[c];
             std::copy_n(acc, 4, out + static_cast<std::size_t>(x) * 4);
         }
-    }
+        return static_cast<const std::uint32_t*>(out);
+    };
+    std::vector<const std::uint32_t*> taps(ringSize);
     for (int y = 0; y < dstHeight; ++y)
     {
         const std::uint32_t* w = ty.arrWeights.data() + ty.arrOffset[y];
-        std::uint8_t* out = dst + static_cast<std::size_t>(y) * dstWidth * 4;
-        for (int x = 0; x < dstWidth; ++x)
+        for (int k = 0; k < ty.arrCount[y]; ++k)
+            taps[k] = scaledRow(ty.arrFirst[y] + k);
+        std::uint8_t* out = dst + static_cast<std::size_t>(y) * rowValues;
+        for (std::size_t v = 0; v < rowValues; ++v)
         {
-            std::uint64_t acc[4] = {};
+            std::uint64_t acc = 0;
             for (int k = 0; k < ty.arrCount[y]; ++k)
-            {
-                const std::uint32_t* p =
-                    rows.data() + (static_cast<std::size_t>(ty.arrFirst[y] - r.y + k) * dstWidth + x) * 4;
-                for (int c = 0; c < 4; ++c)
-                    acc[c] += std::uint64_t{w[k]} * p[c];
-            }
-            for (int c = 0; c < 4; ++c)
-                out[x * 4 + c] = static_cast<std::uint8_t>(std::min<std::uint64_t>((acc[c] + (1ull << 31)) >> 32, 255));
+                acc += std::uint64_t{w[k]} * taps[k][v];
+            out[v] = static_cast<std::uint8_t>(std::min<std::uint64_t>((acc + (1ull << 31)) >> 32, 255));
         }
     }
 }
@@ -288,7 +294,7 @@ void CShapeMovieSource::Read(int index, lvmedia::RgbaImage& frame)
 
 SShapeSourceInfo Lv_PingShapePicture(const std::string& path)
 {
-    const lvmedia::ImageInfo info = lvmedia::ImageReader::Ping(path);
+    const lvmedia::ImageInfo info = lvmedia::ImageReader::Ping(path, ImportLimits());
     lvmedia::CheckImageSize(info.m_nWidth, info.m_nHeight, ImportLimits(), path);
     return {info.m_nWidth, info.m_nHeight, info.m_bHasAlpha};
 }

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QOpenGLWidget>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 
 #include "CChangeShapeTab.h"
@@ -179,6 +181,53 @@ TEST_F(ShapeTabImport, LibraryImportOfACroppedColourKeyedPng)
     EXPECT_EQ(m_app.m_arrLibTexColor.GetSize() > 0, true);
 }
 
+TEST_F(ShapeTabImport, PreviewShowsTheImportsBytesInEveryMode)
+{
+    const lvmedia::RgbaImage picture = LvShapeTestPicture(90, 70, true, 20);
+    LvWritePng(m_dir.File("modes.png"), picture);
+    UModalScript::PushFile(m_dir.File("modes.png"));
+    const struct
+    {
+        const char* mode;
+        std::vector<PaneIDT> clicks;
+    } modes[] = {
+        {"alpha only, image alpha", {}},
+        {"alpha only, colour key", {LvFourCC("RDtc")}},
+        {"alpha only, no key", {LvFourCC("RDtc")}},
+        {"colour, no key", {LvFourCC("RDfc")}},
+        {"colour, image alpha", {LvFourCC("RDte")}},
+        {"colour, colour key", {LvFourCC("RDtc")}},
+        {"colour, luminance key", {LvFourCC("RDdc")}},
+    };
+    int checked = 0;
+    LvScriptDialog(CShapeSizeDlg::kResID,
+                   {[&](LDialogBox& d) {
+                       auto* dlg = dynamic_cast<CShapeSizeDlg*>(&d);
+                       ASSERT_NE(dlg, nullptr);
+                       LvPickPopupItem(d, LvFourCC("LSTw"), 3);
+                       d.FindRequiredPane<LControl>(LvFourCC("SLtc"))->SetValue(30);
+                       d.FindRequiredPane<LControl>(LvFourCC("SLdc"))->SetValue(0);
+                       // A threshold of 0 on the slider is stored as 1.
+                       EXPECT_EQ(dlg->Settings().keying.nThreshold, 1);
+                       d.FindRequiredPane<LControl>(LvFourCC("SLdc"))->SetValue(140);
+                       for (const auto& m : modes)
+                       {
+                           for (PaneIDT pane : m.clicks)
+                               LvClickPane(d, pane);
+                           const SShapeImportSettings s = dlg->Settings();
+                           std::vector<std::uint8_t> stored;
+                           Lv_BuildShapeTexels(picture, s, stored);
+                           EXPECT_EQ(Upright(PreviewOf(d)->GetPixels(), s.nWidth, s.nHeight), stored) << m.mode;
+                           ++checked;
+                       }
+                   }},
+                   msg_Cancel);
+    const int before = Shapes();
+    m_pTab->OnButtonAddTexture();
+    EXPECT_EQ(checked, 7);
+    EXPECT_EQ(Shapes(), before);
+}
+
 TEST_F(ShapeTabImport, MovieWithAFrameStep)
 {
     LvWriteGreyMovie(m_dir.File("puff.mov"), 12, 96, 64);
@@ -235,7 +284,16 @@ TEST_F(ShapeTabImport, CancelAtEachStepChangesNothing)
              UModalScript::PushFile(m_dir.File("puff.mov"));
              LvScriptDialog(CShapeSizeDlg::kResID, {}, msg_OK);
              LvScriptDialog(CShapeFramesDlg::kResID, {}, msg_OK);
-             CChangeShapeTab::ImportProgressHook() = [](int done, int) { return done < 3; };
+             // The progress window's own Cancel button, pressed during frame 3.
+             CChangeShapeTab::ImportProgressHook() = [](int done, int) {
+                 if (done == 2)
+                     for (QWidget* w : QApplication::topLevelWidgets())
+                         if (auto* progress = qobject_cast<QProgressDialog*>(w))
+                             for (QPushButton* b : progress->findChildren<QPushButton*>())
+                                 if (b->text() == "Cancel")
+                                     b->click();
+                 return true;
+             };
          }},
     };
     for (const auto& c : cases)

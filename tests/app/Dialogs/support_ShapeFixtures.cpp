@@ -126,6 +126,37 @@ void LvWritePngHeaderOnly(const std::string& path, std::uint32_t w, std::uint32_
                                                 static_cast<std::streamsize>(out.size()));
 }
 
+void LvWriteTiffHeaderOnly(const std::string& path, std::uint32_t w, std::uint32_t h)
+{
+    std::vector<std::uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put16 = [&out](std::uint32_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    const auto put32 = [&](std::uint32_t v) {
+        put16(v & 0xffff);
+        put16(v >> 16);
+    };
+    const struct
+    {
+        std::uint16_t tag, type;
+        std::uint32_t value;
+    } entries[] = {{256, 4, w}, {257, 4, h}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+                   {273, 4, 200}, {277, 3, 1}, {278, 4, h}, {279, 4, 16}};
+    put16(sizeof entries / sizeof entries[0]);
+    for (const auto& e : entries)
+    {
+        put16(e.tag);
+        put16(e.type);
+        put32(1);
+        put32(e.value);
+    }
+    put32(0);
+    out.resize(216, 0x80);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
+                                                static_cast<std::streamsize>(out.size()));
+}
+
 void LvWriteBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;

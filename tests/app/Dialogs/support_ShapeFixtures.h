@@ -31,5 +31,7 @@ void LvWriteGreyMovie(const std::string& path, int frames, int w, int h);
 std::uint8_t LvGreyOfMovieFrame(int n);
 // A PNG of a header alone that claims w x h pixels (valid signature and checksum).
 void LvWritePngHeaderOnly(const std::string& path, std::uint32_t w, std::uint32_t h);
+// A TIFF whose directory claims w x h grey pixels and whose strip holds a few bytes.
+void LvWriteTiffHeaderOnly(const std::string& path, std::uint32_t w, std::uint32_t h);
 // Bytes written as they stand.
 void LvWriteBytes(const std::string& path, const std::string& bytes);

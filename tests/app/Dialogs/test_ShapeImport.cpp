@@ -284,6 +284,8 @@ TEST(ShapeImport, HostileFilesGiveOneClearErrorBeforeAnyPixels)
 {
     StShapeFixtureDir dir;
     LvWritePngHeaderOnly(dir.File("huge.png"), 100000, 100000);
+    // TIFF tells its alpha only once decoded: its header is still checked first.
+    LvWriteTiffHeaderOnly(dir.File("huge.tif"), 12000, 12000);
     LvWritePng(dir.File("whole.png"), LvShapeTestPicture(64, 64, true));
     std::string bytes;
     {
@@ -293,7 +295,7 @@ TEST(ShapeImport, HostileFilesGiveOneClearErrorBeforeAnyPixels)
     LvWriteBytes(dir.File("cut.png"), bytes.substr(0, bytes.size() / 2));
     LvWriteBytes(dir.File("notes.png"), "These are notes, not a picture.\n");
     LvWriteBytes(dir.File("empty.mov"), "");
-    for (const char* name : {"huge.png", "cut.png", "notes.png"})
+    for (const char* name : {"huge.png", "huge.tif", "cut.png", "notes.png"})
     {
         try
         {
@@ -306,6 +308,10 @@ TEST(ShapeImport, HostileFilesGiveOneClearErrorBeforeAnyPixels)
         catch (const lvmedia::MediaError& error)
         {
             EXPECT_NE(Lv_ShapeImportMessage("Error loading image", error).find(name), std::string::npos) << name;
+            if (std::string(name) == "huge.tif")
+            {
+                EXPECT_EQ(error.Cause(), lvmedia::MediaErrorCause::TooLarge) << name << ": " << error.what();
+            }
         }
     }
     EXPECT_THROW(CShapeMovieSource(dir.File("empty.mov")), lvmedia::MediaError);
