@@ -18,10 +18,11 @@ namespace lvmedia
 class MovieReader;
 }
 
-// Pictures larger than this are refused before any pixel is read: a 8192 x 8192 picture is
-// already four times the largest texture a shape can have, and a header claiming more must
-// not make us allocate it.
-constexpr std::int64_t kLvMaxImportPixels = std::int64_t{8192} * 8192;
+// Pictures larger than this are refused before any pixel is read: 4096 x 4096 is already
+// four times the largest texture a shape can have (the image library holds 16 bytes a pixel
+// while decoding, so this is a quarter of a gigabyte), and a header claiming more must not
+// make us allocate it. The open dialog previews pictures up to the same size.
+constexpr std::int64_t kLvMaxImportPixels = std::int64_t{4096} * 4096;
 // The most memory a new shape's frames may take (frames x width x height x bytes a texel),
 // checked before the first frame is made.
 constexpr std::int64_t kLvMaxShapeBytes = std::int64_t{1} << 30;
