@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "LListener.h"
@@ -16,6 +17,10 @@ class CShapeWnd;
 class IEmitterDialogHost;
 class LCommander;
 class LPane;
+class IShapeFrameSource;
+struct SLvRect;
+struct SShapeImportSettings;
+struct SShapeSizeRequest;
 
 class CChangeShapeTab : public LView, public LListener
 {
@@ -99,6 +104,21 @@ public:
     // The shown shape's size in 64 bits (m_nShapeSize is kept for the import).
     std::int64_t m_nShapeKilobytes = 0;
 
+    // ---- shape import (CChangeShapeTab_Import.cpp) ----
+    // Loads the frames of the source into the shape: the frames dialog for more than one,
+    // the memory check, then each frame keyed, with progress and Cancel. False (and no
+    // frame in the shape) on Cancel or a failure, which has been reported.
+    bool CreateShape(SShapeImportSettings& settings, IShapeFrameSource& source, int count, CMultiTexture* shape);
+    // Frame n of a movie or picture file n of a sequence, cropped (crop clamped to that
+    // frame) and scaled to the texture size into out (width x height x 4, RGBA, top row
+    // first); false with m_strImportMessage set when it cannot be read.
+    bool LoadFrame(int frame, IShapeFrameSource& source, unsigned char* out, const SShapeImportSettings& settings);
+    // The last failure's message ("" after a success or a Cancel).
+    std::string m_strImportMessage;
+    // Tests watch and stop a running import: called before each frame with (done, total);
+    // false is the progress window's Cancel.
+    static std::function<bool(int, int)>& ImportProgressHook();
+
 protected:
     void FinishCreateSelf() override;
 
@@ -116,7 +136,16 @@ private:
     // mode), the flags set, the browser and display refreshed.
     void AfterLibraryChange(bool rebuildTextures);
 
+    // ---- shape import (CChangeShapeTab_Import.cpp) ----
+    bool ImportMovie(const std::string& path, CMultiTexture& shape);
+    bool ImportStill(const std::string& path, CMultiTexture& shape);
+    bool RunSizeDialog(const SShapeSizeRequest& request, SShapeImportSettings& settings);
+    void AddImportedShape(CMultiTexture* shape);
+    void ReportImportFailure(const std::string& message);
+    void RebuildShapeBrowser();
+
     CShapeWnd* m_pShapeWnd = nullptr;
     CShapeTable* m_pTable = nullptr;
     bool m_bInitialised = false;
 };
+

@@ -4,6 +4,7 @@
 #include "CColorsTab.h"
 #include "CEmitterPropsDlg.h"
 #include "CParticlesPage.h"
+#include "CShapeSizeDlg.h"
 
 void Lv_RegisterEmitterDialogClasses()
 {
@@ -15,4 +16,5 @@ void Lv_RegisterEmitterDialogClasses()
     CChangeShapeTab::Register();
     CColorsTab::Register();
     CEmitterPropsDlg::Register();
+    Lv_RegisterShapeImportClasses();
 }

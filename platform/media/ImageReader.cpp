@@ -158,7 +158,7 @@ ImageInfo Describe(const Magick::Image& image, StillFormat eFormat, bool bAlpha)
 
 }  // namespace
 
-ImageInfo ImageReader::Ping(const std::string& strPath) {
+ImageInfo ImageReader::Ping(const std::string& strPath, const ImageLimits& limits) {
   EnsureMagick();
   const std::vector<std::uint8_t> arrData = ReadWholeFile(strPath);
   const StillFormat eFormat = SniffFormat(arrData, strPath);
@@ -166,7 +166,7 @@ ImageInfo ImageReader::Ping(const std::string& strPath) {
     const Magick::Image header = Decode(arrData, eFormat, true, strPath);
     return Describe(header, eFormat, header.matte());
   }
-  Magick::Image image = DecodeChecked(arrData, eFormat, {}, strPath);
+  Magick::Image image = DecodeChecked(arrData, eFormat, limits, strPath);
   bool bAlpha = image.matte();
   if (!bAlpha && eFormat == StillFormat::Pict) {
     std::vector<std::uint8_t> arrAlpha(image.columns() * image.rows());

@@ -23,8 +23,9 @@ struct ImageInfo {
 
 class ImageReader {
  public:
-  // Header only: size, alpha and depth without decoding the pixels. Throws MediaError.
-  static ImageInfo Ping(const std::string& strPath);
+  // Header only: size, alpha and depth without decoding the pixels. Throws MediaError. TIFF and
+  // PICT tell their alpha only once decoded: for them the limits apply to that decode.
+  static ImageInfo Ping(const std::string& strPath, const ImageLimits& limits = {});
 
   // The whole image. The size is checked against kMaxImageSide and limits from the header before
   // the pixels are decoded. Throws MediaError.
