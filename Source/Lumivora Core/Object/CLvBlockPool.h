@@ -72,13 +72,16 @@ public:
     static void Free(void* p, std::size_t n) noexcept
     {
 #ifdef LV_BLOCK_POOL_BYPASS
-        ::operator delete(p, n);
+        // Unsized: clang 14 declares the sized global delete only with -fsized-deallocation,
+        // and the fuzz builds use clang.
+        (void)n;
+        ::operator delete(p);
 #else
         if (!p)
             return;
         if (n != kBlockSize)
         {
-            ::operator delete(p, n);
+            ::operator delete(p);
             return;
         }
         SCache& c = tl_cache;
