@@ -65,6 +65,31 @@ void ForEachLibraryTemplate(TFn fn)
     }
 }
 
+// What the user is told about a library file that could not be read (cause empty: it could
+// not be opened at all).
+std::string ReadFailure(const std::string& path, const std::string& cause)
+{
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (cause.empty())
+        return "The emitter library \"" + name + "\" cannot be opened.";
+    return "The emitter library \"" + name + "\" cannot be read: " + cause;
+}
+
+// The library file open dialog; false when cancelled.
+bool ChooseLibraryFile(const std::string& location, std::string& path)
+{
+    LFileChooser chooser;
+    chooser.SetTitle("Select An Emitter Library File");
+    chooser.SetObjectFilter(Lv_MyFilter);
+    chooser.SetPreview(&CLibraryTable::LibraryPreview);
+    if (!location.empty())
+        chooser.SetDefaultLocation(location);
+    if (!chooser.AskChooseOneFile())
+        return false;
+    path = chooser.GetFilePath();
+    return true;
+}
+
 // A saved library tells the manager through the global hook; the hook is borrowed for the
 // length of one save.
 bool gSaved = false;
@@ -770,12 +795,11 @@ bool CLibraryManager::ReadBrowseFile(const std::string& path)
     try
     {
         if (m_app.LoadBrowseLibrary(path.c_str()) == 0)
-            failure = "The emitter library \"" + std::filesystem::path(path).filename().string() + "\" cannot be opened.";
+            failure = ReadFailure(path, {});
     }
     catch (const CLvArchiveException& e)
     {
-        failure = "The emitter library \"" + std::filesystem::path(path).filename().string() +
-                  "\" cannot be read: " + Lv_ArchiveFailureText(e.m_cause);
+        failure = ReadFailure(path, Lv_ArchiveFailureText(e.m_cause));
     }
     m_bBrowseLoaded = failure.empty() ? 1 : 0;
     m_right = {0, 0, -1, -1};
@@ -798,12 +822,11 @@ bool CLibraryManager::DoLoad(const std::string& path)
     try
     {
         if (m_app.LoadLibrary(path.c_str()) == 0)
-            failure = "The emitter library \"" + std::filesystem::path(path).filename().string() + "\" cannot be opened.";
+            failure = ReadFailure(path, {});
     }
     catch (const CLvArchiveException& e)
     {
-        failure = "The emitter library \"" + std::filesystem::path(path).filename().string() +
-                  "\" cannot be read: " + Lv_ArchiveFailureText(e.m_cause);
+        failure = ReadFailure(path, Lv_ArchiveFailureText(e.m_cause));
     }
     if (!failure.empty())
     {
@@ -838,15 +861,11 @@ void CLibraryManager::OnButtonLoad()
 {
     AskSaveFirst();
     m_pHost->StopPreview();
-    LFileChooser chooser;
-    chooser.SetTitle("Select An Emitter Library File");
-    chooser.SetObjectFilter(Lv_MyFilter);
-    chooser.SetPreview(&CLibraryTable::LibraryPreview);
-    chooser.SetDefaultLocation(std::string(m_app.m_strLibraryFolder));
-    if (chooser.AskChooseOneFile())
+    std::string path;
+    if (ChooseLibraryFile(std::string(m_app.m_strLibraryFolder), path))
     {
         m_left = {0, 0, -1, -1};
-        DoLoad(chooser.GetFilePath());
+        DoLoad(path);
         UpdatePreviewEmitter(false);
     }
     m_pHost->StartPreview();
@@ -901,13 +920,9 @@ void CLibraryManager::OnButtonSave()
 void CLibraryManager::OnButtonAddPath()
 {
     m_pHost->StopPreview();
-    LFileChooser chooser;
-    chooser.SetTitle("Select An Emitter Library File");
-    chooser.SetObjectFilter(Lv_MyFilter);
-    chooser.SetPreview(&CLibraryTable::LibraryPreview);
-    if (chooser.AskChooseOneFile())
+    std::string path;
+    if (ChooseLibraryFile({}, path))
     {
-        const std::string path = chooser.GetFilePath();
         const std::size_t slash = path.find_last_of('/');
         const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, std::max<std::size_t>(slash, 1));
         m_app.m_arrLibraryFolders.Add(CLvString(folder.c_str()));
