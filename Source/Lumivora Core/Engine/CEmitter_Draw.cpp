@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <malloc.h>
 #include <vector>
 
 namespace
@@ -46,6 +47,7 @@ public:
 
     CQuadBatch()
     {
+        KeepDriverHeap();
         glEnable(GL_BLEND);
         glEnable(GL_TEXTURE_2D);
         glEnableClientState(GL_VERTEX_ARRAY);
@@ -118,6 +120,21 @@ public:
     }
 
 private:
+    // The software rasterizer stores its whole sampler state (tens of kilobytes) for every
+    // draw call, in 64 KB blocks it frees again after each frame. With the C library's default
+    // trimming those megabytes went back to the system at every frame and every page faulted
+    // in anew on the next: most of a frame's time when particle types of different textures
+    // are interleaved and each quad is its own draw. Keeping that much heap costs nothing.
+    static void KeepDriverHeap()
+    {
+        static const bool kept = [] {
+            mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+            mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+            return true;
+        }();
+        (void)kept;
+    }
+
     static SVertex* ClientArrays()
     {
         static std::vector<SVertex> buffer(kMaxVertices);
