@@ -182,6 +182,19 @@ TEST_F(MainWindowDispatch, FrameRateReadoutOnTheFakeClock)
     EXPECT_EQ(m_pStage->m_nFramesDrawn, 0);
 }
 
+namespace
+{
+// A toolbar button answers only in the active window, and other test programs' windows on
+// the shared display can take the activation away: the click makes its window active first.
+void ClickInActiveWindow(LPane* pane)
+{
+    QWidget* window = pane->GetWidget()->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QTest::mouseClick(pane->GetWidget(), Qt::LeftButton);
+}
+} // namespace
+
 TEST_F(MainWindowDispatch, ToolbarFollowsPlaybackAndItsButtonsRunTheirCommands)
 {
     LToolbarButton* play = mainWindow->GetToolbarButton(C("play"));
@@ -191,11 +204,11 @@ TEST_F(MainWindowDispatch, ToolbarFollowsPlaybackAndItsButtonsRunTheirCommands)
     EXPECT_FALSE(mainWindow->GetToolbarButton(C("cut "))->IsEnabled());
     EXPECT_TRUE(loop->IsPushed());
 
-    QTest::mouseClick(loop->GetWidget(), Qt::LeftButton);
+    ClickInActiveWindow(loop);
     EXPECT_EQ(m_app.m_bLoop, 0);
     EXPECT_FALSE(loop->IsPushed());
 
-    QTest::mouseClick(play->GetWidget(), Qt::LeftButton);
+    ClickInActiveWindow(play);
     ASSERT_EQ(m_app.m_bPlaying, 1);
     EXPECT_EQ(play->GetNormalIconID(), kStopIconID);
     EXPECT_FALSE(mainWindow->GetToolbarButton(C("new "))->IsEnabled());
@@ -217,7 +230,7 @@ TEST_F(MainWindowDispatch, ToolbarFollowsPlaybackAndItsButtonsRunTheirCommands)
     (void)right;
 
     m_app.m_nCurrentFrame = 17;
-    QTest::mouseClick(play->GetWidget(), Qt::LeftButton);
+    ClickInActiveWindow(play);
     EXPECT_EQ(m_app.m_bPlaying, 0);
     EXPECT_EQ(play->GetNormalIconID(), kPlayIconID);
     EXPECT_EQ(Field(kPaneFrameNum)->GetValue(), 18) << "the field shows where playback stopped";
@@ -282,7 +295,7 @@ TEST(MainWindowScenario, SaveQuitRestartReopenAndLayouts)
         mainWindow->UpdateToolbarButtons();
         LToolbarButton* save = mainWindow->GetToolbarButton(C("save"));
         ASSERT_TRUE(save->IsEnabled());
-        QTest::mouseClick(save->GetWidget(), Qt::LeftButton);
+        ClickInActiveWindow(save);
         ASSERT_TRUE(fs::is_regular_file(scene));
         EXPECT_EQ(mainWindow->GetTitle(), "Scene");
         EXPECT_TRUE(app->DoQuit(CGlowmoteApp::kQuitAsk));
