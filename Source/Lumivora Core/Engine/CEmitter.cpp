@@ -94,7 +94,7 @@ CEmitter::~CEmitter()
     for (int i = 0; i < m_arrParticles.GetSize(); ++i)
         delete static_cast<CParticle*>(m_arrParticles[i]);
     m_arrParticles.RemoveAll();
-    ClearArray(&m_arrKeys);
+    Lv_DeleteKeys<CKey>(m_arrKeys);
     ClearArray(&m_arrSingles);
     ClearArray(&m_arrAddTimes);
     ClearArray(&m_fe.m_arrAddTimes);
@@ -239,7 +239,7 @@ void CEmitter::ClearArray(CLvObArray* a)
 void CEmitter::DeleteDataKeys()
 {
     for (const SEmitterProperty& p : EMITTER_PROPERTIES)
-        ClearArray(&(this->*p.pKeys));
+        Lv_DeleteKeys<CDataKey>(this->*p.pKeys);
 }
 
 void CEmitter::SetDataKeysEqual(CEmitter* src, unsigned mask)

@@ -5,7 +5,7 @@
 #include "CLvBlockPool.h"
 #include "CLvObject.h"
 
-class CDataKey : public CLvObject
+class CDataKey final : public CLvObject
 {
     LV_DECLARE_SERIAL(CDataKey)
     LV_DECLARE_POOLED()

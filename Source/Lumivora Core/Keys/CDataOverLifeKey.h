@@ -5,7 +5,7 @@
 #include "CLvBlockPool.h"
 #include "CLvObject.h"
 
-class CDataOverLifeKey : public CLvObject
+class CDataOverLifeKey final : public CLvObject
 {
     LV_DECLARE_SERIAL(CDataOverLifeKey)
     LV_DECLARE_POOLED()

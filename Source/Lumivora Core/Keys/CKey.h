@@ -5,7 +5,7 @@
 #include "CLvBlockPool.h"
 #include "CLvObject.h"
 
-class CKey : public CLvObject
+class CKey final : public CLvObject
 {
     LV_DECLARE_SERIAL(CKey)
     LV_DECLARE_POOLED()

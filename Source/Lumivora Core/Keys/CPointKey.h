@@ -3,7 +3,7 @@
 
 #include "CLvObject.h"
 
-class CPointKey : public CLvObject
+class CPointKey final : public CLvObject
 {
     LV_DECLARE_SERIAL(CPointKey)
 

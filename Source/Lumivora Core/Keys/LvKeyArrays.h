@@ -1,13 +1,35 @@
 // Helpers for the owners of key and gradient-stop arrays.
 #pragma once
 
+#include "CLvObArray.h"
+
+#include <cassert>
+#include <type_traits>
+#include <typeinfo>
+
 class CLvArchive;
-class CLvObArray;
 class CLvRuntimeClass;
 
 // Deletes every element through its virtual destructor (null elements are skipped) and
 // empties the array: what an owning array does when its owner lets go of it.
 void Lv_DeleteObjects(CLvObArray& arr);
+
+// The same for an array that holds keys of TKey alone, as the key arrays of a keyed property
+// and of a motion path do: their load checks each key's class, and every edit makes keys of
+// the array's own class. The destructor is bound at compile time, so a key goes back to its
+// pool without being read; closing a large library used to wait on a cache miss per key just
+// to find its destructor.
+template <class TKey>
+void Lv_DeleteKeys(CLvObArray& arr)
+{
+    static_assert(std::is_final_v<TKey>, "only a class nothing derives from is deleted by its static type");
+    for (int i = 0; i < arr.GetSize(); ++i)
+    {
+        assert(arr[i] == nullptr || typeid(*arr[i]) == typeid(TKey));
+        delete static_cast<TKey*>(arr[i]);
+    }
+    arr.RemoveAll();
+}
 
 // To be called by an owner right after it has read a key or gradient-stop array. Curve
 // evaluation trusts each element to be a key of the array's class and the keys to ascend,

@@ -59,8 +59,12 @@ void Lv_DeletePropertyKeys(TOwner& owner, const LvKeyedProperty<TOwner> (&table)
 {
     for (const auto& p : table)
     {
-        if (pick(p))
-            Lv_DeleteObjects(owner.*p.pKeys);
+        if (!pick(p))
+            continue;
+        if (p.bOverLife)
+            Lv_DeleteKeys<CDataOverLifeKey>(owner.*p.pKeys);
+        else
+            Lv_DeleteKeys<CDataKey>(owner.*p.pKeys);
     }
 }
 
