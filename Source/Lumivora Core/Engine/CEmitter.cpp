@@ -13,7 +13,12 @@
 #include "LvKeyShift.h"
 #include "LvRandom.h"
 
-LV_IMPLEMENT_SERIAL(CEmitter, CLvObject, 24)
+LV_IMPLEMENT_SERIAL_OWN_FACTORY(CEmitter, CLvObject, 24)
+
+CLvObject* CEmitter::CreateObject()
+{
+    return new CEmitter(SForReading{});
+}
 
 // Bit 0x8000 was never given out; Size Y and Background Color Blend came later and took bits
 // above the first sixteen, which is why the mask bits do not follow the ids.
@@ -80,6 +85,11 @@ CEmitter::CEmitter()
     BasicInit();
 }
 
+CEmitter::CEmitter(SForReading)
+{
+    InitState();
+}
+
 CEmitter::CEmitter(float x, float y) : CEmitter()
 {
     m_fX = m_fPrevX = x;
@@ -105,6 +115,14 @@ CEmitter::~CEmitter()
 }
 
 void CEmitter::BasicInit()
+{
+    InitState();
+    DeleteDataKeys();
+    for (const SEmitterProperty& p : EMITTER_PROPERTIES)
+        (this->*p.pKeys).Add(new CDataKey(this->*p.pValue));
+}
+
+void CEmitter::InitState()
 {
     m_fX = m_fY = m_fPrevX = m_fPrevY = 0;
     m_fRateVariation = 0;
@@ -151,9 +169,6 @@ void CEmitter::BasicInit()
         RebuildAddTimeArray();
         RebuildFEAddTimeArray();
     }
-    DeleteDataKeys();
-    for (const SEmitterProperty& p : EMITTER_PROPERTIES)
-        (this->*p.pKeys).Add(new CDataKey(this->*p.pValue));
 }
 
 const SEmitterProperty* CEmitter::GetProperty(int id)

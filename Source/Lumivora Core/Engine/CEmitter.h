@@ -336,6 +336,14 @@ public:
 
 
 private:
+    struct SForReading
+    {
+    };
+    // The state BasicInit gives, without the first keys: only for an emitter the archive reads
+    // into, whose keys the stored arrays replace.
+    explicit CEmitter(SForReading);
+    void InitState();
+
     void BindLibraryTemplate();
     int SizeLocked() const;
     CTripleRand Generator() const { return CTripleRand{m_nRandA, m_nRandB, m_nRandC}; }

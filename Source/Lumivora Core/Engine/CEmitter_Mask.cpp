@@ -112,6 +112,13 @@ void FillMaskOrder(CEmitter& e, TDraw draw)
 // so with an even number of masks it never drew the even-numbered ones.
 void RebuildMaskOrderFromSeed(CEmitter& e)
 {
+    // With fewer than two masks (most emitters) every draw is 0, so the order comes out the
+    // same without seeding a generator, which showed in the time to read every emitter.
+    if (e.m_nMaskCount < 2)
+    {
+        FillMaskOrder(e, [](int) { return 0; });
+        return;
+    }
     std::mt19937 g(e.m_nSeed);
     FillMaskOrder(e, [&g](int count) { return static_cast<int>(g() % static_cast<uint32_t>(count)); });
 }

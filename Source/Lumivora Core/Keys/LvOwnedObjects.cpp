@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace
 {
@@ -123,12 +124,32 @@ void ParseBody(CKey& key, const uint8_t* p, uint32_t)
     key.m_bLinear = LoadInt(p + 32);
 }
 
+// Where a key stands in its array's order (Lv_SortLoadedKeys).
+int KeyPosition(const CDataKey& key)
+{
+    return key.m_nFrame;
+}
+
+float KeyPosition(const CDataOverLifeKey& key)
+{
+    return key.m_fTime;
+}
+
+int KeyPosition(const CKey& key)
+{
+    return key.m_nFrame;
+}
+
 // The keys of one array: whole runs of new keys in the form a writer stores them are parsed
 // straight from the bytes at hand, with one bounds check per run; every other element is read
-// through ReadObject, as any owned object.
+// through ReadObject, as any owned object. True when every key was parsed here and none stands
+// before the one preceding it: the array is in order already, as a saved array always is, and
+// sorting would only read every key again.
 template <class TKey>
-void ReadKeys(CLvArchive& ar, CLvObArray& arr, uint32_t count, const CLvRuntimeClass* pClass)
+bool ReadKeys(CLvArchive& ar, CLvObArray& arr, uint32_t count, const CLvRuntimeClass* pClass)
 {
+    bool bAscending = true;
+    decltype(KeyPosition(std::declval<const TKey&>())) previous{};
     CLvArchive::SNewObjectTag tag{};
     uint32_t nBody = 0;
     const auto findTag = [&] {
@@ -155,6 +176,9 @@ void ReadKeys(CLvArchive& ar, CLvObArray& arr, uint32_t count, const CLvRuntimeC
             {
                 auto* key = new TKey;
                 ParseBody(*key, p + tag.nBytes, nBody);
+                if (i + n != 0 && KeyPosition(*key) < previous)
+                    bAscending = false;
+                previous = KeyPosition(*key);
                 out[n++] = key;
                 p += nRecord;
             }
@@ -166,10 +190,12 @@ void ReadKeys(CLvArchive& ar, CLvObArray& arr, uint32_t count, const CLvRuntimeC
             }
         }
         arr.ElementAt(static_cast<int>(i)) = ReadOwnedObject(ar, pClass);
+        bAscending = false;
         ++i;
         // The element may have been the class's first appearance.
         findTag();
     }
+    return bAscending;
 }
 } // namespace
 
@@ -179,19 +205,20 @@ void Lv_ReadOwnedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass*
     // Every reference takes at least its 16-bit tag.
     const uint32_t count = ar.ReadCount(2);
     arr.SetSize(static_cast<int>(count));
+    bool bInOrder = false;
     if (pClass == &CDataKey::classCDataKey)
-        ReadKeys<CDataKey>(ar, arr, count, pClass);
+        bInOrder = ReadKeys<CDataKey>(ar, arr, count, pClass);
     else if (pClass == &CDataOverLifeKey::classCDataOverLifeKey)
-        ReadKeys<CDataOverLifeKey>(ar, arr, count, pClass);
+        bInOrder = ReadKeys<CDataOverLifeKey>(ar, arr, count, pClass);
     else if (pClass == &CKey::classCKey)
-        ReadKeys<CKey>(ar, arr, count, pClass);
+        bInOrder = ReadKeys<CKey>(ar, arr, count, pClass);
     else
     {
         for (uint32_t i = 0; i < count; ++i)
             arr.ElementAt(static_cast<int>(i)) = ReadOwnedObject(ar, pClass);
     }
     // Each element read is there and of pClass: ReadObject checked its class against pClass.
-    if (pClass != nullptr)
+    if (pClass != nullptr && !bInOrder)
         Lv_SortLoadedKeys(arr, pClass);
 }
 

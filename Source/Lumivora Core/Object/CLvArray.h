@@ -25,6 +25,21 @@ constexpr int Lv_ArrayGrowStep(int nSize)
 // was never continues that one's count.
 inline std::atomic<uint64_t> gLvArrayGenerations{0};
 
+// The next unused range. Each thread takes ranges from the shared count a block at a time: a
+// locked add per array showed in the time to make a particle type, which holds thirty arrays.
+inline uint64_t Lv_NextArrayGeneration()
+{
+    constexpr uint64_t kBlock = 1024;
+    thread_local uint64_t next = 0;
+    thread_local uint64_t end = 0;
+    if (next == end)
+    {
+        next = gLvArrayGenerations.fetch_add(kBlock, std::memory_order_relaxed);
+        end = next + kBlock;
+    }
+    return next++;
+}
+
 // Storage and growth of the core's arrays. Elements are plain bytes (pointers, 32-bit words,
 // inline strings): they are moved with memcpy and a new element is all zero bytes. The array
 // never owns what its elements point to.
@@ -34,7 +49,7 @@ class CLvArray : public CLvObject
     static_assert(std::is_trivially_copyable_v<TYPE>, "array elements are moved byte for byte");
 
 public:
-    CLvArray() : m_nChanges(gLvArrayGenerations.fetch_add(1, std::memory_order_relaxed) << 32) {}
+    CLvArray() : m_nChanges(Lv_NextArrayGeneration() << 32) {}
     CLvArray(const CLvArray&) = delete;
     CLvArray& operator=(const CLvArray&) = delete;
     ~CLvArray() override { Free(); }

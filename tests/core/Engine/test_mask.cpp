@@ -234,3 +234,21 @@ TEST(Mask, MissingImageFoundInAnotherFolderRebuildsTheSequence)
     ASSERT_NE(e->m_pMaskData, nullptr);
     EXPECT_EQ(e->m_nMaskWidth, 3);
 }
+
+TEST(Mask, OrderRedrawnAtLoadWithOneMaskOrNoneIsAllFirstMaskOrEmpty)
+{
+    SimFixture fx;
+    for (const int names : {0, 1})
+    {
+        SCOPED_TRACE(names);
+        CEmitter* e = MaskedEmitter(fx, 4, 4, 255);
+        for (int i = 0; i < names; ++i)
+            e->m_arrMaskFiles.Add(CLvString("m.png"));
+        e->m_nMaskCount = 0;
+        e->m_arrMaskOrder.Add(5); // a stale order must not survive
+        e->RepairMaskAfterLoad();
+        ASSERT_EQ(e->m_arrMaskOrder.GetSize(), names == 0 ? 0 : 200);
+        for (int i = 0; i < e->m_arrMaskOrder.GetSize(); ++i)
+            ASSERT_EQ(e->m_arrMaskOrder[i], 0u) << i;
+    }
+}

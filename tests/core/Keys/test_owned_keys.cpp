@@ -299,3 +299,71 @@ TEST_F(OwnedKeysTest, OlderLayoutsCombinedLibrariesAndLongTagsReadAsOneByOne)
         ExpectSameReading(damaged, true);
     }
 }
+
+TEST_F(OwnedKeysTest, KeysStoredOutOfOrderComeBackInOrderKeepingTiesAsStored)
+{
+    // Positions as stored; each key's value is its place in the stored array, so the reading
+    // shows both the order and which of two keys on one position came first.
+    const std::vector<int> stored = {0, 30, 10, 10, 40, 20, 40};
+    const std::vector<int> ascending = {0, 10, 10, 20, 30, 40, 40};
+    const std::vector<int> storedPlaces = {0, 2, 3, 5, 1, 4, 6};
+    struct SCase
+    {
+        const char* name;
+        const CLvRuntimeClass* pClass;
+        std::function<CLvObject*(int position, int place)> make;
+        std::function<std::pair<float, int>(CLvObject*)> read; // position, place
+    };
+    const SCase cases[] = {
+        {"value keys", &CDataKey::classCDataKey,
+         [](int position, int place) {
+             auto* k = new CDataKey(float(place));
+             k->m_nFrame = position;
+             return k;
+         },
+         [](CLvObject* ob) {
+             auto* k = static_cast<CDataKey*>(ob);
+             return std::pair{float(k->m_nFrame), int(k->m_fValue)};
+         }},
+        {"over-life keys", &CDataOverLifeKey::classCDataOverLifeKey,
+         [](int position, int place) { return new CDataOverLifeKey(float(place), float(position) / 40.0f); },
+         [](CLvObject* ob) {
+             auto* k = static_cast<CDataOverLifeKey*>(ob);
+             return std::pair{k->m_fTime * 40.0f, int(k->m_fValue)};
+         }},
+        {"path keys", &CKey::classCKey,
+         [](int position, int place) {
+             auto* k = new CKey;
+             k->m_nFrame = position;
+             k->m_fX = float(place);
+             return k;
+         },
+         [](CLvObject* ob) {
+             auto* k = static_cast<CKey*>(ob);
+             return std::pair{float(k->m_nFrame), int(k->m_fX)};
+         }},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CLvObArray keys;
+        for (size_t i = 0; i < stored.size(); ++i)
+            keys.Add(c.make(stored[i], int(i)));
+        CLvArchive out;
+        out.CreateMemory(1);
+        keys.Serialize(out);
+        Lv_DeleteObjects(keys);
+        const Bytes bytes = out.GetMemoryData();
+
+        CLvArchive in;
+        in.CreateMemory(0, bytes.data(), bytes.size());
+        Lv_ReadOwnedObjects(in, keys, c.pClass);
+        ASSERT_EQ(keys.GetSize(), int(stored.size()));
+        for (int i = 0; i < keys.GetSize(); ++i)
+        {
+            EXPECT_EQ(c.read(keys[i]).first, float(ascending[size_t(i)])) << "key " << i;
+            EXPECT_EQ(c.read(keys[i]).second, storedPlaces[size_t(i)]) << "key " << i;
+        }
+        Lv_DeleteObjects(keys);
+    }
+}
