@@ -124,9 +124,7 @@ SPaneSpec EditLayout()
 
 SPaneSpec AboutLayout()
 {
-    SPaneSpec d = Pane("dlog", kPaneIDNone, QRect(0, 0, 340, 130), "About LvRenderBatch");
-    d.arrSubPanes.push_back(Pane("stxt", kPaneIDNone, QRect(16, 14, 300, 22), "LvRenderBatch"));
-    d.arrSubPanes.push_back(Pane("stxt", kAboutVerStaticText, QRect(16, 40, 300, 22)));
+    SPaneSpec d = LvAboutBoxSpec("About LvRenderBatch", "LvRenderBatch", kAboutVerStaticText);
     AddButtons(d, "OK", "Cancel");
     return d;
 }

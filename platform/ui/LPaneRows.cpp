@@ -33,3 +33,13 @@ SPaneSpec LvDialogCancelButton(const SPaneSpec& dialog, PaneIDT id, const char* 
 {
   return DialogButton(dialog, 196, id, text, msg_Cancel, kButtonCancel);
 }
+
+SPaneSpec LvAboutBoxSpec(const char* title, const char* name, PaneIDT versionID)
+{
+  SPaneSpec d = LvPaneFromRow({"dlog", kPaneIDNone, QRect(0, 0, 340, 130), title});
+  LvAddPaneRows(d, {
+      {"stxt", kPaneIDNone, {16, 14, 300, 22}, name},
+      {"stxt", versionID, {16, 40, 300, 22}},
+  });
+  return d;
+}

@@ -22,3 +22,7 @@ void LvAddPaneRows(SPaneSpec& parent, std::initializer_list<SPaneRow> rows);
 // Cancel left of it answers Escape.
 SPaneSpec LvDialogOkButton(const SPaneSpec& dialog, PaneIDT id, const char* text);
 SPaneSpec LvDialogCancelButton(const SPaneSpec& dialog, PaneIDT id, const char* text);
+
+// An about box (340 x 130) of that title: the program's name, and under it the pane that shows
+// its version; the closing buttons are the caller's.
+SPaneSpec LvAboutBoxSpec(const char* title, const char* name, PaneIDT versionID);

@@ -160,9 +160,7 @@ SPaneSpec OptionsLayout()
 
 SPaneSpec AboutLayout()
 {
-    SPaneSpec d = Pane("dlog", kPaneIDNone, QRect(0, 0, 340, 130), "About LvRender");
-    d.arrSubPanes.push_back(Pane("stxt", kPaneIDNone, QRect(16, 14, 300, 22), "LvRender"));
-    d.arrSubPanes.push_back(Pane("stxt", kVersionText, QRect(16, 40, 300, 22)));
+    SPaneSpec d = LvAboutBoxSpec("About LvRender", "LvRender", kVersionText);
     AddButtons(d, "OK", nullptr);
     return d;
 }
