@@ -10,11 +10,13 @@
 #include <QWidget>
 
 #include "CEmitter.h"
+#include "CEmitterPropsDlg.h"
 #include "CEmitterType.h"
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
 #include "CLayer.h"
 #include "CLibraryTable.h"
+#include "CPreviewView.h"
 #include "CLvArchive.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
@@ -42,6 +44,17 @@ void StartedAppTest::LoadStarterCopy(const std::filesystem::path& path)
     std::filesystem::copy_file(StarterLibraryPath(), path, std::filesystem::copy_options::overwrite_existing);
     StModalScript script;
     ASSERT_TRUE(mainWindow->GetLibrary()->LoadLibraryFile(path.string(), false));
+}
+
+void LibraryPanelTest::SetUp()
+{
+    StartedAppTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_pTable = mainWindow->GetLibrary();
+    m_pPreview = mainWindow->GetPreview();
+    ASSERT_NE(m_pTable, nullptr);
+    ASSERT_NE(m_pPreview, nullptr);
 }
 
 void DemoWindowTest::SetUp()
@@ -78,6 +91,11 @@ void DemoWindowTest::SetUp()
         m_app.ClearUndoArrays();
     if (m_options.bDrawNow)
         stage->DrawNow();
+    if (m_options.bEmitterDialogs)
+    {
+        CStageView::EmitterPropertiesDialog() = &CEmitterPropsDlg::RunOnStageEmitter;
+        CLibraryTable::SetPropertiesDialogRunner(&CEmitterPropsDlg::RunOnLibrary);
+    }
 }
 
 void DemoWindowTest::TearDown()

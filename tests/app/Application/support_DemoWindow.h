@@ -17,6 +17,8 @@
 
 class CEmitter;
 class CLayer;
+class CLibraryTable;
+class CPreviewView;
 class CStageModel;
 class CStageView;
 
@@ -34,6 +36,9 @@ struct SDemoWindowOptions
     bool bClearUndo = false;
     // The stage drawn once after loading.
     bool bDrawNow = false;
+    // The stage and the library panel open the application's emitter properties dialog
+    // (other tests replace the openers).
+    bool bEmitterDialogs = false;
 };
 
 // The application started with its main window, in scratch preference and data folders.
@@ -48,6 +53,16 @@ protected:
 
     CAppTestState m_state;
     std::unique_ptr<CGlowmoteApp> m_pApp;
+};
+
+// The started application's library panel and the preview beside it.
+class LibraryPanelTest : public StartedAppTest
+{
+protected:
+    void SetUp() override;
+
+    CLibraryTable* m_pTable = nullptr;
+    CPreviewView* m_pPreview = nullptr;
 };
 
 class DemoWindowTest : public StartedAppTest

@@ -57,15 +57,7 @@ void ShowTab(CEmitterPropsDlg& d, int tab, const char* picture)
 class EmitterDialogPages : public DemoWindowTest
 {
 protected:
-    EmitterDialogPages() : DemoWindowTest({.bFrameZero = true}) {}
-    void SetUp() override
-    {
-        DemoWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        CStageView::EmitterPropertiesDialog() = &CEmitterPropsDlg::RunOnStageEmitter;
-        CLibraryTable::SetPropertiesDialogRunner(&CEmitterPropsDlg::RunOnLibrary);
-    }
+    EmitterDialogPages() : DemoWindowTest({.bFrameZero = true, .bEmitterDialogs = true}) {}
     // Adds a colour stop by a press and release in the widest gap between the type's stops.
     static void AddColourStop(CColorsTab& tab, const CEmParticleType& type)
     {

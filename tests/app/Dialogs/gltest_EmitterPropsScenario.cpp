@@ -77,15 +77,12 @@ void Picture(CEmitterPropsDlg& d, const char* name)
 class EmitterPropsScenario : public DemoWindowTest
 {
 protected:
-    EmitterPropsScenario() : DemoWindowTest({.bFrameZero = true}) {}
+    EmitterPropsScenario() : DemoWindowTest({.bFrameZero = true, .bEmitterDialogs = true}) {}
     void SetUp() override
     {
         DemoWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // Other tests replace the openers; the application's are these.
-        CStageView::EmitterPropertiesDialog() = &CEmitterPropsDlg::RunOnStageEmitter;
-        CLibraryTable::SetPropertiesDialogRunner(&CEmitterPropsDlg::RunOnLibrary);
         m_strLibrary = (fs::path(m_state.DataHome()) / "Scenario.lib").string();
         LoadStarterCopy(m_strLibrary);
     }

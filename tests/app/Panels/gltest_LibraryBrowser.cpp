@@ -62,18 +62,14 @@ std::vector<std::string> FolderNames()
     return names;
 }
 
-class LibraryBrowser : public StartedAppTest
+class LibraryBrowser : public LibraryPanelTest
 {
 protected:
     void SetUp() override
     {
-        StartedAppTest::SetUp();
+        LibraryPanelTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_pTable = mainWindow->GetLibrary();
-        m_pPreview = mainWindow->GetPreview();
-        ASSERT_NE(m_pTable, nullptr);
-        ASSERT_NE(m_pPreview, nullptr);
         m_strDir = (fs::path(m_state.DataHome()) / "libs").string();
         m_strLibrary = m_strDir + "/Starter Copy.lv3";
         LoadStarterCopy(m_strLibrary);
@@ -82,7 +78,7 @@ protected:
     {
         CLibraryTable::SetPropertiesDialogRunner({});
         CLibraryTable::SetManagerRunner({});
-        StartedAppTest::TearDown();
+        LibraryPanelTest::TearDown();
     }
 
     // Folders A (a0 a1 a2), B (b0 b1) and an empty C, all open, with a0 current.
@@ -139,8 +135,6 @@ protected:
         return 0;
     }
 
-    CLibraryTable* m_pTable = nullptr;
-    CPreviewView* m_pPreview = nullptr;
     std::string m_strDir;
     std::string m_strLibrary;
     std::map<CEmitterType*, CEmitter*> m_pairs;

@@ -67,16 +67,14 @@ int RowNamed(CLibMgrTreeTable& tree, const std::string& name)
     return 0;
 }
 
-class LibraryManagerWindow : public StartedAppTest
+class LibraryManagerWindow : public LibraryPanelTest
 {
 protected:
     void SetUp() override
     {
-        StartedAppTest::SetUp();
+        LibraryPanelTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_pTable = mainWindow->GetLibrary();
-        m_pPreview = mainWindow->GetPreview();
         m_dir = fs::path(m_state.DataHome()) / "manager";
         fs::create_directories(m_dir / "browse");
         m_strStarter = (m_dir / "Starter Copy.lv3").string();
@@ -102,8 +100,6 @@ protected:
         m_pPreview->LibraryChanged();
     }
 
-    CLibraryTable* m_pTable = nullptr;
-    CPreviewView* m_pPreview = nullptr;
     fs::path m_dir;
     std::string m_strStarter;
 };
