@@ -68,27 +68,25 @@ SPaneSpec RenderWindowLayout()
     auto add = [&w](SPaneSpec s) { w.arrSubPanes.push_back(std::move(s)); };
 
     // Frames go first so that the controls lie over them.
-    LvAddPaneRows(w, {
-        {"gbox", kFramesGroup, {10, 112, 310, 70}, "Frames"},
-        {"gbox", kAlphaGroup, {10, 188, 310, 172}, "Alpha Channel"},
-        {"gbox", kFieldsGroup, {330, 112, 320, 70}, "Field Rendering"},
-        {"gbox", kBlurGroup, {330, 188, 320, 70}, "Motion Blur"},
-        {"gbox", kSettingsGroup, {330, 264, 320, 96}, "Render Settings"},
-        {"push", kProjectButton, {10, 10, 110, 28}, "Project…"},
-        {"stxt", kProjectText, {130, 15, 520, 22}, "(no project chosen)"},
-        {"push", kOutputButton, {10, 44, 110, 28}, "Output…"},
-        {"stxt", kOutputText, {130, 49, 520, 22}, "(no output chosen)"},
-        {"stxt", kPaneIDNone, {10, 83, 80, 22}, "Output type:"},
-    });
+    add(Pane("gbox", kFramesGroup, QRect(10, 112, 310, 70), "Frames"));
+    add(Pane("gbox", kAlphaGroup, QRect(10, 188, 310, 172), "Alpha Channel"));
+    add(Pane("gbox", kFieldsGroup, QRect(330, 112, 320, 70), "Field Rendering"));
+    add(Pane("gbox", kBlurGroup, QRect(330, 188, 320, 70), "Motion Blur"));
+    add(Pane("gbox", kSettingsGroup, QRect(330, 264, 320, 96), "Render Settings"));
+
+    add(Pane("push", kProjectButton, QRect(10, 10, 110, 28), "Project…"));
+    add(Pane("stxt", kProjectText, QRect(130, 15, 520, 22), "(no project chosen)"));
+    add(Pane("push", kOutputButton, QRect(10, 44, 110, 28), "Output…"));
+    add(Pane("stxt", kOutputText, QRect(130, 49, 520, 22), "(no output chosen)"));
+    add(Pane("stxt", kPaneIDNone, QRect(10, 83, 80, 22), "Output type:"));
     SPaneSpec popup = Pane("popb", kTypePopup, QRect(96, 78, 170, 28));
     popup.arrItems = {"Movie", "BMP", "JPEG", "PICT", "PNG", "PSD", "SGI", "Targa", "TIFF"};
     popup.nValue = 1;
     add(popup);
-    LvAddPaneRows(w, {
-        {"push", kCodecButton, {276, 78, 150, 28}, "Movie Settings…"},
-        {"push", kOptionsButton, {436, 78, 110, 28}, "Options…"},
-        {"stxt", kPaneIDNone, {22, 140, 40, 22}, "First"},
-    });
+    add(Pane("push", kCodecButton, QRect(276, 78, 150, 28), "Movie Settings…"));
+    add(Pane("push", kOptionsButton, QRect(436, 78, 110, 28), "Options…"));
+
+    add(Pane("stxt", kPaneIDNone, QRect(22, 140, 40, 22), "First"));
     SPaneSpec first = Pane("etxt", kFirstField, QRect(62, 137, 70, 26));
     first.nFlags = kEditUnsignedInteger;
     first.nMax = 5;
@@ -104,37 +102,33 @@ SPaneSpec RenderWindowLayout()
     add(Pane("cbox", kAlphaBox, QRect(22, 212, 280, 24), "Save alpha channel"));
     add(Pane("cbox", kShrinkBox, QRect(40, 240, 90, 24), "Shrink"));
     add(Range(Pane("slid", kShrinkSlider, QRect(130, 240, 130, 24)), 0, kMaxShrinkAmount, 0));
-    LvAddPaneRows(w, {
-        {"stxt", kShrinkText, {266, 242, 48, 22}, "0%"},
-        {"cbox", kRemoveBlackBox, {40, 268, 270, 24}, "Remove black from the colour"},
-        {"cbox", kAlphaOverBox, {40, 296, 270, 44}, "Blend particles over one another"},
-    });
+    add(Pane("stxt", kShrinkText, QRect(266, 242, 48, 22), "0%"));
+    add(Pane("cbox", kRemoveBlackBox, QRect(40, 268, 270, 24), "Remove black from the colour"));
+    add(Pane("cbox", kAlphaOverBox, QRect(40, 296, 270, 44), "Blend particles over one another"));
 
     add(RadioGroup(QRect(342, 140, 300, 24), LvFourCC("rgfl"),
                    {{kFieldsOff, "Off"}, {kFieldsUpper, "Upper first"}, {kFieldsLower, "Lower first"}}));
     add(RadioGroup(QRect(342, 216, 300, 24), LvFourCC("rgmb"),
                    {{kBlurOff, "Off"}, {kBlurRegular, "Regular"}, {kBlurHQ, "High quality"}}));
 
-    LvAddPaneRows(w, {
-        {"push", kLoadButton, {342, 290, 96, 28}, "Load…"},
-        {"push", kSaveButton, {444, 290, 96, 28}, "Save…"},
-        {"push", kClearButton, {546, 290, 96, 28}, "Clear…"},
-        {"cbox", kRestoreLastBox, {342, 324, 300, 24}, "Restore last settings at start-up"},
-        {"cbox", kPreviewBox, {10, 368, 200, 24}, "Show preview"},
-        {"cbox", kLogBox, {220, 368, 200, 24}, "Write a render log"},
-        {"rpvw", kPreviewPane, {10, 400, 320, 180}},
-        {"stxt", kFrameText, {342, 400, 300, 22}},
-        {"stxt", kElapsedLabel, {342, 428, 90, 22}, "Elapsed:"},
-        {"stxt", kElapsedText, {436, 428, 100, 22}},
-        {"stxt", kRemainingLabel, {342, 452, 90, 22}, "Remaining:"},
-        {"stxt", kRemainingText, {436, 452, 100, 22}},
-    });
+    add(Pane("push", kLoadButton, QRect(342, 290, 96, 28), "Load…"));
+    add(Pane("push", kSaveButton, QRect(444, 290, 96, 28), "Save…"));
+    add(Pane("push", kClearButton, QRect(546, 290, 96, 28), "Clear…"));
+    add(Pane("cbox", kRestoreLastBox, QRect(342, 324, 300, 24), "Restore last settings at start-up"));
+
+    add(Pane("cbox", kPreviewBox, QRect(10, 368, 200, 24), "Show preview"));
+    add(Pane("cbox", kLogBox, QRect(220, 368, 200, 24), "Write a render log"));
+
+    add(Pane("rpvw", kPreviewPane, QRect(10, 400, 320, 180)));
+    add(Pane("stxt", kFrameText, QRect(342, 400, 300, 22)));
+    add(Pane("stxt", kElapsedLabel, QRect(342, 428, 90, 22), "Elapsed:"));
+    add(Pane("stxt", kElapsedText, QRect(436, 428, 100, 22)));
+    add(Pane("stxt", kRemainingLabel, QRect(342, 452, 90, 22), "Remaining:"));
+    add(Pane("stxt", kRemainingText, QRect(436, 452, 100, 22)));
     add(Range(Pane("prgb", kProgressBar, QRect(342, 482, 250, 20)), 0, 1, 0));
-    LvAddPaneRows(w, {
-        {"stxt", kPercentText, {600, 482, 50, 22}},
-        {"stxt", kGLModeText, {342, 516, 300, 22}},
-        {"push", kRenderButton, {540, 556, 110, 32}, "Render"},
-    });
+    add(Pane("stxt", kPercentText, QRect(600, 482, 50, 22)));
+    add(Pane("stxt", kGLModeText, QRect(342, 516, 300, 22)));
+    add(Pane("push", kRenderButton, QRect(540, 556, 110, 32), "Render"));
     return w;
 }
 
@@ -145,15 +139,11 @@ SPaneSpec OptionsLayout()
     SPaneSpec hardware = Pane("cbox", kHardwareBox, QRect(16, 16, 340, 24), "Use hardware acceleration");
     hardware.bEnabled = false;
     add(hardware);
-    LvAddPaneRows(d, {
-        {"cbox", kAppendExtensionBox, {16, 44, 340, 24}, "Append the file type's extension"},
-        {"stxt", kQualityLabel, {16, 80, 110, 22}, "Image quality:"},
-    });
+    add(Pane("cbox", kAppendExtensionBox, QRect(16, 44, 340, 24), "Append the file type's extension"));
+    add(Pane("stxt", kQualityLabel, QRect(16, 80, 110, 22), "Image quality:"));
     add(Range(Pane("slid", kQualitySlider, QRect(126, 78, 150, 24)), 1, 5, 4));
-    LvAddPaneRows(d, {
-        {"stxt", kQualityValue, {282, 80, 80, 22}, " High"},
-        {"push", kLineAdjustButton, {16, 120, 180, 28}, "Line Adjustment…"},
-    });
+    add(Pane("stxt", kQualityValue, QRect(282, 80, 80, 22), " High"));
+    add(Pane("push", kLineAdjustButton, QRect(16, 120, 180, 28), "Line Adjustment…"));
     AddButtons(d, "OK", "Cancel");
     return d;
 }

@@ -12,10 +12,11 @@ protected:
     void SetUp() override
     {
         DemoWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_pGraph = mainWindow->GetGraph();
-        ASSERT_NE(m_pGraph, nullptr);
+        if (!IsSkipped() && !HasFatalFailure())
+        {
+            m_pGraph = mainWindow->GetGraph();
+            ASSERT_NE(m_pGraph, nullptr);
+        }
     }
 
     CGraphView* m_pGraph = nullptr;

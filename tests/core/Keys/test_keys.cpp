@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -123,28 +124,27 @@ struct STangents
 {
     float fInX, fInY, fOutX, fOutY;
     int nJoined, nLinear;
+    bool operator==(const STangents&) const = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const STangents& t)
+{
+    return out << "in (" << t.fInX << ", " << t.fInY << ") out (" << t.fOutX << ", " << t.fOutY
+               << ") joined " << t.nJoined << " linear " << t.nLinear;
+}
 
 template <class K>
 void SetTangents(K& key, const STangents& t)
 {
-    key.m_fInX = t.fInX;
-    key.m_fInY = t.fInY;
-    key.m_fOutX = t.fOutX;
-    key.m_fOutY = t.fOutY;
-    key.m_bJoined = t.nJoined;
-    key.m_bLinear = t.nLinear;
+    key.m_fInX = t.fInX, key.m_fInY = t.fInY;
+    key.m_fOutX = t.fOutX, key.m_fOutY = t.fOutY;
+    key.m_bJoined = t.nJoined, key.m_bLinear = t.nLinear;
 }
 
 template <class K>
-void ExpectTangents(const K& key, const STangents& t)
+STangents TangentsOf(const K& key)
 {
-    EXPECT_EQ(key.m_fInX, t.fInX);
-    EXPECT_EQ(key.m_fInY, t.fInY);
-    EXPECT_EQ(key.m_fOutX, t.fOutX);
-    EXPECT_EQ(key.m_fOutY, t.fOutY);
-    EXPECT_EQ(key.m_bJoined, t.nJoined);
-    EXPECT_EQ(key.m_bLinear, t.nLinear);
+    return {key.m_fInX, key.m_fInY, key.m_fOutX, key.m_fOutY, key.m_bJoined, key.m_bLinear};
 }
 
 class KeysTest : public ::testing::Test
@@ -163,7 +163,7 @@ TEST_F(KeysTest, EveryKeyClassRoundTripsItsNewestLayout)
     auto data2 = RoundTrip(data);
     EXPECT_EQ(data2->m_nFrame, 42);
     EXPECT_EQ(data2->m_fValue, 7.5f);
-    ExpectTangents(*data2, dataTangents);
+    EXPECT_EQ(TangentsOf(*data2), dataTangents);
 
     CDataOverLifeKey life(1.25f, 0.625f);
     const STangents lifeTangents{-0.1f, 0, 0, 0.3f, 0, 1};
@@ -171,7 +171,7 @@ TEST_F(KeysTest, EveryKeyClassRoundTripsItsNewestLayout)
     auto life2 = RoundTrip(life);
     EXPECT_EQ(life2->m_fTime, 0.625f);
     EXPECT_EQ(life2->m_fValue, 1.25f);
-    ExpectTangents(*life2, lifeTangents);
+    EXPECT_EQ(TangentsOf(*life2), lifeTangents);
 
     CKey path;
     path.m_nFrame = 9;
@@ -183,7 +183,7 @@ TEST_F(KeysTest, EveryKeyClassRoundTripsItsNewestLayout)
     EXPECT_EQ(path2->m_nFrame, 9);
     EXPECT_EQ(path2->m_fX, 320);
     EXPECT_EQ(path2->m_fY, -12.5f);
-    ExpectTangents(*path2, pathTangents);
+    EXPECT_EQ(TangentsOf(*path2), pathTangents);
 
     CPointKey point;
     point.m_nFrame = 3;
