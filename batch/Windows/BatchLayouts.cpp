@@ -3,31 +3,21 @@
 #include "CBatchMainWindow.h"
 #include "CRenderBatch.h"
 #include "LMenu.h"
+#include "LPaneRows.h"
 #include "UReanimator.h"
 #include "URegistrar.h"
 
 namespace {
 
-SPaneSpec Pane(const char (&classID)[5], PaneIDT id, QRect frame, std::string text = {}, MessageT message = 0)
+SPaneSpec Pane(const char* classID, PaneIDT id, QRect frame, const char* text = "", MessageT message = 0)
 {
-    SPaneSpec s;
-    s.nClassID = LvFourCC(classID);
-    s.nPaneID = id;
-    s.rFrame = frame;
-    s.strText = std::move(text);
-    s.nMessage = message;
-    return s;
+    return LvPaneFromRow({classID, id, frame, text, message});
 }
 
 void AddButtons(SPaneSpec& dialog, const char* ok, const char* cancel)
 {
-    const int w = dialog.rFrame.width(), h = dialog.rFrame.height();
-    SPaneSpec okButton = Pane("push", kOKButton, QRect(w - 100, h - 40, 88, 28), ok, msg_OK);
-    okButton.nFlags = kButtonDefault;
-    SPaneSpec cancelButton = Pane("push", kCancelButton, QRect(w - 196, h - 40, 88, 28), cancel, msg_Cancel);
-    cancelButton.nFlags = kButtonCancel;
-    dialog.arrSubPanes.push_back(cancelButton);
-    dialog.arrSubPanes.push_back(okButton);
+    dialog.arrSubPanes.push_back(LvDialogCancelButton(dialog, kCancelButton, cancel));
+    dialog.arrSubPanes.push_back(LvDialogOkButton(dialog, kOKButton, ok));
 }
 
 SPaneSpec MainWindowLayout()
@@ -51,7 +41,7 @@ SPaneSpec MainWindowLayout()
         w.arrSubPanes.push_back(Pane("push", b.id, QRect(x, 10, 78, 28), b.text, b.message));
         x += 83;
     }
-    w.arrSubPanes.push_back(Pane("lbox", kMainListView, QRect(10, 46, 740, 340), {}, kCmdSelection));
+    w.arrSubPanes.push_back(Pane("lbox", kMainListView, QRect(10, 46, 740, 340), "", kCmdSelection));
     w.arrSubPanes.push_back(Pane("stxt", kMainStatusText, QRect(10, 392, 740, 22)));
     return w;
 }
@@ -61,11 +51,11 @@ SPaneSpec OptionsLayout()
     SPaneSpec d = Pane("dlog", kPaneIDNone, QRect(0, 0, 460, 390), "Options");
     auto add = [&](SPaneSpec s) { d.arrSubPanes.push_back(std::move(s)); };
     add(Pane("stxt", kOptStartText, QRect(16, 18, 90, 22), "First frame:"));
-    SPaneSpec start = Pane("etxt", kOptStartEdit, QRect(110, 16, 70, 24), {}, kCmdStartEdit);
+    SPaneSpec start = Pane("etxt", kOptStartEdit, QRect(110, 16, 70, 24), "", kCmdStartEdit);
     start.nFlags = kEditUnsignedInteger;
     start.nMax = 9;
     add(start);
-    SPaneSpec startSpin = Pane("larr", kOptStartSpin, QRect(182, 14, 16, 28), {}, kCmdStartSpin);
+    SPaneSpec startSpin = Pane("larr", kOptStartSpin, QRect(182, 14, 16, 28), "", kCmdStartSpin);
     startSpin.nMax = 999999999;
     add(startSpin);
     add(Pane("cbox", kOptStartProjCheck, QRect(214, 16, 220, 24), "From the project", kCmdStartProj));
@@ -82,25 +72,28 @@ SPaneSpec OptionsLayout()
     add(endSpin);
     add(Pane("cbox", kOptEndProjCheck, QRect(214, 48, 220, 24), "From the project", kCmdEndProj));
 
-    add(Pane("cbox", kOptAlphaCheck, QRect(16, 88, 200, 24), "Save alpha channel", kCmdAlpha));
-    add(Pane("cbox", kOptShrinkCheck, QRect(36, 114, 100, 24), "Shrink", kCmdShrink));
-    SPaneSpec slider = Pane("slid", kOptShrinkSlider, QRect(140, 114, 220, 24), {}, kCmdShrinkSlider);
+    LvAddPaneRows(d, {
+        {"cbox", kOptAlphaCheck, {16, 88, 200, 24}, "Save alpha channel", kCmdAlpha},
+        {"cbox", kOptShrinkCheck, {36, 114, 100, 24}, "Shrink", kCmdShrink},
+    });
+    SPaneSpec slider = Pane("slid", kOptShrinkSlider, QRect(140, 114, 220, 24), "", kCmdShrinkSlider);
     slider.nMax = kMaxShrink;
     add(slider);
-    add(Pane("stxt", kOptShrinkText, QRect(370, 114, 60, 22), "0%"));
-    add(Pane("cbox", kOptRemoveCheck, QRect(36, 140, 300, 24), "Remove black", kCmdRemoveBlack));
-    add(Pane("cbox", kOptCNIACheck, QRect(36, 166, 380, 24), "Blend particles over one another in alpha", kCmdCNIA));
-
-    add(Pane("stxt", kPaneIDNone, QRect(16, 204, 120, 22), "Fields:"));
-    add(Pane("rdbt", kOptFieldsOffRadio, QRect(36, 228, 80, 24), "Off", kCmdFieldsOff));
-    add(Pane("rdbt", kOptFieldsUpperRadio, QRect(120, 228, 120, 24), "Upper first", kCmdFieldsUpper));
-    add(Pane("rdbt", kOptFieldsLowerRadio, QRect(244, 228, 120, 24), "Lower first", kCmdFieldsLower));
-    add(Pane("cbox", kOptFieldsProjCheck, QRect(36, 252, 200, 24), "From the project", kCmdFieldsProj));
-    add(Pane("stxt", kPaneIDNone, QRect(16, 282, 120, 22), "Motion blur:"));
-    add(Pane("rdbt", kOptBlurOffRadio, QRect(36, 306, 80, 24), "Off", kCmdBlurOff));
-    add(Pane("rdbt", kOptBlurRegRadio, QRect(120, 306, 120, 24), "Regular", kCmdBlurReg));
-    add(Pane("rdbt", kOptBlurHQRadio, QRect(244, 306, 140, 24), "High quality", kCmdBlurHQ));
-    add(Pane("cbox", kOptBlurProjCheck, QRect(36, 330, 200, 24), "From the project", kCmdBlurProj));
+    LvAddPaneRows(d, {
+        {"stxt", kOptShrinkText, {370, 114, 60, 22}, "0%"},
+        {"cbox", kOptRemoveCheck, {36, 140, 300, 24}, "Remove black", kCmdRemoveBlack},
+        {"cbox", kOptCNIACheck, {36, 166, 380, 24}, "Blend particles over one another in alpha", kCmdCNIA},
+        {"stxt", kPaneIDNone, {16, 204, 120, 22}, "Fields:"},
+        {"rdbt", kOptFieldsOffRadio, {36, 228, 80, 24}, "Off", kCmdFieldsOff},
+        {"rdbt", kOptFieldsUpperRadio, {120, 228, 120, 24}, "Upper first", kCmdFieldsUpper},
+        {"rdbt", kOptFieldsLowerRadio, {244, 228, 120, 24}, "Lower first", kCmdFieldsLower},
+        {"cbox", kOptFieldsProjCheck, {36, 252, 200, 24}, "From the project", kCmdFieldsProj},
+        {"stxt", kPaneIDNone, {16, 282, 120, 22}, "Motion blur:"},
+        {"rdbt", kOptBlurOffRadio, {36, 306, 80, 24}, "Off", kCmdBlurOff},
+        {"rdbt", kOptBlurRegRadio, {120, 306, 120, 24}, "Regular", kCmdBlurReg},
+        {"rdbt", kOptBlurHQRadio, {244, 306, 140, 24}, "High quality", kCmdBlurHQ},
+        {"cbox", kOptBlurProjCheck, {36, 330, 200, 24}, "From the project", kCmdBlurProj},
+    });
     AddButtons(d, "OK", "Cancel");
     return d;
 }
@@ -131,9 +124,7 @@ SPaneSpec EditLayout()
 
 SPaneSpec AboutLayout()
 {
-    SPaneSpec d = Pane("dlog", kPaneIDNone, QRect(0, 0, 340, 130), "About LvRenderBatch");
-    d.arrSubPanes.push_back(Pane("stxt", kPaneIDNone, QRect(16, 14, 300, 22), "LvRenderBatch"));
-    d.arrSubPanes.push_back(Pane("stxt", kAboutVerStaticText, QRect(16, 40, 300, 22)));
+    SPaneSpec d = LvAboutBoxSpec("About LvRenderBatch", "LvRenderBatch", kAboutVerStaticText);
     AddButtons(d, "OK", "Cancel");
     return d;
 }

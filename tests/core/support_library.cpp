@@ -4,14 +4,18 @@
 #include "CEmitter.h"
 #include "CEmitterGroup.h"
 #include "CEmitterType.h"
+#include "CLvGlobal.h"
 #include "LvLibraryFile.h"
+#include "LvRegisterCoreClasses.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 CEmitterGroup* AddTestFolder(CLvObArray& folders, const char* name, int templates, int particleTypes)
 {
@@ -188,4 +192,48 @@ CLvObject* FixtureEmitter(CEmitterFixtureWriter& w, int layout, bool bCombinedKe
             ar << uint32_t(11) << uint32_t(13) << uint32_t(17);
         }
     });
+}
+
+void StartCoreWithHost(CHostServices& host)
+{
+    Lv_RegisterCoreClasses();
+    CLvGlobal::Create();
+    Lv_SetHostServices(&host);
+}
+
+CBenchLibraryFile::CBenchLibraryFile(const std::function<void()>& fill)
+{
+    StartCoreWithHost(host);
+    fill();
+    path = temp.File("bench.lv3");
+    m_app.SaveLibrary(path.c_str());
+}
+
+SLibraryFuzzState::SLibraryFuzzState(const char* name, const std::function<void()>& fill)
+{
+    StartCoreWithHost(host);
+    path = std::string("/tmp/lvfuzz-") + name + "-" + std::to_string(::getpid()) + ".lv3";
+    // Saving writes a backup into the user's data folder: keep it in a scratch one.
+    ::setenv("XDG_DATA_HOME", scratch.Path().c_str(), 1);
+    m_app.DeleteGlobalData();
+    fill();
+    const std::string realPath = scratch.File("real.lv3");
+    m_app.SaveLibrary(realPath.c_str());
+    real = ReadFileBytes(realPath);
+    m_app.DeleteGlobalData();
+}
+
+Bytes FuzzedLibraryBytes(const std::uint8_t* data, std::size_t size, const Bytes& real)
+{
+    if (size == 0)
+        return {};
+    if (data[0] % 2 == 0 && size >= 4 && !real.empty())
+    {
+        Bytes bytes = real;
+        const size_t at = ((size_t(data[1]) << 16) | (size_t(data[2]) << 8) | data[3]) % bytes.size();
+        const size_t n = std::min(size - 4, bytes.size() - at);
+        std::copy(data + 4, data + 4 + n, bytes.begin() + long(at));
+        return bytes;
+    }
+    return Bytes(data + 1, data + size);
 }

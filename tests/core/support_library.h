@@ -6,8 +6,11 @@
 
 #include "CLvArchive.h"
 #include "CLvObArray.h"
+#include "CScriptedHostServices.h"
 #include "support_archive.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,3 +91,42 @@ constexpr int kFixPointsY = 6;
 constexpr int kFixReserved3 = 9;
 constexpr int kFixMaskHold = 7;
 constexpr const char* kFixName = "Fixture";
+
+// The core's classes registered, its global state made and the host services set, as the
+// library code needs them outside the test programs' set-up (benchmarks, fuzz targets).
+void StartCoreWithHost(CHostServices& host);
+
+// A library file saved into a scratch folder from what fill puts into the current library,
+// with the core started and the user's data folder (where saves keep their backups) scratch
+// too; the library benchmarks' fixture.
+class CBenchLibraryFile
+{
+public:
+    explicit CBenchLibraryFile(const std::function<void()>& fill);
+    CBenchLibraryFile(const CBenchLibraryFile&) = delete;
+    CBenchLibraryFile& operator=(const CBenchLibraryFile&) = delete;
+
+    StTempFolder temp;
+    StTempFolder data;
+    StDataHome home{data.Path()};
+    CScriptedHostServices host;
+    std::string path;
+};
+
+// A library fuzz target's state: the core started with scratch data, the file each input is
+// written to (named after the target), and the bytes of a real library fill made, saved and
+// then emptied from the current library.
+struct SLibraryFuzzState
+{
+    SLibraryFuzzState(const char* name, const std::function<void()>& fill);
+
+    StTempFolder scratch;
+    CScriptedHostServices host;
+    std::string path;
+    Bytes real;
+};
+
+// The file a library fuzz input stands for: an odd first byte takes the rest as the whole
+// file; an even one overwrites real from the position the next three bytes give, so the search
+// reaches deep into real objects.
+Bytes FuzzedLibraryBytes(const std::uint8_t* data, std::size_t size, const Bytes& real);

@@ -204,6 +204,7 @@ void CLVRender::DoInit()
     UpdateButtons();
 
     m_pStopTimer = new QTimer(GetContentWidget());
+    m_pStopTimer->setObjectName("lvStopSignalTimer");
     QObject::connect(m_pStopTimer, &QTimer::timeout, GetContentWidget(), [this] { CheckStopSignal(); });
     m_pStopTimer->start(200);
 }

@@ -4,6 +4,7 @@
 #include "CLineAdjDlg.h"
 #include "CMovieCodecDlg.h"
 #include "LMenu.h"
+#include "LPaneRows.h"
 #include "LProgressBar.h"
 #include "RenderDialogs.h"
 #include "UReanimator.h"
@@ -41,18 +42,9 @@ SPaneSpec Range(SPaneSpec spec, int nMin, int nMax, int nValue)
 
 void AddButtons(SPaneSpec& dialog, const char* ok, const char* cancel)
 {
-    const int w = dialog.rFrame.width(), h = dialog.rFrame.height();
-    SPaneSpec okButton = Pane("push", kOKButton, QRect(w - 100, h - 40, 88, 28), ok);
-    okButton.nMessage = msg_OK;
-    okButton.nFlags = kButtonDefault;
-    dialog.arrSubPanes.push_back(okButton);
+    dialog.arrSubPanes.push_back(LvDialogOkButton(dialog, kOKButton, ok));
     if (cancel)
-    {
-        SPaneSpec cancelButton = Pane("push", kCancelButton, QRect(w - 196, h - 40, 88, 28), cancel);
-        cancelButton.nMessage = msg_Cancel;
-        cancelButton.nFlags = kButtonCancel;
-        dialog.arrSubPanes.push_back(cancelButton);
-    }
+        dialog.arrSubPanes.push_back(LvDialogCancelButton(dialog, kCancelButton, cancel));
 }
 
 // Radio buttons turn one another off inside a group view of their own.
@@ -158,9 +150,7 @@ SPaneSpec OptionsLayout()
 
 SPaneSpec AboutLayout()
 {
-    SPaneSpec d = Pane("dlog", kPaneIDNone, QRect(0, 0, 340, 130), "About LvRender");
-    d.arrSubPanes.push_back(Pane("stxt", kPaneIDNone, QRect(16, 14, 300, 22), "LvRender"));
-    d.arrSubPanes.push_back(Pane("stxt", kVersionText, QRect(16, 40, 300, 22)));
+    SPaneSpec d = LvAboutBoxSpec("About LvRender", "LvRender", kVersionText);
     AddButtons(d, "OK", nullptr);
     return d;
 }

@@ -10,20 +10,58 @@
 #include <QWidget>
 
 #include "CEmitter.h"
+#include "CEmitterPropsDlg.h"
+#include "CEmitterType.h"
 #include "CGlowmoteApp.h"
+#include "CGlowmoteDoc.h"
 #include "CLayer.h"
+#include "CLibraryTable.h"
+#include "CPreviewView.h"
+#include "CLvArchive.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CStageView.h"
 #include "CUndoBuffer.h"
+#include "UModalScript.h"
 #include "UModifiers.h"
 
-void DemoWindowTest::SetUp()
+void StartedAppTest::SetUp()
 {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X display";
     m_pApp = LvStartedApp();
     ASSERT_NE(mainWindow, nullptr);
+}
+
+void StartedAppTest::TearDown()
+{
+    m_pApp.reset();
+}
+
+void StartedAppTest::LoadStarterCopy(const std::filesystem::path& path)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::copy_file(StarterLibraryPath(), path, std::filesystem::copy_options::overwrite_existing);
+    StModalScript script;
+    ASSERT_TRUE(mainWindow->GetLibrary()->LoadLibraryFile(path.string(), false));
+}
+
+void LibraryPanelTest::SetUp()
+{
+    StartedAppTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_pTable = mainWindow->GetLibrary();
+    m_pPreview = mainWindow->GetPreview();
+    ASSERT_NE(m_pTable, nullptr);
+    ASSERT_NE(m_pPreview, nullptr);
+}
+
+void DemoWindowTest::SetUp()
+{
+    StartedAppTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
     stage = mainWindow->GetStage();
     ASSERT_NE(stage, nullptr);
@@ -53,6 +91,11 @@ void DemoWindowTest::SetUp()
         m_app.ClearUndoArrays();
     if (m_options.bDrawNow)
         stage->DrawNow();
+    if (m_options.bEmitterDialogs)
+    {
+        CStageView::EmitterPropertiesDialog() = &CEmitterPropsDlg::RunOnStageEmitter;
+        CLibraryTable::SetPropertiesDialogRunner(&CEmitterPropsDlg::RunOnLibrary);
+    }
 }
 
 void DemoWindowTest::TearDown()
@@ -68,7 +111,7 @@ void DemoWindowTest::TearDown()
     // The main window saves a changed library when it closes: the shipped one stays as built.
     if (mainWindow != nullptr)
         mainWindow->m_bLibraryModified = 0;
-    m_pApp.reset();
+    StartedAppTest::TearDown();
     stage = nullptr;
     std::error_code error;
     if (!folder.empty())
@@ -96,6 +139,23 @@ void DemoWindowTest::SelectEmitter(int i)
     Layer()->m_nSelEmitter = i;
     Model().m_nCurEmitter = i;
     Model().m_nCurDeflector = Model().m_nCurBlocker = Model().m_nCurForce = -1;
+}
+
+int DemoWindowTest::PlainEmitter()
+{
+    for (int i = 0; i < Layer()->m_arrEmitters.GetSize(); ++i)
+        if (!Emitter(i)->m_bSuperEmitter && Emitter(i)->m_pEmitterType != nullptr &&
+            Emitter(i)->m_pEmitterType->m_arrParticleTypes.GetSize() > 0)
+            return i;
+    return -1;
+}
+
+std::vector<std::uint8_t> DemoWindowTest::ProjectBytes()
+{
+    CLvArchive ar;
+    ar.CreateMemory(1);
+    m_app.m_pDoc->Serialize(ar);
+    return ar.GetMemoryData();
 }
 
 std::string DemoWindowTest::UndoText()

@@ -1,11 +1,14 @@
 #pragma once
-// The shipped demo project loaded into the real main window, for the scenarios that drive the
-// stage, its dialogs and the edit commands. What they differ in is chosen by options; each
-// scenario adds its own set-up after the fixture's.
+// The started application on the real main window, and the shipped demo project loaded into
+// it, for the scenarios that drive the stage, its dialogs, the panels and the edit commands.
+// What they differ in is chosen by options; each scenario adds its own set-up after the
+// fixture's.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,8 @@
 
 class CEmitter;
 class CLayer;
+class CLibraryTable;
+class CPreviewView;
 class CStageModel;
 class CStageView;
 
@@ -31,9 +36,36 @@ struct SDemoWindowOptions
     bool bClearUndo = false;
     // The stage drawn once after loading.
     bool bDrawNow = false;
+    // The stage and the library panel open the application's emitter properties dialog
+    // (other tests replace the openers).
+    bool bEmitterDialogs = false;
 };
 
-class DemoWindowTest : public ::testing::Test
+// The application started with its main window, in scratch preference and data folders.
+class StartedAppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A copy of the starter library at path, loaded as the library panel's; saves in a test
+    // must not touch the shipped one.
+    void LoadStarterCopy(const std::filesystem::path& path);
+
+    CAppTestState m_state;
+    std::unique_ptr<CGlowmoteApp> m_pApp;
+};
+
+// The started application's library panel and the preview beside it.
+class LibraryPanelTest : public StartedAppTest
+{
+protected:
+    void SetUp() override;
+
+    CLibraryTable* m_pTable = nullptr;
+    CPreviewView* m_pPreview = nullptr;
+};
+
+class DemoWindowTest : public StartedAppTest
 {
 protected:
     explicit DemoWindowTest(SDemoWindowOptions options = {}) : m_options(options) {}
@@ -46,6 +78,11 @@ protected:
     CEmitter* Emitter(int i);
     // Selects one emitter of the current layer alone, as a click on it would.
     void SelectEmitter(int i);
+    // The first emitter of the current layer that is not a super emitter and has particle
+    // types; -1 when there is none.
+    int PlainEmitter();
+    // The project as it would be saved.
+    std::vector<std::uint8_t> ProjectBytes();
     std::string UndoText();
     std::string RedoText();
     // The main window with the whole stage in view, so that pictures of different stage
@@ -54,8 +91,6 @@ protected:
     // A new scratch folder in folder, named from prefix; it goes when the test ends.
     void MakeScratchFolder(const char* prefix);
 
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
     CStageView* stage = nullptr;
     std::filesystem::path folder;
 

@@ -22,36 +22,24 @@
 #include "UToolkit.h"
 #include "support_EmitterLibrary.h"
 #include "support_app.h"
+#include "support_bench.h"
 
 namespace
 {
 constexpr int kFolders = 50;
 constexpr int kTemplates = 20;
 
-class CBenchSetup
+class CBenchSetup : public CStartedAppBench
 {
 public:
     CBenchSetup()
     {
-        UToolkit::PrepareApplication();
-        m_pQt = std::make_unique<QApplication>(m_argc, m_argv);
-        m_pState = std::make_unique<CAppTestState>();
-        m_pApp = LvStartedApp();
-        if (mainWindow == nullptr)
-        {
-            m_strError = "no main window";
+        if (!m_strError.empty())
             return;
-        }
         mainWindow->GetPreview()->StopAnimating();
         LvBuildLargeLibrary(kFolders, kTemplates);
         m_app.m_bLibraryEmitterDialog = 1;
     }
-    ~CBenchSetup()
-    {
-        m_pApp.reset();
-        m_pState.reset();
-    }
-
     // A dialog as the library panel opens it, set up on folder 0's first template.
     std::unique_ptr<StDialogHandler> Open()
     {
@@ -63,32 +51,9 @@ public:
         dlg->DoInit(nullptr);
         return handler;
     }
-
-    int m_argc = 1;
-    char m_arg0[16] = "bench";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<QApplication> m_pQt;
-    std::unique_ptr<CAppTestState> m_pState;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
-    std::string m_strError;
 };
 
-std::unique_ptr<CBenchSetup> gSetup;
-
-CBenchSetup& Setup()
-{
-    if (!gSetup)
-        gSetup = std::make_unique<CBenchSetup>();
-    return *gSetup;
-}
-
-#define LV_NEED_SETUP(state)                                                                                 \
-    CBenchSetup& s = Setup();                                                                                \
-    if (!s.m_strError.empty())                                                                               \
-    {                                                                                                        \
-        state.SkipWithError(s.m_strError.c_str());                                                           \
-        return;                                                                                              \
-    }
+#define LV_NEED_SETUP(state) LV_NEED_BENCH_SETUP(CBenchSetup, state)
 
 void BM_OpenDialog(benchmark::State& state)
 {
@@ -146,11 +111,5 @@ BENCHMARK(BM_CopyLibraryEmitter)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gSetup.reset();
-    return 0;
+    return LvRunSetupBenchmarks<CBenchSetup>(argc, argv);
 }

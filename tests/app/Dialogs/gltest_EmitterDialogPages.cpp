@@ -32,6 +32,7 @@
 #include "LControls.h"
 #include "UModalScript.h"
 #include "support_QtApp.h"
+#include "support_DemoWindow.h"
 #include "support_app.h"
 
 namespace
@@ -53,56 +54,10 @@ void ShowTab(CEmitterPropsDlg& d, int tab, const char* picture)
     SaveDialogPicture(d.GetWidget()->grab().toImage(), picture);
 }
 
-class EmitterDialogPages : public ::testing::Test
+class EmitterDialogPages : public DemoWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display";
-        m_pApp = LvStartedApp();
-        ASSERT_NE(mainWindow, nullptr);
-        CStageView::EmitterPropertiesDialog() = &CEmitterPropsDlg::RunOnStageEmitter;
-        CLibraryTable::SetPropertiesDialogRunner(&CEmitterPropsDlg::RunOnLibrary);
-        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
-        stage = mainWindow->GetStage();
-        stage->SetCurrentFrame(0);
-    }
-    void TearDown() override
-    {
-        if (CLvGlobal::Exists())
-        {
-            m_app.ClearUndoArrays();
-            if (mainWindow != nullptr)
-                mainWindow->m_bLibraryModified = 0;
-        }
-        m_pApp.reset();
-    }
-    CLayer* Layer() { return stage->GetModel().GetCurrentLayer(); }
-    CEmitter* Emitter(int i) { return static_cast<CEmitter*>(Layer()->m_arrEmitters[i]); }
-    int PlainEmitter()
-    {
-        for (int i = 0; i < Layer()->m_arrEmitters.GetSize(); ++i)
-            if (!Emitter(i)->m_bSuperEmitter && Emitter(i)->m_pEmitterType != nullptr &&
-                Emitter(i)->m_pEmitterType->m_arrParticleTypes.GetSize() > 0)
-                return i;
-        return -1;
-    }
-    void SelectEmitter(int i)
-    {
-        CStageModel& model = stage->GetModel();
-        model.m_nCurEmitter = i;
-        model.m_nCurDeflector = model.m_nCurBlocker = model.m_nCurForce = -1;
-        Layer()->m_nSelEmitter = i;
-        Emitter(i)->m_bSelected = 1;
-    }
-    std::vector<uint8_t> ProjectBytes()
-    {
-        CLvArchive ar;
-        ar.CreateMemory(1);
-        m_app.m_pDoc->Serialize(ar);
-        return ar.GetMemoryData();
-    }
+    EmitterDialogPages() : DemoWindowTest({.bFrameZero = true, .bEmitterDialogs = true}) {}
     // Adds a colour stop by a press and release in the widest gap between the type's stops.
     static void AddColourStop(CColorsTab& tab, const CEmParticleType& type)
     {
@@ -121,10 +76,6 @@ protected:
         strip->MouseDown(at);
         strip->MouseUp();
     }
-
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
-    CStageView* stage = nullptr;
 };
 
 TEST_F(EmitterDialogPages, AParticleTypeRowLoadsThePageAndItsThreeTabs)

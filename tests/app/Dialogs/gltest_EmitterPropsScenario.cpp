@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "UModalScript.h"
 #include "UModifiers.h"
 #include "support_QtApp.h"
+#include "support_DemoWindow.h"
 #include "support_app.h"
 
 namespace
@@ -72,62 +74,35 @@ void Picture(CEmitterPropsDlg& d, const char* name)
     SaveDialogPicture(shot, name);
 }
 
-class EmitterPropsScenario : public ::testing::Test
+class EmitterPropsScenario : public DemoWindowTest
 {
 protected:
+    EmitterPropsScenario() : DemoWindowTest({.bFrameZero = true, .bEmitterDialogs = true}) {}
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display";
-        m_pApp = LvStartedApp();
-        ASSERT_NE(mainWindow, nullptr);
-        // Other tests replace the openers; the application's are these.
-        CStageView::EmitterPropertiesDialog() = &CEmitterPropsDlg::RunOnStageEmitter;
-        CLibraryTable::SetPropertiesDialogRunner(&CEmitterPropsDlg::RunOnLibrary);
-        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_strLibrary = (fs::path(m_state.DataHome()) / "Scenario.lib").string();
-        fs::copy_file(StarterLibraryPath(), m_strLibrary, fs::copy_options::overwrite_existing);
-        ASSERT_TRUE(mainWindow->GetLibrary()->LoadLibraryFile(m_strLibrary, false));
-        stage = mainWindow->GetStage();
-        stage->SetCurrentFrame(0);
-    }
-    void TearDown() override
-    {
-        if (CLvGlobal::Exists())
-            m_app.ClearUndoArrays();
-        m_pApp.reset();
-    }
-    CLayer* Layer() { return stage->GetModel().GetCurrentLayer(); }
-    CEmitter* Emitter(int i) { return static_cast<CEmitter*>(Layer()->m_arrEmitters[i]); }
-    void SelectEmitter(int i)
-    {
-        CStageModel& model = stage->GetModel();
-        model.m_nCurEmitter = i;
-        model.m_nCurDeflector = model.m_nCurBlocker = model.m_nCurForce = -1;
-        Layer()->m_nSelEmitter = i;
-        Emitter(i)->m_bSelected = 1;
-    }
-    std::vector<uint8_t> ProjectBytes()
-    {
-        CLvArchive ar;
-        ar.CreateMemory(1);
-        m_app.m_pDoc->Serialize(ar);
-        return ar.GetMemoryData();
-    }
-    // A non-super emitter of the demo's current layer.
-    int PlainEmitter()
-    {
-        for (int i = 0; i < Layer()->m_arrEmitters.GetSize(); ++i)
-            if (!Emitter(i)->m_bSuperEmitter && Emitter(i)->m_pEmitterType != nullptr)
-                return i;
-        return -1;
+        LoadStarterCopy(m_strLibrary);
     }
     int Templates(int folder) { return static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[folder])->m_arrEmitterTypes.GetSize(); }
 
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
-    CStageView* stage = nullptr;
+    // The emitter dialog's scripted answer: body on the dialog and the emitter it edits, then
+    // the answer; m_bDialogRan says that it came up.
+    void ScriptEmitterDialog(std::function<void(CEmitterPropsDlg&, CEmitter*)> body, MessageT answer)
+    {
+        LvScriptDialog(CEmitterPropsDlg::kResID,
+                       {[this, body](LDialogBox& box) {
+                           CEmitterPropsDlg& d = Dlg(box);
+                           m_bDialogRan = true;
+                           body(d, d.EditedEmitter());
+                       }},
+                       answer);
+    }
+
     std::string m_strLibrary;
+    bool m_bDialogRan = false;
 };
 
 TEST_F(EmitterPropsScenario, StageEmitterCancelGivesBackTheProjectAndKeepsWhatWentToTheLibrary)
@@ -144,14 +119,9 @@ TEST_F(EmitterPropsScenario, StageEmitterCancelGivesBackTheProjectAndKeepsWhatWe
         c = {65535, 0, 32767};
         return true;
     });
-    bool ran = false;
     StModalScript script;
-    LvScriptDialog(
-        CEmitterPropsDlg::kResID,
-        {[&](LDialogBox& box) {
-             CEmitterPropsDlg& d = Dlg(box);
-             ran = true;
-             CEmitter* e = d.EditedEmitter();
+    ScriptEmitterDialog(
+        [&](CEmitterPropsDlg& d, CEmitter* e) {
              EXPECT_EQ(e, Emitter(index));
              EXPECT_TRUE(d.DialogPreview() != nullptr);
              // The shape stays for a stage emitter; points and tint change.
@@ -184,7 +154,7 @@ TEST_F(EmitterPropsScenario, StageEmitterCancelGivesBackTheProjectAndKeepsWhatWe
              EXPECT_GT(d.DialogPreview()->m_nFramesDrawn + 1, 0);
              // Into the library under a new name.
              Click(d, "bnAd");
-         }},
+         },
         msg_Cancel);
     // Answers after the dialog's own: Yes to the deletion, the library name.
     UModalScript::PushResult(kDialogOK, kMessageDialogID);
@@ -195,7 +165,7 @@ TEST_F(EmitterPropsScenario, StageEmitterCancelGivesBackTheProjectAndKeepsWhatWe
     UModalScript::PushAnswer(name);
     stage->DoPropertiesDialog();
     LColorSwatch::SetColorPicker({});
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(m_bDialogRan);
     EXPECT_EQ(ProjectBytes(), before) << "Cancel gives the project back";
     EXPECT_EQ(m_app.m_arrUndoAction.GetSize(), steps);
     ASSERT_EQ(Templates(0), templates + 1) << "what went to the library stays";
@@ -210,10 +180,8 @@ TEST_F(EmitterPropsScenario, StageEmitterOkKeepsTheEditsAsOneUndoStep)
     SelectEmitter(index);
     const int steps = m_app.m_arrUndoAction.GetSize();
     StModalScript script;
-    LvScriptDialog(
-        CEmitterPropsDlg::kResID,
-        {[&](LDialogBox& box) {
-             CEmitterPropsDlg& d = Dlg(box);
+    ScriptEmitterDialog(
+        [&](CEmitterPropsDlg& d, CEmitter*) {
              PageControl(d, "arpl")->SetValue(25);
              Click(d, "bnap");
              // n and f open the graph's entries; with a modifier held they are not the graph's.
@@ -228,7 +196,7 @@ TEST_F(EmitterPropsScenario, StageEmitterOkKeepsTheEditsAsOneUndoStep)
              EXPECT_TRUE(d.HandleKeyPress({Qt::Key_N, "n", 0}));
              EXPECT_TRUE(d.HandleKeyPress({Qt::Key_F, "F", 0}));
              EXPECT_EQ(UModalScript::Shown().size(), shown + 2) << "the value entry, then the frame entry";
-         }},
+         },
         msg_OK);
     const int types = Emitter(index)->m_pEmitterType->m_arrParticleTypes.GetSize();
     stage->DoPropertiesDialog();
@@ -248,17 +216,12 @@ TEST_F(EmitterPropsScenario, LibraryTemplateCancelLeavesTheLibraryByteIdentical)
     m_app.m_nSelEmitter = 0;
     const std::vector<uint8_t> before = m_app.SnapshotLibrary();
     ASSERT_FALSE(before.empty());
-    bool ran = false;
     StModalScript script;
-    LvScriptDialog(
-        CEmitterPropsDlg::kResID,
-        {[&](LDialogBox& box) {
-             CEmitterPropsDlg& d = Dlg(box);
-             ran = true;
+    ScriptEmitterDialog(
+        [&](CEmitterPropsDlg& d, CEmitter* e) {
              EXPECT_TRUE(d.EditsLibraryEmitter());
              EXPECT_TRUE(PageControl(d, "rdar")->IsEnabled()) << "a library template's shape may change";
              EXPECT_FALSE(Shown(d, "bnAd"));
-             CEmitter* e = d.EditedEmitter();
              ASSERT_NE(e->m_pEmitterType, nullptr);
              EXPECT_EQ(e->m_pEmitterType, static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[0])->GetEmitterType(0));
              // Shape to area, points on, tint.
@@ -275,10 +238,10 @@ TEST_F(EmitterPropsScenario, LibraryTemplateCancelLeavesTheLibraryByteIdentical)
              Click(d, "bnap");
              Click(d, "bnae");
              Click(d, "bnaf");
-         }},
+         },
         msg_Cancel);
     table->DoPropertiesDialog();
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(m_bDialogRan);
     EXPECT_EQ(m_app.SnapshotLibrary(), before) << "Cancel gives the library back";
 }
 } // namespace
@@ -289,14 +252,9 @@ TEST_F(EmitterPropsScenario, EmitterPageShapesDirectionsAndMask)
 {
     m_app.m_nSelGroup = 0;
     m_app.m_nSelEmitter = 0;
-    bool ran = false;
     StModalScript script;
-    LvScriptDialog(
-        CEmitterPropsDlg::kResID,
-        {[&](LDialogBox& box) {
-             CEmitterPropsDlg& d = Dlg(box);
-             ran = true;
-             CEmitter* e = d.EditedEmitter();
+    ScriptEmitterDialog(
+        [&](CEmitterPropsDlg& d, CEmitter* e) {
              auto keyAt = [](CLvObArray& keys, int frame) { return CEmitter::GetDataKey(&keys, frame); };
              m_app.m_nCurrentFrame = 20;
 
@@ -351,9 +309,9 @@ TEST_F(EmitterPropsScenario, EmitterPageShapesDirectionsAndMask)
              EXPECT_FALSE(Shown(d, "chpt"));
              // The library emitter followed each change at once.
              EXPECT_EQ(static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[0])->GetEmitter(0)->m_nShape, kShapePoint);
-         }},
+         },
         msg_Cancel);
     mainWindow->GetLibrary()->DoPropertiesDialog();
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(m_bDialogRan);
 }
 } // namespace

@@ -4,7 +4,6 @@
 // beside the bare cost of drawing the same curve points and key squares.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -19,6 +18,8 @@
 #include "LvCurves.h"
 #include "LvGraphColumns.h"
 #include "LvKeyArrays.h"
+#include "support_GraphBench.h"
+#include "support_bench.h"
 
 namespace
 {
@@ -58,15 +59,10 @@ void FillKeys(SProperty& p)
     }
 }
 
-struct SBench
+struct SBench : SGraphCanvas
 {
     SBench()
-        : window(LvMakePaneSpec(LvFourCC("wind"), kPaneIDNone, QRect(0, 0, 1920, 400)), nullptr),
-          image(1920, 400, QImage::Format_RGB32)
     {
-        view = new CGraphView(LvMakePaneSpec(CGraphView::class_ID, LvFourCC("grvw"), QRect(0, 0, 1920, 400)),
-                              &window, nullptr);
-        view->FinishCreate();
         for (int code : kCodes)
         {
             auto p = std::make_unique<SProperty>();
@@ -97,9 +93,6 @@ struct SBench
         m_app.m_pGraphKeys = const_cast<CLvObArray*>(&p.keys);
     }
 
-    LWindow window;
-    CGraphView* view = nullptr;
-    QImage image;
     std::vector<std::unique_ptr<SProperty>> props;
 };
 
@@ -177,14 +170,5 @@ BENCHMARK(BM_PolylineFloor)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    CLvGlobal app;
-    auto bench = std::make_unique<SBench>();
-    gBench = bench.get();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gBench = nullptr;
-    return 0;
+    return LvRunOffscreenBenchmarks(argc, argv, gBench, true);
 }

@@ -4,7 +4,6 @@
 // Both run in one program, so the difference is what the editing adds to the redraws.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 
 #include <memory>
@@ -15,6 +14,8 @@
 #include "LWindow.h"
 #include "LvCurves.h"
 #include "LvKeyArrays.h"
+#include "support_GraphBench.h"
+#include "support_bench.h"
 #include "support_sim.h"
 
 namespace
@@ -36,12 +37,7 @@ struct SBenchHost : IGraphHost
 struct SBench
 {
     SBench()
-        : window(LvMakePaneSpec(LvFourCC("wind"), kPaneIDNone, QRect(0, 0, 1920, 400)), nullptr),
-          image(1920, 400, QImage::Format_RGB32)
     {
-        view = new CGraphView(LvMakePaneSpec(CGraphView::class_ID, LvFourCC("grvw"), QRect(0, 0, 1920, 400)),
-                              &window, nullptr);
-        view->FinishCreate();
         CEmitterType* tmpl = fx.NewTemplate();
         CEmParticleType* type = tmpl->GetParticleType(0);
         SimSetConstant(type->m_arrLife, 1e6f);
@@ -70,10 +66,11 @@ struct SBench
         editor = std::make_unique<CGraphEditor>(view->GetLayout(), host, false);
     }
 
+    // The simulation's fixture makes the core's global state the graph view needs.
     SimFixture fx;
-    LWindow window;
-    CGraphView* view = nullptr;
-    QImage image;
+    SGraphCanvas canvas;
+    CGraphView* view = canvas.view;
+    QImage& image = canvas.image;
     CEmitter* emitter = nullptr;
     SBenchHost host;
     std::unique_ptr<CGraphEditor> editor;
@@ -120,13 +117,5 @@ BENCHMARK(BM_Redraw100)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    auto bench = std::make_unique<SBench>();
-    gBench = bench.get();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gBench = nullptr;
-    return 0;
+    return LvRunOffscreenBenchmarks(argc, argv, gBench, false);
 }

@@ -36,21 +36,18 @@
 #include "LControls.h"
 #include "LMenu.h"
 #include "UModalScript.h"
-#include "support_DemoWindow.h"
+#include "support_GraphWindow.h"
 
 namespace
 {
-class GraphEditing : public DemoWindowTest
+class GraphEditing : public GraphWindowTest
 {
 protected:
-    GraphEditing() : DemoWindowTest({.bShow = true}) {}
     void SetUp() override
     {
-        DemoWindowTest::SetUp();
+        GraphWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_pGraph = mainWindow->GetGraph();
-        ASSERT_NE(m_pGraph, nullptr);
         m_pWidget = m_pGraph->GetWidget();
     }
 
@@ -105,7 +102,6 @@ protected:
         QApplication::processEvents();
     }
 
-    CGraphView* m_pGraph = nullptr;
     QWidget* m_pWidget = nullptr;
 };
 } // namespace

@@ -25,7 +25,7 @@
 #include "LScrollBar.h"
 #include "LvCurves.h"
 #include "LvKeyArrays.h"
-#include "support_DemoWindow.h"
+#include "support_GraphWindow.h"
 
 namespace
 {
@@ -79,19 +79,9 @@ void BuildKeys(CLvObArray& keys)
     }
 }
 
-class GraphScenario : public DemoWindowTest
+class GraphScenario : public GraphWindowTest
 {
 protected:
-    GraphScenario() : DemoWindowTest({.bShow = true}) {}
-    void SetUp() override
-    {
-        DemoWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_pGraph = mainWindow->GetGraph();
-        ASSERT_NE(m_pGraph, nullptr);
-    }
-
     CEmitter* SelectFirstEmitter()
     {
         CStageView* stage = mainWindow->GetStage();
@@ -102,8 +92,6 @@ protected:
         stage->GetModel().m_nCurEmitter = 0;
         return static_cast<CEmitter*>(layer->m_arrEmitters[0]);
     }
-
-    CGraphView* m_pGraph = nullptr;
 };
 } // namespace
 

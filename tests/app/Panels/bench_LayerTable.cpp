@@ -2,7 +2,6 @@
 // the same 100 thumbnails into the same picture with QPainter::drawImage alone.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -14,6 +13,7 @@
 #include "CLvGlobal.h"
 #include "CStageModel.h"
 #include "MediaTypes.h"
+#include "support_bench.h"
 
 namespace
 {
@@ -85,14 +85,5 @@ BENCHMARK(BM_DrawThumbnailsOnly)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    CLvGlobal app;
-    auto bench = std::make_unique<SBench>();
-    gBench = bench.get();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gBench = nullptr;
-    return 0;
+    return LvRunOffscreenBenchmarks(argc, argv, gBench, true);
 }

@@ -33,6 +33,7 @@
 #include "LvLibraryFile.h"
 #include "UModalScript.h"
 #include "UModifiers.h"
+#include "support_DemoWindow.h"
 #include "support_app.h"
 #include "support_qt.h"
 
@@ -61,32 +62,23 @@ std::vector<std::string> FolderNames()
     return names;
 }
 
-class LibraryBrowser : public ::testing::Test
+class LibraryBrowser : public LibraryPanelTest
 {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display";
-        m_pApp = LvStartedApp();
-        ASSERT_NE(mainWindow, nullptr);
-        m_pTable = mainWindow->GetLibrary();
-        m_pPreview = mainWindow->GetPreview();
-        ASSERT_NE(m_pTable, nullptr);
-        ASSERT_NE(m_pPreview, nullptr);
+        LibraryPanelTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_strDir = (fs::path(m_state.DataHome()) / "libs").string();
-        fs::create_directories(m_strDir);
-        // A copy of the starter library: saves in these tests must not touch the shipped one.
         m_strLibrary = m_strDir + "/Starter Copy.lv3";
-        fs::copy_file(StarterLibraryPath(), m_strLibrary, fs::copy_options::overwrite_existing);
-        StModalScript script;
-        ASSERT_TRUE(m_pTable->LoadLibraryFile(m_strLibrary, false));
+        LoadStarterCopy(m_strLibrary);
     }
     void TearDown() override
     {
         CLibraryTable::SetPropertiesDialogRunner({});
         CLibraryTable::SetManagerRunner({});
-        m_pApp.reset();
+        LibraryPanelTest::TearDown();
     }
 
     // Folders A (a0 a1 a2), B (b0 b1) and an empty C, all open, with a0 current.
@@ -143,10 +135,6 @@ protected:
         return 0;
     }
 
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
-    CLibraryTable* m_pTable = nullptr;
-    CPreviewView* m_pPreview = nullptr;
     std::string m_strDir;
     std::string m_strLibrary;
     std::map<CEmitterType*, CEmitter*> m_pairs;

@@ -35,6 +35,7 @@
 #include "UModifiers.h"
 #include "support_LibraryFixture.h"
 #include "support_QtApp.h"
+#include "support_DemoWindow.h"
 #include "support_app.h"
 
 namespace fs = std::filesystem;
@@ -66,29 +67,22 @@ int RowNamed(CLibMgrTreeTable& tree, const std::string& name)
     return 0;
 }
 
-class LibraryManagerWindow : public ::testing::Test
+class LibraryManagerWindow : public LibraryPanelTest
 {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display";
-        m_pApp = LvStartedApp();
-        ASSERT_NE(mainWindow, nullptr);
-        m_pTable = mainWindow->GetLibrary();
-        m_pPreview = mainWindow->GetPreview();
+        LibraryPanelTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_dir = fs::path(m_state.DataHome()) / "manager";
         fs::create_directories(m_dir / "browse");
         m_strStarter = (m_dir / "Starter Copy.lv3").string();
-        fs::copy_file(StarterLibraryPath(), m_strStarter, fs::copy_options::overwrite_existing);
         WriteBrowseLibrary();
-        StModalScript script;
-        ASSERT_TRUE(m_pTable->LoadLibraryFile(m_strStarter, false));
+        LoadStarterCopy(m_strStarter);
         m_app.m_arrLibraryFolders.Add(CLvString((m_dir / "browse").string().c_str()));
         mainWindow->m_bLibraryModified = 0;
     }
-    void TearDown() override { m_pApp.reset(); }
-
     // "Test Sky.lv3": folder "Test Sky" with Rain and Snow on shapes of their own.
     void WriteBrowseLibrary()
     {
@@ -106,10 +100,6 @@ protected:
         m_pPreview->LibraryChanged();
     }
 
-    CAppTestState m_state;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
-    CLibraryTable* m_pTable = nullptr;
-    CPreviewView* m_pPreview = nullptr;
     fs::path m_dir;
     std::string m_strStarter;
 };

@@ -46,6 +46,7 @@
 #include "UModalScript.h"
 #include "UToolkit.h"
 #include "support_app.h"
+#include "support_bench.h"
 
 namespace fs = std::filesystem;
 
@@ -95,15 +96,13 @@ void PushOK(ResIDT resID)
     UModalScript::PushAnswer(std::move(answer));
 }
 
-class CBenchSetup
+class CBenchSetup : public CStartedAppBench
 {
 public:
     CBenchSetup()
     {
-        UToolkit::PrepareApplication();
-        m_pQt = std::make_unique<QApplication>(m_argc, m_argv);
-        m_pState = std::make_unique<CAppTestState>();
-        m_pApp = LvStartedApp();
+        if (!m_strError.empty())
+            return;
         std::string pattern = (fs::temp_directory_path() / "lvbenchoutXXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
         {
@@ -111,7 +110,7 @@ public:
             return;
         }
         m_folder = pattern;
-        if (mainWindow == nullptr || !mainWindow->LoadProject(DemoProjectPath()))
+        if (!mainWindow->LoadProject(DemoProjectPath()))
         {
             m_strError = "the demo project does not open";
             return;
@@ -148,8 +147,6 @@ public:
         }
         m_pRenderProject.reset();
         m_pRenderDC.reset();
-        m_pApp.reset();
-        m_pState.reset();
         std::error_code error;
         fs::remove_all(m_folder, error);
     }
@@ -245,38 +242,15 @@ public:
         return spec;
     }
 
-    int m_argc = 1;
-    char m_name[24] = "bench_StageOutput";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_pQt;
-    std::unique_ptr<CAppTestState> m_pState;
-    std::unique_ptr<CGlowmoteApp> m_pApp;
     CStageView* m_pStage = nullptr;
     fs::path m_folder;
     fs::path m_projectPath;
-    std::string m_strError;
     std::vector<lvmedia::RgbaImage> m_arrFrames;
     std::unique_ptr<CRenderProject> m_pRenderProject;
     std::unique_ptr<COpenGLDC> m_pRenderDC;
 };
 
-// Made by the first case and ended before main returns, while Qt can still end cleanly.
-std::unique_ptr<CBenchSetup> gSetup;
-
-CBenchSetup& Setup()
-{
-    if (!gSetup)
-        gSetup = std::make_unique<CBenchSetup>();
-    return *gSetup;
-}
-
-#define LV_NEED_STAGE(state)                                                                                 \
-    CBenchSetup& s = Setup();                                                                                \
-    if (s.m_pStage == nullptr || !s.m_strError.empty())                                                      \
-    {                                                                                                        \
-        state.SkipWithError(s.m_strError.c_str());                                                           \
-        return;                                                                                              \
-    }
+#define LV_NEED_STAGE(state) LV_NEED_BENCH_SETUP(CBenchSetup, state);
 
 void SetFps(benchmark::State& state)
 {
@@ -439,11 +413,5 @@ BENCHMARK(BM_RenderReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gSetup.reset();
-    return 0;
+    return LvRunSetupBenchmarks<CBenchSetup>(argc, argv);
 }

@@ -55,13 +55,6 @@ class StageCommandsOnDemo : public DemoWindowTest
 protected:
     StageCommandsOnDemo() : DemoWindowTest({.bStageTarget = true, .bFrameZero = true}) {}
 
-    std::vector<uint8_t> ProjectBytes()
-    {
-        CLvArchive ar;
-        ar.CreateMemory(1);
-        m_app.m_pDoc->Serialize(ar);
-        return ar.GetMemoryData();
-    }
     SCommandStatus Status(CommandT command)
     {
         SCommandStatus st;

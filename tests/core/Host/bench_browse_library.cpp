@@ -5,10 +5,8 @@
 #include "CEmitterGroup.h"
 #include "CEmitterType.h"
 #include "CLvGlobal.h"
-#include "CScriptedHostServices.h"
 #include "CMultiTexture.h"
 #include "CTextureGroup.h"
-#include "LvRegisterCoreClasses.h"
 #include "support_library.h"
 #include "support_templates.h"
 
@@ -18,40 +16,31 @@
 
 namespace
 {
-struct SBenchLibrary
+struct SBenchLibrary : CBenchLibraryFile
 {
     SBenchLibrary()
+        : CBenchLibraryFile([] {
+              // 4 shape folders of 5 shapes of 4 frames, 256 x 256 colour: 20 MB of frames.
+              for (int g = 0; g < 4; ++g)
+              {
+                  auto* group = new CTextureGroup;
+                  for (int s = 0; s < 5; ++s)
+                      group->m_arrShapes.Add(MakeShape(4, 256, 256, true, g * 64 + s * 8));
+                  m_app.m_arrTextureGroups.Add(group);
+              }
+              for (int f = 0; f < 20; ++f)
+              {
+                  CEmitterGroup* folder = AddTestFolder(m_app.m_arrEmitterGroups, "Folder", 10, 3);
+                  for (int t = 0; t < folder->m_arrEmitterTypes.GetSize(); ++t)
+                      for (int p = 0; p < 3; ++p)
+                      {
+                          auto* group = static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[(f + p) % 4]);
+                          folder->GetEmitterType(t)->GetParticleType(p)->m_pShape = group->GetShape((t + p) % 5);
+                      }
+              }
+          })
     {
-        Lv_RegisterCoreClasses();
-        CLvGlobal::Create();
-        Lv_SetHostServices(&host);
-        // 4 shape folders of 5 shapes of 4 frames, 256 x 256 colour: 20 MB of frames.
-        for (int g = 0; g < 4; ++g)
-        {
-            auto* group = new CTextureGroup;
-            for (int s = 0; s < 5; ++s)
-                group->m_arrShapes.Add(MakeShape(4, 256, 256, true, g * 64 + s * 8));
-            m_app.m_arrTextureGroups.Add(group);
-        }
-        for (int f = 0; f < 20; ++f)
-        {
-            CEmitterGroup* folder = AddTestFolder(m_app.m_arrEmitterGroups, "Folder", 10, 3);
-            for (int t = 0; t < folder->m_arrEmitterTypes.GetSize(); ++t)
-                for (int p = 0; p < 3; ++p)
-                {
-                    auto* group = static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[(f + p) % 4]);
-                    folder->GetEmitterType(t)->GetParticleType(p)->m_pShape = group->GetShape((t + p) % 5);
-                }
-        }
-        path = temp.File("bench.lv3");
-        m_app.SaveLibrary(path.c_str());
     }
-
-    StTempFolder temp;
-    StTempFolder data;
-    StDataHome home{data.Path()};
-    CScriptedHostServices host;
-    std::string path;
 };
 
 SBenchLibrary& Library()

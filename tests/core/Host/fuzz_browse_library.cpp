@@ -10,10 +10,8 @@
 #include "CEmitterType.h"
 #include "CLvArchive.h"
 #include "CLvGlobal.h"
-#include "CScriptedHostServices.h"
 #include "CMultiTexture.h"
 #include "CTextureGroup.h"
-#include "LvRegisterCoreClasses.h"
 #include "support_library.h"
 #include "support_templates.h"
 
@@ -27,37 +25,25 @@
 
 namespace
 {
-struct SFuzzState
+struct SFuzzState : SLibraryFuzzState
 {
     SFuzzState()
+        : SLibraryFuzzState("browse", [] {
+              m_app.m_arrTextureGroups.Add(MakeFolder({1, 2}, 10));
+              AddTestFolder(m_app.m_arrEmitterGroups, "Fire", 3, 2);
+              AddTestFolder(m_app.m_arrEmitterGroups, "Smoke", 2, 1);
+              auto* shapes = static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[0]);
+              auto* fire = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[0]);
+              for (int t = 0; t < fire->m_arrEmitterTypes.GetSize(); ++t)
+                  for (int p = 0; p < fire->GetEmitterType(t)->m_arrParticleTypes.GetSize(); ++p)
+                      fire->GetEmitterType(t)->GetParticleType(p)->m_pShape = shapes->GetShape(p % 2);
+          })
     {
-        Lv_RegisterCoreClasses();
-        CLvGlobal::Create();
-        Lv_SetHostServices(&host);
-        path = "/tmp/lvfuzz-browse-" + std::to_string(::getpid()) + ".lv3";
-        setenv("XDG_DATA_HOME", scratch.Path().c_str(), 1);
-        m_app.DeleteGlobalData();
-        m_app.m_arrTextureGroups.Add(MakeFolder({1, 2}, 10));
-        AddTestFolder(m_app.m_arrEmitterGroups, "Fire", 3, 2);
-        AddTestFolder(m_app.m_arrEmitterGroups, "Smoke", 2, 1);
-        auto* shapes = static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[0]);
-        auto* fire = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[0]);
-        for (int t = 0; t < fire->m_arrEmitterTypes.GetSize(); ++t)
-            for (int p = 0; p < fire->GetEmitterType(t)->m_arrParticleTypes.GetSize(); ++p)
-                fire->GetEmitterType(t)->GetParticleType(p)->m_pShape = shapes->GetShape(p % 2);
-        const std::string realPath = scratch.File("real.lv3");
-        m_app.SaveLibrary(realPath.c_str());
-        real = ReadFileBytes(realPath);
-        m_app.DeleteGlobalData();
         m_app.m_arrTextureGroups.Add(MakeFolder({1}, 90));
         AddTestFolder(m_app.m_arrEmitterGroups, "Current", 2, 1);
         current = m_app.SnapshotLibrary();
     }
 
-    StTempFolder scratch;
-    CScriptedHostServices host;
-    std::string path;
-    Bytes real;
     std::vector<uint8_t> current;
 };
 } // namespace
@@ -67,19 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static SFuzzState state;
     if (size == 0)
         return 0;
-    Bytes bytes;
-    if (data[0] % 2 == 0 && size >= 4 && !state.real.empty())
-    {
-        bytes = state.real;
-        const size_t at = ((size_t(data[1]) << 16) | (size_t(data[2]) << 8) | data[3]) % bytes.size();
-        const size_t n = std::min(size - 4, bytes.size() - at);
-        std::copy(data + 4, data + 4 + n, bytes.begin() + long(at));
-    }
-    else
-    {
-        bytes.assign(data + 1, data + size);
-    }
-    WriteFileBytes(state.path, bytes);
+    WriteFileBytes(state.path, FuzzedLibraryBytes(data, size, state.real));
     m_app.DeleteBrowseData();
     try
     {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,34 @@ std::unique_ptr<T> RoundTrip(const T& ob)
     return std::unique_ptr<T>(static_cast<T*>(loaded.pOb.release()));
 }
 
+// The tangents and flags every curve key carries.
+struct STangents
+{
+    float fInX, fInY, fOutX, fOutY;
+    int nJoined, nLinear;
+    bool operator==(const STangents&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const STangents& t)
+{
+    return out << "in (" << t.fInX << ", " << t.fInY << ") out (" << t.fOutX << ", " << t.fOutY
+               << ") joined " << t.nJoined << " linear " << t.nLinear;
+}
+
+template <class K>
+void SetTangents(K& key, const STangents& t)
+{
+    key.m_fInX = t.fInX, key.m_fInY = t.fInY;
+    key.m_fOutX = t.fOutX, key.m_fOutY = t.fOutY;
+    key.m_bJoined = t.nJoined, key.m_bLinear = t.nLinear;
+}
+
+template <class K>
+STangents TangentsOf(const K& key)
+{
+    return {key.m_fInX, key.m_fInY, key.m_fOutX, key.m_fOutY, key.m_bJoined, key.m_bLinear};
+}
+
 class KeysTest : public ::testing::Test
 {
 protected:
@@ -129,54 +158,32 @@ TEST_F(KeysTest, EveryKeyClassRoundTripsItsNewestLayout)
 {
     CDataKey data(7.5f);
     data.m_nFrame = 42;
-    data.m_fInX = -3.25f;
-    data.m_fInY = 1.5f;
-    data.m_fOutX = 2.75f;
-    data.m_fOutY = -0.5f;
-    data.m_bJoined = 0;
-    data.m_bLinear = 0;
+    const STangents dataTangents{-3.25f, 1.5f, 2.75f, -0.5f, 0, 0};
+    SetTangents(data, dataTangents);
     auto data2 = RoundTrip(data);
     EXPECT_EQ(data2->m_nFrame, 42);
     EXPECT_EQ(data2->m_fValue, 7.5f);
-    EXPECT_EQ(data2->m_fInX, -3.25f);
-    EXPECT_EQ(data2->m_fInY, 1.5f);
-    EXPECT_EQ(data2->m_fOutX, 2.75f);
-    EXPECT_EQ(data2->m_fOutY, -0.5f);
-    EXPECT_EQ(data2->m_bJoined, 0);
-    EXPECT_EQ(data2->m_bLinear, 0);
+    EXPECT_EQ(TangentsOf(*data2), dataTangents);
 
     CDataOverLifeKey life(1.25f, 0.625f);
-    life.m_fInX = -0.1f;
-    life.m_fOutY = 0.3f;
-    life.m_bJoined = 0;
+    const STangents lifeTangents{-0.1f, 0, 0, 0.3f, 0, 1};
+    SetTangents(life, lifeTangents);
     auto life2 = RoundTrip(life);
     EXPECT_EQ(life2->m_fTime, 0.625f);
     EXPECT_EQ(life2->m_fValue, 1.25f);
-    EXPECT_EQ(life2->m_fInX, -0.1f);
-    EXPECT_EQ(life2->m_fOutY, 0.3f);
-    EXPECT_EQ(life2->m_bJoined, 0);
-    EXPECT_EQ(life2->m_bLinear, 1);
+    EXPECT_EQ(TangentsOf(*life2), lifeTangents);
 
     CKey path;
     path.m_nFrame = 9;
     path.m_fX = 320;
     path.m_fY = -12.5f;
-    path.m_fInX = -4;
-    path.m_fInY = 5;
-    path.m_fOutX = 6;
-    path.m_fOutY = -7;
-    path.m_bJoined = 1;
-    path.m_bLinear = 0;
+    const STangents pathTangents{-4, 5, 6, -7, 1, 0};
+    SetTangents(path, pathTangents);
     auto path2 = RoundTrip(path);
     EXPECT_EQ(path2->m_nFrame, 9);
     EXPECT_EQ(path2->m_fX, 320);
     EXPECT_EQ(path2->m_fY, -12.5f);
-    EXPECT_EQ(path2->m_fInX, -4);
-    EXPECT_EQ(path2->m_fInY, 5);
-    EXPECT_EQ(path2->m_fOutX, 6);
-    EXPECT_EQ(path2->m_fOutY, -7);
-    EXPECT_EQ(path2->m_bJoined, 1);
-    EXPECT_EQ(path2->m_bLinear, 0);
+    EXPECT_EQ(TangentsOf(*path2), pathTangents);
 
     CPointKey point;
     point.m_nFrame = 3;

@@ -2,8 +2,6 @@
 // plain read of the same file in the same run.
 
 #include "CLvGlobal.h"
-#include "CScriptedHostServices.h"
-#include "LvRegisterCoreClasses.h"
 #include "support_library.h"
 
 #include <benchmark/benchmark.h>
@@ -13,24 +11,15 @@
 
 namespace
 {
-struct SBenchLibrary
+struct SBenchLibrary : CBenchLibraryFile
 {
     SBenchLibrary()
+        : CBenchLibraryFile([] {
+              for (int f = 0; f < 50; ++f)
+                  AddTestFolder(m_app.m_arrEmitterGroups, "Folder", 20, 4);
+          })
     {
-        Lv_RegisterCoreClasses();
-        CLvGlobal::Create();
-        Lv_SetHostServices(&host);
-        for (int f = 0; f < 50; ++f)
-            AddTestFolder(m_app.m_arrEmitterGroups, "Folder", 20, 4);
-        path = temp.File("bench.lv3");
-        m_app.SaveLibrary(path.c_str());
     }
-
-    StTempFolder temp;
-    StTempFolder data;
-    StDataHome home{data.Path()};
-    CScriptedHostServices host;
-    std::string path;
 };
 
 SBenchLibrary& Library()

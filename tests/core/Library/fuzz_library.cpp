@@ -8,8 +8,6 @@
 #include "CEmitterGroup.h"
 #include "CLvArchive.h"
 #include "CLvGlobal.h"
-#include "CScriptedHostServices.h"
-#include "LvRegisterCoreClasses.h"
 #include "support_library.h"
 
 #include <algorithm>
@@ -23,23 +21,14 @@
 
 namespace
 {
-struct SFuzzState
+struct SFuzzState : SLibraryFuzzState
 {
     SFuzzState()
+        : SLibraryFuzzState("library", [] {
+              AddTestFolder(m_app.m_arrEmitterGroups, "Fire", 3, 2);
+              AddTestFolder(m_app.m_arrEmitterGroups, "Smoke", 2, 1);
+          })
     {
-        Lv_RegisterCoreClasses();
-        CLvGlobal::Create();
-        Lv_SetHostServices(&host);
-        path = "/tmp/lvfuzz-library-" + std::to_string(::getpid()) + ".lv3";
-        // Saving writes a backup into the user's data folder: keep it in a scratch one.
-        setenv("XDG_DATA_HOME", scratch.Path().c_str(), 1);
-        m_app.DeleteGlobalData();
-        AddTestFolder(m_app.m_arrEmitterGroups, "Fire", 3, 2);
-        AddTestFolder(m_app.m_arrEmitterGroups, "Smoke", 2, 1);
-        const std::string realPath = scratch.File("real.lv3");
-        m_app.SaveLibrary(realPath.c_str());
-        real = ReadFileBytes(realPath);
-        m_app.DeleteGlobalData();
     }
     void MakeCurrent()
     {
@@ -59,10 +48,6 @@ struct SFuzzState
                !m_app.m_bCombinedRead;
     }
 
-    StTempFolder scratch;
-    CScriptedHostServices host;
-    std::string path;
-    Bytes real;
     CLvObject* folder = nullptr;
 };
 } // namespace
@@ -75,19 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         state.MakeCurrent();
     if (size == 0)
         return 0;
-    Bytes bytes;
-    if (data[0] % 2 == 0 && size >= 4 && !state.real.empty())
-    {
-        bytes = state.real;
-        const size_t at = ((size_t(data[1]) << 16) | (size_t(data[2]) << 8) | data[3]) % bytes.size();
-        const size_t n = std::min(size - 4, bytes.size() - at);
-        std::copy(data + 4, data + 4 + n, bytes.begin() + long(at));
-    }
-    else
-    {
-        bytes.assign(data + 1, data + size);
-    }
-    WriteFileBytes(state.path, bytes);
+    WriteFileBytes(state.path, FuzzedLibraryBytes(data, size, state.real));
     try
     {
         m_app.LoadLibrary(state.path.c_str());

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMainWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -603,12 +604,19 @@ TEST_F(RenderWindow, StopSignalEndsTheRenderAfterTheCurrentFrame)
     EXPECT_EQ(Stills(home.Out()).size(), 2u);
 }
 
+// The window looks for the signal on its timer's ticks: the test counts the ticks rather than
+// time, which a loaded machine stretches.
 TEST_F(RenderWindow, StopSignalWhileWaitingEndsTheRun)
 {
-    QTest::qWait(300);
-    EXPECT_EQ(window->QuitStatus(), -1);
+    auto* timer = window->GetContentWidget()->findChild<QTimer*>("lvStopSignalTimer");
+    ASSERT_NE(timer, nullptr);
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    ASSERT_TRUE(WaitUntil([&] { return ticks.count() >= 2; }, 60000));
+    EXPECT_EQ(window->QuitStatus(), -1) << "no signal, no quit";
     stop = 1;
-    EXPECT_TRUE(WaitUntil([this] { return window->QuitStatus() == 1; }, 2000));
+    const qsizetype seen = ticks.count();
+    ASSERT_TRUE(WaitUntil([&] { return ticks.count() > seen; }, 60000));
+    EXPECT_EQ(window->QuitStatus(), 1);
 }
 
 TEST_F(RenderWindow, RenderErrorsShowAMessageAndKeepTheWindow)
