@@ -35,7 +35,7 @@ void DrawFileIcon(QPainter& p, int kind, const QRect& r)
 } // namespace
 
 CLibraryListTree::CLibraryListTree(const SPaneSpec& spec, LView* super, LCommander* superCommander)
-    : LHierarchyTable(spec, super), LCommander(superCommander)
+    : LHierarchyCommander(spec, super, superCommander)
 {
     SetRowGeometry(15, 16, 16);
 }
@@ -161,33 +161,13 @@ void CLibraryListTree::DrawCell(QPainter& painter, int wideOpen, const QRect& ce
     else
         DrawFileIcon(painter, item.kind, icon);
     painter.setFont(Lv_TreeRowFont());
-    const bool filled = wideOpen == GetSelectedRow() && (GetWidget()->hasFocus() || IsActive());
-    painter.setPen(GetWidget()->palette().color(filled ? QPalette::HighlightedText : QPalette::Text));
-    const QFontMetrics fm(painter.font());
-    const int baseline = cell.bottom() + 1 - (cell.height() - fm.ascent() + fm.descent()) / 2;
-    painter.drawText(icon.right() + 1 + 4, baseline, QString::fromStdString(NameOf(item)));
+    DrawRowText(painter, wideOpen, cell, icon.right() + 1 + 4, NameOf(item));
 }
 
-QRect CLibraryListTree::HiliteRect(int wideOpen, const QRect& cell) const
+QRect CLibraryListTree::HiliteRect(int wideOpen, const QRect&) const
 {
     SLibTableItem item;
     if (!GetItem(wideOpen, item))
         return {};
-    const int left = cell.left() + GetFirstIndent() + Rows().GetNestingLevel(wideOpen) * GetLevelIndent() + 18;
-    const QFontMetrics fm(Lv_TreeRowFont());
-    return {left, cell.top(), fm.horizontalAdvance(QString::fromStdString(NameOf(item))) + 4, cell.height()};
-}
-
-bool CLibraryListTree::HandleWidgetEvent(QEvent* event)
-{
-    if (event->type() == QEvent::Enter && !gFocusLocked)
-        LCommander::SwitchTarget(this);
-    return LHierarchyTable::HandleWidgetEvent(event);
-}
-
-bool CLibraryListTree::HandleKeyPress(const SKeyEvent& key)
-{
-    if (HandleScrollKey(key.nKey))
-        return true;
-    return LCommander::HandleKeyPress(key);
+    return NameRect(wideOpen, NameOf(item), Lv_TreeRowFont());
 }

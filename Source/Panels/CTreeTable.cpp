@@ -191,20 +191,10 @@ private:
     CTreeTable& m_tree;
 };
 
-// ---- Edit field ---------------------------------------------------------------------------
-
-CEditField::CEditField(CTreeTable* tree, const QRect& frame, const std::string& text)
-    : LInPlaceEditField(tree->GetViewport(), frame, text, kMaxName,
-                        [tree](bool accepted, const std::string& name) { tree->StopInPlaceEdit(accepted, name); }),
-      m_pTree(tree)
-{
-    setFont(RowFont());
-}
-
 // ---- Tree ---------------------------------------------------------------------------------
 
 CTreeTable::CTreeTable(const SPaneSpec& spec, LView* super, LCommander* superCommander)
-    : LHierarchyTable(spec, super), LCommander(superCommander), m_tree(Rows(), m_app)
+    : LHierarchyCommander(spec, super, superCommander), m_tree(Rows(), m_app)
 {
     SetRowGeometry(kRowHeight, kFirstIndent, kLevelIndent);
     SetFlavor(kMainFlavor);
@@ -215,14 +205,12 @@ CTreeTable::CTreeTable(const SPaneSpec& spec, LView* super, LCommander* superCom
 
 CTreeTable::~CTreeTable()
 {
-    if (m_pEditField != nullptr)
-        m_pEditField->SetPTree(nullptr);
     m_tree.SetHost(nullptr);
 }
 
 void CTreeTable::FinishCreateSelf()
 {
-    LHierarchyTable::FinishCreateSelf();
+    LHierarchyCommander::FinishCreateSelf();
     if (!m_tree.m_bDialogMode && LMenu::Find(LvTreeCommand::kTreeMenu) != nullptr)
     {
         auto menu = std::make_unique<CCMAttachment>();
@@ -242,7 +230,7 @@ void CTreeTable::FinishCreateSelf()
 
 void CTreeTable::ResizeFrameBy(int dw, int dh, bool bRefresh)
 {
-    LHierarchyTable::ResizeFrameBy(dw, dh, bRefresh);
+    LHierarchyCommander::ResizeFrameBy(dw, dh, bRefresh);
     Lv_ArrangeTreeAndButton(GetSuperView());
 }
 
@@ -287,21 +275,15 @@ void CTreeTable::RebuildTree()
 
 QRect CTreeTable::AdjustRectToText(int wideOpen) const
 {
-    const QRect cell = GetCellRect(wideOpen);
     STableItem item;
     if (!m_tree.GetItem(wideOpen, item))
         return {};
-    const int left = cell.left() + GetFirstIndent() + Rows().GetNestingLevel(wideOpen) * GetLevelIndent() + 18;
-    const QFontMetrics fm(RowFont());
-    const int width = fm.horizontalAdvance(QString::fromStdString(item.GetName())) + 4;
-    return {left, cell.top(), width, cell.height()};
+    return NameRect(wideOpen, item.GetName(), RowFont());
 }
 
 QRect CTreeTable::HiliteRect(int wideOpen, const QRect&) const
 {
-    if (wideOpen == m_nEditRow)
-        return {};
-    return AdjustRectToText(wideOpen);
+    return wideOpen == GetEditRow() ? QRect() : AdjustRectToText(wideOpen);
 }
 
 void CTreeTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
@@ -314,17 +296,10 @@ void CTreeTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
         return;
     const QRect icon = GetIconRect(wideOpen);
     DrawIcon(painter, m_tree.IconOf(item), icon);
-    if (wideOpen == m_nEditRow)
+    if (wideOpen == GetEditRow())
         return;
     painter.setFont(RowFont());
-    // The selection is filled only while the table has the focus; otherwise it is an outline,
-    // and the name keeps the ordinary text colour so it stays readable.
-    const bool filled = wideOpen == GetSelectedRow() && (GetWidget()->hasFocus() || IsActive());
-    painter.setPen(filled ? GetWidget()->palette().color(QPalette::HighlightedText)
-                          : GetWidget()->palette().color(QPalette::Text));
-    const QFontMetrics fm(painter.font());
-    const int baseline = cell.bottom() + 1 - (cell.height() - fm.ascent() + fm.descent()) / 2;
-    painter.drawText(icon.right() + 1 + 4, baseline, QString::fromStdString(item.GetName()));
+    DrawRowText(painter, wideOpen, cell, icon.right() + 1 + 4, item.GetName());
 }
 
 void CTreeTable::SelectionChanged()
@@ -369,46 +344,20 @@ void CTreeTable::ReceiveDragItem(const QByteArray&, QPoint)
     ClearDropLine();
 }
 
-bool CTreeTable::HandleWidgetEvent(QEvent* event)
-{
-    if (event->type() == QEvent::Enter && !gFocusLocked)
-        LCommander::SwitchTarget(this);
-    return LHierarchyTable::HandleWidgetEvent(event);
-}
-
-bool CTreeTable::HandleKeyPress(const SKeyEvent& key)
-{
-    if (HandleScrollKey(key.nKey))
-        return true;
-    return LCommander::HandleKeyPress(key);
-}
-
 // ---- Renaming -----------------------------------------------------------------------------
 
 void CTreeTable::EditTableItem(int wideOpen)
 {
     STableItem item;
-    if (m_pEditField != nullptr || !m_tree.GetItem(wideOpen, item) || item.editable != 1)
+    if (!m_tree.GetItem(wideOpen, item) || item.editable != 1)
         return;
-    ScrollRowIntoView(wideOpen);
-    const QRect r = AdjustRectToText(wideOpen).adjusted(-1, -1, 1, 1);
-    const int width = std::max(r.width() + 1, 120);
-    m_nEditRow = wideOpen;
-    m_pEditField = new CEditField(this, QRect(r.left(), r.top(), width, r.height() + 1), item.GetName());
-    gFocusLocked = true;
-    Refresh();
+    if (LInPlaceEditField* field = BeginInPlaceEdit(wideOpen, item.GetName(), kMaxName))
+        field->setFont(RowFont());
 }
 
-void CTreeTable::StopInPlaceEdit(bool accepted, const std::string& newName)
+void CTreeTable::RenameRow(int wideOpen, const std::string& text)
 {
-    const int row = m_nEditRow;
-    m_pEditField = nullptr;
-    m_nEditRow = 0;
-    gFocusLocked = false;
-    // Escape keeps the old name.
-    if (accepted)
-        m_tree.StopInPlaceEdit(row, newName);
-    Refresh();
+    m_tree.StopInPlaceEdit(wideOpen, text);
 }
 
 // ---- Commands -----------------------------------------------------------------------------

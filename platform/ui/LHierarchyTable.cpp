@@ -402,6 +402,28 @@ QRect LHierarchyTable::GetIconRect(int wideOpen) const
   return {left, cell.top() + (cell.height() - 16) / 2, 16, 16};
 }
 
+QRect LHierarchyTable::NameRect(int wideOpen, const std::string& name, const QFont& font) const
+{
+  const QRect cell = GetCellRect(wideOpen);
+  const QFontMetrics fm(font);
+  return {GetIconRect(wideOpen).left() + 18, cell.top(), fm.horizontalAdvance(QString::fromStdString(name)) + 4,
+          cell.height()};
+}
+
+void LHierarchyTable::DrawRowText(QPainter& painter, int wideOpen, const QRect& cell, int left,
+                                  const std::string& name) const
+{
+  const QPalette& pal = Widget()->palette();
+  // Unfilled, the selection is only an outline: the name keeps the ordinary text colour so it
+  // stays readable.
+  const bool filled = wideOpen == m_rows.GetSelected() && (Widget()->hasFocus() || IsActive());
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(pal.color(filled ? QPalette::HighlightedText : QPalette::Text));
+  const QFontMetrics fm(painter.font());
+  const int baseline = cell.bottom() + 1 - (cell.height() - fm.ascent() + fm.descent()) / 2;
+  painter.drawText(left, baseline, QString::fromStdString(name));
+}
+
 QRect LHierarchyTable::GetTriangleRect(int wideOpen) const
 {
   const QRect icon = GetIconRect(wideOpen);
@@ -557,6 +579,21 @@ void STableItem::SetName(const std::string& text, std::size_t maxBytes)
   std::memset(name, 0, sizeof(name));
   name[0] = static_cast<unsigned char>(cut.size());
   std::memcpy(name + 1, cut.data(), cut.size());
+}
+
+STableItem STableItem::Make(std::int32_t kind, const std::string& name, std::int32_t layer, std::int32_t object,
+                            std::int32_t subObject, std::int32_t subSubObject, std::uint8_t editable,
+                            std::size_t maxBytes)
+{
+  STableItem item;
+  item.kind = kind;
+  item.SetName(name, maxBytes);
+  item.layer = layer;
+  item.object = object;
+  item.subObject = subObject;
+  item.subSubObject = subSubObject;
+  item.editable = editable;
+  return item;
 }
 
 std::string STableItem::GetName() const
