@@ -341,7 +341,7 @@ CHierarchyTree::CHierarchyTree(LHierarchyRows& rows, CLvGlobal& app) : m_rows(ro
 int CHierarchyTree::AddTreeItem(const std::string& name, int kind, int layer, int object, int sub, int subSub,
                                 int parentRow, unsigned char editable)
 {
-    return m_rows.AddRecord(parentRow, STableItem::Make(kind, name, layer, object, sub, subSub, editable));
+    return m_rows.AddRecord(parentRow, STableItem(kind, name, layer, object, sub, subSub, editable));
 }
 
 bool CHierarchyTree::GetItem(int wideOpen, STableItem& item) const

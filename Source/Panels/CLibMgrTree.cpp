@@ -40,7 +40,7 @@ SLibSelection* CLibMgrTree::Side() const
 int CLibMgrTree::AddTreeItem(const std::string& name, int kind, int folder, int emitter, int sub, int subSub,
                              int parentRow, unsigned char editable)
 {
-    return m_rows.AddRecord(parentRow, STableItem::Make(kind, name, folder, emitter, sub, subSub, editable, kMaxName));
+    return m_rows.AddRecord(parentRow, STableItem(kind, name, folder, emitter, sub, subSub, editable, kMaxName));
 }
 
 bool CLibMgrTree::GetItem(int wideOpen, STableItem& item) const

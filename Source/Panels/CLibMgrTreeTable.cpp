@@ -40,35 +40,18 @@ CLibMgrTreeTable::CLibMgrTreeTable(const SPaneSpec& spec, LView* super, LCommand
 {
     SetRowGeometry(15, 16, 16);
     SetFlavor(kFlavor);
-    m_tree.SetSelectionShown([this](int row) {
-        AdjustImageSize();
-        if (row != 0)
-            ScrollRowIntoView(row);
-        Refresh();
-    });
+    SetNameHilite(true);
+    m_tree.SetSelectionShown([this](int row) { ShowSelectedRow(row); });
 }
 
 void CLibMgrTreeTable::RebuildTree(bool keepStates)
 {
-    DeferAdjustment();
-    m_tree.RebuildTree(keepStates);
-    EndDeferAdjustment();
-    if (GetSelectedRow() != 0)
-        ScrollRowIntoView(GetSelectedRow());
-    Refresh();
+    RebuildRows([this, keepStates] { m_tree.RebuildTree(keepStates); });
 }
 
-QRect CLibMgrTreeTable::AdjustRectToText(int wideOpen) const
+QFont CLibMgrTreeTable::GetRowFont() const
 {
-    STableItem item;
-    if (!m_tree.GetItem(wideOpen, item))
-        return {};
-    return NameRect(wideOpen, item.GetName(), Lv_TreeRowFont());
-}
-
-QRect CLibMgrTreeTable::HiliteRect(int wideOpen, const QRect&) const
-{
-    return wideOpen == GetEditRow() ? QRect() : AdjustRectToText(wideOpen);
+    return Lv_TreeRowFont();
 }
 
 void CLibMgrTreeTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
@@ -117,17 +100,6 @@ void CLibMgrTreeTable::ClickCell(int wideOpen, QPoint, int clickCount, std::uint
         LCommander::SwitchTarget(this);
     if (clickCount >= 2)
         EditTableItem(wideOpen);
-}
-
-void CLibMgrTreeTable::StartRowDrag(int wideOpen)
-{
-    if (!m_tree.MayDrag(wideOpen) || !IsEnabled())
-        return;
-    m_nDragRow = wideOpen;
-    STableItem item;
-    m_tree.GetItem(wideOpen, item);
-    const std::string name = item.GetName();
-    DoDrag(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 bool CLibMgrTreeTable::ItemIsAcceptable(const QMimeData* mime, const QObject* source) const

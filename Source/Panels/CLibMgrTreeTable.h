@@ -30,18 +30,15 @@ public:
 
     // Renaming in place (the left tree only), at most 31 bytes.
     void EditTableItem(int wideOpen);
-    QRect AdjustRectToText(int wideOpen) const override;
 
     bool ItemIsAcceptable(const QMimeData* mime, const QObject* source) const override;
 
-    int m_nDragRow = 0;
-
 protected:
     void DrawCell(QPainter& painter, int wideOpen, const QRect& cell) override;
-    QRect HiliteRect(int wideOpen, const QRect& cell) const override;
+    QFont GetRowFont() const override;
     void SelectionChanged() override;
     void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers) override;
-    void StartRowDrag(int wideOpen) override;
+    bool MayDragRow(int wideOpen) const override { return m_tree.MayDrag(wideOpen); }
     void ReceiveDragItem(const QByteArray& data, QPoint local) override;
     void RenameRow(int wideOpen, const std::string& text) override;
 

@@ -38,6 +38,7 @@ CLibraryListTree::CLibraryListTree(const SPaneSpec& spec, LView* super, LCommand
     : LHierarchyCommander(spec, super, superCommander)
 {
     SetRowGeometry(15, 16, 16);
+    SetNameHilite(true);
 }
 
 int CLibraryListTree::KindOfName(const std::string& name)
@@ -164,10 +165,15 @@ void CLibraryListTree::DrawCell(QPainter& painter, int wideOpen, const QRect& ce
     DrawRowText(painter, wideOpen, cell, icon.right() + 1 + 4, NameOf(item));
 }
 
-QRect CLibraryListTree::HiliteRect(int wideOpen, const QRect&) const
+std::optional<std::string> CLibraryListTree::GetRowName(int wideOpen) const
 {
     SLibTableItem item;
     if (!GetItem(wideOpen, item))
-        return {};
-    return NameRect(wideOpen, NameOf(item), Lv_TreeRowFont());
+        return std::nullopt;
+    return NameOf(item);
+}
+
+QFont CLibraryListTree::GetRowFont() const
+{
+    return Lv_TreeRowFont();
 }

@@ -53,7 +53,8 @@ public:
 
 protected:
     void DrawCell(QPainter& painter, int wideOpen, const QRect& cell) override;
-    QRect HiliteRect(int wideOpen, const QRect& cell) const override;
+    std::optional<std::string> GetRowName(int wideOpen) const override;
+    QFont GetRowFont() const override;
     void SelectionChanged() override;
 
 private:

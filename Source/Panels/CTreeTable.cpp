@@ -199,6 +199,7 @@ CTreeTable::CTreeTable(const SPaneSpec& spec, LView* super, LCommander* superCom
     SetRowGeometry(kRowHeight, kFirstIndent, kLevelIndent);
     SetFlavor(kMainFlavor);
     m_tree.SetHost(this);
+    SetNameHilite(true);
     if ((spec.nFlags & kFlagInDialog) != 0)
         m_tree.m_bDialogMode = 1;
 }
@@ -265,25 +266,12 @@ void CTreeTable::RebuildTree()
         m_pMainFrame = mainWindow;
         SetStage(m_pMainFrame->FindRequiredPane<CStageView>(kPaneStage));
     }
-    DeferAdjustment();
-    m_tree.RebuildTree();
-    EndDeferAdjustment();
-    if (GetSelectedRow() != 0)
-        ScrollRowIntoView(GetSelectedRow());
-    Refresh();
+    RebuildRows([this] { m_tree.RebuildTree(); });
 }
 
-QRect CTreeTable::AdjustRectToText(int wideOpen) const
+QFont CTreeTable::GetRowFont() const
 {
-    STableItem item;
-    if (!m_tree.GetItem(wideOpen, item))
-        return {};
-    return NameRect(wideOpen, item.GetName(), RowFont());
-}
-
-QRect CTreeTable::HiliteRect(int wideOpen, const QRect&) const
-{
-    return wideOpen == GetEditRow() ? QRect() : AdjustRectToText(wideOpen);
+    return RowFont();
 }
 
 void CTreeTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
@@ -324,17 +312,6 @@ void CTreeTable::ClickCell(int wideOpen, QPoint local, int clickCount, std::uint
         if (!m_tree.m_bDialogMode)
             RedrawStage();
     }
-}
-
-void CTreeTable::StartRowDrag(int wideOpen)
-{
-    if (!m_tree.MayDragRow(wideOpen) || !IsEnabled())
-        return;
-    m_nDragRow = wideOpen;
-    STableItem item;
-    m_tree.GetItem(wideOpen, item);
-    const std::string name = item.GetName();
-    DoDrag(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 void CTreeTable::ReceiveDragItem(const QByteArray&, QPoint)
@@ -510,10 +487,7 @@ void CTreeTable::Export()
 
 void CTreeTable::SelectionShown(int wideOpen)
 {
-    AdjustImageSize();
-    if (wideOpen != 0)
-        ScrollRowIntoView(wideOpen);
-    Refresh();
+    ShowSelectedRow(wideOpen);
 }
 
 void CTreeTable::RedrawStage()

@@ -75,9 +75,6 @@ public:
     void FindCommandStatus(CommandT command, SCommandStatus& status) override;
     void ResizeFrameBy(int dw, int dh, bool bRefresh) override;
 
-    // The name text a row shows starts here (the name-only hilite).
-    QRect AdjustRectToText(int wideOpen) const override;
-
     // IHierarchyHost.
     void SelectionShown(int wideOpen) override;
     void RedrawStage() override;
@@ -100,17 +97,16 @@ public:
     CMainFrame* m_pMainFrame = nullptr;
     CStageView* m_pStage = nullptr;
     unsigned char m_bNoDraw = 0;
-    int m_nDragRow = 0;
     // A test's answer to the super-emitter chooser in place of the dialog.
     std::function<bool(int& emitter, int& layer)> m_fnChooseSuper;
 
 protected:
     void FinishCreateSelf() override;
     void DrawCell(QPainter& painter, int wideOpen, const QRect& cell) override;
-    QRect HiliteRect(int wideOpen, const QRect& cell) const override;
+    QFont GetRowFont() const override;
     void SelectionChanged() override;
     void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers) override;
-    void StartRowDrag(int wideOpen) override;
+    bool MayDragRow(int wideOpen) const override { return m_tree.MayDragRow(wideOpen); }
     void ReceiveDragItem(const QByteArray& data, QPoint local) override;
     void RenameRow(int wideOpen, const std::string& text) override;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QEvent>
+#include <QWidget>
 
 #include "CDialog.h"
 
@@ -36,9 +37,57 @@ bool LHierarchyCommander::HandleKeyPress(const SKeyEvent& key)
   return LCommander::HandleKeyPress(key);
 }
 
+std::optional<std::string> LHierarchyCommander::GetRowName(int wideOpen) const
+{
+  STableItem item;
+  if (!Rows().GetRecord(wideOpen, item))
+    return std::nullopt;
+  return item.GetName();
+}
+
+QFont LHierarchyCommander::GetRowFont() const
+{
+  return GetWidget()->font();
+}
+
 QRect LHierarchyCommander::AdjustRectToText(int wideOpen) const
 {
-  return GetCellRect(wideOpen);
+  const std::optional<std::string> name = GetRowName(wideOpen);
+  return name ? NameRect(wideOpen, *name, GetRowFont()) : QRect();
+}
+
+QRect LHierarchyCommander::HiliteRect(int wideOpen, const QRect& cell) const
+{
+  if (!m_bNameHilite)
+    return cell;
+  return wideOpen == m_nEditRow ? QRect() : AdjustRectToText(wideOpen);
+}
+
+void LHierarchyCommander::RebuildRows(const std::function<void()>& fill)
+{
+  DeferAdjustment();
+  fill();
+  EndDeferAdjustment();
+  if (GetSelectedRow() != 0)
+    ScrollRowIntoView(GetSelectedRow());
+  Refresh();
+}
+
+void LHierarchyCommander::ShowSelectedRow(int wideOpen)
+{
+  AdjustImageSize();
+  if (wideOpen != 0)
+    ScrollRowIntoView(wideOpen);
+  Refresh();
+}
+
+void LHierarchyCommander::StartRowDrag(int wideOpen)
+{
+  if (!MayDragRow(wideOpen) || !IsEnabled())
+    return;
+  m_nDragRow = wideOpen;
+  const std::string name = GetRowName(wideOpen).value_or(std::string());
+  DoDrag(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 QRect LHierarchyCommander::EditFrame(int wideOpen) const

@@ -5,7 +5,11 @@
 // renames a row in place through one edit field at a time.
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
+
+#include <QFont>
 
 #include "LCommander.h"
 #include "LHierarchyTable.h"
@@ -23,8 +27,17 @@ public:
   // Renaming in place: the field (null when none) and its row (0 when none).
   LInPlaceEditField* GetEditField() const { return m_pEditField; }
   int GetEditRow() const { return m_nEditRow; }
-  // The rectangle of a row's name text; the default is the whole cell.
-  virtual QRect AdjustRectToText(int wideOpen) const;
+  // The rectangle of a row's name text in the row font; empty for a row without a name.
+  QRect AdjustRectToText(int wideOpen) const;
+
+  // Fills the rows again through fill with the adjustment deferred, then brings the selected
+  // row into view.
+  void RebuildRows(const std::function<void()>& fill);
+  // The selection changed from the model's side: the image grows or shrinks and the row shows.
+  void ShowSelectedRow(int wideOpen);
+
+  // The row a drag started from.
+  int m_nDragRow = 0;
   // Ends the rename as the field does (accepted false: Escape); an accepted text goes to
   // RenameRow.
   void StopInPlaceEdit(bool accepted, const std::string& text);
@@ -33,6 +46,17 @@ protected:
   bool HandleWidgetEvent(QEvent* event) override;
   // Tables inside a dialog page may leave the target to their page.
   void SetTargetOnEnter(bool on) { m_bTargetOnEnter = on; }
+  // Only a selected row's name is marked (and nothing while it is renamed), not its cell.
+  void SetNameHilite(bool on) { m_bNameHilite = on; }
+  QRect HiliteRect(int wideOpen, const QRect& cell) const override;
+
+  // The name a row shows, none for a row without one; the default reads an STableItem record.
+  virtual std::optional<std::string> GetRowName(int wideOpen) const;
+  virtual QFont GetRowFont() const;
+
+  // A drag of the row's name, where MayDragRow allows it.
+  void StartRowDrag(int wideOpen) override;
+  virtual bool MayDragRow(int wideOpen) const { (void)wideOpen; return false; }
 
   // A table's own keys, after the scroll keys; true when handled.
   virtual bool HandleTableKey(const SKeyEvent& key) { (void)key; return false; }
@@ -49,4 +73,5 @@ private:
   LInPlaceEditField* m_pEditField = nullptr;
   int m_nEditRow = 0;
   bool m_bTargetOnEnter = true;
+  bool m_bNameHilite = false;
 };

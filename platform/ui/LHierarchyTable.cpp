@@ -581,19 +581,13 @@ void STableItem::SetName(const std::string& text, std::size_t maxBytes)
   std::memcpy(name + 1, cut.data(), cut.size());
 }
 
-STableItem STableItem::Make(std::int32_t kind, const std::string& name, std::int32_t layer, std::int32_t object,
-                            std::int32_t subObject, std::int32_t subSubObject, std::uint8_t editable,
-                            std::size_t maxBytes)
+STableItem::STableItem(std::int32_t kindOf, const std::string& text, std::int32_t layerOf, std::int32_t objectOf,
+                       std::int32_t subObjectOf, std::int32_t subSubObjectOf, std::uint8_t editableOf,
+                       std::size_t maxBytes)
+    : kind(kindOf), layer(layerOf), object(objectOf), subObject(subObjectOf), subSubObject(subSubObjectOf),
+      editable(editableOf)
 {
-  STableItem item;
-  item.kind = kind;
-  item.SetName(name, maxBytes);
-  item.layer = layer;
-  item.object = object;
-  item.subObject = subObject;
-  item.subSubObject = subSubObject;
-  item.editable = editable;
-  return item;
+  SetName(text, maxBytes);
 }
 
 std::string STableItem::GetName() const

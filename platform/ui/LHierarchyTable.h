@@ -187,7 +187,8 @@ struct STableItem
   void SetName(const std::string& text, std::size_t maxBytes = kNameSize - 1);
   std::string GetName() const;
 
-  static STableItem Make(std::int32_t kind, const std::string& name, std::int32_t layer, std::int32_t object,
-                         std::int32_t subObject, std::int32_t subSubObject, std::uint8_t editable,
-                         std::size_t maxBytes = kNameSize - 1);
+  STableItem() = default;
+  // A filled record; the name cut as SetName cuts it.
+  STableItem(std::int32_t kind, const std::string& name, std::int32_t layer, std::int32_t object, std::int32_t subObject,
+             std::int32_t subSubObject, std::uint8_t editable, std::size_t maxBytes = kNameSize - 1);
 };

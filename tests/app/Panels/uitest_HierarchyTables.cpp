@@ -21,20 +21,10 @@
 #include "UModifiers.h"
 #include "support_QtApp.h"
 #include "support_app.h"
+#include "support_qt.h"
 
 namespace
 {
-class KeyRecorder : public LCommander
-{
-public:
-    bool HandleKeyPress(const SKeyEvent& key) override
-    {
-        m_arrKeys.push_back(key.nKey);
-        return true;
-    }
-    std::vector<int> m_arrKeys;
-};
-
 using MakeTable = std::function<LHierarchyCommander*(const SPaneSpec&, LView*, LCommander*)>;
 
 template <class T>
@@ -59,101 +49,96 @@ const STableKind KINDS[] = {
     {"shape browser", Maker<CShapeTable>(), false, false},
 };
 
-SKeyEvent Key(int key, std::uint16_t modifiers = 0)
+// One table at a time in a small window, under a chain top that records the keys.
+struct STables
 {
-    SKeyEvent k;
-    k.nKey = key;
-    k.modifiers = modifiers;
-    return k;
-}
+    CAppTestState state;
+    KeyRecorder top;
+    std::unique_ptr<LWindow> window;
 
-class HierarchyTables : public ::testing::Test
-{
-protected:
-    void SetUp() override
+    // Cmd-M would open the manager's window.
+    STables() { CLibraryTable::SetManagerRunner({}); }
+    ~STables()
     {
-        if (!LvHasQtApp())
-            GTEST_SKIP() << "needs the widgets";
-        // Cmd-M would open the manager's window.
-        CLibraryTable::SetManagerRunner({});
-    }
-    void TearDown() override
-    {
-        m_pWindow.reset();
+        window.reset();
         LCommander::SwitchTarget(nullptr);
         gFocusLocked = false;
     }
-    // The table in a small window with more rows than it shows; records that no table draws.
-    LHierarchyCommander* Build(const STableKind& kind)
+    // Rows of records no table draws, more of them than the table shows.
+    LHierarchyCommander* Build(const MakeTable& make, int rows = 60)
     {
-        m_pWindow = std::make_unique<LWindow>(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, 240, 90), "Tables"));
-        LHierarchyCommander* table =
-            kind.make(LvMakePaneSpec(0, LvFourCC("tabl"), QRect(0, 0, 240, 90)), m_pWindow.get(), &m_top);
-        for (int i = 0; i < 60; ++i)
+        window = std::make_unique<LWindow>(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, 240, 90), "Tables"));
+        LHierarchyCommander* table = make(LvMakePaneSpec(0, LvFourCC("tabl"), QRect(0, 0, 240, 90)), window.get(), &top);
+        for (int i = 0; i < rows; ++i)
             table->Rows().AddRecord(0, i);
         table->AdjustImageSize();
-        m_pWindow->Show();
+        window->Show();
         QApplication::processEvents();
         return table;
     }
-
-    CAppTestState m_state;
-    KeyRecorder m_top;
-    std::unique_ptr<LWindow> m_pWindow;
 };
 } // namespace
 
-TEST_F(HierarchyTables, AsTheTargetPageKeysScrollAndUnknownKeysGoUpTheChain)
+TEST(HierarchyTables, AsTheTargetPageKeysScrollAndUnknownKeysGoUpTheChain)
 {
+    if (!LvHasQtApp())
+        GTEST_SKIP() << "needs the widgets";
+    STables f;
     for (const STableKind& kind : KINDS)
     {
         SCOPED_TRACE(kind.name);
-        LHierarchyCommander* table = Build(kind);
+        LHierarchyCommander* table = f.Build(kind.make);
         LCommander::SwitchTarget(table);
         ASSERT_TRUE(table->IsTarget());
         const int bottom = 60 * table->GetRowHeight() - table->GetViewport()->height();
         ASSERT_GT(bottom, 0);
-        LCommander::DispatchKeyPress(Key(Qt::Key_End));
+        LCommander::DispatchKeyPress(MakeKey(Qt::Key_End));
         EXPECT_EQ(table->GetScrollPosition(), bottom);
-        LCommander::DispatchKeyPress(Key(Qt::Key_Home));
+        LCommander::DispatchKeyPress(MakeKey(Qt::Key_Home));
         EXPECT_EQ(table->GetScrollPosition(), 0);
-        LCommander::DispatchKeyPress(Key(Qt::Key_PageDown));
+        LCommander::DispatchKeyPress(MakeKey(Qt::Key_PageDown));
         EXPECT_EQ(table->GetScrollPosition(), table->GetViewport()->height());
-        EXPECT_TRUE(m_top.m_arrKeys.empty());
+        EXPECT_TRUE(f.top.m_arrKeys.empty());
 
         // With no manager and no preview the library browser's keys do nothing, but they
         // are its own and go no further.
-        m_top.m_arrKeys.clear();
         for (int key : {Qt::Key_M, Qt::Key_T})
-            LCommander::DispatchKeyPress(Key(key, kCommandKey));
-        LCommander::DispatchKeyPress(Key(Qt::Key_A));
+            LCommander::DispatchKeyPress(MakeKey(key, kCommandKey));
+        LCommander::DispatchKeyPress(MakeKey(Qt::Key_A));
         const std::vector<int> handedUp =
             kind.bLibraryKeys ? std::vector<int>{Qt::Key_A} : std::vector<int>{Qt::Key_M, Qt::Key_T, Qt::Key_A};
-        EXPECT_EQ(m_top.m_arrKeys, handedUp);
-        m_top.m_arrKeys.clear();
+        EXPECT_EQ(f.top.m_arrKeys, handedUp);
+        f.top.m_arrKeys.clear();
     }
 }
 
-TEST_F(HierarchyTables, ThePointerEnteringMakesATableTheTargetUnlessTheFocusIsHeld)
+TEST(HierarchyTables, ThePointerEnteringMakesATableTheTargetUnlessTheFocusIsHeld)
 {
+    if (!LvHasQtApp())
+        GTEST_SKIP() << "needs the widgets";
+    STables f;
     for (const STableKind& kind : KINDS)
     {
         SCOPED_TRACE(kind.name);
-        LHierarchyCommander* table = Build(kind);
+        LHierarchyCommander* table = f.Build(kind.make);
         QEvent enter(QEvent::Enter);
-        LCommander::SwitchTarget(&m_top);
+        LCommander::SwitchTarget(&f.top);
         gFocusLocked = true;
         QApplication::sendEvent(table->GetWidget(), &enter);
-        EXPECT_TRUE(m_top.IsTarget());
+        EXPECT_TRUE(f.top.IsTarget());
         gFocusLocked = false;
         QApplication::sendEvent(table->GetWidget(), &enter);
         EXPECT_EQ(table->IsTarget(), kind.bTargetOnEnter);
     }
 }
 
-TEST_F(HierarchyTables, ATableClosedMidRenameLetsTheFocusGo)
+TEST(HierarchyTables, ATableClosedMidRenameLetsTheFocusGo)
 {
-    STableItem named = STableItem::Make(0, "Name", 0, 0, -1, -1, 1);
+    if (!LvHasQtApp())
+        GTEST_SKIP() << "needs the widgets";
+    STables f;
+    const STableItem named(0, "Name", 0, 0, -1, -1, 1);
+    const std::int32_t shapeFolderRow[2] = {0, -1};
     const struct
     {
         const char* name;
@@ -171,23 +156,19 @@ TEST_F(HierarchyTables, ATableClosedMidRenameLetsTheFocusGo)
              static_cast<CLibMgrTreeTable&>(t).EditTableItem(1);
          }},
         {"shape browser", Maker<CShapeTable>(),
-         [](LHierarchyCommander& t) {
-             const std::int32_t folderRow[2] = {0, -1};
-             t.Rows().AddRecord(0, folderRow);
+         [&](LHierarchyCommander& t) {
+             t.Rows().AddRecord(0, shapeFolderRow);
              static_cast<CShapeTable&>(t).EditRow(1);
          }},
     };
     for (const auto& kind : kinds)
     {
         SCOPED_TRACE(kind.name);
-        m_pWindow = std::make_unique<LWindow>(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, 240, 90), "Tables"));
-        LHierarchyCommander* table = kind.make(LvMakePaneSpec(0, LvFourCC("tabl"), QRect(0, 0, 240, 90)),
-                                               m_pWindow.get(), &m_top);
-        m_pWindow->Show();
+        LHierarchyCommander* table = f.Build(kind.make, 0);
         kind.rename(*table);
         ASSERT_NE(table->GetEditField(), nullptr);
         ASSERT_TRUE(gFocusLocked);
-        m_pWindow.reset();
+        f.window.reset();
         EXPECT_FALSE(gFocusLocked) << "else the pointer would never hand the target on again";
         QApplication::processEvents();
     }

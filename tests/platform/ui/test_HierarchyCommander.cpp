@@ -22,18 +22,6 @@
 
 namespace
 {
-// Records what reaches the top of the chain.
-class RecordingCommander : public LCommander
-{
-public:
-  bool HandleKeyPress(const SKeyEvent& key) override
-  {
-    m_arrKeys.push_back(key.nKey);
-    return true;
-  }
-  std::vector<int> m_arrKeys;
-};
-
 class TestCommanderTable : public LHierarchyCommander
 {
 public:
@@ -55,7 +43,7 @@ protected:
 
 struct CommanderFixture
 {
-  RecordingCommander top;
+  KeyRecorder top;
   std::unique_ptr<LWindow> window;
   TestCommanderTable* table = nullptr;
 
@@ -65,7 +53,7 @@ struct CommanderFixture
     table = new TestCommanderTable(LvMakePaneSpec(0, LvFourCC("tabl"), QRect(0, 0, 200, 60)), window.get(), &top);
     table->SetRowGeometry(15, 16, 16);
     for (int i = 0; i < 40; ++i)
-      table->Rows().AddRecord(0, i);
+      table->Rows().AddRecord(0, STableItem(0, "Row " + std::to_string(i), 0, i, -1, -1, 1));
     table->AdjustImageSize();
     window->Show();
     QApplication::processEvents();
@@ -82,14 +70,6 @@ struct CommanderFixture
     QApplication::sendEvent(table->GetWidget(), &enter);
   }
 };
-
-SKeyEvent Key(int key, std::uint16_t modifiers = 0)
-{
-  SKeyEvent k;
-  k.nKey = key;
-  k.modifiers = modifiers;
-  return k;
-}
 } // namespace
 
 TEST(HierarchyCommander, AsTheTargetScrollKeysComeFirstThenTheTablesKeysThenTheChain)
@@ -106,12 +86,12 @@ TEST(HierarchyCommander, AsTheTargetScrollKeysComeFirstThenTheTablesKeysThenTheC
     bool handedUp;          // the chain above got it
   };
   const Case cases[] = {
-      {Key(Qt::Key_End), bottom, false, false},
-      {Key(Qt::Key_PageUp), bottom - page, false, false},
-      {Key(Qt::Key_Home), 0, false, false},
-      {Key(Qt::Key_PageDown), page, false, false},
-      {Key(Qt::Key_T, kCommandKey), page, true, false},
-      {Key(Qt::Key_A), page, true, true},
+      {MakeKey(Qt::Key_End), bottom, false, false},
+      {MakeKey(Qt::Key_PageUp), bottom - page, false, false},
+      {MakeKey(Qt::Key_Home), 0, false, false},
+      {MakeKey(Qt::Key_PageDown), page, false, false},
+      {MakeKey(Qt::Key_T, kCommandKey), page, true, false},
+      {MakeKey(Qt::Key_A), page, true, true},
   };
   for (const Case& c : cases)
   {
@@ -143,11 +123,13 @@ TEST(HierarchyCommander, ThePointerEnteringMakesItTheTargetUnlessTheFocusIsHeld)
 TEST(HierarchyCommander, OneRenameAtATimeHoldsTheFocusAndRenamesOnlyWhenAccepted)
 {
   CommanderFixture f;
-  // A row below the shown ones: the field goes where the row is once scrolled into view.
+  // A row below the shown ones: the field goes over its name once it is scrolled into view.
   LInPlaceEditField* field = f.table->BeginInPlaceEdit(30, "Old", 8);
   ASSERT_NE(field, nullptr);
   EXPECT_GT(f.table->GetScrollPosition(), 0);
-  EXPECT_EQ(field->geometry().top(), f.table->GetCellRect(30).top() - 1);
+  const QRect name = f.table->AdjustRectToText(30);
+  ASSERT_FALSE(name.isEmpty());
+  EXPECT_EQ(field->geometry().topLeft(), name.topLeft() - QPoint(1, 1));
   EXPECT_GE(field->width(), 120);
   EXPECT_EQ(f.table->GetEditRow(), 30);
   EXPECT_TRUE(gFocusLocked);
