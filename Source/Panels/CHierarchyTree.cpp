@@ -784,10 +784,9 @@ int CHierarchyTree::IconOf(const STableItem& item) const
 
 void CHierarchyTree::SelectRow(int wideOpen)
 {
-    const int before = m_rows.GetSelected();
-    m_rows.SetSelected(wideOpen);
+    const bool changed = m_rows.ChangeSelected(wideOpen);
     m_pHost->SelectionShown(m_rows.GetSelected());
-    if (m_rows.GetSelected() != before)
+    if (changed)
         SelectionChanged();
 }
 

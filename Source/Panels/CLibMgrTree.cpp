@@ -168,11 +168,10 @@ void CLibMgrTree::SelectItem(int folder, int emitter, int particle, int freeEmit
 
 void CLibMgrTree::SelectRow(int wideOpen)
 {
-    const int before = m_rows.GetSelected();
-    m_rows.SetSelected(wideOpen);
+    const bool changed = m_rows.ChangeSelected(wideOpen);
     if (m_fnShown)
         m_fnShown(m_rows.GetSelected());
-    if (m_rows.GetSelected() != before)
+    if (changed)
         SelectionChanged();
 }
 

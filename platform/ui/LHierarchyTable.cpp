@@ -344,11 +344,10 @@ void LHierarchyTable::ScrollImageTo(int y)
 
 void LHierarchyTable::SelectRow(int wideOpen)
 {
-  const int before = m_rows.GetSelected();
-  m_rows.SetSelected(wideOpen);
+  const bool changed = m_rows.ChangeSelected(wideOpen);
   if (GetViewport() != nullptr)
     GetViewport()->update();
-  if (m_rows.GetSelected() != before)
+  if (changed)
     SelectionChanged();
 }
 

@@ -63,6 +63,13 @@ public:
   // Single selection by wide-open index, 0 none. A hidden row may be selected.
   int GetSelected() const { return m_nSelected; }
   void SetSelected(int wideOpen) { m_nSelected = Exists(wideOpen) ? wideOpen : 0; }
+  // The same, true when the selection changed.
+  bool ChangeSelected(int wideOpen)
+  {
+    const int before = m_nSelected;
+    SetSelected(wideOpen);
+    return m_nSelected != before;
+  }
 
 private:
   struct Row

@@ -76,6 +76,15 @@ struct STables
         QApplication::processEvents();
         return table;
     }
+    // The check on each kind's table in turn.
+    void ForEachKind(const std::function<void(const STableKind&, LHierarchyCommander&)>& check)
+    {
+        for (const STableKind& kind : KINDS)
+        {
+            SCOPED_TRACE(kind.name);
+            check(kind, *Build(kind.make));
+        }
+    }
 };
 } // namespace
 
@@ -84,20 +93,17 @@ TEST(HierarchyTables, AsTheTargetPageKeysScrollAndUnknownKeysGoUpTheChain)
     if (!LvHasQtApp())
         GTEST_SKIP() << "needs the widgets";
     STables f;
-    for (const STableKind& kind : KINDS)
-    {
-        SCOPED_TRACE(kind.name);
-        LHierarchyCommander* table = f.Build(kind.make);
-        LCommander::SwitchTarget(table);
-        ASSERT_TRUE(table->IsTarget());
-        const int bottom = 60 * table->GetRowHeight() - table->GetViewport()->height();
+    f.ForEachKind([&f](const STableKind& kind, LHierarchyCommander& table) {
+        LCommander::SwitchTarget(&table);
+        ASSERT_TRUE(table.IsTarget());
+        const int bottom = 60 * table.GetRowHeight() - table.GetViewport()->height();
         ASSERT_GT(bottom, 0);
         LCommander::DispatchKeyPress(MakeKey(Qt::Key_End));
-        EXPECT_EQ(table->GetScrollPosition(), bottom);
+        EXPECT_EQ(table.GetScrollPosition(), bottom);
         LCommander::DispatchKeyPress(MakeKey(Qt::Key_Home));
-        EXPECT_EQ(table->GetScrollPosition(), 0);
+        EXPECT_EQ(table.GetScrollPosition(), 0);
         LCommander::DispatchKeyPress(MakeKey(Qt::Key_PageDown));
-        EXPECT_EQ(table->GetScrollPosition(), table->GetViewport()->height());
+        EXPECT_EQ(table.GetScrollPosition(), table.GetViewport()->height());
         EXPECT_TRUE(f.top.m_arrKeys.empty());
 
         // With no manager and no preview the library browser's keys do nothing, but they
@@ -109,7 +115,7 @@ TEST(HierarchyTables, AsTheTargetPageKeysScrollAndUnknownKeysGoUpTheChain)
             kind.bLibraryKeys ? std::vector<int>{Qt::Key_A} : std::vector<int>{Qt::Key_M, Qt::Key_T, Qt::Key_A};
         EXPECT_EQ(f.top.m_arrKeys, handedUp);
         f.top.m_arrKeys.clear();
-    }
+    });
 }
 
 TEST(HierarchyTables, ThePointerEnteringMakesATableTheTargetUnlessTheFocusIsHeld)
@@ -117,19 +123,16 @@ TEST(HierarchyTables, ThePointerEnteringMakesATableTheTargetUnlessTheFocusIsHeld
     if (!LvHasQtApp())
         GTEST_SKIP() << "needs the widgets";
     STables f;
-    for (const STableKind& kind : KINDS)
-    {
-        SCOPED_TRACE(kind.name);
-        LHierarchyCommander* table = f.Build(kind.make);
+    f.ForEachKind([&f](const STableKind& kind, LHierarchyCommander& table) {
         QEvent enter(QEvent::Enter);
         LCommander::SwitchTarget(&f.top);
         gFocusLocked = true;
-        QApplication::sendEvent(table->GetWidget(), &enter);
+        QApplication::sendEvent(table.GetWidget(), &enter);
         EXPECT_TRUE(f.top.IsTarget());
         gFocusLocked = false;
-        QApplication::sendEvent(table->GetWidget(), &enter);
-        EXPECT_EQ(table->IsTarget(), kind.bTargetOnEnter);
-    }
+        QApplication::sendEvent(table.GetWidget(), &enter);
+        EXPECT_EQ(table.IsTarget(), kind.bTargetOnEnter);
+    });
 }
 
 TEST(HierarchyTables, ATableClosedMidRenameLetsTheFocusGo)
