@@ -35,26 +35,17 @@ constexpr CommandT kFirstPreviewImage = static_cast<CommandT>(LvFourCC("i__0"));
 } // namespace
 
 CShapeTable::CShapeTable(const SPaneSpec& spec, LView* super, LCommander* superCommander)
-    : LHierarchyTable(spec, super), LCommander(superCommander)
+    : LHierarchyCommander(spec, super, superCommander)
 {
     SetRowGeometry(kRowHeight, kFirstIndent, kLevelIndent);
     SetFlavor(kFlavor);
-}
-
-CShapeTable::~CShapeTable()
-{
-    if (m_pEditField != nullptr)
-    {
-        LInPlaceEditField* field = m_pEditField;
-        m_pEditField = nullptr;
-        delete field;
-        gFocusLocked = false;
-    }
+    // The shape tab's page, not the pointer, decides when the browser becomes the target.
+    SetTargetOnEnter(false);
 }
 
 void CShapeTable::FinishCreateSelf()
 {
-    LHierarchyTable::FinishCreateSelf();
+    LHierarchyCommander::FinishCreateSelf();
     Populate();
 }
 
@@ -154,8 +145,8 @@ void CShapeTable::SaveFolderStates()
 
 void CShapeTable::RebuildTree(bool keepFolderState)
 {
-    if (m_pEditField != nullptr)
-        m_pEditField->StopEditing(false);
+    if (GetEditField() != nullptr)
+        GetEditField()->StopEditing(false);
     if (!keepFolderState)
         SaveFolderStates();
     Rows().RemoveAllRows();
@@ -183,13 +174,7 @@ void CShapeTable::DrawFolderIcon(QPainter& painter, const QRect& icon)
 void CShapeTable::DrawRowName(LHierarchyTable& table, QPainter& painter, int wideOpen, const QRect& cell,
                               const std::string& name)
 {
-    const QPalette& pal = table.GetWidget()->palette();
-    painter.setBrush(Qt::NoBrush);
-    const bool filled = wideOpen == table.GetSelectedRow() && (table.GetWidget()->hasFocus() || table.IsActive());
-    painter.setPen(filled ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
-    const QFontMetrics fm(painter.font());
-    const int baseline = cell.bottom() + 1 - (cell.height() - fm.ascent() + fm.descent()) / 2;
-    painter.drawText(table.GetIconRect(wideOpen).right() + 1 + 4, baseline, QString::fromStdString(name));
+    table.DrawRowText(painter, wideOpen, cell, table.GetIconRect(wideOpen).right() + 1 + 4, name);
 }
 
 void CShapeTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
@@ -214,7 +199,7 @@ void CShapeTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
             painter.drawEllipse(icon.adjusted(5, 1, -1, -5));
         painter.drawEllipse(icon.adjusted(2, animated ? 4 : 2, animated ? -4 : -2, -2));
     }
-    if (wideOpen != m_nEditRow)
+    if (wideOpen != GetEditRow())
         DrawRowName(*this, painter, wideOpen, cell, RowName(row));
 }
 
@@ -241,37 +226,30 @@ void CShapeTable::ClickCell(int wideOpen, QPoint, int clickCount, std::uint16_t)
 void CShapeTable::EditRow(int wideOpen)
 {
     SShapeRowRef row;
-    if (m_pEditField != nullptr || !GetRow(wideOpen, row) || GetViewport() == nullptr)
-        return;
-    ScrollRowIntoView(wideOpen);
-    const QRect cell = GetCellRect(wideOpen);
-    const int left = GetIconRect(wideOpen).right() + 3;
-    m_nEditRow = wideOpen;
-    m_pEditField = new LInPlaceEditField(GetViewport(), QRect(left, cell.top(), std::max(120, cell.right() - left), cell.height() + 2),
-                                         RowName(row), kMaxName,
-                                         [this](bool accepted, const std::string& text) { StopInPlaceEdit(accepted, text); });
-    gFocusLocked = true;
-    Refresh();
+    if (GetRow(wideOpen, row))
+        BeginInPlaceEdit(wideOpen, RowName(row), kMaxName);
 }
 
-void CShapeTable::StopInPlaceEdit(bool accepted, const std::string& text)
+QRect CShapeTable::EditFrame(int wideOpen) const
+{
+    const QRect cell = GetCellRect(wideOpen);
+    const int left = GetIconRect(wideOpen).right() + 3;
+    return {left, cell.top(), std::max(120, cell.right() - left), cell.height() + 2};
+}
+
+void CShapeTable::RenameRow(int wideOpen, const std::string& text)
 {
     SShapeRowRef row;
-    const bool hasRow = GetRow(m_nEditRow, row);
-    m_pEditField = nullptr;
-    m_nEditRow = 0;
-    gFocusLocked = false;
-    // Escape, or a name left empty, keeps the old name.
-    if (accepted && hasRow && !text.empty())
-        if (CTextureGroup* folder = Folder(row.nFolder))
-        {
-            if (row.IsFolder())
-                folder->m_strName = text.c_str();
-            else if (CMultiTexture* shape = folder->GetShape(row.nShape))
-                shape->m_strName = text.c_str();
-            Lv_SetLibraryModified();
-        }
-    Refresh();
+    if (text.empty() || !GetRow(wideOpen, row))
+        return;
+    if (CTextureGroup* folder = Folder(row.nFolder))
+    {
+        if (row.IsFolder())
+            folder->m_strName = text.c_str();
+        else if (CMultiTexture* shape = folder->GetShape(row.nShape))
+            shape->m_strName = text.c_str();
+        Lv_SetLibraryModified();
+    }
 }
 
 void CShapeTable::StartRowDrag(int wideOpen)

@@ -7,14 +7,12 @@
 #include <cstdint>
 #include <string>
 
-#include "LCommander.h"
-#include "LHierarchyTable.h"
+#include "LHierarchyCommander.h"
 #include "LvShapeEdits.h"
 
 class CChangeShapeTab;
-class LInPlaceEditField;
 
-class CShapeTable : public LHierarchyTable, public LCommander
+class CShapeTable : public LHierarchyCommander
 {
 public:
     static constexpr ClassIDT class_ID = LvFourCC("SHtb");
@@ -26,7 +24,6 @@ public:
 
     explicit CShapeTable(const SPaneSpec& spec, LView* super = LPane::GetDefaultView(),
                          LCommander* superCommander = LCommander::GetDefaultCommander());
-    ~CShapeTable() override;
 
     // Copies each folder row's open state into its folder (unless kept), then fills the rows
     // again and selects the current folder or shape, opening its folder.
@@ -45,11 +42,8 @@ public:
 
     // Renaming in place.
     void EditRow(int wideOpen);
-    void StopInPlaceEdit(bool accepted, const std::string& text);
-    LInPlaceEditField* GetEditField() const { return m_pEditField; }
 
-    // What the shape tables draw of a row: a folder's tab icon, and the name beside the icon
-    // (in the selection's text colour while the table has the focus).
+    // What the shape tables draw of a row: a folder's tab icon, and the name beside the icon.
     static void DrawFolderIcon(QPainter& painter, const QRect& icon);
     static void DrawRowName(LHierarchyTable& table, QPainter& painter, int wideOpen, const QRect& cell,
                             const std::string& name);
@@ -63,6 +57,9 @@ protected:
     void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers) override;
     void StartRowDrag(int wideOpen) override;
     void ReceiveDragItem(const QByteArray& data, QPoint local) override;
+    QRect EditFrame(int wideOpen) const override;
+    // An empty name keeps the old one.
+    void RenameRow(int wideOpen, const std::string& text) override;
 
 private:
     void Populate();
@@ -70,7 +67,4 @@ private:
     void SingleClick(int wideOpen);
     std::string RowName(const SShapeRowRef& row) const;
     CChangeShapeTab* Tab() const;
-
-    LInPlaceEditField* m_pEditField = nullptr;
-    int m_nEditRow = 0;
 };

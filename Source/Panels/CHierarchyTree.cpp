@@ -306,6 +306,34 @@ SHierarchyExpandState& Lv_HierarchyExpandState()
     return state;
 }
 
+int* Lv_LibraryRowOpenFlag(const CLvObArray& folders, int folderIndex, const STableItem& item, bool particleTypes)
+{
+    auto* folder = At<CEmitterGroup>(folders, folderIndex);
+    if (folder == nullptr)
+        return nullptr;
+    CEmitterType* type = folder->GetEmitterType(item.object);
+    CEmitter* em = folder->GetEmitter(item.object);
+    // Only a super emitter launches templates; its particle types are those of the launched one.
+    CEmitterType* launched =
+        em != nullptr && em->m_bSuperEmitter ? At<CEmitterType>(em->m_arrEmitterTypes, item.subObject) : nullptr;
+    switch (item.kind)
+    {
+    case kFolder:
+        return &folder->m_bExpanded;
+    case kEmitter:
+        return type != nullptr ? &type->m_bExpanded : nullptr;
+    case kFreeEmitterType:
+        return launched != nullptr ? &launched->m_bExpanded : nullptr;
+    case kParticleType: {
+        CEmitterType* owner = em != nullptr && em->m_bSuperEmitter ? launched : type;
+        CEmParticleType* pt = particleTypes && owner != nullptr ? owner->GetParticleType(item.subSubObject) : nullptr;
+        return pt != nullptr ? &pt->m_bExpanded : nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
 // ---- Rows ---------------------------------------------------------------------------------
 
 CHierarchyTree::CHierarchyTree(LHierarchyRows& rows, CLvGlobal& app) : m_rows(rows), m_app(app) {}
@@ -313,20 +341,12 @@ CHierarchyTree::CHierarchyTree(LHierarchyRows& rows, CLvGlobal& app) : m_rows(ro
 int CHierarchyTree::AddTreeItem(const std::string& name, int kind, int layer, int object, int sub, int subSub,
                                 int parentRow, unsigned char editable)
 {
-    STableItem item;
-    item.kind = kind;
-    item.SetName(name);
-    item.layer = layer;
-    item.object = object;
-    item.subObject = sub;
-    item.subSubObject = subSub;
-    item.editable = editable;
-    return m_rows.AddRow(parentRow, &item, sizeof(item));
+    return m_rows.AddRecord(parentRow, STableItem(kind, name, layer, object, sub, subSub, editable));
 }
 
 bool CHierarchyTree::GetItem(int wideOpen, STableItem& item) const
 {
-    return m_rows.GetRowData(wideOpen, &item, sizeof(item));
+    return m_rows.GetRecord(wideOpen, item);
 }
 
 CLayer* CHierarchyTree::GetLayer(int index) const
@@ -361,37 +381,8 @@ void CHierarchyTree::SaveExpandedState()
             int folderIndex = item.layer;
             if (m_nFolderShift != -1 && folderIndex >= m_nFolderShift && folderIndex > 0)
                 --folderIndex;
-            auto* folder = At<CEmitterGroup>(m_app.m_arrEmitterGroups, folderIndex);
-            if (folder == nullptr)
-                continue;
-            CEmitterType* type = folder->GetEmitterType(item.object);
-            CEmitter* em = folder->GetEmitter(item.object);
-            switch (item.kind)
-            {
-            case kFolder:
-                folder->m_bExpanded = open;
-                break;
-            case kEmitter:
-                if (type != nullptr)
-                    type->m_bExpanded = open;
-                break;
-            case kFreeEmitterType:
-                if (em != nullptr)
-                    if (auto* fe = At<CEmitterType>(em->m_arrEmitterTypes, item.subObject))
-                        fe->m_bExpanded = open;
-                break;
-            case kParticleType: {
-                CEmitterType* owner = type;
-                if (em != nullptr && em->m_bSuperEmitter)
-                    owner = At<CEmitterType>(em->m_arrEmitterTypes, item.subObject);
-                if (owner != nullptr)
-                    if (CEmParticleType* pt = owner->GetParticleType(item.subSubObject))
-                        pt->m_bExpanded = open;
-                break;
-            }
-            default:
-                break;
-            }
+            if (int* flag = Lv_LibraryRowOpenFlag(m_app.m_arrEmitterGroups, folderIndex, item, true))
+                *flag = open;
             continue;
         }
         switch (item.kind)
@@ -793,10 +784,9 @@ int CHierarchyTree::IconOf(const STableItem& item) const
 
 void CHierarchyTree::SelectRow(int wideOpen)
 {
-    const int before = m_rows.GetSelected();
-    m_rows.SetSelected(wideOpen);
+    const bool changed = m_rows.ChangeSelected(wideOpen);
     m_pHost->SelectionShown(m_rows.GetSelected());
-    if (m_rows.GetSelected() != before)
+    if (changed)
         SelectionChanged();
 }
 

@@ -61,6 +61,12 @@ struct SHierarchyExpandState
 };
 SHierarchyExpandState& Lv_HierarchyExpandState();
 
+// The open flag of what a library tree's row names (folder index given apart, template
+// item.object, launched template item.subObject, particle type item.subSubObject): a folder, a
+// template, a super emitter's launched template or, with particleTypes, a particle type. Null
+// when the row names none of them.
+int* Lv_LibraryRowOpenFlag(const CLvObArray& folders, int folderIndex, const STableItem& item, bool particleTypes);
+
 // The graph editor as the tree drives it.
 class IHierarchyGraph
 {

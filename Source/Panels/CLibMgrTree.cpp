@@ -40,20 +40,12 @@ SLibSelection* CLibMgrTree::Side() const
 int CLibMgrTree::AddTreeItem(const std::string& name, int kind, int folder, int emitter, int sub, int subSub,
                              int parentRow, unsigned char editable)
 {
-    STableItem item;
-    item.kind = kind;
-    item.SetName(name, kMaxName);
-    item.layer = folder;
-    item.object = emitter;
-    item.subObject = sub;
-    item.subSubObject = subSub;
-    item.editable = editable;
-    return m_rows.AddRow(parentRow, &item, sizeof(item));
+    return m_rows.AddRecord(parentRow, STableItem(kind, name, folder, emitter, sub, subSub, editable, kMaxName));
 }
 
 bool CLibMgrTree::GetItem(int wideOpen, STableItem& item) const
 {
-    return m_rows.GetRowData(wideOpen, &item, sizeof(item));
+    return m_rows.GetRecord(wideOpen, item);
 }
 
 void CLibMgrTree::AddParticleTypeData(const std::string& name, int folder, int emitter, int freeEmitter, int particle,
@@ -101,17 +93,9 @@ void CLibMgrTree::RebuildTree(bool keepStates)
             STableItem item;
             if (!GetItem(row, item))
                 continue;
-            const int expanded = m_rows.IsExpanded(row) ? 1 : 0;
-            CEmitterGroup* group = FolderOf(m_app.m_arrEmitterGroups, item.layer);
-            if (group == nullptr)
-                continue;
-            if (item.kind == kFolder)
-                group->m_bExpanded = expanded;
-            else if (item.kind == kEmitter && group->GetEmitterType(item.object) != nullptr)
-                group->GetEmitterType(item.object)->m_bExpanded = expanded;
-            else if (item.kind == kFreeEmitterType)
-                if (CEmitterType* free = FreeTypeOf(group->GetEmitter(item.object), item.subObject))
-                    free->m_bExpanded = expanded;
+            // Particle-type rows have no children here, so their flags are left alone.
+            if (int* flag = Lv_LibraryRowOpenFlag(m_app.m_arrEmitterGroups, item.layer, item, false))
+                *flag = m_rows.IsExpanded(row) ? 1 : 0;
         }
     }
     m_rows.RemoveAllRows();
@@ -184,11 +168,10 @@ void CLibMgrTree::SelectItem(int folder, int emitter, int particle, int freeEmit
 
 void CLibMgrTree::SelectRow(int wideOpen)
 {
-    const int before = m_rows.GetSelected();
-    m_rows.SetSelected(wideOpen);
+    const bool changed = m_rows.ChangeSelected(wideOpen);
     if (m_fnShown)
         m_fnShown(m_rows.GetSelected());
-    if (m_rows.GetSelected() != before)
+    if (changed)
         SelectionChanged();
 }
 

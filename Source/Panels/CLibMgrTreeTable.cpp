@@ -35,56 +35,23 @@ QImage Lv_ThumbnailImage(const unsigned char* pixels)
     return image;
 }
 
-CLibMgrEditField::CLibMgrEditField(CLibMgrTreeTable* tree, const QRect& frame, const std::string& text)
-    : LInPlaceEditField(tree->GetViewport(), frame, text, CLibMgrTree::kMaxName,
-                        [tree](bool accepted, const std::string& name) { tree->StopInPlaceEdit(accepted, name); })
-{
-    setFont(Lv_TreeRowFont());
-}
-
 CLibMgrTreeTable::CLibMgrTreeTable(const SPaneSpec& spec, LView* super, LCommander* superCommander)
-    : LHierarchyTable(spec, super), LCommander(superCommander), m_tree(Rows())
+    : LHierarchyCommander(spec, super, superCommander), m_tree(Rows())
 {
     SetRowGeometry(15, 16, 16);
     SetFlavor(kFlavor);
-    m_tree.SetSelectionShown([this](int row) {
-        AdjustImageSize();
-        if (row != 0)
-            ScrollRowIntoView(row);
-        Refresh();
-    });
-}
-
-CLibMgrTreeTable::~CLibMgrTreeTable()
-{
-    if (m_pEditField != nullptr && m_pEditField->IsEditing())
-        gFocusLocked = false;
+    SetNameHilite(true);
+    m_tree.SetSelectionShown([this](int row) { ShowSelectedRow(row); });
 }
 
 void CLibMgrTreeTable::RebuildTree(bool keepStates)
 {
-    DeferAdjustment();
-    m_tree.RebuildTree(keepStates);
-    EndDeferAdjustment();
-    if (GetSelectedRow() != 0)
-        ScrollRowIntoView(GetSelectedRow());
-    Refresh();
+    RebuildRows([this, keepStates] { m_tree.RebuildTree(keepStates); });
 }
 
-QRect CLibMgrTreeTable::AdjustRectToText(int wideOpen) const
+QFont CLibMgrTreeTable::GetRowFont() const
 {
-    const QRect cell = GetCellRect(wideOpen);
-    STableItem item;
-    if (!m_tree.GetItem(wideOpen, item))
-        return {};
-    const int left = cell.left() + GetFirstIndent() + Rows().GetNestingLevel(wideOpen) * GetLevelIndent() + 18;
-    const QFontMetrics fm(Lv_TreeRowFont());
-    return {left, cell.top(), fm.horizontalAdvance(QString::fromStdString(item.GetName())) + 4, cell.height()};
-}
-
-QRect CLibMgrTreeTable::HiliteRect(int wideOpen, const QRect&) const
-{
-    return wideOpen == m_nEditRow ? QRect() : AdjustRectToText(wideOpen);
+    return Lv_TreeRowFont();
 }
 
 void CLibMgrTreeTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
@@ -115,14 +82,10 @@ void CLibMgrTreeTable::DrawCell(QPainter& painter, int wideOpen, const QRect& ce
         Lv_DrawTreeIcon(painter, visible ? 1005 : 1022, icon);
         break;
     }
-    if (wideOpen == m_nEditRow)
+    if (wideOpen == GetEditRow())
         return;
     painter.setFont(Lv_TreeRowFont());
-    const bool filled = wideOpen == GetSelectedRow() && (GetWidget()->hasFocus() || IsActive());
-    painter.setPen(GetWidget()->palette().color(filled ? QPalette::HighlightedText : QPalette::Text));
-    const QFontMetrics fm(painter.font());
-    const int baseline = cell.bottom() + 1 - (cell.height() - fm.ascent() + fm.descent()) / 2;
-    painter.drawText(icon.right() + 1 + 4, baseline, QString::fromStdString(item.GetName()));
+    DrawRowText(painter, wideOpen, cell, icon.right() + 1 + 4, item.GetName());
 }
 
 void CLibMgrTreeTable::SelectionChanged()
@@ -133,21 +96,10 @@ void CLibMgrTreeTable::SelectionChanged()
 
 void CLibMgrTreeTable::ClickCell(int wideOpen, QPoint, int clickCount, std::uint16_t)
 {
-    if (!gFocusLocked || m_pEditField == nullptr)
+    if (!gFocusLocked || GetEditField() == nullptr)
         LCommander::SwitchTarget(this);
     if (clickCount >= 2)
         EditTableItem(wideOpen);
-}
-
-void CLibMgrTreeTable::StartRowDrag(int wideOpen)
-{
-    if (!m_tree.MayDrag(wideOpen) || !IsEnabled())
-        return;
-    m_nDragRow = wideOpen;
-    STableItem item;
-    m_tree.GetItem(wideOpen, item);
-    const std::string name = item.GetName();
-    DoDrag(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 bool CLibMgrTreeTable::ItemIsAcceptable(const QMimeData* mime, const QObject* source) const
@@ -165,42 +117,16 @@ void CLibMgrTreeTable::ReceiveDragItem(const QByteArray&, QPoint)
     Refresh();
 }
 
-bool CLibMgrTreeTable::HandleWidgetEvent(QEvent* event)
-{
-    if (event->type() == QEvent::Enter && !gFocusLocked)
-        LCommander::SwitchTarget(this);
-    return LHierarchyTable::HandleWidgetEvent(event);
-}
-
-bool CLibMgrTreeTable::HandleKeyPress(const SKeyEvent& key)
-{
-    if (HandleScrollKey(key.nKey))
-        return true;
-    return LCommander::HandleKeyPress(key);
-}
-
 void CLibMgrTreeTable::EditTableItem(int wideOpen)
 {
     STableItem item;
-    if (m_pEditField != nullptr || !m_tree.MayEdit(wideOpen) || !m_tree.GetItem(wideOpen, item))
+    if (!m_tree.MayEdit(wideOpen) || !m_tree.GetItem(wideOpen, item))
         return;
-    ScrollRowIntoView(wideOpen);
-    const QRect r = AdjustRectToText(wideOpen).adjusted(-1, -1, 1, 1);
-    m_nEditRow = wideOpen;
-    m_pEditField =
-        new CLibMgrEditField(this, QRect(r.left(), r.top(), std::max(r.width() + 1, 120), r.height() + 1), item.GetName());
-    gFocusLocked = true;
-    Refresh();
+    if (LInPlaceEditField* field = BeginInPlaceEdit(wideOpen, item.GetName(), CLibMgrTree::kMaxName))
+        field->setFont(Lv_TreeRowFont());
 }
 
-void CLibMgrTreeTable::StopInPlaceEdit(bool accepted, const std::string& newName)
+void CLibMgrTreeTable::RenameRow(int wideOpen, const std::string& text)
 {
-    const int row = m_nEditRow;
-    m_pEditField = nullptr;
-    m_nEditRow = 0;
-    gFocusLocked = false;
-    // Escape keeps the old name.
-    if (accepted)
-        m_tree.StopInPlaceEdit(row, newName);
-    Refresh();
+    m_tree.StopInPlaceEdit(wideOpen, text);
 }

@@ -7,20 +7,9 @@
 #include <string>
 
 #include "CLibMgrTree.h"
-#include "LCommander.h"
-#include "LHierarchyTable.h"
-#include "LInPlaceEditField.h"
+#include "LHierarchyCommander.h"
 
-class CLibMgrTreeTable;
-
-// The manager tree's in-place name editor: at most 31 bytes, handed to its tree at the end.
-class CLibMgrEditField : public LInPlaceEditField
-{
-public:
-    CLibMgrEditField(CLibMgrTreeTable* tree, const QRect& frame, const std::string& text);
-};
-
-class CLibMgrTreeTable : public LHierarchyTable, public LCommander
+class CLibMgrTreeTable : public LHierarchyCommander
 {
 public:
     static constexpr ClassIDT class_ID = LvFourCC("LMTr");
@@ -30,7 +19,6 @@ public:
 
     explicit CLibMgrTreeTable(const SPaneSpec& spec, LView* super = LPane::GetDefaultView(),
                               LCommander* superCommander = LCommander::GetDefaultCommander());
-    ~CLibMgrTreeTable() override;
 
     CLibMgrTree& Tree() { return m_tree; }
     void SetBrowseMode() { m_tree.m_bBrowseMode = 1; }
@@ -40,29 +28,22 @@ public:
         m_tree.SelectItem(folder, emitter, particle, freeEmitter);
     }
 
+    // Renaming in place (the left tree only), at most 31 bytes.
     void EditTableItem(int wideOpen);
-    void StopInPlaceEdit(bool accepted, const std::string& newName);
-    CLibMgrEditField* GetEditField() const { return m_pEditField; }
-    QRect AdjustRectToText(int wideOpen) const;
 
     bool ItemIsAcceptable(const QMimeData* mime, const QObject* source) const override;
-    bool HandleKeyPress(const SKeyEvent& key) override;
-
-    int m_nDragRow = 0;
 
 protected:
     void DrawCell(QPainter& painter, int wideOpen, const QRect& cell) override;
-    QRect HiliteRect(int wideOpen, const QRect& cell) const override;
+    QFont GetRowFont() const override;
     void SelectionChanged() override;
     void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers) override;
-    void StartRowDrag(int wideOpen) override;
+    bool MayDragRow(int wideOpen) const override { return m_tree.MayDrag(wideOpen); }
     void ReceiveDragItem(const QByteArray& data, QPoint local) override;
-    bool HandleWidgetEvent(QEvent* event) override;
+    void RenameRow(int wideOpen, const std::string& text) override;
 
 private:
     CLibMgrTree m_tree;
-    CLibMgrEditField* m_pEditField = nullptr;
-    int m_nEditRow = 0;
 };
 
 // The 48 x 48 thumbnail (blue, green, red, alpha bytes, top row first) as a picture; the

@@ -35,9 +35,10 @@ void DrawFileIcon(QPainter& p, int kind, const QRect& r)
 } // namespace
 
 CLibraryListTree::CLibraryListTree(const SPaneSpec& spec, LView* super, LCommander* superCommander)
-    : LHierarchyTable(spec, super), LCommander(superCommander)
+    : LHierarchyCommander(spec, super, superCommander)
 {
     SetRowGeometry(15, 16, 16);
+    SetNameHilite(true);
 }
 
 int CLibraryListTree::KindOfName(const std::string& name)
@@ -161,33 +162,18 @@ void CLibraryListTree::DrawCell(QPainter& painter, int wideOpen, const QRect& ce
     else
         DrawFileIcon(painter, item.kind, icon);
     painter.setFont(Lv_TreeRowFont());
-    const bool filled = wideOpen == GetSelectedRow() && (GetWidget()->hasFocus() || IsActive());
-    painter.setPen(GetWidget()->palette().color(filled ? QPalette::HighlightedText : QPalette::Text));
-    const QFontMetrics fm(painter.font());
-    const int baseline = cell.bottom() + 1 - (cell.height() - fm.ascent() + fm.descent()) / 2;
-    painter.drawText(icon.right() + 1 + 4, baseline, QString::fromStdString(NameOf(item)));
+    DrawRowText(painter, wideOpen, cell, icon.right() + 1 + 4, NameOf(item));
 }
 
-QRect CLibraryListTree::HiliteRect(int wideOpen, const QRect& cell) const
+std::optional<std::string> CLibraryListTree::GetRowName(int wideOpen) const
 {
     SLibTableItem item;
     if (!GetItem(wideOpen, item))
-        return {};
-    const int left = cell.left() + GetFirstIndent() + Rows().GetNestingLevel(wideOpen) * GetLevelIndent() + 18;
-    const QFontMetrics fm(Lv_TreeRowFont());
-    return {left, cell.top(), fm.horizontalAdvance(QString::fromStdString(NameOf(item))) + 4, cell.height()};
+        return std::nullopt;
+    return NameOf(item);
 }
 
-bool CLibraryListTree::HandleWidgetEvent(QEvent* event)
+QFont CLibraryListTree::GetRowFont() const
 {
-    if (event->type() == QEvent::Enter && !gFocusLocked)
-        LCommander::SwitchTarget(this);
-    return LHierarchyTable::HandleWidgetEvent(event);
-}
-
-bool CLibraryListTree::HandleKeyPress(const SKeyEvent& key)
-{
-    if (HandleScrollKey(key.nKey))
-        return true;
-    return LCommander::HandleKeyPress(key);
+    return Lv_TreeRowFont();
 }

@@ -8,8 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "LCommander.h"
-#include "LHierarchyTable.h"
+#include "LHierarchyCommander.h"
 
 class CLibraryManager;
 
@@ -22,7 +21,7 @@ struct SLibTableItem
     std::int32_t nameIndex = 0;
 };
 
-class CLibraryListTree : public LHierarchyTable, public LCommander
+class CLibraryListTree : public LHierarchyCommander
 {
 public:
     static constexpr ClassIDT class_ID = LvFourCC("LMll");
@@ -47,8 +46,6 @@ public:
     std::string PathOf(const SLibTableItem& item) const;
     void DoSelect();
 
-    bool HandleKeyPress(const SKeyEvent& key) override;
-
     unsigned char m_bRebuilding = 0;
     unsigned char m_bShowOld = 1;
     unsigned char m_bShowV3 = 1;
@@ -56,9 +53,9 @@ public:
 
 protected:
     void DrawCell(QPainter& painter, int wideOpen, const QRect& cell) override;
-    QRect HiliteRect(int wideOpen, const QRect& cell) const override;
+    std::optional<std::string> GetRowName(int wideOpen) const override;
+    QFont GetRowFont() const override;
     void SelectionChanged() override;
-    bool HandleWidgetEvent(QEvent* event) override;
 
 private:
     int AddTreeItem(const std::string& name, int kind, int parentRow, int pathIndex);

@@ -104,6 +104,27 @@ void NoteSaved()
 
 CLibraryManager::CLibraryManager(ILibraryManagerHost* host) : m_pHost(host != nullptr ? host : &m_nullHost) {}
 
+CLibraryManager::SLeftObjects CLibraryManager::LeftObjects() const
+{
+    SLeftObjects left;
+    left.pFolder = Folder(m_left.folder);
+    if (left.pFolder != nullptr)
+    {
+        left.pType = left.pFolder->GetEmitterType(m_left.emitter);
+        left.pEmitter = left.pFolder->GetEmitter(m_left.emitter);
+    }
+    return left;
+}
+
+void CLibraryManager::AfterLeftEdit(bool keepStates, bool bPreview)
+{
+    m_pHost->RebuildLeftTree(keepStates);
+    SetModified();
+    if (bPreview)
+        UpdatePreviewEmitter(false);
+    UpdateButtons();
+}
+
 CLibraryManager::~CLibraryManager()
 {
     if (m_pPreviewEmitter != nullptr)
@@ -514,18 +535,14 @@ void CLibraryManager::OnButtonDelFolder()
     m_app.m_nSelEmitter = -1;
     m_app.m_nSelSubItem = -1;
     m_left = {index, -1, -1, -1};
-    m_pHost->RebuildLeftTree(true);
-    SetModified();
-    UpdateButtons();
+    AfterLeftEdit(true);
 }
 
 // ---- Deleting ---------------------------------------------------------------------------------
 
 void CLibraryManager::OnButtonDelEmitter()
 {
-    CEmitterGroup* folder = Folder(m_left.folder);
-    CEmitterType* type = folder != nullptr ? folder->GetEmitterType(m_left.emitter) : nullptr;
-    CEmitter* emitter = folder != nullptr ? folder->GetEmitter(m_left.emitter) : nullptr;
+    const auto [folder, type, emitter] = LeftObjects();
     if (type == nullptr || emitter == nullptr)
         return;
     const std::vector<CEmitter*> launchers = Launchers(type, {emitter});
@@ -556,18 +573,16 @@ void CLibraryManager::OnButtonDelEmitter()
         m_app.m_nSelEmitter = -1;
         m_app.m_nSelSubItem = -1;
         m_left = {m_left.folder, -1, -1, -1};
-        m_pHost->RebuildLeftTree(false);
-        SetModified();
-        UpdateButtons();
+        AfterLeftEdit(false);
     }
     m_pHost->StartPreview();
 }
 
 void CLibraryManager::OnButtonDelParticleType()
 {
-    CEmitterGroup* folder = Folder(m_left.folder);
-    CEmitterType* target = folder != nullptr ? folder->GetEmitterType(m_left.emitter) : nullptr;
-    CEmitter* emitter = folder != nullptr ? folder->GetEmitter(m_left.emitter) : nullptr;
+    const SLeftObjects left = LeftObjects();
+    CEmitterType* target = left.pType;
+    CEmitter* emitter = left.pEmitter;
     if (m_left.freeEmitter != -1)
         target = emitter != nullptr && emitter->m_bSuperEmitter && m_left.freeEmitter < emitter->m_arrEmitterTypes.GetSize()
                      ? static_cast<CEmitterType*>(emitter->m_arrEmitterTypes[m_left.freeEmitter])
@@ -584,18 +599,14 @@ void CLibraryManager::OnButtonDelParticleType()
         delete pt;
         m_left.particle = -1;
         m_app.m_nSelSubItem = -1;
-        m_pHost->RebuildLeftTree(false);
-        SetModified();
-        UpdatePreviewEmitter(false);
-        UpdateButtons();
+        AfterLeftEdit(false, true);
     }
     m_pHost->StartPreview();
 }
 
 void CLibraryManager::OnButtonDelFreeEmitter()
 {
-    CEmitterGroup* folder = Folder(m_left.folder);
-    CEmitter* emitter = folder != nullptr ? folder->GetEmitter(m_left.emitter) : nullptr;
+    CEmitter* emitter = LeftObjects().pEmitter;
     const int fe = m_left.freeEmitter;
     if (emitter == nullptr || !emitter->m_bSuperEmitter || fe < 0 || fe >= emitter->m_arrEmitterTypes.GetSize() ||
         emitter->m_arrEmitterTypes.GetSize() < 2)
@@ -609,10 +620,7 @@ void CLibraryManager::OnButtonDelFreeEmitter()
         m_left.freeEmitter = -1;
         m_left.particle = -1;
         m_app.m_nSelSubItem = -1;
-        m_pHost->RebuildLeftTree(false);
-        SetModified();
-        UpdatePreviewEmitter(false);
-        UpdateButtons();
+        AfterLeftEdit(false, true);
     }
     m_pHost->StartPreview();
 }
@@ -647,16 +655,14 @@ void CLibraryManager::OnButtonAddEmitter()
     }
     folder->m_arrEmitterTypes.Add(type);
     folder->m_arrEmitters.Add(emitter);
-    m_pHost->RebuildLeftTree(false);
-    SetModified();
-    UpdateButtons();
+    AfterLeftEdit(false);
 }
 
 void CLibraryManager::OnButtonAddParticleType()
 {
-    CEmitterGroup* folder = Folder(m_left.folder);
-    CEmitterType* target = folder != nullptr ? folder->GetEmitterType(m_left.emitter) : nullptr;
-    CEmitter* emitter = folder != nullptr ? folder->GetEmitter(m_left.emitter) : nullptr;
+    const SLeftObjects left = LeftObjects();
+    CEmitterType* target = left.pType;
+    CEmitter* emitter = left.pEmitter;
     if (emitter != nullptr && emitter->m_bSuperEmitter)
     {
         const int fe = m_left.freeEmitter == -1 ? 0 : m_left.freeEmitter;
@@ -669,10 +675,7 @@ void CLibraryManager::OnButtonAddParticleType()
     PlayNothing();
     CEmParticleType* selected = target->GetParticleType(m_left.particle);
     target->m_arrParticleTypes.Add(selected != nullptr ? new CEmParticleType(selected, 0) : MakeDefaultParticleType());
-    m_pHost->RebuildLeftTree(false);
-    SetModified();
-    UpdatePreviewEmitter(false);
-    UpdateButtons();
+    AfterLeftEdit(false, true);
     m_pHost->StartPreview();
 }
 
@@ -776,9 +779,7 @@ void CLibraryManager::OnButtonAdd()
     }
     if (shapesAdded)
         m_pHost->RebuildTextures(false);
-    m_pHost->RebuildLeftTree(false);
-    SetModified();
-    UpdateButtons();
+    AfterLeftEdit(false);
     m_pHost->StartPreview();
 }
 

@@ -169,6 +169,17 @@ public:
     void SetModified();
 
 private:
+    // The left side's folder, its template and the template's library emitter, null where none.
+    struct SLeftObjects
+    {
+        CEmitterGroup* pFolder = nullptr;
+        CEmitterType* pType = nullptr;
+        CEmitter* pEmitter = nullptr;
+    };
+    SLeftObjects LeftObjects() const;
+    // After an edit of the current library: the left tree made again, the modified flag, with
+    // bPreview the preview emitter, then the buttons.
+    void AfterLeftEdit(bool keepStates, bool bPreview = false);
     // Deletes the shapes of the set that no other particle type uses; textures made anew once.
     void DeleteUnusedShapes(const std::set<CMultiTexture*>& shapes, const std::set<const CEmParticleType*>& leaving);
     void ClampShapeSelection();

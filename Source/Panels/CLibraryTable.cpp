@@ -166,7 +166,7 @@ struct CLibraryTable::SKept
 };
 
 CLibraryTable::CLibraryTable(const SPaneSpec& spec, LView* super, LCommander* superCommander)
-    : LHierarchyTable(spec, super), LCommander(superCommander)
+    : LHierarchyCommander(spec, super, superCommander)
 {
     SetRowGeometry(CLvGlobal::Exists() ? std::max(16, m_app.m_nLibThumbSize) : 20, kFirstIndent, kLevelIndent);
     SetFlavor(kFlavor);
@@ -186,7 +186,7 @@ CLibraryTable::~CLibraryTable() = default;
 
 void CLibraryTable::FinishCreateSelf()
 {
-    LHierarchyTable::FinishCreateSelf();
+    LHierarchyCommander::FinishCreateSelf();
     auto menu = std::make_unique<CCMAttachment>();
     menu->SetMenuID(kMenuID);
     menu->SetCommandTarget(this);
@@ -203,7 +203,7 @@ void CLibraryTable::FinishCreateSelf()
 
 void CLibraryTable::ResizeFrameBy(int dw, int dh, bool bRefresh)
 {
-    LHierarchyTable::ResizeFrameBy(dw, dh, bRefresh);
+    LHierarchyCommander::ResizeFrameBy(dw, dh, bRefresh);
     ArrangeButton(GetSuperView());
 }
 
@@ -367,14 +367,8 @@ void CLibraryTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
         painter.setPen(GetWidget()->palette().color(QPalette::Dark));
         painter.setBrush(QColor(226, 196, 120));
         painter.drawRect(icon.adjusted(0, 3, -1, -2));
-        painter.setBrush(Qt::NoBrush);
     }
-    const bool filled = wideOpen == GetSelectedRow() && (GetWidget()->hasFocus() || IsActive());
-    painter.setPen(filled ? GetWidget()->palette().color(QPalette::HighlightedText)
-                          : GetWidget()->palette().color(QPalette::Text));
-    const QFontMetrics fm(painter.font());
-    const int baseline = cell.bottom() + 1 - (cell.height() - fm.ascent() + fm.descent()) / 2;
-    painter.drawText(textLeft, baseline, QString::fromStdString(item.GetName()));
+    DrawRowText(painter, wideOpen, cell, textLeft, item.GetName());
 }
 
 // ---- Clicks and drags ------------------------------------------------------------------------
@@ -382,13 +376,11 @@ void CLibraryTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
 bool CLibraryTable::HandleWidgetEvent(QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Enter && !gFocusLocked)
-        LCommander::SwitchTarget(this);
     // While playing the library stays as it is: clicks do nothing.
     if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && CLvGlobal::Exists() &&
         m_app.m_bPlaying)
         return true;
-    return LHierarchyTable::HandleWidgetEvent(event);
+    return LHierarchyCommander::HandleWidgetEvent(event);
 }
 
 void CLibraryTable::SingleClick(const STableItem& item)
@@ -966,25 +958,22 @@ void CLibraryTable::FindCommandStatus(CommandT command, SCommandStatus& status)
         LCommander::FindCommandStatus(command, status);
 }
 
-bool CLibraryTable::HandleKeyPress(const SKeyEvent& key)
+bool CLibraryTable::HandleTableKey(const SKeyEvent& key)
 {
-    if (HandleScrollKey(key.nKey))
-        return true;
-    if ((key.modifiers & kCommandKey) != 0)
+    if ((key.modifiers & kCommandKey) == 0)
+        return false;
+    if (key.nKey == Qt::Key_M)
     {
-        if (key.nKey == Qt::Key_M)
-        {
-            if (!m_app.m_bPlaying)
-                Manage();
-            return true;
-        }
-        if (key.nKey == Qt::Key_T)
-        {
-            UpdateThumb(true);
-            return true;
-        }
+        if (!m_app.m_bPlaying)
+            Manage();
+        return true;
     }
-    return LCommander::HandleKeyPress(key);
+    if (key.nKey == Qt::Key_T)
+    {
+        UpdateThumb(true);
+        return true;
+    }
+    return false;
 }
 
 // ---- The open dialog's preview ---------------------------------------------------------------

@@ -14,10 +14,9 @@
 
 #include <QImage>
 
-#include "LCommander.h"
 #include "LControls.h"
 #include "LFileDialogs.h"
-#include "LHierarchyTable.h"
+#include "LHierarchyCommander.h"
 
 class CLvString;
 class CPreviewView;
@@ -28,7 +27,7 @@ class CLibraryTable;
 // library manager install theirs; without one the wrapper does nothing.
 using LvLibraryDialogRunner = std::function<bool(CLibraryTable& table)>;
 
-class CLibraryTable : public LHierarchyTable, public LCommander
+class CLibraryTable : public LHierarchyCommander
 {
 public:
     static constexpr ClassIDT class_ID = LvFourCC("Ltab");
@@ -95,7 +94,6 @@ public:
 
     bool ObeyCommand(CommandT command, void* ioParam) override;
     void FindCommandStatus(CommandT command, SCommandStatus& status) override;
-    bool HandleKeyPress(const SKeyEvent& key) override;
     void ResizeFrameBy(int dw, int dh, bool bRefresh) override;
 
     // What the open dialog of the load command shows for a file (also the manager's).
@@ -112,6 +110,7 @@ protected:
     void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers) override;
     void ReceiveDragItem(const QByteArray& data, QPoint local) override;
     bool HandleWidgetEvent(QEvent* event) override;
+    bool HandleTableKey(const SKeyEvent& key) override;
 
 private:
     struct SKept;

@@ -191,38 +191,27 @@ private:
     CTreeTable& m_tree;
 };
 
-// ---- Edit field ---------------------------------------------------------------------------
-
-CEditField::CEditField(CTreeTable* tree, const QRect& frame, const std::string& text)
-    : LInPlaceEditField(tree->GetViewport(), frame, text, kMaxName,
-                        [tree](bool accepted, const std::string& name) { tree->StopInPlaceEdit(accepted, name); }),
-      m_pTree(tree)
-{
-    setFont(RowFont());
-}
-
 // ---- Tree ---------------------------------------------------------------------------------
 
 CTreeTable::CTreeTable(const SPaneSpec& spec, LView* super, LCommander* superCommander)
-    : LHierarchyTable(spec, super), LCommander(superCommander), m_tree(Rows(), m_app)
+    : LHierarchyCommander(spec, super, superCommander), m_tree(Rows(), m_app)
 {
     SetRowGeometry(kRowHeight, kFirstIndent, kLevelIndent);
     SetFlavor(kMainFlavor);
     m_tree.SetHost(this);
+    SetNameHilite(true);
     if ((spec.nFlags & kFlagInDialog) != 0)
         m_tree.m_bDialogMode = 1;
 }
 
 CTreeTable::~CTreeTable()
 {
-    if (m_pEditField != nullptr)
-        m_pEditField->SetPTree(nullptr);
     m_tree.SetHost(nullptr);
 }
 
 void CTreeTable::FinishCreateSelf()
 {
-    LHierarchyTable::FinishCreateSelf();
+    LHierarchyCommander::FinishCreateSelf();
     if (!m_tree.m_bDialogMode && LMenu::Find(LvTreeCommand::kTreeMenu) != nullptr)
     {
         auto menu = std::make_unique<CCMAttachment>();
@@ -242,7 +231,7 @@ void CTreeTable::FinishCreateSelf()
 
 void CTreeTable::ResizeFrameBy(int dw, int dh, bool bRefresh)
 {
-    LHierarchyTable::ResizeFrameBy(dw, dh, bRefresh);
+    LHierarchyCommander::ResizeFrameBy(dw, dh, bRefresh);
     Lv_ArrangeTreeAndButton(GetSuperView());
 }
 
@@ -277,31 +266,12 @@ void CTreeTable::RebuildTree()
         m_pMainFrame = mainWindow;
         SetStage(m_pMainFrame->FindRequiredPane<CStageView>(kPaneStage));
     }
-    DeferAdjustment();
-    m_tree.RebuildTree();
-    EndDeferAdjustment();
-    if (GetSelectedRow() != 0)
-        ScrollRowIntoView(GetSelectedRow());
-    Refresh();
+    RebuildRows([this] { m_tree.RebuildTree(); });
 }
 
-QRect CTreeTable::AdjustRectToText(int wideOpen) const
+QFont CTreeTable::GetRowFont() const
 {
-    const QRect cell = GetCellRect(wideOpen);
-    STableItem item;
-    if (!m_tree.GetItem(wideOpen, item))
-        return {};
-    const int left = cell.left() + GetFirstIndent() + Rows().GetNestingLevel(wideOpen) * GetLevelIndent() + 18;
-    const QFontMetrics fm(RowFont());
-    const int width = fm.horizontalAdvance(QString::fromStdString(item.GetName())) + 4;
-    return {left, cell.top(), width, cell.height()};
-}
-
-QRect CTreeTable::HiliteRect(int wideOpen, const QRect&) const
-{
-    if (wideOpen == m_nEditRow)
-        return {};
-    return AdjustRectToText(wideOpen);
+    return RowFont();
 }
 
 void CTreeTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
@@ -314,17 +284,10 @@ void CTreeTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
         return;
     const QRect icon = GetIconRect(wideOpen);
     DrawIcon(painter, m_tree.IconOf(item), icon);
-    if (wideOpen == m_nEditRow)
+    if (wideOpen == GetEditRow())
         return;
     painter.setFont(RowFont());
-    // The selection is filled only while the table has the focus; otherwise it is an outline,
-    // and the name keeps the ordinary text colour so it stays readable.
-    const bool filled = wideOpen == GetSelectedRow() && (GetWidget()->hasFocus() || IsActive());
-    painter.setPen(filled ? GetWidget()->palette().color(QPalette::HighlightedText)
-                          : GetWidget()->palette().color(QPalette::Text));
-    const QFontMetrics fm(painter.font());
-    const int baseline = cell.bottom() + 1 - (cell.height() - fm.ascent() + fm.descent()) / 2;
-    painter.drawText(icon.right() + 1 + 4, baseline, QString::fromStdString(item.GetName()));
+    DrawRowText(painter, wideOpen, cell, icon.right() + 1 + 4, item.GetName());
 }
 
 void CTreeTable::SelectionChanged()
@@ -351,17 +314,6 @@ void CTreeTable::ClickCell(int wideOpen, QPoint local, int clickCount, std::uint
     }
 }
 
-void CTreeTable::StartRowDrag(int wideOpen)
-{
-    if (!m_tree.MayDragRow(wideOpen) || !IsEnabled())
-        return;
-    m_nDragRow = wideOpen;
-    STableItem item;
-    m_tree.GetItem(wideOpen, item);
-    const std::string name = item.GetName();
-    DoDrag(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
-}
-
 void CTreeTable::ReceiveDragItem(const QByteArray&, QPoint)
 {
     const int line = GetDropLine();
@@ -369,46 +321,20 @@ void CTreeTable::ReceiveDragItem(const QByteArray&, QPoint)
     ClearDropLine();
 }
 
-bool CTreeTable::HandleWidgetEvent(QEvent* event)
-{
-    if (event->type() == QEvent::Enter && !gFocusLocked)
-        LCommander::SwitchTarget(this);
-    return LHierarchyTable::HandleWidgetEvent(event);
-}
-
-bool CTreeTable::HandleKeyPress(const SKeyEvent& key)
-{
-    if (HandleScrollKey(key.nKey))
-        return true;
-    return LCommander::HandleKeyPress(key);
-}
-
 // ---- Renaming -----------------------------------------------------------------------------
 
 void CTreeTable::EditTableItem(int wideOpen)
 {
     STableItem item;
-    if (m_pEditField != nullptr || !m_tree.GetItem(wideOpen, item) || item.editable != 1)
+    if (!m_tree.GetItem(wideOpen, item) || item.editable != 1)
         return;
-    ScrollRowIntoView(wideOpen);
-    const QRect r = AdjustRectToText(wideOpen).adjusted(-1, -1, 1, 1);
-    const int width = std::max(r.width() + 1, 120);
-    m_nEditRow = wideOpen;
-    m_pEditField = new CEditField(this, QRect(r.left(), r.top(), width, r.height() + 1), item.GetName());
-    gFocusLocked = true;
-    Refresh();
+    if (LInPlaceEditField* field = BeginInPlaceEdit(wideOpen, item.GetName(), kMaxName))
+        field->setFont(RowFont());
 }
 
-void CTreeTable::StopInPlaceEdit(bool accepted, const std::string& newName)
+void CTreeTable::RenameRow(int wideOpen, const std::string& text)
 {
-    const int row = m_nEditRow;
-    m_pEditField = nullptr;
-    m_nEditRow = 0;
-    gFocusLocked = false;
-    // Escape keeps the old name.
-    if (accepted)
-        m_tree.StopInPlaceEdit(row, newName);
-    Refresh();
+    m_tree.StopInPlaceEdit(wideOpen, text);
 }
 
 // ---- Commands -----------------------------------------------------------------------------
@@ -561,10 +487,7 @@ void CTreeTable::Export()
 
 void CTreeTable::SelectionShown(int wideOpen)
 {
-    AdjustImageSize();
-    if (wideOpen != 0)
-        ScrollRowIntoView(wideOpen);
-    Refresh();
+    ShowSelectedRow(wideOpen);
 }
 
 void CTreeTable::RedrawStage()

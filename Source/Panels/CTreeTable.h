@@ -13,8 +13,7 @@
 #include "CHierarchyTree.h"
 #include "LCommander.h"
 #include "LControls.h"
-#include "LHierarchyTable.h"
-#include "LInPlaceEditField.h"
+#include "LHierarchyCommander.h"
 #include "LListener.h"
 #include "MyTabControl.h"
 
@@ -30,19 +29,7 @@ struct SKeyTransferHost;
 void Lv_DrawTreeIcon(QPainter& painter, int id, const QRect& rect);
 QFont Lv_TreeRowFont();
 
-// The in-place name editor of the hierarchy: hands the text to its tree when editing ends.
-class CEditField : public LInPlaceEditField
-{
-public:
-    static constexpr std::size_t kMaxName = 63;
-    CEditField(CTreeTable* tree, const QRect& frame, const std::string& text);
-    void SetPTree(CTreeTable* tree) { m_pTree = tree; }
-
-private:
-    CTreeTable* m_pTree;
-};
-
-class CTreeTable : public LHierarchyTable, public LCommander, public IHierarchyHost, public CEmitterTreeSelector
+class CTreeTable : public LHierarchyCommander, public IHierarchyHost, public CEmitterTreeSelector
 {
 public:
     static constexpr ClassIDT class_ID = LvFourCC("Tree");
@@ -52,6 +39,7 @@ public:
     // nFlags of the pane's spec: the tree lies in the emitter properties dialog (no menu, no
     // name button).
     static constexpr std::uint32_t kFlagInDialog = 1;
+    static constexpr std::size_t kMaxName = 63;
 
     explicit CTreeTable(const SPaneSpec& spec, LView* super = LPane::GetDefaultView(),
                         LCommander* superCommander = LCommander::GetDefaultCommander());
@@ -75,9 +63,6 @@ public:
 
     // Renaming in place.
     void EditTableItem(int wideOpen);
-    void StopInPlaceEdit(bool accepted, const std::string& newName);
-    CEditField* GetEditField() const { return m_pEditField; }
-    int GetEditRow() const { return m_nEditRow; }
 
     // The keyframe text commands on the stage's selection.
     void Import();
@@ -88,11 +73,7 @@ public:
     // Commands.
     bool ObeyCommand(CommandT command, void* ioParam) override;
     void FindCommandStatus(CommandT command, SCommandStatus& status) override;
-    bool HandleKeyPress(const SKeyEvent& key) override;
     void ResizeFrameBy(int dw, int dh, bool bRefresh) override;
-
-    // The name text a row shows starts here (the name-only hilite).
-    QRect AdjustRectToText(int wideOpen) const;
 
     // IHierarchyHost.
     void SelectionShown(int wideOpen) override;
@@ -116,25 +97,22 @@ public:
     CMainFrame* m_pMainFrame = nullptr;
     CStageView* m_pStage = nullptr;
     unsigned char m_bNoDraw = 0;
-    int m_nDragRow = 0;
     // A test's answer to the super-emitter chooser in place of the dialog.
     std::function<bool(int& emitter, int& layer)> m_fnChooseSuper;
 
 protected:
     void FinishCreateSelf() override;
     void DrawCell(QPainter& painter, int wideOpen, const QRect& cell) override;
-    QRect HiliteRect(int wideOpen, const QRect& cell) const override;
+    QFont GetRowFont() const override;
     void SelectionChanged() override;
     void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers) override;
-    void StartRowDrag(int wideOpen) override;
+    bool MayDragRow(int wideOpen) const override { return m_tree.MayDragRow(wideOpen); }
     void ReceiveDragItem(const QByteArray& data, QPoint local) override;
-    bool HandleWidgetEvent(QEvent* event) override;
+    void RenameRow(int wideOpen, const std::string& text) override;
 
 private:
     class CUndoHost;
     CHierarchyTree m_tree;
-    CEditField* m_pEditField = nullptr;
-    int m_nEditRow = 0;
     std::unique_ptr<CUndoHost> m_pUndoHost;
     std::unique_ptr<CUndoBuffer> m_pUndo;
     CStageModel* m_pUndoStage = nullptr;

@@ -344,11 +344,10 @@ void LHierarchyTable::ScrollImageTo(int y)
 
 void LHierarchyTable::SelectRow(int wideOpen)
 {
-  const int before = m_rows.GetSelected();
-  m_rows.SetSelected(wideOpen);
+  const bool changed = m_rows.ChangeSelected(wideOpen);
   if (GetViewport() != nullptr)
     GetViewport()->update();
-  if (m_rows.GetSelected() != before)
+  if (changed)
     SelectionChanged();
 }
 
@@ -400,6 +399,28 @@ QRect LHierarchyTable::GetIconRect(int wideOpen) const
   const QRect cell = GetCellRect(wideOpen);
   const int left = cell.left() + m_nFirstIndent + m_rows.GetNestingLevel(wideOpen) * m_nLevelIndent;
   return {left, cell.top() + (cell.height() - 16) / 2, 16, 16};
+}
+
+QRect LHierarchyTable::NameRect(int wideOpen, const std::string& name, const QFont& font) const
+{
+  const QRect cell = GetCellRect(wideOpen);
+  const QFontMetrics fm(font);
+  return {GetIconRect(wideOpen).left() + 18, cell.top(), fm.horizontalAdvance(QString::fromStdString(name)) + 4,
+          cell.height()};
+}
+
+void LHierarchyTable::DrawRowText(QPainter& painter, int wideOpen, const QRect& cell, int left,
+                                  const std::string& name) const
+{
+  const QPalette& pal = Widget()->palette();
+  // Unfilled, the selection is only an outline: the name keeps the ordinary text colour so it
+  // stays readable.
+  const bool filled = wideOpen == m_rows.GetSelected() && (Widget()->hasFocus() || IsActive());
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(pal.color(filled ? QPalette::HighlightedText : QPalette::Text));
+  const QFontMetrics fm(painter.font());
+  const int baseline = cell.bottom() + 1 - (cell.height() - fm.ascent() + fm.descent()) / 2;
+  painter.drawText(left, baseline, QString::fromStdString(name));
 }
 
 QRect LHierarchyTable::GetTriangleRect(int wideOpen) const
@@ -557,6 +578,15 @@ void STableItem::SetName(const std::string& text, std::size_t maxBytes)
   std::memset(name, 0, sizeof(name));
   name[0] = static_cast<unsigned char>(cut.size());
   std::memcpy(name + 1, cut.data(), cut.size());
+}
+
+STableItem::STableItem(std::int32_t kindOf, const std::string& text, std::int32_t layerOf, std::int32_t objectOf,
+                       std::int32_t subObjectOf, std::int32_t subSubObjectOf, std::uint8_t editableOf,
+                       std::size_t maxBytes)
+    : kind(kindOf), layer(layerOf), object(objectOf), subObject(subObjectOf), subSubObject(subSubObjectOf),
+      editable(editableOf)
+{
+  SetName(text, maxBytes);
 }
 
 std::string STableItem::GetName() const

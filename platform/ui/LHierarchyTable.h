@@ -20,6 +20,7 @@
 #include "LPane.h"
 
 class LHierarchyWidget;
+class QFont;
 class QPainter;
 
 class LHierarchyRows
@@ -52,10 +53,23 @@ public:
   // True only when a record of exactly size bytes is stored for the row.
   bool GetRowData(int wideOpen, void* data, std::size_t size) const;
   bool SetRowData(int wideOpen, const void* data, std::size_t size);
+  // The same for a plain record type.
+  template <class T> int AddRecord(int parent, const T& record) { return AddRow(parent, &record, sizeof record); }
+  template <class T> bool GetRecord(int wideOpen, T& record) const
+  {
+    return GetRowData(wideOpen, &record, sizeof record);
+  }
 
   // Single selection by wide-open index, 0 none. A hidden row may be selected.
   int GetSelected() const { return m_nSelected; }
   void SetSelected(int wideOpen) { m_nSelected = Exists(wideOpen) ? wideOpen : 0; }
+  // The same, true when the selection changed.
+  bool ChangeSelected(int wideOpen)
+  {
+    const int before = m_nSelected;
+    SetSelected(wideOpen);
+    return m_nSelected != before;
+  }
 
 private:
   struct Row
@@ -110,6 +124,12 @@ public:
   int RowAtPoint(QPoint local) const; // wide-open index, 0 none
   QRect GetTriangleRect(int wideOpen) const;
   QRect GetIconRect(int wideOpen) const;
+  // Where a row's name of the font's width stands: from just past the icon, 4 pixels wider
+  // than the text (the name-only hilite and the rename field sit there).
+  QRect NameRect(int wideOpen, const std::string& name, const QFont& font) const;
+  // Draws a row's name from x = left on the cell's text baseline, in the selection's text
+  // colour while the selection is filled (the table has the focus or is active).
+  void DrawRowText(QPainter& painter, int wideOpen, const QRect& cell, int left, const std::string& name) const;
   int GetScrollPosition() const;
   void ScrollImageTo(int y);
 
@@ -173,4 +193,9 @@ struct STableItem
   // Stores text cut to maxBytes (at most 63) without splitting a UTF-8 character.
   void SetName(const std::string& text, std::size_t maxBytes = kNameSize - 1);
   std::string GetName() const;
+
+  STableItem() = default;
+  // A filled record; the name cut as SetName cuts it.
+  STableItem(std::int32_t kind, const std::string& name, std::int32_t layer, std::int32_t object, std::int32_t subObject,
+             std::int32_t subSubObject, std::uint8_t editable, std::size_t maxBytes = kNameSize - 1);
 };

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "LCommander.h"
 #include "LListener.h"
 #include "LPaneSpec.h"
 #include "LvUiTypes.h"
@@ -17,6 +18,24 @@ public:
   std::size_t Count(MessageT message) const;
   std::vector<MessageT> m_arrHeard;
 };
+
+// The top of a commander chain: takes every key that reaches it and records it.
+class KeyRecorder : public LCommander
+{
+public:
+  bool HandleKeyPress(const SKeyEvent& key) override
+  {
+    m_arrKeys.push_back(key.nKey);
+    return true;
+  }
+  std::vector<int> m_arrKeys;
+};
+
+// A key press as the commander chain gets it.
+inline SKeyEvent MakeKey(int qtKey, std::uint16_t modifiers = 0)
+{
+  return SKeyEvent{qtKey, {}, modifiers};
+}
 
 // A fake tick clock for a test's scope.
 class FakeTickClock
