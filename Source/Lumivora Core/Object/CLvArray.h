@@ -1,6 +1,5 @@
 #pragma once
 
-#include "CLvBlockPool.h"
 #include "CLvObject.h"
 
 #include <algorithm>
@@ -101,7 +100,7 @@ public:
             static_cast<int>(std::min<int64_t>(std::max<int64_t>(n, m_nMaxSize + step), INT32_MAX));
         TYPE* pNew = Allocate(newMax);
         std::memcpy(static_cast<void*>(pNew), m_pData, sizeof(TYPE) * static_cast<size_t>(m_nSize));
-        Deallocate(m_pData, m_nMaxSize);
+        ::operator delete(m_pData);
         m_pData = pNew;
         m_nMaxSize = newMax;
         Clear(m_nSize, n);
@@ -161,34 +160,9 @@ public:
     void RemoveAll() { SetSize(0); }
 
 protected:
-    // Most arrays of a loaded library or project hold one or two elements (a property's keys):
-    // their storage comes from a block pool, since a heap block each left closing a library
-    // freeing and merging hundreds of thousands of tiny chunks. Sanitizer builds use the heap,
-    // which then sees the exact size.
-    static constexpr size_t kSmallBytes = 16;
-
     static TYPE* Allocate(int n)
     {
-        const size_t bytes = sizeof(TYPE) * static_cast<size_t>(n);
-#ifndef LV_BLOCK_POOL_BYPASS
-        if (bytes <= kSmallBytes)
-            return static_cast<TYPE*>(CLvBlockPool<kSmallBytes>::Allocate(kSmallBytes));
-#endif
-        return static_cast<TYPE*>(::operator new(bytes));
-    }
-    // p came from Allocate(nMax).
-    static void Deallocate(TYPE* p, int nMax)
-    {
-#ifndef LV_BLOCK_POOL_BYPASS
-        if (sizeof(TYPE) * static_cast<size_t>(nMax) <= kSmallBytes)
-        {
-            CLvBlockPool<kSmallBytes>::Free(p, kSmallBytes);
-            return;
-        }
-#else
-        static_cast<void>(nMax);
-#endif
-        ::operator delete(p);
+        return static_cast<TYPE*>(::operator new(sizeof(TYPE) * static_cast<size_t>(n)));
     }
     void Clear(int from, int to)
     {
@@ -196,7 +170,7 @@ protected:
     }
     void Free()
     {
-        Deallocate(m_pData, m_nMaxSize);
+        ::operator delete(m_pData);
         m_pData = nullptr;
         m_nSize = m_nMaxSize = 0;
     }
