@@ -15,6 +15,7 @@
 #include "CStageModel.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -225,14 +226,22 @@ void CUndoBuffer::DeleteEmitter(int reselect, int refreshGraph)
     auto* e = static_cast<CEmitter*>(layer->m_arrEmitters[m_stage.m_nCurEmitter]);
     ForgetGraphKeysOf(e);
     e->Purge();
-    if (e->m_pEmitterType != nullptr)
-        m_app.RemoveLocalEmitterType(e->m_pEmitterType);
-    e->m_pEmitterType = nullptr;
     // A super emitter's free-emitter templates are its own copies: they go with it, or the
-    // project would keep templates that no emitter uses.
+    // project would keep templates that no emitter uses. A template that the emitter names
+    // twice (its own and a launched one, or two launch slots) is removed once: the second
+    // removal would read the template the first one deleted.
+    std::vector<CEmitterType*> templates;
+    const auto keep = [&templates](CEmitterType* t) {
+        if (t != nullptr && std::find(templates.begin(), templates.end(), t) == templates.end())
+            templates.push_back(t);
+    };
+    keep(e->m_pEmitterType);
     for (int i = 0; i < e->m_arrEmitterTypes.GetSize(); ++i)
-        m_app.RemoveLocalEmitterType(static_cast<CEmitterType*>(e->m_arrEmitterTypes[i]));
+        keep(static_cast<CEmitterType*>(e->m_arrEmitterTypes[i]));
+    e->m_pEmitterType = nullptr;
     e->m_arrEmitterTypes.RemoveAll();
+    for (CEmitterType* t : templates)
+        m_app.RemoveLocalEmitterType(t);
     delete e;
     layer->m_arrEmitters.RemoveAt(m_stage.m_nCurEmitter);
     m_host.ClearDragState();

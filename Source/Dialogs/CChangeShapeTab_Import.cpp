@@ -350,8 +350,11 @@ void CChangeShapeTab::AddImportedShape(CMultiTexture* shape)
         auto* candidate = static_cast<CMultiTexture*>(m_app.m_arrProjShapes[s]);
         candidate->m_bMarked = candidate == old && !ProjectShapeUsedElsewhere(candidate, m_pPType) ? 1 : 0;
     }
-    CEmitter* previewEmitter = preview != nullptr ? preview->GetEmitter() : nullptr;
-    if (preview != nullptr)
+    // Only an emitter handed in by the dialog is set aside and back: one the pane made itself
+    // plays the library's shapes, and letting go of it would delete it.
+    const bool setAside = preview != nullptr && !preview->OwnsEmitter();
+    CEmitter* previewEmitter = setAside ? preview->GetEmitter() : nullptr;
+    if (setAside)
         preview->SetEmitter(nullptr);
     for (int s = 0; s < m_app.m_arrProjShapes.GetSize();)
     {
@@ -368,7 +371,7 @@ void CChangeShapeTab::AddImportedShape(CMultiTexture* shape)
     if (preview != nullptr)
         m_app.BuildLocalTextures();
     m_pPType->m_pShape = shape;
-    if (preview != nullptr)
+    if (setAside)
         preview->SetEmitter(previewEmitter);
     if (host != nullptr)
         host->ShowParticleTypeShape();

@@ -141,7 +141,9 @@ bool Inside(int v, int low, int high)
 class CLayerWidget : public QAbstractScrollArea
 {
 public:
-    explicit CLayerWidget(CLayerTable* table) : m_pTable(table)
+    // The table attaches itself once it is whole: the widget's own construction already
+    // sends events to the viewport, and a half-built table must not answer them.
+    CLayerWidget()
     {
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -149,6 +151,7 @@ public:
         viewport()->setAcceptDrops(true);
         viewport()->setMouseTracking(false);
     }
+    void Attach(CLayerTable* table) { m_pTable = table; }
     void Detach() { m_pTable = nullptr; }
 
 protected:
@@ -207,7 +210,7 @@ protected:
     }
 
 private:
-    CLayerTable* m_pTable;
+    CLayerTable* m_pTable = nullptr;
     QPoint m_pressAt;
     bool m_bMayDrag = false;
 };
@@ -242,8 +245,9 @@ const QImage& CLayerTable::SwitchIcon(ResIDT id)
 // ---- Construction -------------------------------------------------------------------------
 
 CLayerTable::CLayerTable(const SPaneSpec& spec, LView* super, LCommander* superCommander)
-    : LView(spec, super, new CLayerWidget(this)), LCommander(superCommander), LDragAndDrop(kDragFlavor)
+    : LView(spec, super, new CLayerWidget), LCommander(superCommander), LDragAndDrop(kDragFlavor)
 {
+    static_cast<CLayerWidget*>(GetWidget())->Attach(this);
     SetDragSource(GetViewport());
 }
 
@@ -283,6 +287,15 @@ void CLayerTable::SetStage(CStageView* stage)
         throw LException(err_NilPointer, "stage 'mid1' of the layers panel");
     m_pStage = stage;
     m_pModel = &stage->GetModel();
+    // A window deletes its panes in its own order: a stage that goes first must not be
+    // reached afterwards, neither by this panel's drawing nor by its destructor.
+    CStageModel* model = m_pModel;
+    QObject::connect(stage->GetWidget(), &QObject::destroyed, GetWidget(), [this, stage, model] {
+        if (m_pStage == stage)
+            m_pStage = nullptr;
+        if (m_pModel == model)
+            m_pModel = nullptr;
+    });
     ConnectStage();
     UpdateScrollbar();
     UpdateThumb();

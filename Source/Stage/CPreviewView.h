@@ -56,6 +56,8 @@ public:
     // Hands in an emitter that a dialog owns; the pane plays it and never deletes it.
     void SetEmitter(CEmitter* emitter);
     CEmitter* GetEmitter() const { return m_pEmitter; }
+    // Whether the emitter is the pane's own (made by CreateEmitter), which SetEmitter deletes.
+    bool OwnsEmitter() const { return m_bOwnsEmitter; }
     CLayer* GetLayer() const { return m_pLayer; }
     void CreateDeflector(float w, float h);
     void UpdateDeflector();

@@ -202,7 +202,9 @@ bool LHierarchyRows::SetRowData(int wideOpen, const void* data, std::size_t size
 class LHierarchyWidget : public QAbstractScrollArea
 {
 public:
-  explicit LHierarchyWidget(LHierarchyTable* table) : m_pTable(table)
+  // The table attaches itself once it is whole: the widget's own construction already
+  // sends events to the viewport, and a half-built table must not answer them.
+  LHierarchyWidget()
   {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -211,6 +213,7 @@ public:
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
   }
+  void Attach(LHierarchyTable* table) { m_pTable = table; }
   void Detach() { m_pTable = nullptr; }
 
 protected:
@@ -272,13 +275,14 @@ protected:
   }
 
 private:
-  LHierarchyTable* m_pTable;
+  LHierarchyTable* m_pTable = nullptr;
   QPoint m_pressAt{-1, -1};
 };
 
 LHierarchyTable::LHierarchyTable(const SPaneSpec& spec, LView* super)
-    : LPane(spec, super, new LHierarchyWidget(this)), LDragAndDrop(0)
+    : LPane(spec, super, new LHierarchyWidget), LDragAndDrop(0)
 {
+  Widget()->Attach(this);
   SetDragSource(GetViewport());
 }
 
