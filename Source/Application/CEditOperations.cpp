@@ -199,6 +199,22 @@ void MoveObject(SContext& c, T* o, int dx, int dy, bool wholePath)
         o->UpdateLinearControls();
 }
 
+// Each selected object of the kind with its index; the first of them starts the undo step.
+template <class T, class Fn>
+void ForEachSelected(SContext& c, Fn&& fn)
+{
+    CLvObArray& list = LvKind<T>::List(*c.layer);
+    int stepStart = 1;
+    for (int i = 0; i < list.GetSize(); ++i)
+    {
+        auto* each = static_cast<T*>(list[i]);
+        if (!each->m_bSelected)
+            continue;
+        fn(each, i, stepStart);
+        stepStart = 0;
+    }
+}
+
 template <class T>
 void NudgeKind(SContext& c, int dx, int dy, bool wholePath)
 {
@@ -217,18 +233,11 @@ void NudgeKind(SContext& c, int dx, int dy, bool wholePath)
         LvKind<T>::Save(c.undo, o, LvKind<T>::kAfter, current, 1, LvUndoNames::kNudgePoint);
         return;
     }
-    CLvObArray& list = LvKind<T>::List(*c.layer);
-    bool first = true;
-    for (int i = 0; i < list.GetSize(); ++i)
-    {
-        auto* each = static_cast<T*>(list[i]);
-        if (!each->m_bSelected)
-            continue;
-        LvKind<T>::Save(c.undo, each, LvKind<T>::kBefore, i, first ? 1 : 0, LvKind<T>::kNudge);
+    ForEachSelected<T>(c, [&](T* each, int i, int stepStart) {
+        LvKind<T>::Save(c.undo, each, LvKind<T>::kBefore, i, stepStart, LvKind<T>::kNudge);
         MoveObject(c, each, dx, dy, wholePath);
-        LvKind<T>::Save(c.undo, each, LvKind<T>::kAfter, i, first ? 1 : 0, LvKind<T>::kNudge);
-        first = false;
-    }
+        LvKind<T>::Save(c.undo, each, LvKind<T>::kAfter, i, stepStart, LvKind<T>::kNudge);
+    });
 }
 
 template <class T>
@@ -242,16 +251,9 @@ void StartMoveOf(SContext& c)
         c.host.StartPointMove(point->m_fX, point->m_fY);
         return;
     }
-    CLvObArray& list = LvKind<T>::List(*c.layer);
-    bool first = true;
-    for (int i = 0; i < list.GetSize(); ++i)
-    {
-        auto* each = static_cast<T*>(list[i]);
-        if (!each->m_bSelected)
-            continue;
-        LvKind<T>::Save(c.undo, each, LvKind<T>::kBefore, i, first ? 1 : 0, LvKind<T>::kMove);
-        first = false;
-    }
+    ForEachSelected<T>(c, [&](T* each, int i, int stepStart) {
+        LvKind<T>::Save(c.undo, each, LvKind<T>::kBefore, i, stepStart, LvKind<T>::kMove);
+    });
     c.host.StartObjectMove(o->m_fX, o->m_fY);
 }
 

@@ -23,7 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 
-CMainFrame* mainWindow = nullptr;
+CMainFrame*& mainWindow = CLvGlobal::sm_pMainFrame;
 
 namespace
 {
@@ -53,9 +53,17 @@ int LayoutShare(const CLvDWordArray& shares, int fallback)
     return v > 20 && v < 980 ? v : fallback;
 }
 
+SPaneSpec Bound(SPaneSpec spec, bool bLeft, bool bTop, bool bRight, bool bBottom)
+{
+    spec.frameBinding = SPaneBindings{bLeft, bTop, bRight, bBottom};
+    return spec;
+}
+
 // A column: its top pane over its bottom pane, a divider between them at the given height.
+// When the window grows taller, the stage grows in the middle column; in the side columns the
+// lower pane (the hierarchy, the library) takes the room and the upper one keeps its height.
 SPaneSpec Column(PaneIDT id, int x, int width, int topHeight, SPaneSpec top, SPaneSpec bottom,
-                 PaneIDT divider)
+                 PaneIDT divider, bool bTopGrows)
 {
     SPaneSpec column = LvMakePaneSpec(LvFourCC("view"), id, QRect(x, kColumnsTop, width, kColumnsHeight));
     // Layouts measure the dividers from the window's top, toolbar included.
@@ -64,9 +72,10 @@ SPaneSpec Column(PaneIDT id, int x, int width, int topHeight, SPaneSpec top, SPa
     bottom.rFrame = QRect(0, topHeight + kDividerSize, width, kColumnsHeight - topHeight - kDividerSize);
     const PaneIDT topID = top.nPaneID;
     const PaneIDT bottomID = bottom.nPaneID;
-    column.arrSubPanes.push_back(std::move(top));
-    column.arrSubPanes.push_back(Divider(divider, QRect(0, topHeight, width, kDividerSize), topID, bottomID));
-    column.arrSubPanes.push_back(std::move(bottom));
+    column.arrSubPanes.push_back(Bound(std::move(top), true, true, true, bTopGrows));
+    column.arrSubPanes.push_back(Bound(Divider(divider, QRect(0, topHeight, width, kDividerSize), topID, bottomID),
+                                       true, !bTopGrows, true, bTopGrows));
+    column.arrSubPanes.push_back(Bound(std::move(bottom), true, !bTopGrows, true, true));
     return column;
 }
 
@@ -75,7 +84,7 @@ SPaneSpec Holder(PaneIDT id, SPaneSpec inner)
 {
     SPaneSpec holder = LvMakePaneSpec(LvFourCC("view"), id, QRect());
     inner.rFrame = QRect(); // sized when the holder is
-    holder.arrSubPanes.push_back(std::move(inner));
+    holder.arrSubPanes.push_back(Bound(std::move(inner), true, true, true, true));
     return holder;
 }
 
@@ -111,30 +120,35 @@ SPaneSpec MainWindowLayout()
         Column(kPaneLeftColumn, 0, left, leftTop,
                Holder(kPaneLeftTop, LvMakePaneSpec(CLayerTable::class_ID, kPaneLayers, QRect())),
                Holder(kPaneLeftBottom, LvMakePaneSpec(CTreeTable::class_ID, kPaneHierarchy, QRect())),
-               kDividerLeftColumn);
+               kDividerLeftColumn, false);
     SPaneSpec middleColumn = Column(
         kPaneMiddleColumn, left + kDividerSize, middle, middleTop,
         LvMakePaneSpec(CStageView::class_ID, kPaneStage, QRect(), kGLKeywords),
         Holder(kPaneMiddleBottom, LvMakePaneSpec(CGraphView::class_ID, kPaneGraph, QRect(), kGLKeywords)),
-        kDividerMiddleColumn);
+        kDividerMiddleColumn, true);
     SPaneSpec rightColumn =
         Column(kPaneRightColumn, left + middle + 2 * kDividerSize, right, rightTop,
                LvMakePaneSpec(CPreviewView::class_ID, kPanePreview, QRect(), kGLKeywords),
                Holder(kPaneRightBottom, LvMakePaneSpec(CLibraryTable::class_ID, kPaneLibrary, QRect())),
-               kDividerRightColumn);
+               kDividerRightColumn, false);
     for (SPaneSpec* column : {&leftColumn, &middleColumn, &rightColumn})
         for (SPaneSpec& pane : column->arrSubPanes)
             FillHolder(pane);
 
-    window.arrSubPanes.push_back(Lv_MainToolbarLayout(kWindowWidth));
-    window.arrSubPanes.push_back(std::move(leftColumn));
-    window.arrSubPanes.push_back(Divider(kDividerLeft, QRect(left, kColumnsTop, kDividerSize, kColumnsHeight),
-                                         kPaneLeftColumn, kPaneMiddleColumn));
-    window.arrSubPanes.push_back(std::move(middleColumn));
-    window.arrSubPanes.push_back(Divider(kDividerRight,
-                                         QRect(left + kDividerSize + middle, kColumnsTop, kDividerSize, kColumnsHeight),
-                                         kPaneMiddleColumn, kPaneRightColumn));
-    window.arrSubPanes.push_back(std::move(rightColumn));
+    // A wider window widens the stage's column; the side columns keep their widths, the right
+    // one moving with the window's right edge.
+    window.arrSubPanes.push_back(Bound(Lv_MainToolbarLayout(kWindowWidth), true, true, true, false));
+    window.arrSubPanes.push_back(Bound(std::move(leftColumn), true, true, false, true));
+    window.arrSubPanes.push_back(
+        Bound(Divider(kDividerLeft, QRect(left, kColumnsTop, kDividerSize, kColumnsHeight), kPaneLeftColumn,
+                      kPaneMiddleColumn),
+              true, true, false, true));
+    window.arrSubPanes.push_back(Bound(std::move(middleColumn), true, true, true, true));
+    window.arrSubPanes.push_back(
+        Bound(Divider(kDividerRight, QRect(left + kDividerSize + middle, kColumnsTop, kDividerSize, kColumnsHeight),
+                      kPaneMiddleColumn, kPaneRightColumn),
+              false, true, true, true));
+    window.arrSubPanes.push_back(Bound(std::move(rightColumn), false, true, true, true));
     return window;
 }
 
@@ -174,13 +188,8 @@ CMainFrame::~CMainFrame()
         tree->Tree().SetGraph(nullptr);
     if (CPreviewView* preview = GetPreview())
         preview->StopAnimating();
-    if (CLvGlobal::Exists())
-    {
-        if (m_bLibraryModified != 0)
-            m_app.SaveLibrary(nullptr);
-        if (m_app.m_pMainFrame == this)
-            m_app.m_pMainFrame = nullptr;
-    }
+    if (CLvGlobal::Exists() && m_bLibraryModified != 0)
+        m_app.SaveLibrary(nullptr);
     if (mainWindow == this)
         mainWindow = nullptr;
 }
@@ -196,8 +205,6 @@ void CMainFrame::FinishCreateSelf()
     FindRequiredPane<CGraphView>(kPaneGraph);
     mainWindow = this;
     m_nLastTick = UTickClock::TickCount();
-    if (CLvGlobal::Exists())
-        m_app.m_pMainFrame = this;
     ApplyWindowPlacement();
     FindToolbar();
     ConnectStage();

@@ -216,5 +216,6 @@ private:
     LToolbarButton* m_pButtons[23] = {};
 };
 
-// The one main window; null before start-up made it and after it is gone.
-extern CMainFrame* mainWindow;
+// The one main window; null before start-up made it and after it is gone. The same pointer as
+// the global state's m_pMainFrame.
+extern CMainFrame*& mainWindow;

@@ -68,32 +68,6 @@ void MoveDown(CPaneDivider* d, int dv)
         d->MoveBy(0, dv, true);
 }
 
-// The panes have no bindings to their column: a divider across the window resizes the
-// columns, one inside a column its two panes, and what they hold is fitted to them here.
-void FitToSuper(LPane* pane, int width, int height)
-{
-    if (pane->GetFrameSize() != QSize(width, height))
-        pane->ResizeFrameTo(width, height, true);
-}
-
-void FitColumns(CMainFrame& frame)
-{
-    for (PaneIDT columnID : {kPaneLeftColumn, kPaneMiddleColumn, kPaneRightColumn})
-    {
-        auto* column = dynamic_cast<LView*>(frame.FindPaneByID(columnID));
-        if (column == nullptr)
-            continue;
-        const int width = column->GetFrameSize().width();
-        for (LPane* pane : column->GetSubPanes())
-        {
-            FitToSuper(pane, width, pane->GetFrameSize().height());
-            if (auto* holder = dynamic_cast<LView*>(pane))
-                for (LPane* inner : holder->GetSubPanes())
-                    FitToSuper(inner, width, pane->GetFrameSize().height());
-        }
-    }
-}
-
 // Windows are placed only where the platform lets a program place them.
 bool PlatformPlacesWindows()
 {
@@ -126,7 +100,6 @@ void CMainFrame::LoadLayout(int n)
         MoveAcross(d.pVer1, Lv_LayoutMove(target->nVer1, now.nVer1, size.width()));
         MoveAcross(d.pVer2, Lv_LayoutMove(target->nVer2, now.nVer2, size.width()));
     }
-    FitColumns(*this);
 }
 
 void CMainFrame::SaveLayout(int n)
@@ -146,7 +119,8 @@ void CMainFrame::SaveWindowPositions()
     int* pos = m_app.m_nWinPos;
     const QMainWindow* main = GetMainWindow();
     const QPoint at = main != nullptr ? main->pos() : QPoint();
-    const QSize size = GetFrameSize();
+    // The content's size: the menu bar is added again when the window gets its menus.
+    const QSize size = GetContentWidget()->size();
     pos[0] = at.x();
     pos[1] = at.y();
     pos[2] = size.width();
@@ -176,13 +150,22 @@ void CMainFrame::ApplyWindowPlacement()
     }
     if (pos[2] > 0 && pos[3] > 0 && QSize(pos[2], pos[3]) != GetFrameSize())
         ResizeFrameTo(pos[2], pos[3], true);
+    // The displacements count from where each divider was built, and the new size may have
+    // moved a divider already: each goes to its place, not by its displacement again.
     const SDividers d = FindDividers(*this);
-    MoveDown(d.pLeftTop, pos[4]);
-    MoveAcross(d.pVer1, pos[5]);
-    MoveDown(d.pMiddleTop, pos[6]);
-    MoveAcross(d.pVer2, pos[7]);
-    MoveDown(d.pRightTop, pos[8]);
-    FitColumns(*this);
+    auto down = [](CPaneDivider* p, int shift) {
+        if (p != nullptr)
+            MoveDown(p, p->GetHomeLocation().y() + shift - Top(p));
+    };
+    auto across = [](CPaneDivider* p, int shift) {
+        if (p != nullptr)
+            MoveAcross(p, p->GetHomeLocation().x() + shift - Left(p));
+    };
+    down(d.pLeftTop, pos[4]);
+    across(d.pVer1, pos[5]);
+    down(d.pMiddleTop, pos[6]);
+    across(d.pVer2, pos[7]);
+    down(d.pRightTop, pos[8]);
 }
 
 void CMainFrame::AddRecentFile(const std::string& path, bool bAdd)

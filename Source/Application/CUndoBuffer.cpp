@@ -319,56 +319,51 @@ static bool NewRecordJoins(const CLvGlobal& app, int action)
     return run % 2 == 1;
 }
 
+// Every recorder: an object of the action's kind, and a new step first when the record starts one.
+bool CUndoBuffer::BeginRecord(const void* object, LvUndoKind kind, int action, int stepStart)
+{
+    if (object == nullptr || Lv_UndoKindOf(action) != kind)
+        return false;
+    if (stepStart)
+        PrepareForUndo(NewRecordJoins(m_app, action));
+    return true;
+}
+
 void CUndoBuffer::SaveEmitterForUndo(CEmitter* emitter, int action, int index, int stepStart, const CLvString& name)
 {
-    if (emitter == nullptr || Lv_UndoKindOf(action) != LvUndoKind::Emitter)
-        return;
-    if (stepStart)
+    if (stepStart && action == kUndoEmitterAfter)
     {
-        if (action == kUndoEmitterAfter)
-        {
-            const int last = RecordCount() - 1;
-            if (last < 0 || m_app.m_arrUndoAction[last] != kUndoEmitterBefore)
-                return;
-        }
-        PrepareForUndo(NewRecordJoins(m_app, action));
+        const int last = RecordCount() - 1;
+        if (last < 0 || m_app.m_arrUndoAction[last] != kUndoEmitterBefore)
+            return;
     }
-    Record(action, index, stepStart, name, MakeUndoEmitter(emitter));
+    if (BeginRecord(emitter, LvUndoKind::Emitter, action, stepStart))
+        Record(action, index, stepStart, name, MakeUndoEmitter(emitter));
 }
 
 void CUndoBuffer::SaveDeflectorForUndo(CDeflector* deflector, int action, int index, int stepStart,
                                        const CLvString& name)
 {
-    if (deflector == nullptr || Lv_UndoKindOf(action) != LvUndoKind::Deflector)
-        return;
-    if (stepStart)
-        PrepareForUndo(NewRecordJoins(m_app, action));
-    Record(action, index, stepStart, name, new CDeflector(deflector));
+    if (BeginRecord(deflector, LvUndoKind::Deflector, action, stepStart))
+        Record(action, index, stepStart, name, new CDeflector(deflector));
 }
 
 void CUndoBuffer::SaveBlockerForUndo(CBlocker* blocker, int action, int index, int stepStart, const CLvString& name)
 {
-    if (blocker == nullptr || Lv_UndoKindOf(action) != LvUndoKind::Blocker)
-        return;
-    if (stepStart)
-        PrepareForUndo(NewRecordJoins(m_app, action));
-    Record(action, index, stepStart, name, new CBlocker(blocker));
+    if (BeginRecord(blocker, LvUndoKind::Blocker, action, stepStart))
+        Record(action, index, stepStart, name, new CBlocker(blocker));
 }
 
 void CUndoBuffer::SaveForceForUndo(CForce* force, int action, int index, int stepStart, const CLvString& name)
 {
-    if (force == nullptr || Lv_UndoKindOf(action) != LvUndoKind::Force)
-        return;
-    if (stepStart)
-        PrepareForUndo(NewRecordJoins(m_app, action));
-    Record(action, index, stepStart, name, new CForce(force));
+    if (BeginRecord(force, LvUndoKind::Force, action, stepStart))
+        Record(action, index, stepStart, name, new CForce(force));
 }
 
 void CUndoBuffer::SaveLayerForUndo(CLayer* layer, int action, int index, const CLvString& name)
 {
-    if (layer == nullptr || Lv_UndoKindOf(action) != LvUndoKind::Layer)
+    if (!BeginRecord(layer, LvUndoKind::Layer, action, 1))
         return;
-    PrepareForUndo(NewRecordJoins(m_app, action));
     auto* snap = new CLayerData;
     layer->TransferToLayerData(snap);
     Record(action, index, 1, name, snap);

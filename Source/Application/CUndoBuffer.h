@@ -186,6 +186,8 @@ public:
     virtual void ShowFrame(int frame) { (void)frame; }
 };
 
+struct SUndoObjectKind;
+
 class CUndoBuffer
 {
 public:
@@ -249,6 +251,9 @@ public:
 
 private:
     bool Record(int action, int index, int stepStart, const CLvString& name, CLvObject* copy);
+    bool BeginRecord(const void* object, LvUndoKind kind, int action, int stepStart);
+    void DeleteCurrentObject(const SUndoObjectKind& kind, const SUndoObjectKind& next, const SUndoObjectKind& last,
+                             int reselect, bool bRedrawGraph);
     bool JoinsPrevious(int record) const;
     bool StartsStep(int record) const;
     void DropLastCopy(LvUndoKind kind);

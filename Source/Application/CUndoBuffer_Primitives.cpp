@@ -138,81 +138,70 @@ void RememberSelection(CLayer* layer, const CStageModel& stage)
 }
 } // namespace
 
-void CUndoBuffer::DeleteForce(int reselect)
+// An object list of the current layer and the stage's current index into it.
+struct SUndoObjectKind
+{
+    CLvObArray CLayer::*pList;
+    int CStageModel::*pCurrent;
+};
+
+namespace
+{
+using Kind = SUndoObjectKind;
+constexpr Kind kEmitters{&CLayer::m_arrEmitters, &CStageModel::m_nCurEmitter};
+constexpr Kind kDeflectors{&CLayer::m_arrDeflectors, &CStageModel::m_nCurDeflector};
+constexpr Kind kBlockers{&CLayer::m_arrBlockers, &CStageModel::m_nCurBlocker};
+constexpr Kind kForces{&CLayer::m_arrForces, &CStageModel::m_nCurForce};
+} // namespace
+
+// The stage's current object of one kind goes. With reselect, object 0 of that kind becomes
+// current, or else object 0 of the next kind that has one, or of the last.
+void CUndoBuffer::DeleteCurrentObject(const SUndoObjectKind& kind, const SUndoObjectKind& next,
+                                      const SUndoObjectKind& last, int reselect, bool bRedrawGraph)
 {
     CLayer* layer = m_stage.GetCurrentLayer();
-    if (layer == nullptr || m_stage.m_nCurForce < 0 || m_stage.m_nCurForce >= layer->m_arrForces.GetSize())
+    if (layer == nullptr)
         return;
-    CLvObject* doomed = layer->m_arrForces[m_stage.m_nCurForce];
+    CLvObArray& list = layer->*kind.pList;
+    int& current = m_stage.*kind.pCurrent;
+    if (current < 0 || current >= list.GetSize())
+        return;
+    CLvObject* doomed = list[current];
     ForgetGraphKeysOf(doomed);
     delete doomed;
-    layer->m_arrForces.RemoveAt(m_stage.m_nCurForce);
+    list.RemoveAt(current);
     m_host.ClearDragState();
-    m_stage.m_nCurEmitter = m_stage.m_nCurDeflector = m_stage.m_nCurBlocker = -1;
+    for (const Kind& other : {kEmitters, kDeflectors, kBlockers, kForces})
+        if (other.pCurrent != kind.pCurrent)
+            m_stage.*other.pCurrent = -1;
     if (reselect)
     {
-        m_stage.m_nCurForce = layer->m_arrForces.GetSize() > 0 ? 0 : -1;
-        if (m_stage.m_nCurForce < 0 && layer->m_arrEmitters.GetSize() > 0)
-            m_stage.m_nCurEmitter = 0;
-        else if (m_stage.m_nCurForce < 0 && layer->m_arrDeflectors.GetSize() > 0)
-            m_stage.m_nCurDeflector = 0;
+        current = list.GetSize() > 0 ? 0 : -1;
+        if (current < 0 && (layer->*next.pList).GetSize() > 0)
+            m_stage.*next.pCurrent = 0;
+        else if (current < 0 && (layer->*last.pList).GetSize() > 0)
+            m_stage.*last.pCurrent = 0;
     }
+    else if (bRedrawGraph)
+        m_host.InvalidateGraph();
     RememberSelection(layer, m_stage);
     if (reselect)
         m_host.RebuildTree();
+}
+
+void CUndoBuffer::DeleteForce(int reselect)
+{
+    DeleteCurrentObject(kForces, kEmitters, kDeflectors, reselect, false);
 }
 
 void CUndoBuffer::DeleteBlocker(int reselect)
 {
-    CLayer* layer = m_stage.GetCurrentLayer();
-    if (layer == nullptr || m_stage.m_nCurBlocker < 0 || m_stage.m_nCurBlocker >= layer->m_arrBlockers.GetSize())
-        return;
-    CLvObject* doomed = layer->m_arrBlockers[m_stage.m_nCurBlocker];
-    ForgetGraphKeysOf(doomed);
-    delete doomed;
-    layer->m_arrBlockers.RemoveAt(m_stage.m_nCurBlocker);
-    m_host.ClearDragState();
-    m_stage.m_nCurEmitter = m_stage.m_nCurDeflector = m_stage.m_nCurForce = -1;
-    if (reselect)
-    {
-        m_stage.m_nCurBlocker = layer->m_arrBlockers.GetSize() > 0 ? 0 : -1;
-        if (m_stage.m_nCurBlocker < 0 && layer->m_arrEmitters.GetSize() > 0)
-            m_stage.m_nCurEmitter = 0;
-        else if (m_stage.m_nCurBlocker < 0 && layer->m_arrDeflectors.GetSize() > 0)
-            m_stage.m_nCurDeflector = 0;
-    }
-    else
-        m_host.InvalidateGraph();
-    RememberSelection(layer, m_stage);
-    if (reselect)
-        m_host.RebuildTree();
+    DeleteCurrentObject(kBlockers, kEmitters, kDeflectors, reselect, true);
 }
 
 void CUndoBuffer::DeleteDeflector(int reselect)
 {
-    CLayer* layer = m_stage.GetCurrentLayer();
-    if (layer == nullptr || m_stage.m_nCurDeflector < 0 ||
-        m_stage.m_nCurDeflector >= layer->m_arrDeflectors.GetSize())
-        return;
-    CLvObject* doomed = layer->m_arrDeflectors[m_stage.m_nCurDeflector];
-    ForgetGraphKeysOf(doomed);
-    delete doomed;
-    layer->m_arrDeflectors.RemoveAt(m_stage.m_nCurDeflector);
-    m_host.ClearDragState();
-    m_stage.m_nCurEmitter = m_stage.m_nCurBlocker = m_stage.m_nCurForce = -1;
-    if (reselect)
-    {
-        m_stage.m_nCurDeflector = layer->m_arrDeflectors.GetSize() > 0 ? 0 : -1;
-        if (m_stage.m_nCurDeflector < 0 && layer->m_arrEmitters.GetSize() > 0)
-            m_stage.m_nCurEmitter = 0;
-        else if (m_stage.m_nCurDeflector < 0 && layer->m_arrBlockers.GetSize() > 0)
-            m_stage.m_nCurBlocker = 0;
-    }
-    else
-        m_host.InvalidateGraph();
-    RememberSelection(layer, m_stage);
-    if (reselect)
-        m_host.RebuildTree();
+    DeleteCurrentObject(kDeflectors, kEmitters, kBlockers, reselect, true);
 }
 
 void CUndoBuffer::DeleteEmitter(int reselect, int refreshGraph)

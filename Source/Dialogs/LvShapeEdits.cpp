@@ -89,9 +89,8 @@ void ForProjectSideTemplates(CLvGlobal& app, const LvExtraEmitters& extra, Fn&& 
 
 void Lv_SetLibraryModified()
 {
-    CMainFrame* frame = CLvGlobal::Exists() && m_app.m_pMainFrame != nullptr ? m_app.m_pMainFrame : mainWindow;
-    if (frame != nullptr)
-        frame->m_bLibraryModified = 1;
+    if (mainWindow != nullptr)
+        mainWindow->m_bLibraryModified = 1;
 }
 
 int Lv_LibraryShapeCount(const CLvGlobal& app)

@@ -216,6 +216,15 @@ void CPaneDivider::MoveBy(int dh, int dv, bool bRefresh)
             pane->Refresh();
 }
 
+void CPaneDivider::AdaptToSuperFrameSize(int dw, int dh, bool bRefresh)
+{
+    const SFrameAdaptation a = LvFrameAdaptation(GetFrameBinding(), dw, dh);
+    if (!a.grow.isNull())
+        LPane::ResizeFrameBy(a.grow.width(), a.grow.height(), bRefresh);
+    if (!a.move.isNull())
+        LPane::MoveBy(a.move.x(), a.move.y(), bRefresh);
+}
+
 bool CPaneDivider::HandleWidgetEvent(QEvent* event)
 {
     switch (event->type())

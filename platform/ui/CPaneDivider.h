@@ -39,6 +39,9 @@ public:
     void DrawSelf(QPainter& painter) override;
     void ClickSelf(const SMouseDownEvent& event) override;
     void MoveBy(int dh, int dv, bool bRefresh) override;
+    // The bar follows its view alone: the panes beside it follow through their own bindings,
+    // and moving them from here as well would shift them twice.
+    void AdaptToSuperFrameSize(int dw, int dh, bool bRefresh) override;
     bool HandleWidgetEvent(QEvent* event) override;
 
     // The steps of a drag, in local coordinates (the widget's mouse events call them).

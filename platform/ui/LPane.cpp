@@ -53,6 +53,7 @@ LPane::LPane(const SPaneSpec& spec, LView* super, QWidget* widget)
   if (!spec.rFrame.isNull())
     m_pWidget->setGeometry(spec.rFrame);
   m_pWidget->setEnabled(spec.bEnabled);
+  m_frameBinding = spec.frameBinding;
 }
 
 LPane::~LPane()
@@ -112,6 +113,11 @@ bool LPane::IsActive() const { return m_pWidget != nullptr && m_pWidget->isActiv
 
 QSize LPane::GetFrameSize() const { return m_pWidget->size(); }
 
+QSize LPane::GetWantedFrameSize() const
+{
+  return m_pWidget->size() == m_szShown ? m_szWanted : m_pWidget->size();
+}
+
 QRect LPane::CalcPortFrameRect() const
 {
   const LWindow* window = GetWindow();
@@ -135,9 +141,41 @@ QPoint LPane::GlobalToPortPoint(QPoint globalPt) const
 
 void LPane::ResizeFrameBy(int dw, int dh, bool bRefresh)
 {
-  m_pWidget->resize(m_pWidget->width() + dw, m_pWidget->height() + dh);
+  // Counted from the wanted size, so a pane squeezed below nothing by a shrinking window
+  // gets its old size back when the window grows again.
+  const QSize wanted = GetWantedFrameSize() + QSize(dw, dh);
+  m_pWidget->resize(wanted.expandedTo(QSize(0, 0)));
+  m_szWanted = wanted;
+  m_szShown = m_pWidget->size();
   if (bRefresh)
     Refresh();
+}
+
+SFrameAdaptation LvFrameAdaptation(const SPaneBindings& binding, int dw, int dh)
+{
+  SFrameAdaptation a;
+  if (binding.bRight) {
+    if (binding.bLeft)
+      a.grow.setWidth(dw);
+    else
+      a.move.setX(dw);
+  }
+  if (binding.bBottom) {
+    if (binding.bTop)
+      a.grow.setHeight(dh);
+    else
+      a.move.setY(dh);
+  }
+  return a;
+}
+
+void LPane::AdaptToSuperFrameSize(int dw, int dh, bool bRefresh)
+{
+  const SFrameAdaptation a = LvFrameAdaptation(m_frameBinding, dw, dh);
+  if (!a.grow.isNull())
+    ResizeFrameBy(a.grow.width(), a.grow.height(), bRefresh);
+  if (!a.move.isNull())
+    MoveBy(a.move.x(), a.move.y(), bRefresh);
 }
 
 void LPane::MoveBy(int dh, int dv, bool bRefresh)

@@ -62,6 +62,9 @@ public:
   void Deactivate() { DeactivateSelf(); }
 
   QSize GetFrameSize() const;
+  // The size last given to the pane, which may be below zero: a widget cannot be, so it
+  // shows nothing then, and the size comes back whole when the pane grows again.
+  QSize GetWantedFrameSize() const;
   QRect CalcPortFrameRect() const;  // the frame in the window's content coordinates
   QPoint PortToLocalPoint(QPoint portPt) const;
   QPoint LocalToPortPoint(QPoint localPt) const;
@@ -70,6 +73,10 @@ public:
   virtual void MoveBy(int dh, int dv, bool bRefresh);
   void ResizeFrameTo(int w, int h, bool bRefresh);
   void PlaceInSuperFrameAt(int x, int y, bool bRefresh);
+  const SPaneBindings& GetFrameBinding() const { return m_frameBinding; }
+  void SetFrameBinding(const SPaneBindings& binding) { m_frameBinding = binding; }
+  // The super view has grown by (dw, dh): the pane stretches or moves as its bindings say.
+  virtual void AdaptToSuperFrameSize(int dw, int dh, bool bRefresh);
   void Refresh();
   void Draw();  // draws at once
 
@@ -109,6 +116,9 @@ private:
   QPointer<QWidget> m_pWidget;
   std::string m_strDescriptor;
   bool m_bFinished = false;
+  SPaneBindings m_frameBinding;
+  QSize m_szWanted;
+  QSize m_szShown;  // what the widget showed of m_szWanted; any other size was set from outside
 
   static LPane* sLastPaneMoused;
   static LView* sDefaultView;
@@ -123,6 +133,15 @@ public:
 protected:
   void paintEvent(QPaintEvent* event) override;
 };
+
+// What bindings make of a change of the super view's size: how much the pane grows, and
+// how far it moves.
+struct SFrameAdaptation
+{
+  QSize grow{0, 0};
+  QPoint move;
+};
+SFrameAdaptation LvFrameAdaptation(const SPaneBindings& binding, int dw, int dh);
 
 SMouseDownEvent LvMakeMouseDownEvent(const LPane& pane, QPoint localPt, int nButton, std::uint16_t modifiers,
                                      std::uint32_t timeMs);

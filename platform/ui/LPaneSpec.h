@@ -25,6 +25,18 @@ enum : std::uint32_t {
   kButtonCancel = 2,   // Escape clicks it
 };
 
+// Which edges of a pane keep their distance to the same edge of its super view when that
+// view changes size. Bound on both sides of an axis, the pane stretches along it; bound on
+// the far side only (right or bottom), it moves; otherwise it stays where it is.
+struct SPaneBindings
+{
+  bool bLeft = false;
+  bool bTop = false;
+  bool bRight = false;
+  bool bBottom = false;
+  bool operator==(const SPaneBindings&) const = default;
+};
+
 struct SPaneSpec
 {
   ClassIDT nClassID = 0;
@@ -41,6 +53,7 @@ struct SPaneSpec
   std::vector<std::int32_t> arrValues;  // further numbers a class reads (icon IDs, pane IDs, colours)
   bool bVisible = true;
   bool bEnabled = true;
+  SPaneBindings frameBinding;
   std::vector<SPaneSpec> arrSubPanes;
   std::vector<SPaneSpec> arrAttachments;  // nClassID names a registered attachment class
 };

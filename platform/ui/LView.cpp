@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
-LView::LView(const SPaneSpec& spec, LView* super, QWidget* widget) : LPane(spec, super, widget) {}
+LView::LView(const SPaneSpec& spec, LView* super, QWidget* widget) : LPane(spec, super, widget)
+{
+  // A layout places the sub-panes for the frame it gives the view.
+  if (!spec.rFrame.isNull())
+    m_szAdapted = spec.rFrame.size();
+}
 
 LView::~LView() { DeleteAllSubPanes(); }
 
@@ -16,6 +21,28 @@ void LView::DeleteAllSubPanes()
 void LView::RemoveSubPane(LPane* pane)
 {
   m_arrSubPanes.erase(std::remove(m_arrSubPanes.begin(), m_arrSubPanes.end(), pane), m_arrSubPanes.end());
+}
+
+void LView::ResizeFrameBy(int dw, int dh, bool bRefresh)
+{
+  LPane::ResizeFrameBy(dw, dh, bRefresh);
+  AdaptSubPanes(GetWantedFrameSize(), bRefresh);
+}
+
+void LView::AdaptSubPanes(QSize content, bool bRefresh)
+{
+  if (!m_szAdapted) {
+    m_szAdapted = content;
+    return;
+  }
+  const QSize delta = content - *m_szAdapted;
+  if (delta.isNull())
+    return;
+  m_szAdapted = content;
+  // A copy: a sub-pane that rearranges its view while it follows must not upset the walk.
+  const std::vector<LPane*> panes = m_arrSubPanes;
+  for (LPane* sub : panes)
+    sub->AdaptToSuperFrameSize(delta.width(), delta.height(), bRefresh);
 }
 
 LPane* LView::FindPaneByID(PaneIDT id)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 
@@ -50,13 +51,29 @@ protected:
       event->ignore();
   }
 };
+
+// The content: however the window gets a new size, its panes follow.
+class LWindowContent : public LPaneWidget
+{
+public:
+  LWindow* m_pWindow = nullptr;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override
+  {
+    LPaneWidget::resizeEvent(event);
+    if (m_pWindow != nullptr)
+      LvGuardEvent([this] { m_pWindow->ContentResized(); });
+  }
+};
 }
 
 LWindow::LWindow(const SPaneSpec& spec, LCommander* super)
-    : LView(spec, nullptr, new LWindowWidget), LCommander(super), m_pContent(new LPaneWidget)
+    : LView(spec, nullptr, new LWindowWidget), LCommander(super), m_pContent(new LWindowContent)
 {
   auto* main = static_cast<LWindowWidget*>(GetWidget());
   main->m_pWindow = this;
+  static_cast<LWindowContent*>(m_pContent)->m_pWindow = this;
   main->setCentralWidget(m_pContent);
   main->setWindowTitle(QString::fromStdString(spec.strText));
   if (!spec.rFrame.isNull()) {
@@ -71,6 +88,7 @@ LWindow::~LWindow()
   auto& all = AllWindows();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
   static_cast<LWindowWidget*>(GetWidget())->m_pWindow = nullptr;
+  static_cast<LWindowContent*>(m_pContent)->m_pWindow = nullptr;
   // Sub-panes go while the window is still a whole commander.
   DeleteAllSubPanes();
 }
@@ -93,6 +111,18 @@ void LWindow::SetMenuBar(QMenuBar* menuBar)
   main->setMenuBar(menuBar);
   main->resize(content.width(), content.height() + menuBar->sizeHint().height());
 }
+
+void LWindow::ResizeFrameBy(int dw, int dh, bool bRefresh)
+{
+  LPane::ResizeFrameBy(dw, dh, bRefresh);
+  // A hidden window lays out its content only when shown; the panes need their new places now.
+  QMainWindow* main = GetMainWindow();
+  if (QLayout* layout = main->layout())
+    layout->setGeometry(main->rect());
+  ContentResized();
+}
+
+void LWindow::ContentResized() { AdaptSubPanes(m_pContent->size(), false); }
 
 void LWindow::SetTitle(const std::string& title)
 {

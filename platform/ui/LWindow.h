@@ -32,6 +32,12 @@ public:
   // The window's close box: the default hides the window.
   virtual void AttemptClose();
 
+  // The window's size includes its menu bar; the panes follow the content's new size at once,
+  // also while the window is hidden.
+  void ResizeFrameBy(int dw, int dh, bool bRefresh) override;
+  // The content changed size (the user or the window system resized the window).
+  void ContentResized();
+
   // Windows that exist, in the order they were made.
   static const std::vector<LWindow*>& GetWindows();
   // The window whose content holds a global point, topmost first; null over the desktop.

@@ -8,6 +8,7 @@
 #include "LvKeyArrays.h"
 
 LvGlobalHooks CLvGlobal::sm_hooks;
+CMainFrame* CLvGlobal::sm_pMainFrame = nullptr;
 
 namespace
 {

@@ -287,7 +287,11 @@ public:
     unsigned char m_bOldFormat = 0;
     // The project.
     CGlowmoteDoc* m_pDoc = nullptr;     // owned
-    CMainFrame* m_pMainFrame = nullptr; // not owned
+    // The main window (not owned). There is one for the run, whichever global state is current:
+    // every global state refers to the one pointer, which is also the program's own pointer to
+    // the window, so the two can never disagree.
+    static CMainFrame* sm_pMainFrame;
+    CMainFrame*& m_pMainFrame = sm_pMainFrame;
     unsigned char m_bProjectHasFile = 0;
     FSSpec m_fsProject;
     CLvString m_strProjectName;

@@ -538,3 +538,23 @@ TEST_F(AppStartUp, DueUpdateCheckRunsAfterTheSplash)
         EXPECT_EQ(app.m_pMainWindow->m_nUpdateChecks, c.checks) << c.ago;
     }
 }
+
+TEST_F(AppStartUp, LibraryPanelChangeReachesTheMainWindowAndIsSavedWhenItCloses)
+{
+    StModalScript script;
+    StartUpQuickly();
+    ASSERT_NE(mainWindow, nullptr);
+    EXPECT_EQ(m_app.m_pMainFrame, mainWindow) << "the panels reach the window through the global state";
+    const std::string copy = m_strScratch + "/Mine.lv3";
+    fs::copy_file(StarterLibraryPath(), copy);
+    CLibraryTable* library = mainWindow->GetLibrary();
+    ASSERT_TRUE(library->LoadLibraryFile(copy, false));
+    ASSERT_EQ(mainWindow->m_bLibraryModified, 0);
+    ASSERT_TRUE(library->ObeyCommand(LvFourCC("nwlf"), nullptr));
+    EXPECT_EQ(mainWindow->m_bLibraryModified, 1) << "a new folder in the library panel";
+
+    m_pApp.reset();
+    EXPECT_EQ(mainWindow, nullptr);
+    EXPECT_EQ(m_app.m_pMainFrame, nullptr);
+    EXPECT_NE(fs::file_size(copy), fs::file_size(StarterLibraryPath())) << "saved with the new folder as the window went";
+}
