@@ -31,6 +31,7 @@
 #include "LWindow.h"
 #include "LvEmitterDialogClasses.h"
 #include "LvEmitterDialogHost.h"
+#include "LvKeyArrays.h"
 #include "UModalScript.h"
 #include "support_QtApp.h"
 #include "support_ShapeFixtures.h"
@@ -401,10 +402,6 @@ TEST_F(ShapeTabImport, ProjectImportReplacesOnlyTheMarkedShape)
     EXPECT_EQ(Shapes(), libraryShapes);
     EXPECT_EQ(m_app.m_bLibraryShapesChanged, 0);
 
-    for (int i = 0; i < m_app.m_arrProjEmitterTypes.GetSize(); ++i)
-        delete m_app.m_arrProjEmitterTypes[i];
-    m_app.m_arrProjEmitterTypes.RemoveAll();
-    for (int i = 0; i < m_app.m_arrProjShapes.GetSize(); ++i)
-        delete m_app.m_arrProjShapes[i];
-    m_app.m_arrProjShapes.RemoveAll();
+    Lv_DeleteObjects(m_app.m_arrProjEmitterTypes);
+    Lv_DeleteObjects(m_app.m_arrProjShapes);
 }

@@ -35,6 +35,7 @@
 #include "LInPlaceEditField.h"
 #include "LWindow.h"
 #include "LvEmitterDialogClasses.h"
+#include "LvKeyArrays.h"
 #include "UReanimator.h"
 #include "support_QtApp.h"
 #include "support_ShapeLibrary.h"
@@ -274,12 +275,8 @@ TEST_F(ShapeTabScenario, StageEmitterTakesAProjectCopyAndReleasesItsUnsharedShap
         m_pPreview->SetEmitter(nullptr);
         emitter.m_pEmitterType = nullptr;
         m_pWindow.reset();
-        for (int i = 0; i < m_app.m_arrProjEmitterTypes.GetSize(); ++i)
-            delete m_app.m_arrProjEmitterTypes[i];
-        m_app.m_arrProjEmitterTypes.RemoveAll();
-        for (int i = 0; i < m_app.m_arrProjShapes.GetSize(); ++i)
-            delete m_app.m_arrProjShapes[i];
-        m_app.m_arrProjShapes.RemoveAll();
+        Lv_DeleteObjects(m_app.m_arrProjEmitterTypes);
+        Lv_DeleteObjects(m_app.m_arrProjShapes);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "CLvGlobal.h"
 #include "CMultiTexture.h"
 #include "CTextureGroup.h"
+#include "LvKeyArrays.h"
 #include "support_EmitterLibrary.h"
 #include "support_app.h"
 
@@ -44,12 +45,8 @@ protected:
         m_preview.m_pEmitterType = nullptr;
         m_preview.m_arrEmitterTypes.RemoveAll();
         m_app.DeleteGlobalData();
-        for (int i = 0; i < m_app.m_arrProjEmitterTypes.GetSize(); ++i)
-            delete m_app.m_arrProjEmitterTypes[i];
-        m_app.m_arrProjEmitterTypes.RemoveAll();
-        for (int i = 0; i < m_app.m_arrProjShapes.GetSize(); ++i)
-            delete m_app.m_arrProjShapes[i];
-        m_app.m_arrProjShapes.RemoveAll();
+        Lv_DeleteObjects(m_app.m_arrProjEmitterTypes);
+        Lv_DeleteObjects(m_app.m_arrProjShapes);
     }
     // The library model with the dialog's preview emitter on the selection.
     CEmitterPropsModel Library(int folder, int emitter, int sub = -1)
