@@ -128,22 +128,6 @@ void RegisterLibraryMenu()
                            item("Check for Updates...", "chUP")}));
 }
 
-void ArrangeButton(LView* holder)
-{
-    static bool arranging = false;
-    if (holder == nullptr || arranging)
-        return;
-    auto* button = dynamic_cast<CLibraryButton*>(holder->FindPaneByID(CLibraryButton::kPaneID));
-    if (button == nullptr || button->m_pTable == nullptr)
-        return;
-    arranging = true;
-    const QSize size = holder->GetContentWidget()->size();
-    button->GetWidget()->setGeometry(0, 0, size.width(), CLibraryButton::kHeight);
-    button->m_pTable->GetWidget()->setGeometry(0, CLibraryButton::kHeight, size.width(),
-                                               std::max(0, size.height() - CLibraryButton::kHeight));
-    arranging = false;
-}
-
 std::string LocalDate(std::time_t seconds)
 {
     std::tm tm{};
@@ -196,15 +180,15 @@ void CLibraryTable::FinishCreateSelf()
         return;
     auto* button = new CLibraryButton(LvMakePaneSpec(CLibraryButton::class_ID, CLibraryButton::kPaneID, QRect(), ""),
                                       holder);
-    button->m_pTable = this;
+    button->SetPaneBelow(this);
     button->UpdateText();
-    ArrangeButton(holder);
+    button->Arrange();
 }
 
 void CLibraryTable::ResizeFrameBy(int dw, int dh, bool bRefresh)
 {
     LHierarchyCommander::ResizeFrameBy(dw, dh, bRefresh);
-    ArrangeButton(GetSuperView());
+    CNameButton::ArrangeIn(GetSuperView(), CLibraryButton::kPaneID);
 }
 
 CPreviewView* CLibraryTable::Preview() const
@@ -1049,18 +1033,14 @@ bool CLibraryTable::LibraryPreview(const std::string& path, SFilePreview& outPre
 
 // ---- The library button ----------------------------------------------------------------------
 
-CLibraryButton::CLibraryButton(const SPaneSpec& spec, LView* super) : LPushButton(spec, super)
+std::string CLibraryButton::GetNameText() const
 {
-    AddListener(this);
+    return CLvGlobal::Exists() ? std::string(m_app.m_strLibraryName) : std::string();
 }
 
-void CLibraryButton::UpdateText()
+void CLibraryButton::Clicked()
 {
-    SetDescriptor(CLvGlobal::Exists() ? std::string(m_app.m_strLibraryName).substr(0, kMaxTitle) : std::string());
-}
-
-void CLibraryButton::ListenToMessage(MessageT message, void*)
-{
-    if (message == static_cast<MessageT>(GetValueMessage()) && m_pTable != nullptr && !m_app.m_bPlaying)
-        m_pTable->DoLoadLibrary();
+    auto* table = dynamic_cast<CLibraryTable*>(GetPaneBelow());
+    if (table != nullptr && !m_app.m_bPlaying)
+        table->DoLoadLibrary();
 }

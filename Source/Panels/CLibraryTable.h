@@ -14,7 +14,7 @@
 
 #include <QImage>
 
-#include "LControls.h"
+#include "CNameButton.h"
 #include "LFileDialogs.h"
 #include "LHierarchyCommander.h"
 
@@ -142,17 +142,15 @@ constexpr int kLibraryPreviewWidth = 216;
 SLibraryPreview Lv_MakeLibraryPreview(const std::string& path, int width);
 
 // The button above the library panel: the library's name; a click loads another library.
-class CLibraryButton : public LPushButton, public LListener
+class CLibraryButton : public CNameButton
 {
 public:
     static constexpr ClassIDT class_ID = LvFourCC("LLbt");
     static constexpr PaneIDT kPaneID = LvFourCC("llbt");
-    static constexpr int kHeight = 20;
-    static constexpr std::size_t kMaxTitle = 128;
 
-    explicit CLibraryButton(const SPaneSpec& spec, LView* super = LPane::GetDefaultView());
-    void UpdateText();
-    void ListenToMessage(MessageT message, void* ioParam) override;
+    using CNameButton::CNameButton;
 
-    CLibraryTable* m_pTable = nullptr;
+protected:
+    std::string GetNameText() const override;
+    void Clicked() override;
 };

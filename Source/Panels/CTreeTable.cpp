@@ -225,14 +225,14 @@ void CTreeTable::FinishCreateSelf()
         return;
     auto* button = new CHierarchyButton(
         LvMakePaneSpec(CHierarchyButton::class_ID, CHierarchyButton::kPaneID, QRect(), "no object selected"), holder);
-    button->m_pTree = this;
-    Lv_ArrangeTreeAndButton(holder);
+    button->SetPaneBelow(this);
+    button->Arrange();
 }
 
 void CTreeTable::ResizeFrameBy(int dw, int dh, bool bRefresh)
 {
     LHierarchyCommander::ResizeFrameBy(dw, dh, bRefresh);
-    Lv_ArrangeTreeAndButton(GetSuperView());
+    CNameButton::ArrangeIn(GetSuperView(), CHierarchyButton::kPaneID);
 }
 
 void CTreeTable::SetDialogMode(bool libraryTree)
@@ -576,46 +576,21 @@ CUndoBuffer* CTreeTable::GetUndoBuffer()
 
 // ---- Name button --------------------------------------------------------------------------
 
-CHierarchyButton::CHierarchyButton(const SPaneSpec& spec, LView* super) : LPushButton(spec, super)
+std::string CHierarchyButton::GetNameText() const
 {
-    AddListener(this);
+    auto* tree = dynamic_cast<CTreeTable*>(GetPaneBelow());
+    return tree != nullptr ? tree->Tree().NameButtonText() : std::string("no object selected");
 }
 
-void CHierarchyButton::UpdateText()
+void CHierarchyButton::Clicked()
 {
-    SetDescriptor(m_pTree != nullptr ? m_pTree->Tree().NameButtonText() : std::string("no object selected"));
-}
-
-void CHierarchyButton::ListenToMessage(MessageT message, void*)
-{
-    if (message != static_cast<MessageT>(GetValueMessage()) || m_pTree == nullptr)
+    auto* tree = dynamic_cast<CTreeTable*>(GetPaneBelow());
+    if (tree == nullptr)
         return;
-    const CStageModel* stage = m_pTree->Tree().GetStage();
+    const CStageModel* stage = tree->Tree().GetStage();
     if (stage == nullptr || (stage->m_nCurEmitter == -1 && stage->m_nCurDeflector == -1 &&
                              stage->m_nCurBlocker == -1 && stage->m_nCurForce == -1))
         return;
     ++m_nDialogsOpened;
-    m_pTree->DoStageCommand(LvTreeCommand::kProperties);
-}
-
-void CHierarchyButton::ResizeFrameBy(int dw, int dh, bool bRefresh)
-{
-    LPushButton::ResizeFrameBy(dw, dh, bRefresh);
-    Lv_ArrangeTreeAndButton(GetSuperView());
-}
-
-void Lv_ArrangeTreeAndButton(LView* holder)
-{
-    static bool arranging = false;
-    if (holder == nullptr || arranging)
-        return;
-    auto* button = dynamic_cast<CHierarchyButton*>(holder->FindPaneByID(CHierarchyButton::kPaneID));
-    if (button == nullptr || button->m_pTree == nullptr)
-        return;
-    arranging = true;
-    const QSize size = holder->GetContentWidget()->size();
-    button->GetWidget()->setGeometry(0, 0, size.width(), CHierarchyButton::kHeight);
-    button->m_pTree->GetWidget()->setGeometry(0, CHierarchyButton::kHeight, size.width(),
-                                              std::max(0, size.height() - CHierarchyButton::kHeight));
-    arranging = false;
+    tree->DoStageCommand(LvTreeCommand::kProperties);
 }

@@ -11,8 +11,8 @@
 #include <QFont>
 
 #include "CHierarchyTree.h"
+#include "CNameButton.h"
 #include "LCommander.h"
-#include "LControls.h"
 #include "LHierarchyCommander.h"
 #include "LListener.h"
 #include "MyTabControl.h"
@@ -120,22 +120,17 @@ private:
 
 // The bevel button above the tree with the selected object's name (pane 'hhbt'); a click
 // opens the object's properties.
-class CHierarchyButton : public LPushButton, public LListener
+class CHierarchyButton : public CNameButton
 {
 public:
     static constexpr ClassIDT class_ID = LvFourCC("HHbt");
     static constexpr PaneIDT kPaneID = LvFourCC("hhbt");
-    static constexpr int kHeight = 20;
-    static constexpr std::size_t kMaxTitle = 128;
 
-    explicit CHierarchyButton(const SPaneSpec& spec, LView* super = LPane::GetDefaultView());
-    void UpdateText();
-    void ListenToMessage(MessageT message, void* ioParam) override;
-    void ResizeFrameBy(int dw, int dh, bool bRefresh) override;
+    using CNameButton::CNameButton;
 
-    CTreeTable* m_pTree = nullptr;
     int m_nDialogsOpened = 0;
-};
 
-// Puts the name button above the tree within their holder view.
-void Lv_ArrangeTreeAndButton(LView* holder);
+protected:
+    std::string GetNameText() const override;
+    void Clicked() override;
+};
