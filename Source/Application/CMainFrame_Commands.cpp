@@ -9,7 +9,7 @@
 #include "LFileDialogs.h"
 #include "LvAppRules.h"
 #include "PathForms.h"
-#include "ProjectPreview.h"
+#include "LvProjectFilePreview.h"
 #include "LvAppMenus.h"
 #include "LvWindowRules.h"
 
@@ -104,15 +104,7 @@ bool CMainFrame::OpenProject()
 
 bool CMainFrame::ProjectPreview(const std::string& path, SFilePreview& preview)
 {
-    // The preview area of the open dialog.
-    constexpr SPreviewRect kArea{0, 0, 200, 200};
-    SProjectFilePreview read;
-    if (!ReadProjectFilePreview(path, kArea, read))
-        return false;
-    preview = LvMakeFilePreview(read.picture.arrRgba.data(), read.picture.nWidth, read.picture.nHeight,
-                                QSize(read.fit.nRight - read.fit.nLeft, read.fit.nBottom - read.fit.nTop),
-                                read.arrDates);
-    return true;
+    return Lv_ProjectFilePreview(path, preview);
 }
 
 bool CMainFrame::OpenFile(const std::string& path)

@@ -1,14 +1,10 @@
 #include "BatchChoosers.h"
 
 #include "LFileDialogs.h"
-#include "ProjectPreview.h"
+#include "LvProjectFilePreview.h"
 
 
 namespace {
-
-// The preview area of the open dialog; the picture is fitted into it as the project dialogs
-// of the renderer and of Lumivora fit theirs.
-constexpr SPreviewRect kPreviewArea{0, 0, 200, 200};
 
 std::optional<std::string> Ask(LFileDialogBase& dialog, bool bSave)
 {
@@ -23,13 +19,7 @@ std::optional<std::string> Ask(LFileDialogBase& dialog, bool bSave)
 
 bool ProjectPreview(const std::string& strPath, SFilePreview& preview)
 {
-    SProjectFilePreview read;
-    if (!ReadProjectFilePreview(strPath, kPreviewArea, read))
-        return false;
-    preview = LvMakeFilePreview(read.picture.arrRgba.data(), read.picture.nWidth, read.picture.nHeight,
-                                QSize(read.fit.nRight - read.fit.nLeft, read.fit.nBottom - read.fit.nTop),
-                                read.arrDates);
-    return true;
+    return Lv_ProjectFilePreview(strPath, preview);
 }
 
 std::optional<std::string> ChooseProjectFile()

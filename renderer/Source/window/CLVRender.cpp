@@ -11,7 +11,7 @@
 #include "LMenu.h"
 #include "LProgressBar.h"
 #include "LvGL.h"
-#include "ProjectPreview.h"
+#include "LvProjectFilePreview.h"
 #include "RenderDialogs.h"
 #include "RenderLayouts.h"
 #include "UReanimator.h"
@@ -74,18 +74,6 @@ bool RendersInSoftware()
     dc.DestroyDC();
     return strName.empty() || strName.find("llvmpipe") != std::string::npos ||
            strName.find("softpipe") != std::string::npos || strName.find("software") != std::string::npos;
-}
-
-bool ProjectFilePreview(const std::string& strPath, SFilePreview& preview)
-{
-    constexpr SPreviewRect kArea{0, 0, 200, 200};
-    SProjectFilePreview read;
-    if (!ReadProjectFilePreview(strPath, kArea, read))
-        return false;
-    preview = LvMakeFilePreview(read.picture.arrRgba.data(), read.picture.nWidth, read.picture.nHeight,
-                                QSize(read.fit.nRight - read.fit.nLeft, read.fit.nBottom - read.fit.nTop),
-                                read.arrDates);
-    return true;
 }
 
 std::optional<std::string> AskFile(LFileDialogBase& dialog, bool bSave, const std::string& strDefaultName = {})
@@ -520,7 +508,7 @@ void CLVRender::OnButtonLPF()
     LFileChooser chooser;
     chooser.SetTitle("Select A Lumivora Project File");
     chooser.SetObjectFilter(LvSuffixFilter({".lpf", ".lp3"}));
-    chooser.SetPreview(ProjectFilePreview);
+    chooser.SetPreview(Lv_ProjectFilePreview);
     chooser.SetDefaultLocation(m_settings.m_strProjectPath);
     const auto path = AskFile(chooser, false);
     if (!path || !PathFits(*path))
