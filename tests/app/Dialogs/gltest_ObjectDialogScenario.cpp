@@ -45,6 +45,7 @@
 #include "CStageView.h"
 #include "CUndoBuffer.h"
 #include "ImageWriter.h"
+#include "LCommander.h"
 #include "LControls.h"
 #include "UModalScript.h"
 #include "support_QtApp.h"
@@ -416,11 +417,21 @@ TEST_F(ObjectDialogScenario, RecordedPathSmoothedWithTheSlider)
         }},
         msg_OK);
 
+    // A click into the stage while it is not the keyboard target only makes it the target.
+    // Windows of other programs on the same display coming and going under the pointer give
+    // this one pointer entries and focus changes, handled in any event turn (the busy
+    // indicator of a long draw takes them too), and those hand the target to whatever pane
+    // they name. So the stage is made the target again right before each click, as the
+    // person's own pointer would have left it; the click itself runs no event turn.
+    const auto clickStage = [&](QPoint pt) {
+        LCommander::SwitchTarget(stage);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, pt, 10);
+    };
     stage->GetMouse().OnRecordPosition();
     ASSERT_TRUE(stage->m_bRecordArmed);
     QPoint at = paneOf(dust->m_fX, dust->m_fY);
     // No wait after the click: the play timer's own ticks would play the project on meanwhile.
-    QTest::mouseClick(widget, Qt::LeftButton, {}, at, 10);
+    clickStage(at);
     ASSERT_TRUE(m_app.m_bPlaying);
     {
         // Frames are drawn (and keyed) on the play timer's ticks; on a busy machine some calls
@@ -439,7 +450,7 @@ TEST_F(ObjectDialogScenario, RecordedPathSmoothedWithTheSlider)
             stage->SpendTime(EventRecord{});
         }
     }
-    QTest::mouseClick(widget, Qt::LeftButton, {}, at, 10);
+    clickStage(at);
     EXPECT_FALSE(m_app.m_bPlaying);
     EXPECT_EQ(LvDialogsShown(CSmoothingDlg::kResID), 1);
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTest>
@@ -149,9 +150,17 @@ TEST(ToolbarScreenshot, EachButtonStateIsDrawn)
     const auto button = [&](const char* id) {
         return window->FindRequiredPane<LToolbarButton>(LvFourCCFromString(id));
     };
+    // The tip and the bevels are drawn only in the active window, and another program on the
+    // same display takes the X focus whenever it raises a window of its own, at times for
+    // longer than a test can wait to get it back. So the window is made Qt's active one right
+    // before each step that reads it: until the next event turn nothing takes that away.
+    const auto activate = [&] {
+        QApplication::setActiveWindow(window->GetWidget());
+        return window->GetWidget()->isActiveWindow();
+    };
     window->Select();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->GetWidget()));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window->GetWidget()));
+    ASSERT_TRUE(activate());
 
     button("push")->SetPushed(true);
     button("togl")->SetToggle(true);
@@ -164,6 +173,7 @@ TEST(ToolbarScreenshot, EachButtonStateIsDrawn)
     LTooltipMouseTracker tracker;
     EventRecord ev;
     ev.where = button("hovr")->GetWidget()->mapToGlobal(QPoint(10, 10));
+    ASSERT_TRUE(activate());
     tracker.SpendTime(ev);
     clock.Advance(30);
     tracker.SpendTime(ev);
@@ -173,6 +183,7 @@ TEST(ToolbarScreenshot, EachButtonStateIsDrawn)
         button(p)->Refresh();
     QTest::qWait(300);
 
+    ASSERT_TRUE(activate());
     QImage shot = window->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     {
         // The tip is a window of its own: put it where it sits on the screen.
