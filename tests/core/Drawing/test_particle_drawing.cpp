@@ -479,6 +479,21 @@ TEST_F(ParticleDrawingTest, VertexBufferDrawsWhatClientArraysDraw)
                                    << ", " << diff.yFirst;
 }
 
+// Numbers below n, the same sequence on every run.
+class CRepeatableRandom
+{
+public:
+    explicit CRepeatableRandom(uint32_t seed) : m_nSeed(seed) {}
+    int operator()(int n)
+    {
+        m_nSeed = m_nSeed * 1103515245u + 12345u;
+        return static_cast<int>((m_nSeed >> 8) % static_cast<uint32_t>(n));
+    }
+
+private:
+    uint32_t m_nSeed;
+};
+
 // Where several textures are bound side by side and a quad picks its unit, every texture
 // format must come out as fixed-function GL_MODULATE draws it on unit 0 (the path taken
 // without a drawable): colour frames (RGBA), alpha frames (ALPHA: the vertex colour with the
@@ -522,11 +537,7 @@ TEST_F(ParticleDrawingTest, TextureUnitsDrawEveryFormatAsFixedFunctionDoes)
     {
         SCOPED_TRACE(c.name);
         CEmitter* e = NewEmitter();
-        uint32_t seed = 4242;
-        auto next = [&seed](int n) {
-            seed = seed * 1103515245u + 12345u;
-            return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
-        };
+        CRepeatableRandom next(4242);
         for (int i = 0; i < 600; ++i)
         {
             const size_t k = static_cast<size_t>(next(21));
