@@ -24,6 +24,27 @@ GLint GetInteger(GLenum pname)
     return value;
 }
 
+// A program of this fragment shader alone (vertex processing stays fixed-function); an empty
+// one when the source does not compile or link.
+CGLProgram MakeFragmentProgram(const std::string& source)
+{
+    const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    CGLProgram made(glCreateProgram());
+    glAttachShader(made.Get(), shader);
+    glLinkProgram(made.Get());
+    glDeleteShader(shader);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(made.Get(), GL_LINK_STATUS, &linked);
+    if (compiled != GL_TRUE || linked != GL_TRUE)
+        return CGLProgram();
+    return made;
+}
+
 CGLTexture MakeColourTexture(int width, int height, GLint internalFormat, GLenum type)
 {
     CGLTexture texture = LvGenTexture();
@@ -414,22 +435,52 @@ GLuint CGLDrawable::SumProgram(int count)
     for (int n = 0; n < count; ++n)
         source += "    sum += w[" + std::to_string(n) + "] * texture2D(t" + std::to_string(n) + ", gl_TexCoord[0].st);\n";
     source += "    gl_FragColor = sum;\n}\n";
-    const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    CGLProgram made(glCreateProgram());
-    glAttachShader(made.Get(), shader);
-    glLinkProgram(made.Get());
-    glDeleteShader(shader);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(made.Get(), GL_LINK_STATUS, &linked);
-    if (compiled != GL_TRUE || linked != GL_TRUE)
-        return 0;
-    program = std::move(made);
+    program = MakeFragmentProgram(source);
     return program.Get();
+}
+
+GLuint CGLDrawable::QuadUnitsProgram()
+{
+    if (m_bQuadUnitsTried)
+        return m_progQuadUnits.Get();
+    m_bQuadUnitsTried = true;
+    // The software rasterizer copies the state of every texture unit into its frame for each
+    // draw whose textures differ from the draw before; quads of interleaved textures then
+    // cost more in those copies than in their pixels. A GPU changes textures cheaply, and
+    // picking a sampler per primitive is beyond what GLSL promises (array indices must be
+    // the same over a draw), so there fixed-function texturing stays.
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer == nullptr || std::strstr(renderer, "llvmpipe") == nullptr ||
+        GetInteger(GL_MAX_TEXTURE_IMAGE_UNITS) < kLvQuadUnits)
+        return 0;
+    // The fragment takes the unit from its primitive's vertices (all alike, so the
+    // interpolated value is the vertex's up to rounding). Vertex processing stays
+    // fixed-function, so positions, colours and coordinates are those of the plain path.
+    const std::string units = std::to_string(kLvQuadUnits);
+    const std::string source = "#version 400 compatibility\n"
+                               "uniform sampler2D units[" + units + "];\n"
+                               "void main()\n"
+                               "{\n"
+                               "    int code = int(gl_TexCoord[0].p + 0.5);\n"
+                               "    vec4 texel = texture(units[code % " + units + "], gl_TexCoord[0].st);\n"
+                               "    if (code >= " + std::to_string(kLvQuadAlphaOnly) + ")\n"
+                               "        texel.rgb = vec3(1.0);\n"
+                               "    if (code >= " + std::to_string(kLvQuadUntextured) + ")\n"
+                               "        texel.a = 1.0;\n"
+                               "    gl_FragColor = gl_Color * texel;\n"
+                               "}\n";
+    CGLProgram made = MakeFragmentProgram(source);
+    if (made.Get() == 0)
+        return 0;
+    GLint samplers[kLvQuadUnits];
+    for (int n = 0; n < kLvQuadUnits; ++n)
+        samplers[n] = n;
+    const GLint oldProgram = GetInteger(GL_CURRENT_PROGRAM);
+    glUseProgram(made.Get());
+    glUniform1iv(glGetUniformLocation(made.Get(), "units"), kLvQuadUnits, samplers);
+    glUseProgram(static_cast<GLuint>(oldProgram));
+    m_progQuadUnits = std::move(made);
+    return m_progQuadUnits.Get();
 }
 
 void CGLDrawable::AddHeldSubFrames()

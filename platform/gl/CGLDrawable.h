@@ -54,6 +54,10 @@ public:
     // made (nothing is bound then).
     bool BindStreamBuffer(GLsizeiptr bytes);
 
+    // The program of LvQuadUnitsProgram, made on first use and kept with the drawable; 0 on
+    // any renderer but the software rasterizer, and where it cannot be made.
+    GLuint QuadUnitsProgram();
+
     // Sub-frames a GL_ACCUM keeps aside before they are added to the buffer in one pass.
     static constexpr int kMaxHeldSubFrames = 8;
 
@@ -81,6 +85,8 @@ private:
     int m_nHeld = 0;
     CGLFramebuffer m_fboHold;
     CGLProgram m_arrSumProgram[kMaxHeldSubFrames]; // element n sums n + 1 sub-frames
+    CGLProgram m_progQuadUnits;
+    bool m_bQuadUnitsTried = false;
     CGLBuffer m_vboStream;
     GLsizeiptr m_nStreamBytes = 0;
     GLenum m_eDrawBuffer = GL_BACK;

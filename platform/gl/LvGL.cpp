@@ -42,6 +42,12 @@ bool LvBindStreamBuffer(GLsizeiptr bytes)
     return pDrawable != nullptr && pDrawable->BindStreamBuffer(bytes);
 }
 
+GLuint LvQuadUnitsProgram()
+{
+    CGLDrawable* pDrawable = CGLDrawable::Current();
+    return pDrawable != nullptr ? pDrawable->QuadUnitsProgram() : 0;
+}
+
 void LvGetIntegerv(GLenum pname, GLint* pValues)
 {
     switch (pname)

@@ -32,6 +32,19 @@ void LvGetIntegerv(GLenum pname, GLint* pValues);
 // when there is no current drawable or the buffer cannot be made.
 bool LvBindStreamBuffer(GLsizeiptr bytes);
 
+// Quads of several textures drawn without rebinding textures between draws: a fragment
+// program that textures each fragment from one of the first kLvQuadUnits texture units and
+// modulates the primary colour by it, as fixed-function GL_MODULATE does for the texture's
+// base format. The third texture coordinate of a vertex (alike over a primitive) picks the
+// unit; kLvQuadAlphaOnly added to it marks a GL_ALPHA texture (colour from the vertex alone),
+// kLvQuadUntextured a texture without an image (the vertex colour alone, as a fixed-function
+// unit with an incomplete texture draws). 0 where the drawing would not gain by it or it
+// cannot be made (see CGLDrawable::QuadUnitsProgram); fixed-function texturing then serves.
+constexpr int kLvQuadUnits = 16;
+constexpr int kLvQuadAlphaOnly = 16;
+constexpr int kLvQuadUntextured = 32;
+GLuint LvQuadUnitsProgram();
+
 // In place of glReadPixels from the current read buffer. Rows are packed tightly (no row
 // padding whatever GL_PACK_ALIGNMENT says), bottom row first; pixels of the rectangle
 // outside the drawable come back as zero bytes instead of being left undefined.

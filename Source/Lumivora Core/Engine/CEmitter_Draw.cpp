@@ -31,7 +31,7 @@ constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 struct SVertex
 {
     float x, y;
-    float s, t;
+    float s, t, unit; // unit: the texture's place for the texture-units program
     float r, g, b, a;
 };
 
@@ -39,6 +39,13 @@ struct SVertex
 // mapped while a batch fills: from client arrays the driver would copy every batch into fresh
 // memory before drawing it. Without a drawable they go into client arrays, made once and
 // never grown past their capacity, so the pointers set at the start stay valid.
+//
+// Each run of quads of one texture and blend function is one draw. Where the drawable offers
+// the texture-units program, the textures are kept bound side by side on several units and
+// each quad names its unit, so going from one texture's run to another's changes no texture
+// state of the driver; elsewhere each run binds its texture to unit 0 for fixed-function
+// texturing. Runs of different textures are not merged into one draw: the software
+// rasterizer then rounds a few pixels differently.
 class CQuadBatch
 {
 public:
@@ -54,6 +61,9 @@ public:
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
         m_bBuffer = LvBindStreamBuffer(static_cast<GLsizeiptr>(kMaxVertices * sizeof(SVertex)));
+        m_nProgram = LvQuadUnitsProgram();
+        if (m_nProgram != 0)
+            glUseProgram(m_nProgram);
         SetPointers();
     }
     ~CQuadBatch()
@@ -61,6 +71,21 @@ public:
         Flush();
         if (m_bBuffer)
             glBindBuffer(GL_ARRAY_BUFFER, 0);
+        if (m_nProgram != 0)
+        {
+            glUseProgram(0);
+            // Unit 0 keeps its texture as the fixed-function path leaves it; the others are
+            // left empty.
+            for (int n = kLvQuadUnits - 1; n >= 0; --n)
+            {
+                if (m_arrUnit[n] == 0)
+                    continue;
+                glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + n));
+                if (n > 0)
+                    glBindTexture(GL_TEXTURE_2D, 0);
+            }
+            glActiveTexture(GL_TEXTURE0);
+        }
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_COLOR_ARRAY);
@@ -71,12 +96,14 @@ public:
     CQuadBatch(const CQuadBatch&) = delete;
     CQuadBatch& operator=(const CQuadBatch&) = delete;
 
-    // Four vertices drawn with this texture and blend function.
+    // Four vertices drawn with this texture and blend function, their unit already written.
     SVertex* Quad(GLuint texture, GLenum src, GLenum dst)
     {
         if (texture != m_nTexture || src != m_eSrc || dst != m_eDst)
         {
             Flush();
+            if (m_nProgram != 0 && texture != m_nTexture)
+                m_fUnit = UnitOf(texture);
             m_nTexture = texture;
             m_eSrc = src;
             m_eDst = dst;
@@ -89,6 +116,8 @@ public:
             Map();
         SVertex* quad = m_pVertices + m_nCount;
         m_nCount += 4;
+        for (int k = 0; k < 4; ++k)
+            quad[k].unit = m_fUnit;
         return quad;
     }
 
@@ -101,12 +130,9 @@ public:
             glUnmapBuffer(GL_ARRAY_BUFFER);
             m_pVertices = nullptr;
         }
-        if (m_nTexture != m_nBoundTexture)
+        if (m_nProgram == 0 && m_nTexture != m_nBoundTexture)
         {
-            glBindTexture(GL_TEXTURE_2D, m_nTexture);
-            // Wrap modes live in the texture object: set them on every texture drawn.
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+            Bind(m_nTexture);
             m_nBoundTexture = m_nTexture;
         }
         if (m_eSrc != m_eBoundSrc || m_eDst != m_eBoundDst)
@@ -135,6 +161,54 @@ private:
         (void)kept;
     }
 
+    static void Bind(GLuint texture)
+    {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        // Wrap modes live in the texture object: set them on every texture drawn.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    }
+
+    // The unit coordinate of a texture, bound when no unit holds it yet: to a free unit, or,
+    // with every unit taken, in place of the texture bound longest ago.
+    float UnitOf(GLuint texture)
+    {
+        for (int n = 0; n < m_nUnitsUsed; ++n)
+        {
+            if (m_arrUnit[n] == texture)
+                return m_arrCode[n];
+        }
+        const int n = m_nUnitsUsed < kLvQuadUnits ? m_nUnitsUsed++ : m_nNextUnit;
+        m_nNextUnit = (n + 1) % kLvQuadUnits;
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + n));
+        Bind(texture);
+        m_arrUnit[n] = texture;
+        m_arrCode[n] = static_cast<float>(n + CodeOfFormat());
+        return m_arrCode[n];
+    }
+
+    // What fixed-function GL_MODULATE takes from the bound texture: its colour too, or only
+    // its alpha (GL_ALPHA), or nothing while it has no image.
+    static int CodeOfFormat()
+    {
+        GLint width = 0, format = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        if (width == 0)
+            return kLvQuadUntextured;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        switch (format)
+        {
+        case GL_ALPHA:
+        case GL_ALPHA4:
+        case GL_ALPHA8:
+        case GL_ALPHA12:
+        case GL_ALPHA16:
+            return kLvQuadAlphaOnly;
+        default:
+            return 0;
+        }
+    }
+
     static SVertex* ClientArrays()
     {
         static std::vector<SVertex> buffer(kMaxVertices);
@@ -150,7 +224,7 @@ private:
             return reinterpret_cast<const char*>(ClientArrays()) + offset;
         };
         glVertexPointer(2, GL_FLOAT, sizeof(SVertex), at(offsetof(SVertex, x)));
-        glTexCoordPointer(2, GL_FLOAT, sizeof(SVertex), at(offsetof(SVertex, s)));
+        glTexCoordPointer(m_nProgram != 0 ? 3 : 2, GL_FLOAT, sizeof(SVertex), at(offsetof(SVertex, s)));
         glColorPointer(4, GL_FLOAT, sizeof(SVertex), at(offsetof(SVertex, r)));
     }
 
@@ -173,11 +247,16 @@ private:
     }
 
     bool m_bBuffer = false;
+    GLuint m_nProgram = 0;
     SVertex* m_pVertices = nullptr;
     size_t m_nCount = 0;
     GLuint m_nTexture = 0, m_nBoundTexture = ~0u;
     GLenum m_eSrc = GL_ONE, m_eDst = GL_ZERO;
     GLenum m_eBoundSrc = GL_NONE, m_eBoundDst = GL_NONE;
+    GLuint m_arrUnit[kLvQuadUnits] = {};
+    float m_arrCode[kLvQuadUnits] = {};
+    int m_nUnitsUsed = 0, m_nNextUnit = 0;
+    float m_fUnit = 0;
 };
 
 // What a particle type's shape gives every quad, worked out once per draw.

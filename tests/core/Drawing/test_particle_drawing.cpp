@@ -6,6 +6,7 @@
 #include "draw_gl_fixture.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -476,6 +477,95 @@ TEST_F(ParticleDrawingTest, VertexBufferDrawsWhatClientArraysDraw)
     const SImageDiff diff = DiffImages(buffered, client, 0);
     EXPECT_EQ(diff.nPixelsOver, 0) << "max difference " << diff.nMaxDiff << " first at " << diff.xFirst
                                    << ", " << diff.yFirst;
+}
+
+// Numbers below n, the same sequence on every run.
+class CRepeatableRandom
+{
+public:
+    explicit CRepeatableRandom(uint32_t seed) : m_nSeed(seed) {}
+    int operator()(int n)
+    {
+        m_nSeed = m_nSeed * 1103515245u + 12345u;
+        return static_cast<int>((m_nSeed >> 8) % static_cast<uint32_t>(n));
+    }
+
+private:
+    uint32_t m_nSeed;
+};
+
+// Where several textures are bound side by side and a quad picks its unit, every texture
+// format must come out as fixed-function GL_MODULATE draws it on unit 0 (the path taken
+// without a drawable): colour frames (RGBA), alpha frames (ALPHA: the vertex colour with the
+// texture's alpha), the additive pass's luminance, the matte's alpha and black images, and a
+// frame without an image (the vertex colour alone). More textures than units, interleaved,
+// so the units are filled afresh while a scene draws.
+TEST_F(ParticleDrawingTest, TextureUnitsDrawEveryFormatAsFixedFunctionDoes)
+{
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr)
+    {
+        ASSERT_NE(LvQuadUnitsProgram(), 0u);
+    }
+    std::vector<CEmParticleType*> normal, additive;
+    for (int k = 0; k < 21; ++k)
+    {
+        const bool colour = k % 2 == 0;
+        CMultiTexture* shape = AddShape(8 + 4 * (k % 5), 24 - 3 * (k % 4), colour);
+        CTexture* f = shape->GetFrame(0);
+        const int bytes = f->m_nRowBytes * f->m_nHeight;
+        for (int i = 0; i < bytes; ++i)
+            f->m_pPixels[i] = static_cast<unsigned char>((i * 29 + k * 71) & 0xFF);
+        if (k == 20)
+            f->m_nRowBytes = 0; // nothing uploaded for this frame
+        normal.push_back(NewType(shape));
+        additive.push_back(NewType(shape, true));
+    }
+    m_app.BuildLocalTextures();
+
+    struct Case
+    {
+        const char* name;
+        bool withAdditive, matte;
+    };
+    const Case CASES[] = {
+        {"one blend function", false, false},
+        {"blend functions interleaved", true, false},
+        {"alpha matte", true, true},
+    };
+    for (const Case& c : CASES)
+    {
+        SCOPED_TRACE(c.name);
+        CEmitter* e = NewEmitter();
+        CRepeatableRandom next(4242);
+        for (int i = 0; i < 600; ++i)
+        {
+            const size_t k = static_cast<size_t>(next(21));
+            CEmParticleType* type = c.withAdditive && next(2) == 1 ? additive[k] : normal[k];
+            CParticle* p = AddParticle(
+                e, type, static_cast<float>(next(160)) - 80.0f, static_cast<float>(next(120)) - 60.0f,
+                1.0f + static_cast<float>(next(90)) / 10.0f,
+                {static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
+                 static_cast<uint8_t>(next(256))});
+            p->m_fAngle = static_cast<float>(next(360));
+        }
+        const auto draw = [&] {
+            ClearTo({30, 60, 90, 128});
+            if (c.matte)
+                e->DrawAlpha(80, 60, -1, -1, 1.0f);
+            else
+                e->Draw(80, 60, -1, -1);
+        };
+        draw();
+        const CTestImage units = Grab();
+        CGLDrawable::ForgetCurrent();
+        draw();
+        m_dc.MakeCurrent();
+        const CTestImage fixedFunction = Grab();
+        const SImageDiff diff = DiffImages(units, fixedFunction, 0);
+        EXPECT_EQ(diff.nPixelsOver, 0) << "max difference " << diff.nMaxDiff << " first at " << diff.xFirst
+                                       << ", " << diff.yFirst;
+    }
 }
 
 } // namespace
