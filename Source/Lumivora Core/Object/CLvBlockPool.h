@@ -23,7 +23,8 @@
 #endif
 #endif
 
-template <std::size_t kBlockSize>
+// TTag keeps apart pools of one block size that must not share their blocks.
+template <std::size_t kBlockSize, class TTag = void>
 class CLvBlockPool
 {
 public:
