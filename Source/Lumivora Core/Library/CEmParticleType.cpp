@@ -144,8 +144,8 @@ CEmParticleType::CEmParticleType(CEmParticleType* src, int bCopyShape)
 
 CEmParticleType::~CEmParticleType()
 {
-    Lv_DeleteObjects(m_arrColorPoints);
-    Lv_DeleteObjects(m_arrAlphaPoints);
+    Lv_DeleteKeys<CColorPoint>(m_arrColorPoints);
+    Lv_DeleteKeys<CAlphaPoint>(m_arrAlphaPoints);
     DeleteDataKeys();
     DeleteDataOverLifeKeys();
 }
