@@ -3,7 +3,7 @@
 
 #include "CLvObject.h"
 
-class CAlphaPoint : public CLvObject
+class CAlphaPoint final : public CLvObject
 {
     LV_DECLARE_SERIAL(CAlphaPoint)
 

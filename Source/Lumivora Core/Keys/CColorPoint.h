@@ -3,7 +3,7 @@
 
 #include "CLvObject.h"
 
-class CColorPoint : public CLvObject
+class CColorPoint final : public CLvObject
 {
     LV_DECLARE_SERIAL(CColorPoint)
 

@@ -26,7 +26,7 @@ CEPoint::CEPoint(CEPoint* other) : m_fX(other->m_fX), m_fY(other->m_fY)
 
 CEPoint::~CEPoint()
 {
-    Lv_DeleteObjects(m_arrKeys);
+    Lv_DeleteKeys<CPointKey>(m_arrKeys);
 }
 
 void CEPoint::Serialize(CLvArchive& ar)
@@ -40,7 +40,7 @@ void CEPoint::Serialize(CLvArchive& ar)
     if (Lv_KeyLayout(ar, 3) != 3)
         ar.ThrowException(CLvArchiveException::kBadSchema);
     ar >> m_fX >> m_fY;
-    Lv_DeleteObjects(m_arrKeys);
+    Lv_DeleteKeys<CPointKey>(m_arrKeys);
     Lv_ReadOwnedObjects(ar, m_arrKeys, &CPointKey::classCPointKey);
 }
 

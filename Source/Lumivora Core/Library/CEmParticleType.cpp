@@ -8,6 +8,7 @@
 #include <algorithm>
 
 LV_IMPLEMENT_SERIAL_OWN_FACTORY(CEmParticleType, CLvObject, CEmParticleType::kLayout)
+LV_IMPLEMENT_POOLED(CEmParticleType)
 
 // Reading a particle type deletes every key it holds before it reads the stored arrays, so an
 // object made for reading starts without the first keys: making and deleting them was a fifth of
@@ -144,8 +145,8 @@ CEmParticleType::CEmParticleType(CEmParticleType* src, int bCopyShape)
 
 CEmParticleType::~CEmParticleType()
 {
-    Lv_DeleteObjects(m_arrColorPoints);
-    Lv_DeleteObjects(m_arrAlphaPoints);
+    Lv_DeleteKeys<CColorPoint>(m_arrColorPoints);
+    Lv_DeleteKeys<CAlphaPoint>(m_arrAlphaPoints);
     DeleteDataKeys();
     DeleteDataOverLifeKeys();
 }

@@ -3,6 +3,7 @@
 // and the options for colour, angle, shape animation and drawing.
 #pragma once
 
+#include "CLvBlockPool.h"
 #include "CLvObArray.h"
 #include "CLvObject.h"
 #include "CLvString.h"
@@ -14,6 +15,9 @@ class CMultiTexture;
 class CEmParticleType : public CLvObject
 {
     LV_DECLARE_SERIAL(CEmParticleType)
+    // A library holds thousands: a heap block each left loading one searching and merging freed
+    // chunks of the library it replaced.
+    LV_DECLARE_POOLED()
 
 public:
     static constexpr int kFirstCode = 100;

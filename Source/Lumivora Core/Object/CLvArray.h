@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CLvObject.h"
+#include "LvArrayStorage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -100,7 +101,7 @@ public:
             static_cast<int>(std::min<int64_t>(std::max<int64_t>(n, m_nMaxSize + step), INT32_MAX));
         TYPE* pNew = Allocate(newMax);
         std::memcpy(static_cast<void*>(pNew), m_pData, sizeof(TYPE) * static_cast<size_t>(m_nSize));
-        ::operator delete(m_pData);
+        Lv_ArrayFree(m_pData, Bytes(m_nMaxSize));
         m_pData = pNew;
         m_nMaxSize = newMax;
         Clear(m_nSize, n);
@@ -160,17 +161,15 @@ public:
     void RemoveAll() { SetSize(0); }
 
 protected:
-    static TYPE* Allocate(int n)
-    {
-        return static_cast<TYPE*>(::operator new(sizeof(TYPE) * static_cast<size_t>(n)));
-    }
+    static size_t Bytes(int n) { return sizeof(TYPE) * static_cast<size_t>(n); }
+    static TYPE* Allocate(int n) { return static_cast<TYPE*>(Lv_ArrayAllocate(Bytes(n))); }
     void Clear(int from, int to)
     {
         std::memset(static_cast<void*>(m_pData + from), 0, sizeof(TYPE) * static_cast<size_t>(to - from));
     }
     void Free()
     {
-        ::operator delete(m_pData);
+        Lv_ArrayFree(m_pData, Bytes(m_nMaxSize));
         m_pData = nullptr;
         m_nSize = m_nMaxSize = 0;
     }

@@ -23,7 +23,8 @@
 #endif
 #endif
 
-template <std::size_t kBlockSize>
+// TTag keeps apart pools of one block size that must not share their blocks.
+template <std::size_t kBlockSize, class TTag = void>
 class CLvBlockPool
 {
 public:
@@ -41,9 +42,11 @@ private:
 
     // Each thread keeps up to two batches, so a thread that frees and allocates around the
     // batch boundary does not take the lock every time.
+    // Zero-filled so that it is constant-initialized: a thread_local that needs dynamic
+    // initialization is reached through a guard call on every access.
     struct SCache
     {
-        void* arrBlocks[2 * kBatch];
+        void* arrBlocks[2 * kBatch] = {};
         std::size_t nCount = 0;
         bool bLive = false; // set while the thread's exit hook is armed
         bool bGone = false; // after the thread's exit hook ran: every call takes the lock
@@ -242,7 +245,7 @@ private:
     }
 
     // Trivially destructible, so it stays usable after the thread's exit hook has run.
-    static inline thread_local SCache tl_cache;
+    static inline thread_local constinit SCache tl_cache;
 };
 
 // Inside a class body: its objects come from the pool of blocks of its size. A derived class

@@ -72,7 +72,7 @@ CForce::CForce(CForce* src)
 
 CForce::~CForce()
 {
-    Lv_DeleteObjects(m_arrPath);
+    Lv_DeleteKeys<CKey>(m_arrPath);
     DeleteDataKeys();
 }
 
@@ -87,7 +87,7 @@ void CForce::BasicInit()
     m_nSelKey = -1;
     m_pLayer = nullptr;
     m_strName = "Force";
-    Lv_DeleteObjects(m_arrPath);
+    Lv_DeleteKeys<CKey>(m_arrPath);
     m_arrPath.Add(new CKey);
     DeleteDataKeys();
     for (const auto& p : FORCE_PROPERTIES)
@@ -97,7 +97,7 @@ void CForce::BasicInit()
 void CForce::DeleteDataKeys()
 {
     for (const auto& p : FORCE_PROPERTIES)
-        Lv_DeleteObjects(this->*p.pKeys);
+        Lv_DeleteKeys<CDataKey>(this->*p.pKeys);
 }
 
 const SForceProperty* CForce::GetProperty(int code)
@@ -249,7 +249,7 @@ void CForce::Serialize(CLvArchive& ar)
         return;
     }
     const int schema = Lv_KeyLayout(ar, kSchema);
-    Lv_DeleteObjects(m_arrPath);
+    Lv_DeleteKeys<CKey>(m_arrPath);
     DeleteDataKeys();
     if (schema != 1 && schema != 2)
         ar.ThrowException(CLvArchiveException::kBadSchema);

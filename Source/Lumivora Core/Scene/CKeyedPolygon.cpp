@@ -26,7 +26,7 @@ CKeyedPolygon::CKeyedPolygon(CKeyedPolygon* src)
 CKeyedPolygon::~CKeyedPolygon()
 {
     Lv_DeleteObjects(m_arrPoints);
-    Lv_DeleteObjects(m_arrPath);
+    Lv_DeleteKeys<CKey>(m_arrPath);
     DeleteDataKeys();
 }
 
@@ -46,8 +46,8 @@ void CKeyedPolygon::BasicInit()
 
 void CKeyedPolygon::DeleteDataKeys()
 {
-    Lv_DeleteObjects(m_arrActive);
-    Lv_DeleteObjects(m_arrAngle);
+    Lv_DeleteKeys<CDataKey>(m_arrActive);
+    Lv_DeleteKeys<CDataKey>(m_arrAngle);
 }
 
 CLvObArray* CKeyedPolygon::KeysAt(int index)
@@ -143,7 +143,7 @@ void CKeyedPolygon::SerializeShape(CLvArchive& ar)
         m_arrAngle.Serialize(ar);
         return;
     }
-    Lv_DeleteObjects(m_arrPath);
+    Lv_DeleteKeys<CKey>(m_arrPath);
     Lv_ReadOwnedObjects(ar, m_arrPath, &CKey::classCKey);
     Lv_DeleteObjects(m_arrPoints);
     Lv_ReadOwnedObjects(ar, m_arrPoints, &CEPoint::classCEPoint);

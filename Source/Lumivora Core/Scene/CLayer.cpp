@@ -43,7 +43,7 @@ void SelectIn(CLvObArray& objects, int index, int exclusive)
 template <class TKey>
 void CopyKeys(const CLvObArray& from, CLvObArray& to)
 {
-    Lv_DeleteObjects(to);
+    Lv_DeleteKeys<TKey>(to);
     for (int i = 0; i < from.GetSize(); ++i)
         to.Add(new TKey(static_cast<TKey*>(from[i])));
 }
@@ -70,9 +70,10 @@ CLayer::~CLayer()
 void CLayer::DeleteContents()
 {
     m_arrBgFiles.RemoveAll();
-    for (CLvObArray* list : {&m_arrEmitters, &m_arrDeflectors, &m_arrBlockers, &m_arrForces,
-                             &m_arrOffsetKeys, &m_arrAngleKeys})
+    for (CLvObArray* list : {&m_arrEmitters, &m_arrDeflectors, &m_arrBlockers, &m_arrForces})
         Lv_DeleteObjects(*list);
+    Lv_DeleteKeys<CKey>(m_arrOffsetKeys);
+    Lv_DeleteKeys<CDataKey>(m_arrAngleKeys);
 }
 
 void CLayer::BasicInit()

@@ -1,9 +1,11 @@
 #include "CLayerData.h"
 
+#include "CDataKey.h"
+#include "CKey.h"
 #include "LvKeyArrays.h"
 
 CLayerData::~CLayerData()
 {
-    Lv_DeleteObjects(m_arrOffsetKeys);
-    Lv_DeleteObjects(m_arrAngleKeys);
+    Lv_DeleteKeys<CKey>(m_arrOffsetKeys);
+    Lv_DeleteKeys<CDataKey>(m_arrAngleKeys);
 }

@@ -68,8 +68,8 @@ void CLayer::Serialize(CLvArchive& ar)
         return;
     }
 
-    Lv_DeleteObjects(m_arrOffsetKeys);
-    Lv_DeleteObjects(m_arrAngleKeys);
+    Lv_DeleteKeys<CKey>(m_arrOffsetKeys);
+    Lv_DeleteKeys<CDataKey>(m_arrAngleKeys);
     const int schema = Lv_KeyLayout(ar, kSchema);
     if (schema < kOldestSchema || schema > kSchema)
         ar.ThrowException(CLvArchiveException::kBadSchema);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace
@@ -96,6 +97,54 @@ TEST(CLvArray, InsertAndRemove)
     EXPECT_EQ(arr->GetMaxSize(), capacity);
     arr->RemoveAll();
     EXPECT_EQ(arr->GetMaxSize(), 0);
+}
+
+TEST(CLvArray, SmallArraysKeepTheirElementsAcrossGrowthAndGiveTheirStorageBack)
+{
+    // Storage of up to 16 bytes comes from a pool of 16-byte blocks, anything larger from the
+    // heap; each case crosses that line.
+    struct SCase
+    {
+        int nFirst;
+        int nThen;
+    };
+    const SCase cases[] = {{1, 2}, {2, 3}, {4, 5}, {1, 40}, {40, 1}, {3, 3}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.nFirst) + " then " + std::to_string(c.nThen));
+        CLvDWordArray words;
+        for (int i = 0; i < c.nFirst; ++i)
+            words.Add(uint32_t(0xA0000000u + uint32_t(i)));
+        words.SetSize(c.nThen);
+        for (int i = 0; i < c.nThen; ++i)
+            EXPECT_EQ(words[i], i < c.nFirst ? 0xA0000000u + uint32_t(i) : 0u) << i;
+        CLvPtrArray ptrs;
+        for (int i = 0; i < c.nFirst; ++i)
+            ptrs.Add(&words);
+        ptrs.InsertAt(0, nullptr);
+        EXPECT_EQ(ptrs.GetSize(), c.nFirst + 1);
+        EXPECT_EQ(ptrs[0], nullptr);
+        EXPECT_EQ(ptrs[c.nFirst], &words);
+    }
+    if (!Lv_ArrayPoolInUse())
+        GTEST_SKIP() << "sanitizer builds give arrays heap storage";
+    // Whatever a thread's cache holds, a pool block is taken and given back exactly once.
+    std::vector<CLvPtrArray*> arrays;
+    for (int i = 0; i < 600; ++i)
+    {
+        arrays.push_back(new CLvPtrArray);
+        arrays.back()->Add(nullptr);
+    }
+    const std::size_t nFree = Lv_ArrayPoolCountFreeForTest();
+    for (int i = 0; i < 300; ++i)
+        delete arrays[size_t(i)];
+    EXPECT_EQ(Lv_ArrayPoolCountFreeForTest(), nFree + 300);
+    // Freed on another thread: the blocks join the shared list when it ends.
+    std::thread([&arrays] {
+        for (size_t i = 300; i < arrays.size(); ++i)
+            delete arrays[i];
+    }).join();
+    EXPECT_EQ(Lv_ArrayPoolCountFreeForTest(), nFree + 600);
 }
 
 TEST(CLvObArray, DestroyingTheArrayLeavesItsObjectsAlive)
