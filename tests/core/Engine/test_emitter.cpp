@@ -8,6 +8,7 @@
 #include "CSingle.h"
 #include "support_global.h"
 #include "support_library.h"
+#include "support_sim.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,7 @@ TEST_F(EmitterTest, AdjustFirstFrame_ShiftsParticleTypesAndFreeEmitterKeysOfSupe
     own.m_arrParticleTypes.Add(new CEmParticleType);
     CEmitterType freeType;
     SetKeys(*freeType.GetArrayFromIndex(201), {{0, 1}, {10, 2}});
-    SetKeys(*freeType.GetArrayFromIndex(233), {{0, 1}, {10, 2}}); // life-keyed: left alone
+    SimSetLifeKeys(*freeType.GetArrayFromIndex(233), {{0, 1}, {0.5f, 2}}); // life-keyed: left alone
     CEmitter e;
     e.m_pEmitterType = &own;
     e.m_arrEmitterTypes.Add(&freeType);
