@@ -61,7 +61,11 @@ protected:
         CNameDlg::Register();
         CLayoutNamesDlg::Register();
         CMemDlg::Register();
+        // The memory dialog counts the global state's shapes: it must be alive, not the
+        // storage an earlier test left behind.
+        CLvGlobal::Create();
     }
+    void TearDown() override { CLvGlobal::Destroy(); }
     LCommander m_commander;
 };
 

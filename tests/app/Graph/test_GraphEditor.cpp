@@ -642,9 +642,14 @@ TEST_F(GraphEditor, ResetPerModeWithAspectLock)
         Lv_DeleteObjects(m_loose);
         Show(r.code, &m_loose);
         m_editor.OnReset();
-        EXPECT_EQ(m_loose.GetSize(), r.count) << r.code;
+        ASSERT_EQ(m_loose.GetSize(), r.count) << r.code;
+        // Read here, while the loose array holds this row's keys of its own class.
+        if (r.code == 122)
+        {
+            EXPECT_FLOAT_EQ(L(m_loose, 0)->m_fTime, 0.0f) << "over life: life 0 and 1";
+            EXPECT_FLOAT_EQ(L(m_loose, 1)->m_fTime, 1.0f) << "over life: life 0 and 1";
+        }
     }
-    EXPECT_FLOAT_EQ(L(m_loose, 0)->m_fTime, 0.0f) << "over life: life 0 and 1";
 }
 
 TEST_F(GraphEditor, TypedFramesAndValues)

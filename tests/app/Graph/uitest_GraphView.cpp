@@ -154,13 +154,16 @@ TEST(GraphView, SliderReferencesShiftBetweenSignedAndUnsignedCodes)
 
 TEST(GraphView, DialogWithoutPropertyIsOnlyErased)
 {
-    SGraphFixture f(CGraphView::kFlagInDialog);
-    f.view->ShowProperty(-1, nullptr);
-    const QImage image = f.Render();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ASSERT_EQ(image.pixel(x, y), kBack) << x << "," << y;
-    // The main window's graph keeps its frame axis and frame line.
+    {
+        SGraphFixture f(CGraphView::kFlagInDialog);
+        f.view->ShowProperty(-1, nullptr);
+        const QImage image = f.Render();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ASSERT_EQ(image.pixel(x, y), kBack) << x << "," << y;
+    }
+    // The main window's graph keeps its frame axis and frame line. One fixture at a time: each
+    // ends the global state when it goes, and a second one nested would end the first one's.
     SGraphFixture main;
     main.view->ShowProperty(-1, nullptr);
     const QImage shown = main.Render();

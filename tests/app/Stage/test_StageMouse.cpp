@@ -346,6 +346,9 @@ TEST_F(StageMouseTest, DragAtAFrameKeysThatFrameAndCommandMovesTheWholePath)
     m_pMouse->Undo().Undo();
     EXPECT_EQ(SceneBytes(), before);
 
+    // Undo puts the recorded copy back in the layer; the dragged emitter is gone.
+    ASSERT_EQ(Layer()->m_arrEmitters.GetSize(), 1);
+    e = static_cast<CEmitter*>(Layer()->m_arrEmitters[0]);
     m_app.ClearUndoArrays();
     CEmitter* other = AddEmitter(100, 0);
     Layer()->SelectEmitter(0, 1);
