@@ -726,6 +726,14 @@ void CLibraryTable::UpdateAllThumbs()
             m_app.m_nSelEmitter = t;
             m_app.m_bPreviewDirty = 1;
             preview->m_bAnimating = 1;
+            // The preview takes the template now rather than at its next draw: the first step
+            // below would otherwise go to the previous template's emitter, whose template may
+            // be gone with the library it came from.
+            if (preview->m_bLibraryTextures)
+            {
+                preview->UpdateEmitter();
+                m_app.m_bPreviewDirty = 0;
+            }
             for (int frame = 0; frame <= 9; ++frame)
             {
                 preview->m_nFrame = frame;
