@@ -3,6 +3,7 @@
 // arithmetic of typed frames and values.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,8 @@ protected:
     CStageModel m_stage;
     CLayer* m_pLayer = nullptr;
     CEmitter* m_pEmitter = nullptr;
+    // A template a test gives the emitter; it outlives the emitter and its undo copies.
+    std::unique_ptr<CEmitterType> m_pTemplate;
     NullUndoHost m_undoHost;
     CUndoBuffer m_undo{m_app, m_stage, m_undoHost};
     Host m_host{m_undo};
@@ -618,7 +621,8 @@ TEST_F(GraphEditor, MirrorAndFlipOverLife)
 TEST_F(GraphEditor, ResetPerModeWithAspectLock)
 {
     // Size X of an aspect-locked emitter: Y follows the reset.
-    m_pEmitter->m_pEmitterType = new CEmitterType;
+    m_pTemplate = std::make_unique<CEmitterType>();
+    m_pEmitter->m_pEmitterType = m_pTemplate.get();
     m_pEmitter->m_pEmitterType->m_bSizeLocked = 1;
     CLvObArray& sizeX = Show(kEmSizeX);
     Fill(sizeX, {{0, 2.0f}, {40, 3.0f}});

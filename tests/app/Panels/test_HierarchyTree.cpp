@@ -780,6 +780,8 @@ TEST_F(HierarchyTreeTest, LayerDropsReorderLayersAndClearUndo)
         m_tree.RebuildTree();
         AddEmitter(Layer(0), "keep");
         m_undo.SaveEmitterForUndo(Emitter(0, 0), kUndoEmitterAdded, 0, 1, LvUndoNames::kAddEmitter);
+        // The record holds its own copy.
+        delete Emitter(0, 0);
         Layer(0)->m_arrEmitters.RemoveAt(0);
         m_tree.RebuildTree();
         const int line = c.under < 0 ? 0 : m_rows.GetShownIndex(RowOf(kAngle, c.under, -1));

@@ -324,7 +324,7 @@ TEST_F(StageMouseTest, OptionOnATangentIsOneStepAndABlockerMirrorsNothing)
         EXPECT_EQ(SceneBytes(), before);
         m_app.ClearUndoArrays();
         CEmitter::ClearArray(&Layer()->m_arrEmitters);
-        Layer()->m_arrBlockers.RemoveAll();
+        CEmitter::ClearArray(&Layer()->m_arrBlockers);
     }
 }
 
