@@ -58,9 +58,12 @@ inline std::uint8_t PaethPredictor(int a, int b, int c) {
   return static_cast<std::uint8_t>((pa <= pb && pa <= pc) ? a : (pb <= pc) ? b : c);
 }
 
-// pPrev is the row above; nAllowed is libpng's filter mask for the picture.
-int ChooseFilter(const std::uint8_t* pRow, const std::uint8_t* pPrev, std::size_t nBytes, std::size_t nBpp,
-                 int nAllowed) {
+// pPrev is the row above; nAllowed is libpng's filter mask for the picture. Made twice, for the
+// baseline and for AVX2 units, chosen when the program loads: the wider lanes sum the five
+// filters in a good deal less of a still's encoding time, and the sums are the same integers.
+__attribute__((target_clones("avx2", "default"))) int ChooseFilter(const std::uint8_t* pRow,
+                                                                    const std::uint8_t* pPrev, std::size_t nBytes,
+                                                                    std::size_t nBpp, int nAllowed) {
   std::size_t sums[5] = {};
   const std::size_t nLead = std::min(nBpp, nBytes);
   for (std::size_t i = 0; i < nLead; ++i) {

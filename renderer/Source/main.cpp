@@ -21,6 +21,7 @@ void OnStopSignal(int)
 int main(int argc, char** argv)
 {
     RenderKeepsFreedMemory();
+    RenderSharesCores();
     CRenderHostServices host;
     Lv_SetHostServices(&host);
     Lv_RegisterCoreClasses();

@@ -1,5 +1,6 @@
 #include "RenderOutput.h"
 
+#include "CRenderLoop.h"
 #include "CRenderSettings.h"
 #include "CompressorSettings.h"
 #include "ImageWriter.h"
@@ -48,8 +49,8 @@ public:
     }
     void Finish() override {}
 
-    // Each still is a file of its own: they are encoded on every core.
-    int EncodeThreads() const override { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
+    // Each still is a file of its own: they are encoded side by side.
+    int EncodeThreads() const override { return RenderEncodeThreads(); }
     std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
     {
         return lvmedia::ImageWriter::Encode(FramePath(nNumber), m_type.m_eType, frame, m_options);

@@ -3,7 +3,12 @@
 #include "CFrameComposer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <malloc.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -24,8 +29,41 @@ int SpinFrame(int nFrame)
 void RenderKeepsFreedMemory()
 {
     // The largest threshold the C library takes on 64-bit: frame buffers come from the heap.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    constexpr size_t kLargestFromHeap = 32 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargestFromHeap);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+
+    // Grows the heap by blocks just under the threshold and frees them: the heap keeps the
+    // space (the trim threshold is above it), untouched, so it costs no memory until used.
+    // What the break moved by is the heap's own; where it cannot grow, it does not move.
+    constexpr size_t kHugePage = 2 * 1024 * 1024;
+    constexpr int kBlocks = 8;
+    const uintptr_t nStart = reinterpret_cast<uintptr_t>(sbrk(0));
+    void* arrBlocks[kBlocks] = {};
+    for (void*& pBlock : arrBlocks)
+    {
+        pBlock = malloc(kLargestFromHeap - kHugePage);
+        asm volatile("" : : "r"(pBlock) : "memory"); // kept, though nothing reads it
+    }
+    const uintptr_t nEnd = reinterpret_cast<uintptr_t>(sbrk(0));
+    for (void* pBlock : arrBlocks)
+        free(pBlock);
+    const uintptr_t nFirst = (nStart + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t nLast = nEnd & ~(kHugePage - 1);
+    if (nStart != uintptr_t(-1) && nLast > nFirst)
+        madvise(reinterpret_cast<void*>(nFirst), nLast - nFirst, MADV_HUGEPAGE);
+}
+
+int RenderEncodeThreads()
+{
+    return int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 16u));
+}
+
+void RenderSharesCores()
+{
+    const int nCores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const std::string strThreads = std::to_string(std::max(1, nCores - RenderEncodeThreads()));
+    setenv("LP_NUM_THREADS", strThreads.c_str(), 0);
 }
 
 void RenderFrameRange(int& nFirst, int& nLast)

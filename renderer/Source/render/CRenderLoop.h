@@ -49,8 +49,21 @@ void RenderFrameRange(int& nFirst, int& nLast);
 // draw of the GL driver and every encoded frame takes and frees blocks of a megabyte or more,
 // which the C library by default maps and unmaps (or trims off its heap) each time, so every
 // frame paid for fresh pages again. Freed memory is kept for reuse instead: the peak stays
-// what the render needs, and the process gives it all back when it ends.
+// what the render needs, and the process gives it all back when it ends. The heap is also
+// reserved up front in huge pages, where the system gives them on request: the drawable, the
+// driver's buffers and the frame buffers are tens of megabytes first touched while the render
+// starts, and page by page that was a third of a short render's time.
 void RenderKeepsFreedMemory();
+
+// Encoders of stills working at once: half the cores.
+int RenderEncodeThreads();
+
+// Gives the software rasterizer the cores the still encoders leave (unless the user chose its
+// thread count); call it before any GL context is made and before any thread starts. By
+// default the rasterizer starts a thread per core besides the encoders' thread per core, and
+// its threads wait for each other at every frame: one of them held off a core by an encoder
+// held up all of them.
+void RenderSharesCores();
 
 class CRenderLoop
 {
