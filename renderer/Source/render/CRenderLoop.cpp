@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
+#include <sched.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -54,15 +55,28 @@ void RenderKeepsFreedMemory()
         madvise(reinterpret_cast<void*>(nFirst), nLast - nFirst, MADV_HUGEPAGE);
 }
 
+namespace
+{
+// The cores this process may run on: taskset or a container can leave it fewer than the
+// machine has.
+int RenderCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof(cores), &cores) == 0 && CPU_COUNT(&cores) > 0)
+        return CPU_COUNT(&cores);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+} // namespace
+
 int RenderEncodeThreads()
 {
-    return int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 16u));
+    return std::clamp(RenderCores() / 2, 1, 16);
 }
 
 void RenderSharesCores()
 {
-    const int nCores = int(std::max(1u, std::thread::hardware_concurrency()));
-    const std::string strThreads = std::to_string(std::max(1, nCores - RenderEncodeThreads()));
+    const std::string strThreads = std::to_string(std::max(1, RenderCores() - RenderEncodeThreads()));
     setenv("LP_NUM_THREADS", strThreads.c_str(), 0);
 }
 
