@@ -55,7 +55,7 @@ void RenderFrameRange(int& nFirst, int& nLast);
 // starts, and page by page that was a third of a short render's time.
 void RenderKeepsFreedMemory();
 
-// Encoders of stills working at once: half the cores.
+// Encoders of stills working at once: half the cores the process may run on.
 int RenderEncodeThreads();
 
 // Gives the software rasterizer the cores the still encoders leave (unless the user chose its
