@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <numeric>
+#include <sched.h>
+#include <string>
+#include <vector>
 #include <stdexcept>
 #include <thread>
 
@@ -218,6 +222,50 @@ TEST(RenderFrameRangeTest, SpinRules)
         EXPECT_EQ(nFirst, c.nWantFirst);
         EXPECT_EQ(nLast, c.nWantLast);
     }
+}
+
+// A render held to fewer cores (taskset, a container) starts fewer encoders and rasterizer
+// threads, and a thread count the user gave the rasterizer stands.
+TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    std::vector<int> arrCpus;
+    for (int n = 0; n < CPU_SETSIZE; ++n)
+    {
+        if (CPU_ISSET(n, &all))
+            arrCpus.push_back(n);
+    }
+    const char* pszUser = getenv("LP_NUM_THREADS");
+    const std::string strUser = pszUser != nullptr ? pszUser : "";
+
+    struct SCase
+    {
+        int nCores, nWantEncoders, nWantRasterizer;
+    };
+    const SCase CASES[] = {{1, 1, 1}, {2, 1, 1}, {3, 1, 2}, {8, 4, 4}};
+    for (const SCase& c : CASES)
+    {
+        if (c.nCores > int(arrCpus.size()))
+            continue;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int n = 0; n < c.nCores; ++n)
+            CPU_SET(arrCpus[size_t(n)], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(some), &some), 0);
+        unsetenv("LP_NUM_THREADS");
+        EXPECT_EQ(RenderEncodeThreads(), c.nWantEncoders) << c.nCores << " cores";
+        RenderSharesCores();
+        EXPECT_STREQ(getenv("LP_NUM_THREADS"), std::to_string(c.nWantRasterizer).c_str()) << c.nCores << " cores";
+        setenv("LP_NUM_THREADS", "7", 1);
+        RenderSharesCores();
+        EXPECT_STREQ(getenv("LP_NUM_THREADS"), "7");
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
+    if (pszUser != nullptr)
+        setenv("LP_NUM_THREADS", strUser.c_str(), 1);
+    else
+        unsetenv("LP_NUM_THREADS");
 }
 
 namespace
