@@ -21,9 +21,13 @@ bool StoredWithFirstArrays(const SEmitterProperty& p)
     return p.nId != kEmSizeY && p.nId != kEmBgBlend;
 }
 
+// The linear tangents are aimed while the keys just read are still in the cache: a second
+// pass over every key of a large project, once the emitter was read, cost nearly as much as
+// reading them.
 void LoadKeys(CLvArchive& ar, CLvObArray& keys)
 {
     Lv_ReadOwnedObjects(ar, keys, &CDataKey::classCDataKey);
+    Lv_UpdateAllLinearControls(keys);
 }
 } // namespace
 
@@ -114,8 +118,11 @@ void CEmitter::Serialize(CLvArchive& ar)
         LoadMaskIfOn();
     else
         m_nMaskHold = 2;
-    for (const SEmitterProperty& p : EMITTER_PROPERTIES)
-        Lv_UpdateAllLinearControls(this->*p.pKeys);
+    // The arrays an older layout did not store, made above rather than read.
+    if (layout < 20)
+        Lv_UpdateAllLinearControls(m_arrSizeY);
+    if (layout < 22)
+        Lv_UpdateAllLinearControls(m_arrBgBlend);
     m_bInProject = 1;
     int value = 0;
     RGBtoIntHSV(m_nTintR, m_nTintG, m_nTintB, m_nTintH, m_nTintS, value);

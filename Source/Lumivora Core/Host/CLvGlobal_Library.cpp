@@ -55,10 +55,11 @@ void SetDefaultIcon(unsigned char* pixels)
         std::memset(pixels, 0, kLvThumbnailBytes);
 }
 
+// Both callers fill the image whole (read or default icon), so a new one is not cleared first.
 unsigned char* ThumbnailOf(CEmitterType& type)
 {
     if (type.m_pThumbnail == nullptr)
-        type.m_pThumbnail = new unsigned char[kLvThumbnailBytes]();
+        type.m_pThumbnail = new unsigned char[kLvThumbnailBytes];
     return type.m_pThumbnail;
 }
 

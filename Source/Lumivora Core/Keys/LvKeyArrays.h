@@ -3,7 +3,9 @@
 
 #include "CLvObArray.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <type_traits>
 #include <typeinfo>
 
@@ -23,7 +25,34 @@ template <class TKey>
 void Lv_DeleteKeys(CLvObArray& arr)
 {
     static_assert(std::is_final_v<TKey>, "only a class nothing derives from is deleted by its static type");
-    for (int i = 0; i < arr.GetSize(); ++i)
+    const int count = arr.GetSize();
+    // Pooled keys of a long array go back to their pool a chunk at a time rather than through a
+    // call each: closing a large project frees them by the million.
+    constexpr int kFewKeys = 8;
+    if constexpr (requires(void* const* blocks, std::size_t n) { TKey::FreeBlocks(blocks, n); })
+    {
+        constexpr int kChunk = 256;
+        void* blocks[kChunk];
+        for (int first = 0; count > kFewKeys && first < count; first += kChunk)
+        {
+            const int n = std::min(kChunk, count - first);
+            for (int k = 0; k < n; ++k)
+            {
+                assert(arr[first + k] == nullptr || typeid(*arr[first + k]) == typeid(TKey));
+                auto* key = static_cast<TKey*>(arr[first + k]);
+                if (key != nullptr)
+                    key->~TKey();
+                blocks[k] = key;
+            }
+            TKey::FreeBlocks(blocks, static_cast<std::size_t>(n));
+        }
+        if (count > kFewKeys)
+        {
+            arr.RemoveAll();
+            return;
+        }
+    }
+    for (int i = 0; i < count; ++i)
     {
         assert(arr[i] == nullptr || typeid(*arr[i]) == typeid(TKey));
         delete static_cast<TKey*>(arr[i]);

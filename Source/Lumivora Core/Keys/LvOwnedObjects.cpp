@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -172,15 +173,39 @@ bool ReadKeys(CLvArchive& ar, CLvObArray& arr, uint32_t count, const CLvRuntimeC
                 return q[0] == tag.bytes[0] && q[1] == tag.bytes[1] &&
                        (tag.nBytes == 2 || std::memcmp(q + 2, tag.bytes + 2, 4) == 0);
             };
-            while (n < nFit && isTag(p))
-            {
-                auto* key = new TKey;
+            uint32_t nRun = 0;
+            while (nRun < nFit && isTag(p + uint64_t(nRun) * nRecord))
+                ++nRun;
+            const auto keep = [&](TKey* key) {
                 ParseBody(*key, p + tag.nBytes, nBody);
                 if (i + n != 0 && KeyPosition(*key) < previous)
                     bAscending = false;
                 previous = KeyPosition(*key);
                 out[n++] = key;
                 p += nRecord;
+            };
+            // A long run's blocks are taken a chunk at a time and written ahead of use: nearly
+            // all of a key's cost is the first touch of its block. A short one (a library's
+            // property holds one or two keys) is not worth the bookkeeping.
+            constexpr uint32_t kFewKeys = 8;
+            constexpr uint32_t kChunk = 256;
+            constexpr uint32_t kAhead = 8;
+            if (nRun <= kFewKeys)
+            {
+                while (n < nRun)
+                    keep(new TKey);
+            }
+            void* blocks[kChunk];
+            while (n < nRun)
+            {
+                const uint32_t m = std::min(kChunk, nRun - n);
+                TKey::AllocateBlocks(blocks, m);
+                for (uint32_t k = 0; k < m; ++k)
+                {
+                    if (k + kAhead < m)
+                        __builtin_prefetch(blocks[k + kAhead], 1);
+                    keep(::new (blocks[k]) TKey);
+                }
             }
             if (n != 0)
             {

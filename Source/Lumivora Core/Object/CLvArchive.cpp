@@ -232,8 +232,8 @@ void CLvArchive::Abort()
     if (m_pFile)
         std::fclose(m_pFile);
     m_pFile = nullptr;
-    m_pLoadArray.reset();
-    m_vecLoadKind.clear();
+    std::vector<void*>().swap(m_vecLoaded);
+    std::vector<uint8_t>().swap(m_vecLoadKind);
     m_vecLoadedClasses.clear();
     m_pSchemaMap.reset();
     m_pStoreMap.reset();
@@ -401,12 +401,16 @@ void CLvArchive::InitTables()
     }
     else
     {
-        if (m_pLoadArray)
+        if (!m_vecLoaded.empty())
             return;
-        // The shared growth rule rather than fixed steps of 64: those made loading a large
-        // archive copy the whole table every 64 objects.
-        m_pLoadArray = std::make_unique<CLvPtrArray>();
-        m_pLoadArray->SetSize(1);
+        // Sized once for the objects the file probably holds: growing the table as it filled
+        // copied it again and again while a large project loaded. The estimate stays well below
+        // the most objects the bytes could hold (each takes at least its 2-byte tag), so a
+        // crafted size asks for no more than a fraction of the file's own size.
+        const uint64_t estimate = std::min<uint64_t>(m_nSize / kBytesPerObjectEstimate, kMaxTableReserve) + 1;
+        m_vecLoaded.reserve(static_cast<size_t>(estimate));
+        m_vecLoadKind.reserve(static_cast<size_t>(estimate));
+        m_vecLoaded.assign(1, nullptr);
         m_vecLoadKind.assign(1, kSlotObject);
         m_vecLoadedClasses.clear();
     }
@@ -425,13 +429,16 @@ void CLvArchive::MapLoaded(void* p, uint8_t kind)
     // The index is taken only once both tables hold the entry.
     if (m_nMapCount >= kMaxMapCount)
         ThrowException(CLvArchiveException::kBadIndex);
-    // The table doubles when full: the arrays' usual step of 1,024 entries made a file of a
-    // million objects copy the table a thousand times.
-    const int count = static_cast<int>(m_nMapCount);
-    if (count > 0 && count >= m_pLoadArray->GetMaxSize())
-        m_pLoadArray->SetSize(count, count);
-    m_pLoadArray->SetAtGrow(count, p);
-    m_vecLoadKind.push_back(kind);
+    m_vecLoaded.push_back(p);
+    try
+    {
+        m_vecLoadKind.push_back(kind);
+    }
+    catch (...)
+    {
+        m_vecLoaded.pop_back();
+        throw;
+    }
     ++m_nMapCount;
 }
 
@@ -538,7 +545,7 @@ CLvRuntimeClass* CLvArchive::ReadClass(const CLvRuntimeClass* pClassRequested, u
         const uint32_t i = obTag & ~kBigClassTag;
         if (i == 0 || i >= m_nMapCount || m_vecLoadKind[i] != kSlotClass)
             ThrowException(CLvArchiveException::kBadIndex);
-        pClass = static_cast<CLvRuntimeClass*>(m_pLoadArray->GetAt(static_cast<int>(i)));
+        pClass = static_cast<CLvRuntimeClass*>(m_vecLoaded[i]);
         schema = LoadedSchema(pClass);
     }
     if (pClassRequested && !pClass->IsDerivedFrom(pClassRequested))
@@ -556,7 +563,7 @@ CLvObject* CLvArchive::ReadObject(const CLvRuntimeClass* pClassRequested)
     {
         if (obTag >= m_nMapCount || m_vecLoadKind[obTag] != kSlotObject)
             ThrowException(CLvArchiveException::kBadIndex);
-        auto* pOb = static_cast<CLvObject*>(m_pLoadArray->GetAt(static_cast<int>(obTag)));
+        auto* pOb = static_cast<CLvObject*>(m_vecLoaded[obTag]);
         if (pOb && pClassRequested && !pOb->IsKindOf(pClassRequested))
             ThrowException(CLvArchiveException::kBadClass);
         return pOb;
@@ -580,7 +587,7 @@ CLvObject* CLvArchive::ReadObject(const CLvRuntimeClass* pClassRequested)
     {
         // Nobody holds an object whose data failed to load: free it here and forget its index.
         if (index < m_nMapCount)
-            m_pLoadArray->ElementAt(static_cast<int>(index)) = nullptr;
+            m_vecLoaded[index] = nullptr;
         delete pOb;
         --m_nDepth;
         m_nObjectSchema = savedSchema;
@@ -601,7 +608,7 @@ uint32_t CLvArchive::LoadedSchema(const CLvRuntimeClass* pClass) const
 
 bool CLvArchive::FindNewObjectTag(const CLvRuntimeClass* pClass, SNewObjectTag& tag) const
 {
-    if (m_nMode || !m_pLoadArray || m_nDepth >= kMaxObjectDepth)
+    if (m_nMode || m_vecLoaded.empty() || m_nDepth >= kMaxObjectDepth)
         return false;
     // The latest reading of the class: a file that names it twice is read through ReadObject
     // whenever it uses the other index.
@@ -649,14 +656,16 @@ void CLvArchive::TakeNewObjects(CLvObject* const* obs, uint32_t n, uint64_t nByt
         ThrowException(CLvArchiveException::kFileError);
     if (n == 0)
         return;
-    const int count = static_cast<int>(m_nMapCount);
-    const int need = count + static_cast<int>(n);
-    // The same doubling as MapLoaded.
-    if (need > m_pLoadArray->GetMaxSize())
-        m_pLoadArray->SetSize(count, std::max(count, static_cast<int>(n)));
-    m_pLoadArray->SetSize(need);
-    std::memcpy(&m_pLoadArray->ElementAt(count), obs, sizeof(void*) * n);
-    m_vecLoadKind.insert(m_vecLoadKind.end(), n, kSlotObject);
+    m_vecLoaded.insert(m_vecLoaded.end(), obs, obs + n);
+    try
+    {
+        m_vecLoadKind.insert(m_vecLoadKind.end(), n, kSlotObject);
+    }
+    catch (...)
+    {
+        m_vecLoaded.resize(m_nMapCount);
+        throw;
+    }
     m_nMapCount += n;
     m_nPos += nBytes;
 }

@@ -143,6 +143,10 @@ public:
     static constexpr int kMaxObjectDepth = 256;
     // The most of a file read ahead at once.
     static constexpr uint64_t kReadAheadCap = 4u << 20;
+    // The loading table is reserved for one object per this many bytes of the file (a key of a
+    // large project takes 34), up to kMaxTableReserve entries; beyond that it grows as needed.
+    static constexpr uint64_t kBytesPerObjectEstimate = 32;
+    static constexpr uint64_t kMaxTableReserve = 4u << 20;
 
 private:
     enum : uint8_t
@@ -216,7 +220,9 @@ private:
     uint64_t m_nReadAheadSize = 0;
     uint64_t m_nReadAhead = kReadAheadCap;
 
-    std::unique_ptr<CLvPtrArray> m_pLoadArray;
+    // Loading: every class and object read, by index (0 is the null reference), and which of
+    // the two each entry is.
+    std::vector<void*> m_vecLoaded;
     std::vector<std::unique_ptr<CLvObject>> m_arrRetired;
     std::vector<std::unique_ptr<CLvObject>> m_arrUnowned;
     bool m_bOwnersMayFollow = false;

@@ -97,6 +97,87 @@ public:
 #endif
     }
 
+    // Fills out with n blocks of kBlockSize, as n calls of Allocate would: a reader that makes
+    // a whole run of objects at once takes their blocks in one go. Throws std::bad_alloc with
+    // none taken.
+    static void AllocateMany(void** out, std::size_t n)
+    {
+#ifdef LV_BLOCK_POOL_BYPASS
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            try
+            {
+                out[i] = ::operator new(kBlockSize);
+            }
+            catch (...)
+            {
+                FreeMany(out, i);
+                throw;
+            }
+        }
+#else
+        SCache& c = tl_cache;
+        std::size_t got = 0;
+        while (got < n)
+        {
+            if (c.nCount == 0)
+            {
+                void* p = nullptr;
+                try
+                {
+                    p = AllocateSlow(c);
+                }
+                catch (...)
+                {
+                    FreeMany(out, got);
+                    throw;
+                }
+                out[got++] = p;
+                continue;
+            }
+            // The top of the stack, taken in the order Allocate would take it.
+            const std::size_t take = n - got < c.nCount ? n - got : c.nCount;
+            for (std::size_t k = 0; k < take; ++k)
+                out[got + k] = c.arrBlocks[c.nCount - 1 - k];
+            c.nCount -= take;
+            got += take;
+        }
+#endif
+    }
+
+    // Frees n blocks of kBlockSize (null entries are skipped), as Free would one by one: an
+    // owner letting go of a whole array of pooled objects frees them in one tight loop.
+    static void FreeMany(void* const* blocks, std::size_t n) noexcept
+    {
+#ifdef LV_BLOCK_POOL_BYPASS
+        for (std::size_t i = 0; i < n; ++i)
+            ::operator delete(blocks[i]);
+#else
+        SCache& c = tl_cache;
+        std::size_t i = 0;
+        while (i < n)
+        {
+            if (blocks[i] == nullptr)
+            {
+                ++i;
+                continue;
+            }
+            if (!c.bLive || c.nCount == 2 * kBatch)
+            {
+                FreeSlow(c, blocks[i++]);
+                continue;
+            }
+            const std::size_t room = 2 * kBatch - c.nCount;
+            const std::size_t end = n - i < room ? n : i + room;
+            for (; i < end; ++i)
+            {
+                if (void* p = blocks[i])
+                    c.arrBlocks[c.nCount++] = p;
+            }
+        }
+#endif
+    }
+
     // Blocks waiting in the shared list and in this thread's cache; for tests.
     static std::size_t CountFreeForTest()
     {
@@ -250,10 +331,14 @@ private:
 
 // Inside a class body: its objects come from the pool of blocks of its size. A derived class
 // of another size falls through to the heap, and the sized delete gets the right size through
-// the virtual destructor.
+// the virtual destructor. AllocateBlocks takes the storage of n objects of exactly the class
+// at once (to be built with placement new); FreeBlocks gives it back (objects already
+// destroyed; null entries skipped).
 #define LV_DECLARE_POOLED()                                                                                  \
     static void* operator new(std::size_t n);                                                                \
-    static void operator delete(void* p, std::size_t n) noexcept;
+    static void operator delete(void* p, std::size_t n) noexcept;                                            \
+    static void AllocateBlocks(void** blocks, std::size_t n);                                                 \
+    static void FreeBlocks(void* const* blocks, std::size_t n) noexcept;
 
 #define LV_IMPLEMENT_POOLED(class_name)                                                                      \
     void* class_name::operator new(std::size_t n)                                                            \
@@ -263,4 +348,12 @@ private:
     void class_name::operator delete(void* p, std::size_t n) noexcept                                        \
     {                                                                                                        \
         CLvBlockPool<sizeof(class_name)>::Free(p, n);                                                        \
+    }                                                                                                        \
+    void class_name::AllocateBlocks(void** blocks, std::size_t n)                                            \
+    {                                                                                                        \
+        CLvBlockPool<sizeof(class_name)>::AllocateMany(blocks, n);                                           \
+    }                                                                                                        \
+    void class_name::FreeBlocks(void* const* blocks, std::size_t n) noexcept                                 \
+    {                                                                                                        \
+        CLvBlockPool<sizeof(class_name)>::FreeMany(blocks, n);                                               \
     }

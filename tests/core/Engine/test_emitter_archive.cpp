@@ -182,6 +182,41 @@ TEST_F(EmitterArchiveTest, OlderLayouts_LoadWithTheDefaultsOfWhatTheyLack)
     }
 }
 
+// The fixture's keys are stored linear with flat tangents; a loaded emitter of any layout has
+// every property's tangents aimed, whether its array was read, copied or made by default.
+TEST_F(EmitterArchiveTest, EveryLayout_AimsTheLinearTangentsOfEveryProperty)
+{
+    for (int layout = 18; layout <= 24; ++layout)
+    {
+        SCOPED_TRACE(layout);
+        CEmitterFixtureWriter w;
+        w.Ar().WriteObject(FixtureEmitter(w, layout));
+        int cause = -1;
+        const auto e = LoadEmitter(w.Result(), &cause);
+        ASSERT_EQ(cause, 0);
+        for (int id = 0; id < kEmPropertyCount; ++id)
+        {
+            SCOPED_TRACE(id);
+            CLvObArray* keys = e->GetArrayFromIndex(id);
+            ASSERT_GT(keys->GetSize(), 0);
+            CLvObArray aimed;
+            Lv_CopyDataArray(keys, &aimed);
+            Lv_UpdateAllLinearControls(aimed);
+            for (int i = 0; i < keys->GetSize(); ++i)
+            {
+                const auto* key = static_cast<CDataKey*>((*keys)[i]);
+                const auto* want = static_cast<CDataKey*>(aimed[i]);
+                EXPECT_NE(want->m_fOutX, 0.0f);
+                EXPECT_EQ(key->m_fInX, want->m_fInX);
+                EXPECT_EQ(key->m_fInY, want->m_fInY);
+                EXPECT_EQ(key->m_fOutX, want->m_fOutX);
+                EXPECT_EQ(key->m_fOutY, want->m_fOutY);
+            }
+            Lv_DeleteKeys<CDataKey>(aimed);
+        }
+    }
+}
+
 TEST_F(EmitterArchiveTest, LayoutsOutsideTheReadRange_RaiseCause7)
 {
     for (int layout : {17, 25})

@@ -2,10 +2,14 @@
 // another must never hand its block to two live keys, and a thread that ends must give its
 // spare blocks back.
 #include "CDataKey.h"
+#include "CLvObArray.h"
+#include "LvKeyArrays.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -146,4 +150,77 @@ TEST(KeyPool, AThreadThatEndsGivesItsBlocksBack)
 
     EXPECT_GE(Pool::CountFreeForTest(), nFreeBefore);
 #endif
+}
+
+// Blocks taken and given a run at a time, across the thread cache's batches: every block is
+// distinct and whole, and every one given back is free again.
+TEST(KeyPool, BlocksTakenAndGivenInBulkAreDistinctAndAllReturn)
+{
+    using Pool = CLvBlockPool<sizeof(CDataKey)>;
+    const std::size_t batch = Pool::kBatch;
+    for (const std::size_t n : {std::size_t{0}, std::size_t{1}, batch - 1, batch, batch + 1, 2 * batch + 1, 5 * batch + 3})
+    {
+        SCOPED_TRACE(n);
+        std::vector<void*> blocks(n + 1, nullptr);
+        CDataKey::AllocateBlocks(blocks.data(), n);
+        std::vector<std::uintptr_t> sorted;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            ASSERT_NE(blocks[i], nullptr);
+            auto* key = ::new (blocks[i]) CDataKey(float(i));
+            key->m_nFrame = static_cast<int>(i);
+            sorted.push_back(reinterpret_cast<std::uintptr_t>(blocks[i]));
+        }
+        EXPECT_EQ(blocks[n], nullptr) << "wrote past the blocks asked for";
+        std::sort(sorted.begin(), sorted.end());
+        for (std::size_t i = 1; i < sorted.size(); ++i)
+            ASSERT_GE(sorted[i] - sorted[i - 1], sizeof(CDataKey)) << "blocks overlap";
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            auto* key = static_cast<CDataKey*>(blocks[i]);
+            ASSERT_EQ(key->m_nFrame, static_cast<int>(i));
+            ASSERT_EQ(key->m_fValue, float(i));
+            key->~CDataKey();
+        }
+        // Null entries among those given back are skipped.
+        std::vector<void*> given;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            given.push_back(blocks[i]);
+            if (i % 7 == 3)
+                given.push_back(nullptr);
+        }
+        const std::size_t nFreeBefore = Pool::CountFreeForTest();
+        CDataKey::FreeBlocks(given.data(), given.size());
+        if (Lv_ArrayPoolInUse())
+        {
+            EXPECT_EQ(Pool::CountFreeForTest(), nFreeBefore + n);
+        }
+    }
+}
+
+// Arrays short and long (freed a chunk at a time), with null entries: every key goes back to
+// the pool and the array is left empty.
+TEST(KeyPool, DeletingKeyArraysGivesEveryKeyBack)
+{
+    using Pool = CLvBlockPool<sizeof(CDataKey)>;
+    for (const int n : {1, 8, 9, 256, 257, 700})
+    {
+        SCOPED_TRACE(n);
+        CLvObArray keys;
+        int nKeys = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const bool bNull = i % 97 == 5;
+            keys.Add(bNull ? nullptr : new CDataKey(float(i)));
+            nKeys += bNull ? 0 : 1;
+        }
+        const std::size_t nFreeBefore = Pool::CountFreeForTest();
+        Lv_DeleteKeys<CDataKey>(keys);
+        EXPECT_EQ(keys.GetSize(), 0);
+        if (Lv_ArrayPoolInUse())
+        {
+            EXPECT_EQ(Pool::CountFreeForTest(), nFreeBefore + std::size_t(nKeys));
+        }
+    }
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -131,8 +132,9 @@ void ExpectSameReading(const Bytes& bytes, bool bPadded = false)
     EXPECT_EQ(DescribeReading(bytes, Lv_ReadOwnedObjects, 0, bPadded), DescribeReading(bytes, ReadOneByOne, 0, bPadded));
 }
 
-// Arrays of each key class, one of them out of frame order, and references back to some keys.
-Bytes StoreKeyArrays(int nPadding = 0)
+// Arrays of each key class, one of them (nLong keys, out of frame order unless bLongAscends)
+// longer, and references back to some keys.
+Bytes StoreKeyArrays(int nPadding = 0, int nLong = 40, bool bLongAscends = false)
 {
     CLvObArray arrays[std::size(kArrayClasses)];
     for (int i = 0; i < 5; ++i)
@@ -155,10 +157,10 @@ Bytes StoreKeyArrays(int nPadding = 0)
         path->m_bJoined = 1;
         arrays[2].Add(path);
     }
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < nLong; ++i)
     {
         auto* data = new CDataKey(float(i) * 0.75f);
-        data->m_nFrame = (i * 7) % 40;
+        data->m_nFrame = bLongAscends ? i : (i * 7) % 40;
         arrays[3].Add(data);
     }
     // Objects ahead of the keys push the key classes' indices past the 16-bit tags.
@@ -168,7 +170,7 @@ Bytes StoreKeyArrays(int nPadding = 0)
     CLvObArray refs;
     refs.Add(arrays[0][4]);
     refs.Add(arrays[2][0]);
-    refs.Add(arrays[3][39]);
+    refs.Add(arrays[3][std::min(39, nLong - 1)]);
     refs.Add(nullptr);
 
     CLvArchive ar;
@@ -222,6 +224,37 @@ TEST_F(OwnedKeysTest, EveryCutAndDamagedByteReadsAsOneByOne)
             SCOPED_TRACE("byte " + std::to_string(at) + " set to " + std::to_string(value));
             Bytes damaged = bytes;
             damaged[at] = value;
+            ExpectSameReading(damaged);
+        }
+    }
+}
+
+// Long runs are made a chunk of keys at a time: runs that end on, just past and far past a
+// chunk's end, in order and not, whole and cut or damaged inside the run.
+TEST_F(OwnedKeysTest, LongRunsReadAsOneByOne)
+{
+    struct Case
+    {
+        int nLong;
+        bool bAscends;
+    };
+    for (const Case c : {Case{9, true}, Case{256, true}, Case{257, false}, Case{600, true}, Case{600, false}})
+    {
+        SCOPED_TRACE(std::to_string(c.nLong) + (c.bAscends ? " ascending" : " unordered"));
+        const Bytes bytes = StoreKeyArrays(0, c.nLong, c.bAscends);
+        const std::string reading = DescribeReading(bytes, Lv_ReadOwnedObjects);
+        EXPECT_NE(reading.find("sentinel 24301"), std::string::npos);
+        EXPECT_EQ(reading, DescribeReading(bytes, ReadOneByOne));
+        EXPECT_EQ(DescribeReading(bytes, Lv_ReadOwnedObjects, 1000), reading);
+        // The long array's keys are the last 34 bytes each before the references.
+        const size_t longEnd = bytes.size() - 4 - 2 - 4 * 2;
+        for (const int fromEnd : {1, c.nLong / 2, c.nLong - 1})
+        {
+            const size_t at = longEnd - size_t(fromEnd) * 34;
+            SCOPED_TRACE("key " + std::to_string(c.nLong - fromEnd));
+            ExpectSameReading(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(at + 17)));
+            Bytes damaged = bytes;
+            damaged[at] ^= 0x80;
             ExpectSameReading(damaged);
         }
     }

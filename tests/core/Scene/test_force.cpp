@@ -285,6 +285,9 @@ TEST_F(ForceTest, ArchiveRefusesAPropertyArrayOfTheWrongClass)
     int cause = 0;
     EXPECT_EQ(LoadSceneObject(bytes, &cause), nullptr);
     EXPECT_EQ(cause, CLvArchiveException::kBadClass);
+    // The force deletes its Width keys as the keys they must be.
+    delete src.m_arrWidth[0];
+    src.m_arrWidth.ElementAt(0) = new CDataKey;
 }
 
 TEST_F(ForceTest, GotoFrameSurvivesPropertiesWithoutKeys)
