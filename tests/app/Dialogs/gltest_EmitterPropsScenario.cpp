@@ -32,6 +32,7 @@
 #include "CTreeTable.h"
 #include "CUndoBuffer.h"
 #include "LControls.h"
+#include "LvKeyArrays.h"
 #include "UModalScript.h"
 #include "UModifiers.h"
 #include "support_QtApp.h"
@@ -274,8 +275,8 @@ TEST_F(EmitterPropsScenario, EmitterPageShapesDirectionsAndMask)
              PageControl(d, "chpt")->SetValue(1);
              e->m_nPointsX = 3;
              e->m_nPointsY = 5;
-             e->m_arrWidth.RemoveAll();
-             e->m_arrHeight.RemoveAll();
+             Lv_DeleteKeys<CDataKey>(e->m_arrWidth);
+             Lv_DeleteKeys<CDataKey>(e->m_arrHeight);
              PageControl(d, "rdar")->SimulateHotSpotClick();
              ASSERT_EQ(e->m_nShape, kShapeArea);
              ASSERT_NE(keyAt(e->m_arrWidth, 0), nullptr);
@@ -291,8 +292,8 @@ TEST_F(EmitterPropsScenario, EmitterPageShapesDirectionsAndMask)
              // Ellipse to area: only the current frame's keys.
              PageControl(d, "rdel")->SimulateHotSpotClick();
              ASSERT_EQ(e->m_nShape, kShapeEllipse);
-             e->m_arrWidth.RemoveAll();
-             e->m_arrHeight.RemoveAll();
+             Lv_DeleteKeys<CDataKey>(e->m_arrWidth);
+             Lv_DeleteKeys<CDataKey>(e->m_arrHeight);
              PageControl(d, "rdar")->SimulateHotSpotClick();
              EXPECT_EQ(keyAt(e->m_arrWidth, 0), nullptr);
              EXPECT_NE(keyAt(e->m_arrWidth, 20), nullptr);

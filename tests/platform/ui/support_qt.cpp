@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+
+#include <dlfcn.h>
+#include <link.h>
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -12,6 +16,22 @@
 #include "UToolkit.h"
 
 namespace {
+// The Mesa driver keeps a few blocks from its first shader compile for the life of the process
+// and frees them with nothing: when the display closes it is unloaded, the only pointers to
+// them go with it, and the leak checker blames every GL test for them. Left loaded, its data
+// stays in the checker's view and our own leaks stand out.
+void KeepGLDriversLoaded()
+{
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const char* path = info->dlpi_name;
+        if (path != nullptr && (std::strstr(path, "/dri/") != nullptr || std::strstr(path, "libgallium") != nullptr))
+          dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
 // The application is made when the tests start, not when the program is asked to list
 // them, so listing needs no display.
 class QtEnvironment : public ::testing::Environment
@@ -33,6 +53,7 @@ public:
   }
   void TearDown() override
   {
+    KeepGLDriversLoaded();
     delete m_pApp;
     m_pApp = nullptr;
   }
