@@ -76,13 +76,12 @@ public:
             glUseProgram(0);
             // Unit 0 keeps its texture as the fixed-function path leaves it; the others are
             // left empty.
-            for (int n = kLvQuadUnits - 1; n >= 0; --n)
+            for (int n = kLvQuadUnits - 1; n > 0; --n)
             {
                 if (m_arrUnit[n] == 0)
                     continue;
                 glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + n));
-                if (n > 0)
-                    glBindTexture(GL_TEXTURE_2D, 0);
+                glBindTexture(GL_TEXTURE_2D, 0);
             }
             glActiveTexture(GL_TEXTURE0);
         }

@@ -31,23 +31,23 @@ void Lv_DeleteKeys(CLvObArray& arr)
     constexpr int kFewKeys = 8;
     if constexpr (requires(void* const* blocks, std::size_t n) { TKey::FreeBlocks(blocks, n); })
     {
-        constexpr int kChunk = 256;
-        void* blocks[kChunk];
-        for (int first = 0; count > kFewKeys && first < count; first += kChunk)
-        {
-            const int n = std::min(kChunk, count - first);
-            for (int k = 0; k < n; ++k)
-            {
-                assert(arr[first + k] == nullptr || typeid(*arr[first + k]) == typeid(TKey));
-                auto* key = static_cast<TKey*>(arr[first + k]);
-                if (key != nullptr)
-                    key->~TKey();
-                blocks[k] = key;
-            }
-            TKey::FreeBlocks(blocks, static_cast<std::size_t>(n));
-        }
         if (count > kFewKeys)
         {
+            constexpr int kChunk = 256;
+            void* blocks[kChunk];
+            for (int first = 0; first < count; first += kChunk)
+            {
+                const int n = std::min(kChunk, count - first);
+                for (int k = 0; k < n; ++k)
+                {
+                    assert(arr[first + k] == nullptr || typeid(*arr[first + k]) == typeid(TKey));
+                    auto* key = static_cast<TKey*>(arr[first + k]);
+                    if (key != nullptr)
+                        key->~TKey();
+                    blocks[k] = key;
+                }
+                TKey::FreeBlocks(blocks, static_cast<std::size_t>(n));
+            }
             arr.RemoveAll();
             return;
         }
