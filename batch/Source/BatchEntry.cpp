@@ -119,6 +119,7 @@ std::optional<std::vector<SEntryWord>> TokenizeEntry(std::string_view text, std:
                 ++i;
             }
         }
+        word.nEnd = i;
         words.push_back(std::move(word));
     }
     return words;
@@ -207,9 +208,11 @@ std::optional<std::string> EntryFromQueueLine(std::string_view line, std::string
         Refuse(reason, "no -in where the entry should start");
         return std::nullopt;
     }
-    std::string_view entry = line.substr((*words)[first].nBegin);
-    while (!entry.empty() && IsBlank(entry.back()))
-        entry.remove_suffix(1);
+    // The entry ends where its last word does: cutting blanks off the line's end instead would
+    // also cut a blank that a backslash before it makes part of the word, and leave the
+    // backslash with nothing to escape.
+    const std::size_t nBegin = (*words)[first].nBegin;
+    const std::string_view entry = line.substr(nBegin, words->back().nEnd - nBegin);
     std::vector<std::string> args;
     for (std::size_t k = first; k < words->size(); ++k)
         args.push_back((*words)[k].strText);

@@ -14,6 +14,7 @@ struct SEntryWord
 {
     std::string strText;
     std::size_t nBegin = 0; // offset of the word's first character in the line
+    std::size_t nEnd = 0;   // offset just past its last character (a closing quote included)
 };
 
 // A path between double quotes, with \ " $ and ` written with a backslash before them.

@@ -131,6 +131,10 @@ TEST(BatchEntry, QueueLineDropsOnlyTheRendererWord)
         {"'/LvRender' -out \"/o.mov\"", nullptr},
         {"$(rm -rf ~) -in \"/p.lp3\" -out \"/o.mov\"", nullptr},
         {"'/LvRender' -in \"/p.lp3\" -out \"/o.mov\"; touch X", nullptr},
+        // A backslash makes the blank after it part of the last word: the entry keeps it, and
+        // only the blanks after that word go.
+        {"'/r' -in \"/p.lp3\" -out /o.png\\\t", "-in \"/p.lp3\" -out /o.png\\\t"},
+        {"'/r' -in \"/p.lp3\" -out /o.png\\  \t ", "-in \"/p.lp3\" -out /o.png\\ "},
     };
     for (const auto& c : cases)
     {
@@ -139,6 +143,12 @@ TEST(BatchEntry, QueueLineDropsOnlyTheRendererWord)
         if (entry)
         {
             EXPECT_EQ(*entry, c.entry);
+            // What the queue keeps must run: its words are the ones the line gave.
+            const auto args = EntryArguments(*entry);
+            ASSERT_TRUE(args.has_value()) << *entry;
+            const auto lineWords = TokenizeEntry(c.line);
+            ASSERT_TRUE(lineWords.has_value());
+            EXPECT_EQ(args->back(), lineWords->back().strText);
         }
     }
 }
