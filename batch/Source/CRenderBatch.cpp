@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "BatchEntry.h"
+#include "UniqueFd.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -193,10 +194,11 @@ bool CRenderBatch::DoSaveButton(const std::string& strPath, const std::string& s
 SLoadResult CRenderBatch::DoLoadButton(const std::string& strPath)
 {
     SLoadResult result;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(strPath.c_str(), "rb"), std::fclose);
+    std::string strWhy;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenRegularFileStream(strPath, &strWhy), std::fclose);
     if (!file)
     {
-        result.strError = std::strerror(errno);
+        result.strError = strWhy;
         return result;
     }
     std::vector<std::string> entries;

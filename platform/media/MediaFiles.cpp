@@ -1,5 +1,7 @@
 #include "MediaFiles.h"
 
+#include "UniqueFd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,13 +30,16 @@ std::string ErrnoText() { return std::strerror(errno); }
 }  // namespace
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& strPath) {
-  FilePtr pFile(std::fopen(strPath.c_str(), "rb"));
+  // A FIFO is refused before open() could wait for a writer.
+  std::string strWhy;
+  FilePtr pFile(OpenRegularFileStream(strPath, &strWhy));
   if (!pFile) {
-    throw MediaError(MediaErrorCause::OpenFailed, strPath, "cannot open file: " + ErrnoText());
+    throw MediaError(MediaErrorCause::OpenFailed, strPath,
+                     strWhy == "not a regular file" ? strWhy : "cannot open file: " + strWhy);
   }
   struct stat info {};
-  if (fstat(fileno(pFile.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
-    throw MediaError(MediaErrorCause::OpenFailed, strPath, "not a regular file");
+  if (fstat(fileno(pFile.get()), &info) != 0) {
+    throw MediaError(MediaErrorCause::OpenFailed, strPath, "cannot open file: " + ErrnoText());
   }
   std::vector<std::uint8_t> arrData(static_cast<std::size_t>(info.st_size));
   if (!arrData.empty() && std::fread(arrData.data(), 1, arrData.size(), pFile.get()) != arrData.size()) {

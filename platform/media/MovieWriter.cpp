@@ -15,6 +15,7 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 
+#include "AtomicFile.h"
 #include "LibavHandles.h"
 
 namespace lvmedia {
@@ -63,6 +64,9 @@ struct MovieWriter::Impl {
   // trailer (the sample index) is written: a movie that failed would be unplayable. Empty once
   // renamed or removed.
   std::string m_strTempPath;
+  // Held open while the movie is written: its lock tells a later render to the same name that
+  // this file is not a killed render's leftover.
+  UniqueFd m_tempLock;
   MovieSettings m_settings;
   int m_nTimeScale = 0;
   AvOutputPtr m_pFormat;
@@ -93,11 +97,9 @@ struct MovieWriter::Impl {
 };
 
 void MovieWriter::Impl::CreateTempFile() {
-  const std::filesystem::path target(m_strPath);
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string strPattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = mkostemp(strPattern.data(), O_CLOEXEC);
+  std::string strPattern;
+  UniqueFd lock = CreateTemporaryBeside(m_strPath, strPattern);
+  const int fd = lock.Get();
   if (fd < 0) Fail(MediaErrorCause::WriteFailed, std::string("cannot create the movie file: ") + std::strerror(errno));
   // The permissions a movie created under its own name would have had (the process's umask, read
   // without changing it).
@@ -110,7 +112,7 @@ void MovieWriter::Impl::CreateTempFile() {
     std::fclose(pStatus);
   }
   fchmod(fd, 0666 & ~nMask);
-  close(fd);
+  m_tempLock = std::move(lock);
   m_strTempPath = strPattern;
 }
 
@@ -126,6 +128,7 @@ void MovieWriter::Impl::Commit() {
     Fail(MediaErrorCause::WriteFailed, std::string("cannot give the movie its name: ") + std::strerror(errno));
   }
   m_strTempPath.clear();
+  m_tempLock.Close();
 }
 
 void MovieWriter::Impl::Discard() {
@@ -134,6 +137,7 @@ void MovieWriter::Impl::Discard() {
     unlink(m_strTempPath.c_str());
     m_strTempPath.clear();
   }
+  m_tempLock.Close();
 }
 
 void MovieWriter::Impl::Open() {

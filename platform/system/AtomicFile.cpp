@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +39,59 @@ std::string ResolvedTarget(const std::string& target)
     return ec ? target : resolved.string();
 }
 
+// The names mkostemp gives for the pattern ".name.XXXXXX".
+bool IsTemporaryOf(const std::string& entry, const std::string& name)
+{
+    const std::string prefix = "." + name + ".";
+    if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < entry.size(); ++i)
+    {
+        const char c = entry[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// A save killed before its rename leaves its whole temporary behind, which nothing else ever
+// removes. Only plain files of the target's own pattern go, and only when no save holds them.
+void RemoveStaleTemporaries(const fs::path& folder, const std::string& name)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    {
+        const std::string entry = it->path().filename().string();
+        if (!IsTemporaryOf(entry, name))
+            continue;
+        UniqueFd fd(::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat info{};
+        if (!fd.IsValid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlink(it->path().c_str());
+    }
+}
+
 } // namespace
+
+UniqueFd CreateTemporaryBeside(const std::string& target, std::string& tempPath)
+{
+    const fs::path path(target);
+    fs::path folder = path.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const std::string name = path.filename().string();
+    RemoveStaleTemporaries(folder, name);
+    std::string pattern = (folder / ("." + name + ".XXXXXX")).string();
+    UniqueFd fd(mkostemp(pattern.data(), O_CLOEXEC));
+    if (!fd.IsValid())
+        return fd;
+    // Held until the descriptor closes, however the process ends.
+    ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+    tempPath = pattern;
+    return fd;
+}
 
 AtomicFile::AtomicFile(const std::string& targetPath)
     : m_strTarget(ResolvedTarget(targetPath))
@@ -63,12 +116,8 @@ bool AtomicFile::Open()
 {
     if (m_pFile || m_bFailed)
         return m_pFile != nullptr;
-    const fs::path target(m_strTarget);
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    UniqueFd fd(mkostemp(pattern.data(), O_CLOEXEC));
+    std::string pattern;
+    UniqueFd fd = CreateTemporaryBeside(m_strTarget, pattern);
     if (!fd.IsValid())
         return Fail("cannot create a file beside");
     m_strTempPath = pattern;

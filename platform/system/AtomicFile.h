@@ -8,6 +8,15 @@
 #include <cstdio>
 #include <string>
 
+#include "UniqueFd.h"
+
+// Creates the hidden file a save of target writes first (".name.XXXXXX" in target's folder)
+// and puts the file's path in tempPath. The file stays locked while the descriptor is open,
+// so that a later save can tell a save still running from one that was killed: the files of
+// that exact pattern for that target that nobody holds are removed first. Invalid (errno set)
+// when the file cannot be made.
+UniqueFd CreateTemporaryBeside(const std::string& target, std::string& tempPath);
+
 class AtomicFile
 {
 public:

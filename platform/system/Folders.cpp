@@ -1,8 +1,11 @@
 #include "Folders.h"
 
+#include "UniqueFd.h"
+
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -62,7 +65,18 @@ std::string DocumentsFromUserDirs(const std::string& home)
     const std::string config = BaseFolder("XDG_CONFIG_HOME", ".config");
     if (config.empty())
         return {};
-    std::ifstream in(config + "/user-dirs.dirs");
+    // Read only as a regular file: a FIFO in its place would hold the program in open().
+    std::string text;
+    if (std::FILE* file = OpenRegularFileStream(config + "/user-dirs.dirs"))
+    {
+        char buffer[4096];
+        std::size_t n = 0;
+        // Far more than the file ever holds; a huge one is not read to its end.
+        while (text.size() < (1u << 20) && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, n);
+        std::fclose(file);
+    }
+    std::istringstream in(text);
     const std::string key = "XDG_DOCUMENTS_DIR=\"";
     std::string line;
     while (std::getline(in, line))

@@ -12,18 +12,19 @@
 bool ReadSmallFile(const std::string& strPath, size_t nMaxBytes, std::vector<uint8_t>& arrBytes,
                    std::string& strError)
 {
-    UniqueFd fd(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string strWhy;
+    UniqueFd fd = OpenRegularFile(strPath, &strWhy);
     if (!fd.IsValid())
     {
-        strError = strPath + ": " + std::strerror(errno);
+        strError = strPath + ": " + strWhy;
         return false;
     }
     struct stat info
     {
     };
-    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(fd.Get(), &info) != 0)
     {
-        strError = strPath + ": not a regular file";
+        strError = strPath + ": " + std::strerror(errno);
         return false;
     }
     if (uint64_t(info.st_size) > nMaxBytes)

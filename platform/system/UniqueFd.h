@@ -1,6 +1,9 @@
 // Owns one POSIX file descriptor, so no error path leaks it or closes it twice.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 class UniqueFd
 {
 public:
@@ -22,3 +25,11 @@ public:
 private:
     int m_nFd = -1;
 };
+
+// Opens a file for reading only when it is a regular file. A FIFO or a device is refused
+// without waiting for a writer: opening one plainly blocks until another process opens its
+// other end, which may be never. On refusal the result is invalid and strWhy (when given)
+// says why: the system's reason, or "not a regular file".
+UniqueFd OpenRegularFile(const std::string& strPath, std::string* pWhy = nullptr);
+// The same as a C stream opened "rb"; nullptr when refused. The caller closes it.
+std::FILE* OpenRegularFileStream(const std::string& strPath, std::string* pWhy = nullptr);

@@ -12,6 +12,7 @@
 #include "BatchEntry.h"
 #include "CRenderBatch.h"
 #include "support_batch.h"
+#include "LvTestFifo.h"
 
 namespace fs = std::filesystem;
 
@@ -140,6 +141,13 @@ TEST_F(QueueFile, UnreadableFileKeepsTheQueue)
     EXPECT_FALSE(missing.strError.empty());
     fs::create_directory(Path("folder.lrb"));
     EXPECT_FALSE(b.DoLoadButton(Path("folder.lrb")).bRead);
+    EXPECT_EQ(b.m_nCount, 1);
+    // A FIFO is refused at once: opened plainly, it would wait for a writer for ever.
+    StTestFifo fifo(Path("fifo.lrb"));
+    SLoadResult fromFifo;
+    EXPECT_TRUE(fifo.ReturnsAtOnce([&] { fromFifo = b.DoLoadButton(fifo.Path()); }));
+    EXPECT_FALSE(fromFifo.bRead);
+    EXPECT_EQ(fromFifo.strError, "not a regular file");
     EXPECT_EQ(b.m_nCount, 1);
 }
 

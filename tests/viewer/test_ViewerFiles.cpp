@@ -4,11 +4,15 @@
 #include "ImageReader.h"
 #include "TargaCapture.h"
 #include "TargaFile.h"
+#include "LvTestFifo.h"
+#include "Search.h"
+#include "SearchTerms.h"
 #include "support_viewer.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 TEST(ViewerPrefs, WrittenFileReadsBack)
 {
@@ -195,4 +199,54 @@ TEST_F(CaptureFixture, FileLayout_ByteForByteAndReadBack)
             EXPECT_EQ(got[1], want[1]);
             EXPECT_EQ(got[2], want[2]);
         }
+}
+
+// A FIFO in place of one of the viewer's small files (its preferences, the background
+// picture, the keyword list, the index and the list of libraries) is refused at once: opened
+// plainly, each would wait for a writer that never comes.
+TEST(ViewerFiles, AFifoInPlaceOfAFileIsRefusedWithoutWaiting)
+{
+    StViewerGlobal global;
+    StScratchFolder folder;
+    const struct
+    {
+        const char* pszName;
+        std::function<void(const std::string& folder, const std::string& path)> read;
+    } cases[] = {
+        {"Lumiscope.prefs",
+         [](const std::string&, const std::string& path) {
+             CViewerPrefs prefs;
+             std::string warning;
+             EXPECT_FALSE(prefs.Read(path, warning));
+         }},
+        {"image.raw", [](const std::string&, const std::string& path) { EXPECT_FALSE(CViewer().LoadPicture(path)); }},
+        {"KeyWords.lvs",
+         [](const std::string& dir, const std::string&) {
+             SearchTerms terms;
+             terms.SetPath(dir);
+             EXPECT_FALSE(terms.CheckKeyWords());
+             terms.LoadKeyWords();
+             EXPECT_EQ(terms.m_strKeyWords, "");
+         }},
+        {"Index.lvs",
+         [](const std::string& dir, const std::string&) {
+             Search search;
+             search.SetPath(dir);
+             std::vector<SSearchReturn> found;
+             EXPECT_EQ(search.searchIndex("fire", found, 0), 0);
+             search.isIndexDirty();
+         }},
+        {"Paths.lvs",
+         [](const std::string& dir, const std::string&) {
+             Search search;
+             search.SetPath(dir);
+             EXPECT_EQ(search.CountPaths(), 0);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        StTestFifo fifo(folder.File(c.pszName));
+        EXPECT_TRUE(fifo.ReturnsAtOnce([&] { c.read(folder.Path() + "/", fifo.Path()); }));
+    }
 }

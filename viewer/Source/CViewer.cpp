@@ -13,10 +13,11 @@
 #include "CParticle.h"
 #include "CViewerPrefs.h"
 #include "PathForms.h"
+#include "UniqueFd.h"
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <memory>
 
 CViewer* gViewer = nullptr;
 
@@ -125,12 +126,11 @@ void CViewer::AttachPicture()
 
 bool CViewer::LoadPicture(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(OpenRegularFileStream(path), &std::fclose);
     if (!in)
         return false;
     std::vector<uint8_t> bytes(kPictureBytes + 1);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), in.get());
     if (got != kPictureBytes)
     {
         std::fill(m_state.pBits.begin(), m_state.pBits.end(), 0);

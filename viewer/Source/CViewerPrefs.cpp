@@ -2,10 +2,12 @@
 
 #include "AtomicFile.h"
 #include "Folders.h"
+#include "UniqueFd.h"
 
 #include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <sstream>
 
 namespace
@@ -45,12 +47,16 @@ std::string CViewerPrefs::DefaultPath()
 
 bool CViewerPrefs::Read(const std::string& path, std::string& warning)
 {
-    std::ifstream in(path, std::ios::binary);
+    // A FIFO in the file's place is not opened: that would wait for a writer for ever.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(OpenRegularFileStream(path), &std::fclose);
     if (!in)
         return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!Parse(bytes.str(), warning))
+    std::string bytes;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0)
+        bytes.append(buffer, n);
+    if (!Parse(bytes, warning))
     {
         warning = "The preferences file \"" + path + "\" is damaged; Lumiscope starts with its defaults.";
         return false;

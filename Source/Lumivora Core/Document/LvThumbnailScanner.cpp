@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "UniqueFd.h"
 
 namespace {
 
@@ -116,30 +120,35 @@ void ReadProjectBlock(LvByteSource& source, LvThumbnailBlock& block)
 
 class FileSource final : public LvByteSource {
 public:
-    explicit FileSource(const std::string& path) : m_file(path, std::ios::binary)
+    // A FIFO or device among the files scanned would hold the scan in open() for ever.
+    explicit FileSource(const std::string& path) : m_fd(OpenRegularFile(path))
     {
-        if (m_file) {
-            m_file.seekg(0, std::ios::end);
-            const std::streamoff nEnd = m_file.tellg();
-            m_nSize = nEnd > 0 ? static_cast<std::uint64_t>(nEnd) : 0;
-        }
+        struct stat info {};
+        if (m_fd.IsValid() && ::fstat(m_fd.Get(), &info) == 0)
+            m_nSize = static_cast<std::uint64_t>(info.st_size);
     }
-    bool IsOpen() const { return m_file.is_open(); }
+    bool IsOpen() const { return m_fd.IsValid(); }
 
     std::size_t ReadAt(std::uint64_t pos, std::uint8_t* dst, std::size_t n) override
     {
         if (pos >= m_nSize)
             return 0;
         n = static_cast<std::size_t>(std::min<std::uint64_t>(n, m_nSize - pos));
-        m_file.clear();
-        m_file.seekg(static_cast<std::streamoff>(pos));
-        m_file.read(reinterpret_cast<char*>(dst), static_cast<std::streamsize>(n));
-        return static_cast<std::size_t>(m_file.gcount());
+        std::size_t nDone = 0;
+        while (nDone < n) {
+            const ssize_t nGot = ::pread(m_fd.Get(), dst + nDone, n - nDone, static_cast<off_t>(pos + nDone));
+            if (nGot < 0 && errno == EINTR)
+                continue;
+            if (nGot <= 0)
+                break;
+            nDone += static_cast<std::size_t>(nGot);
+        }
+        return nDone;
     }
     std::uint64_t Size() const override { return m_nSize; }
 
 private:
-    std::ifstream m_file;
+    UniqueFd m_fd;
     std::uint64_t m_nSize = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "CLvArchive.h"
 
+#include "UniqueFd.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -85,22 +87,24 @@ int CLvArchive::Create(const char* path, int bStoring)
 {
     if (m_bCreated || !path)
         return 0;
-    FILE* f = std::fopen(path, bStoring ? "wb" : "rb");
+    // The reader's checks need the true size, which only a regular file has; anything else is
+    // refused before it is read, and a FIFO without waiting in open() for a writer.
+    std::string why;
+    FILE* f = bStoring ? std::fopen(path, "wb") : OpenRegularFileStream(path, &why);
     if (!f)
     {
-        std::printf("Couldn't open file %s; %s\n", path, std::strerror(errno));
+        std::printf("Couldn't open file %s; %s\n", path, bStoring ? std::strerror(errno) : why.c_str());
         return 0;
     }
     uint64_t size = 0;
     if (!bStoring)
     {
-        // The reader's checks need the true size, which only a regular file has.
         struct stat st
         {
         };
-        if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
+        if (fstat(fileno(f), &st) != 0)
         {
-            std::printf("Couldn't open file %s; %s\n", path, "not a regular file");
+            std::printf("Couldn't open file %s; %s\n", path, std::strerror(errno));
             std::fclose(f);
             return 0;
         }

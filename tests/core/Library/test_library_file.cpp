@@ -1,8 +1,10 @@
 #include "CEmitter.h"
 #include "CEmitterGroup.h"
 #include "CEmitterType.h"
+#include "CLvArchive.h"
 #include "CLvGlobal.h"
 #include "CScriptedHostServices.h"
+#include "LvTestFifo.h"
 #include "CDataKey.h"
 #include "CTextureGroup.h"
 #include "LvLibraryFile.h"
@@ -14,7 +16,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 namespace
 {
@@ -266,6 +276,12 @@ TEST_F(LibraryFileTest, DamagedForeignOrMissingFiles_LeaveTheCurrentLibraryAsItW
     EXPECT_EQ(m_app.LoadLibrary(m_temp.File("missing.lv3").c_str()), 0);
     EXPECT_EQ(m_app.m_arrEmitterGroups[0], keptFolder);
     EXPECT_EQ(m_app.m_strLibraryName, "keep.lv3");
+    // A FIFO is refused before it is opened for reading, which would wait for a writer.
+    StTestFifo fifo(m_temp.File("fifo.lv3"));
+    int nLoaded = -1;
+    EXPECT_TRUE(fifo.ReturnsAtOnce([&] { nLoaded = m_app.LoadLibrary(fifo.Path().c_str()); }));
+    EXPECT_EQ(nLoaded, 0);
+    EXPECT_EQ(m_app.m_arrEmitterGroups[0], keptFolder);
 }
 
 TEST_F(LibraryFileTest, FailedSave_LeavesTheTargetAloneAndTheLibraryModified)
@@ -286,6 +302,86 @@ TEST_F(LibraryFileTest, FailedSave_LeavesTheTargetAloneAndTheLibraryModified)
     for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
         entries += entry.exists() ? 1 : 0;
     EXPECT_EQ(entries, 1) << "the temporary file is removed";
+}
+
+// A disk that fills while the library is saved: the save fails and says so, the old library
+// stays byte for byte, and nothing is left beside it. The disk is a small memory file system
+// mounted in a child of its own, where the system allows it.
+TEST_F(LibraryFileTest, SaveOnAFullDisk_KeepsTheOldLibraryByteForByte)
+{
+    AddTestFolder(m_app.m_arrEmitterGroups, "Small", 1, 1);
+    const Bytes old = ReadFileBytes(Save("old.lv3"));
+    for (int f = 0; f < 3; ++f)
+        AddTestFolder(m_app.m_arrEmitterGroups, "Big", 4, 2);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // 77: no memory file system here; 1 and up: what went wrong.
+        const std::string disk = m_temp.File("disk");
+        ::mkdir(disk.c_str(), 0700);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, ("size=" + std::to_string(old.size() + 32768)).c_str()) != 0)
+            _exit(77);
+        const std::string path = disk + "/Lib.lv3";
+        WriteFileBytes(path, old);
+        const size_t nMessages = m_host.m_arrMessages.size();
+        m_app.SaveLibrary(path.c_str());
+        if (ReadFileBytes(path) != old)
+            _exit(1);
+        if (m_host.m_arrMessages.size() != nMessages + 1 ||
+            m_host.m_arrMessages.back().strText != "Error saving library: " + std::string(m_app.m_strLibraryName))
+            _exit(2);
+        int entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(disk))
+            entries += entry.exists() ? 1 : 0;
+        _exit(entries == 1 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no memory file system can be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the old library changed, 2: no message, 3: a file left beside it";
+}
+
+// A save killed at any moment leaves the library as it was before that save or as the save
+// made it, never a mixture; the next save clears what the killed ones left.
+TEST_F(LibraryFileTest, SaveKilledAtAnyMoment_LeavesTheOldOrTheNewLibraryWhole)
+{
+    AddTestFolder(m_app.m_arrEmitterGroups, "Fire", 6, 2);
+    const std::string path = m_temp.File("Demo.lv3");
+    m_app.SaveLibrary(path.c_str());
+    const Bytes before = ReadFileBytes(path);
+    Folder(0)->m_strName = "Renamed";
+    const std::string other = m_temp.File("renamed.lv3");
+    m_app.SaveLibrary(other.c_str());
+    const Bytes after = ReadFileBytes(other);
+    std::filesystem::remove(other);
+    ASSERT_NE(before, after);
+    for (int nKill = 0; nKill < 12; ++nKill)
+    {
+        SCOPED_TRACE(nKill);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            for (;;)
+                m_app.SaveLibrary(path.c_str());
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(300 + 700 * nKill));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const Bytes now = ReadFileBytes(path);
+        EXPECT_TRUE(now == before || now == after) << now.size() << " bytes";
+    }
+    m_app.SaveLibrary(path.c_str());
+    EXPECT_EQ(ReadFileBytes(path), after);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Demo.lv3"}) << "no temporary of a killed save is left";
 }
 
 TEST_F(LibraryFileTest, CombinedLibrary_ReadsItsKeysAndTemplatesInTheCombinedLayout)
@@ -392,6 +488,87 @@ TEST_F(LibraryFileTest, SuperEmitterUsingATemplateOfALaterFolder_LoadsWithTheFol
     EXPECT_EQ(loaded->m_arrEmitterTypes[0], Folder(1)->GetEmitterType(0));
     loaded->m_arrEmitterTypes.RemoveAll();
     m_app.DeleteGlobalData();
+    EXPECT_FALSE(Lv_TestLeaksFound());
+}
+
+TEST_F(LibraryFileTest, SuperEmittersUsingTemplatesOfAnyFolder_SaveWhatLoadsAgainTheSame)
+{
+    // Super emitters in several folders, each using templates of its own, earlier and later
+    // folders, some shared between them: whatever saving writes loads again, with every
+    // super emitter using the very templates its folders own, and saves the same bytes.
+    struct SUse
+    {
+        int nFolder, nEmitter;                       // the super emitter
+        std::vector<std::pair<int, int>> templates; // folder, template
+    };
+    const std::vector<std::vector<SUse>> cases = {
+        {{0, 0, {{2, 1}}}},
+        {{0, 0, {{2, 1}, {1, 0}}}, {1, 1, {{2, 1}}}},
+        {{0, 1, {{1, 0}, {0, 0}}}, {2, 0, {{0, 1}, {1, 1}}}},
+        {{0, 0, {{2, 0}, {2, 1}}}, {0, 1, {{2, 1}, {1, 1}}}, {1, 0, {{2, 0}}}},
+        {{1, 0, {{2, 0}}}, {2, 1, {{0, 0}, {2, 0}}}},
+        {{2, 0, {{2, 1}, {1, 1}}}, {0, 0, {{0, 1}, {2, 0}}}},
+        {{0, 0, {{1, 1}, {1, 1}}}},
+    };
+    for (size_t k = 0; k < cases.size(); ++k)
+    {
+        SCOPED_TRACE(k);
+        AddTestFolder(m_app.m_arrEmitterGroups, "A", 2, 1);
+        AddTestFolder(m_app.m_arrEmitterGroups, "B", 2, 2);
+        AddTestFolder(m_app.m_arrEmitterGroups, "C", 2, 1);
+        const auto useAll = [&] {
+            for (const SUse& use : cases[k])
+            {
+                CEmitter* super = Folder(use.nFolder)->GetEmitter(use.nEmitter);
+                super->m_bSuperEmitter = 1;
+                super->m_arrEmitterTypes.RemoveAll();
+                for (const auto& [f, t] : use.templates)
+                    super->m_arrEmitterTypes.Add(Folder(f)->GetEmitterType(t));
+            }
+        };
+        const auto forget = [&] {
+            for (const SUse& use : cases[k])
+                Folder(use.nFolder)->GetEmitter(use.nEmitter)->m_arrEmitterTypes.RemoveAll();
+            m_app.DeleteGlobalData();
+        };
+        useAll();
+        const std::string path = Save("uses.lv3");
+        forget();
+        int nLoaded = 0;
+        try
+        {
+            nLoaded = m_app.LoadLibrary(path.c_str());
+        }
+        catch (const CLvArchiveException& e)
+        {
+            ADD_FAILURE() << "the saved library is refused, cause " << e.m_cause;
+        }
+        if (nLoaded != 1)
+        {
+            m_app.DeleteGlobalData();
+            continue;
+        }
+        ASSERT_EQ(m_app.m_arrEmitterGroups.GetSize(), 3);
+        for (const SUse& use : cases[k])
+        {
+            CEmitter* super = Folder(use.nFolder)->GetEmitter(use.nEmitter);
+            ASSERT_EQ(super->m_arrEmitterTypes.GetSize(), int(use.templates.size()));
+            for (size_t i = 0; i < use.templates.size(); ++i)
+                EXPECT_EQ(super->m_arrEmitterTypes[int(i)],
+                          Folder(use.templates[i].first)->GetEmitterType(use.templates[i].second));
+        }
+        // The same bytes through the library manager's browse read and the in-memory
+        // snapshot that Cancel restores.
+        EXPECT_EQ(m_app.LoadBrowseLibrary(path.c_str()), 1);
+        m_app.DeleteBrowseData();
+        EXPECT_EQ(m_app.RestoreLibrary(m_app.SnapshotLibrary()), 1);
+        // Saved again from what was loaded, it loads again and saves the same bytes.
+        const std::string again = Save("again.lv3");
+        forget();
+        ASSERT_EQ(m_app.LoadLibrary(again.c_str()), 1);
+        EXPECT_EQ(ReadFileBytes(Save("third.lv3")), ReadFileBytes(again));
+        forget();
+    }
     EXPECT_FALSE(Lv_TestLeaksFound());
 }
 

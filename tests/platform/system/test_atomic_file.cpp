@@ -11,6 +11,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -143,4 +145,47 @@ TEST(AtomicFile, SavingThroughALinkReplacesTheFileItPointsAt)
     ASSERT_TRUE(SaveFileAtomically(dir / "link.lps", "new", 3));
     EXPECT_TRUE(fs::is_symlink(dir / "link.lps"));
     EXPECT_EQ(ReadFile(dir / "real/settings.lps"), "new");
+}
+
+// A save killed before its rename leaves its temporary; the next save of the same target
+// removes it, and nothing else: not another target's, not a name only like the pattern, not
+// the file of a save still running.
+TEST(AtomicFile, NextSaveRemovesTheTargetsOwnTemporariesLeftByAKill)
+{
+    TempDir dir;
+    const std::string target = dir / "Demo.lp3";
+    WriteFile(target, "old");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        AtomicFile file(target);
+        if (file.Open() && file.Write("half written", 12))
+            std::fflush(file.File());
+        raise(SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> left = Entries(dir.Path());
+    ASSERT_EQ(left.size(), 2u) << "the killed save left its file";
+    EXPECT_EQ(ReadFile(target), "old");
+
+    const std::vector<std::string> kept = {".Demo.lp3.tmp", ".Demo.lp3.AbCdE", ".Demo.lp3.AbCdEfG", ".Demo.lp3.Ab-dEf",
+                                           ".Other.lp3.AbCdEf", "Demo.lp3.AbCdEf"};
+    for (const std::string& name : kept)
+        WriteFile(dir / name, "not ours");
+    fs::create_directory(dir / ".Demo.lp3.FoLdEr");
+    AtomicFile running(target);
+    ASSERT_TRUE(running.Open());
+    const std::string runningName = fs::path(running.TempPath()).filename().string();
+
+    std::string error;
+    ASSERT_TRUE(SaveFileAtomically(target, "new", 3, &error)) << error;
+    EXPECT_EQ(ReadFile(target), "new");
+    std::vector<std::string> want = kept;
+    want.insert(want.end(), {"Demo.lp3", ".Demo.lp3.FoLdEr", runningName});
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(Entries(dir.Path()), want);
 }

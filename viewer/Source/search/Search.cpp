@@ -8,6 +8,7 @@
 #include "CLvGlobal.h"
 #include "IndexFiles.h"
 #include "PathForms.h"
+#include "UniqueFd.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +16,8 @@
 #include <memory>
 #include <system_error>
 
+#include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -31,9 +34,37 @@ struct FileCloser
 };
 using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
+// Only a regular file is opened: a FIFO or device in the search folder would otherwise hold
+// the program in open() until some other process opened its other end.
 UniqueFile Open(const std::string& path, const char* mode)
 {
-    return UniqueFile(std::fopen(path.c_str(), mode));
+    const std::string_view m(mode);
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (m == "rb")
+        flags |= O_RDONLY;
+    else if (m == "r+b")
+        flags |= O_RDWR;
+    else if (m == "wb")
+        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+    else if (m == "w+b")
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+    else if (m == "ab")
+        flags |= O_WRONLY | O_CREAT | O_APPEND;
+    else
+        return nullptr;
+    UniqueFd fd(::open(path.c_str(), flags, 0666));
+    struct stat info
+    {
+    };
+    if (!fd.IsValid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    const int now = ::fcntl(fd.Get(), F_GETFL);
+    if (now != -1)
+        ::fcntl(fd.Get(), F_SETFL, now & ~O_NONBLOCK);
+    UniqueFile f(::fdopen(fd.Get(), mode));
+    if (f)
+        fd.Release();
+    return f;
 }
 
 // Opens for reading and writing, creating the file when missing.

@@ -4,19 +4,36 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "UniqueFd.h"
 
 bool SearchTerms::CheckKeyWords() const
 {
-    return std::ifstream(m_strFolder + "KeyWords.lvs").good();
+    // Whether it is there to read, without opening it: a FIFO would wait for a writer.
+    struct stat info
+    {
+    };
+    return ::stat((m_strFolder + "KeyWords.lvs").c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access((m_strFolder + "KeyWords.lvs").c_str(), R_OK) == 0;
 }
 
 void SearchTerms::LoadKeyWords()
 {
-    std::ifstream in(m_strFolder + "KeyWords.lvs", std::ios::binary);
-    if (!in)
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenRegularFileStream(m_strFolder + "KeyWords.lvs"),
+                                                         &std::fclose);
+    if (!file)
         return;
+    std::string text;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        text.append(buffer, n);
     m_strKeyWords.clear();
+    std::istringstream in(text);
     std::string word;
     while (in >> word)
     {
