@@ -324,6 +324,12 @@ bool CheckParseCL(SSwUpdate& state, int argc, const char* const* argv)
     writeLog("CheckParseCL: A and D are the same folder");
     return true;
   }
+  // The packages go beside the program: a folder that does not hold it is no install, and
+  // swapping program folders into it would put them where nothing runs them.
+  if (!IsFolder(state.strAppLoc + state.strAppName)) {
+    writeLog("CheckParseCL: %s is not in %s", state.strAppName.c_str(), state.strAppLoc.c_str());
+    return true;
+  }
   writeLog("CheckParseCL: Complete");
   return false;
 }
@@ -454,10 +460,12 @@ std::string GetEXEVersion(const std::string& bundlePath)
 {
   writeLog("GetVer: Start");
   std::string version;
-  std::ifstream file(bundlePath + "/VERSION");
-  if (file) {
+  // Not a FIFO or device: opening one for reading would wait for a writer.
+  if (std::FILE* file = OpenRegularFileStream(bundlePath + "/VERSION")) {
     char line[64] = {};
-    file.getline(line, sizeof line);
+    if (std::fgets(line, sizeof line, file) == nullptr)
+      line[0] = '\0';
+    std::fclose(file);
     for (const char c : std::string(line)) {
       if (std::isdigit(static_cast<unsigned char>(c)) || c == '.')
         version += c;

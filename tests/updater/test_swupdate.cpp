@@ -1,5 +1,6 @@
 #include "SwUpdate.h"
 
+#include "LvTestFifo.h"
 #include "LvTestFolders.h"
 
 #include <gtest/gtest.h>
@@ -129,8 +130,10 @@ protected:
     fs::create_directories(D);
   }
 
+  // The arguments of an update of an install at A (whose program folder is made here).
   std::vector<std::string> Args(std::vector<std::string> packages, const std::string& name = "-NLumivora.app")
   {
+    fs::create_directories(A / name.substr(2));
     std::vector<std::string> args{"swupdate", "-A" + A.string() + "/", "-D" + D.string() + "/", name};
     for (auto& p : packages)
       args.push_back("-P" + p);
@@ -159,6 +162,7 @@ protected:
 TEST_F(SwUpdateTest, CheckParseCL_RefusesWrongAndHostileArguments)
 {
   fs::create_directories(D / "LvRender.app");
+  fs::create_directories(A / "Lumivora.app");
   struct Case
   {
     std::vector<std::string> args;
@@ -182,6 +186,9 @@ TEST_F(SwUpdateTest, CheckParseCL_RefusesWrongAndHostileArguments)
     {{"swupdate", a, d, "-NLumivora.app", "-PLv;rm -rf ~.app"}, true},
     {{"swupdate", a, d, "-NLumivora.app", "-PLvRender.app", "-PLvRender.app"}, true},
     {{"swupdate", a, d, "-PLvRender.app", "-PLumiscope.app"}, true},       // no N
+    // A folder that holds no install of the -N program.
+    {{"swupdate", a + "../../", d, "-NLumivora.app", "-PLvRender.app"}, true},
+    {{"swupdate", a, d, "-NLumiscope.app", "-PLvRender.app"}, true},
   };
   for (const Case& c : cases) {
     SSwUpdate state;
@@ -190,6 +197,17 @@ TEST_F(SwUpdateTest, CheckParseCL_RefusesWrongAndHostileArguments)
       argv.push_back(s.c_str());
     EXPECT_EQ(CheckParseCL(state, static_cast<int>(argv.size()), argv.data()), c.wrong) << c.args.back();
   }
+}
+
+TEST_F(SwUpdateTest, GetEXEVersion_RefusesAFifoWithoutWaiting)
+{
+  MakeBundle(A, "LvRender.app", "2.0.0.5", "render");
+  EXPECT_EQ(GetEXEVersion((A / "LvRender.app").string()), "2.0.0.5");
+  fs::remove(A / "LvRender.app/VERSION");
+  StTestFifo fifo((A / "LvRender.app/VERSION").string());
+  std::string version = "unset";
+  EXPECT_TRUE(fifo.ReturnsAtOnce([&] { version = GetEXEVersion((A / "LvRender.app").string()); }));
+  EXPECT_EQ(version, "");
 }
 
 TEST_F(SwUpdateTest, CheckParseCL_IgnoresAFifthPackage)
@@ -320,6 +338,7 @@ TEST_F(SwUpdateTest, MoveFiles_CopiesAcrossFileSystems)
   MakeBundle(A, "Lumiscope.app", "2.0.0.1", "old scope");
   MakeBundle(otherD, "LvRender.app", "3.0.0.0", "new render");
   MakeBundle(otherD, "Lumiscope.app", "3.0.0.0", "new scope");
+  fs::create_directories(A / "Lumivora.app");
   const std::vector<std::string> args{"swupdate", "-A" + A.string(), "-D" + otherD.string(), "-NLumivora.app",
                                       "-PLvRender.app", "-PLumiscope.app"};
   {
