@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -115,7 +116,8 @@ TEST_F(RenderLoop, PartOfARangeEqualsTheSameFramesOfTheWholeRange)
     EXPECT_TRUE(partSource.m_arrCalls[4].bBeforeStart);
     EXPECT_FALSE(partSource.m_arrCalls[5].bBeforeStart);
     EXPECT_FALSE(partSource.m_arrCalls[5].bFirstCall);
-    EXPECT_EQ(m_arrProgress.back(), std::make_pair(5, 5));
+    // The frames stepped before the range count towards the progress too.
+    EXPECT_EQ(m_arrProgress.back(), std::make_pair(10, 10));
 }
 
 TEST_F(RenderLoop, FramesComeUprightOpaqueAndAtTheStageSize)
@@ -205,6 +207,29 @@ TEST_F(RenderLoop, CancelStopsAfterTheCurrentFrame)
     EXPECT_EQ(result.nFramesWritten, 10);
     EXPECT_EQ(result.nCancelFrame, 10);
     EXPECT_EQ(sink.m_mapFrames.rbegin()->first, 10);
+}
+
+TEST_F(RenderLoop, AStopBeforeTheFirstOutputFrameEndsTheStepsWithNothingWritten)
+{
+    // A late start, and one at the top of the int range (a saturated -start): both answer a
+    // stop at the frame being stepped, and the progress line shows the steps from the first.
+    for (const int nFirst : {1000000, INT_MAX - 1})
+    {
+        SCOPED_TRACE(nFirst);
+        CFrameColourSource source;
+        CMemorySink sink;
+        m_arrProgress.clear();
+        int nAsked = 0;
+        const SRenderLoopResult result = Render({.nFirst = nFirst, .nLast = nFirst}, source, sink,
+                                                [&nAsked] { return ++nAsked == 5; });
+        EXPECT_TRUE(result.bCancelled);
+        EXPECT_EQ(result.nFramesWritten, 0);
+        EXPECT_EQ(result.nCancelFrame, nFirst) << "the log says no frame was rendered";
+        EXPECT_EQ(source.m_arrCalls.size(), 5u);
+        EXPECT_TRUE(sink.m_mapFrames.empty());
+        ASSERT_FALSE(m_arrProgress.empty());
+        EXPECT_EQ(m_arrProgress.front(), std::make_pair(1, nFirst + 1));
+    }
 }
 
 TEST(RenderFrameRangeTest, SpinRules)

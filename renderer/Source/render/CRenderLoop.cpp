@@ -3,6 +3,8 @@
 #include "CFrameComposer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
@@ -245,18 +247,41 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
     for (int n = std::max(1, m_sink.EncodeThreads()); n > 0; --n)
         m_arrWriters.emplace_back(&CRenderLoop::Writer, this);
     m_source.Prepare(m_spec.nWidth, m_spec.nHeight);
-    const int nTotal = m_spec.nLast - m_spec.nFirst + 1;
+    // Every frame stepped counts: a late start spends all its time before the first output
+    // frame, and the progress line must not sit still through it.
+    const int nTotal = m_spec.nLast < 0 ? 0 : m_spec.nLast + (m_spec.nLast < INT_MAX ? 1 : 0);
     bool bFirstCall = true;
+    // Stepping before the range draws nothing to read, so it is quick: a line per stepped
+    // frame would flood the output, a line now and then keeps it alive.
+    constexpr auto kPreRollReport = std::chrono::milliseconds(250);
+    auto tReported = std::chrono::steady_clock::now() - kPreRollReport;
 
     // The project is always stepped from frame 0, so a range alone draws what the same frames
-    // of a longer range draw.
-    for (int nFrame = 0; nFrame <= m_spec.nLast; ++nFrame)
+    // of a longer range draw. The frame count is kept wide so a last frame at the top of the
+    // int range cannot wrap it.
+    for (int64_t nStep = 0; nStep <= int64_t(m_spec.nLast); ++nStep)
     {
+        const int nFrame = int(nStep);
         DrawField(nFrame, false, bFirstCall);
         if (m_spec.bFields)
             DrawField(nFrame, true, bFirstCall);
         if (nFrame < m_spec.nFirst)
+        {
+            const auto tNow = std::chrono::steady_clock::now();
+            if (progress && tNow - tReported >= kPreRollReport)
+            {
+                progress(int(std::min<int64_t>(nStep + 1, nTotal)), nTotal);
+                tReported = tNow;
+            }
+            // A stop asked for before the first output frame ends the run with nothing written.
+            if (cancelled && cancelled())
+            {
+                result.bCancelled = true;
+                result.nCancelFrame = m_spec.nFirst;
+                break;
+            }
             continue;
+        }
 
         if (m_spec.bFields)
         {
@@ -274,7 +299,7 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
         QueueFrame(nFrame + 1);
         ++result.nFramesWritten;
         if (progress)
-            progress(result.nFramesWritten, nTotal);
+            progress(int(std::min<int64_t>(nStep + 1, nTotal)), nTotal);
         if (cancelled && cancelled() && nFrame < m_spec.nLast)
         {
             result.bCancelled = true;

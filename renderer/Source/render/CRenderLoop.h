@@ -68,9 +68,11 @@ void RenderSharesCores();
 class CRenderLoop
 {
 public:
-    // Called after each written frame with the frames done and the frame count.
+    // Called after each written frame, and now and then while stepping towards the first
+    // one, with the frames stepped and the frames to step (from frame 0 to the last).
     using Progress = std::function<void(int nDone, int nTotal)>;
-    // Asked after each written frame; true ends the render there.
+    // Asked after each written frame and each frame stepped before the range; true ends the
+    // render there.
     using Cancelled = std::function<bool()>;
 
     CRenderLoop(const SRenderLoopSpec& spec, IFrameSource& source, IFrameSink& sink);
