@@ -67,9 +67,15 @@ bool CCommandLineRender::ChangeOutputFileName(const std::filesystem::path& outpu
                          strError.c_str());
         if (m_settings.m_arrCompressorSettings.empty())
             m_settings.m_arrCompressorSettings = EncodeCompressorSettings(SCompressorSettings());
-        if (m_settings.m_bCompressorSave)
-            SaveCompressorSettingsFile(m_settings.m_strCompressorSavePath, m_settings.m_arrCompressorSettings,
-                                       strError);
+        // A script that asked for the settings file relies on it: not writing it is a failure,
+        // found before any frame is rendered.
+        if (m_settings.m_bCompressorSave &&
+            !SaveCompressorSettingsFile(m_settings.m_strCompressorSavePath, m_settings.m_arrCompressorSettings,
+                                        strError))
+        {
+            Fail("the compressor settings could not be saved: " + strError);
+            return false;
+        }
     }
     m_model.UpdateAlphaPossible(
         bMovie ? std::optional<bool>(CompressorCarriesAlpha(m_settings.m_arrCompressorSettings))

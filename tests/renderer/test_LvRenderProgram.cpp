@@ -8,15 +8,18 @@
 #include "support_ProjectScene.h"
 #include "support_RenderTest.h"
 #include "support_Spawn.h"
+#include "LvTestFifo.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace
@@ -194,6 +197,15 @@ TEST_F(LvRenderProgram, ExitStatuses)
         // Without a display (the child gets none, below) an interactive run only says how to
         // start a render.
         {"interactive", {}, 0, "usage: LvRender -in PROJECT -out OUTPUT"},
+        // Half a render command is not an interactive run: a script that forgot a half must
+        // not see success.
+        {"-in without -out", {"-in", m_project.string()}, 3, "no output was given (-out)"},
+        {"-out without -in", {"-out", (m_out / "a.png").string()}, 3, "no project was given (-in)"},
+        {"compressor settings cannot be saved",
+         {"-in", m_project.string(), "-out", (m_out / "c.mov").string(), "-start", "1", "-end", "1",
+          "-savecompressorsettings", (m_home.Root() / "nofolder" / "c.codec").string()},
+         2,
+         "the compressor settings could not be saved"},
         {"missing -in file",
          {"-in", (m_home.Root() / "gone.lp3").string(), "-out", (m_out / "a.png").string()},
          3,
@@ -219,6 +231,7 @@ TEST_F(LvRenderProgram, ExitStatuses)
         EXPECT_EQ(Run(c.args), c.nStatus) << Stderr();
         EXPECT_NE(Stderr().find(c.pszMessage), std::string::npos) << Stderr();
     }
+    EXPECT_FALSE(std::filesystem::exists(m_out / "c.mov")) << "nothing rendered after the failed save";
     // Both failures of status 2 are in their logs too.
     const std::vector<std::filesystem::path> logs = m_home.LogFiles();
     ASSERT_EQ(logs.size(), 2u);
@@ -240,6 +253,68 @@ TEST_F(LvRenderProgram, StopSignalCancelsWithStatusOne)
     const std::vector<std::filesystem::path> logs = m_home.LogFiles();
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(ReadWholeFile(logs[0]).find("Render cancelled by user after frame "), std::string::npos);
+}
+
+// A FIFO where LvRender reads a small file (its preferences, the compressor settings to load)
+// is refused at once with a warning and the render goes on with the defaults; opening it
+// plainly would wait for a writer for ever.
+TEST_F(LvRenderProgram, AFifoInPlaceOfASmallFileIsRefusedWithoutWaiting)
+{
+    const std::filesystem::path prefs = m_home.Root() / "config" / "sparkwright" / "LvRender.prefs";
+    const std::filesystem::path codec = m_home.Root() / "fifo.codec";
+    std::filesystem::create_directories(prefs.parent_path());
+    for (const std::filesystem::path& fifo : {prefs, codec})
+    {
+        SCOPED_TRACE(fifo.filename().string());
+        std::filesystem::remove(prefs);
+        std::filesystem::remove(codec);
+        StTestFifo made(fifo.string());
+        const SSpawned spawned = SpawnProgram({LVRENDER_EXE, "-in", m_project.string(), "-out",
+                                               (m_out / "f.mov").string(), "-start", "1", "-end", "1",
+                                               "-loadcompressorsettings", codec.string()},
+                                              m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
+        std::optional<int> status;
+        EXPECT_TRUE(made.ReturnsAtOnce([&] { status = WaitProgram(spawned); }, 30)) << "still waiting on the FIFO";
+        EXPECT_EQ(status, 0) << Stderr();
+        EXPECT_NE(Stderr().find("not a regular file"), std::string::npos) << Stderr();
+        EXPECT_TRUE(std::filesystem::exists(m_out / "f.mov"));
+    }
+}
+
+// A start far into the project is stepped towards frame by frame: a stop asked for on the way
+// ends the run as one asked for during the output does, and the steps show as progress. The
+// second start is beyond the int range and is read as its largest value.
+TEST_F(LvRenderProgram, StopSignalEndsTheStepsTowardsALateStart)
+{
+    for (const char* pszStart : {"1000000", "99999999999999999999"})
+    {
+        SCOPED_TRACE(pszStart);
+        const std::filesystem::path err = m_home.Root() / "stderr.txt";
+        std::filesystem::remove(err);
+        const SSpawned spawned = SpawnProgram({LVRENDER_EXE, "-in", m_project.string(), "-out",
+                                               (m_out / "late.png").string(), "-start", pszStart, "-end", pszStart},
+                                              m_home.Root() / "stdout.txt", err);
+        auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Stderr().find("Frame ") == std::string::npos && std::chrono::steady_clock::now() < tGiveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_NE(Stderr().find("Frame "), std::string::npos) << "progress while stepping";
+        kill(spawned.nPid, SIGTERM);
+        int nStatus = -1;
+        tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        int nWait = 0;
+        while ((nWait = waitpid(spawned.nPid, &nStatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < tGiveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (nWait == 0)
+        {
+            kill(spawned.nPid, SIGKILL);
+            waitpid(spawned.nPid, &nStatus, 0);
+            ADD_FAILURE() << "still running 15 s after SIGTERM";
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(nStatus));
+        EXPECT_EQ(WEXITSTATUS(nStatus), 1) << Stderr();
+        EXPECT_TRUE(OutputFiles().empty());
+    }
 }
 
 // SIGTERM while frames are being encoded side by side: every frame drawn is finished and

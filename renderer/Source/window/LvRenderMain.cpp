@@ -6,11 +6,14 @@
 #include "CRenderPrefs.h"
 #include "RenderLayouts.h"
 #include "CCmdLine.h"
+#include "RenderStartUp.h"
 #include "UToolkit.h"
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <memory>
 
 bool HasDisplay()
@@ -29,6 +32,20 @@ bool IsRenderRun(int argc, const char* const* argv)
 {
     CCmdLine cmdLine;
     return cmdLine.SplitLine(argc, argv) > 0 && cmdLine.HasSwitch("-in") && cmdLine.HasSwitch("-out");
+}
+
+// The half of a render command that is missing (-in or -out) when only the other half is
+// given; empty otherwise.
+std::string MissingHalfOfARender(int argc, const char* const* argv)
+{
+    CCmdLine cmdLine;
+    if (cmdLine.SplitLine(argc, argv) == 0)
+        return {};
+    const bool bIn = cmdLine.HasSwitch("-in");
+    const bool bOut = cmdLine.HasSwitch("-out");
+    if (bIn == bOut)
+        return {};
+    return bIn ? DescribeBadOutputPath("") : DescribeBadInputPath("");
 }
 } // namespace
 
@@ -54,6 +71,13 @@ int RunLvRender(int argc, char** argv, CRenderHostServices& host, const volatile
 
     if (IsRenderRun(argc, argv) || !HasDisplay())
     {
+        // Without a window nobody can supply the other half: a script that forgot it must
+        // not read the usage text as a finished render.
+        if (const std::string strMissing = MissingHalfOfARender(argc, argv); !strMissing.empty())
+        {
+            std::fprintf(stderr, "LvRender: %s\n%s\n", strMissing.c_str(), kRenderUsage);
+            return kExitBadPath;
+        }
         CCommandLineRender window(settings, log, MakeProjectFrameSource);
         window.SetCancelFlag(pStop);
         const int nStatus = StartUp(argc, argv, settings, log, window);
