@@ -30,6 +30,19 @@ int LvAskSaveChanges(const std::string& documentName, const std::string& appName
   text += bQuitting ? " before quitting " + appName + "?" : " before closing it?";
   text += "\n\nYour changes will be lost if you don't save them.";
 
+  // The keyboard target goes back where it was once the question is gone, as after any modal
+  // dialog: otherwise it falls with the dialog's commanders to nobody, and the menus stay dead
+  // after a Cancel until something else is clicked.
+  LCommander* previous = LCommander::GetTarget();
+  struct StRestore
+  {
+    LCommander* previous;
+    ~StRestore()
+    {
+      if (LCommander::IsAlive(previous))
+        LCommander::SwitchTarget(previous);
+    }
+  } restore{previous};
   LCommander commander;
   StDialogHandler handler(kSaveChangesDialogID, &commander);
   LDialogBox* dialog = handler.GetDialog();
