@@ -124,7 +124,7 @@ void CBatchApp::SetStatus(const std::string& text)
         m_pWindow->FindRequiredPane(kMainStatusText)->SetDescriptor(text);
 }
 
-void CBatchApp::Tell(const std::string& text) { AfxMessageBox(text.c_str(), 0); }
+void CBatchApp::Tell(const std::string& text) { AfxMessageBox(text.c_str(), kMessageOKOnly); }
 
 void CBatchApp::ListenToMessage(MessageT message, void* ioParam)
 {

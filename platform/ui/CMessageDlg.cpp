@@ -13,13 +13,31 @@ void CMessageDlg::InitDialog()
     okay->SetDescriptor("Yes");
     cancel->SetDescriptor("No");
   }
+  if (!m_strOnlyButton.empty()) {
+    okay->SetDescriptor(m_strOnlyButton);
+    cancel->Hide();
+  }
+  if (!m_strTitle.empty())
+    m_pDialog->SetTitle(m_strTitle);
 }
 
 int AfxMessageBox(const char* text, int type)
 {
   CMessageDlg dlg;
   dlg.m_bYesNo = type == 1;
+  if (type == kMessageOKOnly)
+    dlg.m_strOnlyButton = "OK";
   dlg.m_pText = text;
+  LCommander commander;
+  return dlg.DoModal(&commander, kMessageDialogID);
+}
+
+int LvAlert(const std::string& title, const std::string& text, const std::string& button)
+{
+  CMessageDlg dlg;
+  dlg.m_pText = text.c_str();
+  dlg.m_strOnlyButton = button;
+  dlg.m_strTitle = title;
   LCommander commander;
   return dlg.DoModal(&commander, kMessageDialogID);
 }

@@ -140,7 +140,7 @@ void CViewerHostServices::Log(LvLogLevel level, const std::string& text)
 {
     std::fprintf(stderr, "Lumiscope: %s\n", text.c_str());
     if (level != LvLogLevel::kInfo)
-        AfxMessageBox(text.c_str(), 0);
+        AfxMessageBox(text.c_str(), kMessageOKOnly);
 }
 
 void CBasicApp::RegisterClasses()
@@ -409,5 +409,5 @@ void CBasicApp::ShowAboutBox()
     const std::string text = "Lumiscope\r\rversion " + GetVersionString(true) +
                              "\r\rMore emitter libraries are on the sparkwright web site."
                              "\r\u00A9 sparkwright, LLC. All rights reserved.";
-    AfxMessageBox(text.c_str(), 0);
+    AfxMessageBox(text.c_str(), kMessageOKOnly);
 }
