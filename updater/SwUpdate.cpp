@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -29,6 +30,30 @@ namespace {
 
 FILE* gLog = nullptr;
 AlertHandler gAlert;
+// Why the first move of the run failed, in words for the user.
+std::string gCause;
+
+// A full disk can fail a write with EIO rather than ENOSPC; the free space tells them apart.
+bool NoSpaceLeft(int err, const std::string& where)
+{
+  if (err == ENOSPC)
+    return true;
+  if (err != EIO)
+    return false;
+  fs::path folder = fs::path(where).parent_path();
+  std::error_code ec;
+  while (!folder.empty() && !fs::is_directory(folder, ec))
+    folder = folder.parent_path();
+  struct statvfs vfs{};
+  return !folder.empty() && statvfs(folder.c_str(), &vfs) == 0 && vfs.f_bavail == 0;
+}
+
+void NoteCause(int err, const std::string& where)
+{
+  if (!gCause.empty() || err == 0)
+    return;
+  gCause = NoSpaceLeft(err, where) ? "no space left on the disk that holds " + where : std::strerror(err);
+}
 
 std::string Now()
 {
@@ -106,7 +131,9 @@ bool RenamePath(const std::string& from, const std::string& to)
 {
   if (rename(from.c_str(), to.c_str()) == 0)
     return true;
-  writeLog("Move: failed renaming %s to %s errno #%d", from.c_str(), to.c_str(), errno);
+  const int err = errno;
+  writeLog("Move: failed renaming %s to %s errno #%d", from.c_str(), to.c_str(), err);
+  NoteCause(err, to);
   return false;
 }
 
@@ -116,6 +143,7 @@ bool CopyTree(const std::string& from, const std::string& to)
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
   if (ec) {
     writeLog("Move: failed copying %s to %s: %s", from.c_str(), to.c_str(), ec.message().c_str());
+    NoteCause(ec.value(), to);
     fs::remove_all(to, ec);
     return false;
   }
@@ -334,22 +362,27 @@ bool CheckParseCL(SSwUpdate& state, int argc, const char* const* argv)
   return false;
 }
 
-int CheckDLFiles(const SSwUpdate& state)
+int CheckDLFiles(const SSwUpdate& state, std::string* reason)
 {
   writeLog("CheckDL: Start");
+  const auto refuse = [reason](const std::string& why) {
+    if (reason != nullptr)
+      *reason = why;
+    return 1;
+  };
   for (const std::string& pkg : state.strPkgs) {
     const fs::path root = state.strDLLoc + pkg;
     struct stat st{};
     if (lstat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       writeLog("CheckDL: %s is not a folder in %s", pkg.c_str(), state.strDLLoc.c_str());
-      return 1;
+      return refuse(pkg + " is not a folder in " + state.strDLLoc);
     }
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
       const fs::path& entry = it->path();
       if (lstat(entry.c_str(), &st) != 0) {
         writeLog("CheckDL: cannot read %s", entry.c_str());
-        return 1;
+        return refuse(entry.string() + " cannot be read");
       }
       if (S_ISLNK(st.st_mode)) {
         // A link may point only at something inside its own package: once installed, a link
@@ -359,19 +392,20 @@ int CheckDLFiles(const SSwUpdate& state)
         const auto rel = resolved.lexically_relative(root);
         if (ec || target.is_absolute() || rel.empty() || *rel.begin() == "..") {
           writeLog("CheckDL: link leads out of the package: %s", entry.c_str());
-          return 1;
+          return refuse("the link " + entry.string() + " leads outside its package " + pkg + ", to " +
+                        target.string());
         }
       } else if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
         writeLog("CheckDL: not a file or folder: %s", entry.c_str());
-        return 1;
+        return refuse(entry.string() + " is neither a file nor a folder");
       } else if ((st.st_mode & (S_ISUID | S_ISGID)) != 0) {
         writeLog("CheckDL: set-id bit on %s", entry.c_str());
-        return 1;
+        return refuse(entry.string() + " would run with its owner's rights (set-user or set-group ID)");
       }
     }
     if (ec) {
       writeLog("CheckDL: cannot read %s: %s", root.c_str(), ec.message().c_str());
-      return 1;
+      return refuse(root.string() + " cannot be read: " + ec.message());
     }
   }
   writeLog("CheckDL: Complete");
@@ -618,17 +652,20 @@ int RunSwUpdate(SSwUpdate& state, int argc, const char* const* argv)
     MessageBox("Update only from Lumivora!", "Failed Update!");
     return 1;
   }
-  if (CheckDLFiles(state) != 0) {
-    MessageBox("Update only from Lumivora!", "Failed Update!");
+  std::string refused;
+  if (CheckDLFiles(state, &refused) != 0) {
+    MessageBox("The update was refused and nothing was installed: " + refused + ".", "Failed Update!");
     return 1;
   }
+  gCause.clear();
   const int r = MoveFiles(state);
   int status = r != 0 ? 1 : 0;
   if (r != 0) {
-    char text[1024];
+    char text[2048];
+    const std::string cause = gCause.empty() ? std::string() : " (" + gCause + ")";
     std::snprintf(text, sizeof text,
-                  "The files were downloaded to %s but could not be moved to %s. They will need to be moved outside of Lumivora.",
-                  state.strDLLoc.c_str(), state.strAppLoc.c_str());
+                  "The files were downloaded to %s but could not be moved to %s%s. They will need to be moved outside of Lumivora.",
+                  state.strDLLoc.c_str(), state.strAppLoc.c_str(), cause.c_str());
     // Lumivora was stopped for nothing: it comes back from the restored folder.
     if (state.bStoppedLv)
       Launch(state.strAppLoc, state.strAppName);

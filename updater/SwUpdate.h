@@ -42,8 +42,9 @@ std::string LogPath();
 // True when the arguments are wrong. Besides the letters, A and D must be absolute existing
 // folders, N and every P a single name ending in ".app", and every P must be in D.
 bool CheckParseCL(SSwUpdate& state, int argc, const char* const* argv);
-// 0 when every package is a real folder in D whose links all stay inside it.
-int CheckDLFiles(const SSwUpdate& state);
+// 0 when every package is a real folder in D whose links all stay inside it; otherwise 1,
+// with what was refused and why, in words for the user, in reason.
+int CheckDLFiles(const SSwUpdate& state, std::string* reason = nullptr);
 // 0 when every package was installed; 1 after a failure (everything rolled back).
 int MoveFiles(SSwUpdate& state);
 // Stops the Lumivora that runs from A + N: SIGTERM, a bounded wait, then SIGKILL. 0, or 1

@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -14,13 +16,34 @@ namespace {
 constexpr const char* kRenderer = "LvRender: ";
 const std::string kStoppedByUser = "stopped";
 
-std::string StatusText(int nExitCode, const std::string& strLastError)
+// LvRender's status 3 says only that a path could not be resolved; the entry tells which.
+std::string BadPathText(const std::string& strEntry)
+{
+    std::string in, out;
+    if (const auto args = EntryArguments(strEntry))
+        for (std::size_t i = 0; i + 1 < args->size(); ++i)
+        {
+            if ((*args)[i] == "-in")
+                in = (*args)[i + 1];
+            else if ((*args)[i] == "-out")
+                out = (*args)[i + 1];
+        }
+    std::error_code ec;
+    if (!in.empty() && !std::filesystem::is_regular_file(in, ec))
+        return "project not found: " + in;
+    const std::filesystem::path folder = std::filesystem::path(out).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+        return "output folder not found: " + folder.string();
+    return "project or output not found: " + in + ", " + out;
+}
+
+std::string StatusText(int nExitCode, const std::string& strLastError, const std::string& strEntry)
 {
     switch (nExitCode)
     {
     case kExitRendered: return "rendered";
     case kExitCancelled: return "cancelled";
-    case kExitBadPath: return "input or output not found";
+    case kExitBadPath: return BadPathText(strEntry);
     default:
         return "failed: " + (strLastError.empty() ? "exit status " + std::to_string(nExitCode) : strLastError);
     }
@@ -150,7 +173,7 @@ void CBatchRunner::JobEnded(int nExitCode, bool bCrashed)
     if (bCrashed)
         m_arrRows[m_nJob] = m_bStopRequested ? "cancelled" : "failed: the renderer crashed";
     else
-        m_arrRows[m_nJob] = StatusText(nExitCode, m_strLastError);
+        m_arrRows[m_nJob] = StatusText(nExitCode, m_strLastError, m_arrEntries[m_nJob]);
     m_pProcess.release()->deleteLater();
     if (bCrashed || nExitCode != kExitRendered)
     {

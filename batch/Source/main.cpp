@@ -1,6 +1,7 @@
 // LvRenderBatch: a queue of LvRender jobs in one window.
 #include "BatchLayouts.h"
 #include "CBatchApp.h"
+#include "LvQuitSignals.h"
 #include "URenderProgram.h"
 #include "UToolkit.h"
 
@@ -15,5 +16,10 @@ int main(int argc, char* argv[])
     CBatchApp app(FindRenderProgram());
     LCommander::SetDefaultCommander(&app);
     app.HandleNew();
-    return QApplication::exec();
+    // A session's end or a Ctrl-C keeps an unsaved queue for the next start.
+    LvInstallQuitSignals([&app] { app.QuitOnSignal(); });
+    app.OfferRecovery();
+    const int status = QApplication::exec();
+    LvRemoveQuitSignals();
+    return status;
 }

@@ -5,6 +5,7 @@
 #include "CBatchDialogs.h"
 #include "CBatchMainWindow.h"
 #include "CMessageDlg.h"
+#include "Folders.h"
 #include "UCurrentProcess.h"
 #include "LControls.h"
 #include "LMenu.h"
@@ -12,6 +13,9 @@
 
 #include <QCoreApplication>
 #include <QListWidget>
+
+#include <cstdio>
+#include <system_error>
 
 CBatchApp::CBatchApp(std::filesystem::path renderer)
     : m_renderer(std::move(renderer)), m_runner(m_renderer)
@@ -33,8 +37,10 @@ void CBatchApp::HandleNew()
         UReanimator::LinkListenerToControls(this, m_pWindow.get());
         m_pWindow->SetMenuBar(LMenuBar({kBatchMenuID}).BuildQMenuBar());
         m_pWindow->SetTitle("LvRenderBatch");
+        m_pWindow->SetCloseHandler([this] { ObeyCommand(kCmdQuit, nullptr); });
     }
     m_batch.InitCommandList();
+    m_bQueueChanged = false;
     QueueChanged(0);
     m_pWindow->Select();
 }
@@ -118,7 +124,7 @@ void CBatchApp::SetStatus(const std::string& text)
         m_pWindow->FindRequiredPane(kMainStatusText)->SetDescriptor(text);
 }
 
-void CBatchApp::Tell(const std::string& text) { AfxMessageBox(text.c_str(), 0); }
+void CBatchApp::Tell(const std::string& text) { AfxMessageBox(text.c_str(), kMessageOKOnly); }
 
 void CBatchApp::ListenToMessage(MessageT message, void* ioParam)
 {
@@ -152,9 +158,8 @@ bool CBatchApp::ObeyCommand(CommandT command, void* ioParam)
             HandleNew();
         return true;
     case kCmdQuit:
-        if (m_runner.IsRunning())
-            m_runner.Stop();
-        QCoreApplication::quit();
+        if (AttemptQuit())
+            Quit();
         return true;
     default: return LCommander::ObeyCommand(command, ioParam);
     }
@@ -196,6 +201,7 @@ void CBatchApp::ButtonAdd()
         Tell("The job was not added. " + reason);
         return;
     }
+    m_bQueueChanged = true;
     QueueChanged(0);
 }
 
@@ -205,6 +211,7 @@ void CBatchApp::RemoveCommand()
     if (m_runner.IsRunning() || n == 0 || !GetConfirm(this, false))
         return;
     m_batch.Remove(n);
+    m_bQueueChanged = true;
     QueueChanged(0);
 }
 
@@ -213,6 +220,7 @@ void CBatchApp::ClearCommand()
     if (m_runner.IsRunning() || m_batch.m_nCount == 0 || !GetConfirm(this, true))
         return;
     m_batch.Clear();
+    m_bQueueChanged = true;
     QueueChanged(0);
 }
 
@@ -238,6 +246,7 @@ void CBatchApp::EditSelected()
         Tell("This is not a job LvRenderBatch can run: " + reason + ".");
         text = *edited;
     }
+    m_bQueueChanged = true;
     QueueChanged(n);
 }
 
@@ -246,16 +255,18 @@ void CBatchApp::MoveSelected(bool bUp)
     const int n = Selection();
     if (m_runner.IsRunning() || n == 0)
         return;
-    QueueChanged(bUp ? m_batch.Up(n) : m_batch.Down(n));
+    const int moved = bUp ? m_batch.Up(n) : m_batch.Down(n);
+    m_bQueueChanged = m_bQueueChanged || moved != n;
+    QueueChanged(moved);
 }
 
-void CBatchApp::DoSaveButton()
+bool CBatchApp::DoSaveButton()
 {
     if (m_runner.IsRunning() || m_batch.m_nCount == 0)
-        return;
+        return false;
     const auto path = ChooseQueueFileToSave(m_strSaveSpec);
     if (!path)
-        return;
+        return false;
     std::filesystem::path renderer = m_renderer;
     if (renderer.empty())
     {
@@ -268,9 +279,11 @@ void CBatchApp::DoSaveButton()
     if (!m_batch.DoSaveButton(*path, renderer.string(), saved, error))
     {
         Tell("The queue could not be saved: " + error);
-        return;
+        return false;
     }
     m_strSaveSpec = saved;
+    m_bQueueChanged = false;
+    return true;
 }
 
 void CBatchApp::DoLoadButton()
@@ -286,6 +299,7 @@ void CBatchApp::DoLoadButton()
         Tell("The queue file could not be read: " + result.strError);
         return;
     }
+    m_bQueueChanged = false;
     QueueChanged(0);
     if (!result.arrRefused.empty())
     {
@@ -318,5 +332,83 @@ void CBatchApp::RunnerChanged()
     {
         m_bWasRunning = bRunning;
         UpdateMainButtons();
+    }
+}
+
+bool CBatchApp::AttemptQuit()
+{
+    if (!m_bQueueChanged || m_batch.m_nCount == 0)
+        return true;
+    const std::string name =
+        m_strSaveSpec.empty() ? std::string("Untitled Queue") : std::filesystem::path(m_strSaveSpec).filename().string();
+    switch (LvAskSaveChanges(name, "LvRenderBatch", true))
+    {
+    case kSaveChangesSave: return DoSaveButton();
+    case kSaveChangesDontSave: return true;
+    default: return false;
+    }
+}
+
+void CBatchApp::Quit()
+{
+    if (m_runner.IsRunning())
+        m_runner.Stop();
+    if (m_onQuit)
+        m_onQuit();
+    else
+        // Not quit(): that asks every window to close, and closing the main window asks Quit
+        // again, which would put the question a second time or refuse the quit.
+        QCoreApplication::exit(0);
+}
+
+std::string CBatchApp::DefaultRecoveryPath()
+{
+    std::string folder;
+    if (!FindFolder(LvFolder::kPreferences, folder, true))
+        return {};
+    return folder + "/LvRenderBatch Recovery.lrb";
+}
+
+void CBatchApp::QuitOnSignal()
+{
+    if (m_bQueueChanged && m_batch.m_nCount > 0 && !m_strRecoveryPath.empty())
+    {
+        std::string saved, error;
+        if (!m_batch.DoSaveButton(m_strRecoveryPath, m_renderer.string(), saved, error))
+            std::fprintf(stderr, "LvRenderBatch: the unsaved queue could not be kept in %s: %s\n",
+                         m_strRecoveryPath.c_str(), error.c_str());
+    }
+    Quit();
+}
+
+void CBatchApp::OfferRecovery()
+{
+    std::error_code ec;
+    if (m_strRecoveryPath.empty() || !std::filesystem::exists(m_strRecoveryPath, ec))
+        return;
+    const std::string question = "LvRenderBatch was stopped while its queue held changes that were not saved."
+                                 "\r\rRestore that queue?";
+    if (AfxMessageBox(question.c_str(), 1) != kDialogOK)
+    {
+        std::filesystem::remove(m_strRecoveryPath, ec);
+        return;
+    }
+    const SLoadResult result = m_batch.DoLoadButton(m_strRecoveryPath);
+    if (!result.bRead)
+    {
+        // The file stays: it may be readable once the cause is gone.
+        Tell("The unsaved queue could not be restored from \"" + m_strRecoveryPath + "\": " + result.strError);
+        return;
+    }
+    std::filesystem::remove(m_strRecoveryPath, ec);
+    // Restored work is still unsaved work.
+    m_bQueueChanged = m_batch.m_nCount > 0;
+    QueueChanged(0);
+    if (!result.arrRefused.empty())
+    {
+        std::string text = "These lines of the unsaved queue were not restored:";
+        for (const std::string& line : result.arrRefused)
+            text += "\r" + line;
+        Tell(text);
     }
 }

@@ -8,6 +8,7 @@
 #include "LListener.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,20 @@ public:
     // Shows the main window (building it the first time) and empties the queue.
     void HandleNew();
 
+    // The queue is the user's work: Quit asks before dropping changes that were never saved.
+    // False when the user chose Cancel or the save did not happen.
+    bool AttemptQuit();
+    // SIGTERM or SIGINT: no one is there to ask, so unsaved changes go to the recovery file.
+    void QuitOnSignal();
+    // At start: a queue left in the recovery file by a stop signal is offered back.
+    void OfferRecovery();
+    // Where a queue stopped by a signal is kept: beside the preferences.
+    static std::string DefaultRecoveryPath();
+    std::string m_strRecoveryPath = DefaultRecoveryPath();
+    // What quitting does once allowed; the program's event loop ends when nobody set it.
+    void SetQuitHandler(std::function<void()> handler) { m_onQuit = std::move(handler); }
+    bool IsQueueChanged() const { return m_bQueueChanged; }
+
     bool ObeyCommand(CommandT command, void* ioParam) override;
     void FindCommandStatus(CommandT command, SCommandStatus& status) override;
     void ListenToMessage(MessageT message, void* ioParam) override;
@@ -39,7 +54,8 @@ public:
     void ClearCommand();
     void EditSelected();
     void MoveSelected(bool bUp);
-    void DoSaveButton();
+    // False when nothing was saved (chooser cancelled or the file could not be written).
+    bool DoSaveButton();
     void DoLoadButton();
     // Starts the queue, or stops the running job.
     void DoRender();
@@ -54,6 +70,7 @@ private:
     void SetStatus(const std::string& text);
     void RunnerChanged();
     void Tell(const std::string& text);
+    void Quit();
 
     CRenderBatch m_batch;
     std::filesystem::path m_renderer;
@@ -64,4 +81,6 @@ private:
     std::string m_strSaveSpec;                // the last queue file saved
     bool m_bRebuilding = false;
     bool m_bWasRunning = false;
+    bool m_bQueueChanged = false;             // edited since it was new, loaded or saved
+    std::function<void()> m_onQuit;
 };

@@ -13,13 +13,31 @@ void CMessageDlg::InitDialog()
     okay->SetDescriptor("Yes");
     cancel->SetDescriptor("No");
   }
+  if (!m_strOnlyButton.empty()) {
+    okay->SetDescriptor(m_strOnlyButton);
+    cancel->Hide();
+  }
+  if (!m_strTitle.empty())
+    m_pDialog->SetTitle(m_strTitle);
 }
 
 int AfxMessageBox(const char* text, int type)
 {
   CMessageDlg dlg;
   dlg.m_bYesNo = type == 1;
+  if (type == kMessageOKOnly)
+    dlg.m_strOnlyButton = "OK";
   dlg.m_pText = text;
+  LCommander commander;
+  return dlg.DoModal(&commander, kMessageDialogID);
+}
+
+int LvAlert(const std::string& title, const std::string& text, const std::string& button)
+{
+  CMessageDlg dlg;
+  dlg.m_pText = text.c_str();
+  dlg.m_strOnlyButton = button;
+  dlg.m_strTitle = title;
   LCommander commander;
   return dlg.DoModal(&commander, kMessageDialogID);
 }
@@ -30,6 +48,19 @@ int LvAskSaveChanges(const std::string& documentName, const std::string& appName
   text += bQuitting ? " before quitting " + appName + "?" : " before closing it?";
   text += "\n\nYour changes will be lost if you don't save them.";
 
+  // The keyboard target goes back where it was once the question is gone, as after any modal
+  // dialog: otherwise it falls with the dialog's commanders to nobody, and the menus stay dead
+  // after a Cancel until something else is clicked.
+  LCommander* previous = LCommander::GetTarget();
+  struct StRestore
+  {
+    LCommander* previous;
+    ~StRestore()
+    {
+      if (LCommander::IsAlive(previous))
+        LCommander::SwitchTarget(previous);
+    }
+  } restore{previous};
   LCommander commander;
   StDialogHandler handler(kSaveChangesDialogID, &commander);
   LDialogBox* dialog = handler.GetDialog();

@@ -24,11 +24,18 @@ public:
 
   bool m_bYesNo = false;
   const char* m_pText = nullptr;
+  // Set: a notice with this one button and no Cancel.
+  std::string m_strOnlyButton;
+  std::string m_strTitle;
 };
 
-// Shows text (line breaks written as '\r'); type 1 labels the buttons Yes and No. Returns
-// 101 for OK or Yes and 100 for Cancel or No.
+// Shows text (line breaks written as '\r'); type 1 labels the buttons Yes and No, type
+// kMessageOKOnly shows the one OK button of a notice (nothing to cancel). Returns 101 for OK
+// or Yes and 100 for Cancel or No.
+constexpr int kMessageOKOnly = 2;
 int AfxMessageBox(const char* text, int type = 0);
+// An alert with one button of its own label, for a statement whose only answer goes on.
+int LvAlert(const std::string& title, const std::string& text, const std::string& button);
 
 // The save-changes question before a document is closed or the program quits. Its buttons:
 // Save ('okay', default), Cancel ('canc', Escape) and Don't Save ('dont').

@@ -2,8 +2,13 @@
 
 int OutputTypeIndexOf(const std::string& strExtension)
 {
+    // "frames.TIF" is a still sequence, not a movie under a still's name.
+    std::string lower = strExtension;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     for (int i = 0; i < kOutputTypeCount; ++i)
-        if (strExtension == OUTPUT_TYPES[i].pszExtension)
+        if (lower == OUTPUT_TYPES[i].pszExtension)
             return i + 1;
     return 0;
 }

@@ -239,6 +239,60 @@ TEST_F(LvRenderProgram, ExitStatuses)
     EXPECT_NE(ReadWholeFile(logs[1]).find("busy0001.png"), std::string::npos) << ReadWholeFile(logs[1]);
 }
 
+// What a headless run says about a file that is no project, an output extension in capitals
+// and a last frame past the project's end: each once, and the render goes as asked.
+TEST_F(LvRenderProgram, SaysEachThingOnceAndReadsExtensionsInAnyCase)
+{
+    StNoDisplay noDisplay;
+    auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+
+    WriteBytes(m_home.Root() / "not.lp3", {4, 'n', 'o', 'p', 'e'});
+    EXPECT_EQ(Run({"-in", (m_home.Root() / "not.lp3").string(), "-out", (m_out / "a.png").string()}), 2);
+    EXPECT_EQ(count(Stderr(), "Not a valid Lumivora Project file!"), 1u) << Stderr();
+    EXPECT_EQ(Stderr().find("[answered"), std::string::npos) << "no one was asked anything";
+
+    // Stills whatever the case of their extension, never a movie under a still's name.
+    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "frames.TIF").string(), "-start", "1", "-end",
+                   "1"}),
+              0)
+        << Stderr();
+    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "shot.Png").string(), "-start", "1", "-end", "1",
+                   "-alpha", "0"}),
+              0)
+        << Stderr();
+    // Numbered stills take their type's own extension.
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"frames0001.tif", "shot0001.png"}));
+    const std::string tiff = ReadWholeFile(m_out / "frames0001.tif");
+    EXPECT_TRUE(tiff.rfind("II*", 0) == 0 || tiff.rfind("MM", 0) == 0) << "a TIFF file";
+    EXPECT_EQ(ReadWholeFile(m_out / "shot0001.png").substr(1, 3), "PNG");
+    EXPECT_EQ(DecodeRgba(m_out / "shot0001.png").size(), size_t(64 * 48 * 4));
+
+    // A project that ends at frame 5, rendered to frame 7: warned once, frames 5 to 7 made.
+    std::filesystem::remove_all(m_out);
+    std::filesystem::create_directory(m_out);
+    m_fixture.nPlayLast = m_fixture.nOutputLast = 4;
+    ASSERT_TRUE(CSceneProject(SSceneSpec()).Write(m_project, m_fixture));
+    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "end.png").string(), "-start", "5", "-end", "7",
+                   "-log"}),
+              0)
+        << Stderr();
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"end0005.png", "end0006.png", "end0007.png"}));
+    const std::string warning = "the last frame to render, 7, is past the project's last frame, 5";
+    EXPECT_EQ(count(Stderr(), warning), 1u) << Stderr();
+    const std::vector<std::filesystem::path> logs = m_home.LogFiles();
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(count(ReadWholeFile(logs.back()), warning), 1u) << ReadWholeFile(logs.back());
+    // Within the project's frames nothing is said.
+    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "in.png").string(), "-start", "4", "-end", "5"}),
+              0);
+    EXPECT_EQ(Stderr().find("past the project's last frame"), std::string::npos) << Stderr();
+}
+
 TEST_F(LvRenderProgram, StopSignalCancelsWithStatusOne)
 {
     const SSpawned spawned =

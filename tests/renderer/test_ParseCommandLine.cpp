@@ -177,7 +177,9 @@ TEST(ParseCommandLine, OutputType_ComesFromTheFileNameExtension)
         {"shot.sgi", 7, ".SGI", "sgi"},
         {"a.b/shot.tga", 8, "TPIC", "tga"},
         {"shot.tif", 9, "TIFF", "tif"},
-        {"/tmp/o/SHOT.TIF", 1, "MooV", "TIF"},
+        {"/tmp/o/SHOT.TIF", 9, "TIFF", "TIF"},
+        {"shot.Png", 5, "PNGf", "Png"},
+        {"shot.JPG", 3, "JPEG", "JPG"},
         {"shot.jpeg", 1, "MooV", "jpeg"},
         {"shot.tar.png", 5, "PNGf", "png"},
         {"/tmp/my.folder/shot", 1, "MooV", ""},
@@ -200,7 +202,7 @@ TEST(ParseCommandLine, OutputType_UnknownExtensionKeepsTheEarlierFileType)
     CRenderSettings settings;
     settings.m_nFileType = OutputTypeCode("TPIC");
     settings.m_nOutputType = 8;
-    Parse(CArgs{"-in", "p", "-out", "shot.TGA"}, settings);
+    Parse(CArgs{"-in", "p", "-out", "shot.targa"}, settings);
     EXPECT_EQ(settings.m_nOutputType, 1);
     EXPECT_EQ(settings.m_nFileType, OutputTypeCode("TPIC"));
 }
@@ -239,8 +241,8 @@ TEST(ParseCommandLine, Alpha_ThresholdAndItsCompanions)
          "threshold keepblack alphaover"},
         {"jpg cannot carry alpha", CArgs{"-in", "p", "-out", "o.jpg", "-alpha", "10", "-remove", "-cnia"},
          false, 1.00f, 1, false, ""},
-        {"TIF in capitals cannot either", CArgs{"-in", "p", "-out", "o.TIF", "-alpha", "10"}, false, 1.00f, 1,
-         false, ""},
+        {"TIF in capitals carries it as tif does", CArgs{"-in", "p", "-out", "o.TIF", "-alpha", "10"}, true, 0.90f,
+         1, false, "threshold"},
         {"-remove without -alpha", CArgs{"-in", "p", "-out", "o.png", "-remove", "-cnia"}, false, 1.00f, 1,
          false, ""},
     };

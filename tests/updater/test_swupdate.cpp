@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -264,7 +266,15 @@ TEST_F(SwUpdateTest, HostilePackages_RefusedBeforeAnyMove)
   fs::create_symlink("/etc", D / "LvRender.app/etc");
   MakeBundle(D, "Lumiscope.app", "3.0.0.0", "new");
   SSwUpdate state;
+  std::vector<std::string> told;
+  SetAlertHandler([&](const std::string& explanation, const std::string&, bool) { told.push_back(explanation); });
   EXPECT_EQ(Run(state, Args({"Lumiscope.app", "LvRender.app"})), 1);
+  SetAlertHandler({});
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("refused and nothing was installed"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("the link " + (D / "LvRender.app/etc").string() + " leads outside its package LvRender.app, to /etc"),
+            std::string::npos)
+      << told[0];
   EXPECT_EQ(ReadFile(A / "LvRender.app/LvRender"), "old");
   EXPECT_FALSE(fs::exists(A / "Lumiscope.app"));
   EXPECT_TRUE(fs::exists(D / "Lumiscope.app"));
@@ -356,6 +366,30 @@ TEST_F(SwUpdateTest, MoveFiles_CopiesAcrossFileSystems)
   EXPECT_FALSE(fs::exists(otherD / "Lumiscope.app"));
   ExpectNoLeftovers();
   fs::remove_all(otherD);
+}
+
+TEST_F(SwUpdateTest, MoveFiles_AFullDiskIsNamedAsSuch)
+{
+  // The programs' folder on a file system too small for the new copy.
+  if (mount("tmpfs", A.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+  struct StUnmount
+  {
+    fs::path where;
+    ~StUnmount() { umount2(where.c_str(), MNT_DETACH); }
+  } unmount{A};
+  MakeBundle(A, "LvRender.app", "2.0.0.5", "old render");
+  MakeBundle(D, "LvRender.app", "3.0.0.0", std::string(512 * 1024, 'x'));
+  SSwUpdate state;
+  std::vector<std::string> told;
+  SetAlertHandler([&](const std::string&, const std::string& message, bool) { told.push_back(message); });
+  EXPECT_EQ(Run(state, Args({"LvRender.app"})), 1);
+  SetAlertHandler({});
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("(no space left on the disk that holds " + A.string()), std::string::npos) << told[0];
+  EXPECT_EQ(told[0].find("Input/output error"), std::string::npos) << told[0];
+  EXPECT_EQ(ReadFile(A / "LvRender.app/LvRender"), "old render");
+  EXPECT_EQ(fs::file_size(D / "LvRender.app/LvRender"), 512u * 1024u) << "the download is kept";
 }
 
 TEST_F(SwUpdateTest, StopProcess_KillsAProgramThatIgnoresSigterm)

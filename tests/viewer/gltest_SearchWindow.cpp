@@ -49,7 +49,7 @@ protected:
         paths.AddPath(m_water);
 
         m_pApp = std::make_unique<CBasicApp>();
-        m_bAlertShown = StartOnStarter(*m_pApp, m_files);
+        m_bAlertShown = StartOnStarter(*m_pApp, m_files, {}, &m_alert);
         m_pSearch = m_pApp->GetSearchWindow();
         ASSERT_NE(m_pSearch, nullptr);
         ASSERT_TRUE(m_pSearch->IsInitialized());
@@ -84,12 +84,19 @@ protected:
     std::unique_ptr<CBasicApp> m_pApp;
     SearchWindow* m_pSearch = nullptr;
     bool m_bAlertShown = false;
+    SAlertSeen m_alert;
 };
 } // namespace
 
 TEST_F(SearchWindowTest, FirstStartBuildsTheIndexAndADoubleClickOpensTheEmitter)
 {
     EXPECT_TRUE(m_bAlertShown);
+    // The alert's one answer is its one button: no Cancel that would rebuild all the same.
+    EXPECT_TRUE(m_alert.bSeen);
+    EXPECT_EQ(m_alert.strTitle, "Rebuild Index");
+    EXPECT_EQ(m_alert.strText, "The emitter search index needs to be rebuilt.");
+    EXPECT_EQ(m_alert.strOK, "Rebuild Index");
+    EXPECT_FALSE(m_alert.bCancelVisible);
     EXPECT_GE(m_pSearch->m_nProgressShown, 1);
     EXPECT_EQ(m_pSearch->m_pProgress, nullptr) << "closed after the build";
     EXPECT_EQ(m_pApp->Viewer().m_strIndexState, "YES");

@@ -10,6 +10,7 @@
 #include "GLPane.h"
 #include "LFileDialogs.h"
 #include "LMenu.h"
+#include "LvQuitSignals.h"
 #include "LWindow.h"
 #include "SearchWindow.h"
 #include "TargaCapture.h"
@@ -139,7 +140,7 @@ void CViewerHostServices::Log(LvLogLevel level, const std::string& text)
 {
     std::fprintf(stderr, "Lumiscope: %s\n", text.c_str());
     if (level != LvLogLevel::kInfo)
-        AfxMessageBox(text.c_str(), 0);
+        AfxMessageBox(text.c_str(), kMessageOKOnly);
 }
 
 void CBasicApp::RegisterClasses()
@@ -162,6 +163,7 @@ CBasicApp::CBasicApp() : LCommander(nullptr)
 
 CBasicApp::~CBasicApp()
 {
+    LvRemoveQuitSignals();
     if (m_pPane != nullptr)
         m_pPane->StopRepeating();
     m_pWheel.reset();
@@ -193,6 +195,8 @@ void CBasicApp::StartUp(const std::string& prefsPath, const std::string& picture
     viewer.LoadPicture(picturePath.empty() ? DataFolder() + "/Lumiscope/image.raw" : picturePath);
 
     LCommander::SetDefaultCommander(this);
+    // A session that ends or a Ctrl-C in the terminal quits as the Quit command does.
+    LvInstallQuitSignals([this] { ObeyCommand(kCmdQuit, nullptr); });
     m_pWindow.reset(LWindow::CreateWindow(kMainWindowID, this));
     m_pPane = m_pWindow->FindRequiredPane<GLPane>(kPaneMain);
     QMenuBar* menus = LMenuBar({kFileMenuID, kViewMenuID, kEmitterMenuID}).BuildQMenuBar();
@@ -284,7 +288,12 @@ bool CBasicApp::ObeyCommand(CommandT command, void* ioParam)
 {
     switch (command)
     {
-    case kCmdQuit: QApplication::quit(); return true;
+    case kCmdQuit:
+        // Stepping already stored the shown emitter; this keeps the preferences whole even
+        // when they were lost or changed on disk meanwhile.
+        m_pViewer->SavePreferences();
+        QApplication::quit();
+        return true;
     case kCmdAbout: ShowAboutBox(); return true;
     default: break;
     }
@@ -400,5 +409,5 @@ void CBasicApp::ShowAboutBox()
     const std::string text = "Lumiscope\r\rversion " + GetVersionString(true) +
                              "\r\rMore emitter libraries are on the sparkwright web site."
                              "\r\u00A9 sparkwright, LLC. All rights reserved.";
-    AfxMessageBox(text.c_str(), 0);
+    AfxMessageBox(text.c_str(), kMessageOKOnly);
 }

@@ -10,6 +10,7 @@
 #include "UModifiers.h"
 #include "UTickClock.h"
 
+#include <QEvent>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 
@@ -52,6 +53,16 @@ void GLPane::ShowSelf()
 {
     GLView::ShowSelf();
     StartRepeating(1.0 / 30.0);
+}
+
+bool GLPane::HandleWidgetEvent(QEvent* event)
+{
+    // A window shows the panes inside it without showing each one, so the pane would wait
+    // for a Show of its own that never comes: it starts playing when its widget first
+    // becomes visible, however that happens.
+    if (event->type() == QEvent::Show && !IsRepeating())
+        ShowSelf();
+    return GLView::HandleWidgetEvent(event);
 }
 
 void GLPane::SpendTime(const EventRecord&)

@@ -51,6 +51,7 @@ public:
 protected:
     void FinishCreateSelf() override;
     void ShowSelf() override;
+    bool HandleWidgetEvent(QEvent* event) override;
 
 private:
     void DrawFrame();

@@ -1,9 +1,42 @@
 #include "CRenderProject.h"
 
+#include "CHostServices.h"
 #include "CLvGlobal.h"
 
 namespace
 {
+// While a project is read, the core's "not a project" message box is held back: the
+// caller reports that failure itself, and a headless run would print it twice.
+class CReportedByCaller : public CHostServices
+{
+public:
+    CReportedByCaller() : m_next(Lv_GetHostServices()), m_scope(*this) {}
+
+    int MessageBox(const std::string& text, int type) override
+    {
+        if (text == kNotProjectMessage)
+            return kMsgBoxOK;
+        return m_next.MessageBox(text, type);
+    }
+    int GetOneFileWithPreview(const std::vector<uint32_t>& fileTypes, std::string& path) override
+    {
+        return m_next.GetOneFileWithPreview(fileTypes, path);
+    }
+    bool IsPressed(unsigned short keyCode) override { return m_next.IsPressed(keyCode); }
+    uint32_t TickCount() override { return m_next.TickCount(); }
+    int64_t Time() override { return m_next.Time(); }
+    void Log(LvLogLevel level, const std::string& text) override { m_next.Log(level, text); }
+    CLvObArray* GetStageLayers() override { return m_next.GetStageLayers(); }
+    int GetCurrentLayerIndex() override { return m_next.GetCurrentLayerIndex(); }
+    float GetFps() override { return m_next.GetFps(); }
+    bool CanAskUser() override { return m_next.CanAskUser(); }
+    bool IsShowingAlphaView() override { return m_next.IsShowingAlphaView(); }
+
+private:
+    CHostServices& m_next;
+    StHostServices m_scope;
+};
+
 // The project values the render settings hold, in both directions: into the project before a
 // read (so that a file older than a field leaves the setting as it was) and back after it.
 void SettingsToProject(const CRenderSettings& s, CLvGlobal& g, CStageModel& m)
@@ -39,6 +72,23 @@ void ProjectToSettings(const CLvGlobal& g, const CStageModel& m, CRenderSettings
 }
 } // namespace
 
+void CRenderProject::WarnIfPastLastFrame(const std::string& strPath, const CRenderSettings& settings, int nProjectLast)
+{
+    // A last frame typed past the project's end renders frames nobody may have meant: it is
+    // rendered as asked, but said once (the project is read again before the render).
+    if (!settings.HasOverride(kOverrideLastFrame) || settings.m_nOutputLast <= nProjectLast)
+        return;
+    const std::string key = strPath + "\n" + std::to_string(settings.m_nOutputLast);
+    if (key == m_strEndWarned)
+        return;
+    m_strEndWarned = key;
+    Lv_GetHostServices().Log(LvLogLevel::kWarning,
+                             "the last frame to render, " + std::to_string(settings.m_nOutputLast + 1) +
+                                 ", is past the project's last frame, " + std::to_string(nProjectLast + 1) +
+                                 "; frames " + std::to_string(nProjectLast + 2) + " to " +
+                                 std::to_string(settings.m_nOutputLast + 1) + " are rendered as well");
+}
+
 CRenderProject::CRenderProject()
 {
     m_doc.SetModel(&m_model);
@@ -56,7 +106,12 @@ EProjectRead CRenderProject::Load(const std::string& strPath, CRenderSettings& s
     // The renderer never captures a picture; only the file's own counts.
     m_model.SetThumbnail(0, 0, {});
     SettingsToProject(settings, g, m_model);
-    if (!m_doc.Load(strPath))
+    bool bRead = false;
+    {
+        CReportedByCaller quiet;
+        bRead = m_doc.Load(strPath);
+    }
+    if (!bRead)
     {
         switch (m_doc.GetLastRead())
         {
@@ -79,7 +134,9 @@ EProjectRead CRenderProject::Load(const std::string& strPath, CRenderSettings& s
     ProjectToSettings(g, m_model, settings);
     settings.m_nOutputFirst = settings.m_nPlayFirst;
     settings.m_nOutputLast = settings.m_nPlayLast;
+    const int nProjectLast = settings.m_nPlayLast;
     settings.ApplyOverrides(remembered);
+    WarnIfPastLastFrame(strPath, settings, nProjectLast);
     // The scene follows what the render will use.
     SettingsToProject(settings, g, m_model);
 

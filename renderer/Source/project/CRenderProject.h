@@ -48,7 +48,10 @@ public:
     CGlowmoteDoc& Document() { return m_doc; }
 
 private:
+    void WarnIfPastLastFrame(const std::string& strPath, const CRenderSettings& settings, int nProjectLast);
+
     CStageModel m_model;
     CGlowmoteDoc m_doc;
     SProjectValues m_values;
+    std::string m_strEndWarned; // the project and last frame already warned about
 };

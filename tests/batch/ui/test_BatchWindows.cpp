@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QAction>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "BatchChoosers.h"
@@ -19,6 +23,7 @@
 #include "LControls.h"
 #include "LDialogBox.h"
 #include "LFileDialogs.h"
+#include "LvQuitSignals.h"
 #include "UModalScript.h"
 #include "URenderProgram.h"
 #include "support_batch.h"
@@ -99,6 +104,23 @@ struct BatchWindows : ::testing::Test
     std::unique_ptr<CBatchApp> app;
     bool bClosed = false;
 };
+
+// The menu's own entry, as a person picks it: the menu opens (and asks for its items'
+// status), then the entry is clicked.
+void ChooseMenuItem(LWindow& window, const QString& text)
+{
+    for (QAction* menu : window.GetMainWindow()->menuBar()->actions())
+        if (QMenu* m = menu->menu())
+            for (QAction* item : m->actions())
+                if (item->text() == text)
+                {
+                    m->popup(window.GetMainWindow()->mapToGlobal(QPoint(10, 10)));
+                    ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+                    QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(item).center());
+                    return;
+                }
+    ADD_FAILURE() << "no menu item " << text.toStdString();
+}
 
 void ClickBox(LDialogBox& d, PaneIDT id) { d.FindRequiredPane<LControl>(id)->SimulateHotSpotClick(); }
 
@@ -465,4 +487,131 @@ TEST_F(BatchWindows, ModalWindowsScreenshots)
     for (const char* name : {"batch_options.png", "batch_output_type.png", "batch_edit.png", "batch_about.png",
                              "batch_clear.png"})
         EXPECT_TRUE(fs::exists(shots / name)) << name;
+}
+
+TEST_F(BatchWindows, QuitAsksBeforeDroppingAnUnsavedQueue)
+{
+    int quits = 0;
+    app->SetQuitHandler([&] { ++quits; });
+    auto answerQuestion = [](PaneIDT button) {
+        SModalAnswer a;
+        a.nResID = kSaveChangesDialogID;
+        a.arrSteps.push_back(ClickStep(button));
+        UModalScript::PushAnswer(a);
+    };
+    const std::size_t shownBefore = UModalScript::Shown().size();
+    ChooseMenuItem(Window(), "Quit");
+    EXPECT_EQ(quits, 1) << "an empty queue has nothing to lose";
+    EXPECT_EQ(UModalScript::Shown().size(), shownBefore);
+
+    ScriptAdd((folder.Path() / "a.lp3").string(), 5, (folder.Path() / "a").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    const std::vector<std::string> queue = Queue();
+    ASSERT_EQ(queue.size(), 1u);
+
+    // Cancel: the program stays, the queue with it. The question is photographed as shown.
+    const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
+    const fs::path shot = fs::path(dir ? dir : ".") / "batch_quit_question.png";
+    SModalAnswer cancel;
+    cancel.nResID = kSaveChangesDialogID;
+    cancel.arrSteps.push_back(ActionStep([&](LDialogBox& d) {
+        QTest::qWait(30);
+        EXPECT_TRUE(d.GetMainWindow()->grab().save(QString::fromStdString(shot.string())));
+    }));
+    cancel.arrSteps.push_back(ClickStep(kCancelButton));
+    UModalScript::PushAnswer(cancel);
+    ChooseMenuItem(Window(), "Quit");
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(Queue(), queue);
+    ASSERT_EQ(UModalScript::Shown().back().nResID, kSaveChangesDialogID);
+    bool bNamesProgram = false;
+    for (const auto& [id, text] : UModalScript::Shown().back().mapTexts)
+        bNamesProgram = bNamesProgram || text.find("before quitting LvRenderBatch?") != std::string::npos;
+    EXPECT_TRUE(bNamesProgram);
+
+    // Save whose chooser is cancelled: nothing saved, so no quit either.
+    answerQuestion(kOKButton);
+    UModalScript::PushFileCancel();
+    ChooseMenuItem(Window(), "Quit");
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(UModalScript::PendingAnswers(), 0u);
+    EXPECT_EQ(UModalScript::PendingFileAnswers(), 0u);
+
+    // Save: the queue is written, then the program quits; saved, it quits without asking.
+    answerQuestion(kOKButton);
+    UModalScript::PushFile((folder.Path() / "kept").string());
+    ChooseMenuItem(Window(), "Quit");
+    EXPECT_EQ(quits, 2);
+    EXPECT_NE(ReadBytes(folder.Path() / "kept.lrb").find(queue[0]), std::string::npos);
+    const std::size_t shownSaved = UModalScript::Shown().size();
+    ChooseMenuItem(Window(), "Quit");
+    EXPECT_EQ(quits, 3);
+    EXPECT_EQ(UModalScript::Shown().size(), shownSaved);
+
+    // A change after the save asks again; Don't Save quits and leaves the saved file as it was.
+    const std::string saved = ReadBytes(folder.Path() / "kept.lrb");
+    List()->SetValue(1);
+    UModalScript::PushResult(kDialogOK, kRemoveWindowID);
+    Click(kMainRemoveButton);
+    ASSERT_TRUE(Queue().empty());
+    ScriptAdd((folder.Path() / "b.lp3").string(), 5, (folder.Path() / "b").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    answerQuestion(kDontSaveButtonID);
+    ChooseMenuItem(Window(), "Quit");
+    EXPECT_EQ(quits, 4);
+    EXPECT_EQ(ReadBytes(folder.Path() / "kept.lrb"), saved);
+}
+
+TEST_F(BatchWindows, StopSignalKeepsAnUnsavedQueueForTheNextStart)
+{
+    const std::string recovery = (folder.Path() / "Recovery.lrb").string();
+    int quits = 0;
+    auto start = [&] {
+        app = std::make_unique<CBatchApp>(FindRenderProgram());
+        app->HandleNew();
+        app->MainWindow()->SetCloseHandler([] {});
+        app->m_strRecoveryPath = recovery;
+        app->SetQuitHandler([&] { ++quits; });
+        LvInstallQuitSignals([this] { app->QuitOnSignal(); });
+    };
+    auto signal = [&](int which) {
+        const int before = quits;
+        std::raise(which);
+        EXPECT_TRUE(WaitUntil([&] { return quits > before; }, 5000));
+    };
+
+    // Nothing changed: the signal quits and leaves nothing behind.
+    start();
+    signal(SIGTERM);
+    EXPECT_FALSE(fs::exists(recovery));
+
+    ScriptAdd((folder.Path() / "a.lp3").string(), 5, (folder.Path() / "a").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    ScriptAdd((folder.Path() / "b.lp3").string(), 2, (folder.Path() / "b").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    const std::vector<std::string> queue = Queue();
+    signal(SIGTERM);
+    ASSERT_TRUE(fs::exists(recovery)) << "the queue was lost";
+
+    // The next start offers it; Yes brings it back as unsaved work, and the file goes.
+    start();
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    app->OfferRecovery();
+    EXPECT_EQ(Queue(), queue);
+    EXPECT_TRUE(app->IsQueueChanged());
+    EXPECT_FALSE(fs::exists(recovery));
+    EXPECT_EQ(List()->GetRowText(2), queue[1]);
+
+    // Kept again by SIGINT; No at the next start drops it for good.
+    signal(SIGINT);
+    ASSERT_TRUE(fs::exists(recovery));
+    start();
+    UModalScript::PushResult(kDialogCancel, kMessageDialogID);
+    app->OfferRecovery();
+    EXPECT_TRUE(Queue().empty());
+    EXPECT_FALSE(fs::exists(recovery));
+    const std::size_t shown = UModalScript::Shown().size();
+    app->OfferRecovery();
+    EXPECT_EQ(UModalScript::Shown().size(), shown) << "asked once only";
+    LvRemoveQuitSignals();
 }

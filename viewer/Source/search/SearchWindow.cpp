@@ -266,7 +266,7 @@ void SearchWindow::RunIndexStartUp()
     if (viewer != nullptr && (viewer->m_strIndexState.empty() || viewer->m_strIndexState == "NO"))
     {
         // The alert has the one button: its answer is always to rebuild.
-        AfxMessageBox("Rebuild Index\r\rThe emitter search index needs to be rebuilt.", 0);
+        LvAlert("Rebuild Index", "The emitter search index needs to be rebuilt.", "Rebuild Index");
         requested = true;
     }
     const bool modifier = m_pApp != nullptr && m_pApp->ModifierAtLaunch();
