@@ -205,6 +205,8 @@ void CGlowmoteApp::StopPreview()
 
 void CGlowmoteApp::StartUp()
 {
+    // Before the first window, so the main window, the splash and every dialog carry it.
+    UToolkit::SetProgramIcon("lumivora");
     m_pMainWindow = UReanimator::CreateView<CMainFrame>(kMainWindowID, this);
     m_app.m_pApplication = this;
     m_pMenuBar = LMenuBar(Lv_MenuBarMenus()).BuildQMenuBar();

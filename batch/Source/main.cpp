@@ -12,6 +12,7 @@ int main(int argc, char* argv[])
     QApplication qt(argc, argv);
     QApplication::setApplicationName("LvRenderBatch");
     UToolkit::Initialize();
+    UToolkit::SetProgramIcon("lvrenderbatch");
     RegisterBatchLayouts();
     CBatchApp app(FindRenderProgram());
     LCommander::SetDefaultCommander(&app);

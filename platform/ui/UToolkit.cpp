@@ -1,6 +1,9 @@
 #include "UToolkit.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+
+#include <filesystem>
 
 #include "CCMAttachment.h"
 #include "CFlyoverButton.h"
@@ -8,6 +11,7 @@
 #include "CMessageDlg.h"
 #include "CPaneDivider.h"
 #include "CSplashDlg.h"
+#include "Folders.h"
 #include "GLView.h"
 #include "LControls.h"
 #include "LMultiPanelView.h"
@@ -113,6 +117,32 @@ SPaneSpec SplashLayout()
 }
 
 void UToolkit::PrepareApplication() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
+QIcon UToolkit::ProgramIcon(const std::string& name)
+{
+  namespace fs = std::filesystem;
+  // The theme lies beside the data folder in both layouts, so no theme lookup (which knows
+  // nothing of the build tree or of a relocated install) is needed to find our own icons.
+  const fs::path theme = fs::path(DataFolder()).parent_path() / "icons" / "hicolor";
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+  {
+    const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+    const fs::path file = theme / folder / "apps" / (name + ".png");
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec))
+      icon.addFile(QString::fromStdString(file.string()), QSize(size, size));
+  }
+  if (icon.isNull())
+    icon = QIcon::fromTheme(QString::fromStdString(name));
+  return icon;
+}
+
+void UToolkit::SetProgramIcon(const std::string& name)
+{
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+    QApplication::setWindowIcon(ProgramIcon(name));
+}
 
 void UToolkit::Initialize()
 {

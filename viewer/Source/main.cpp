@@ -14,6 +14,7 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Lumiscope");
     UToolkit::Initialize();
+    UToolkit::SetProgramIcon("lumiscope");
     CViewerHostServices host;
     Lv_SetHostServices(&host);
     Lv_RegisterCoreClasses();

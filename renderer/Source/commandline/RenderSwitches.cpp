@@ -231,6 +231,15 @@ std::string OutputExtension(const std::string& strPath)
     return strName.substr(nDot + 1);
 }
 
+std::vector<std::string> RenderSwitchNames()
+{
+    std::vector<std::string> names;
+    for (const SRenderSwitch& sw : SWITCHES)
+        names.emplace_back(sw.pszSwitch);
+    names.emplace_back(kFromLV);
+    return names;
+}
+
 bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log)
 {
     CCmdLine cmdLine;

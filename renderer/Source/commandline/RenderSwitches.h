@@ -11,6 +11,7 @@
 #include "CRenderSettings.h"
 
 #include <string>
+#include <vector>
 
 // Reads the command line into the settings; true for a render run (-in and -out present).
 // It runs twice in a render run: before the project is read and again after, so that every
@@ -20,3 +21,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settin
 // The output's extension: the text after the last dot of the file name (never of a folder
 // name); empty when the name has none or is a dot file.
 std::string OutputExtension(const std::string& strPath);
+
+// Every switch the parser acts on, in the order it applies them (the manual's list is checked
+// against this).
+std::vector<std::string> RenderSwitchNames();

@@ -94,6 +94,7 @@ int RunLvRender(int argc, char** argv, CRenderHostServices& host, const volatile
         s_argc = argc;
         pApp = std::make_unique<QApplication>(s_argc, argv);
     }
+    UToolkit::SetProgramIcon("lvrender");
     RegisterRenderLayouts();
     // A person is there to read what the core reports.
     host.SetMessageBox([](const std::string& text, int type) { return AfxMessageBox(text.c_str(), type); });

@@ -1,0 +1,211 @@
+// What the build ships beside the programs, reached the way a person reaches it in the running
+// application: the manual through the Help menu, the preview pictures through the emitter
+// preview's menu, and the program's icon on its windows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include "CCMAttachment.h"
+#include "CGlowmoteApp.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CPreviewView.h"
+#include "Folders.h"
+#include "LMenu.h"
+#include "LvAppMenus.h"
+#include "UModalScript.h"
+#include "support_app.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+class ShippedContent : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display";
+        m_pApp = std::make_unique<CGlowmoteApp>();
+        m_pApp->SetEndRun([] {});
+        m_pApp->Initialize();
+        StModalScript script;
+        StFakeTicks ticks(5.0);
+        m_pApp->StartUp();
+        ASSERT_NE(mainWindow, nullptr);
+        QWidget* window = mainWindow->GetWidget();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override
+    {
+        CGlowmoteApp::SetFileOpener({});
+        m_pApp.reset();
+    }
+
+    CAppTestState m_state;
+    std::unique_ptr<CGlowmoteApp> m_pApp;
+};
+
+// Opens a menu of the bar with a click on its title and clicks one of its items, as a person
+// does; false when either is missing or the item is disabled.
+bool ClickMenuItem(QMenuBar& bar, const QString& title, const QString& item)
+{
+    QAction* top = nullptr;
+    for (QAction* a : bar.actions())
+        if (a->menu() != nullptr && a->text() == title)
+            top = a;
+    if (top == nullptr)
+        return false;
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, bar.actionGeometry(top).center());
+    QMenu* menu = top->menu();
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000))
+        return false;
+    for (QAction* a : menu->actions())
+        if (a->text() == item)
+        {
+            if (!a->isEnabled())
+                break;
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+            QApplication::processEvents();
+            return true;
+        }
+    menu->close();
+    return false;
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> ShippedPictures()
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(DataFolder() + "/Preview Images", ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+TEST_F(ShippedContent, HelpMenuOpensTheManualTheBuildInstalled)
+{
+    std::vector<std::string> opened;
+    CGlowmoteApp::SetFileOpener([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    ASSERT_NE(m_pApp->m_pMenuBar, nullptr);
+    StModalScript script; // a missing manual's message is recorded instead of waiting for a click
+    ASSERT_TRUE(ClickMenuItem(*m_pApp->m_pMenuBar, "Help", "Lumivora Manual"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 2000)) << "the opener was never asked";
+    ASSERT_EQ(opened.size(), 1u);
+    const fs::path manual = fs::path(DataFolder()) / "Manual" / "Index.htm";
+    EXPECT_EQ(opened[0], manual.string());
+    // The page the desktop's browser gets is the built manual, not a stand-in.
+    EXPECT_NE(ReadText(opened[0]).find("<title>Contents &ndash; Lumivora Manual</title>"), std::string::npos);
+    EXPECT_TRUE(LvMessagesShown().empty()) << LvMessagesShown().front();
+}
+
+TEST_F(ShippedContent, MainWindowCarriesTheProgramIcon)
+{
+    const QIcon icon = mainWindow->GetWidget()->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    // Every size a panel or task switcher asks for is drawn, not scaled from one picture.
+    const QList<QSize> drawn = icon.availableSizes();
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(drawn.contains(QSize(size, size))) << size;
+}
+
+TEST_F(ShippedContent, PreviewPicturesAreOfferedAndDrawnBehindTheEmitter)
+{
+    const std::vector<std::string> shipped = ShippedPictures();
+    ASSERT_GE(shipped.size(), 3u);
+    ASSERT_LE(shipped.size(), 10u);
+    EXPECT_EQ(LvEntries(m_app.m_arrPreviewImages), shipped);
+
+    CPreviewView* preview = mainWindow->GetPreview();
+    ASSERT_NE(preview, nullptr);
+    std::unique_ptr<QMenu> menu(preview->FindAttachment<CCMAttachment>()->PrepareMenu());
+    QMenu* pictures = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->menu() != nullptr && a->text() == "Preview Image")
+            pictures = a->menu();
+    ASSERT_NE(pictures, nullptr);
+    std::vector<std::string> listed;
+    for (QAction* a : pictures->actions())
+    {
+        listed.push_back(a->text().toStdString());
+        EXPECT_TRUE(a->isEnabled()) << listed.back();
+    }
+    EXPECT_EQ(listed, shipped);
+
+    // The grey checker: every square shows where the picture lies and which way up it is.
+    const auto checker = std::find(shipped.begin(), shipped.end(), "Grey Checker.png");
+    ASSERT_NE(checker, shipped.end());
+    const int item = static_cast<int>(checker - shipped.begin()) + 1;
+    {
+        StModalScript script;
+        UModalScript::PushMenuChoice(kPreviewImagesMenuID, item);
+        QWidget* widget = preview->GetWidget();
+        const QPoint at(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &event);
+    }
+    EXPECT_EQ(m_app.m_nPreviewImage, item - 1);
+    EXPECT_EQ(m_app.m_bPreviewBgCustom, 4);
+
+    const QImage file(QString::fromStdString(DataFolder() + "/Preview Images/" + *checker));
+    ASSERT_FALSE(file.isNull());
+    preview->StartAnimating();
+    QTest::qWait(400);
+    const QImage shot = preview->ReadPicture().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shot.isNull());
+    if (const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR"))
+        shot.save(QString(dir) + "/preview_picture.png");
+    // The picture is centred at 1:1: pane point (x, y) shows picture point (x + dx, y + dy).
+    const int dx = file.width() / 2 - shot.width() / 2, dy = file.height() / 2 - shot.height() / 2;
+    int matching = 0, sampled = 0;
+    for (int y = 2; y < shot.height(); y += shot.height() / 7)
+        for (int x = 2; x < shot.width(); x += shot.width() / 7)
+        {
+            // Away from the middle, where the emitter's particles are.
+            if (std::abs(x - shot.width() / 2) < shot.width() / 4 && std::abs(y - shot.height() / 2) < shot.height() / 4)
+                continue;
+            ++sampled;
+            // The pane rounds the centre its own way: a pixel or two either way is the same place.
+            const QRgb got = shot.pixel(x, y);
+            bool found = false;
+            for (int oy = -2; oy <= 2 && !found; ++oy)
+                for (int ox = -2; ox <= 2 && !found; ++ox)
+                {
+                    const QRgb want = file.pixel(x + dx + ox, y + dy + oy);
+                    found = std::abs(qRed(want) - qRed(got)) <= 6 && std::abs(qBlue(want) - qBlue(got)) <= 6;
+                }
+            matching += found ? 1 : 0;
+        }
+    // A stray particle may cross a sample; a picture that is missing, misplaced or upside down
+    // fails most of them.
+    EXPECT_GE(matching, sampled - 2) << matching << " of " << sampled;
+}
