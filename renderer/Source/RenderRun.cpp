@@ -121,6 +121,9 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
         return Failed(hooks, "the project's stage of " + std::to_string(nWidth) + " x " + std::to_string(nHeight) +
                                  " cannot be rendered");
 
+    // The output is known only now, and the rasterizer takes its thread count when the
+    // process's first context is made.
+    RenderSharesCores(RenderOutputType(s.m_nFileType));
     if (!dc.CreateGLDC(nWidth, nHeight))
         return Failed(hooks, "no OpenGL context of the stage size: " + dc.LastError());
     dc.MakeCurrent();

@@ -21,7 +21,6 @@ void OnStopSignal(int)
 int main(int argc, char** argv)
 {
     RenderKeepsFreedMemory();
-    RenderSharesCores();
     CRenderHostServices host;
     Lv_SetHostServices(&host);
     Lv_RegisterCoreClasses();

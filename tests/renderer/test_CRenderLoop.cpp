@@ -250,7 +250,9 @@ TEST(RenderFrameRangeTest, SpinRules)
 }
 
 // A render held to fewer cores (taskset, a container) starts fewer encoders and rasterizer
-// threads, and a thread count the user gave the rasterizer stands.
+// threads; between them they take every core, each at least one from two cores up, and the
+// still type that costs more to encode gets more encoders. A thread count the user gave the
+// rasterizer stands.
 TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
 {
     cpu_set_t all;
@@ -264,27 +266,58 @@ TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
     const char* pszUser = getenv("LP_NUM_THREADS");
     const std::string strUser = pszUser != nullptr ? pszUser : "";
 
+    using lvmedia::OutputType;
     struct SCase
     {
-        int nCores, nWantEncoders, nWantRasterizer;
+        int nCores;
+        OutputType eType;
+        int nWantEncoders, nWantRasterizer;
     };
-    const SCase CASES[] = {{1, 1, 1}, {2, 1, 1}, {3, 1, 2}, {8, 4, 4}};
+    const SCase CASES[] = {
+        {1, OutputType::Png, 1, 1},    {1, OutputType::Movie, 1, 1},  {2, OutputType::Png, 1, 1},
+        {2, OutputType::Movie, 1, 1},  {3, OutputType::Png, 2, 1},    {3, OutputType::Targa, 1, 2},
+        {3, OutputType::Movie, 1, 2},  {4, OutputType::Png, 2, 2},    {8, OutputType::Png, 4, 4},
+        {8, OutputType::Jpeg, 2, 6},   {8, OutputType::Targa, 2, 6},  {8, OutputType::Movie, 1, 7},
+    };
     for (const SCase& c : CASES)
     {
         if (c.nCores > int(arrCpus.size()))
             continue;
+        SCOPED_TRACE(std::to_string(c.nCores) + " cores, output type " + std::to_string(int(c.eType)));
         cpu_set_t some;
         CPU_ZERO(&some);
         for (int n = 0; n < c.nCores; ++n)
             CPU_SET(arrCpus[size_t(n)], &some);
         ASSERT_EQ(sched_setaffinity(0, sizeof(some), &some), 0);
         unsetenv("LP_NUM_THREADS");
-        EXPECT_EQ(RenderEncodeThreads(), c.nWantEncoders) << c.nCores << " cores";
-        RenderSharesCores();
-        EXPECT_STREQ(getenv("LP_NUM_THREADS"), std::to_string(c.nWantRasterizer).c_str()) << c.nCores << " cores";
+        EXPECT_EQ(RenderEncodeThreads(c.eType), c.nWantEncoders);
+        RenderSharesCores(c.eType);
+        EXPECT_STREQ(getenv("LP_NUM_THREADS"), std::to_string(c.nWantRasterizer).c_str());
         setenv("LP_NUM_THREADS", "7", 1);
-        RenderSharesCores();
+        RenderSharesCores(c.eType);
         EXPECT_STREQ(getenv("LP_NUM_THREADS"), "7");
+    }
+
+    // From two cores up no split leaves either side without a core or hands out more than
+    // there are.
+    for (int nCores = 2; nCores <= int(arrCpus.size()); ++nCores)
+    {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int n = 0; n < nCores; ++n)
+            CPU_SET(arrCpus[size_t(n)], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(some), &some), 0);
+        for (int t = int(OutputType::Movie); t <= int(OutputType::Tiff); ++t)
+        {
+            unsetenv("LP_NUM_THREADS");
+            RenderSharesCores(OutputType(t));
+            const int nEncoders = RenderEncodeThreads(OutputType(t));
+            const int nRasterizer = std::atoi(getenv("LP_NUM_THREADS"));
+            EXPECT_GE(nEncoders, 1) << nCores << " cores, type " << t;
+            EXPECT_GE(nRasterizer, 1) << nCores << " cores, type " << t;
+            EXPECT_EQ(nEncoders + nRasterizer, nCores) << "type " << t;
+        }
+        EXPECT_GE(RenderEncodeThreads(OutputType::Png), RenderEncodeThreads(OutputType::Targa)) << nCores;
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
     if (pszUser != nullptr)

@@ -25,6 +25,8 @@
 
 namespace
 {
+// The pool's smallest growth, in records: the step it is given when the emitter is made.
+constexpr int kPoolGrowStep = 100;
 // rand() / 2^31 scaled: the placement along a line and the motion randomness use it.
 constexpr float kCRandScale = 4.656613e-10f;
 constexpr float kDegToRadF = 0.0174532928f;
@@ -118,7 +120,15 @@ private:
             return nullptr;
         try
         {
-            m_e.m_arrParticles.Add(p);
+            CLvPtrArray& pool = m_e.m_arrParticles;
+            const int n = pool.GetSize();
+            // A pool filling by a fixed step copied itself once per step: a pool of a
+            // hundred thousand records was copied a thousand times while it filled. Half
+            // again per growth keeps the copies to a few, and the step never reaches past
+            // the limit, which the pool cannot outgrow.
+            if (n == pool.GetMaxSize())
+                pool.SetSize(n, std::clamp(n / 2, kPoolGrowStep, std::max(kPoolGrowStep, limit - n)));
+            pool.Add(p);
         }
         catch (const std::bad_alloc&)
         {

@@ -27,12 +27,21 @@ std::pair<std::string, std::string> SplitFolder(const std::string& strPath)
 
 const lvmedia::StillTypeInfo* StillTypeOf(uint32_t nFileType)
 {
-    for (int i = 0; i < kOutputTypeCount; ++i)
-        if (OUTPUT_TYPES[i].nFileType == nFileType)
-            return lvmedia::ImageWriter::FindStillType(lvmedia::OutputType(i + 1));
-    return nullptr;
+    return lvmedia::ImageWriter::FindStillType(RenderOutputType(nFileType));
 }
 
+} // namespace
+
+lvmedia::OutputType RenderOutputType(uint32_t nFileType)
+{
+    for (int i = 0; i < kOutputTypeCount; ++i)
+        if (OUTPUT_TYPES[i].nFileType == nFileType)
+            return lvmedia::OutputType(i + 1);
+    return lvmedia::OutputType::Movie;
+}
+
+namespace
+{
 class CStillSequenceSink : public IFrameSink
 {
 public:
@@ -50,7 +59,7 @@ public:
     void Finish() override {}
 
     // Each still is a file of its own: they are encoded side by side.
-    int EncodeThreads() const override { return RenderEncodeThreads(); }
+    int EncodeThreads() const override { return RenderEncodeThreads(m_type.m_eType); }
     std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
     {
         return lvmedia::ImageWriter::Encode(FramePath(nNumber), m_type.m_eType, frame, m_options);

@@ -32,6 +32,10 @@ std::string StillFramePath(const std::string& strOutputPath, int nNumber, uint32
 // The movie's path: the output path, with ".mov" appended when the append byte is set.
 std::string MoviePath(const std::string& strOutputPath, bool bAppendExtension);
 
+// The media layer's output type of a four-character file type; a type it does not know is
+// taken for the movie, as OpenFrameSink takes it.
+lvmedia::OutputType RenderOutputType(uint32_t nFileType);
+
 // Opens the output before the first frame (a movie file is created at once). Throws
 // lvmedia::MediaError or std::runtime_error with the reason.
 std::unique_ptr<IFrameSink> OpenFrameSink(const SOutputSpec& spec);

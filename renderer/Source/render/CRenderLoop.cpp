@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
@@ -71,14 +72,42 @@ int RenderCores()
 }
 } // namespace
 
-int RenderEncodeThreads()
+namespace
 {
-    return std::clamp(RenderCores() / 2, 1, 16);
+// The share of a frame's processor time its encoding takes, from the processor time of renders
+// of the demo project to each type: PNG's compression costs about as much as drawing the
+// frame; JPEG and the uncompressed types (whose cost is mostly writing the larger file) about a
+// quarter.
+struct SEncodeCost
+{
+    lvmedia::OutputType eType;
+    double fShare;
+};
+constexpr SEncodeCost ENCODE_COSTS[] = {
+    {lvmedia::OutputType::Png, 0.55},
+};
+constexpr double kPlainEncodeShare = 0.25;
+constexpr int kMaxEncoders = 16;
+} // namespace
+
+int RenderEncodeThreads(lvmedia::OutputType eType)
+{
+    if (eType == lvmedia::OutputType::Movie)
+        return 1;
+    const int nCores = RenderCores();
+    if (nCores < 2)
+        return 1;
+    double fShare = kPlainEncodeShare;
+    for (const SEncodeCost& cost : ENCODE_COSTS)
+        if (cost.eType == eType)
+            fShare = cost.fShare;
+    const int nEncoders = int(std::lround(nCores * fShare));
+    return std::clamp(nEncoders, 1, std::min(nCores - 1, kMaxEncoders));
 }
 
-void RenderSharesCores()
+void RenderSharesCores(lvmedia::OutputType eType)
 {
-    const std::string strThreads = std::to_string(std::max(1, RenderCores() - RenderEncodeThreads()));
+    const std::string strThreads = std::to_string(std::max(1, RenderCores() - RenderEncodeThreads(eType)));
     setenv("LP_NUM_THREADS", strThreads.c_str(), 0);
 }
 

@@ -55,15 +55,17 @@ void RenderFrameRange(int& nFirst, int& nLast);
 // starts, and page by page that was a third of a short render's time.
 void RenderKeepsFreedMemory();
 
-// Encoders of stills working at once: half the cores the process may run on.
-int RenderEncodeThreads();
+// Frames of that output encoded at once. A movie is encoded in frame order on one thread; a
+// still sequence gets the share of the cores its encoding takes of a frame's processor time
+// (measured per file type on the demo: PNG's compression costs about what drawing the frame
+// does, the other types a fraction of it), at least one and never all of them.
+int RenderEncodeThreads(lvmedia::OutputType eType);
 
-// Gives the software rasterizer the cores the still encoders leave (unless the user chose its
-// thread count); call it before any GL context is made and before any thread starts. By
-// default the rasterizer starts a thread per core besides the encoders' thread per core, and
-// its threads wait for each other at every frame: one of them held off a core by an encoder
-// held up all of them.
-void RenderSharesCores();
+// Gives the software rasterizer the cores the output's encoders leave (unless the user chose
+// its thread count); call it before the first GL context is made. By default the rasterizer
+// starts a thread per core besides the encoders' threads, and its threads wait for each other
+// at every frame: one of them held off a core by an encoder held up all of them.
+void RenderSharesCores(lvmedia::OutputType eType);
 
 class CRenderLoop
 {

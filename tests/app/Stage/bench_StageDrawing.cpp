@@ -1,6 +1,8 @@
 // The stage's frame drawing on the demo project in the real main window, next to LvRender's
 // frame source drawing the same project's frames 0-119 off-screen, in one run. Needs a
-// display: run under xvfb-run. Frames per second are the "fps" counters.
+// display: run under xvfb-run. Frames per second are the "fps" counters, on the wall clock:
+// the drawing is done by the rasterizer's threads, not by the thread that asks for it. The
+// window's own composition is left out here; bench_StagePlayback has it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -182,10 +184,10 @@ void BM_RenderFrames0To119(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_StagePlay0To119)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StageForwardScrub)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StageJump)->ArgsProduct({{30, 60, 119}, {16, 1}})->ArgNames({"frame", "quality"})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StageUnchangedRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StagePlay0To119)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StageForwardScrub)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StageJump)->ArgsProduct({{30, 60, 119}, {16, 1}})->ArgNames({"frame", "quality"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StageUnchangedRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Last: it reads the project a second time into the global state.
-BENCHMARK(BM_RenderFrames0To119)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFrames0To119)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -1,7 +1,9 @@
 // Particle drawing at full HD against a bare loop that draws the same number of textured
-// quads from client arrays: plain, and as a 4-sub-frame high-quality blur through the
-// emulated accumulation buffer. The ratio of each pair is the overhead of the particle code
-// (transforms, culling, colour and texture rules) over the GL work itself.
+// quads: plain, and as a 4-sub-frame high-quality blur through the emulated accumulation
+// buffer. The bare quads are laid out once in a buffer object and drawn with one call, so
+// they cost the GL work alone and nothing per frame besides: a floor no particle path can go
+// below. The ratio of each pair is the overhead of the particle code (transforms, culling,
+// colour and texture rules, handing the vertices over) over the GL work itself.
 #include "CEmParticleType.h"
 #include "CEmitter.h"
 #include "CFrameComposer.h"
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -112,6 +115,12 @@ public:
             AddBareQuad(*p);
         }
         m_nParticles = n;
+        if (m_nBareBuffer == 0)
+            glGenBuffers(1, &m_nBareBuffer);
+        glBindBuffer(GL_ARRAY_BUFFER, m_nBareBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_arrBare.size() * sizeof(SBareVertex)),
+                     m_arrBare.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
 
     void DrawBare() const
@@ -123,11 +132,13 @@ public:
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
-        const SBareVertex* v = m_arrBare.data();
-        glVertexPointer(2, GL_FLOAT, sizeof(SBareVertex), &v->x);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(SBareVertex), &v->s);
-        glColorPointer(4, GL_FLOAT, sizeof(SBareVertex), &v->r);
+        glBindBuffer(GL_ARRAY_BUFFER, m_nBareBuffer);
+        const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+        glVertexPointer(2, GL_FLOAT, sizeof(SBareVertex), at(offsetof(SBareVertex, x)));
+        glTexCoordPointer(2, GL_FLOAT, sizeof(SBareVertex), at(offsetof(SBareVertex, s)));
+        glColorPointer(4, GL_FLOAT, sizeof(SBareVertex), at(offsetof(SBareVertex, r)));
         glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(m_arrBare.size()));
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_COLOR_ARRAY);
@@ -159,6 +170,7 @@ private:
     bool m_bValid = false;
     int m_nParticles = -1;
     std::vector<SBareVertex> m_arrBare;
+    GLuint m_nBareBuffer = 0;
 };
 
 CBenchScene& Scene()

@@ -217,6 +217,45 @@ TEST(Emission, ParticleLimitStopsGrowthAndWarnsOnce)
     EXPECT_EQ(fx.m_host.m_arrLog[0].level, LvLogLevel::kWarning);
 }
 
+// A filling pool grows by half its size, so it is copied a few times rather than once per
+// hundred records, and it never takes much more than the particle limit allows.
+TEST(Emission, FillingPoolGrowsGeometricallyUpToTheLimit)
+{
+    struct SCase
+    {
+        int nLimit, nPerStep, nSteps;
+    };
+    const SCase cases[] = {{500000, 50, 400}, {1000, 1000000, 3}, {1050, 30, 100}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.nLimit) + " limit, " + std::to_string(c.nPerStep) + " per step");
+        SimFixture fx;
+        LvSimulationLimits limits;
+        limits.m_nMaxParticles = c.nLimit;
+        Lv_SetSimulationLimits(limits);
+        CEmitterType* tmpl = fx.NewTemplate();
+        SimSetConstant(FirstType(tmpl)->m_arrNumber, float(c.nPerStep));
+        SimSetConstant(FirstType(tmpl)->m_arrLife, 1000.0f);
+        CEmitter* e = fx.NewEmitter(tmpl);
+        int nGrowths = 0;
+        int nCapacity = e->m_arrParticles.GetMaxSize();
+        for (int f = 0; f < c.nSteps; ++f)
+        {
+            e->GotoFrame(f, 1, 1.0f);
+            e->Update(1, 0);
+            if (e->m_arrParticles.GetMaxSize() != nCapacity)
+                ++nGrowths;
+            nCapacity = e->m_arrParticles.GetMaxSize();
+        }
+        const int nSize = e->m_arrParticles.GetSize();
+        ASSERT_GT(nSize, 0);
+        EXPECT_LE(nGrowths, 20) << nSize << " records";
+        // A step is at least the hundred records the pool starts growing by.
+        EXPECT_LE(nCapacity, std::max(nSize + 100, nSize * 3 / 2 + 1));
+        EXPECT_LE(nCapacity, c.nLimit + 100);
+    }
+}
+
 TEST(Emission, NonFiniteValuesEmitNothingAndStayFinite)
 {
     const float values[] = {std::nanf(""), INFINITY, -INFINITY};
