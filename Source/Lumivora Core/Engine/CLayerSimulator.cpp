@@ -77,6 +77,13 @@ void CLayerSimulator::ResetEmitter(CEmitter& e, int target)
     e.m_nFreeEmitterCount = 0;
     e.m_nMaskHoldCount = 0;
     ResetKeyColors(e.m_pEmitterType);
+    // The times since the last birth are cleared twice. Before frame 0, where a pre-run
+    // already emits: left from the frame the last simulation reached, they would time its
+    // births differently from the first simulation after a load, which finds them cleared.
+    // After it, as renders always have: what the pre-run left over is dropped.
+    e.RebuildAddTimeArray();
+    if (e.m_bSuperEmitter)
+        e.RebuildFEAddTimeArray();
     e.UpdateActivateFrame(target);
     e.GotoFrame(0, 1, 1.0f);
     e.m_fPrevX = e.m_fX;

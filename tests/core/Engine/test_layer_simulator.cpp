@@ -217,3 +217,24 @@ TEST(LayerSimulator, AStoppedResimulationLeavesTheFrameItReached)
     EXPECT_EQ(layer.m_sim.SimulateTo(20, 4), 20);
     EXPECT_EQ(seen, (std::vector<int>{0, 4, 8, 12, 16}));
 }
+
+TEST(LayerSimulator, ARunLandsWhereTheFirstRunLandsWhateverRanBefore)
+{
+    // The first run on a layer is the first after a load; any later run to the same frame
+    // must find the same particles, whichever frame the run before it reached. Frame 0 is
+    // the pre-run of the area alone.
+    for (int target : {0, 45})
+    {
+        SCOPED_TRACE(target);
+        BusyLayer layer;
+        layer.m_sim.SimulateTo(target, 1);
+        const uint64_t first = layer.Hash();
+        ASSERT_GT(layer.Live(), 0);
+        for (int before : {46, 300, 7, target})
+        {
+            layer.m_sim.SimulateTo(before, 1);
+            layer.m_sim.SimulateTo(target, 1);
+            EXPECT_EQ(layer.Hash(), first) << "after a run to frame " << before;
+        }
+    }
+}
