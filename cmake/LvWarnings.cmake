@@ -46,9 +46,29 @@ function(lv_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
 endfunction()
 
+# A folder's test helpers (support_*.cpp), compiled once for every program that uses them
+# instead of again inside each. NAME is an object library: a program linking it gets every
+# object, so helpers that register themselves from static initialisers (a GoogleTest
+# environment, serial classes) stay in. NAME_archive holds the same objects as a static library
+# for programs that take only the helpers they call. Neither is built unless a program needs it.
+#   lv_test_support(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [INCLUDES dir] [DEFINES A=1])
+function(lv_test_support name)
+  cmake_parse_arguments(S "" "" "SOURCES;LIBS;INCLUDES;DEFINES" ${ARGN})
+  add_library(${name} OBJECT EXCLUDE_FROM_ALL ${S_SOURCES})
+  target_link_libraries(${name} PUBLIC ${S_LIBS})
+  target_include_directories(${name} PUBLIC ${S_INCLUDES})
+  target_compile_definitions(${name} PUBLIC ${S_DEFINES})
+  lv_target_warnings(${name})
+  add_library(${name}_archive STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:${name}>)
+  target_link_libraries(${name}_archive PUBLIC ${S_LIBS})
+  target_include_directories(${name}_archive PUBLIC ${S_INCLUDES})
+  target_compile_definitions(${name}_archive PUBLIC ${S_DEFINES})
+endfunction()
+
 # One test folder: every test_*.cpp goes into one GoogleTest program named NAME, every
 # bench_*.cpp becomes a benchmark program and every fuzz_*.cpp a libFuzzer target; the support_*.cpp
-# helpers go into all of them (keep them free of GoogleTest).
+# helpers, compiled once into NAME_support, are linked into all of them (keep them free of
+# GoogleTest).
 # Files are found by glob so that independent pieces of work never edit the same list; with
 # RECURSE, the tests, benchmarks and fuzz targets of sub-folders belong to the same program and
 # the support helpers stay at the top.
@@ -61,14 +81,19 @@ function(lv_test_folder name)
   endif()
   file(${glob} tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
   file(GLOB helpers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/support_*.cpp")
+  set(support)
+  if(helpers)
+    set(support ${name}_support)
+    lv_test_support(${support} SOURCES ${helpers} LIBS ${T_LIBS} INCLUDES "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
   if(tests)
-    lv_add_test(${name} SOURCES ${tests} ${helpers} LIBS ${T_LIBS} LABELS "${T_LABELS}")
+    lv_add_test(${name} SOURCES ${tests} LIBS ${support} ${T_LIBS} LABELS "${T_LABELS}")
     target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   file(${glob} benches CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/bench_*.cpp")
   foreach(src IN LISTS benches)
     get_filename_component(stem "${src}" NAME_WE)
-    lv_add_benchmark(${stem} SOURCES "${src}" ${helpers} LIBS ${T_LIBS})
+    lv_add_benchmark(${stem} SOURCES "${src}" LIBS ${support} ${T_LIBS})
     if(TARGET ${stem})
       target_include_directories(${stem} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
     endif()
@@ -76,7 +101,7 @@ function(lv_test_folder name)
   file(${glob} fuzzers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz_*.cpp")
   foreach(src IN LISTS fuzzers)
     get_filename_component(stem "${src}" NAME_WE)
-    lv_add_fuzzer(${stem} SOURCES "${src}" ${helpers} LIBS ${T_LIBS})
+    lv_add_fuzzer(${stem} SOURCES "${src}" LIBS ${support} ${T_LIBS})
     if(TARGET ${stem})
       # A fuzz target in a sub-folder finds the support headers at the top, as the tests do.
       target_include_directories(${stem} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")

@@ -1,5 +1,6 @@
 #include "SwUpdate.h"
 
+#include "BuildInfo.h"
 #include "Folders.h"
 #include "UniqueFd.h"
 
@@ -263,7 +264,7 @@ void openLog(const char* programName)
   const std::string path = LogPath();
   if (!path.empty())
     gLog = std::fopen(path.c_str(), "a");
-  writeLog("Open log Version %s", LV_SWUPDATE_VERSION);
+  writeLog("Open log Version %s", LvBuildVersion());
   (void)programName;
 }
 

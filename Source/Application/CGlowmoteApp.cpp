@@ -1,6 +1,7 @@
 #include "CGlowmoteApp.h"
 #include "CLibraryManagerDlg.h"
 
+#include "BuildInfo.h"
 #include "CGlowmoteDoc.h"
 #include "CLibraryTable.h"
 #include "CLvGlobal.h"
@@ -39,10 +40,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
-
-#ifndef LV_VERSION_TEXT
-#define LV_VERSION_TEXT "1.0.0.0"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -173,7 +170,7 @@ void CGlowmoteApp::FindPreviewImages()
 
 CLvString CGlowmoteApp::GetVersionString(bool bFormat)
 {
-    return Lv_FormatVersion(LV_VERSION_TEXT, bFormat).c_str();
+    return Lv_FormatVersion(LvBuildVersion(), bFormat).c_str();
 }
 
 bool CGlowmoteApp::IsPressed(unsigned short keyCode)

@@ -1,5 +1,6 @@
 #include "LvAppLayouts.h"
 
+#include "BuildInfo.h"
 #include "CGlowmoteApp.h"
 #include "CMessageDlg.h"
 #include "LPaneSpec.h"
@@ -12,10 +13,6 @@
 #include <QRadialGradient>
 
 #include <cmath>
-
-#ifndef LV_BUILD_DATE
-#define LV_BUILD_DATE "1 Jan 2026"
-#endif
 
 namespace
 {
@@ -87,7 +84,7 @@ void Lv_RegisterAppLayouts()
 
 std::string Lv_BuildDateString()
 {
-    return std::string("-- ") + LV_BUILD_DATE;
+    return std::string("-- ") + LvBuildDate();
 }
 
 std::string Lv_CreditsText()

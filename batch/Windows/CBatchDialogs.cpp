@@ -1,6 +1,7 @@
 #include "CBatchDialogs.h"
 
 #include "BatchLayouts.h"
+#include "BuildInfo.h"
 #include "CDialog.h"
 #include "CRenderBatch.h"
 #include "LControls.h"
@@ -213,7 +214,7 @@ class CAboutDlg : public CDialog
 public:
     void InitDialog() override
     {
-        Find<LStaticText>(*m_pDialog, kAboutVerStaticText)->SetDescriptor(AboutText(LV_BUNDLE_VERSION, LV_BUILD_DATE));
+        Find<LStaticText>(*m_pDialog, kAboutVerStaticText)->SetDescriptor(AboutText(LvBuildVersion(), LvBuildDate()));
     }
 };
 

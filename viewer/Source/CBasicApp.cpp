@@ -1,5 +1,6 @@
 #include "CBasicApp.h"
 
+#include "BuildInfo.h"
 #include "CEmitter.h"
 #include "CLvGlobal.h"
 #include "CMessageDlg.h"
@@ -30,10 +31,6 @@
 
 #include <cstdio>
 #include <ctime>
-
-#ifndef LV_VERSION_TEXT
-#define LV_VERSION_TEXT "1.0.0.0"
-#endif
 
 CBasicApp* gApp = nullptr;
 
@@ -388,7 +385,7 @@ void CBasicApp::ForceShowCursor()
 
 std::string CBasicApp::GetVersionString(bool format)
 {
-    const std::string version = LV_VERSION_TEXT;
+    const std::string version = LvBuildVersion();
     if (!format)
         return version;
     int a = 1, b = 0, c = 0, d = 0;

@@ -1,5 +1,6 @@
 #include "RenderDialogs.h"
 
+#include "BuildInfo.h"
 #include "CDialog.h"
 #include "CLineAdjDlg.h"
 #include "LControls.h"
@@ -9,13 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-#ifndef LV_BUNDLE_VERSION
-#define LV_BUNDLE_VERSION "1.0.0.0"
-#endif
-#ifndef LV_BUILD_DATE
-#define LV_BUILD_DATE ""
-#endif
 
 COptionsDlg::COptionsDlg(const SPaneSpec& spec) : LDialogBox(spec) {}
 
@@ -133,7 +127,7 @@ class CAboutBox : public CDialog
 public:
     void InitDialog() override
     {
-        m_pDialog->FindRequiredPane(kVersionText)->SetDescriptor(RenderVersionText(LV_BUNDLE_VERSION, LV_BUILD_DATE));
+        m_pDialog->FindRequiredPane(kVersionText)->SetDescriptor(RenderVersionText(LvBuildVersion(), LvBuildDate()));
     }
 };
 } // namespace
