@@ -23,6 +23,35 @@
 #include <cmath>
 #include <cstring>
 
+// Puts the stage's own sequence of the engine's generators in place for a scope and keeps
+// where it got to; nested scopes share the outermost one's.
+class StStageRandom
+{
+public:
+    explicit StStageRandom(CStageView& view) : m_view(view)
+    {
+        if (m_view.m_nSimRandomDepth++ == 0)
+        {
+            m_outside = Lv_SaveRandom();
+            Lv_RestoreRandom(m_view.m_simRandom);
+        }
+    }
+    ~StStageRandom()
+    {
+        if (--m_view.m_nSimRandomDepth == 0)
+        {
+            m_view.m_simRandom = Lv_SaveRandom();
+            Lv_RestoreRandom(m_outside);
+        }
+    }
+    StStageRandom(const StStageRandom&) = delete;
+    StStageRandom& operator=(const StStageRandom&) = delete;
+
+private:
+    CStageView& m_view;
+    SLvRandomSnapshot m_outside;
+};
+
 namespace
 {
 
@@ -334,6 +363,7 @@ int CStageView::SimulateLayer(CLayer& layer, int frame)
         layer.MoveBlockers(f);
     };
     hooks.fnContinue = m_fnResimContinue;
+    StStageRandom random(*this);
     return CLayerSimulator(std::move(emitters), std::move(hooks))
         .SimulateTo(frame, CLayerSimulator::ResimulationStep(m_app.m_nResimQuality, m_bOutputting != 0));
 }
@@ -390,6 +420,11 @@ void CStageView::ResimulateBeforeDraw()
     // Inside a paint no events may run; that draw re-simulates by itself.
     if (m_bInDraw || m_bPainting || !CLvGlobal::Exists() || m_model.m_bLoading || !WillResimulate())
         return;
+    if (ReplaysLikeRender())
+    {
+        ReplayBeforeDraw();
+        return;
+    }
     const int target = m_app.m_nCurrentFrame;
     std::vector<CLayer*> layers;
     for (int i = 0; i < GetLayerCount(); ++i)
@@ -443,9 +478,138 @@ void CStageView::ResimulateBeforeDraw()
 void CStageView::StepLayer(CLayer& layer, int frame, int noHalfStep)
 {
     // A redraw while editing shows the live particles; only playing, writing and a forward
-    // scrub move them.
-    if (m_app.m_bPlaying || m_bOutputting || m_bStepAllowed)
+    // scrub move them. A scrub leaves a hidden layer where it is, as a jump does.
+    if (m_app.m_bPlaying || m_bOutputting || (m_bStepAllowed && IsLayerVisible(layer)))
+    {
+        StStageRandom random(*this);
         IFrameScene::StepLayer(layer, frame, noHalfStep);
+    }
+}
+
+bool CStageView::ReplaysLikeRender() const
+{
+    // An output steps its own frames from its first one.
+    return !m_bOutputting && CLayerSimulator::ResimulationStep(m_app.m_nResimQuality, false) == 1;
+}
+
+bool CStageView::AnyLayerVisible()
+{
+    for (int i = 0; i < GetLayerCount(); ++i)
+        if (CLayer* layer = GetLayer(i); layer != nullptr && IsLayerVisible(*layer))
+            return true;
+    return false;
+}
+
+int CStageView::ReplayTo(int last, bool allowStop)
+{
+    // Fields only ever apply to an output.
+    const int savedFields = m_app.m_nFields;
+    m_app.m_nFields = 0;
+    const bool stepAllowed = m_bStepAllowed;
+    m_bStepAllowed = true;
+    const SFrameSettings settings = MakeSettings(m_app.m_bPlaying != 0);
+    m_arrResimulated.clear();
+    m_nResimulatedFrame = -1;
+    // Frame 0's pre-runs and first step meet the forces, deflectors and blockers before the
+    // re-simulation moves them: they start as a project read from its file has them (at
+    // frame 0, a deflector coming from the stage's origin), not where the last frame left them.
+    for (int l = 0; l < GetLayerCount(); ++l)
+    {
+        CLayer* layer = GetLayer(l);
+        if (layer == nullptr)
+            continue;
+        for (int i = 0; i < layer->m_arrForces.GetSize(); ++i)
+            static_cast<CForce*>(layer->m_arrForces[i])->GotoFrame(0);
+        for (int i = 0; i < layer->m_arrDeflectors.GetSize(); ++i)
+        {
+            auto* deflector = static_cast<CDeflector*>(layer->m_arrDeflectors[i]);
+            deflector->m_fX = deflector->m_fY = 0;
+            deflector->GotoFrame(0);
+        }
+        layer->MoveBlockers(0);
+    }
+    m_composer.RequestResimulation();
+    m_composer.StepFrame(settings, 0);
+    int reached = 0;
+    for (int f = 1; f <= last; ++f)
+    {
+        if (allowStop && !ContinueLongWork(0, f - 1))
+            break;
+        m_composer.StepFrame(settings, f);
+        reached = f;
+    }
+    m_bStepAllowed = stepAllowed;
+    m_app.m_nFields = savedFields;
+    m_nSimulatedFrame = reached;
+    return reached;
+}
+
+void CStageView::ReplayBeforeDraw()
+{
+    const int target = m_app.m_nCurrentFrame;
+    const bool playing = m_app.m_bPlaying != 0;
+    // Playback draws a frame by stepping to it, so its replay stops one frame short; at
+    // frame 0 the draw itself re-simulates, as a render's first frame does.
+    const int last = playing ? target - 1 : target;
+    if (last < 0 || !AnyLayerVisible())
+        return;
+    MakeGLContextCurrent();
+    CResimulationBusy& busy = GetBusy();
+    busy.Begin(target, 1);
+    int reached = last;
+    {
+        // Timers and exposes during the indicator's events draw nothing of a half-simulated scene.
+        StFlag inDraw(m_bInDraw);
+        reached = ReplayTo(last, true);
+    }
+    MakeGLContextCurrent();
+    m_bResimulate = 0;
+    const int shown = playing ? reached + 1 : reached;
+    m_app.m_nCurrentFrame = shown;
+    if (reached < last)
+    {
+        m_nStoppedAtFrame = shown;
+        busy.ShowStopped(shown, target);
+        if (m_fnShowFrame)
+            m_fnShowFrame(shown);
+    }
+    else
+    {
+        m_nStoppedAtFrame = -1;
+        busy.End();
+    }
+}
+
+void CStageView::DrawFrameLikeRender(const SFrameSettings& settings, int frame, bool playing)
+{
+    if (!playing && !AnyLayerVisible())
+    {
+        // Nothing simulated is shown: the particles stay as they are until they are.
+        m_composer.DrawPicture(settings, LvPass::kColor, frame, false);
+        m_bResimulate = 0;
+        m_nSimulatedFrame = -1;
+        return;
+    }
+    const bool stepsOn = m_nSimulatedFrame == frame - 1 && (playing || m_bStepAllowed);
+    bool step = stepsOn;
+    if (m_bResimulate || (m_nSimulatedFrame != frame && !stepsOn))
+    {
+        // No events may run inside a paint: this replay goes without the busy indicator.
+        if (frame > 0)
+            ReplayTo(frame - 1, false);
+        else
+        {
+            m_arrResimulated.clear();
+            m_composer.RequestResimulation();
+        }
+        step = true;
+    }
+    const bool stepAllowed = m_bStepAllowed;
+    m_bStepAllowed = m_bStepAllowed || step;
+    m_composer.DrawPicture(settings, LvPass::kColor, frame, step);
+    m_bStepAllowed = stepAllowed;
+    m_bResimulate = 0;
+    m_nSimulatedFrame = frame;
 }
 
 void CStageView::ShowFootage(CLayer& layer, int subFrame)
@@ -571,8 +735,11 @@ void CStageView::DrawGL()
 
     const int frame = m_app.m_nCurrentFrame;
     if (playing)
-    {
         ++m_nFramesDrawn;
+    if (ReplaysLikeRender())
+        DrawFrameLikeRender(settings, frame, playing);
+    else if (playing)
+    {
         if (m_bResimulate)
             m_composer.RequestResimulation();
         m_composer.DrawPicture(settings, LvPass::kColor, frame, true);
@@ -955,6 +1122,14 @@ void CStageView::SetCurrentFrame(int frame)
         MakeGLContextCurrent();
         {
             StFlag inDraw(m_bInDraw);
+            // Fields only ever apply to an output: a scrub steps whole frames, as the draw does.
+            const int savedFields = m_app.m_nFields;
+            m_app.m_nFields = 0;
+            struct StFields
+            {
+                int saved;
+                ~StFields() { m_app.m_nFields = saved; }
+            } fields{savedFields};
             for (int f = from + 1; f < frame; ++f)
             {
                 // Asked before the step: a stop then leaves frame f to the draw, as a scrub

@@ -11,6 +11,7 @@
 #include "CStageClipboard.h"
 #include "CStageModel.h"
 #include "GLView.h"
+#include "LvRandom.h"
 #include "MovieCodec.h"
 
 #include <QCursor>
@@ -151,6 +152,24 @@ public:
     bool m_bPainting = false;
     // One layer to frame through the layer simulator: the frame reached.
     int SimulateLayer(CLayer& layer, int frame);
+    // With one-frame steps (the best re-simulation quality) the stage reaches a frame the
+    // way LvRender does: every layer re-simulated to frame 0 in turn, as a render's first
+    // frame, then all layers stepped together frame by frame, so the shared generators hand
+    // each layer the numbers a render gives it. Coarser steps keep the quicker re-simulation
+    // of one layer after another.
+    bool ReplaysLikeRender() const;
+    bool AnyLayerVisible();
+    // The shown layers from frame 0 to last: the frame their particles stand at (below last
+    // when the busy indicator was stopped, with allowStop).
+    int ReplayTo(int last, bool allowStop);
+    void ReplayBeforeDraw();
+    void DrawFrameLikeRender(const SFrameSettings& settings, int frame, bool playing);
+    // The engine's generators as the stage's simulation left them. Between two frames the
+    // preview, new emitters and dialogs draw from the same generators; the stage puts its own
+    // sequence in place only while it simulates (StStageRandom), as if nothing else ran.
+    SLvRandomSnapshot m_simRandom = Lv_SaveRandom();
+    int m_nSimRandomDepth = 0;
+    friend class StStageRandom;
     // After a sample or step of long work: the busy indicator's turn; false to stop.
     bool ContinueLongWork(int layer, int frame);
     // The geometry's values into the members the drawing and the mouse read.

@@ -118,7 +118,7 @@ protected:
 TEST_F(StageOnDemo, JumpPlayScrubAndRedrawAgree)
 {
     const int target = 30;
-    // A jump (after one elsewhere: the first re-simulation after a load does not yet repeat).
+    // A jump, after one elsewhere.
     stage->m_bResimulate = 1;
     stage->SetCurrentFrame(50);
     stage->m_bResimulate = 1;

@@ -1,0 +1,469 @@
+// The stage against LvRender: whether a frame is reached by typing its number, by playing or
+// by stepping with the arrow key, right after a load or after loading the project again, the
+// stage holds the particles LvRender writes for that frame. The demo project and a project of
+// a super emitter and a plain emitter on two layers (made here from the demo) are checked.
+//
+// Two comparisons, each byte for byte:
+// - the stage's particles drawn by the frame composer at the stage's size with LvRender's
+//   settings (the drawing LvRender does, in the stage's GL context) against LvRender's PNG;
+// - the stage pane's own picture of the frame against the pane's picture after a jump to it
+//   (the same drawing on the same widget), for playback, whose frames pass while it plays.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLineEdit>
+#include <QOpenGLWidget>
+#include <QProcess>
+#include <QTest>
+
+#include "CEmitter.h"
+#include "CFrameComposer.h"
+#include "CGLDrawable.h"
+#include "CGlowmoteApp.h"
+#include "CGlowmoteDoc.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CParticle.h"
+#include "CStageView.h"
+#include "ImageReader.h"
+#include "LControls.h"
+#include "LToolbarButton.h"
+#include "LvGL.h"
+#include "LvMainToolbar.h"
+#include "UModalScript.h"
+#include "URenderProgram.h"
+#include "support_DemoWindow.h"
+#include "support_app.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// The frame numbers checked, as the frame field and LvRender count them (from 1).
+constexpr int kChecked[] = {1, 40, 120};
+constexpr int kLastChecked = 120;
+
+// FNV-1a over every live particle of every emitter, free emitters and theirs included.
+std::uint64_t ParticleHash(CStageView& stage)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+        {
+            h ^= static_cast<const unsigned char*>(p)[i];
+            h *= 1099511628211ull;
+        }
+    };
+    const std::function<void(const CEmitter&)> emitter = [&](const CEmitter& e) {
+        for (int k = 0; k < e.m_arrParticles.GetSize(); ++k)
+        {
+            const auto* p = static_cast<const CParticle*>(e.m_arrParticles[k]);
+            if (!(p->m_fLifeLeft > 0))
+                continue;
+            for (float f : {p->m_fX, p->m_fY, p->m_fVelX, p->m_fVelY, p->m_fLifeLeft, p->m_fSizeX})
+                mix(&f, sizeof f);
+        }
+        for (int k = 0; k < e.m_arrFreeEmitters.GetSize(); ++k)
+            emitter(*static_cast<const CEmitter*>(e.m_arrFreeEmitters[k]));
+    };
+    for (int l = 0; l < stage.GetLayerCount(); ++l)
+    {
+        CLayer* layer = stage.GetLayer(l);
+        for (int i = 0; i < layer->m_arrEmitters.GetSize(); ++i)
+        {
+            mix(&l, sizeof l);
+            emitter(*static_cast<const CEmitter*>(layer->m_arrEmitters[i]));
+        }
+    }
+    return h;
+}
+
+// Live particles per layer, for the messages.
+std::string ParticleCounts(CStageView& stage)
+{
+    const std::function<int(const CEmitter&)> count = [&](const CEmitter& e) {
+        int n = 0;
+        for (int k = 0; k < e.m_arrParticles.GetSize(); ++k)
+            n += static_cast<const CParticle*>(e.m_arrParticles[k])->m_fLifeLeft > 0 ? 1 : 0;
+        for (int k = 0; k < e.m_arrFreeEmitters.GetSize(); ++k)
+            n += count(*static_cast<const CEmitter*>(e.m_arrFreeEmitters[k]));
+        return n;
+    };
+    std::ostringstream text;
+    for (int l = 0; l < stage.GetLayerCount(); ++l)
+    {
+        int n = 0;
+        CLayer* layer = stage.GetLayer(l);
+        for (int i = 0; i < layer->m_arrEmitters.GetSize(); ++i)
+            n += count(*static_cast<const CEmitter*>(layer->m_arrEmitters[i]));
+        text << (l > 0 ? " + " : "") << n;
+    }
+    return text.str();
+}
+
+// The project's layers as LvRender's frame source shows them: from the stage's centre at
+// 100 %, footage and blockers cut at the stage's left and bottom edges. It draws only.
+class CRenderLikeScene : public IFrameScene
+{
+public:
+    CRenderLikeScene(CLvObArray& layers, int width, int height) : m_layers(layers), m_nWidth(width), m_nHeight(height)
+    {
+    }
+    int GetLayerCount() override { return m_layers.GetSize(); }
+    CLayer* GetLayer(int index) override { return static_cast<CLayer*>(m_layers[index]); }
+    bool IsLayerVisible(CLayer& layer) override { return layer.m_bShowObjects != 0; }
+    void ShowFootage(CLayer& layer, int subFrame) override
+    {
+        layer.ShowBgImage(subFrame, m_nWidth / 2, m_nHeight / 2, 1.0f, -1, m_nHeight);
+    }
+    void DrawBlockers(CLayer& layer, int mode) override
+    {
+        layer.DrawBlockers(m_nWidth / 2, m_nHeight / 2, 1.0f, -1, m_nHeight, mode);
+    }
+    void ResimulateLayer(CLayer&, int) override { ADD_FAILURE() << "the picture only draws"; }
+    void StepLayer(CLayer&, int, int) override { ADD_FAILURE() << "the picture only draws"; }
+
+private:
+    CLvObArray& m_layers;
+    int m_nWidth, m_nHeight;
+};
+
+class StageMatchesRender : public DemoWindowTest
+{
+protected:
+    StageMatchesRender() : DemoWindowTest({.bShow = true, .bDrawNow = true}) {}
+
+    void SetUp() override
+    {
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (FindRenderProgram().empty())
+            GTEST_SKIP() << "LvRender is not built";
+        MakeScratchFolder("lvmatch");
+        // The pictures compared show the particles and the scene objects, not the handles.
+        stage->m_bShowObjects = 0;
+    }
+
+    // LvRender's frames 1 to kLastChecked of the project, written as its command line does.
+    void RenderWithLvRender(const fs::path& project)
+    {
+        const fs::path out = folder / ("render_" + project.stem().string());
+        fs::create_directories(out);
+        QProcess render;
+        render.start(QString::fromStdString(FindRenderProgram().string()),
+                     {"-in", QString::fromStdString(project.string()), "-out",
+                      QString::fromStdString((out / "f.png").string()), "-start", "1", "-end",
+                      QString::number(kLastChecked)});
+        ASSERT_TRUE(render.waitForFinished(300000));
+        ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+        m_renderFolder = out;
+    }
+
+    lvmedia::RgbaImage RenderedFrame(int number)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%04d.png", number);
+        return lvmedia::ImageReader::Read((m_renderFolder / name).string());
+    }
+
+    // The stage's particles drawn as LvRender draws a frame, top row first, opaque.
+    std::vector<std::uint8_t> DrawAsLvRender()
+    {
+        CStageModel& model = Model();
+        const int w = model.m_nStageWidth, h = model.m_nStageHeight;
+        std::vector<std::uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        stage->MakeGLContextCurrent();
+        CGLDrawable* pane = CGLDrawable::Current();
+        const float blurLength = m_app.m_fBlurLength, blurStep = m_app.m_fBlurStep;
+        {
+            CGLDrawable drawable(w, h);
+            drawable.MakeCurrent();
+            glViewport(0, 0, w, h);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(0.0, w, h, 0.0, -1.0, 1.0);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            const GLdouble planes[4][4] = {
+                {0.0, 1.0, 0.0, 0.0}, {0.0, -1.0, 0.0, double(h)}, {1.0, 0.0, 0.0, 1.0}, {-1.0, 0.0, 0.0, double(w - 1)}};
+            for (int i = 0; i < 4; ++i)
+                glClipPlane(GLenum(GL_CLIP_PLANE0 + i), planes[i]);
+            glDisable(GL_SCISSOR_TEST);
+            SFrameSettings s;
+            s.nCenterX = w / 2;
+            s.nCenterY = h / 2;
+            s.nHalfWidth = w / 2;
+            s.nHalfHeight = h / 2;
+            s.nBgRed = m_app.m_nBgRed;
+            s.nBgGreen = m_app.m_nBgGreen;
+            s.nBgBlue = m_app.m_nBgBlue;
+            s.fAlphaThreshold = m_app.m_fAlphaThreshold;
+            s.nReadWidth = w;
+            s.nReadHeight = h;
+            CRenderLikeScene scene(model.m_layers, w, h);
+            CFrameComposer composer(scene);
+            LvDrawBuffer(GL_FRONT);
+            composer.DrawPicture(s, LvPass::kColor, stage->m_nSimulatedFrame, false);
+            LvReadBuffer(GL_FRONT);
+            std::vector<std::uint8_t> bottomUp(rgba.size());
+            LvReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+            const size_t row = static_cast<size_t>(w) * 4;
+            for (int y = 0; y < h; ++y)
+                std::copy_n(bottomUp.data() + static_cast<size_t>(h - 1 - y) * row, row,
+                            rgba.data() + static_cast<size_t>(y) * row);
+            for (size_t i = 3; i < rgba.size(); i += 4)
+                rgba[i] = 255;
+        }
+        if (pane != nullptr)
+            pane->MakeCurrent();
+        else
+            CGLDrawable::ForgetCurrent();
+        m_app.m_fBlurLength = blurLength;
+        m_app.m_fBlurStep = blurStep;
+        return rgba;
+    }
+
+    // The frame the stage shows against LvRender's frame of the same number.
+    void ExpectLvRenderFrame(int number, const std::string& how)
+    {
+        SCOPED_TRACE(how + ", frame " + std::to_string(number));
+        ASSERT_EQ(m_app.m_nCurrentFrame, number - 1);
+        ASSERT_EQ(stage->m_nSimulatedFrame, number - 1);
+        const lvmedia::RgbaImage rendered = RenderedFrame(number);
+        const std::vector<std::uint8_t> ours = DrawAsLvRender();
+        ASSERT_EQ(rendered.m_arrPixels.size(), ours.size());
+        size_t different = 0;
+        for (size_t i = 0; i < ours.size(); i += 4)
+            different += std::equal(ours.begin() + static_cast<std::ptrdiff_t>(i),
+                                    ours.begin() + static_cast<std::ptrdiff_t>(i) + 4,
+                                    rendered.m_arrPixels.begin() + static_cast<std::ptrdiff_t>(i))
+                             ? 0
+                             : 1;
+        EXPECT_EQ(different, 0u) << "pixels unlike LvRender's; live particles per layer " << ParticleCounts(*stage);
+        if (different != 0)
+        {
+            QImage picture(ours.data(), Model().m_nStageWidth, Model().m_nStageHeight, QImage::Format_RGBA8888);
+            LvSaveScreenshot(picture.copy(), ("match_" + m_strProject + "_" + std::to_string(number) + "_unlike.png").c_str());
+        }
+    }
+
+    LEditText* Field(PaneIDT id) { return dynamic_cast<LEditText*>(mainWindow->FindPaneByID(id)); }
+
+    // A frame number pasted into a frame field, as the user pastes one: one change of the field.
+    void PasteInto(PaneIDT id, int number)
+    {
+        auto* line = static_cast<QLineEdit*>(Field(id)->GetWidget());
+        line->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QApplication::clipboard()->setText(QString::number(number));
+        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(Field(id)->GetValue(), number);
+    }
+
+    void Jump(int number)
+    {
+        PasteInto(kPaneFrameNum, number);
+        ASSERT_EQ(m_app.m_nCurrentFrame, number - 1);
+    }
+
+    // The right arrow key on the stage, frame after frame, with the window's timers (the
+    // emitter preview among them) running between the presses as they do for a person.
+    void StepTo(int number)
+    {
+        LCommander::SwitchTarget(stage);
+        while (m_app.m_nCurrentFrame < number - 1)
+        {
+            const int before = m_app.m_nCurrentFrame;
+            QTest::keyClick(stage->GetGLWidget(), Qt::Key_Right);
+            ASSERT_EQ(m_app.m_nCurrentFrame, before + 1) << "the arrow key steps one frame";
+            QTest::qWait(5);
+        }
+    }
+
+    struct SShown
+    {
+        std::uint64_t nParticles = 0;
+        QImage picture;
+    };
+
+    SShown Shown() { return {ParticleHash(*stage), stage->ReadPicture()}; }
+
+    // The play button from frame from on; what the stage showed at each checked frame as it
+    // passed, taken when the frame was drawn.
+    std::map<int, SShown> Play(int from)
+    {
+        std::map<int, SShown> shown;
+        // Playback ends at the play range's last frame by starting again from empty pools: a
+        // range past the last checked frame lets that frame pass like the others.
+        PasteInto(kPaneEndNum, kLastChecked + 5);
+        Jump(from);
+        const size_t wanted = static_cast<size_t>(std::count_if(std::begin(kChecked), std::end(kChecked),
+                                                                [from](int n) { return n >= from; }));
+        const auto showFrame = stage->m_fnShowFrame;
+        stage->m_fnShowFrame = [&](int frame) {
+            for (int n : kChecked)
+                if (frame == n - 1 && m_app.m_bPlaying && stage->m_nSimulatedFrame == frame)
+                    shown[n] = Shown();
+            if (showFrame)
+                showFrame(frame);
+        };
+        Click("play");
+        EXPECT_TRUE(m_app.m_bPlaying);
+        for (int guard = 0; guard < 6000 && m_app.m_bPlaying && shown.size() < wanted; ++guard)
+            QTest::qWait(10);
+        Click("play");
+        EXPECT_FALSE(m_app.m_bPlaying);
+        stage->m_fnShowFrame = showFrame;
+        return shown;
+    }
+
+    // Every way to the checked frames on the project as it was just loaded.
+    void CheckEveryPath(const std::string& load)
+    {
+        SCOPED_TRACE(m_strProject + ", " + load);
+        ASSERT_EQ(m_app.m_nCurrentFrame, 0) << "the project opens at its first frame";
+        stage->DrawNow();
+        ExpectLvRenderFrame(1, "first look");
+
+        // The first re-simulation after the load, then jumps forward (which play the frames
+        // between) and back (which simulate again from frame 0).
+        std::map<int, SShown> jumped;
+        for (int n : {40, 120, 40, 1, 120, 1})
+        {
+            Jump(n);
+            ExpectLvRenderFrame(n, "jump");
+            if (jumped.count(n) == 0)
+                jumped[n] = Shown();
+            else
+                EXPECT_EQ(Shown().nParticles, jumped[n].nParticles) << "a second jump to frame " << n;
+        }
+
+        // Stepping from frame 1.
+        for (int n : kChecked)
+        {
+            StepTo(n);
+            ExpectLvRenderFrame(n, "step");
+            EXPECT_EQ(Shown().nParticles, jumped[n].nParticles) << "stepped to frame " << n;
+            EXPECT_EQ(Shown().picture, jumped[n].picture) << "stepped to frame " << n;
+        }
+
+        // Playing from frame 1, and from a later frame, which simulates the frames before it first.
+        for (int from : {1, 40})
+        {
+            const std::map<int, SShown> played = Play(from);
+            for (int n : kChecked)
+            {
+                if (n < from)
+                    continue;
+                SCOPED_TRACE("played from frame " + std::to_string(from) + " to frame " + std::to_string(n));
+                ASSERT_EQ(played.count(n), 1u);
+                EXPECT_EQ(played.at(n).nParticles, jumped[n].nParticles);
+                EXPECT_EQ(played.at(n).picture, jumped[n].picture);
+            }
+        }
+        if (load == "first load")
+            LvSaveScreenshot(mainWindow->GetWidget()->window()->grab().toImage(),
+                             ("match_" + m_strProject + "_window.png").c_str());
+    }
+
+    // Loads the project twice (after whatever was open before) and checks every path each time.
+    void CheckProject(const fs::path& project, bool alreadyLoaded)
+    {
+        m_strProject = project.stem().string();
+        RenderWithLvRender(project);
+        if (HasFatalFailure())
+            return;
+        if (!alreadyLoaded)
+            Open(project);
+        CheckEveryPath("first load");
+        Open(project);
+        CheckEveryPath("second load");
+    }
+
+    // The toolbar's Open button and the file chosen in its dialog.
+    void Open(const fs::path& project)
+    {
+        // The play range changed for playing is not kept.
+        m_app.m_pDoc->SetModifiedFlag(0);
+        StModalScript script;
+        UModalScript::PushFile(project.string());
+        Click("open");
+        stage = mainWindow->GetStage();
+        ASSERT_EQ(std::string(m_app.m_strProjectName), project.stem().string());
+        stage->m_bShowObjects = 0;
+    }
+
+    // A toolbar button answers only in the active window: the click makes it active first.
+    void Click(const char* code)
+    {
+        LToolbarButton* button = mainWindow->GetToolbarButton(static_cast<CommandT>(LvFourCCFromString(code)));
+        QWidget* window = button->GetWidget()->window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        QTest::mouseClick(button->GetWidget(), Qt::LeftButton);
+    }
+
+    fs::path m_renderFolder;
+    std::string m_strProject;
+};
+
+} // namespace
+
+TEST_F(StageMatchesRender, DemoProject)
+{
+    CStageModel& model = Model();
+    ASSERT_EQ(model.m_bBlur, 0) << "the comparison draws without motion blur";
+    ASSERT_EQ(model.m_bTrails, 0);
+    ASSERT_GE(model.m_layers.GetSize(), 2);
+    CheckProject(DemoProjectPath(), true);
+}
+
+TEST_F(StageMatchesRender, SuperEmitterAndPlainEmitterOnTwoLayers)
+{
+    // From the demo: its super emitter alone on the first layer, one plain emitter (and the
+    // deflector) on the second; the third layer and the rest go.
+    CStageModel& model = Model();
+    ASSERT_GE(model.m_layers.GetSize(), 3);
+    const auto keepOnly = [](CLayer& layer, const std::function<bool(CEmitter&)>& keep) {
+        for (int i = layer.m_arrEmitters.GetSize() - 1; i >= 0; --i)
+        {
+            auto* e = static_cast<CEmitter*>(layer.m_arrEmitters[i]);
+            if (!keep(*e))
+            {
+                delete e;
+                layer.m_arrEmitters.RemoveAt(i);
+            }
+        }
+    };
+    while (model.m_layers.GetSize() > 2)
+    {
+        delete static_cast<CLayer*>(model.m_layers[2]);
+        model.m_layers.RemoveAt(2);
+    }
+    auto& first = *static_cast<CLayer*>(model.m_layers[0]);
+    auto& second = *static_cast<CLayer*>(model.m_layers[1]);
+    keepOnly(first, [](CEmitter& e) { return e.m_bSuperEmitter != 0; });
+    bool kept = false;
+    keepOnly(second, [&kept](CEmitter& e) { return e.m_bSuperEmitter == 0 && !std::exchange(kept, true); });
+    ASSERT_EQ(first.m_arrEmitters.GetSize(), 1) << "the demo has one super emitter, on its first layer";
+    ASSERT_EQ(second.m_arrEmitters.GetSize(), 1);
+    model.m_nCurLayer = 0;
+    model.m_nCurEmitter = model.m_nCurDeflector = model.m_nCurBlocker = model.m_nCurForce = -1;
+    const fs::path project = folder / "super_two_layers.lp3";
+    ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
+    CheckProject(project, false);
+}
