@@ -393,8 +393,9 @@ int CAutoUpdateDlg::APUpgradeList(CLvString text)
 bool CAutoUpdateDlg::SearchAllPaths(CLvString name) const
 {
   for (int i = 0; i < m_app.m_arrLibraryFolders.GetSize(); ++i) {
-    std::ifstream file(std::string(m_app.m_arrLibraryFolders[i]) + "/" + std::string(name));
-    if (file)
+    // Only whether the name is there: opening it to find out would wait on a FIFO.
+    struct stat st{};
+    if (::stat((std::string(m_app.m_arrLibraryFolders[i]) + "/" + std::string(name)).c_str(), &st) == 0)
       return false;
   }
   return true;

@@ -15,6 +15,7 @@
 #include "LControls.h"
 #include "LFileDialogs.h"
 #include "UReanimator.h"
+#include "UniqueFd.h"
 
 namespace {
 constexpr PaneIDT kBlurOn = LvFourCC("mben");
@@ -649,7 +650,7 @@ void CProjectSettingsDlg::LoadSettings()
   chooser.SetObjectFilter(lpsFilter);
   if (!chooser.AskChooseOneFile())
     return;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(chooser.GetFilePath().c_str(), "rb"), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenRegularFileStream(chooser.GetFilePath()), std::fclose);
   if (file == nullptr) {
     AfxMessageBox("Error opening project settings file");
     return;

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "UniqueFd.h"
+
 namespace {
 
 std::vector<std::string> SplitTabs(std::string_view line)
@@ -309,10 +311,14 @@ CLvString GetAppVersion(const CLvString& path, bool)
   struct stat st{};
   if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return CLvString("1.0.0.0");
-  std::ifstream file(folder + "/VERSION", std::ios::binary);
+  // Not a FIFO or device: opening one for reading would wait for a writer.
   char text[64] = {};
-  file.read(text, sizeof text - 1);
-  const std::string version = ReadVersionText(std::string_view(text, static_cast<std::size_t>(file.gcount())));
+  std::size_t nRead = 0;
+  if (std::FILE* file = OpenRegularFileStream(folder + "/VERSION")) {
+    nRead = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+  }
+  const std::string version = ReadVersionText(std::string_view(text, nRead));
   return CLvString(version.empty() ? "9.9.9.999" : version.c_str());
 }
 

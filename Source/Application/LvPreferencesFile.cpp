@@ -11,6 +11,11 @@
 #include "CLvGlobal.h"
 #include "Folders.h"
 #include "PathForms.h"
+#include "UniqueFd.h"
+
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -200,15 +205,23 @@ void ClampLoadedValues(CLvGlobal& app)
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
   data.clear();
-  if (ec || size > kMaxPrefsFileBytes)
+  // A FIFO or device in the file's place is never opened for reading (that could wait for
+  // ever); like a folder there, it is read as empty and so set aside as damaged.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(OpenRegularFileStream(path), &std::fclose);
+  if (!in) {
+    std::error_code ec;
+    return fs::exists(fs::status(path, ec));
+  }
+  struct stat info {};
+  if (::fstat(fileno(in.get()), &info) != 0 || static_cast<std::uint64_t>(info.st_size) > kMaxPrefsFileBytes)
     return true;  // read as empty: set aside like any other damaged file
-  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  char buffer[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0 && data.size() <= kMaxPrefsFileBytes)
+    data.insert(data.end(), buffer, buffer + n);
+  if (std::ferror(in.get()) || data.size() > kMaxPrefsFileBytes)
+    data.clear();
   return true;
 }
 }

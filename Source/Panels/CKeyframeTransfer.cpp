@@ -23,6 +23,7 @@
 #include "CStageModel.h"
 #include "LFileDialogs.h"
 #include "LvGeometry.h"
+#include "UniqueFd.h"
 
 namespace
 {
@@ -334,7 +335,7 @@ void CKeyframeTransfer::SetClipboardBytes(const std::string& bytes)
 
 bool CKeyframeTransfer::ReadTextFile(const std::string& path, std::string& bytes)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenRegularFileStream(path), &std::fclose);
     if (!file)
         return false;
     bytes.clear();

@@ -14,6 +14,7 @@
 #include "CLvArchive.h"
 #include "CLvGlobal.h"
 #include "LvPreferencesFile.h"
+#include "LvTestFifo.h"
 #include "LvTestFolders.h"
 #include "support_AppFiles.h"
 
@@ -263,6 +264,17 @@ TEST_F(PreferencesFile, ColonAndDosLocationsComeBackAsPosixPaths)
   EXPECT_EQ(List(app->m_arrLibraryFolders),
             (std::vector<std::string>{"/srv/Libs/Mine", "/Volumes/Disk/Libs", "/posix/libs"}));
   EXPECT_EQ(List(app->m_arrRecentFiles), std::vector<std::string>{"/srv/proj/a.lp3"});
+}
+
+TEST_F(PreferencesFile, AFifoInTheFilesPlaceIsSetAsideWithoutWaiting)
+{
+  auto app = NewApp();
+  StTestFifo fifo(PrefsPath());
+  SPrefsLoadResult r;
+  EXPECT_TRUE(fifo.ReturnsAtOnce([&] { r = LvLoadPreferences(*app, PrefsPath()); }));
+  EXPECT_TRUE(r.bSetAside);
+  EXPECT_EQ(Str(app->m_strLibraryName), "Default.lv3");
+  EXPECT_EQ(app->m_nUndoDepth, 20);
 }
 
 TEST_F(PreferencesFile, DamagedFilesKeepWhatWasReadAndAreSetAside)

@@ -1,5 +1,6 @@
 #include "CUpdateLists.h"
 
+#include "LvTestFifo.h"
 #include "LvTestFolders.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,12 @@ TEST(UpdateVersions, GetAppVersion_ReadsTheVersionFile)
   EXPECT_STREQ(GetAppVersion((root / "Lumivora.app").c_str()), "3.0.1.0");
   std::ofstream(root / "Empty.app/VERSION") << "3.0; rm -rf /\n";
   EXPECT_STREQ(GetAppVersion((root / "Empty.app").c_str()), "9.9.9.999");
+  // A FIFO in the VERSION file's place reads as no version, at once.
+  fs::create_directories(root / "Fifo.app");
+  StTestFifo fifo((root / "Fifo.app/VERSION").string());
+  CLvString fromFifo;
+  EXPECT_TRUE(fifo.ReturnsAtOnce([&] { fromFifo = GetAppVersion((root / "Fifo.app").c_str()); }));
+  EXPECT_STREQ(fromFifo, "9.9.9.999");
 
   const std::pair<const char*, const char*> texts[] = {
     {"3.0.0.0", "3.0.0.0"}, {" 3.0.0.0 \r\n", "3.0.0.0"}, {"3..0", ""}, {"3.0.0.0.0", ""},

@@ -19,6 +19,7 @@
 #include "LControls.h"
 #include "LFileDialogs.h"
 #include "LvPreferencesFile.h"
+#include "LvTestFifo.h"
 #include "LvTestFolders.h"
 #include "support_FakeStage.h"
 
@@ -356,6 +357,43 @@ TEST_F(ProjectSettingsDlg, SettingsFilesThatFailAreReportedOnce)
   const auto chooser = std::find_if(shown.begin(), shown.end(), [](const SShownDialog& s) { return s.nResID == kFileChooserResID; });
   ASSERT_NE(chooser, shown.end());
   EXPECT_EQ(chooser->strTitle, "Select A Project Settings File");
+}
+
+// Settings files that are not what they should be, loaded with the dialog's Load button: a
+// FIFO is refused at once (opened plainly, the dialog would wait for a writer for ever), a file
+// of binary junk and a huge one without a line end are read as far as they go and reported as
+// cut short, and none of them leaves the dialog's controls out of their ranges.
+TEST_F(ProjectSettingsDlg, SettingsFilesThatAreAFifoJunkOrHugeAreRefusedOrReportedAsCut)
+{
+  StTempXdgHome folder("LV_LPS_DIALOG_TEST", "lvlpsdlg");
+  const std::string junk = folder.Path() + "/junk.lps";
+  const std::string huge = folder.Path() + "/huge.lps";
+  {
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i)
+      bytes += static_cast<char>((i * 7919) & 0xFF);
+    std::ofstream(junk, std::ios::binary) << bytes;
+    std::ofstream(huge, std::ios::binary) << std::string(64 << 20, '7');
+  }
+  StTestFifo fifo(folder.Path() + "/fifo.lps");
+  UModalScript::PushFile(fifo.Path());
+  UModalScript::PushFile(junk);
+  UModalScript::PushFile(huge);
+  StFifoWatchdog watchdog(fifo, 10);
+  Run({[&](LDialogBox& d) {
+    Click(d, "bloa");
+    Click(d, "bloa");
+    Click(d, "bloa");
+  }});
+  EXPECT_FALSE(watchdog.Released()) << "the dialog waited on the FIFO";
+  const std::vector<std::string> messages = Messages();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0], "Error opening project settings file");
+  EXPECT_NE(messages[1].find("The project settings file ended after line"), std::string::npos) << messages[1];
+  EXPECT_EQ(messages[2], "The project settings file ended after line 1;\nthe settings of the lines after it "
+                         "were left as they were.");
+  EXPECT_GE(stage.m_model.m_nStageWidth, 1);
+  EXPECT_GE(stage.m_model.m_nStageHeight, 1);
 }
 
 TEST_F(ProjectSettingsDlg, AnEntryOfAnotherFormSetsNoSize)
