@@ -636,10 +636,10 @@ void CProjectSettingsDlg::SaveSettings()
   ReadControls();
   std::string error;
   if (!LvSaveProjectSettingsFile(LvProjectSettingsSavePath(designator.GetFilePath()), *this, error)) {
-    AfxMessageBox("Error writing project settings file");
+    AfxMessageBox("Error writing project settings file", kMessageOKOnly);
     return;
   }
-  AfxMessageBox("Project Settings Saved.");
+  AfxMessageBox("Project Settings Saved.", kMessageOKOnly);
 }
 
 void CProjectSettingsDlg::LoadSettings()
@@ -651,7 +651,7 @@ void CProjectSettingsDlg::LoadSettings()
     return;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(chooser.GetFilePath().c_str(), "rb"), std::fclose);
   if (file == nullptr) {
-    AfxMessageBox("Error opening project settings file");
+    AfxMessageBox("Error opening project settings file", kMessageOKOnly);
     return;
   }
   // Start from what the controls show, so lines the file lacks keep those values.
@@ -665,6 +665,6 @@ void CProjectSettingsDlg::LoadSettings()
   if (!result.bComplete) {
     const std::string message = "The project settings file ended after line " + std::to_string(result.nLinesRead) +
                                 ";\rthe settings of the lines after it were left as they were.";
-    AfxMessageBox(message.c_str());
+    AfxMessageBox(message.c_str(), kMessageOKOnly);
   }
 }
