@@ -148,7 +148,7 @@ int MoveFileInto(const std::string& from, const std::string& folder, const std::
   return 0;
 }
 
-void Message(const std::string& text) { AfxMessageBox(text.c_str()); }
+void Message(const std::string& text) { AfxMessageBox(text.c_str(), kMessageOKOnly); }
 
 std::string Format(const char* format, int n)
 {
@@ -624,7 +624,11 @@ int CAutoUpdateDlg::Download(const std::string& path, const std::string& zip, co
   const auto address = CAutoUpdater::DownloadAddress(path);
   const int result = address ? m_AutoUpdater.GetSaveFile(address->c_str(), zip.c_str(), 0, m_pProgress, m_pStatus, &check)
                              : kDownloadBadResponse;
-  if (result != kDownloadComplete && result != kDownloadCancelled)
+  if (result == kDownloadWrongHash)
+    Message("The download of " + fs::path(path).filename().string() +
+            " arrived damaged or altered: its SHA-256 checksum is not the one the update list gives. "
+            "Nothing of it was kept.");
+  else if (result != kDownloadComplete && result != kDownloadCancelled)
     Message(Format(errorFormat, result));
   return result;
 }

@@ -122,14 +122,14 @@ void CGlowmoteApp::LoadPreferences()
 {
     const SPrefsLoadResult result = LvLoadPreferences(m_app);
     if (!result.strMessage.empty())
-        AfxMessageBox(result.strMessage.c_str(), 0);
+        AfxMessageBox(result.strMessage.c_str(), kMessageOKOnly);
 }
 
 bool CGlowmoteApp::SavePreferences()
 {
     const SPrefsSaveResult result = LvSavePreferences(m_app);
     if (!result.bSaved)
-        AfxMessageBox(("The preferences could not be saved: " + result.strError).c_str(), 0);
+        AfxMessageBox(result.strError.c_str(), kMessageOKOnly);
     return result.bSaved;
 }
 
@@ -256,7 +256,8 @@ void CGlowmoteApp::StartUp()
     }
     if (m_app.m_bShiftAtLaunch != 0)
     {
-        AfxMessageBox("SHIFT key pressed (for software rendering)\rbut software rendering not available.", 0);
+        AfxMessageBox("SHIFT key pressed (for software rendering)\rbut software rendering not available.",
+                      kMsgBoxOKOnly);
         m_app.m_bShiftAtLaunch = 0;
     }
     splash.reset();

@@ -180,7 +180,7 @@ bool CGlowmoteApp::ObeyCommand(CommandT command, void* ioParam)
     if (command == Lv_Cmd("cont"))
     {
         if (UInternetConfig2::Launch(kWebSite) != 0)
-            AfxMessageBox("The web browser could not be started.", 0);
+            AfxMessageBox("The web browser could not be started.", kMessageOKOnly);
         return true;
     }
     if (command == kCmdQuit)
@@ -342,14 +342,14 @@ void CGlowmoteApp::OpenManual()
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
     {
-        AfxMessageBox(("The manual cannot be found:\r" + path).c_str(), 0);
+        AfxMessageBox(("The manual cannot be found:\r" + path).c_str(), kMessageOKOnly);
         return;
     }
     const bool opened = Opener()
                             ? Opener()(path)
                             : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
     if (!opened)
-        AfxMessageBox(("The manual could not be opened:\r" + path).c_str(), 0);
+        AfxMessageBox(("The manual could not be opened:\r" + path).c_str(), kMessageOKOnly);
 }
 
 void CGlowmoteApp::ShowAboutBox()
@@ -395,7 +395,8 @@ bool SaveBeforeQuit()
     if (!doc.Save(path))
     {
         const std::string name = std::filesystem::path(path).filename().string();
-        AfxMessageBox(("The project \"" + name + "\" could not be saved:\r" + doc.GetLastError()).c_str(), 0);
+        AfxMessageBox(("The project \"" + name + "\" could not be saved:\r" + doc.GetLastError()).c_str(),
+                      kMessageOKOnly);
         doc.SetModifiedFlag(1);
         return false;
     }

@@ -289,12 +289,12 @@ bool CMainFrame::LoadProject(const std::string& path)
             const std::string name = std::filesystem::path(path).filename().string();
             // A file that is no project has been reported by the reader itself.
             if (doc.GetLastRead() == LvProjectRead::kCannotOpen)
-                AfxMessageBox(("The project \"" + name + "\" cannot be opened.").c_str(), 0);
+                AfxMessageBox(("The project \"" + name + "\" cannot be opened.").c_str(), kMsgBoxOKOnly);
             else if (doc.GetLastRead() == LvProjectRead::kDamaged)
                 AfxMessageBox(("The project \"" + name +
                                "\" cannot be read: " + Lv_ArchiveFailureText(doc.GetLastCause()))
                                   .c_str(),
-                              0);
+                              kMsgBoxOKOnly);
             doc.DeleteContents();
             Lv_ForgetProjectFile(m_app);
         }
@@ -318,7 +318,7 @@ void CMainFrame::CheckForUpdates(bool bAutomatic)
         preview->StopAnimating();
     if (m_app.m_pDoc != nullptr && m_app.m_pDoc->m_bModified != 0)
     {
-        AfxMessageBox("Project must be saved before checking for updates!", 0);
+        AfxMessageBox("Project must be saved before checking for updates!", kMsgBoxOKOnly);
         return;
     }
     ++m_nUpdateChecks;

@@ -109,7 +109,7 @@ void CMainFrame::SaveLayout(int n)
     Lv_StoreLayout(n, CurrentShares(*this, FindDividers(*this)));
     const std::string message = Lv_LayoutSavedMessage(n);
     if (!message.empty())
-        AfxMessageBox(message.c_str(), 0);
+        AfxMessageBox(message.c_str(), kMessageOKOnly);
 }
 
 void CMainFrame::SaveWindowPositions()

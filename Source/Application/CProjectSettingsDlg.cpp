@@ -637,10 +637,10 @@ void CProjectSettingsDlg::SaveSettings()
   ReadControls();
   std::string error;
   if (!LvSaveProjectSettingsFile(LvProjectSettingsSavePath(designator.GetFilePath()), *this, error)) {
-    AfxMessageBox("Error writing project settings file");
+    AfxMessageBox("Error writing project settings file", kMessageOKOnly);
     return;
   }
-  AfxMessageBox("Project Settings Saved.");
+  AfxMessageBox("Project Settings Saved.", kMessageOKOnly);
 }
 
 void CProjectSettingsDlg::LoadSettings()
@@ -652,7 +652,7 @@ void CProjectSettingsDlg::LoadSettings()
     return;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenRegularFileStream(chooser.GetFilePath()), std::fclose);
   if (file == nullptr) {
-    AfxMessageBox("Error opening project settings file");
+    AfxMessageBox("Error opening project settings file", kMessageOKOnly);
     return;
   }
   // Start from what the controls show, so lines the file lacks keep those values.
@@ -666,6 +666,6 @@ void CProjectSettingsDlg::LoadSettings()
   if (!result.bComplete) {
     const std::string message = "The project settings file ended after line " + std::to_string(result.nLinesRead) +
                                 ";\rthe settings of the lines after it were left as they were.";
-    AfxMessageBox(message.c_str());
+    AfxMessageBox(message.c_str(), kMessageOKOnly);
   }
 }

@@ -234,12 +234,12 @@ void CAreaMaskDlg::ChooseFile()
     }
     if (movie)
     {
-        AfxMessageBox("Only images (not Movies) are supported at this time.", 0);
+        AfxMessageBox("Only images (not Movies) are supported at this time.", kMessageOKOnly);
         return;
     }
     if (Lv_GetFootageBitDepth(path.c_str()) != 32)
     {
-        AfxMessageBox("This file does not contain an alpha channel.", 0);
+        AfxMessageBox("This file does not contain an alpha channel.", kMessageOKOnly);
     }
     else
     {

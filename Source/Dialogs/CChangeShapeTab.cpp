@@ -448,7 +448,7 @@ void CChangeShapeTab::DeleteFolder()
         return;
     if (const auto why = Lv_FolderDeletionRefused(m_app, ExtraEmitters()))
     {
-        AfxMessageBox(why->c_str(), 0);
+        AfxMessageBox(why->c_str(), kMessageOKOnly);
         return;
     }
     if (AfxMessageBox("Delete this Folder from the Library?", 1) != kDialogOK)
@@ -524,7 +524,7 @@ void CChangeShapeTab::ExportShapeImage()
     const bool single = frames == 1;
     if (const auto why = Lv_CheckOutputNames(folder, name, frames - 1, single))
     {
-        AfxMessageBox(why->c_str(), 0);
+        AfxMessageBox(why->c_str(), kMessageOKOnly);
         return;
     }
     // The save dialog confirmed one name; the numbered names it did not see are asked about
@@ -576,7 +576,7 @@ void CChangeShapeTab::ExportShapeImage()
         {
             const std::string message = "The shape image \"" + fs::path(target).filename().string() +
                                         "\" could not be written.\n\n" + e.what();
-            AfxMessageBox(message.c_str(), 0);
+            AfxMessageBox(message.c_str(), kMessageOKOnly);
             return;
         }
     }
@@ -584,6 +584,6 @@ void CChangeShapeTab::ExportShapeImage()
     {
         const std::string message =
             Format("%" PRId64 " of the shape's %" PRId64 " frames hold no image and were not written.", empty, frames);
-        AfxMessageBox(message.c_str(), 0);
+        AfxMessageBox(message.c_str(), kMessageOKOnly);
     }
 }

@@ -160,7 +160,7 @@ std::function<bool(int, int)>& CChangeShapeTab::ImportProgressHook()
 void CChangeShapeTab::ReportImportFailure(const std::string& message)
 {
     m_strImportMessage = message;
-    AfxMessageBox(message, kMsgBoxOKCancel);
+    AfxMessageBox(message, kMsgBoxOKOnly);
 }
 
 void CChangeShapeTab::RebuildShapeBrowser()

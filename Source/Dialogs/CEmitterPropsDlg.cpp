@@ -595,7 +595,7 @@ bool CEmitterPropsDlg::Confirm(const char* question) const
 
 void CEmitterPropsDlg::Refuse(const std::string& why) const
 {
-    AfxMessageBox(why.c_str(), 0);
+    AfxMessageBox(why.c_str(), kMessageOKOnly);
 }
 
 void CEmitterPropsDlg::DetachPreview()

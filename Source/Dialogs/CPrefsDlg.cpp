@@ -262,7 +262,7 @@ void CPrefsDlg::DeletePreferences()
     // preferences in place while the user believes them gone.
     if (ec && ec != std::errc::no_such_file_or_directory)
         AfxMessageBox(("The preferences file could not be deleted:\r" + path + "\r" + ec.message()).c_str(),
-                      0);
+                      kMessageOKOnly);
     m_app.m_bPrefsDeleted = 1;
 }
 

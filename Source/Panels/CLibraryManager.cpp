@@ -521,7 +521,7 @@ void CLibraryManager::OnButtonDelFolder()
             AfxMessageBox("This folder holds " + Quoted(folder->GetEmitterType(t)->m_strName) +
                               ", which the super emitter " + Quoted(launchers.front()->m_pEmitterType->m_strName) +
                               " launches, so it cannot be deleted.",
-                          kMsgBoxOKCancel);
+                          kMsgBoxOKOnly);
             return;
         }
     }
@@ -550,7 +550,7 @@ void CLibraryManager::OnButtonDelEmitter()
     {
         AfxMessageBox("The super emitter " + Quoted(launchers.front()->m_pEmitterType->m_strName) + " launches " +
                           Quoted(type->m_strName) + ", so it cannot be deleted.",
-                      kMsgBoxOKCancel);
+                      kMsgBoxOKOnly);
         return;
     }
     m_pHost->StopPreview();
@@ -811,7 +811,7 @@ bool CLibraryManager::ReadBrowseFile(const std::string& path)
     m_pHost->StartPreview();
     UpdateButtons();
     if (!failure.empty())
-        AfxMessageBox(failure, kMsgBoxOKCancel);
+        AfxMessageBox(failure, kMsgBoxOKOnly);
     return failure.empty();
 }
 
@@ -831,7 +831,7 @@ bool CLibraryManager::DoLoad(const std::string& path)
     }
     if (!failure.empty())
     {
-        AfxMessageBox(failure, kMsgBoxOKCancel);
+        AfxMessageBox(failure, kMsgBoxOKOnly);
         UpdatePreviewEmitter(false);
         return false;
     }

@@ -502,7 +502,7 @@ bool CLibraryTable::LoadLibraryFile(const std::string& firstPath, bool bRequired
             return true;
         }
         if (!path.empty())
-            AfxMessageBox(LoadFailure(path, cause).c_str(), 0);
+            AfxMessageBox(LoadFailure(path, cause).c_str(), kMessageOKOnly);
 
         LFileChooser chooser;
         chooser.SetTitle("Select An Emitter Library File");
@@ -513,7 +513,7 @@ bool CLibraryTable::LoadLibraryFile(const std::string& firstPath, bool bRequired
         {
             if (bRequired)
             {
-                AfxMessageBox("Without an emitter library loaded, Lumivora cannot open.", 0);
+                AfxMessageBox("Without an emitter library loaded, Lumivora cannot open.", kMessageOKOnly);
                 m_app.m_bQuitAtStartup = 1;
             }
             m_bLibraryRequired = 0;
@@ -582,7 +582,7 @@ bool CLibraryTable::SaveLibraryAs()
     const size_t slash = path.find_last_of('/');
     if (path.empty() || slash == std::string::npos || slash + 1 >= path.size())
     {
-        AfxMessageBox(("The library cannot be saved as \"" + path + "\".").c_str(), 0);
+        AfxMessageBox(("The library cannot be saved as \"" + path + "\".").c_str(), kMessageOKOnly);
         return false;
     }
     const CLvString name = m_app.m_strLibraryName, folder = m_app.m_strLibraryFolder;
@@ -814,7 +814,7 @@ void CLibraryTable::RunCancelSafe(const LvLibraryDialogRunner& runner, bool bMan
     }
     if (snapshot.empty())
     {
-        AfxMessageBox("The library cannot be kept aside, so it cannot be edited now.", 0);
+        AfxMessageBox("The library cannot be kept aside, so it cannot be edited now.", kMessageOKOnly);
         return;
     }
     const SKept kept;

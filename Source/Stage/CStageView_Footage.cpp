@@ -149,7 +149,7 @@ void CStageView::ToggleBgImage(int layerIndex)
             }
             else if (mpeg)
             {
-                AfxMessageBox("Unsupported Movie Type");
+                AfxMessageBox("Unsupported Movie Type", kMsgBoxOKOnly);
                 return;
             }
             else
@@ -162,7 +162,7 @@ void CStageView::ToggleBgImage(int layerIndex)
                 layer.ReloadFootage();
                 if (layer.m_nBgFileCount == 0)
                 {
-                    AfxMessageBox("Error loading image file (000).");
+                    AfxMessageBox("Error loading image file (000).", kMsgBoxOKOnly);
                     ResetLayerInWindow(&layer);
                     return;
                 }

@@ -74,7 +74,8 @@ public:
         if (m_view.m_fnPositionCaption)
             m_view.m_fnPositionCaption(text);
     }
-    int AskUser(const std::string& text) override { return Lv_GetHostServices().MessageBox(text, 1); }
+    // OK arms the recording, Cancel leaves it: the notice asks nothing to say Yes or No to.
+    int AskUser(const std::string& text) override { return Lv_GetHostServices().MessageBox(text, kMsgBoxOKCancel); }
     void RefreshPane() override { m_view.Refresh(); }
     void DoPropertiesDialog() override { m_view.DoPropertiesDialog(); }
     void RunSmoothing(CEmitter& emitter, int startFrame) override

@@ -146,7 +146,7 @@ void CStageView::SaveOutputWithRenderer()
 
 bool CStageView::FailOutput(const std::string& message)
 {
-    AfxMessageBox(message);
+    AfxMessageBox(message, kMsgBoxOKOnly);
     if (m_bOutputting)
         StopOutput();
     else
@@ -512,7 +512,7 @@ void CStageView::StopOutput()
     if (m_fnShowFrame)
         m_fnShowFrame(m_app.m_nCurrentFrame);
     if (!error.empty())
-        AfxMessageBox(error);
+        AfxMessageBox(error, kMsgBoxOKOnly);
 }
 
 bool CStageView::HandOff(FourCharCode fileType, const std::string& outputPath, int alphaStep)
@@ -582,6 +582,6 @@ bool CStageView::HandOff(FourCharCode fileType, const std::string& outputPath, i
                             GetGLWidget() != nullptr ? GetGLWidget()->window() : nullptr);
     const std::string message = CRenderHandOff::Describe(outcome);
     if (!message.empty())
-        AfxMessageBox(message);
+        AfxMessageBox(message, kMsgBoxOKOnly);
     return outcome.bStarted && !outcome.bCrashed && outcome.nExitStatus == 0;
 }

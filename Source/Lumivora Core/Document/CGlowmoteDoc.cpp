@@ -249,7 +249,7 @@ void CGlowmoteDoc::Read(CLvArchive& ar)
     const int version = Lv_ProjectVersionOf(text);
     if (version == 0)
     {
-        AfxMessageBox(kNotProjectMessage, kMsgBoxOKCancel);
+        AfxMessageBox(kNotProjectMessage, kMsgBoxOKOnly);
         return;
     }
     m.DeleteLayers();

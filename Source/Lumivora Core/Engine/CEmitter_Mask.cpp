@@ -75,7 +75,7 @@ bool RelocateMask(CEmitter& e)
 
 void DropMask(CEmitter& e)
 {
-    AfxMessageBox("The mask images for this emitter have been removed.", kMsgBoxOKCancel);
+    AfxMessageBox("The mask images for this emitter have been removed.", kMsgBoxOKOnly);
     e.m_arrMaskFiles.RemoveAll();
     e.m_strMaskFolder = "";
     e.m_nMaskCount = 0;

@@ -152,7 +152,7 @@ int Lv_GetFootageBitDepth(const char* path)
     catch (const std::exception&)
     {
         if (HasMovieExtension(path))
-            AfxMessageBox("Error opening movie.", kMsgBoxOKCancel);
+            AfxMessageBox("Error opening movie.", kMsgBoxOKOnly);
         return 0;
     }
 }

@@ -15,6 +15,7 @@ class CLvObArray;
 // Message-box types and results. Callers test the result for kMsgBoxOK.
 constexpr int kMsgBoxOKCancel = 0;
 constexpr int kMsgBoxYesNo = 1;
+constexpr int kMsgBoxOKOnly = 2; // a notice: nothing to cancel
 constexpr int kMsgBoxOK = 101;     // OK or Yes
 constexpr int kMsgBoxCancel = 100; // Cancel or No
 
@@ -39,8 +40,8 @@ class CHostServices
 public:
     virtual ~CHostServices() = default;
 
-    // Modal message box. Line breaks in text are '\r'. Type 1 shows Yes and No, any other
-    // type OK and Cancel. Returns kMsgBoxOK or kMsgBoxCancel.
+    // Modal message box. Line breaks in text are '\r'. Type 1 shows Yes and No, type 2 only
+    // OK, any other type OK and Cancel. Returns kMsgBoxOK or kMsgBoxCancel.
     virtual int MessageBox(const std::string& text, int type) = 0;
 
     // Open dialog with an image preview over the given four-character file types (empty:

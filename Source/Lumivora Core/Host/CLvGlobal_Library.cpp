@@ -338,7 +338,7 @@ void CLvGlobal::SaveLibrary(const char* path)
     std::string error;
     if (!SaveFileAtomically(target, bytes.data(), bytes.size(), &error))
     {
-        AfxMessageBox(std::string("Error saving library: ") + std::string(m_strLibraryName), kMsgBoxOKCancel);
+        AfxMessageBox(std::string("Error saving library: ") + std::string(m_strLibraryName), kMsgBoxOKOnly);
         return;
     }
     if (sm_hooks.pfnLibrarySaved != nullptr)

@@ -43,7 +43,7 @@ int Lv_WriteLibraryBackup(const std::string& folder, const std::string& libraryN
     const int clear = slot + 1 > maxBackups ? 0 : slot + 1;
     if (folder.empty() || !SaveFileAtomically(Lv_BackupFileName(folder, libraryName, slot), data, size))
     {
-        AfxMessageBox("Error saving backup of library: " + libraryName, kMsgBoxOKCancel);
+        AfxMessageBox("Error saving backup of library: " + libraryName, kMsgBoxOKOnly);
         return -1;
     }
     ::unlink(Lv_BackupFileName(folder, libraryName, clear).c_str());

@@ -217,7 +217,7 @@ void CBlocker::UpdateImage()
         m_pBitmap.reset(new (std::nothrow) unsigned char[static_cast<size_t>(pixels) * 4]());
     if (!m_pBitmap)
     {
-        AfxMessageBox("error creating blocker bitmap");
+        AfxMessageBox("error creating blocker bitmap", kMsgBoxOKOnly);
         return;
     }
 

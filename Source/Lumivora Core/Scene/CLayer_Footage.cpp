@@ -442,7 +442,7 @@ int CLayer::LoadBgImage()
     }
     if (!loaded)
     {
-        AfxMessageBox("Error loading image file (000).");
+        AfxMessageBox("Error loading image file (000).", kMsgBoxOKOnly);
         RemoveFootage();
         return 0;
     }
@@ -639,7 +639,7 @@ void CLayer::DropMissingFootage(const std::string& name)
         std::string("The images for layer: ") + static_cast<const char*>(m_strName) + " have been removed.";
     CHostServices& host = Lv_GetHostServices();
     if (host.CanAskUser())
-        AfxMessageBox(removed);
+        AfxMessageBox(removed, kMsgBoxOKOnly);
     else
         host.Log(LvLogLevel::kWarning, "The file: " + name + " was not found. " + removed);
     m_arrBgFiles.RemoveAll();

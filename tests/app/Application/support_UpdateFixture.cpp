@@ -54,6 +54,7 @@ CUpdateFixture::CUpdateFixture()
                                                  {"Lumiscope.app/Lumiscope", "program", 0100755},
                                                  {"Lumiscope.app/VERSION", "3.0.1.0\n", 0}});
   fs::remove(scratch);
+  m_sparksZip = sparksZip;
 
   m_server.Start();
   m_server.Install();

@@ -20,6 +20,7 @@ public:
   CTestUpdateServer& Server() { return m_server; }
 
   QByteArray m_sparks;   // Sparks.lv3 as the archive holds it
+  QByteArray m_sparksZip; // the archive the server sends for it
   QByteArray m_smoke;
 
 private:

@@ -102,6 +102,28 @@ TEST(AutoUpdateDlgUi, OneBrokenLibrary_OthersInstalledAndTheStatusCountsTheFailu
   EXPECT_EQ(m_app.m_arrLibraryFolders.GetSize(), 2);
 }
 
+TEST(AutoUpdateDlgUi, AlteredDownload_SaysSoAndKeepsNothing)
+{
+  CUpdateFixture fixture;
+  // The size the list gives, one bit changed: only the checksum can tell.
+  QByteArray altered = fixture.m_sparksZip;
+  altered[altered.size() / 2] = static_cast<char>(altered[altered.size() / 2] ^ 1);
+  fixture.Server().Route("/dl/Sparks.zip", Reply(200, altered));
+  StModalScript script;
+  UModalScript::PushAnswer({kAutoUpdateDialogID, {Click("pbEs"), Click("pbEd"), {kPaneIDNone, msg_OK, {}}}});
+  UModalScript::PushResult(kDialogOK, kMessageDialogID);
+  RunAutoUpdateDialog(nullptr, false);
+  ASSERT_EQ(MessagesShown().size(), 1u);
+  const std::string text = MessagesShown()[0];
+  EXPECT_NE(text.find("Sparks.zip arrived damaged or altered"), std::string::npos) << text;
+  EXPECT_NE(text.find("Nothing of it was kept."), std::string::npos) << text;
+  EXPECT_EQ(text.find("Error #"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(fixture.LibraryFolder() + "/Sparks.lv3"));
+  EXPECT_TRUE(fs::exists(fixture.LibraryFolder() + "/Smoke.lv3")) << "the other library still comes";
+  for (const auto& entry : fs::recursive_directory_iterator(fixture.Home()))
+    EXPECT_EQ(entry.path().filename().string().find("Sparks.zip"), std::string::npos) << entry.path();
+}
+
 TEST(AutoUpdateDlgUi, CancelDuringDownload_AsksThenLeavesNothing)
 {
   CUpdateFixture fixture;

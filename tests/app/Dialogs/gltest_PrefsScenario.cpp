@@ -220,3 +220,39 @@ TEST_F(PrefsScenario, DeletedPreferencesAreNotWrittenAtQuit)
     EXPECT_TRUE(m_pApp->DoQuit());
     EXPECT_FALSE(fs::exists(path));
 }
+
+// Preferences that cannot be written at Quit are reported in one sentence that says why,
+// in a notice with the one OK button.
+TEST_F(PrefsScenario, AFailedSaveAtQuitSaysWhyOnceWithOneButton)
+{
+    {
+        StModalScript script;
+        Start();
+    }
+    // A folder where the file goes: the new file cannot take its place.
+    const std::string path = LvPreferencesPath();
+    fs::remove_all(path);
+    fs::create_directories(path + "/in the way");
+    StModalScript script;
+    std::string text;
+    bool bCancelShown = true;
+    SModalAnswer box{kMessageDialogID, {}};
+    box.arrSteps.push_back(SModalStep{kPaneIDNone, msg_Nothing, [&](LDialogBox& d) {
+                                          text = d.FindRequiredPane<LPane>(LvFourCC("mesg"))->GetDescriptor();
+                                          bCancelShown = d.FindRequiredPane<LPane>(LvFourCC("canc"))->IsVisible();
+                                      }});
+    box.arrSteps.push_back(SModalStep{LvFourCC("okay"), msg_Nothing, {}});
+    UModalScript::PushAnswer(box);
+    QAction* quit = nullptr;
+    for (QAction* top : m_pApp->m_pMenuBar->actions())
+        if (QMenu* menu = top->menu())
+            for (QAction* item : menu->actions())
+                if (item->text().startsWith("Quit"))
+                    quit = item;
+    ASSERT_NE(quit, nullptr);
+    quit->trigger();
+    EXPECT_EQ(text.rfind("The preferences could not be saved (", 0), 0u) << text;
+    EXPECT_EQ(text.find("could not be saved", 20), std::string::npos) << "said twice: " << text;
+    EXPECT_FALSE(bCancelShown) << "a Cancel that would do nothing";
+    fs::remove_all(path);
+}

@@ -27,6 +27,8 @@
 #include "CLvArchive.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
+#include "CMessageDlg.h"
+#include "LDialogBox.h"
 #include "CStageMouse.h"
 #include "CStageView.h"
 #include "UModalScript.h"
@@ -289,4 +291,39 @@ TEST_F(StageMouseOnDemo, EachGestureIsOneUndoStep)
                                           }();
         m_app.ClearUndoArrays();
     }
+}
+
+// "Record Position" tells how recording goes on; its box offers OK, which arms, and Cancel,
+// which leaves the emitter unarmed: nothing to say Yes or No to.
+TEST_F(StageMouseOnDemo, RecordPositionNoticeOffersOKAndCancel)
+{
+    ASSERT_GT(Layer()->m_arrEmitters.GetSize(), 0);
+    auto* e = static_cast<CEmitter*>(Layer()->m_arrEmitters[0]);
+    const QPoint at = PaneOf(e->m_fX, e->m_fY);
+    StModalScript script;
+    for (const PaneIDT answer : {LvFourCC("canc"), LvFourCC("okay")})
+    {
+        std::string okText, cancelText;
+        SModalAnswer box;
+        box.nResID = kMessageDialogID;
+        SModalStep look;
+        look.action = [&](LDialogBox& d) {
+            okText = d.FindRequiredPane<LPane>(LvFourCC("okay"))->GetDescriptor();
+            cancelText = d.FindRequiredPane<LPane>(LvFourCC("canc"))->GetDescriptor();
+        };
+        box.arrSteps.push_back(look);
+        SModalStep click;
+        click.nClickPane = answer;
+        box.arrSteps.push_back(click);
+        UModalScript::PushAnswer(box);
+        ContextChoose(at, 17);
+        EXPECT_EQ(okText, "OK");
+        EXPECT_EQ(cancelText, "Cancel");
+        EXPECT_EQ(stage->m_bRecordArmed != 0, answer == LvFourCC("okay"));
+    }
+    // Choosing it again disarms without a word.
+    const std::size_t shown = UModalScript::Shown().size();
+    ContextChoose(at, 17);
+    EXPECT_FALSE(stage->m_bRecordArmed);
+    EXPECT_EQ(UModalScript::Shown().size(), shown);
 }
