@@ -569,8 +569,10 @@ void CTreeTable::SetModified()
 
 void CTreeTable::SetLibraryModified()
 {
-    if (m_pMainFrame != nullptr)
-        m_pMainFrame->m_bLibraryModified = 1;
+    // The emitter dialog's tree has no main window of its own; the library is the program's.
+    CMainFrame* frame = m_pMainFrame != nullptr ? m_pMainFrame : (CLvGlobal::Exists() ? m_app.m_pMainFrame : nullptr);
+    if (frame != nullptr)
+        frame->m_bLibraryModified = 1;
 }
 
 CUndoBuffer* CTreeTable::GetUndoBuffer()

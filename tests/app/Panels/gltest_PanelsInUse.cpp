@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -99,6 +101,19 @@ long FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::
         if (a[i] != b[i])
             return static_cast<long>(i);
     return a.size() == b.size() ? -1 : static_cast<long>(n);
+}
+
+QColor MeanColour(const QImage& image)
+{
+    long r = 0, g = 0, b = 0;
+    const long n = std::max(1LL, static_cast<long long>(image.width()) * image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+        {
+            const QRgb p = image.pixel(x, y);
+            r += qRed(p), g += qGreen(p), b += qBlue(p);
+        }
+    return QColor(static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n));
 }
 
 // Counts the paints a widget receives.
@@ -481,6 +496,103 @@ TEST_F(PanelsInUse, TheScaleDialogSaysTheHistoryGoesBeforeOK)
     EXPECT_EQ(warnings[0], "");
     EXPECT_EQ(warnings[1], CScaleProjectDlg::kHistoryWarning);
     EXPECT_EQ(warnings[2], CScaleProjectDlg::kHistoryWarning);
+}
+
+TEST_F(PanelsInUse, TheEmitterDialogsLibraryTreeTakesDropsAndShowsThumbnails)
+{
+    // The copy is loaded under a script of its own, which ends with it.
+    fs::path dir = fs::path(m_state.DataHome()) / "dialog-tree";
+    LoadStarterCopy(dir / "Starter Copy.lv3");
+    StModalScript script;
+    ASSERT_GE(m_app.m_arrEmitterGroups.GetSize(), 2);
+    auto* first = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[0]);
+    auto* second = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[1]);
+    ASSERT_GE(first->m_arrEmitterTypes.GetSize(), 1);
+    CEmitterType* moving = first->GetEmitterType(0);
+    CEmitter* movingEmitter = first->GetEmitter(0);
+    const int firstCount = first->m_arrEmitterTypes.GetSize();
+    const int secondCount = second->m_arrEmitterTypes.GetSize();
+    m_app.m_nSelGroup = 0;
+    m_app.m_nSelEmitter = 0;
+
+    bool dropped = false;
+    LvScriptDialog(
+        CEmitterPropsDlg::kResID,
+        {[&](LDialogBox& d) {
+            auto& dlg = dynamic_cast<CEmitterPropsDlg&>(d);
+            CTreeTable& tree = *dlg.HierarchyTable();
+            // Folders open, so that template rows show.
+            for (int r = tree.Rows().CountAllRows(); r >= 1; --r)
+            {
+                STableItem it;
+                tree.Tree().GetItem(r, it);
+                if (it.kind == kFolder && it.layer <= 1)
+                    tree.ExpandRow(r);
+            }
+            QApplication::processEvents();
+            const auto rowOf = [&](int kind, int folder, int object) {
+                for (int r = 1; r <= tree.Rows().CountAllRows(); ++r)
+                {
+                    STableItem it;
+                    tree.Tree().GetItem(r, it);
+                    if (it.kind == kind && it.layer == folder && it.object == object)
+                        return r;
+                }
+                return 0;
+            };
+            // A template row draws the template's thumbnail where a folder row has its icon.
+            const int templateRow = rowOf(kEmitter, 0, 0);
+            ASSERT_NE(templateRow, 0);
+            tree.ScrollRowIntoView(templateRow);
+            QApplication::processEvents();
+            const QImage rows = tree.GetViewport()->grab().toImage();
+            const QRect icon = tree.GetIconRect(templateRow);
+            const QImage thumb = CLibraryTable::TemplatePicture(*moving);
+            ASSERT_FALSE(thumb.isNull());
+            const QColor drawn = MeanColour(rows.copy(icon));
+            const QColor stored = MeanColour(thumb);
+            EXPECT_NEAR(drawn.red(), stored.red(), 12) << "the thumbnail in the icon's place";
+            EXPECT_NEAR(drawn.green(), stored.green(), 12);
+            EXPECT_NEAR(drawn.blue(), stored.blue(), 12);
+
+            // The template dragged under the second folder's row: pressed, moved, dropped.
+            const QPoint from = tree.AdjustRectToText(templateRow).center();
+            QTest::mousePress(tree.GetViewport(), Qt::LeftButton, {}, from);
+            QTest::mouseRelease(tree.GetViewport(), Qt::LeftButton, {}, from);
+            tree.m_nDragRow = templateRow;
+            const int folderRow = rowOf(kFolder, 1, -1);
+            ASSERT_NE(folderRow, 0);
+            QMimeData mime;
+            mime.setData(LDragAndDrop::MimeTypeOf(CTreeTable::kDialogFlavor), "drag");
+            ASSERT_TRUE(tree.HandleDragEnter(&mime, tree.GetViewport()));
+            tree.ScrollRowIntoView(folderRow);
+            const QPoint under = tree.GetCellRect(folderRow).bottomLeft() + QPoint(30, -2);
+            tree.HandleDragMove(under);
+            EXPECT_EQ(tree.GetDropLine(), tree.Rows().GetShownIndex(folderRow));
+            QApplication::processEvents();
+            SaveDialogPicture(d.GetWidget()->grab().toImage(), "emitter_dialog_library_tree_drop_line.png");
+            dropped = tree.HandleDrop(&mime, tree.GetViewport(), under);
+            QApplication::processEvents();
+            SaveDialogPicture(d.GetWidget()->grab().toImage(), "emitter_dialog_library_tree_after_drop.png");
+            LvClickPane(d, Pane("okay"));
+        }},
+        msg_Nothing);
+    m_pLibrary->ScrollImageTo(0);
+    ASSERT_TRUE(LvContextMenuClick(m_pLibrary->GetViewport(), m_pLibrary->GetCellRect(1).center(),
+                                   {ItemNumber(CLibraryTable::kMenuID, "Emitter Properties...")})
+                    .bClicked);
+    EXPECT_TRUE(dropped) << "the dialog's tree takes its own drop";
+    EXPECT_EQ(first->m_arrEmitterTypes.GetSize(), firstCount - 1);
+    ASSERT_EQ(second->m_arrEmitterTypes.GetSize(), secondCount + 1);
+    EXPECT_EQ(second->GetEmitterType(0), moving) << "first in the folder it was dropped under";
+    EXPECT_EQ(second->GetEmitter(0), movingEmitter) << "its library emitter moves with it";
+    EXPECT_EQ(second->m_arrEmitters.GetSize(), second->m_arrEmitterTypes.GetSize());
+    // OK saves the library at once: the file holds the move.
+    const auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_NE(bytes(dir / "Starter Copy.lv3"), bytes(StarterLibraryPath()));
 }
 
 // The manager's library folders kept in the preferences from one run to the next.
