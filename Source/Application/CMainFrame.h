@@ -139,6 +139,8 @@ public:
     void RemoveForceForUndo();
     void Undo();
     void Redo();
+    // The hierarchy and the layers panel redrawn from the scene an undo or redo put back.
+    void ShowRestoredScene();
     CUndoBuffer& GetUndoBuffer();
     // 'scPR': the scale-project dialog, then the whole project scaled by its factor.
     void ScaleProject();

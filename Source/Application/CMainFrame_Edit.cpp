@@ -274,7 +274,10 @@ void CMainFrame::Undo()
     if (CGraphView* graph = GetGraph())
         graph->ForgetSelection();
     if (Editing().undo.CanUndo())
+    {
         Editing().undo.Undo();
+        ShowRestoredScene();
+    }
 }
 
 void CMainFrame::Redo()
@@ -282,7 +285,27 @@ void CMainFrame::Redo()
     if (CGraphView* graph = GetGraph())
         graph->ForgetSelection();
     if (Editing().undo.CanRedo())
+    {
         Editing().undo.Redo();
+        ShowRestoredScene();
+    }
+}
+
+// A step puts back whole objects (names, super emitters' launched templates, the current
+// layer): the panels read them afresh rather than trust what each record says changed.
+void CMainFrame::ShowRestoredScene()
+{
+    if (CTreeTable* tree = GetHierarchy())
+    {
+        tree->RebuildTree();
+        tree->DoSelect();
+        tree->UpdateNameButton();
+    }
+    if (CLayerTable* layers = GetLayers())
+    {
+        layers->CheckCurrentOnlyStatus();
+        layers->Refresh();
+    }
 }
 
 void CMainFrame::ScaleProject()
@@ -291,7 +314,8 @@ void CMainFrame::ScaleProject()
         return;
     CStageModel& model = m_pStage->GetModel();
     double factor = 1.0;
-    if (!CScaleProjectDlg::Ask(this, model.m_nStageWidth, model.m_nStageHeight, factor))
+    const bool history = Editing().undo.CanUndo() || Editing().undo.CanRedo();
+    if (!CScaleProjectDlg::Ask(this, model.m_nStageWidth, model.m_nStageHeight, factor, history))
         return;
     Lv_ScaleProject(model, m_app, Editing().host, factor);
     m_pStage->RecalcStageSizes();

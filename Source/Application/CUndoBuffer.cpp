@@ -408,6 +408,29 @@ CLvString CUndoBuffer::UndoText() const
     return CLvString((std::string("Undo ") + static_cast<const char*>(m_app.m_arrUndoNames[m_app.m_nUndoPos])).c_str());
 }
 
+void CUndoBuffer::FollowLayerMove(CLvGlobal& app, int from, int to)
+{
+    if (from == to)
+        return;
+    const auto moved = [from, to](uint32_t stored) {
+        const int l = static_cast<int>(stored);
+        if (l == from)
+            return static_cast<uint32_t>(to);
+        if (from < to && l > from && l <= to)
+            return static_cast<uint32_t>(l - 1);
+        if (to < from && l >= to && l < from)
+            return static_cast<uint32_t>(l + 1);
+        return stored;
+    };
+    for (int r = 0; r < app.m_arrUndoLayer.GetSize(); ++r)
+    {
+        app.m_arrUndoLayer[r] = moved(app.m_arrUndoLayer[r]);
+        // A layer record's object is its layer.
+        if (Lv_UndoKindOf(static_cast<int>(app.m_arrUndoAction[r])) == LvUndoKind::Layer)
+            app.m_arrUndoObject[r] = moved(app.m_arrUndoObject[r]);
+    }
+}
+
 CLvString CUndoBuffer::RedoText() const
 {
     const int next = m_app.m_nUndoPos + 1;

@@ -227,6 +227,10 @@ public:
     CLvString UndoText() const;
     CLvString RedoText() const;
 
+    // A layer moved from index from to index to: the records that name layers by index follow
+    // it, so the history stays whole.
+    static void FollowLayerMove(CLvGlobal& app, int from, int to);
+
     // The number of whole steps the buffer holds.
     int CountSteps() const;
     int RecordCount() const;

@@ -22,7 +22,7 @@ constexpr std::size_t kMaxFactorText = 32;
 SPaneSpec ScaleProjectLayout()
 {
     using U = ULayoutSpecs;
-    SPaneSpec d = U::Pane(CScaleProjectDlg::class_ID, kPaneIDNone, QRect(0, 0, 380, 220), "Scale Project");
+    SPaneSpec d = U::Pane(CScaleProjectDlg::class_ID, kPaneIDNone, QRect(0, 0, 380, 250), "Scale Project");
     d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), CScaleProjectDlg::kPaneSize, QRect(20, 16, 340, 22)));
     d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneIDNone, QRect(20, 54, 110, 22), "Scale factor:"));
     SPaneSpec factor = U::Pane(LvFourCC("etxt"), CScaleProjectDlg::kPaneFactor, QRect(134, 50, 90, 26));
@@ -42,6 +42,7 @@ SPaneSpec ScaleProjectLayout()
     height.nFlags = kEditUnsignedInteger;
     height.nMax = 5;
     d.arrSubPanes.push_back(std::move(height));
+    d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), CScaleProjectDlg::kPaneHistory, QRect(20, 160, 350, 22)));
     U::AddOkCancel(d);
     return d;
 }
@@ -93,6 +94,7 @@ void CScaleProjectDlg::DoInit()
     char size[96];
     std::snprintf(size, sizeof size, "Current Project Size: %d x %d", m_nWidth, m_nHeight);
     FindRequiredPane<LPane>(kPaneSize)->SetDescriptor(size);
+    FindRequiredPane<LPane>(kPaneHistory)->SetDescriptor(m_bClearsHistory ? kHistoryWarning : "");
     m_bUpdating = 1;
     Field(kPaneFactor)->SetText(Format("%0.4f", m_fScale));
     m_bUpdating = 0;
@@ -171,17 +173,21 @@ void CScaleProjectDlg::OnEnChangeEditWidth()
     Field(kPaneHeight)->SetValue(Scaled(m_nHeight, m_fScale));
 }
 
-bool CScaleProjectDlg::Ask(LCommander* commander, int width, int height, double& factor)
+bool CScaleProjectDlg::Ask(LCommander* commander, int width, int height, double& factor, bool bClearsHistory)
 {
     class CRun : public CDialog
     {
     public:
-        CRun(int width, int height, double& factor) : m_nWidth(width), m_nHeight(height), m_fFactor(factor) {}
+        CRun(int width, int height, double& factor, bool bClearsHistory)
+            : m_nWidth(width), m_nHeight(height), m_fFactor(factor), m_bClearsHistory(bClearsHistory)
+        {
+        }
         void InitDialog() override
         {
             CScaleProjectDlg* dlg = Dialog();
             dlg->m_nWidth = m_nWidth;
             dlg->m_nHeight = m_nHeight;
+            dlg->m_bClearsHistory = m_bClearsHistory ? 1 : 0;
             dlg->DoInit();
         }
         void OnOK() override { m_fFactor = Dialog()->m_fScale; }
@@ -197,8 +203,9 @@ bool CScaleProjectDlg::Ask(LCommander* commander, int width, int height, double&
         int m_nWidth;
         int m_nHeight;
         double& m_fFactor;
+        bool m_bClearsHistory;
     };
     Register();
-    CRun run(width, height, factor);
+    CRun run(width, height, factor, bClearsHistory);
     return run.DoModal(commander, kResID) == kDialogOK;
 }

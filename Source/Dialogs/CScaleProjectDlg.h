@@ -19,6 +19,9 @@ public:
     static constexpr PaneIDT kPaneWidthArrows = LvFourCC("spwd");
     static constexpr PaneIDT kPaneSize = LvFourCC("txsz");
     static constexpr PaneIDT kPaneUndo = LvFourCC("txun");
+    // Empty, or the warning that OK throws the undo history away.
+    static constexpr PaneIDT kPaneHistory = LvFourCC("txhi");
+    static constexpr const char* kHistoryWarning = "Scaling clears the Undo history; it cannot be undone.";
     // The widths the arrows step through: what a stage may be, and no narrower than a
     // useful picture.
     static constexpr int kMinArrowWidth = 8;
@@ -37,13 +40,16 @@ public:
     void OnEnChangeEditWidth();
 
     // Runs the dialog over a stage of width x height; after OK, factor holds the choice.
-    static bool Ask(LCommander* commander, int width, int height, double& factor);
+    // bClearsHistory: there are steps to undo or redo, which scaling throws away (their
+    // records would put unscaled values back), and the dialog says so before OK.
+    static bool Ask(LCommander* commander, int width, int height, double& factor, bool bClearsHistory = false);
 
     unsigned char m_bUpdating = 0;
     unsigned char m_bBusy = 1;
     double m_fScale = 1.0;
     int m_nWidth = 0;
     int m_nHeight = 0;
+    unsigned char m_bClearsHistory = 0;
 
 private:
     LEditText* Field(PaneIDT id) const;

@@ -1511,7 +1511,11 @@ void CHierarchyTree::AddToSuperEmitter()
     if (undo != nullptr)
     {
         m_pStage->m_nCurLayer = layerIndex;
+        // Undoing puts the super emitter back without the moved one: its rows must be rebuilt.
+        const unsigned char treeChanged = super->m_bTreeChanged;
+        super->m_bTreeChanged = 1;
         undo->SaveEmitterForUndo(super, kUndoSuperBefore, emitter, 1, name);
+        super->m_bTreeChanged = treeChanged;
         m_pStage->m_nCurLayer = sourceLayer;
         undo->SaveEmitterForUndo(moving, kUndoMovedIntoSuper, movingIndex, 1, name);
     }
@@ -1590,10 +1594,12 @@ void CHierarchyTree::MoveEmitter(bool up)
 bool CHierarchyTree::MayDragRow(int wideOpen) const
 {
     STableItem item;
-    if (!GetItem(wideOpen, item) || m_pStage == nullptr)
+    if (!GetItem(wideOpen, item))
         return false;
     if (m_bLibraryTree)
         return (item.kind == kFolder && m_app.m_arrEmitterGroups.GetSize() >= 2) || item.kind == kEmitter;
+    if (m_pStage == nullptr)
+        return false;
     if (m_bDialogMode)
         return false;
     const int layers = m_pStage->m_layers.GetSize();
@@ -1615,6 +1621,8 @@ bool CHierarchyTree::MayDragRow(int wideOpen) const
 
 bool CHierarchyTree::ReceiveDrop(int dragRow, int dropLine)
 {
+    if (m_bLibraryTree)
+        return DropInLibrary(dragRow, dropLine);
     STableItem a;
     if (m_pStage == nullptr || m_bDialogMode || !GetItem(dragRow, a))
         return false;
@@ -1646,6 +1654,68 @@ bool CHierarchyTree::ReceiveDrop(int dragRow, int dropLine)
     }
 }
 
+bool CHierarchyTree::DropInLibrary(int dragRow, int dropLine)
+{
+    STableItem a;
+    if (!GetItem(dragRow, a) || (a.kind != kFolder && a.kind != kEmitter))
+        return false;
+    if (dropLine == m_rows.GetShownIndex(dragRow))
+        return true;
+    CLvObArray& folders = m_app.m_arrEmitterGroups;
+    auto* from = At<CEmitterGroup>(folders, a.layer);
+    if (from == nullptr || (a.kind == kEmitter && from->GetEmitterType(a.object) == nullptr))
+        return false;
+    STableItem b;
+    const bool above = dropLine == 0;
+    if (!above && (dropLine < 0 || !GetItem(m_rows.GetWideOpenIndex(dropLine), b) ||
+                   At<CEmitterGroup>(folders, b.layer) == nullptr))
+        return false;
+    // The edited template goes back into its own place before the indices change under it.
+    if (m_pDialog != nullptr)
+        m_pDialog->CheckSaveEmitter();
+    bool moved = false;
+    if (a.kind == kFolder)
+    {
+        int to = -1;
+        if (above)
+            to = 0;
+        else if (b.layer != a.layer)
+            to = b.layer + 1;
+        if (to >= 0 && to != a.layer)
+        {
+            folders.InsertAt(to, from);
+            folders.RemoveAt(to < a.layer ? a.layer + 1 : a.layer);
+            m_app.m_nSelGroup = to < a.layer ? to : to - 1;
+            moved = true;
+        }
+    }
+    else if (!above)
+    {
+        auto* into = At<CEmitterGroup>(folders, b.layer);
+        const int at = b.kind == kFolder ? 0 : static_cast<int>(b.object) + 1;
+        if (!(into == from && a.object == at) && at >= 0 && at <= into->m_arrEmitterTypes.GetSize())
+        {
+            CLvObject* type = from->m_arrEmitterTypes[a.object];
+            CLvObject* emitter = a.object < from->m_arrEmitters.GetSize() ? from->m_arrEmitters[a.object] : nullptr;
+            into->m_arrEmitterTypes.InsertAt(at, type);
+            if (emitter != nullptr)
+                into->m_arrEmitters.InsertAt(std::min(at, into->m_arrEmitters.GetSize()), emitter);
+            const int old = into == from && at <= a.object ? a.object + 1 : a.object;
+            from->m_arrEmitterTypes.RemoveAt(old);
+            if (emitter != nullptr)
+                from->m_arrEmitters.RemoveAt(old);
+            m_app.m_nSelGroup = b.layer;
+            m_app.m_nSelEmitter = into == from && a.object < at ? at - 1 : at;
+            m_app.m_nSelSubItem = -1;
+            moved = true;
+        }
+    }
+    if (moved)
+        RebuildTree();
+    m_pHost->SetLibraryModified();
+    return true;
+}
+
 bool CHierarchyTree::DropLayer(const STableItem& a, const STableItem* b)
 {
     const int count = m_pStage->m_layers.GetSize();
@@ -1660,7 +1730,7 @@ bool CHierarchyTree::DropLayer(const STableItem& a, const STableItem* b)
         return true;
     if (!m_pStage->MoveLayer(a.layer, to))
         return true;
-    m_app.ClearUndoArrays();
+    CUndoBuffer::FollowLayerMove(m_app, a.layer, to);
     m_pStage->m_nCurLayer = to;
     m_pHost->CheckCurrentOnlyStatus();
     DropEnding();

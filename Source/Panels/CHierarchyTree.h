@@ -265,6 +265,8 @@ private:
     void DropEmitter(const STableItem& a, const STableItem* b);
     void DropObject(const STableItem& a, const STableItem* b);
     bool DropLayer(const STableItem& a, const STableItem* b);
+    // The dialog's library tree: folders reorder, templates move within and between folders.
+    bool DropInLibrary(int dragRow, int dropLine);
     void DropEnding();
 
     LHierarchyRows& m_rows;

@@ -16,6 +16,7 @@
 
 #include "CBlocker.h"
 #include "CCMAttachment.h"
+#include "CUndoBuffer.h"
 #include "CDialog.h"
 #include "CGlowmoteDoc.h"
 #include "CLayer.h"
@@ -1024,9 +1025,8 @@ void CLayerTable::MoveCurrentLayerToLine(int line)
         m_pModel->m_nCurLayer = from;
         return;
     }
-    // Undo records name layers by index, which the move has changed.
     if (CLvGlobal::Exists())
-        m_app.ClearUndoArrays();
+        CUndoBuffer::FollowLayerMove(m_app, from, target);
     RebuildHierarchy(true);
     CheckCurrentOnlyStatus();
     RedrawStage();

@@ -314,20 +314,26 @@ const QImage* CLibraryTable::RowPicture(int wideOpen)
     QImage picture;
     if (GetItem(wideOpen, item) && item.kind == kKindEmitter)
         if (CEmitterGroup* folder = Folder(item.object))
-            if (CEmitterType* type = folder->GetEmitterType(item.subObject); type != nullptr && type->m_pThumbnail)
-            {
-                // Stored blue, green, red, alpha: the same bytes as a little-endian ARGB word.
-                picture = QImage(kThumbSide, kThumbSide, QImage::Format_RGB32);
-                for (int y = 0; y < kThumbSide; ++y)
-                {
-                    const unsigned char* src = type->m_pThumbnail + y * kThumbSide * 4;
-                    auto* dst = reinterpret_cast<QRgb*>(picture.scanLine(y));
-                    for (int x = 0; x < kThumbSide; ++x)
-                        dst[x] = qRgb(src[x * 4 + 2], src[x * 4 + 1], src[x * 4]);
-                }
-            }
+            if (CEmitterType* type = folder->GetEmitterType(item.subObject); type != nullptr)
+                picture = TemplatePicture(*type);
     auto& stored = m_mapPictures[wideOpen] = picture;
     return stored.isNull() ? nullptr : &stored;
+}
+
+QImage CLibraryTable::TemplatePicture(const CEmitterType& type)
+{
+    if (type.m_pThumbnail == nullptr)
+        return {};
+    // Stored blue, green, red, alpha: the same bytes as a little-endian ARGB word.
+    QImage picture(kThumbSide, kThumbSide, QImage::Format_RGB32);
+    for (int y = 0; y < kThumbSide; ++y)
+    {
+        const unsigned char* src = type.m_pThumbnail + y * kThumbSide * 4;
+        auto* dst = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < kThumbSide; ++x)
+            dst[x] = qRgb(src[x * 4 + 2], src[x * 4 + 1], src[x * 4]);
+    }
+    return picture;
 }
 
 void CLibraryTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
@@ -896,6 +902,17 @@ bool CLibraryTable::ObeyCommand(CommandT command, void* ioParam)
                     return true;
                 }
         return true;
+    }
+    // The contextual menu sends its item's place (menu ID x 65536 + item number, the own
+    // menu's items counted two more); the menu bar and the keys send the item's own code.
+    if (menu == kMenuID)
+    {
+        const LMenu* own = LMenu::Find(kMenuID);
+        const int item = static_cast<int>(command & 0xFFFF) - CCMAttachment::kOwnMenuItemOffset;
+        if (own == nullptr || item < 1 || item > own->CountItems())
+            return true;
+        const CommandT code = own->GetItems()[static_cast<size_t>(item - 1)].nCommand;
+        return code > 0 && code != command ? ObeyCommand(code, ioParam) : true;
     }
     if (command == Code("ln12"))
         QApplication::beep();

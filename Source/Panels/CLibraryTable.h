@@ -18,6 +18,7 @@
 #include "LFileDialogs.h"
 #include "LHierarchyCommander.h"
 
+class CEmitterType;
 class CLvString;
 class CPreviewView;
 class CLibraryTable;
@@ -73,6 +74,8 @@ public:
     bool GetItem(int wideOpen, STableItem& item) const;
     // The picture a row shows, made once from the template's thumbnail (null for none).
     const QImage* RowPicture(int wideOpen);
+    // A template's stored thumbnail as a picture; null when it has none.
+    static QImage TemplatePicture(const CEmitterType& type);
 
     // Thumbnails from the preview pane.
     void UpdateThumb(bool discardRowPicture);

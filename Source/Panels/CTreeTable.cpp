@@ -11,10 +11,13 @@
 #include "CDialog.h"
 #include "CForce.h"
 #include "CEmitter.h"
+#include "CEmitterGroup.h"
+#include "CEmitterType.h"
 #include "CGlowmoteDoc.h"
 #include "CKeyframeTransfer.h"
 #include "CLayer.h"
 #include "CLayerTable.h"
+#include "CLibraryTable.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CStageModel.h"
@@ -274,6 +277,14 @@ QFont CTreeTable::GetRowFont() const
     return RowFont();
 }
 
+QImage CTreeTable::TemplateThumb(const STableItem& item) const
+{
+    if (!CLvGlobal::Exists() || item.layer < 0 || item.layer >= m_app.m_arrEmitterGroups.GetSize())
+        return {};
+    const CEmitterType* type = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[item.layer])->GetEmitterType(item.object);
+    return type != nullptr ? CLibraryTable::TemplatePicture(*type) : QImage();
+}
+
 void CTreeTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
 {
     const CStageModel* model = m_tree.GetStage();
@@ -283,7 +294,11 @@ void CTreeTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
     if (!m_tree.GetItem(wideOpen, item))
         return;
     const QRect icon = GetIconRect(wideOpen);
-    DrawIcon(painter, m_tree.IconOf(item), icon);
+    const QImage thumb = m_tree.m_bLibraryTree && item.kind == LvTreeKind::kEmitter ? TemplateThumb(item) : QImage();
+    if (!thumb.isNull())
+        painter.drawImage(icon, thumb);
+    else
+        DrawIcon(painter, m_tree.IconOf(item), icon);
     if (wideOpen == GetEditRow())
         return;
     painter.setFont(RowFont());
@@ -554,8 +569,10 @@ void CTreeTable::SetModified()
 
 void CTreeTable::SetLibraryModified()
 {
-    if (m_pMainFrame != nullptr)
-        m_pMainFrame->m_bLibraryModified = 1;
+    // The emitter dialog's tree has no main window of its own; the library is the program's.
+    CMainFrame* frame = m_pMainFrame != nullptr ? m_pMainFrame : (CLvGlobal::Exists() ? m_app.m_pMainFrame : nullptr);
+    if (frame != nullptr)
+        frame->m_bLibraryModified = 1;
 }
 
 CUndoBuffer* CTreeTable::GetUndoBuffer()

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <QFont>
+#include <QImage>
 
 #include "CHierarchyTree.h"
 #include "CNameButton.h"
@@ -111,6 +112,8 @@ protected:
     void RenameRow(int wideOpen, const std::string& text) override;
 
 private:
+    // The library tree's template row shows the template's thumbnail in its icon's place.
+    QImage TemplateThumb(const STableItem& item) const;
     class CUndoHost;
     CHierarchyTree m_tree;
     std::unique_ptr<CUndoHost> m_pUndoHost;

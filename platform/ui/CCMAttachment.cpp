@@ -109,7 +109,7 @@ void CCMAttachment::DoCMMClick(QPoint localPt)
   }
   std::unique_ptr<QMenu> menu(PrepareMenu());
   QAction* chosen = nullptr;
-  if (UModalScript::IsActive()) {
+  if (UModalScript::IsActive() && !UModalScript::MenusForPointer()) {
     if (const auto choice = UModalScript::TakeMenuChoice(); choice && choice->second != 0)
       chosen = FindItem(*menu, choice->first, choice->second);
     if (chosen != nullptr && !chosen->isEnabled())

@@ -1,5 +1,6 @@
 #include "LPane.h"
 
+#include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -195,8 +196,20 @@ void LPane::PlaceInSuperFrameAt(int x, int y, bool bRefresh)
   MoveBy(x - m_pWidget->x(), y - m_pWidget->y(), bRefresh);
 }
 
-void LPane::Refresh() { m_pWidget->update(); }
-void LPane::Draw() { m_pWidget->repaint(); }
+// A scroll area paints its contents in its inner view; updating only the frame around it
+// would leave the old contents showing until something else repaints them.
+void LPane::Refresh()
+{
+  m_pWidget->update();
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(m_pWidget))
+    area->viewport()->update();
+}
+void LPane::Draw()
+{
+  m_pWidget->repaint();
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(m_pWidget))
+    area->viewport()->repaint();
+}
 
 void LPane::FinishCreate()
 {

@@ -11,6 +11,7 @@ struct SScript
   std::deque<std::pair<ResIDT, int>> menuChoices;
   std::vector<SShownDialog> shown;
   std::deque<SFileAnswer> fileAnswers;
+  bool bMenusForPointer = false;
 };
 
 SScript& Script()
@@ -30,7 +31,7 @@ void CollectTexts(LView& view, std::map<PaneIDT, std::string>& texts)
 }
 }
 
-void UModalScript::Begin() { Script() = SScript{true, {}, {}, {}, {}}; }
+void UModalScript::Begin() { Script() = SScript{true, {}, {}, {}, {}, false}; }
 void UModalScript::End() { Script() = SScript{}; }
 bool UModalScript::IsActive() { return Script().bActive; }
 
@@ -57,6 +58,8 @@ void UModalScript::PushClicks(std::vector<PaneIDT> panes, ResIDT resID)
 std::size_t UModalScript::PendingAnswers() { return Script().answers.size(); }
 
 void UModalScript::PushMenuChoice(ResIDT menuID, int item) { Script().menuChoices.emplace_back(menuID, item); }
+void UModalScript::SetMenusForPointer(bool bForPointer) { Script().bMenusForPointer = bForPointer; }
+bool UModalScript::MenusForPointer() { return Script().bMenusForPointer; }
 
 const std::vector<SShownDialog>& UModalScript::Shown() { return Script().shown; }
 

@@ -59,6 +59,10 @@ public:
 
   // The contextual menu choice: the menu ID and the item number in that menu; 0 dismisses.
   static void PushMenuChoice(ResIDT menuID, int item);
+  // Contextual menus open for the pointer, as without a script, so that a test clicks their
+  // items; dialogs and files keep their scripted answers.
+  static void SetMenusForPointer(bool bForPointer);
+  static bool MenusForPointer();
 
   // Open and save dialogs take these in order; with none left they are cancelled.
   static void PushFileAnswer(SFileAnswer answer);

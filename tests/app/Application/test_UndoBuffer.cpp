@@ -337,6 +337,32 @@ TEST_F(UndoBufferTest, LayerKeysComeBackAsOneStep)
     CheckInvariants();
 }
 
+TEST_F(UndoBufferTest, StepsRecordedBeforeALayerMoveUndoOnTheLayerWhereItWent)
+{
+    // The scene with layer 1 moved under layer 0, and nothing else changed.
+    ASSERT_TRUE(m_stage.MoveLayer(1, 0));
+    const auto moved = SceneBytes();
+    ASSERT_TRUE(m_stage.MoveLayer(0, 1));
+    // A layer-key step and an emitter step on layer 1, then the move.
+    m_stage.m_nCurLayer = 1;
+    m_buf.SaveLayerForUndo(Layer(1), kUndoLayerBefore, 1, LvUndoNames::kNudgeLayerOffset);
+    Layer(1)->AddKey2(0, 5, 5);
+    m_buf.SaveLayerForUndo(Layer(1), kUndoLayerAfter, 1, LvUndoNames::kNudgeLayerOffset);
+    NudgeEmitter(2, 7.0f);
+    ASSERT_TRUE(m_stage.MoveLayer(1, 0));
+    CUndoBuffer::FollowLayerMove(m_app, 1, 0);
+    m_stage.m_nCurLayer = 0;
+    const auto edited = SceneBytes();
+    ASSERT_EQ(m_buf.CountSteps(), 2);
+    m_buf.Undo();
+    m_buf.Undo();
+    EXPECT_EQ(FirstDifference(SceneBytes(), moved), "same");
+    m_buf.Redo();
+    m_buf.Redo();
+    EXPECT_EQ(FirstDifference(SceneBytes(), edited), "same");
+    CheckInvariants();
+}
+
 TEST_F(UndoBufferTest, RandomEditsUndoneAndRedoneComeBackByteIdentical)
 {
     for (unsigned seed = 1; seed <= 6; ++seed)

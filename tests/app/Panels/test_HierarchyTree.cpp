@@ -40,6 +40,7 @@ struct FakeHost : IHierarchyHost
     bool PointFollowsPointer() const override { return m_bPointFollows; }
     void RedrawStage() override { ++m_nRedraws; }
     void SetModified() override { ++m_nModified; }
+    void SetLibraryModified() override { ++m_nLibraryModified; }
     void AfterClickLayer() override { ++m_nAfterClick; }
     void UpdateNameButton() override { ++m_nNameUpdates; }
     CUndoBuffer* GetUndoBuffer() override { return m_pUndo; }
@@ -59,6 +60,7 @@ struct FakeHost : IHierarchyHost
     }
 
     bool m_bOffset = false, m_bAngle = false, m_bPointFollows = false;
+    int m_nLibraryModified = 0;
     int m_nRedraws = 0, m_nModified = 0, m_nAfterClick = 0, m_nNameUpdates = 0;
     CUndoBuffer* m_pUndo = nullptr;
     bool m_bChoose = false;
@@ -740,7 +742,7 @@ TEST_F(HierarchyTreeTest, DropsMoveEmittersAndObjectsBetweenLayersWithTheirRecor
     EXPECT_GT(m_host.m_nModified, marks);
 }
 
-TEST_F(HierarchyTreeTest, LayerDropsReorderLayersAndClearUndo)
+TEST_F(HierarchyTreeTest, LayerDropsReorderLayersAndTheUndoRecordsFollowTheirLayer)
 {
     for (const char* n : {"L0", "L1", "L2", "L3"})
         AddLayer(n);
@@ -784,11 +786,18 @@ TEST_F(HierarchyTreeTest, LayerDropsReorderLayersAndClearUndo)
         delete Emitter(0, 0);
         Layer(0)->m_arrEmitters.RemoveAt(0);
         m_tree.RebuildTree();
+        const std::string recorded(static_cast<const char*>(Layer(static_cast<int>(m_app.m_arrUndoLayer[0]))->m_strName));
         const int line = c.under < 0 ? 0 : m_rows.GetShownIndex(RowOf(kAngle, c.under, -1));
         m_tree.SelectRow(RowOf(kLayer, c.dragged, -1));
         ASSERT_TRUE(m_tree.ReceiveDrop(RowOf(kLayer, c.dragged, -1), line));
         EXPECT_EQ(layerNames(), c.want) << c.dragged << " under " << c.under;
-        EXPECT_EQ(m_undo.RecordCount(), c.moved ? 0 : 1) << c.dragged << " under " << c.under;
+        // The history stays, its record still naming its layer wherever that layer went.
+        ASSERT_EQ(m_undo.RecordCount(), 1) << c.dragged << " under " << c.under;
+        const int named = static_cast<int>(m_app.m_arrUndoLayer[0]);
+        ASSERT_LT(named, m_stage.m_layers.GetSize());
+        EXPECT_STREQ(Layer(named)->m_strName, recorded.c_str()) << c.dragged << " under " << c.under;
+        (void)c.moved;
+        m_app.ClearUndoArrays();
     }
 }
 
@@ -891,6 +900,109 @@ TEST_F(HierarchyTreeTest, TheLibraryTreeListsFoldersOfTemplatesWithTheirOwnOpenS
     EXPECT_EQ(m_host.m_nModified, 0);
     m_tree.m_bDialogMode = 0;
     m_tree.m_bLibraryTree = 0;
+    for (int i = 0; i < m_app.m_arrEmitterGroups.GetSize(); ++i)
+        delete m_app.m_arrEmitterGroups[i];
+    m_app.m_arrEmitterGroups.RemoveAll();
+    for (int i = 0; i < saved.GetSize(); ++i)
+        m_app.m_arrEmitterGroups.Add(saved[i]);
+}
+
+TEST_F(HierarchyTreeTest, TheLibraryTreeMovesFoldersAndTemplatesWhereTheyAreDropped)
+{
+    CLvObArray saved;
+    for (int i = 0; i < m_app.m_arrEmitterGroups.GetSize(); ++i)
+        saved.Add(m_app.m_arrEmitterGroups[i]);
+    // Folders A (a0 a1 a2), B (b0), C (): every template with its library emitter, named alike.
+    const auto build = [this] {
+        for (int i = 0; i < m_app.m_arrEmitterGroups.GetSize(); ++i)
+            delete m_app.m_arrEmitterGroups[i];
+        m_app.m_arrEmitterGroups.RemoveAll();
+        for (const char* spec : {"A:a0,a1,a2", "B:b0", "C:"})
+        {
+            const std::string text(spec);
+            auto* folder = new CEmitterGroup;
+            folder->m_strName = text.substr(0, 1).c_str();
+            folder->m_bExpanded = 1;
+            for (std::size_t at = 2; at < text.size(); at += 3)
+            {
+                auto* type = new CEmitterType;
+                type->m_strName = text.substr(at, 2).c_str();
+                type->m_arrParticleTypes.Add(new CEmParticleType);
+                folder->m_arrEmitterTypes.Add(type);
+                auto* em = new CEmitter;
+                em->m_strName = type->m_strName;
+                folder->m_arrEmitters.Add(em);
+            }
+            m_app.m_arrEmitterGroups.Add(folder);
+        }
+        m_app.m_nSelGroup = 0;
+        m_app.m_nSelEmitter = -1;
+        m_tree.RebuildTree();
+    };
+    // "A:a0,a1,a2 B:b0 C:" with templates and their library emitters checked to stay paired.
+    const auto library = [this] {
+        std::string out;
+        for (int f = 0; f < m_app.m_arrEmitterGroups.GetSize(); ++f)
+        {
+            auto* folder = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[f]);
+            out += std::string(f ? " " : "") + static_cast<const char*>(folder->m_strName) + ":";
+            for (int t = 0; t < folder->m_arrEmitterTypes.GetSize(); ++t)
+            {
+                const std::string type(static_cast<const char*>(folder->GetEmitterType(t)->m_strName));
+                const std::string em(static_cast<const char*>(folder->GetEmitter(t)->m_strName));
+                out += (t ? "," : "") + (type == em ? type : type + "/" + em);
+            }
+        }
+        return out;
+    };
+    struct Case
+    {
+        int dragKind, dragFolder, dragObject; // the dragged row
+        int underKind, underFolder, underObject; // the row above the line; kind 0: line 0
+        const char* want;
+        int selGroup, selEmitter;
+    };
+    const Case cases[] = {
+        // Templates: under a folder row goes first in it; under a template goes after it.
+        {kEmitter, 0, 0, kFolder, 1, -1, "A:a1,a2 B:a0,b0 C:", 1, 0},
+        {kEmitter, 0, 2, kEmitter, 1, 0, "A:a0,a1 B:b0,a2 C:", 1, 1},
+        {kEmitter, 1, 0, kFolder, 2, -1, "A:a0,a1,a2 B: C:b0", 2, 0},
+        {kEmitter, 0, 0, kEmitter, 0, 1, "A:a1,a0,a2 B:b0 C:", 0, 1},  // down within the folder
+        {kEmitter, 0, 2, kFolder, 0, -1, "A:a2,a0,a1 B:b0 C:", 0, 0},  // up within the folder
+        {kEmitter, 0, 1, kEmitter, 0, 0, "A:a0,a1,a2 B:b0 C:", 0, -1}, // already under a0
+        {kEmitter, 0, 1, 0, 0, 0, "A:a0,a1,a2 B:b0 C:", 0, -1},        // above the first row
+        // Folders: after the folder of the row above; above the first row goes first.
+        {kFolder, 0, -1, kEmitter, 1, 0, "B:b0 A:a0,a1,a2 C:", 1, -1},
+        {kFolder, 2, -1, 0, 0, 0, "C: A:a0,a1,a2 B:b0", 0, -1},
+        {kFolder, 2, -1, kFolder, 0, -1, "A:a0,a1,a2 C: B:b0", 1, -1},
+        {kFolder, 0, -1, kEmitter, 0, 1, "A:a0,a1,a2 B:b0 C:", 0, -1}, // inside its own folder
+    };
+    m_tree.m_bDialogMode = 1;
+    m_tree.m_bLibraryTree = 1;
+    for (const Case& c : cases)
+    {
+        build();
+        const int dragged = RowOf(c.dragKind, c.dragFolder, c.dragObject);
+        ASSERT_NE(dragged, 0);
+        ASSERT_TRUE(m_tree.MayDragRow(dragged)) << "library rows are dragged without a stage";
+        const int line = c.underKind == 0 ? 0 : m_rows.GetShownIndex(RowOf(c.underKind, c.underFolder, c.underObject));
+        const int before = m_host.m_nLibraryModified;
+        EXPECT_TRUE(m_tree.ReceiveDrop(dragged, line));
+        EXPECT_EQ(library(), c.want) << library();
+        EXPECT_EQ(m_host.m_nLibraryModified, before + 1) << c.want;
+        if (library() != "A:a0,a1,a2 B:b0 C:")
+        {
+            EXPECT_EQ(m_app.m_nSelGroup, c.selGroup) << c.want;
+            if (c.dragKind == kEmitter)
+            {
+                EXPECT_EQ(m_app.m_nSelEmitter, c.selEmitter) << c.want;
+            }
+        }
+        // The rows follow the library.
+        EXPECT_NE(RowOf(kFolder, 0, -1), 0);
+    }
+    m_tree.m_bLibraryTree = 0;
+    m_tree.m_bDialogMode = 0;
     for (int i = 0; i < m_app.m_arrEmitterGroups.GetSize(); ++i)
         delete m_app.m_arrEmitterGroups[i];
     m_app.m_arrEmitterGroups.RemoveAll();

@@ -1,0 +1,118 @@
+#include "support_ContextMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include "UModalScript.h"
+
+namespace
+{
+void CloseMenus()
+{
+    for (int i = 0; i < 8; ++i)
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+}
+
+// The pointer moved onto the item in a few steps: a menu takes no release from a pointer that
+// has not moved since it opened.
+void PointAt(QMenu& menu, QPoint to)
+{
+    for (int step = 0; step < 8; ++step)
+    {
+        const QPoint p = to + QPoint(8 - step, 0);
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(menu.mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&menu, &move);
+    }
+}
+} // namespace
+
+SMenuClick LvPopupClick(const std::function<void()>& open, const std::vector<int>& items)
+{
+    SMenuClick result;
+    if (items.empty())
+        return result;
+    const bool scripted = UModalScript::IsActive();
+    if (scripted)
+        UModalScript::SetMenusForPointer(true);
+    std::size_t level = 0;
+    QMenu* handled = nullptr;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 10000)
+        {
+            timer.stop();
+            CloseMenus();
+            return;
+        }
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || menu == handled || !menu->isVisible())
+            return;
+        result.bShown = true;
+        const QList<QAction*> actions = menu->actions();
+        const int index = items[level] - 1;
+        if (index < 0 || index >= actions.size())
+        {
+            timer.stop();
+            CloseMenus();
+            return;
+        }
+        QAction* action = actions[index];
+        const QPoint centre = menu->actionGeometry(action).center();
+        handled = menu;
+        PointAt(*menu, centre);
+        if (level + 1 < items.size())
+        {
+            // Pointing at a submenu's item opens it after a moment; the press makes it current.
+            QTest::mousePress(menu, Qt::LeftButton, {}, centre);
+            ++level;
+            return;
+        }
+        result.bFound = true;
+        result.bEnabled = action->isEnabled();
+        timer.stop();
+        if (result.bEnabled)
+        {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, centre);
+            result.bClicked = true;
+        }
+        else
+            CloseMenus();
+    });
+    timer.start();
+    open();
+    // A menu that opens without a loop of its own is waited for here.
+    while (timer.isActive())
+        QTest::qWait(20);
+    CloseMenus();
+    if (scripted)
+        UModalScript::SetMenusForPointer(false);
+    QApplication::processEvents();
+    return result;
+}
+
+SMenuClick LvContextMenuClick(QWidget* target, QPoint at, const std::vector<int>& items)
+{
+    if (target == nullptr)
+        return {};
+    return LvPopupClick(
+        [&] {
+            QTest::mousePress(target, Qt::RightButton, {}, at);
+            QTest::mouseRelease(target, Qt::RightButton, {}, at);
+            // What the window system sends the pane for the right click.
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+            QApplication::sendEvent(target, &event);
+        },
+        items);
+}
