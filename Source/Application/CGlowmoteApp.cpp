@@ -4,6 +4,7 @@
 #include "BuildInfo.h"
 #include "CGlowmoteDoc.h"
 #include "CLibraryTable.h"
+#include "CHostServices.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"

@@ -6,6 +6,7 @@
 #include "CGraphView.h"
 #include "CLayerTable.h"
 #include "CLibraryTable.h"
+#include "CHostServices.h"
 #include "CLvGlobal.h"
 #include "CMainFrame_Parts.h"
 #include "CMessageDlg.h"
