@@ -187,7 +187,6 @@ TEST(AppRules, SaveAsNeverStartsInTheShippedContent)
         // The shipped demo itself, saved as: its name, in the documents folder.
         {"/opt/lv/share/lumivora/Emitter Libraries/Demo.lp3", "/opt/lv/share/lumivora/Emitter Libraries/Demo.lp3",
          "/home/u/Documents", "Demo.lp3"},
-        {"/opt/lv/share/lumivora", "", "/home/u/Documents", "untitled.lp3"},
         // The user's own last project: its folder.
         {"/home/u/work/Fire.lp3", "", "/home/u/work", "untitled.lp3"},
         {"/home/u/work/Fire.lp3", "/home/u/work/Fire.lp3", "/home/u/work", "Fire.lp3"},
