@@ -1,0 +1,33 @@
+# Precompiled headers, one small set per library level. A set holds only headers that most
+# files of its level include anyway and that none of our edits change (the standard library,
+# Qt, GoogleTest), so a precompiled header is made once per target and never remade after an
+# edit of ours. The core's set stays free of Qt: the core must not see the toolkit.
+#
+# A level is on where it measured faster: the toolkit's files spend a quarter of their time in
+# the Qt headers. The core's, the application's and the tests' sets measured no faster (the
+# precompiled Qt and GoogleTest headers with debug information take about as long to load as
+# to parse) and stay off; LV_PCH_LEVELS turns them on to measure again. Behind a compiler
+# launcher (ccache) the default is off: a precompiled header keeps ccache from caching the
+# files that use it, and a cache hit beats any header precompiled.
+set(lv_pch_default ON)
+if(CMAKE_CXX_COMPILER_LAUNCHER)
+  set(lv_pch_default OFF)
+endif()
+option(LV_PCH "Precompile each library level's common headers (see LV_PCH_LEVELS)" ${lv_pch_default})
+set(LV_PCH_LEVELS "ui" CACHE STRING
+    "The levels whose headers LV_PCH precompiles: core ui app tests qttests")
+
+set(LV_PCH_core <algorithm> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <memory>
+    <new> <string> <vector>)
+set(LV_PCH_ui ${LV_PCH_core} <optional> <QApplication> <QMouseEvent> <QPainter> <QWidget>)
+set(LV_PCH_app ${LV_PCH_ui} <filesystem> <QImage>)
+set(LV_PCH_tests ${LV_PCH_core} <filesystem> <fstream> <gtest/gtest.h>)
+set(LV_PCH_qttests ${LV_PCH_tests} <QApplication> <QImage> <QTest> <QWidget>)
+
+# Gives TARGET the precompiled headers of LEVEL when that level is on.
+function(lv_target_pch target level)
+  if(NOT LV_PCH OR NOT level IN_LIST LV_PCH_LEVELS OR NOT TARGET ${target})
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${LV_PCH_${level}})
+endfunction()
