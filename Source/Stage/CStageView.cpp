@@ -461,18 +461,7 @@ void CStageView::ResimulateBeforeDraw()
     m_arrResimulated = std::move(layers);
     m_nResimulatedFrame = reached;
     m_app.m_nCurrentFrame = reached;
-    if (reached < target)
-    {
-        m_nStoppedAtFrame = reached;
-        busy.ShowStopped(reached, target);
-        if (m_fnShowFrame)
-            m_fnShowFrame(reached);
-    }
-    else
-    {
-        m_nStoppedAtFrame = -1;
-        busy.End();
-    }
+    FinishLongWork(busy, reached < target, reached, target);
 }
 
 void CStageView::StepLayer(CLayer& layer, int frame, int noHalfStep)
@@ -566,7 +555,12 @@ void CStageView::ReplayBeforeDraw()
     m_bResimulate = 0;
     const int shown = playing ? reached + 1 : reached;
     m_app.m_nCurrentFrame = shown;
-    if (reached < last)
+    FinishLongWork(busy, reached < last, shown, target);
+}
+
+void CStageView::FinishLongWork(CResimulationBusy& busy, bool stopped, int shown, int target)
+{
+    if (stopped)
     {
         m_nStoppedAtFrame = shown;
         busy.ShowStopped(shown, target);

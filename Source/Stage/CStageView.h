@@ -144,6 +144,8 @@ public:
     void ResimulateBeforeDraw();
     bool WillResimulate() const;
     CResimulationBusy& GetBusy();
+    // A stop shows the frame reached in the indicator and the frame fields.
+    void FinishLongWork(CResimulationBusy& busy, bool stopped, int shown, int target);
     int m_nStoppedAtFrame = -1;
     std::vector<CLayer*> m_arrResimulated;
     int m_nResimulatedFrame = -1;
