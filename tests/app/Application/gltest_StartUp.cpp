@@ -362,8 +362,9 @@ bool MenuItemEnabled(QMenuBar& bar, const QString& menu, const QString& item)
         if (a->menu() != nullptr && a->text() == menu)
         {
             LMenuBar::UpdateMenuStatus(*a->menu());
+            // An item may show its key after a tab.
             for (QAction* i : a->menu()->actions())
-                if (i->text() == item)
+                if (i->text().section('\t', 0, 0) == item)
                     return i->isEnabled();
         }
     ADD_FAILURE() << "no item " << item.toStdString();

@@ -364,8 +364,8 @@ TEST_F(LayerTable, DropsMoveTheDraggedLayerToTheLine)
         EXPECT_TRUE(Drop(c.line, CLayerTable::DragData(c.source), m_pTable->GetViewport()));
         EXPECT_EQ(Order(), c.order) << c.source << " to line " << c.line;
         EXPECT_EQ(m_stage.m_nCurLayer, c.current) << c.source << " to line " << c.line;
-        const bool moved = std::string(c.order) != "ABC";
-        EXPECT_EQ(UndoRecords(), moved ? 0 : 1) << c.source << " to line " << c.line;
+        // A move keeps the history: the record follows its layer.
+        EXPECT_EQ(UndoRecords(), 1) << c.source << " to line " << c.line;
         EXPECT_EQ(m_pTable->GetDropLine(), -1);
         m_app.ClearUndoArrays();
     }
