@@ -60,6 +60,13 @@ void CMainFrame::OpenRecent(CommandT command)
 
 namespace
 {
+// The name save as proposes; it lasts for the run.
+std::string& RememberedName()
+{
+    static std::string name = "untitled.lp3";
+    return name;
+}
+
 bool EndsWithProjectExtension(const std::string& path)
 {
     if (path.size() < 4)
@@ -119,13 +126,16 @@ bool CMainFrame::SaveProject()
 
 bool CMainFrame::SaveProjectAs()
 {
-    const SSaveAsDefaults start = Lv_SaveAsStart(m_app);
+    const std::string folder(m_app.m_strFolder1);
+    const std::string lastName = std::filesystem::path(folder).filename().string();
+    if (lastName.find(".lp3") != std::string::npos)
+        RememberedName() = lastName.substr(0, 63);
     LFileDesignator designator;
     designator.SetTitle("Save Lumivora Project File");
     designator.SetObjectFilter(Lv_LpfFilter);
-    if (!start.strFolder.empty())
-        designator.SetDefaultLocation(start.strFolder);
-    if (!designator.AskDesignateFile(start.strName))
+    if (!folder.empty())
+        designator.SetDefaultLocation(folder);
+    if (!designator.AskDesignateFile(RememberedName()))
         return false;
     std::string path = designator.GetFilePath();
     if (m_app.m_bAppendExtension != 0 && !EndsWithProjectExtension(path))

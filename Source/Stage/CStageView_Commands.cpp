@@ -1,7 +1,6 @@
 // The stage as a commander: the status and the running of its contextual menus' items, the
 // particle switch and the view items (background colour, zoom and scroll).
 #include "CStageView.h"
-#include "LWindow.h"
 
 #include "CBlocker.h"
 #include "CEmitter.h"
@@ -27,7 +26,7 @@ T* At(const CLvObArray& a, int i)
 
 std::optional<std::array<int, 3>> RunColorDialog(const std::array<int, 3>& initial)
 {
-    QColorDialog dialog(QColor(initial[0], initial[1], initial[2]), LWindow::DialogParent());
+    QColorDialog dialog(QColor(initial[0], initial[1], initial[2]), nullptr);
     dialog.setWindowTitle("Background Color");
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -1,5 +1,4 @@
 #include "LControls.h"
-#include "LWindow.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,7 +44,7 @@ LColorSwatch::ColorPicker& Picker()
 {
   static LColorSwatch::ColorPicker picker = [](RGBColor& color, const std::string& prompt) {
     const QColor chosen = QColorDialog::getColor(QColor::fromRgba64(color.red, color.green, color.blue),
-                                                 LWindow::DialogParent(), Q(prompt));
+                                                 nullptr, Q(prompt));
     if (!chosen.isValid())
       return false;
     const QRgba64 c = chosen.rgba64();

@@ -1,5 +1,4 @@
 #include "LFileDialogs.h"
-#include "LWindow.h"
 
 #include <algorithm>
 #include <cctype>
@@ -135,7 +134,7 @@ void LFileDialogBase::AddPreviewWidget(QFileDialog& dialog)
 
 bool LFileDialogBase::Run(bool bSave, ResIDT scriptID, const std::string& defaultName)
 {
-  QFileDialog dialog(LWindow::DialogParent());
+  QFileDialog dialog;
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
