@@ -12,6 +12,7 @@
 #include "CEmitter.h"
 #include "CEmitterPropsDlg.h"
 #include "CEmitterType.h"
+#include "CTreeTable.h"
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
 #include "CLayer.h"
@@ -182,4 +183,16 @@ void DemoWindowTest::MakeScratchFolder(const char* prefix)
     std::string pattern = ::testing::TempDir() + prefix + "XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder = pattern;
+}
+
+int LvTreeRowOf(CTreeTable& tree, int kind, int layer, int object)
+{
+    for (int row = 1; row <= tree.Rows().CountAllRows(); ++row)
+    {
+        STableItem it;
+        tree.Tree().GetItem(row, it);
+        if (it.kind == kind && it.layer == layer && (object < -1 || it.object == object))
+            return row;
+    }
+    return 0;
 }

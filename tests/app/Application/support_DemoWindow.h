@@ -21,6 +21,10 @@ class CLibraryTable;
 class CPreviewView;
 class CStageModel;
 class CStageView;
+class CTreeTable;
+
+// The hierarchy's row of an item (object below -1: any object), 0 when it has none.
+int LvTreeRowOf(CTreeTable& tree, int kind, int layer, int object);
 
 struct SDemoWindowOptions
 {

@@ -44,17 +44,7 @@ protected:
         QApplication::processEvents();
     }
 
-    int RowOf(int kind, int layer, int object) const
-    {
-        for (int row = 1; row <= m_pTree->Rows().CountAllRows(); ++row)
-        {
-            STableItem it;
-            m_pTree->Tree().GetItem(row, it);
-            if (it.kind == kind && it.layer == layer && (object < -1 || it.object == object))
-                return row;
-        }
-        return 0;
-    }
+    int RowOf(int kind, int layer, int object) const { return LvTreeRowOf(*m_pTree, kind, layer, object); }
     QPoint NameCentre(int row) const { return m_pTree->AdjustRectToText(row).center(); }
     std::string ButtonText() const
     {

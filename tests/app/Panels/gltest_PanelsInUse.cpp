@@ -182,17 +182,7 @@ protected:
         ASSERT_TRUE(click.bClicked);
         ASSERT_GE(Model().m_layers.GetSize(), 2);
     }
-    int TreeRow(int kind, int layer, int object) const
-    {
-        for (int row = 1; row <= m_pTree->Rows().CountAllRows(); ++row)
-        {
-            STableItem it;
-            m_pTree->Tree().GetItem(row, it);
-            if (it.kind == kind && it.layer == layer && (object < -1 || it.object == object))
-                return row;
-        }
-        return 0;
-    }
+    int TreeRow(int kind, int layer, int object) const { return LvTreeRowOf(*m_pTree, kind, layer, object); }
     // The point on a hierarchy row's name, the row scrolled into view (and its parents open).
     QPoint TreePoint(int row)
     {
