@@ -6,6 +6,8 @@
 #include "CUpdateArchive.h"
 #include "Folders.h"
 #include "LProgressBar.h"
+#include "LvAppRules.h"
+#include "LvLibraryFolders.h"
 #include "UInternetConfig2.h"
 #include "ULayoutSpecs.h"
 #include "UReanimator.h"
@@ -266,8 +268,13 @@ void CAutoUpdateDlg::FillInstallFolders()
   for (int i = 0; i < count; ++i)
     m_pFolders->AppendMenuItem(std::string(m_app.m_arrLibraryFolders[i]));
   m_pFolders->SetMaxValue(count);
-  const int item = m_app.m_nUpdateOption;
-  m_nInstallItem = static_cast<short>(item >= 1 && item <= count ? item : (count > 0 ? 1 : 0));
+  std::vector<std::string> folders;
+  for (int i = 0; i < count; ++i)
+    folders.emplace_back(m_app.m_arrLibraryFolders[i]);
+  // Downloads go where the user may write; the shipped content stays as installed.
+  m_nInstallItem = static_cast<short>(Lv_DefaultInstallItem(folders, m_app.m_nUpdateOption,
+                                                            std::string(m_app.m_strAppFolder),
+                                                            Lv_UserFolder(kLvLibrariesFolderName, false)));
   m_pFolders->SetValue(m_nInstallItem);
 }
 
@@ -332,6 +339,9 @@ int CAutoUpdateDlg::FEUpdateList(CLvStringArray& chunks)
       m_arrFERows.push_back(std::move(row));
     }
   }
+  // A list shows its first row as chosen when filled: nothing is downloaded until the user
+  // chooses, so the rows start unchosen and the download button off.
+  m_pFEList->SelectAllCells(false);
   return static_cast<int>(m_arrFERows.size());
 }
 
@@ -373,6 +383,7 @@ int CAutoUpdateDlg::APUpdateList(CLvString text)
     m_pAPList->AppendRow(row);
     m_arrAPRows.push_back(line);
   });
+  m_pAPList->SelectAllCells(false);
   return static_cast<int>(m_arrAPRows.size());
 }
 

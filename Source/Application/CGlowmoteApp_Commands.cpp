@@ -7,6 +7,7 @@
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CPreviewView.h"
+#include "CQuickLoadMenu.h"
 #include "CRenameDlg.h"
 #include "CStageView.h"
 #include "LControls.h"
@@ -40,14 +41,16 @@ CGlowmoteApp::FileOpener& Opener()
     return opener;
 }
 
-constexpr std::array<const char*, 36> HANDED_ON = {
-    "new ", "open", "save", "sava", "proj", "scPR", "lynm", "chUP", "undo", "redo", "cut ", "copy",
-    "past", "sela", "selA", "addD", "addB", "addF", "movE", "nudL", "nudR", "nudU", "nudD", "plaY",
-    "rewI", "looP", "svoT", "show", "scrL", "zooM", "alph", "altb", "ovra", "ovrb", "safe", "mblr"};
+// Every menu command the main window carries out must be here, or its menu item does nothing.
+constexpr std::array<const char*, 39> HANDED_ON = {
+    "new ", "open", "save", "sava", "proj", "scPR", "lynm", "chUP", "undo", "redo", "cut ", "copy", "past",
+    "sela", "selA", "addD", "addB", "addF", "movE", "nudL", "nudR", "nudU", "nudD", "plaY", "rewI", "looP",
+    "svoT", "show", "scrL", "zooM", "alph", "altb", "ovra", "ovrb", "safe", "mblr", "svoL", "lyFT", "nlyr"};
 
-constexpr std::array<const char*, 26> ASKED_OF_MAIN_WINDOW = {
-    "nudL", "nudR", "nudU", "nudD", "scPR", "plaY", "addD", "addB", "addF", "looP", "svoT", "mblr", "movE",
-    "chUP", "rewI", "selA", "undo", "redo", "cut ", "copy", "past", "sela", "new ", "open", "sava", "proj"};
+constexpr std::array<const char*, 29> ASKED_OF_MAIN_WINDOW = {
+    "nudL", "nudR", "nudU", "nudD", "scPR", "plaY", "addD", "addB", "addF", "looP", "svoT", "mblr", "movE", "chUP",
+    "rewI", "selA", "undo", "redo", "cut ", "copy", "past", "sela", "new ", "open", "sava", "proj", "svoL", "lyFT",
+    "nlyr"};
 
 bool InCodes(CommandT command, const char* const* begin, const char* const* end)
 {
@@ -151,7 +154,9 @@ void CGlowmoteApp::SetFileOpener(FileOpener opener)
 bool CGlowmoteApp::IsHandedOn(CommandT command)
 {
     return InCodes(command, HANDED_ON.data(), HANDED_ON.data() + HANDED_ON.size()) ||
-           InRange(command, "RF0A", 17) || InRange(command, "lly0", 10) || InRange(command, "sly0", 10);
+           InRange(command, "RF0A", 17) || InRange(command, "lly0", 10) || InRange(command, "sly0", 10) ||
+           InRange(command, "i__0", kMaxPreviewImageItems) ||
+           (command >= static_cast<CommandT>(CQuickLoadMenu::kFirstCommand) && command < Lv_Cmd("L30/"));
 }
 
 bool CGlowmoteApp::IsAskedOfMainWindow(CommandT command)
@@ -195,8 +200,14 @@ bool CGlowmoteApp::ObeyCommand(CommandT command, void* ioParam)
     }
     if (IsHandedOn(command) && mainWindow != nullptr)
     {
+        CPreviewView* preview = mainWindow->GetPreview();
+        const bool animating = preview != nullptr && preview->m_bAnimating != 0;
         StopPreview();
         mainWindow->ListenToMessage(command, nullptr);
+        // A stopped preview left black by a layout change or a dialog's cover would stay so;
+        // it goes on unless the stage now plays, which takes its place.
+        if (animating && m_app.m_bPlaying == 0 && mainWindow != nullptr && mainWindow->GetPreview() == preview)
+            preview->StartAnimating();
         return true;
     }
     return LCommander::ObeyCommand(command, ioParam);
@@ -386,9 +397,10 @@ bool SaveBeforeQuit()
         LFileDesignator designator;
         designator.SetTitle("Save Project");
         designator.SetObjectFilter(Lv_LpfFilter);
-        if (!std::string(m_app.m_strFolder1).empty())
-            designator.SetDefaultLocation(std::string(m_app.m_strFolder1));
-        if (!designator.AskDesignateFile("untitled.lp3"))
+        const SSaveAsDefaults start = Lv_SaveAsStart(m_app);
+        if (!start.strFolder.empty())
+            designator.SetDefaultLocation(start.strFolder);
+        if (!designator.AskDesignateFile(start.strName))
             return false;
         path = designator.GetFilePath();
     }

@@ -253,6 +253,8 @@ namespace
 void ProjectShown(CMainFrame& frame)
 {
     frame.UpdateWindowTitle();
+    // The fields still show the last project's frames otherwise.
+    frame.ShowProjectFrames();
     if (CTreeTable* tree = frame.GetHierarchy())
         tree->RebuildTree();
     if (CLayerTable* layers = frame.GetLayers())
@@ -269,7 +271,9 @@ void CMainFrame::NewProject()
     m_app.m_pDoc->OnNewDocument();
     m_app.m_pDoc->SetModifiedFlag(0);
     Lv_ForgetProjectFile(m_app);
+    m_app.m_nCurrentFrame = 0;
     ProjectShown(*this);
+    EditGotoFrame();
 }
 
 bool CMainFrame::LoadProject(const std::string& path)

@@ -177,6 +177,8 @@ public:
     void SetFrameNumber(int frame);
     void SetProjectStartFrame(int frame);
     void SetProjectEndFrame(int frame);
+    // The frame fields and arrows show the project's current, start and end frames.
+    void ShowProjectFrames();
     // The toolbar button that broadcasts command, null when there is none.
     LToolbarButton* GetToolbarButton(CommandT command) const;
     unsigned char m_bEmitterDlgOpen = 0;

@@ -60,13 +60,6 @@ void CMainFrame::OpenRecent(CommandT command)
 
 namespace
 {
-// The name save as proposes; it lasts for the run.
-std::string& RememberedName()
-{
-    static std::string name = "untitled.lp3";
-    return name;
-}
-
 bool EndsWithProjectExtension(const std::string& path)
 {
     if (path.size() < 4)
@@ -126,16 +119,13 @@ bool CMainFrame::SaveProject()
 
 bool CMainFrame::SaveProjectAs()
 {
-    const std::string folder(m_app.m_strFolder1);
-    const std::string lastName = std::filesystem::path(folder).filename().string();
-    if (lastName.find(".lp3") != std::string::npos)
-        RememberedName() = lastName.substr(0, 63);
+    const SSaveAsDefaults start = Lv_SaveAsStart(m_app);
     LFileDesignator designator;
     designator.SetTitle("Save Lumivora Project File");
     designator.SetObjectFilter(Lv_LpfFilter);
-    if (!folder.empty())
-        designator.SetDefaultLocation(folder);
-    if (!designator.AskDesignateFile(RememberedName()))
+    if (!start.strFolder.empty())
+        designator.SetDefaultLocation(start.strFolder);
+    if (!designator.AskDesignateFile(start.strName))
         return false;
     std::string path = designator.GetFilePath();
     if (m_app.m_bAppendExtension != 0 && !EndsWithProjectExtension(path))

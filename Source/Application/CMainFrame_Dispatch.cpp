@@ -17,6 +17,7 @@
 #include "CParticle.h"
 #include "CPreviewView.h"
 #include "CProjectSettingsDlg.h"
+#include "CQuickLoadMenu.h"
 #include "CStageView.h"
 #include "CTreeTable.h"
 #include "LControls.h"
@@ -46,16 +47,30 @@ bool IsOneOf(CommandT command, std::initializer_list<const char*> codes)
     return std::any_of(codes.begin(), codes.end(), [command](const char* c) { return command == Code(c); });
 }
 
+// The menu bar's items that panels carry out: the panels are seldom the keyboard target, so
+// the window hands these on to them.
+bool IsPreviewImageCommand(CommandT c)
+{
+    return InRange(c, "i__0", kMaxPreviewImageItems);
+}
+
+bool IsQuickLoadCommand(CommandT c)
+{
+    return c >= static_cast<CommandT>(CQuickLoadMenu::kFirstCommand) && c < Code("L30/");
+}
+
 // The commands this window carries out (the rest of what the application hands on comes with
 // other parts of the program).
 bool IsOwnCommand(CommandT c)
 {
+    if (IsPreviewImageCommand(c) || IsQuickLoadCommand(c))
+        return true;
     return IsOneOf(c, {"new ", "open", "save", "sava", "proj", "scPR", "chUP", "undo", "redo", "sela", "selA", "emmi",
                        "addD", "defl", "addB", "bloc", "addF", "forc", "movE", "move", "nudL", "nudR", "nudU",
                        "nudD", "left", "righ", "up  ", "down", "plaY", "play", "rewI", "rewi", "looP", "loop",
                        "show", "scrL", "zooM", "alph", "altb", "ovra", "ovrb", "safe", "mblr", "fnum", "fram",
                        "snum", "sfrm", "enum", "efrm", "svoT", "outp", "svoL", "lyFT", "cut ", "copy", "past",
-                       "lynm"}) ||
+                       "lynm", "nlyr"}) ||
            InRange(c, "lly0", 10) || InRange(c, "sly0", 10);
 }
 
@@ -169,6 +184,21 @@ void CMainFrame::Dispatch(CommandT c, SFollowUps& next)
     }
     else if (c == Code("svoL") && stage != nullptr)
         stage->SaveOutputWithRenderer();
+    else if (IsPreviewImageCommand(c))
+    {
+        if (CPreviewView* preview = GetPreview())
+            preview->ObeyCommand(c, nullptr);
+    }
+    else if (IsQuickLoadCommand(c))
+    {
+        if (CLibraryTable* library = GetLibrary())
+            library->ObeyCommand(c, nullptr);
+    }
+    else if (c == Code("nlyr"))
+    {
+        if (CLayerTable* layers = GetLayers())
+            layers->AddLayer();
+    }
     else if (c == Code("lyFT") && stage != nullptr)
         stage->ToggleBgImage(stage->GetModel().m_nCurLayer);
     else if (IsOneOf(c, {"nudL", "nudR", "nudU", "nudD", "left", "righ", "up  ", "down"}))

@@ -300,6 +300,13 @@ void CMainFrame::SetFieldPair(PaneIDT control, PaneIDT field, int frame)
         f->SetValue(frame + 1);
 }
 
+void CMainFrame::ShowProjectFrames()
+{
+    SetFieldPair(kPaneFrameCtl, kPaneFrameNum, m_app.m_nCurrentFrame);
+    SetFieldPair(kPaneStartCtl, kPaneStartNum, m_app.m_nPlayStart);
+    SetFieldPair(kPaneEndCtl, kPaneEndNum, m_app.m_nPlayEnd);
+}
+
 void CMainFrame::SetFrameNumber(int frame)
 {
     if (LControl* field = FrameControl(kPaneFrameNum))

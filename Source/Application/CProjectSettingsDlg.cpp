@@ -556,6 +556,9 @@ void CProjectSettingsDlg::EditNotes()
   LDialogBox* notes = handler.GetDialog();
   CProjectNotesDlg::DoInit(*notes, doc != nullptr ? Str(doc->m_strNotes) : std::string());
   auto* text = notes->FindRequiredPane<LTextEditView>(kNotesText);
+  // Unshown, the dialog's loop would wait for buttons nobody can reach, over a settings dialog
+  // that no longer takes input.
+  notes->Select();
   UModalScript::RecordShown(kNotesDialogID, *notes);
   for (;;) {
     const MessageT message = handler.DoDialog();

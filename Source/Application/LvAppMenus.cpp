@@ -17,6 +17,13 @@ SMenuItem Item(const char* text, CommandT command, char key = 0, std::uint16_t m
     return item;
 }
 
+// An item whose key the main window handles itself: the key is shown after a tab, which the
+// menus show in their key column, but not bound, so the window's own handling stays the one.
+SMenuItem Keyed(const char* text, CommandT command, const char* keyText)
+{
+    return Item((std::string(text) + "\t" + keyText).c_str(), command);
+}
+
 SMenuItem Submenu(const char* text, ResIDT id)
 {
     SMenuItem item;
@@ -33,14 +40,17 @@ SMenuItem Separator()
 // Ctrl+D, B, M, R, T and Return are the main window's own keys; the menus leave them alone.
 constexpr std::uint16_t kShiftCommand = kCommandKey | kShiftKey;
 
-std::vector<SMenuItem> LayoutItems(const char* prefix)
+std::vector<SMenuItem> LayoutItems(const char* prefix, bool bKeys)
 {
     std::vector<SMenuItem> items;
     for (int i = 0; i < 10; ++i)
     {
         const std::string text = "Layout " + std::to_string(i);
         const char code[5] = {prefix[0], prefix[1], prefix[2], static_cast<char>('0' + i), 0};
-        items.push_back(Item(text.c_str(), static_cast<CommandT>(LvFourCCFromString(code))));
+        const CommandT command = static_cast<CommandT>(LvFourCCFromString(code));
+        // Layout 0 is saved by the first digit key, layout 9 by 0.
+        const std::string key = "Alt+" + std::to_string((i + 1) % 10);
+        items.push_back(bKeys ? Keyed(text.c_str(), command, key.c_str()) : Item(text.c_str(), command));
     }
     return items;
 }
@@ -61,40 +71,43 @@ void Lv_RegisterAppMenus()
                  {Item("New Project", Lv_Cmd("new "), 'N'), Item("Open Project...", Lv_Cmd("open"), 'O'),
                   Submenu("Open Recent", kRecentFilesMenuID), Separator(), Item("Save", Lv_Cmd("save"), 'S'),
                   Item("Save As...", Lv_Cmd("sava"), 'S', kShiftCommand), Separator(),
-                  Item("Project Settings...", Lv_Cmd("proj")), Item("Scale Project...", Lv_Cmd("scPR")),
+                  Keyed("Project Settings...", Lv_Cmd("proj"), "Alt+P"), Item("Scale Project...", Lv_Cmd("scPR")),
                   Item("Project Notes...", Lv_Cmd("note")), Separator(),
                   Item("Save Output...", Lv_Cmd("svoT")), Item("Render with LvRender...", Lv_Cmd("svoL"))});
     ReplaceItems(kEditMenuID, "Edit",
                  {Item("Undo", Lv_Cmd("undo"), 'Z'), Item("Redo", Lv_Cmd("redo"), 'Z', kShiftCommand),
                   Separator(), Item("Cut", Lv_Cmd("cut "), 'X'), Item("Copy", Lv_Cmd("copy"), 'C'),
-                  Item("Paste", Lv_Cmd("past"), 'V'), Separator(), Item("Select All", Lv_Cmd("sela"), 'A'),
-                  Item("Select All Objects", Lv_Cmd("selA"), 'A', kShiftCommand)});
+                  Item("Paste", Lv_Cmd("past"), 'V'), Separator(), Item("Select All", Lv_Cmd("sela"), 'A')});
     ReplaceItems(kStageMenuID, "Stage",
-                 {Item("Play", Lv_Cmd("plaY")),
-                  Item("Rewind", Lv_Cmd("rewI")),
+                 {Keyed("Play", Lv_Cmd("plaY"), "Space"),
+                  Keyed("Rewind", Lv_Cmd("rewI"), "Ctrl+R"),
                   Item("Loop", Lv_Cmd("looP")),
                   Separator(),
+                  // Off, a click on the stage places an object; the Add items need it off.
+                  Keyed("Select Tool", Lv_Cmd("selA"), "A"),
                   Item("Add Deflector", Lv_Cmd("addD")),
                   Item("Add Blocker", Lv_Cmd("addB")),
                   Item("Add Force", Lv_Cmd("addF")),
-                  Item("Move", Lv_Cmd("movE")),
+                  Keyed("Move", Lv_Cmd("movE"), "M"),
+                  Separator(),
+                  Item("New Layer", Lv_Cmd("nlyr")),
                   Item("Layer Footage...", Lv_Cmd("lyFT")),
                   Separator(),
-                  Item("Nudge Left", Lv_Cmd("nudL")),
-                  Item("Nudge Right", Lv_Cmd("nudR")),
-                  Item("Nudge Up", Lv_Cmd("nudU")),
-                  Item("Nudge Down", Lv_Cmd("nudD")),
+                  Keyed("Nudge Left", Lv_Cmd("nudL"), "Shift+Left"),
+                  Keyed("Nudge Right", Lv_Cmd("nudR"), "Shift+Right"),
+                  Keyed("Nudge Up", Lv_Cmd("nudU"), "Shift+Up"),
+                  Keyed("Nudge Down", Lv_Cmd("nudD"), "Shift+Down"),
                   Separator(),
-                  Item("Show Particles", Lv_Cmd("show")),
-                  Item("Scroll Tool", Lv_Cmd("scrL")),
-                  Item("Zoom Tool", Lv_Cmd("zooM")),
+                  Keyed("Show Particles", Lv_Cmd("show"), "P"),
+                  Keyed("Scroll Tool", Lv_Cmd("scrL"), "S"),
+                  Keyed("Zoom Tool", Lv_Cmd("zooM"), "Z"),
                   Separator(),
-                  Item("Alpha View", Lv_Cmd("alph")),
+                  Keyed("Alpha View", Lv_Cmd("alph"), "Alt+A"),
                   Item("Alternate Background", Lv_Cmd("altb")),
                   Item("Overlay A", Lv_Cmd("ovra")),
                   Item("Overlay B", Lv_Cmd("ovrb")),
                   Item("Safe Areas", Lv_Cmd("safe")),
-                  Item("Motion Blur", Lv_Cmd("mblr")),
+                  Keyed("Motion Blur", Lv_Cmd("mblr"), "Ctrl+B"),
                   Separator(),
                   Submenu("Preview Image", kPreviewImagesMenuID)});
     ReplaceItems(kLibraryMenuID, "Library", {Submenu("Quick Load", kQuickLoadMenuID)});
@@ -102,8 +115,8 @@ void Lv_RegisterAppMenus()
                                      Submenu("Save Layout", kSaveLayoutMenuID),
                                      Item("Layout Names...", Lv_Cmd("lynm"))};
     ReplaceItems(kWindowMenuID, "Window", window);
-    ReplaceItems(kLoadLayoutMenuID, "Load Layout", LayoutItems("lly"));
-    ReplaceItems(kSaveLayoutMenuID, "Save Layout", LayoutItems("sly"));
+    ReplaceItems(kLoadLayoutMenuID, "Load Layout", LayoutItems("lly", false));
+    ReplaceItems(kSaveLayoutMenuID, "Save Layout", LayoutItems("sly", true));
     ReplaceItems(kHelpMenuID, "Help",
                  {Item("Lumivora Manual", Lv_Cmd("help"), '?'), Item("Lumivora on the Web", Lv_Cmd("cont")),
                   Item("Check for Updates...", Lv_Cmd("chUP"))});

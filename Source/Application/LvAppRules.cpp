@@ -3,6 +3,7 @@
 #include "CLvArchiveException.h"
 #include "CLvGlobal.h"
 #include "CLvStringArray.h"
+#include "Folders.h"
 #include "PathForms.h"
 
 #include <algorithm>
@@ -245,4 +246,77 @@ bool Lv_ApplyPrefsDialog(const SPrefsDialogValues& v, CLvGlobal& g)
         removed = true;
     }
     return removed;
+}
+
+namespace
+{
+std::filesystem::path NormalPath(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    if (ec)
+        p = std::filesystem::absolute(path, ec).lexically_normal();
+    return p;
+}
+} // namespace
+
+bool Lv_IsInFolder(const std::string& path, const std::string& folder)
+{
+    if (path.empty() || folder.empty())
+        return false;
+    const std::filesystem::path p = NormalPath(path);
+    const std::filesystem::path f = NormalPath(folder);
+    auto pi = p.begin();
+    for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi)
+    {
+        if (fi->empty() && std::next(fi) == f.end())
+            break; // a trailing '/'
+        if (pi == p.end() || *pi != *fi)
+            return false;
+    }
+    return true;
+}
+
+SSaveAsDefaults Lv_SaveAsDefaults(const std::string& lastProject, const std::string& projectFile,
+                                  const std::string& contentFolder, const std::string& documentsFolder)
+{
+    SSaveAsDefaults d;
+    d.strName = projectFile.empty() ? std::string("untitled.lp3")
+                                    : std::filesystem::path(projectFile).filename().string().substr(0, 63);
+    std::error_code ec;
+    std::string folder = lastProject;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+        folder = std::filesystem::path(folder).parent_path().string();
+    if (folder.empty() || Lv_IsInFolder(folder, contentFolder))
+        folder = documentsFolder;
+    d.strFolder = folder;
+    return d;
+}
+
+SSaveAsDefaults Lv_SaveAsStart(const CLvGlobal& g)
+{
+    std::string project;
+    if (g.m_bProjectHasFile != 0 && FSSpecToPath(g.m_fsProject, project) != kNoErr)
+        project.clear();
+    std::string documents;
+    if (!FindFolder(LvFolder::kDocuments, documents, false))
+        documents.clear();
+    return Lv_SaveAsDefaults(std::string(g.m_strFolder1), project, std::string(g.m_strAppFolder), documents);
+}
+
+int Lv_DefaultInstallItem(const std::vector<std::string>& folders, int stored, const std::string& contentFolder,
+                          const std::string& userFolder)
+{
+    const int count = static_cast<int>(folders.size());
+    const auto shipped = [&](int item) { return Lv_IsInFolder(folders[static_cast<size_t>(item - 1)], contentFolder); };
+    if (stored >= 1 && stored <= count && !shipped(stored))
+        return stored;
+    for (int i = 1; i <= count; ++i)
+        if (!userFolder.empty() && Lv_IsInFolder(folders[static_cast<size_t>(i - 1)], userFolder) &&
+            Lv_IsInFolder(userFolder, folders[static_cast<size_t>(i - 1)]))
+            return i;
+    for (int i = 1; i <= count; ++i)
+        if (!shipped(i))
+            return i;
+    return 0;
 }

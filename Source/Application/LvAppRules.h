@@ -36,6 +36,31 @@ std::string Lv_ProjectNameFromFile(const std::string& fileName);
 void Lv_AdoptProjectFile(CLvGlobal& g, const std::string& path);
 void Lv_ForgetProjectFile(CLvGlobal& g);
 
+// Whether path is folder or lies below it, both taken as absolute and normal paths (links
+// that exist resolved). An empty folder holds nothing.
+bool Lv_IsInFolder(const std::string& path, const std::string& folder);
+
+// Where Save As starts and the name it proposes. A project saved before proposes its own
+// file name, a new one "untitled.lp3". The folder is that of the last project opened or
+// saved (lastProject, a file or a folder), except where that is empty or inside the
+// program's shipped content (contentFolder), where one Enter would overwrite a shipped file:
+// then the user's documents folder.
+struct SSaveAsDefaults
+{
+    std::string strFolder;
+    std::string strName;
+};
+SSaveAsDefaults Lv_SaveAsDefaults(const std::string& lastProject, const std::string& projectFile,
+                                  const std::string& contentFolder, const std::string& documentsFolder);
+// The same for the project of the running program.
+SSaveAsDefaults Lv_SaveAsStart(const CLvGlobal& g);
+
+// The install folder the update dialog starts on (1-based; 0 for none): the stored choice
+// unless it lies in the shipped content, else the user's own library folder, else the first
+// folder outside the shipped content.
+int Lv_DefaultInstallItem(const std::vector<std::string>& folders, int stored, const std::string& contentFolder,
+                          const std::string& userFolder);
+
 // Absolute time: seconds since 2001-01-01 00:00:00 UTC, the epoch the preferences keep the
 // last update check in.
 constexpr double kLvAbsoluteTimeEpoch = 978307200.0; // 2001-01-01 in Unix seconds

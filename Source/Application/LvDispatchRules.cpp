@@ -96,7 +96,9 @@ std::optional<SCommandAnswer> Lv_CommandStatus(CommandT c, const SDispatchState&
         return Enabled(idle && s.bLayerHasObjects);
     if (c == Code("save"))
         return Enabled(idle && s.bModified);
-    if (IsOneOf(c, {"sava", "note", "pref", "proj", "selA", "chUP", "rewI", "scPR", "emmi", "show", "rewi", "loop", "fram",
+    if (c == Code("selA"))
+        return Marked(idle, s.bSelectTool);
+    if (IsOneOf(c, {"sava", "note", "pref", "proj", "nlyr", "chUP", "rewI", "scPR", "emmi", "show", "rewi", "loop", "fram",
                     "fnum", "sfrm", "snum", "efrm", "enum", "lyFT"}) ||
         c == 27)
         return Enabled(idle);
@@ -147,17 +149,6 @@ SKeyAction CommandKey(int key)
     }
 }
 
-SKeyAction OptionKey(int key, bool shift)
-{
-    if (key == Qt::Key_A)
-        return shift ? Op(LvKeyOp::kFlipCnia) : Op(LvKeyOp::kCommand, Code("alph"));
-    if (key == Qt::Key_P)
-        return Op(LvKeyOp::kCommand, Code("proj"));
-    if (key == Qt::Key_Z && !shift)
-        return Op(LvKeyOp::kGraphZoom);
-    return {};
-}
-
 SKeyAction ControlKey(int key)
 {
     if (key == Qt::Key_Left)
@@ -168,6 +159,21 @@ SKeyAction ControlKey(int key)
         return Op(LvKeyOp::kCommand, Code("sly0") + static_cast<CommandT>(key - Qt::Key_1));
     if (key == Qt::Key_0)
         return Op(LvKeyOp::kCommand, Code("sly9"));
+    return {};
+}
+
+SKeyAction OptionKey(int key, bool shift)
+{
+    if (key == Qt::Key_A)
+        return shift ? Op(LvKeyOp::kFlipCnia) : Op(LvKeyOp::kCommand, Code("alph"));
+    if (key == Qt::Key_P)
+        return Op(LvKeyOp::kCommand, Code("proj"));
+    if (key == Qt::Key_Z && !shift)
+        return Op(LvKeyOp::kGraphZoom);
+    // The Control keys' frame steps and layout saves: the desktop keeps the Super key (which
+    // Qt reports as Control's) for itself, so these also come with Option (Alt).
+    if (!shift)
+        return ControlKey(key);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "LvMainToolbar.h"
 
 #include "LToolbarButton.h"
+#include "LTooltipAttachment.h"
 #include "UPictures.h"
 
 #include <QPainter>
@@ -216,6 +217,18 @@ void Lv_RegisterToolbarIcons()
                         }));
 }
 
+namespace
+{
+// What each button does, in the order of kToolbarCodes.
+constexpr std::array<const char*, kToolbarButtonCount> kToolbarTips = {
+    "New Project", "Open Project", "Save Project", "Cut", "Copy", "Paste", "Undo", "Redo",
+    "Project Settings", "Select Tool", "Add Deflector", "Add Blocker", "Add Force", "Show Particles",
+    "Move", "Nudge Left", "Nudge Up", "Nudge Down", "Nudge Right", "Rewind", "Play / Stop",
+    "Save Output / Stop Output", "Loop"};
+// Half a second's rest on a button before its tip shows.
+constexpr std::int32_t kTipDelayTicks = 30;
+} // namespace
+
 SPaneSpec Lv_MainToolbarLayout(int width)
 {
     SPaneSpec strip = LvMakePaneSpec(LvFourCC("view"), kPaneToolbar, QRect(0, 0, width, kToolbarHeight));
@@ -229,6 +242,10 @@ SPaneSpec Lv_MainToolbarLayout(int width)
                                      QRect(x, 2, kButtonSize, kButtonSize));
         b.nMessage = LvFourCCFromString(kToolbarCodes[static_cast<size_t>(i)]);
         b.arrValues = {IconOf(i), IconOf(i), IconOf(i), 1, 0};
+        SPaneSpec tip = LvMakePaneSpec(LTooltipAttachment::class_ID, 0, QRect(), kToolbarTips[static_cast<size_t>(i)]);
+        tip.nValue = kTipDelayTicks;
+        tip.nResID = 0;
+        b.arrAttachments.push_back(std::move(tip));
         strip.arrSubPanes.push_back(std::move(b));
         x += kButtonSize + 2;
     }

@@ -3,6 +3,7 @@
 // frames, and the texture rebuild in the dialog preview's context. The reading, scaling and
 // keying live in LvShapeImport, which needs no window.
 #include "CChangeShapeTab.h"
+#include "LWindow.h"
 #include "CShapeTable.h"
 
 #include <filesystem>
@@ -293,7 +294,7 @@ bool CChangeShapeTab::CreateShape(SShapeImportSettings& settings, IShapeFrameSou
         {
             progress = std::make_unique<QProgressDialog>(
                 QString::fromStdString("Importing \"" + std::string(shape->m_strName.GetData()) + "\""),
-                QStringLiteral("Cancel"), 0, total);
+                QStringLiteral("Cancel"), 0, total, LWindow::DialogParent());
             progress->setWindowModality(Qt::ApplicationModal);
             progress->setMinimumDuration(kProgressDelayMs);
         }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <cstdio>
 #include <string>
 
@@ -615,6 +616,14 @@ void CEmitterPropsDlg::DetachPreview()
             g->ForgetSelection();
 }
 
+void CEmitterPropsDlg::AfterShown()
+{
+    RestartPreview();
+    for (bool second : {false, true})
+        if (CGraphView* g = GetGraph(second))
+            g->Invalidate();
+}
+
 void CEmitterPropsDlg::RestartPreview()
 {
     if (m_pPreview == nullptr || m_pEmitter == nullptr)
@@ -823,6 +832,10 @@ bool RunDialog(CEmitterPropsDlg*& outDialog, const std::function<void(CEmitterPr
     outDialog = dlg;
     init(*dlg);
     dlg->Select();
+    // Filled before it showed, the dialog's panes had no size yet: the preview placed the
+    // emitter for a pane of none and the graphs drew nothing until something was touched.
+    QCoreApplication::processEvents();
+    dlg->AfterShown();
     UModalScript::RecordShown(CEmitterPropsDlg::kResID, *dlg);
     for (;;)
     {

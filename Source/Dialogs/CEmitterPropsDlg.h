@@ -88,6 +88,8 @@ public:
     CPropertiesPage* GetPropertiesPage() const { return m_pPropsPage; }
     CParticlesPage* GetParticlesPage() const { return m_pParticlesPage; }
     CGraphView* GetGraph(bool behaviourTab) const;
+    // Once shown: the preview restarts and the graphs draw for the panes' real sizes.
+    void AfterShown();
 
     unsigned char m_bStageMode = 1;
     unsigned char m_bPreviewAll = 0;

@@ -1,6 +1,7 @@
 // The stage as a commander: the status and the running of its contextual menus' items, the
 // particle switch and the view items (background colour, zoom and scroll).
 #include "CStageView.h"
+#include "LWindow.h"
 
 #include "CBlocker.h"
 #include "CEmitter.h"
@@ -26,7 +27,7 @@ T* At(const CLvObArray& a, int i)
 
 std::optional<std::array<int, 3>> RunColorDialog(const std::array<int, 3>& initial)
 {
-    QColorDialog dialog(QColor(initial[0], initial[1], initial[2]), nullptr);
+    QColorDialog dialog(QColor(initial[0], initial[1], initial[2]), LWindow::DialogParent());
     dialog.setWindowTitle("Background Color");
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -508,6 +508,9 @@ void CStageView::StopOutput()
         m_bLayoutSaved = 0;
         m_pMainFrame->LoadLayout(kLayoutBeforeOutput);
     }
+    // An output that ends by itself leaves the button showing "stop" otherwise.
+    if (m_pMainFrame != nullptr)
+        m_pMainFrame->RestoreSaveButton();
     RedrawWindow();
     if (m_fnShowFrame)
         m_fnShowFrame(m_app.m_nCurrentFrame);

@@ -437,10 +437,22 @@ bool GLView::HandleWidgetEvent(QEvent* event)
 {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
-      if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+    case QEvent::MouseButtonDblClick: {
+      // The second press of a pair comes as a double-click event; the view times the pair
+      // itself, so both presses are clicks to it.
+      auto* me = static_cast<QMouseEvent*>(event);
+      if (me->button() != Qt::LeftButton)
         return false;
-      LView::HandleWidgetEvent(event);
+      if (event->type() == QEvent::MouseButtonDblClick) {
+        QMouseEvent press(QEvent::MouseButtonPress, me->position(), me->scenePosition(), me->globalPosition(),
+                          me->button(), me->buttons(), me->modifiers(), me->pointingDevice());
+        press.setTimestamp(me->timestamp());
+        LView::HandleWidgetEvent(&press);
+      } else {
+        LView::HandleWidgetEvent(event);
+      }
       return true;
+    }
     case QEvent::MouseMove:
       if (m_bTracking)
         TrackPointer(static_cast<QMouseEvent*>(event)->position().toPoint());

@@ -1,4 +1,5 @@
 #include "LControls.h"
+#include "LWindow.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,7 +45,7 @@ LColorSwatch::ColorPicker& Picker()
 {
   static LColorSwatch::ColorPicker picker = [](RGBColor& color, const std::string& prompt) {
     const QColor chosen = QColorDialog::getColor(QColor::fromRgba64(color.red, color.green, color.blue),
-                                                 nullptr, Q(prompt));
+                                                 LWindow::DialogParent(), Q(prompt));
     if (!chosen.isValid())
       return false;
     const QRgba64 c = chosen.rgba64();

@@ -7,8 +7,13 @@
 
 LDialogBox::LDialogBox(const SPaneSpec& spec, LCommander* super) : LWindow(spec, super)
 {
-  GetWidget()->setWindowFlag(Qt::Dialog, true);
-  GetWidget()->setWindowModality(Qt::ApplicationModal);
+  QWidget* widget = GetWidget();
+  // Parented, the window system keeps the dialog over its window (transient-for) and Select
+  // places it there, rather than at the screen's corner.
+  if (QWidget* parent = LWindow::DialogParent(); parent != nullptr && parent != widget)
+    widget->setParent(parent, widget->windowFlags() | Qt::Dialog);
+  widget->setWindowFlag(Qt::Dialog, true);
+  widget->setWindowModality(Qt::ApplicationModal);
 }
 
 void LDialogBox::FinishCreateSelf() { UReanimator::LinkListenerToControls(this, this); }

@@ -1,4 +1,5 @@
 #include "LFileDialogs.h"
+#include "LWindow.h"
 
 #include <algorithm>
 #include <cctype>
@@ -134,7 +135,7 @@ void LFileDialogBase::AddPreviewWidget(QFileDialog& dialog)
 
 bool LFileDialogBase::Run(bool bSave, ResIDT scriptID, const std::string& defaultName)
 {
-  QFileDialog dialog;
+  QFileDialog dialog(LWindow::DialogParent());
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

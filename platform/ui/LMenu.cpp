@@ -85,8 +85,12 @@ void LvApplyCommandStatus(QMenu& menu, int index, const SCommandStatus& status)
   const bool marked = status.bUsesMark && status.nMark != 0 && status.nMark != kNoMarkChar;
   a->setCheckable(status.bUsesMark);
   a->setChecked(marked);
-  if (!status.strName.empty())
-    a->setText(QString::fromStdString(status.strName));
+  if (!status.strName.empty()) {
+    // A shown key follows the tab and stays with a new name.
+    const QString text = a->text();
+    const qsizetype tab = text.indexOf('\t');
+    a->setText(QString::fromStdString(status.strName) + (tab >= 0 ? text.mid(tab) : QString()));
+  }
 }
 
 LMenuBar::LMenuBar(std::vector<ResIDT> menuIDs) : m_arrMenuIDs(std::move(menuIDs)) {}

@@ -133,6 +133,17 @@ std::string LWindow::GetTitle() const { return GetWidget()->windowTitle().toStdS
 
 void LWindow::Select()
 {
+  // A dialog opens over the window it belongs to, wherever its layout placed it.
+  QWidget* widget = GetWidget();
+  if (!m_bPlaced && widget->isHidden() && widget->isWindow() && widget->parentWidget() != nullptr) {
+    m_bPlaced = true;
+    const QRect over = widget->parentWidget()->window()->frameGeometry();
+    QRect frame(QPoint(), widget->size());
+    frame.moveCenter(over.center());
+    frame.moveTop(std::max(frame.top(), over.top()));
+    frame.moveLeft(std::max(frame.left(), over.left()));
+    widget->move(frame.topLeft());
+  }
   Show();
   GetWidget()->raise();
   GetWidget()->activateWindow();
@@ -148,6 +159,18 @@ void LWindow::ActivateSelf()
 }
 
 const std::vector<LWindow*>& LWindow::GetWindows() { return AllWindows(); }
+
+QWidget* LWindow::DialogParent()
+{
+  if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal->isVisible())
+    return modal;
+  if (QWidget* active = QApplication::activeWindow(); active != nullptr && active->isVisible())
+    return active;
+  for (LWindow* w : AllWindows())
+    if (w->IsVisible() && !w->GetWidget()->windowFlags().testFlag(Qt::Dialog))
+      return w->GetWidget();
+  return nullptr;
+}
 
 LWindow* LWindow::FindWindowAt(QPoint globalPt)
 {

@@ -42,10 +42,14 @@ public:
   static const std::vector<LWindow*>& GetWindows();
   // The window whose content holds a global point, topmost first; null over the desktop.
   static LWindow* FindWindowAt(QPoint globalPt);
+  // The window a dialog opened now belongs over: the running modal dialog, else the active
+  // window, else the first shown document window; null when no window shows.
+  static QWidget* DialogParent();
 
 protected:
   void ActivateSelf() override;
 
 private:
   QWidget* m_pContent;
+  bool m_bPlaced = false;
 };

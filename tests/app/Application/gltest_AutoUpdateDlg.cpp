@@ -3,6 +3,7 @@
 #include "CDialog.h"
 #include "CLvGlobal.h"
 #include "LProgressBar.h"
+#include "LvAppRules.h"
 #include "UModalScript.h"
 #include "support_UpdateFixture.h"
 #include "support_ZipFixtures.h"
@@ -56,6 +57,15 @@ TEST(AutoUpdateDlg, ChecksDownloadsLibrariesWithProgressAndAProgramDownloadOnly)
                                paidLibs = Rows(d, "lbpE");
                                paidApps = Rows(d, "lbpA");
                                statusAfterCheck = Text(d, "stST");
+                               // Nothing is chosen for download until the user chooses.
+                               EXPECT_EQ(d.FindRequiredPane<CAUListBox>(LvFourCC("lbfE"))->NumCellsSelected(), 0);
+                               EXPECT_FALSE(d.FindRequiredPane<LControl>(LvFourCC("pbEd"))->IsEnabled());
+                               const int item = d.FindRequiredPane<LControl>(LvFourCC("list"))->GetValue();
+                               if (item >= 1 && item <= m_app.m_arrLibraryFolders.GetSize()) {
+                                 EXPECT_FALSE(Lv_IsInFolder(std::string(m_app.m_arrLibraryFolders[item - 1]),
+                                                            std::string(m_app.m_strAppFolder)))
+                                     << "downloads would go into the shipped content";
+                               }
                                Screenshot(d, "autoupdate_check.png");
                              }});
   answer.arrSteps.push_back({LvFourCC("pbEs"), msg_Nothing, {}});

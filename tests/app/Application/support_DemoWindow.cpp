@@ -1,11 +1,17 @@
 #include "support_DemoWindow.h"
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QWidget>
 
@@ -25,6 +31,7 @@
 #include "CUndoBuffer.h"
 #include "UModalScript.h"
 #include "UModifiers.h"
+#include "support_qt.h"
 
 void StartedAppTest::SetUp()
 {
@@ -195,4 +202,55 @@ int LvTreeRowOf(CTreeTable& tree, int kind, int layer, int object)
             return row;
     }
     return 0;
+}
+
+std::map<CommandT, QAction*> LvMenuCommands()
+{
+    std::map<CommandT, QAction*> found;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions())
+        {
+            if (a->menu() != nullptr)
+                walk(a->menu());
+            else if (const QVariant v = a->property("lvStatusCommand"); v.isValid() && v.toInt() != 0)
+                found[static_cast<CommandT>(v.toInt())] = a;
+        }
+    };
+    for (QAction* top : mainWindow->GetMainWindow()->menuBar()->actions())
+        if (top->menu() != nullptr)
+            walk(top->menu());
+    return found;
+}
+
+bool LvChooseMenuCommand(CommandT command, bool click)
+{
+    const auto all = LvMenuCommands();
+    const auto it = all.find(command);
+    if (it == all.end())
+    {
+        ADD_FAILURE() << "no menu item for command " << command;
+        return false;
+    }
+    QAction* item = it->second;
+    std::vector<QMenu*> chain;
+    for (QMenu* m = qobject_cast<QMenu*>(item->parent()); m != nullptr; m = qobject_cast<QMenu*>(m->parent()))
+        chain.insert(chain.begin(), m);
+    QMenuBar* bar = mainWindow->GetMainWindow()->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(chain.front()->menuAction()).center());
+    EXPECT_TRUE(WaitUntil([&] { return chain.front()->isVisible(); }, 3000)) << "menu not shown";
+    for (size_t i = 1; i < chain.size(); ++i)
+    {
+        QMenu* parent = chain[i - 1];
+        QTest::mouseClick(parent, Qt::LeftButton, {}, parent->actionGeometry(chain[i]->menuAction()).center());
+        EXPECT_TRUE(WaitUntil([&] { return chain[i]->isVisible(); }, 3000)) << "submenu not shown";
+    }
+    QMenu* last = chain.back();
+    const bool enabled = item->isEnabled();
+    if (enabled && click)
+        QTest::mouseClick(last, Qt::LeftButton, {}, last->actionGeometry(item).center());
+    for (auto m = chain.rbegin(); m != chain.rend(); ++m)
+        (*m)->hide();
+    QTest::qWait(20);
+    return enabled;
 }

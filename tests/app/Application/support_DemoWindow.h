@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "CGlowmoteApp.h"
 #include "support_app.h"
 
+class QAction;
 class CEmitter;
 class CLayer;
 class CLibraryTable;
@@ -101,3 +103,11 @@ protected:
 private:
     SDemoWindowOptions m_options;
 };
+
+// Every item of the main window's menu bar menus and their submenus that runs a command, by
+// command; opening each menu first gives every item its status.
+std::map<CommandT, QAction*> LvMenuCommands();
+// Opens the menus down to the item with the mouse (the menu title clicked, then each submenu)
+// and clicks the item when it is enabled (only looks at it without click); returns whether it
+// was. The menus are closed after.
+bool LvChooseMenuCommand(CommandT command, bool click = true);

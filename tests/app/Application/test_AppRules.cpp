@@ -170,6 +170,66 @@ TEST(AppRules, ProjectNameLosesAThreeLetterExtension)
     EXPECT_EQ(Lv_ProjectNameFromFile(""), "");
 }
 
+TEST(AppRules, SaveAsNeverStartsInTheShippedContent)
+{
+    const std::string content = "/opt/lv/share/lumivora";
+    const std::string documents = "/home/u/Documents";
+    struct SCase
+    {
+        const char* last;
+        const char* project;
+        const char* folder;
+        const char* name;
+    };
+    const SCase cases[] = {
+        // A new project after the shipped demo was opened: not beside the demo.
+        {"/opt/lv/share/lumivora/Emitter Libraries/Demo.lp3", "", "/home/u/Documents", "untitled.lp3"},
+        // The shipped demo itself, saved as: its name, in the documents folder.
+        {"/opt/lv/share/lumivora/Emitter Libraries/Demo.lp3", "/opt/lv/share/lumivora/Emitter Libraries/Demo.lp3",
+         "/home/u/Documents", "Demo.lp3"},
+        // The user's own last project: its folder.
+        {"/home/u/work/Fire.lp3", "", "/home/u/work", "untitled.lp3"},
+        {"/home/u/work/Fire.lp3", "/home/u/work/Fire.lp3", "/home/u/work", "Fire.lp3"},
+        // A folder whose name only starts like the content's is the user's.
+        {"/opt/lv/share/lumivora2/Fire.lp3", "", "/opt/lv/share/lumivora2", "untitled.lp3"},
+        {"", "", "/home/u/Documents", "untitled.lp3"},
+    };
+    for (const SCase& c : cases)
+    {
+        const SSaveAsDefaults d = Lv_SaveAsDefaults(c.last, c.project, content, documents);
+        EXPECT_EQ(d.strFolder, c.folder) << c.last;
+        EXPECT_EQ(d.strName, c.name) << c.last;
+    }
+    EXPECT_TRUE(Lv_IsInFolder("/opt/lv/share/lumivora/a/../b", content));
+    EXPECT_FALSE(Lv_IsInFolder("/opt/lv/share/lumivora/../other", content));
+    EXPECT_FALSE(Lv_IsInFolder("/x", ""));
+}
+
+TEST(AppRules, UpdatesInstallIntoTheUsersOwnFolderUnlessAnotherWasChosen)
+{
+    const std::string content = "/opt/lv/share/lumivora";
+    const std::string user = "/home/u/.local/share/sparkwright/Lumivora/Emitter Libraries";
+    const std::vector<std::string> folders = {content + "/Emitter Libraries/Fire", content + "/Emitter Libraries/Smoke",
+                                              user, "/mnt/shared/libraries"};
+    struct SCase
+    {
+        int stored;
+        int expected;
+    };
+    const SCase cases[] = {
+        {0, 3},  // never chosen: the user's folder
+        {1, 3},  // a shipped folder chosen before: the user's folder
+        {4, 4},  // another folder of the user's stays chosen
+        {3, 3},
+        {9, 3},  // beyond the list
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(Lv_DefaultInstallItem(folders, c.stored, content, user), c.expected) << c.stored;
+    // Without the user's folder in the list, the first one outside the shipped content; none at all: 0.
+    EXPECT_EQ(Lv_DefaultInstallItem({folders[0], folders[3]}, 0, content, user), 2);
+    EXPECT_EQ(Lv_DefaultInstallItem({folders[0], folders[1]}, 1, content, user), 0);
+}
+
 TEST(AppRules, FrameRateFieldIsReadTheSameInEveryLocale)
 {
     struct

@@ -146,6 +146,12 @@ TEST(DispatchRules, KeyTableRows)
         {Qt::Key_1, kControlKey, LvKeyOp::kCommand, "sly0"},
         {Qt::Key_9, kControlKey, LvKeyOp::kCommand, "sly8"},
         {Qt::Key_0, kControlKey, LvKeyOp::kCommand, "sly9"},
+        // The same with Option: desktops keep the Super key that Qt reports as Control.
+        {Qt::Key_Left, kOptionKey, LvKeyOp::kFramesBack5, nullptr},
+        {Qt::Key_Right, kOptionKey, LvKeyOp::kFramesForward5, nullptr},
+        {Qt::Key_1, kOptionKey, LvKeyOp::kCommand, "sly0"},
+        {Qt::Key_0, kOptionKey, LvKeyOp::kCommand, "sly9"},
+        {Qt::Key_Left, kOptionKey | kShiftKey, LvKeyOp::kNone, nullptr},
         {Qt::Key_Backtab, kShiftKey, LvKeyOp::kPreviousObject, nullptr},
         {Qt::Key_Left, kShiftKey, LvKeyOp::kNudge, "nudL"},
         {Qt::Key_Right, kShiftKey, LvKeyOp::kNudge, "nudR"},

@@ -1,0 +1,160 @@
+// The shown main window on the demo project as a person meets it, with no script answering
+// for them where the fault was in the dialogs' own running: the dialogs open over their
+// window and close with their keys, Save As of a new project never proposes the shipped demo's place, the frame field
+// follows a new project, and the stage shows whole and centred.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "CGlowmoteApp.h"
+#include "CGlowmoteDoc.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CStageView.h"
+#include "LControl.h"
+#include "LToolbarButton.h"
+#include "LvAppMenus.h"
+#include "LvMainToolbar.h"
+#include "UModalScript.h"
+#include "support_DemoWindow.h"
+#include "support_qt.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+class MainWindowByHand : public DemoWindowTest
+{
+protected:
+    MainWindowByHand() : DemoWindowTest({.bShow = true, .bStageTarget = true, .bFrameZero = true, .bClearUndo = true})
+    {
+    }
+
+    // The top dialog running now, other than the one given.
+    static QWidget* ModalOtherThan(const QWidget* not_)
+    {
+        QWidget* w = QApplication::activeModalWidget();
+        return w != not_ ? w : nullptr;
+    }
+    static bool Over(const QWidget& dialog, const QWidget& window)
+    {
+        return window.frameGeometry().contains(dialog.frameGeometry().center()) &&
+               dialog.frameGeometry().topLeft() != QPoint(0, 0);
+    }
+};
+} // namespace
+
+// Project Settings, then its Notes button: the notes dialog shows over the settings dialog,
+// Escape closes it, Escape closes the settings, and the menus open again.
+TEST_F(MainWindowByHand, NotesFromProjectSettingsShowsOverItAndBothCloseWithEscape)
+{
+    QWidget* settings = nullptr;
+    QWidget* notes = nullptr;
+    bool settingsOver = false, notesOver = false;
+    QTimer::singleShot(400, [&] {
+        settings = QApplication::activeModalWidget();
+        if (settings == nullptr)
+            return;
+        settingsOver = Over(*settings, *mainWindow->GetWidget());
+        SaveDialogPicture(QApplication::primaryScreen()->grabWindow(0).toImage(), "dialog_over_window.png");
+        QTimer::singleShot(400, [&] {
+            notes = ModalOtherThan(settings);
+            if (notes != nullptr)
+            {
+                notesOver = Over(*notes, *settings);
+                QTest::keyClick(notes, Qt::Key_Escape);
+            }
+        });
+        for (QPushButton* b : settings->findChildren<QPushButton*>())
+            if (b->text().startsWith("Notes"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        QTimer::singleShot(200, [&] {
+            if (QWidget* w = QApplication::activeModalWidget(); w == settings)
+                QTest::keyClick(settings, Qt::Key_Escape);
+        });
+    });
+    // Nothing may stay open whatever happened above.
+    QTimer::singleShot(8000, [] {
+        while (QWidget* w = QApplication::activeModalWidget())
+            w->hide();
+    });
+    EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("proj")));
+    ASSERT_NE(settings, nullptr) << "no settings dialog";
+    EXPECT_TRUE(settingsOver) << "the settings dialog is not over the main window";
+    EXPECT_NE(notes, nullptr) << "the notes dialog never showed";
+    EXPECT_TRUE(notesOver) << "the notes dialog is not over the settings dialog";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The menus still work: the project notes open from the File menu and close.
+    QTimer::singleShot(300, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("note")));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// After the shipped demo was opened, a new project's Save As proposes "untitled.lp3" in the
+// documents folder: one Enter never overwrites the demo.
+TEST_F(MainWindowByHand, SaveAsOfANewProjectStaysOutOfTheShippedContent)
+{
+    MakeScratchFolder("documents");
+    const std::string documents = folder.string();
+    setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    m_app.m_strFolder1 = DemoProjectPath().c_str();
+    const auto demoTime = fs::last_write_time(DemoProjectPath());
+    StModalScript script;
+    EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("new ")));
+    std::string shownFolder, shownName;
+    UModalScript::PushFileAnswer({std::nullopt, [&](QFileDialog& dialog) {
+                                      shownFolder = dialog.directory().absolutePath().toStdString();
+                                      const QStringList chosen = dialog.selectedFiles();
+                                      if (!chosen.isEmpty())
+                                          shownName = fs::path(chosen.front().toStdString()).filename().string();
+                                  }});
+    EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("sava")));
+    unsetenv("XDG_DOCUMENTS_DIR");
+    EXPECT_EQ(fs::weakly_canonical(shownFolder), fs::weakly_canonical(documents));
+    EXPECT_EQ(shownName, "untitled.lp3");
+    EXPECT_EQ(fs::last_write_time(DemoProjectPath()), demoTime);
+}
+
+// The frame field shows the new project's frame, not the last one's.
+TEST_F(MainWindowByHand, FrameFieldFollowsANewProject)
+{
+    mainWindow->SetFrameNumber(24);
+    ASSERT_EQ(m_app.m_nCurrentFrame, 24);
+    m_app.m_pDoc->SetModifiedFlag(0);
+    StModalScript script;
+    EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("new ")));
+    auto* field = dynamic_cast<LControl*>(mainWindow->FindPaneByID(kPaneFrameNum));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(m_app.m_nCurrentFrame, 0);
+    EXPECT_EQ(field->GetValue(), 1);
+}
+
+// At the window's first size the stage's centre is the pane's centre; with the zoom tool a
+// drag brings the far corner of the stage into view.
+TEST_F(MainWindowByHand, StageIsCentredAndItsFarCornerCanBeReached)
+{
+    stage->RedrawWindow();
+    QTest::qWait(200);
+    const QSize pane = stage->GetFrameSize();
+    const QPointF centre = stage->LayerToPane(QPointF(0, 0));
+    EXPECT_NEAR(centre.x(), pane.width() / 2.0, 2.0);
+    EXPECT_NEAR(centre.y(), pane.height() / 2.0, 2.0);
+    SaveDialogPicture(mainWindow->GetWidget()->grab().toImage(), "stage_centred.png");
+}

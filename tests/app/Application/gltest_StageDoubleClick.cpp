@@ -1,0 +1,192 @@
+// Double clicks on the stage of the shown main window, sent as the window system sends them:
+// two presses close in time, the second of which Qt turns into a double-click event. They
+// finish the polygon being drawn and open the properties of the object under the pointer;
+// a double click held and dragged moves nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include <QApplication>
+#include <QOpenGLWidget>
+#include <QTest>
+#include <QWindow>
+
+#include "CBlocker.h"
+#include "CBlockerPropertiesDlg.h"
+#include "CDeflector.h"
+#include "CDeflectorPropsDlg.h"
+#include "CEPoint.h"
+#include "CEmitter.h"
+#include "CForce.h"
+#include "CForcePropertiesDlg.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CStageMouse.h"
+#include "CStageView.h"
+#include "UModalScript.h"
+#include "support_DemoWindow.h"
+
+namespace
+{
+class StageDoubleClick : public DemoWindowTest
+{
+protected:
+    StageDoubleClick() : DemoWindowTest({.bShow = true, .bEmitterLayer = true, .bStageTarget = true, .bFrameZero = true,
+                                         .bClearUndo = true})
+    {
+    }
+    void SetUp() override
+    {
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        widget = stage->GetGLWidget();
+        window = widget->window()->windowHandle();
+        ASSERT_NE(window, nullptr);
+        // Whatever a test did before, the next press starts a new pair.
+        m_nTime += 10000;
+        // The whole stage in the pane, so that every object can be reached.
+        stage->SetWheelZoom(0.9f * static_cast<float>(stage->GetFrameSize().width()) /
+                            static_cast<float>(Model().m_nStageWidth));
+        stage->RedrawWindow();
+    }
+
+    QPoint PaneOf(float lx, float ly)
+    {
+        CLayer* layer = Layer();
+        const float sx = lx + layer->m_fOffsetX, sy = ly + layer->m_fOffsetY;
+        const double a = layer->m_fAngle * 0.0174533;
+        const double x = sx * std::cos(a) - sy * std::sin(a), y = sx * std::sin(a) + sy * std::cos(a);
+        return stage->LayerToPane(QPointF(x, y)).toPoint();
+    }
+
+    // One mouse event through the window system's path, at a point of the stage pane.
+    void Send(QEvent::Type type, QPoint at, Qt::MouseButtons held, int after)
+    {
+        m_nTime += after;
+        const QPoint inWindow = widget->mapTo(widget->window(), at);
+        qt_handleMouseEvent(window, QPointF(inWindow), QPointF(widget->mapToGlobal(at)), held, Qt::LeftButton, type,
+                            Qt::NoModifier, m_nTime);
+        QCoreApplication::processEvents();
+    }
+    void Click(QPoint at)
+    {
+        Send(QEvent::MouseButtonPress, at, Qt::LeftButton, QApplication::doubleClickInterval() + 100);
+        Send(QEvent::MouseButtonRelease, at, Qt::NoButton, 30);
+    }
+    void DoubleClick(QPoint at)
+    {
+        Click(at);
+        Send(QEvent::MouseButtonPress, at, Qt::LeftButton, 60);
+        Send(QEvent::MouseButtonRelease, at, Qt::NoButton, 30);
+    }
+    void Hover(QPoint at) { Send(QEvent::MouseMove, at, Qt::NoButton, 5); }
+
+    // Draws a polygon of the add mode given by its three corners, the last one a double click;
+    // dx moves it across, clear of the others.
+    void DrawPolygon(unsigned char CLvGlobal::*mode, float dx)
+    {
+        stage->m_bSelectTool = 0;
+        m_app.*mode = 1;
+        Click(PaneOf(dx - 80, -60));
+        Hover(PaneOf(dx - 20, -70));
+        Click(PaneOf(dx - 20, -70));
+        Hover(PaneOf(dx - 40, -20));
+        DoubleClick(PaneOf(dx - 40, -20));
+        m_app.*mode = 0;
+        stage->m_bSelectTool = 1;
+    }
+
+    QPoint FirstPointOf(const CKeyedPolygon& polygon)
+    {
+        const auto* p = static_cast<const CEPoint*>(polygon.m_arrPoints[0]);
+        return PaneOf(polygon.m_fX + p->m_fX, polygon.m_fY + p->m_fY);
+    }
+
+    QWidget* widget = nullptr;
+    QWindow* window = nullptr;
+    // Above the times of the events other tests made in this process: a pair is timed from
+    // its own first press only.
+    int m_nTime = 500000000;
+};
+} // namespace
+
+TEST_F(StageDoubleClick, FinishesDeflectorsAndBlockersAndOpensTheirProperties)
+{
+    struct SCase
+    {
+        const char* name;
+        unsigned char CLvGlobal::*mode;
+        CLvObArray CLayer::*list;
+        int corners;
+        float dx;
+        ResIDT dialog;
+        const char* undo;
+    };
+    const SCase cases[] = {
+        {"deflector", &CLvGlobal::m_bAddDeflector, &CLayer::m_arrDeflectors, 3, -150, CDeflectorPropsDlg::kResID,
+         "Undo Add Deflector"},
+        {"blocker", &CLvGlobal::m_bAddBlocker, &CLayer::m_arrBlockers, 3, 150, CBlockerPropertiesDlg::kResID,
+         "Undo Add Blocker"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CLvObArray& list = Layer()->*(c.list);
+        const int before = list.GetSize();
+        DrawPolygon(c.mode, c.dx);
+        EXPECT_FALSE(stage->GetMouse().m_bPolygonMode) << "the double click ends the drawing";
+        ASSERT_EQ(list.GetSize(), before + 1);
+        auto* polygon = static_cast<CKeyedPolygon*>(list[before]);
+        EXPECT_EQ(polygon->m_arrPoints.GetSize(), c.corners) << "no stray point from the double click";
+        EXPECT_EQ(UndoText(), c.undo);
+
+        StModalScript script;
+        DoubleClick(FirstPointOf(*polygon));
+        EXPECT_EQ(LvDialogsShown(c.dialog), 1);
+        EXPECT_FALSE(stage->GetMouse().m_bTracking) << "nothing left to drag";
+    }
+}
+
+TEST_F(StageDoubleClick, OpensTheEmitterAndForcePropertiesAndADoubleClickDragMovesNothing)
+{
+    int opened = 0;
+    CStageView::EmitterPropertiesDialog() = [&opened](CStageView&, CEmitter&) {
+        ++opened;
+        return false;
+    };
+    const int i = PlainEmitter();
+    ASSERT_GE(i, 0);
+    CEmitter* emitter = Emitter(i);
+    const QPoint at = PaneOf(emitter->m_fX, emitter->m_fY);
+    DoubleClick(at);
+    EXPECT_EQ(opened, 1);
+
+    // Held after the second press and dragged: the properties open, the emitter stays.
+    // A cancelled dialog reads the project back: the emitter is a new object.
+    emitter = Emitter(i);
+    const float x = emitter->m_fX, y = emitter->m_fY;
+    Click(at);
+    Send(QEvent::MouseButtonPress, at, Qt::LeftButton, 60);
+    for (int step = 1; step <= 4; ++step)
+        Send(QEvent::MouseMove, at + QPoint(15 * step, 10 * step), Qt::LeftButton, 20);
+    Send(QEvent::MouseButtonRelease, at + QPoint(60, 40), Qt::NoButton, 20);
+    EXPECT_EQ(opened, 2);
+    EXPECT_FLOAT_EQ(Emitter(i)->m_fX, x);
+    EXPECT_FLOAT_EQ(Emitter(i)->m_fY, y);
+
+    // A force is placed with one click, and a double click on it opens its dialog.
+    stage->m_bSelectTool = 0;
+    m_app.m_bAddForce = 1;
+    const int forces = Layer()->m_arrForces.GetSize();
+    Click(PaneOf(120, 90));
+    m_app.m_bAddForce = 0;
+    stage->m_bSelectTool = 1;
+    ASSERT_EQ(Layer()->m_arrForces.GetSize(), forces + 1);
+    auto* force = static_cast<CForce*>(Layer()->m_arrForces[forces]);
+    StModalScript script;
+    DoubleClick(PaneOf(force->m_fX, force->m_fY));
+    EXPECT_EQ(LvDialogsShown(CForcePropertiesDlg::kResID), 1);
+}
