@@ -181,7 +181,11 @@ void CMainFrame::RegisterLayout()
     UReanimator::RegisterLayout(kMainWindowID, MainWindowLayout);
 }
 
-CMainFrame::CMainFrame(const SPaneSpec& spec, LCommander* super) : LWindow(spec, super) {}
+CMainFrame::CMainFrame(const SPaneSpec& spec, LCommander* super) : LWindow(spec, super)
+{
+    // Tab and Shift-Tab step through the stage's objects instead of moving the focus.
+    GetWidget()->setProperty("lvTabKeys", true);
+}
 
 CMainFrame::~CMainFrame()
 {

@@ -3,17 +3,35 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include "UEventLoop.h"
 #include "UModifiers.h"
 #include "UReanimator.h"
 
 namespace {
+bool EditsText(const QWidget* widget)
+{
+  if (widget == nullptr)
+    return false;
+  if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+    return combo->isEditable();
+  if (const auto* text = qobject_cast<const QTextEdit*>(widget))
+    return !text->isReadOnly();
+  if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+    return !plain->isReadOnly();
+  return qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
 std::vector<LWindow*>& AllWindows()
 {
   static std::vector<LWindow*> all;
@@ -38,6 +56,15 @@ protected:
     if (event->type() == QEvent::ActivationChange && m_pWindow != nullptr && isActiveWindow())
       LvGuardEvent([this] { m_pWindow->Activate(); });
     QMainWindow::changeEvent(event);
+  }
+  // Qt moves the focus on Tab before any widget sees the key. A window whose widget has the
+  // property "lvTabKeys" set wants Tab and Shift-Tab as keys, except in a text field: declining
+  // here lets the key go on to the focused widget and, unused there, to keyPressEvent below.
+  bool focusNextPrevChild(bool next) override
+  {
+    if (property("lvTabKeys").toBool() && !EditsText(QApplication::focusWidget()))
+      return false;
+    return QMainWindow::focusNextPrevChild(next);
   }
   void keyPressEvent(QKeyEvent* event) override
   {

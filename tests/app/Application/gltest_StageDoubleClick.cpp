@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include <QApplication>
 #include <QOpenGLWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include "CBlocker.h"
@@ -18,15 +20,19 @@
 #include "CDeflectorPropsDlg.h"
 #include "CEPoint.h"
 #include "CEmitter.h"
+#include "CEmitterPropsDlg.h"
 #include "CForce.h"
 #include "CForcePropertiesDlg.h"
+#include "CGraphView.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
+#include "CPreviewView.h"
 #include "CStageMouse.h"
 #include "CStageView.h"
 #include "UModalScript.h"
 #include "support_DemoWindow.h"
+#include "support_app.h"
 
 namespace
 {
@@ -103,6 +109,17 @@ protected:
     {
         const auto* p = static_cast<const CEPoint*>(polygon.m_arrPoints[0]);
         return PaneOf(polygon.m_fX + p->m_fX, polygon.m_fY + p->m_fY);
+    }
+
+    // How many colours a picture has: a pane left blank has one.
+    static int Colours(const QImage& image)
+    {
+        std::set<QRgb> seen;
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < rgb.height(); y += 2)
+            for (int x = 0; x < rgb.width(); x += 2)
+                seen.insert(rgb.pixel(x, y));
+        return static_cast<int>(seen.size());
     }
 
     QWidget* widget = nullptr;
@@ -189,4 +206,53 @@ TEST_F(StageDoubleClick, OpensTheEmitterAndForcePropertiesAndADoubleClickDragMov
     StModalScript script;
     DoubleClick(PaneOf(force->m_fX, force->m_fY));
     EXPECT_EQ(LvDialogsShown(CForcePropertiesDlg::kResID), 1);
+}
+
+// The real emitter dialog opened by a double click on a stage emitter shows an animating
+// preview at once, before anything in it is touched. Its graph shows no property until a row
+// of its hierarchy is chosen, so only its size is checked.
+TEST_F(StageDoubleClick, TheEmitterDialogOpensWithItsGraphAndPreviewDrawn)
+{
+    CStageView::EmitterPropertiesDialog() = &CEmitterPropsDlg::RunOnStageEmitter;
+    const int i = PlainEmitter();
+    ASSERT_GE(i, 0);
+    CEmitter* emitter = Emitter(i);
+    const QPoint at = PaneOf(emitter->m_fX, emitter->m_fY);
+
+    bool opened = false;
+    QImage first, later;
+    QSize graph;
+    QTimer::singleShot(700, [&] {
+        CEmitterPropsDlg* dialog = nullptr;
+        for (LWindow* w : LWindow::GetWindows())
+            if (auto* d = dynamic_cast<CEmitterPropsDlg*>(w); d != nullptr && d->GetWidget()->isVisible())
+                dialog = d;
+        if (dialog == nullptr)
+            return;
+        opened = true;
+        if (CGraphView* g = dialog->GetGraph(false))
+            graph = g->GetWidget()->size();
+        if (CPreviewView* preview = dialog->DialogPreview())
+        {
+            first = preview->GetGLWidget()->grabFramebuffer();
+            QTest::qWait(400);
+            later = preview->GetGLWidget()->grabFramebuffer();
+        }
+        SaveDialogPicture(dialog->GetWidget()->grab().toImage(), "emitter_dialog_on_opening.png");
+        QTest::keyClick(dialog->GetWidget(), Qt::Key_Escape);
+    });
+    // Nothing may stay open whatever happened above.
+    QTimer::singleShot(10000, [] {
+        while (QWidget* w = QApplication::activeModalWidget())
+            w->hide();
+    });
+    DoubleClick(at);
+    ASSERT_TRUE(opened) << "the double click opened no emitter dialog";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog did not close";
+    EXPECT_GT(graph.width(), 100) << "the graph pane has no size";
+    EXPECT_GT(graph.height(), 100) << "the graph pane has no size";
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(later.isNull());
+    EXPECT_GE(Colours(later), 3) << "the preview is blank";
+    EXPECT_NE(first, later) << "the preview does not animate";
 }
