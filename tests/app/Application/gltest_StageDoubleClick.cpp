@@ -211,7 +211,7 @@ TEST_F(StageDoubleClick, OpensTheEmitterAndForcePropertiesAndADoubleClickDragMov
 // The real emitter dialog opened by a double click on a stage emitter shows an animating
 // preview at once, before anything in it is touched. Its graph shows no property until a row
 // of its hierarchy is chosen, so only its size is checked.
-TEST_F(StageDoubleClick, TheEmitterDialogOpensWithItsGraphAndPreviewDrawn)
+TEST_F(StageDoubleClick, TheEmitterDialogOpensWithItsPreviewAnimating)
 {
     CStageView::EmitterPropertiesDialog() = &CEmitterPropsDlg::RunOnStageEmitter;
     const int i = PlainEmitter();
