@@ -85,7 +85,7 @@ public:
         if (dlg == nullptr)
             throw LException(err_NilPointer, "smoothing dialog");
         dlg->SetUp(&emitter, startFrame, [this] { m_view.RedrawWindow(); });
-        dlg->Show();
+        dlg->Select();
         UModalScript::RecordShown(CSmoothingDlg::kResID, *dlg);
         // Closing the window is the dialog's only other way out, and it keeps the smoothing too.
         MessageT message = msg_Nothing;

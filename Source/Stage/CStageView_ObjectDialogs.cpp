@@ -41,7 +41,7 @@ D& DialogOf(StDialogHandler& handler)
 bool RunToEnd(StDialogHandler& handler, ResIDT resID)
 {
     LDialogBox& dlg = *handler.GetDialog();
-    dlg.Show();
+    dlg.Select();
     UModalScript::RecordShown(resID, dlg);
     for (;;)
     {

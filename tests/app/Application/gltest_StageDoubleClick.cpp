@@ -203,9 +203,26 @@ TEST_F(StageDoubleClick, OpensTheEmitterAndForcePropertiesAndADoubleClickDragMov
     stage->m_bSelectTool = 1;
     ASSERT_EQ(Layer()->m_arrForces.GetSize(), forces + 1);
     auto* force = static_cast<CForce*>(Layer()->m_arrForces[forces]);
-    StModalScript script;
+    {
+        StModalScript script;
+        DoubleClick(PaneOf(force->m_fX, force->m_fY));
+        EXPECT_EQ(LvDialogsShown(CForcePropertiesDlg::kResID), 1);
+    }
+
+    // Unscripted, the real dialog opens over the main window, not at the screen's corner.
+    QRect shown;
+    QTimer::singleShot(400, [&shown] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+        {
+            shown = dialog->frameGeometry();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
+    });
     DoubleClick(PaneOf(force->m_fX, force->m_fY));
-    EXPECT_EQ(LvDialogsShown(CForcePropertiesDlg::kResID), 1);
+    const QRect main = mainWindow->GetWidget()->frameGeometry();
+    EXPECT_TRUE(shown.isValid()) << "no force dialog";
+    EXPECT_TRUE(main.contains(shown.center())) << "the force dialog is not over the main window";
+    EXPECT_NE(shown.topLeft(), QPoint(0, 0));
 }
 
 // The real emitter dialog opened by a double click on a stage emitter shows an animating
