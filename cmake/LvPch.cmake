@@ -24,10 +24,15 @@ set(LV_PCH_app ${LV_PCH_ui} <filesystem> <QImage>)
 set(LV_PCH_tests ${LV_PCH_core} <filesystem> <fstream> <gtest/gtest.h>)
 set(LV_PCH_qttests ${LV_PCH_tests} <QApplication> <QImage> <QTest> <QWidget>)
 
-# Gives TARGET the precompiled headers of LEVEL when that level is on.
+# Gives TARGET the precompiled headers of LEVEL when that level is on; a third argument names
+# another level's set, for a target of the level that must not see its toolkit headers.
 function(lv_target_pch target level)
   if(NOT LV_PCH OR NOT level IN_LIST LV_PCH_LEVELS OR NOT TARGET ${target})
     return()
   endif()
-  target_precompile_headers(${target} PRIVATE ${LV_PCH_${level}})
+  set(set ${level})
+  if(ARGC GREATER 2)
+    set(set ${ARGV2})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${LV_PCH_${set}})
 endfunction()

@@ -1,7 +1,7 @@
 #include "LvDispatchRules.h"
 
 #include "LvUiTypes.h"
-#include "UModifiers.h"
+#include "UModifierKeys.h"
 
 #include <Qt>
 

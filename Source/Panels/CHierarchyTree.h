@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "LHierarchyTable.h"
+#include "LHierarchyRows.h"
 #include "LvUiTypes.h"
 
 class CEmParticleType;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "LHierarchyTable.h"
+#include "LHierarchyRows.h"
 
 class CLibraryManager;
 class CLvObArray;

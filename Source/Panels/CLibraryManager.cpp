@@ -17,10 +17,8 @@
 #include "CLvGlobal.h"
 #include "CMultiTexture.h"
 #include "CTextureGroup.h"
-#include "LFileDialogs.h"
 #include "LvAppRules.h"
 #include "LvKeyArrays.h"
-#include "CLibraryTable.h"
 
 namespace
 {
@@ -75,19 +73,11 @@ std::string ReadFailure(const std::string& path, const std::string& cause)
     return "The emitter library \"" + name + "\" cannot be read: " + cause;
 }
 
-// The library file open dialog; false when cancelled.
+// The library file open dialog; false when cancelled or when no dialog is installed.
 bool ChooseLibraryFile(const std::string& location, std::string& path)
 {
-    LFileChooser chooser;
-    chooser.SetTitle("Select An Emitter Library File");
-    chooser.SetObjectFilter(Lv_MyFilter);
-    chooser.SetPreview(&CLibraryTable::LibraryPreview);
-    if (!location.empty())
-        chooser.SetDefaultLocation(location);
-    if (!chooser.AskChooseOneFile())
-        return false;
-    path = chooser.GetFilePath();
-    return true;
+    const auto choose = CLibraryManager::sm_fileDialogs.pfnChooseLibrary;
+    return choose != nullptr && choose(location, path);
 }
 
 // A saved library tells the manager through the global hook; the hook is borrowed for the
@@ -101,6 +91,8 @@ void NoteSaved()
         gPreviousSavedHook();
 }
 } // namespace
+
+SLibraryFileDialogs CLibraryManager::sm_fileDialogs;
 
 CLibraryManager::CLibraryManager(ILibraryManagerHost* host) : m_pHost(host != nullptr ? host : &m_nullHost) {}
 
@@ -886,12 +878,11 @@ void CLibraryManager::OnButtonMakeCurrent()
 void CLibraryManager::OnButtonSave()
 {
     m_pHost->StopPreview();
-    LFileDesignator designator;
-    designator.SetTitle("Save Emitter Library File");
-    designator.SetDefaultLocation(std::string(m_app.m_strLibraryFolder));
-    if (designator.AskDesignateFile(std::string(m_app.m_strLibraryName)))
+    const auto designate = sm_fileDialogs.pfnDesignateLibrary;
+    std::string path;
+    if (designate != nullptr &&
+        designate(std::string(m_app.m_strLibraryFolder), std::string(m_app.m_strLibraryName), path))
     {
-        const std::string path = designator.GetFilePath();
         gSaved = false;
         gPreviousSavedHook = CLvGlobal::sm_hooks.pfnLibrarySaved;
         CLvGlobal::sm_hooks.pfnLibrarySaved = NoteSaved;

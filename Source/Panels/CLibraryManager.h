@@ -90,9 +90,22 @@ struct SManagerButtonInputs
     bool bBrowseLoaded = false;
 };
 
+// The file dialogs behind the Load, Add Path and Save buttons. The window's
+// library installs them when it registers the manager's dialog; without them every choice is
+// cancelled, so that the manager's logic runs with no toolkit at all.
+struct SLibraryFileDialogs
+{
+    // The library file to open, starting in location (empty: where the chooser last was).
+    bool (*pfnChooseLibrary)(const std::string& location, std::string& path) = nullptr;
+    // Where to save the library as name, starting in location.
+    bool (*pfnDesignateLibrary)(const std::string& location, const std::string& name, std::string& path) = nullptr;
+};
+
 class CLibraryManager
 {
 public:
+    static SLibraryFileDialogs sm_fileDialogs;
+
     explicit CLibraryManager(ILibraryManagerHost* host = nullptr);
     ~CLibraryManager();
     CLibraryManager(const CLibraryManager&) = delete;

@@ -10,6 +10,8 @@
 #include "CMainFrame.h"
 #include "CPreviewView.h"
 #include "LControls.h"
+#include "LFileDialogs.h"
+#include "LvAppRules.h"
 #include "LException.h"
 #include "UModalScript.h"
 #include "UReanimator.h"
@@ -19,6 +21,32 @@
 
 namespace
 {
+// The manager's library file dialogs: the open dialog previews the library chosen.
+bool ChooseLibraryFile(const std::string& location, std::string& path)
+{
+    LFileChooser chooser;
+    chooser.SetTitle("Select An Emitter Library File");
+    chooser.SetObjectFilter(Lv_MyFilter);
+    chooser.SetPreview(&CLibraryTable::LibraryPreview);
+    if (!location.empty())
+        chooser.SetDefaultLocation(location);
+    if (!chooser.AskChooseOneFile())
+        return false;
+    path = chooser.GetFilePath();
+    return true;
+}
+
+bool DesignateLibraryFile(const std::string& location, const std::string& name, std::string& path)
+{
+    LFileDesignator designator;
+    designator.SetTitle("Save Emitter Library File");
+    designator.SetDefaultLocation(location);
+    if (!designator.AskDesignateFile(name))
+        return false;
+    path = designator.GetFilePath();
+    return true;
+}
+
 constexpr PaneIDT Id(const char (&code)[5])
 {
     return static_cast<PaneIDT>(LvFourCC(code));
@@ -96,6 +124,7 @@ void CLibraryManagerDlg::Register()
     URegistrar::RegisterClass<CLibraryListTree>(CLibraryListTree::class_ID);
     UReanimator::RegisterLayout(kResID, ManagerLayout);
     CLibraryTable::SetManagerRunner(&CLibraryManagerDlg::Run);
+    CLibraryManager::sm_fileDialogs = {&ChooseLibraryFile, &DesignateLibraryFile};
 }
 
 bool CLibraryManagerDlg::Run(CLibraryTable& table)

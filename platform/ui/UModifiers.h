@@ -7,12 +7,7 @@
 
 #include <Qt>
 
-enum : std::uint16_t {
-  kCommandKey = 0x0100,
-  kShiftKey = 0x0200,
-  kOptionKey = 0x0800,
-  kControlKey = 0x1000,
-};
+#include "UModifierKeys.h"
 
 struct SModifierMapping
 {

@@ -15,24 +15,18 @@
 #include "CLvStringArray.h"
 #include "CMessageDlg.h"
 #include "UModalScript.h"
-#include "Folders.h"
 #include "LvRegisterCoreClasses.h"
-#include "LvTestFolders.h"
 #include "UModalScript.h"
 #include "UTickClock.h"
 #include "UToolkit.h"
 
 namespace
 {
-// Once per program: the Qt application (the widget programs' shared fixture has made it by
-// now; the model tests' program makes its own, as Lumivora's main does), the program's host
-// services, its hooks and its classes.
-void PrepareProgramOnce()
+// The widget programs' preparation, in place of the model's: the Qt application (the widget
+// programs' shared fixture has made it by now; otherwise it is made here, as Lumivora's main
+// does), the program's host services, its hooks and its classes.
+void PrepareWidgetProgram()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     if (QCoreApplication::instance() == nullptr)
     {
         UToolkit::PrepareApplication();
@@ -48,40 +42,9 @@ void PrepareProgramOnce()
     Lv_RegisterCoreClasses();
     CGlowmoteApp::RegisterClasses();
 }
+// Every program that links these helpers is a widget program.
+const bool gWidgetProgram = (LvSetTestProgramPreparation(&PrepareWidgetProgram), true);
 } // namespace
-
-CAppTestState::CAppTestState()
-    : m_pConfig(std::make_unique<StTempXdgHome>("XDG_CONFIG_HOME", "lvapp-config")),
-      m_pData(std::make_unique<StTempXdgHome>("XDG_DATA_HOME", "lvapp-data"))
-{
-    PrepareProgramOnce();
-    CLvGlobal::Create();
-    // No update server answers in a test: the automatic check would ask about it at start-up.
-    m_app.m_bAutoUpdate = 0;
-}
-
-CAppTestState::~CAppTestState()
-{
-    CLvGlobal::Destroy();
-}
-
-const std::string& CAppTestState::ConfigHome() const
-{
-    return m_pConfig->Path();
-}
-const std::string& CAppTestState::DataHome() const
-{
-    return m_pData->Path();
-}
-
-std::string StarterLibraryPath()
-{
-    return DataFolder() + "/Emitter Libraries/Starter.lv3";
-}
-std::string DemoProjectPath()
-{
-    return DataFolder() + "/Emitter Libraries/Demo.lp3";
-}
 
 StFakeTicks::StFakeTicks(double step) : m_fStep(step)
 {
@@ -112,14 +75,6 @@ void SaveDialogPicture(const QImage& shot, const char* fileName)
         for (int x = 0; x < shot.width(); x += 2)
             colours.insert(shot.pixel(x, y) & 0xFFFFFF);
     EXPECT_GT(colours.size(), 20u) << "see " << path.toStdString();
-}
-
-std::vector<std::string> LvEntries(const CLvStringArray& a)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < a.GetSize(); ++i)
-        out.emplace_back(a[i]);
-    return out;
 }
 
 std::vector<std::string> LvMessagesShown()

@@ -52,6 +52,11 @@ private:
     double m_fStep;
 };
 
+// How a program is prepared once, before its first test state: a widget program's helpers set
+// theirs from a static initialiser; a model program has the core's classes and scripted host
+// services.
+void LvSetTestProgramPreparation(void (*prepare)());
+
 // The entries of a string array, in order.
 std::vector<std::string> LvEntries(const CLvStringArray& a);
 

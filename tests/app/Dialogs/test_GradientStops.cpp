@@ -1,6 +1,6 @@
 // The colour tab's rules without a window: the strips' painting, hit band, adding and moving
-// of stops, mirror and deletion, the contextual menu's keying and enabling, the copy buffers,
-// the emission guard and the picker's arithmetic.
+// of stops, mirror and deletion, the contextual menu's keying and enabling, the copy buffers
+// and the emission guard. The picker's arithmetic is in uitest_ColorPicker.cpp.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -11,7 +11,6 @@
 #include "CEmParticleType.h"
 #include "CEmitter.h"
 #include "CLvGlobal.h"
-#include "LvColorPicker.h"
 #include "LvGradientStops.h"
 #include "support_app.h"
 
@@ -343,49 +342,4 @@ TEST(GradientMenu, EmissionGuardRestoresTheFlagOnEveryExit)
     }
     EXPECT_EQ(e.m_bNoEmission, 3);
     StSuspendEmission none(nullptr);
-}
-
-TEST(ColorPicker, RecalcClampsAndMarkersStandWhereTheValuesPutThem)
-{
-    const struct
-    {
-        int x, y;
-        int hue, sat;
-    } hs[] = {
-        {0, 0, 0, 255},   {200, 0, 360, 255}, {100, 50, 180, 128}, // 255 - 255*50/100 = 128
-        {-9, 150, 0, 0},  {260, -20, 360, 255},
-    };
-    for (const auto& c : hs)
-    {
-        int hue = -1, sat = -1;
-        Lv_RecalcHueSat(c.x, c.y, 200, 100, hue, sat);
-        EXPECT_EQ(hue, c.hue) << c.x << "," << c.y;
-        EXPECT_EQ(sat, c.sat) << c.x << "," << c.y;
-    }
-    EXPECT_EQ(Lv_RecalcVal(0, 120), 255);
-    EXPECT_EQ(Lv_RecalcVal(120, 120), 0);
-    EXPECT_EQ(Lv_RecalcVal(60, 120), 128);
-    EXPECT_EQ(Lv_RecalcVal(-5, 120), 255);
-    EXPECT_EQ(Lv_RecalcVal(500, 120), 0);
-    EXPECT_EQ(Lv_HueSatMarker(90, 255, 200, 100), QPoint(50, 0));
-    EXPECT_EQ(Lv_HueSatMarker(360, 0, 200, 100), QPoint(200, 100));
-    EXPECT_EQ(Lv_ValueMarkerY(255, 120), 0);
-    EXPECT_EQ(Lv_ValueMarkerY(0, 120), 120);
-}
-
-TEST(ColorPicker, FieldAndBarPixels)
-{
-    const int w = 37, h = 5;
-    std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
-    Lv_BuildHueSatPixels(px.data(), w, h);
-    EXPECT_EQ(Column(px, w, 0), (std::vector<int>{255, 0, 0})) << "top left: red at full saturation";
-    EXPECT_EQ(Column(px, w, w - 1), Column(px, w, 0)) << "hue 360 is the red of hue 0";
-    EXPECT_EQ(Column(px, w, 12, h - 1), (std::vector<int>{255, 255, 255})) << "the bottom row is white";
-    std::vector<unsigned char> one(static_cast<size_t>(w) * 4);
-    Lv_BuildHueSatPixels(one.data(), w, 1);
-    EXPECT_EQ(Column(one, w, 0), (std::vector<int>{255, 127, 127})) << "one row: saturation 0.5";
-    Lv_BuildValuePixels(px.data(), w, h);
-    EXPECT_EQ(Column(px, w, 3, 0), (std::vector<int>{255, 255, 255}));
-    EXPECT_EQ(Column(px, w, 3, h - 1), (std::vector<int>{0, 0, 0}));
-    EXPECT_EQ(Column(px, w, 3, 2), (std::vector<int>{127, 127, 127}));
 }

@@ -1,0 +1,81 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when a file of Lumivora's model library reaches a pane, a dialog, a GL view or a Qt
+# Widgets or Gui header, directly or through a header of its own.
+#   cmake -DAPP_DIR=<Source> -DMODEL_SOURCES="Application/CUndoBuffer.cpp;..."
+#         -DUI_SOURCES="..." -DTOOLKIT_DIR=<platform/ui> -DTOOLKIT_BASE="LvUiTypes.cpp;..."
+#         -DQT_DIR=<Qt's include folder> -P AppIncludeDirection.cmake
+# A header belongs to the library whose source has its name; a header without a source is
+# checked through, as part of whatever model file includes it. Of the toolkit, only the
+# headers of its widget-free part (TOOLKIT_BASE) may be included.
+
+set(APP_FOLDERS Application Stage Panels Graph Dialogs)
+# The Qt modules a model file must not see.
+set(QT_UI_MODULES QtGui QtWidgets QtOpenGL QtOpenGLWidgets)
+
+foreach(folder IN LISTS APP_FOLDERS)
+  file(GLOB names RELATIVE "${APP_DIR}/${folder}" "${APP_DIR}/${folder}/*.h")
+  foreach(name IN LISTS names)
+    set(app_${name} "${folder}/${name}")
+  endforeach()
+endforeach()
+file(GLOB toolkit_headers RELATIVE "${TOOLKIT_DIR}" "${TOOLKIT_DIR}/*.h")
+foreach(name IN LISTS toolkit_headers)
+  set(toolkit_${name} 1)
+endforeach()
+foreach(src IN LISTS TOOLKIT_BASE)
+  get_filename_component(stem "${src}" NAME_WE)
+  set(toolkit_base_${stem}.h 1)
+endforeach()
+foreach(src IN LISTS UI_SOURCES)
+  get_filename_component(stem "${src}" NAME_WE)
+  set(ui_${stem}.h 1)
+endforeach()
+foreach(module IN LISTS QT_UI_MODULES)
+  file(GLOB names RELATIVE "${QT_DIR}/${module}" "${QT_DIR}/${module}/*")
+  foreach(name IN LISTS names)
+    set(qt_ui_${name} ${module})
+  endforeach()
+endforeach()
+
+# The model's sources and the headers named as they are, then every app header they reach.
+set(queue "")
+foreach(src IN LISTS MODEL_SOURCES)
+  list(APPEND queue "${src}")
+  get_filename_component(stem "${src}" NAME_WE)
+  if(DEFINED app_${stem}.h AND NOT DEFINED ui_${stem}.h)
+    list(APPEND queue "${app_${stem}.h}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES queue)
+set(seen ${queue})
+
+set(found "")
+while(queue)
+  list(POP_FRONT queue file)
+  file(STRINGS "${APP_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "<([^>]+)>")
+      set(header "${CMAKE_MATCH_1}")
+      string(REGEX MATCH "^[^/]+" module "${header}")
+      if(DEFINED qt_ui_${header} OR module IN_LIST QT_UI_MODULES)
+        string(APPEND found "  ${file} -> <${header}> (Qt's user interface)\n")
+      endif()
+      continue()
+    endif()
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${line}")
+    get_filename_component(name "${header}" NAME)
+    if(DEFINED ui_${name} AND DEFINED app_${name})
+      string(APPEND found "  ${file} -> ${app_${name}} (the application's windows)\n")
+    elseif(DEFINED toolkit_${name} AND NOT DEFINED toolkit_base_${name})
+      string(APPEND found "  ${file} -> ${name} (the pane toolkit)\n")
+    elseif(DEFINED app_${name} AND NOT "${app_${name}}" IN_LIST seen)
+      list(APPEND seen "${app_${name}}")
+      list(APPEND queue "${app_${name}}")
+    endif()
+  endforeach()
+endwhile()
+
+if(found)
+  message(FATAL_ERROR "Files of the application's model include user-interface headers:\n${found}")
+endif()
+message(STATUS "The application's model includes no user-interface header")
