@@ -14,6 +14,7 @@
 #include "CHostServices.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
+#include "CSceneEdits.h"
 #include "CStageModel.h"
 #include "CUndoBuffer.h"
 
@@ -432,7 +433,6 @@ void CHierarchyTree::BuildMainTree()
     for (int l = m_pStage->m_layers.GetSize() - 1; l >= 0; --l)
     {
         CLayer* layer = GetLayer(l);
-        m_pStage->m_nCurLayer = l;
         const int layerRow = AddTreeItem(Str(layer->m_strName), kLayer, l, -1, -1, -1, 0, 0);
         AddTreeItem("Offset", kOffset, l, -1, -1, -1, layerRow, 1);
         AddTreeItem("Angle", kAngle, l, -1, -1, -1, layerRow, 1);
@@ -478,7 +478,6 @@ void CHierarchyTree::BuildMainTree()
         if (l == noted)
             selectRow = remembered != 0 ? remembered : layerRow;
     }
-    m_pStage->m_nCurLayer = noted;
     if (selectRow != 0)
         SelectRow(selectRow);
 }
@@ -516,7 +515,7 @@ void CHierarchyTree::BuildStageEmitterTree()
 
 void CHierarchyTree::AddEmitterSubData(int emitterRow, int layer, int emitter)
 {
-    CLayer* cur = CurrentLayer();
+    CLayer* cur = GetLayer(layer);
     CEmitter* em = cur != nullptr ? At<CEmitter>(cur->m_arrEmitters, emitter) : nullptr;
     if (em != nullptr)
         AddEmitterRows(emitterRow, layer, emitter, em, em->m_pEmitterType, true);
@@ -635,14 +634,14 @@ void CHierarchyTree::AddPolygonRows(int row, int layer, int object, int kind, co
 
 void CHierarchyTree::AddDeflectorSubData(int row, int layer, int deflector)
 {
-    CLayer* cur = CurrentLayer();
+    CLayer* cur = GetLayer(layer);
     if (auto* d = cur != nullptr ? At<CDeflector>(cur->m_arrDeflectors, deflector) : nullptr)
         AddPolygonRows(row, layer, deflector, kDeflector, d->m_arrPoints);
 }
 
 void CHierarchyTree::AddBlockerSubData(int row, int layer, int blocker)
 {
-    CLayer* cur = CurrentLayer();
+    CLayer* cur = GetLayer(layer);
     if (auto* b = cur != nullptr ? At<CBlocker>(cur->m_arrBlockers, blocker) : nullptr)
         AddPolygonRows(row, layer, blocker, kBlocker, b->m_arrPoints);
 }
@@ -1001,34 +1000,28 @@ void CHierarchyTree::DoSelect()
             m_pDialog->SetParticleTabs(1);
         m_pDialog->UpdateButtons();
     }
-    // Onto the stage and the layer's remembered selection.
-    if (L >= 0 && L != m_pStage->m_nCurLayer)
+    // Onto the stage and the layer's remembered selection: an object's row selects it, the
+    // layer's own rows what the layer remembers.
+    const bool layerChanged = L >= 0 && L != m_pStage->m_nCurLayer;
+    const int shown = L >= 0 ? L : m_pStage->m_nCurLayer;
+    if (CLayer* cur = GetLayer(shown))
     {
-        m_pStage->m_nCurLayer = L;
-        m_pHost->CheckCurrentOnlyStatus();
-        m_pHost->RefreshStage();
-    }
-    if (CLayer* cur = CurrentLayer())
-    {
-        if (E != -1 || D != -1 || B != -1 || F != -1)
-        {
-            cur->m_nSelEmitter = E;
-            cur->m_nSelDeflector = D;
-            cur->m_nSelBlocker = B;
-            cur->m_nSelForce = F;
-        }
         if (E != m_pStage->m_nCurEmitter || D != m_pStage->m_nCurDeflector || B != m_pStage->m_nCurBlocker ||
             F != m_pStage->m_nCurForce)
             changed = true;
-        const int exclusive = m_bUserClick ? 1 : 0;
-        cur->SelectEmitter(cur->m_nSelEmitter, exclusive);
-        cur->SelectDeflector(cur->m_nSelDeflector, exclusive);
-        cur->SelectBlocker(cur->m_nSelBlocker, exclusive);
-        cur->SelectForce(cur->m_nSelForce, exclusive);
-        m_pStage->m_nCurEmitter = cur->m_nSelEmitter;
-        m_pStage->m_nCurDeflector = cur->m_nSelDeflector;
-        m_pStage->m_nCurBlocker = cur->m_nSelBlocker;
-        m_pStage->m_nCurForce = cur->m_nSelForce;
+        CSceneEdits edits(*m_pStage, &m_app);
+        const bool exclusive = m_bUserClick != 0;
+        const bool rowNamesObject = E != -1 || D != -1 || B != -1 || F != -1;
+        if (rowNamesObject)
+            edits.SelectObjects(shown, E, D, B, F, exclusive);
+        else if (!edits.SelectObjects(shown, cur->m_nSelEmitter, cur->m_nSelDeflector, cur->m_nSelBlocker,
+                                      cur->m_nSelForce, exclusive))
+            edits.SelectObjects(shown, -1, -1, -1, -1, exclusive);
+    }
+    if (layerChanged)
+    {
+        m_pHost->CheckCurrentOnlyStatus();
+        m_pHost->RefreshStage();
     }
     if (changed && !m_bDialogMode)
         m_pHost->RedrawStage();
@@ -1510,13 +1503,13 @@ void CHierarchyTree::AddToSuperEmitter()
     const CLvString name(LvUndoNames::kAddToSuperEmitter);
     if (undo != nullptr)
     {
-        m_pStage->m_nCurLayer = layerIndex;
+        m_pStage->SetCurLayer(layerIndex);
         // Undoing puts the super emitter back without the moved one: its rows must be rebuilt.
         const unsigned char treeChanged = super->m_bTreeChanged;
         super->m_bTreeChanged = 1;
         undo->SaveEmitterForUndo(super, kUndoSuperBefore, emitter, 1, name);
         super->m_bTreeChanged = treeChanged;
-        m_pStage->m_nCurLayer = sourceLayer;
+        m_pStage->SetCurLayer(sourceLayer);
         undo->SaveEmitterForUndo(moving, kUndoMovedIntoSuper, movingIndex, 1, name);
     }
     auto* copy = new CEmitterType(moving->m_pEmitterType, 0);
@@ -1536,8 +1529,8 @@ void CHierarchyTree::AddToSuperEmitter()
         source->m_nSelEmitter = -1;
     else if (source->m_nSelEmitter > movingIndex)
         --source->m_nSelEmitter;
-    m_pStage->m_nCurLayer = layerIndex;
-    m_pStage->m_nCurEmitter = superIndex;
+    m_pStage->SetCurLayer(layerIndex);
+    m_pStage->SetCurEmitter(superIndex);
     target->m_nSelEmitter = superIndex;
     target->m_nSelDeflector = target->m_nSelBlocker = target->m_nSelForce = -1;
     if (undo != nullptr)
@@ -1573,7 +1566,7 @@ void MoveEmitterInLayer(CStageModel& stage, CUndoBuffer* undo, CLayer& layer, in
     layer.m_arrEmitters.InsertAt(finalIndex, em);
     if (undo != nullptr)
         undo->SaveEmitterForUndo(em, kUndoEmitterMoved, removedAt, 1, name);
-    stage.m_nCurEmitter = layer.m_nSelEmitter = finalIndex;
+    stage.SetCurEmitter(layer.m_nSelEmitter = finalIndex);
 }
 } // namespace
 
@@ -1728,10 +1721,8 @@ bool CHierarchyTree::DropLayer(const STableItem& a, const STableItem* b)
         to = a.layer < b->layer ? b->layer - 1 : b->layer;
     if (to == a.layer)
         return true;
-    if (!m_pStage->MoveLayer(a.layer, to))
+    if (!CSceneEdits(*m_pStage, &m_app).MoveLayer(a.layer, to))
         return true;
-    CUndoBuffer::FollowLayerMove(m_app, a.layer, to);
-    m_pStage->m_nCurLayer = to;
     m_pHost->CheckCurrentOnlyStatus();
     DropEnding();
     return true;
@@ -1758,25 +1749,25 @@ void CHierarchyTree::DropEmitter(const STableItem& a, const STableItem* b)
             DropEnding();
             return;
         }
-        m_pStage->m_nCurLayer = a.layer;
+        m_pStage->SetCurLayer(a.layer);
         MoveEmitterInLayer(*m_pStage, undo, *source, a.object, insertAt);
         DropEnding();
         return;
     }
     auto* em = At<CEmitter>(source->m_arrEmitters, a.object);
     const CLvString name(LvUndoNames::kMoveEmitterInHierarchy);
-    m_pStage->m_nCurLayer = b->layer;
+    m_pStage->SetCurLayer(b->layer);
     if (undo != nullptr)
         undo->SaveEmitterForUndo(em, kUndoEmitterMoved, insertAt, 1, name);
-    m_pStage->m_nCurLayer = a.layer;
+    m_pStage->SetCurLayer(a.layer);
     if (undo != nullptr)
         undo->SaveEmitterForUndo(em, kUndoEmitterMoved, a.object, 1, name);
     source->m_arrEmitters.RemoveAt(a.object);
     target->m_arrEmitters.InsertAt(insertAt, em);
     em->m_pLayer = target;
     source->m_nSelEmitter = -1;
-    m_pStage->m_nCurLayer = b->layer;
-    m_pStage->m_nCurEmitter = target->m_nSelEmitter = insertAt;
+    m_pStage->SetCurLayer(b->layer);
+    m_pStage->SetCurEmitter(target->m_nSelEmitter = insertAt);
     target->m_nSelDeflector = target->m_nSelBlocker = target->m_nSelForce = -1;
     m_pStage->m_nCurDeflector = m_pStage->m_nCurBlocker = m_pStage->m_nCurForce = -1;
     DropEnding();
@@ -1815,13 +1806,13 @@ void CHierarchyTree::DropObject(const STableItem& a, const STableItem* b)
             undo->SaveForceForUndo(static_cast<CForce*>(obj), kUndoForceMoved, index, 1,
                                    LvUndoNames::kMoveForceInHierarchy);
     };
-    m_pStage->m_nCurLayer = b->layer;
+    m_pStage->SetCurLayer(b->layer);
     to->Add(obj);
     record(newIndex);
     from->RemoveAt(a.object);
-    m_pStage->m_nCurLayer = a.layer;
+    m_pStage->SetCurLayer(a.layer);
     record(a.object);
-    m_pStage->m_nCurLayer = b->layer;
+    m_pStage->SetCurLayer(b->layer);
     if (a.kind == kDeflector)
     {
         static_cast<CDeflector*>(obj)->m_pLayer = target;
@@ -1849,7 +1840,7 @@ void CHierarchyTree::DropEnding()
     const int e = m_pStage->m_nCurEmitter, d = m_pStage->m_nCurDeflector, b = m_pStage->m_nCurBlocker,
               f = m_pStage->m_nCurForce;
     RebuildTree();
-    m_pStage->m_nCurEmitter = e;
+    m_pStage->SetCurEmitter(e);
     m_pStage->m_nCurDeflector = d;
     m_pStage->m_nCurBlocker = b;
     m_pStage->m_nCurForce = f;
