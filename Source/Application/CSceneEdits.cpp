@@ -26,8 +26,8 @@ bool NamesObject(const CLvObArray& list, int index)
     return index >= -1 && index < list.GetSize();
 }
 
-// The layer's objects of each kind, in EKind order.
-const CLvObArray* ListsOf(const CLayer& layer, int kind)
+// The layer's objects of a kind, null for no kind.
+CLvObArray* ListsOf(CLayer& layer, int kind)
 {
     switch (kind)
     {
@@ -79,7 +79,10 @@ void Apply(CStageModel& stage, CLayer& layer, const int (&objects)[4], const int
 }
 } // namespace
 
-CSceneEdits::CSceneEdits(CStageModel& stage, CLvGlobal* app) : m_stage(stage), m_pApp(app) {}
+CSceneEdits::CSceneEdits(CStageModel& stage, CLvGlobal* app, CUndoBuffer* undo)
+    : m_stage(stage), m_pApp(app), m_pUndo(undo)
+{
+}
 
 bool CSceneEdits::IsLayer(int layer) const
 {
@@ -142,6 +145,109 @@ bool CSceneEdits::RenameLayer(int layer, const std::string& name)
     if (named == nullptr)
         return false;
     named->m_strName = LvCutUtf8(name, kMaxLayerName).c_str();
+    return true;
+}
+
+bool CSceneEdits::MoveEmitter(int fromLayer, int from, int toLayer, int to)
+{
+    CLayer* source = LayerOf(m_stage, fromLayer);
+    CLayer* target = LayerOf(m_stage, toLayer);
+    if (source == nullptr || target == nullptr || from < 0 || from >= source->m_arrEmitters.GetSize() || to < 0 ||
+        to > target->m_arrEmitters.GetSize() || (source == target && (to == from || to == from + 1)))
+        return false;
+    auto* em = static_cast<CEmitter*>(source->m_arrEmitters[from]);
+    const CLvString name(LvUndoNames::kMoveEmitterInHierarchy);
+    // Each record is made with its own layer current, as the walks put it back there.
+    if (source == target)
+    {
+        // Inserted at to of the list as it stands, then taken out of its old place. The pair
+        // of records keeps the indices of that order (the insertion into the list before the
+        // removal, the removal from the list after the insertion), since Undo puts the old
+        // copy back first and then deletes by the first record's index, and Redo inserts
+        // first and then deletes by the second's: both then name the right objects. The final
+        // index would not: after the old copy is back, the moved emitter has shifted past it.
+        const int removedAt = to <= from ? from + 1 : from;
+        const int finalIndex = to > from ? to - 1 : to;
+        m_stage.SetCurLayer(fromLayer);
+        if (m_pUndo != nullptr)
+            m_pUndo->SaveEmitterForUndo(em, kUndoEmitterMoved, to, 1, name);
+        source->m_arrEmitters.RemoveAt(from);
+        source->m_arrEmitters.InsertAt(finalIndex, em);
+        if (m_pUndo != nullptr)
+            m_pUndo->SaveEmitterForUndo(em, kUndoEmitterMoved, removedAt, 1, name);
+        source->m_nSelEmitter = finalIndex;
+        m_stage.SetCurEmitter(finalIndex);
+        return true;
+    }
+    m_stage.SetCurLayer(toLayer);
+    if (m_pUndo != nullptr)
+        m_pUndo->SaveEmitterForUndo(em, kUndoEmitterMoved, to, 1, name);
+    m_stage.SetCurLayer(fromLayer);
+    if (m_pUndo != nullptr)
+        m_pUndo->SaveEmitterForUndo(em, kUndoEmitterMoved, from, 1, name);
+    source->m_arrEmitters.RemoveAt(from);
+    target->m_arrEmitters.InsertAt(to, em);
+    em->m_pLayer = target;
+    source->m_nSelEmitter = -1;
+    m_stage.SetCurLayer(toLayer);
+    target->m_nSelEmitter = to;
+    target->m_nSelDeflector = target->m_nSelBlocker = target->m_nSelForce = -1;
+    m_stage.ClearCurObjects();
+    m_stage.SetCurEmitter(to);
+    return true;
+}
+
+bool CSceneEdits::MoveObjectToLayer(int kind, int fromLayer, int index, int toLayer)
+{
+    CLayer* source = LayerOf(m_stage, fromLayer);
+    CLayer* target = LayerOf(m_stage, toLayer);
+    if (source == nullptr || target == nullptr || source == target || kind == kEmitter)
+        return false;
+    CLvObArray* from = ListsOf(*source, kind);
+    CLvObArray* to = ListsOf(*target, kind);
+    if (from == nullptr || index < 0 || index >= from->GetSize())
+        return false;
+    CLvObject* obj = (*from)[index];
+    const int newIndex = to->GetSize();
+    const auto record = [&](int at) {
+        if (m_pUndo == nullptr)
+            return;
+        if (kind == kDeflector)
+            m_pUndo->SaveDeflectorForUndo(static_cast<CDeflector*>(obj), kUndoDeflectorMoved, at, 1,
+                                          LvUndoNames::kMoveDeflectorInHierarchy);
+        else if (kind == kBlocker)
+            m_pUndo->SaveBlockerForUndo(static_cast<CBlocker*>(obj), kUndoBlockerMoved, at, 1,
+                                        LvUndoNames::kMoveBlockerInHierarchy);
+        else
+            m_pUndo->SaveForceForUndo(static_cast<CForce*>(obj), kUndoForceMoved, at, 1,
+                                      LvUndoNames::kMoveForceInHierarchy);
+    };
+    m_stage.SetCurLayer(toLayer);
+    to->Add(obj);
+    record(newIndex);
+    from->RemoveAt(index);
+    m_stage.SetCurLayer(fromLayer);
+    record(index);
+    m_stage.SetCurLayer(toLayer);
+    if (kind == kDeflector)
+    {
+        static_cast<CDeflector*>(obj)->m_pLayer = target;
+        source->m_nSelDeflector = -1;
+        target->m_nSelDeflector = m_stage.m_nCurDeflector = newIndex;
+    }
+    else if (kind == kBlocker)
+    {
+        static_cast<CBlocker*>(obj)->m_pLayer = target;
+        static_cast<CBlocker*>(obj)->DigForImage();
+        source->m_nSelBlocker = -1;
+        target->m_nSelBlocker = m_stage.m_nCurBlocker = newIndex;
+    }
+    else
+    {
+        static_cast<CForce*>(obj)->m_pLayer = target;
+        source->m_nSelForce = -1;
+        target->m_nSelForce = m_stage.m_nCurForce = newIndex;
+    }
     return true;
 }
 

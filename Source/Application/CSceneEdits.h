@@ -1,5 +1,6 @@
 // The scene edits the panes and the stage's mouse ask for: add, duplicate, delete, move and
-// rename a layer, and make a layer or an object current. The layers panel, the hierarchy and
+// rename a layer, move an object to another place in the hierarchy, and make a layer or an
+// object current. The layers panel, the hierarchy and
 // the stage paint and forward here, so each edit is made one way whichever pane asked.
 //
 // The contract of every door:
@@ -11,7 +12,7 @@
 //   moves and nothing is recorded; a moved layer takes its records along, so every step stays
 //   undoable; a deleted layer empties the buffer, as its records could only be replayed into
 //   the wrong layer (the layers panel warns first); a name is not an undoable edit, nor is a
-//   selection.
+//   selection. A moved object is one undo step of two moved records.
 // - It leaves the windows alone: the caller redraws, rebuilds the hierarchy and marks the
 //   document modified after a true answer.
 #pragma once
@@ -21,6 +22,7 @@
 
 class CLvGlobal;
 class CStageModel;
+class CUndoBuffer;
 
 class CSceneEdits
 {
@@ -34,8 +36,9 @@ public:
     static constexpr int kForce = 3;
 
     // app: the program's state (the undo buffer's storage, the project's templates); null for
-    // a model without one, which then has no undo buffer to keep.
-    CSceneEdits(CStageModel& stage, CLvGlobal* app);
+    // a model without one, which then has no undo buffer to keep. undo: where object moves are
+    // recorded; null records nothing.
+    CSceneEdits(CStageModel& stage, CLvGlobal* app, CUndoBuffer* undo = nullptr);
 
     // A new empty layer named "Layer <index>" on top, made current with nothing selected.
     bool AddLayer();
@@ -53,6 +56,15 @@ public:
     // the index names no layer.
     bool RenameLayer(int layer, const std::string& name);
 
+    // Moves emitter from of layer fromLayer to index to of layer toLayer's list as it stands
+    // (within one layer, in front of the emitter now at to), made current and remembered
+    // there. False when an index names nothing or the emitter would stay where it is.
+    bool MoveEmitter(int fromLayer, int from, int toLayer, int to);
+    // Moves a deflector, blocker or force of layer fromLayer to the end of another layer's list,
+    // made current and remembered there. False when the kind, an index or the layers name
+    // nothing or the layers are the same.
+    bool MoveObjectToLayer(int kind, int fromLayer, int index, int toLayer);
+
     // Makes layer current with the objects it remembers as selected; the selected flags stay.
     bool SelectLayer(int layer);
     // Makes object index of kind current in layer (index -1: no object of any kind), remembered
@@ -69,4 +81,5 @@ private:
 
     CStageModel& m_stage;
     CLvGlobal* m_pApp;
+    CUndoBuffer* m_pUndo;
 };

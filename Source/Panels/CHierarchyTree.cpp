@@ -355,6 +355,11 @@ CLayer* CHierarchyTree::GetLayer(int index) const
     return m_pStage != nullptr ? At<CLayer>(m_pStage->m_layers, index) : nullptr;
 }
 
+CSceneEdits CHierarchyTree::Edits() const
+{
+    return CSceneEdits(*m_pStage, &m_app, m_pHost->GetUndoBuffer());
+}
+
 CLayer* CHierarchyTree::CurrentLayer() const
 {
     return m_pStage != nullptr ? m_pStage->GetCurrentLayer() : nullptr;
@@ -1009,7 +1014,7 @@ void CHierarchyTree::DoSelect()
         if (E != m_pStage->m_nCurEmitter || D != m_pStage->m_nCurDeflector || B != m_pStage->m_nCurBlocker ||
             F != m_pStage->m_nCurForce)
             changed = true;
-        CSceneEdits edits(*m_pStage, &m_app);
+        CSceneEdits edits = Edits();
         const bool exclusive = m_bUserClick != 0;
         const bool rowNamesObject = E != -1 || D != -1 || B != -1 || F != -1;
         if (rowNamesObject)
@@ -1546,29 +1551,6 @@ void CHierarchyTree::AddToSuperEmitter()
 
 // ---- Moving objects -----------------------------------------------------------------------
 
-namespace
-{
-// An emitter moved within its layer: inserted at index to of the list as it stands, then
-// taken out of its old place. The pair of records keeps the indices of that order (the
-// insertion into the list before the removal, the removal from the list after the insertion),
-// since Undo puts the old copy back first and then deletes by the first record's index, and
-// Redo inserts first and then deletes by the second's: both then name the right objects. The
-// final index would not: after the old copy is back, the moved emitter has shifted past it.
-void MoveEmitterInLayer(CStageModel& stage, CUndoBuffer* undo, CLayer& layer, int from, int to)
-{
-    auto* em = static_cast<CEmitter*>(layer.m_arrEmitters[from]);
-    const CLvString name(LvUndoNames::kMoveEmitterInHierarchy);
-    const int removedAt = to <= from ? from + 1 : from;
-    const int finalIndex = to > from ? to - 1 : to;
-    if (undo != nullptr)
-        undo->SaveEmitterForUndo(em, kUndoEmitterMoved, to, 1, name);
-    layer.m_arrEmitters.RemoveAt(from);
-    layer.m_arrEmitters.InsertAt(finalIndex, em);
-    if (undo != nullptr)
-        undo->SaveEmitterForUndo(em, kUndoEmitterMoved, removedAt, 1, name);
-    stage.SetCurEmitter(layer.m_nSelEmitter = finalIndex);
-}
-} // namespace
 
 void CHierarchyTree::MoveEmitter(bool up)
 {
@@ -1578,9 +1560,8 @@ void CHierarchyTree::MoveEmitter(bool up)
         return;
     const int from = m_pStage->m_nCurEmitter;
     const int to = up ? from + 2 : from - 1;
-    if (to < 0 || to > layer->m_arrEmitters.GetSize())
+    if (!Edits().MoveEmitter(m_pStage->m_nCurLayer, from, m_pStage->m_nCurLayer, to))
         return;
-    MoveEmitterInLayer(*m_pStage, m_pHost->GetUndoBuffer(), *layer, from, to);
     DropEnding();
 }
 
@@ -1721,7 +1702,7 @@ bool CHierarchyTree::DropLayer(const STableItem& a, const STableItem* b)
         to = a.layer < b->layer ? b->layer - 1 : b->layer;
     if (to == a.layer)
         return true;
-    if (!CSceneEdits(*m_pStage, &m_app).MoveLayer(a.layer, to))
+    if (!Edits().MoveLayer(a.layer, to))
         return true;
     m_pHost->CheckCurrentOnlyStatus();
     DropEnding();
@@ -1730,109 +1711,28 @@ bool CHierarchyTree::DropLayer(const STableItem& a, const STableItem* b)
 
 void CHierarchyTree::DropEmitter(const STableItem& a, const STableItem* b)
 {
-    CLayer* source = GetLayer(a.layer);
-    CLayer* target = GetLayer(b->layer);
-    CUndoBuffer* undo = m_pHost->GetUndoBuffer();
+    const CLayer* target = GetLayer(b->layer);
+    const int count = target != nullptr ? target->m_arrEmitters.GetSize() : 0;
     int insertAt = 0;
     const bool layerRow = b->kind == kLayer || b->kind == kOffset || b->kind == kAngle;
     const bool emitterRow = b->kind == kEmitter || IsEmitterProperty(b->kind) || IsParticleProperty(b->kind) ||
                             IsFreeProperty(b->kind);
     if (layerRow)
-        insertAt = target->m_arrEmitters.GetSize();
+        insertAt = count;
     else if (emitterRow)
-        insertAt = std::clamp(static_cast<int>(b->object), 0, target->m_arrEmitters.GetSize());
-    if (source == target)
-    {
-        // Inserting at B's index puts it right under B; the same place moves nothing.
-        if (insertAt == a.object || insertAt == a.object + 1)
-        {
-            DropEnding();
-            return;
-        }
-        m_pStage->SetCurLayer(a.layer);
-        MoveEmitterInLayer(*m_pStage, undo, *source, a.object, insertAt);
-        DropEnding();
-        return;
-    }
-    auto* em = At<CEmitter>(source->m_arrEmitters, a.object);
-    const CLvString name(LvUndoNames::kMoveEmitterInHierarchy);
-    m_pStage->SetCurLayer(b->layer);
-    if (undo != nullptr)
-        undo->SaveEmitterForUndo(em, kUndoEmitterMoved, insertAt, 1, name);
-    m_pStage->SetCurLayer(a.layer);
-    if (undo != nullptr)
-        undo->SaveEmitterForUndo(em, kUndoEmitterMoved, a.object, 1, name);
-    source->m_arrEmitters.RemoveAt(a.object);
-    target->m_arrEmitters.InsertAt(insertAt, em);
-    em->m_pLayer = target;
-    source->m_nSelEmitter = -1;
-    m_pStage->SetCurLayer(b->layer);
-    m_pStage->SetCurEmitter(target->m_nSelEmitter = insertAt);
-    target->m_nSelDeflector = target->m_nSelBlocker = target->m_nSelForce = -1;
-    m_pStage->m_nCurDeflector = m_pStage->m_nCurBlocker = m_pStage->m_nCurForce = -1;
+        insertAt = std::clamp(static_cast<int>(b->object), 0, count);
+    // Inserting at B's index in its own layer puts it right under B; the same place moves nothing.
+    Edits().MoveEmitter(a.layer, a.object, b->layer, insertAt);
     DropEnding();
 }
 
 void CHierarchyTree::DropObject(const STableItem& a, const STableItem* b)
 {
-    if (a.layer == b->layer)
-    {
+    const int kind = a.kind == kDeflector ? CSceneEdits::kDeflector
+                     : a.kind == kBlocker ? CSceneEdits::kBlocker
+                                          : CSceneEdits::kForce;
+    if (a.layer == b->layer || Edits().MoveObjectToLayer(kind, a.layer, a.object, b->layer))
         DropEnding();
-        return;
-    }
-    CLayer* source = GetLayer(a.layer);
-    CLayer* target = GetLayer(b->layer);
-    CUndoBuffer* undo = m_pHost->GetUndoBuffer();
-    CLvObArray* from = a.kind == kDeflector ? &source->m_arrDeflectors
-                       : a.kind == kBlocker ? &source->m_arrBlockers
-                                            : &source->m_arrForces;
-    CLvObArray* to = a.kind == kDeflector ? &target->m_arrDeflectors
-                     : a.kind == kBlocker ? &target->m_arrBlockers
-                                          : &target->m_arrForces;
-    CLvObject* obj = At<CLvObject>(*from, a.object);
-    if (obj == nullptr)
-        return;
-    const int newIndex = to->GetSize();
-    auto record = [&](int index) {
-        if (undo == nullptr)
-            return;
-        if (a.kind == kDeflector)
-            undo->SaveDeflectorForUndo(static_cast<CDeflector*>(obj), kUndoDeflectorMoved, index, 1,
-                                       LvUndoNames::kMoveDeflectorInHierarchy);
-        else if (a.kind == kBlocker)
-            undo->SaveBlockerForUndo(static_cast<CBlocker*>(obj), kUndoBlockerMoved, index, 1,
-                                     LvUndoNames::kMoveBlockerInHierarchy);
-        else
-            undo->SaveForceForUndo(static_cast<CForce*>(obj), kUndoForceMoved, index, 1,
-                                   LvUndoNames::kMoveForceInHierarchy);
-    };
-    m_pStage->SetCurLayer(b->layer);
-    to->Add(obj);
-    record(newIndex);
-    from->RemoveAt(a.object);
-    m_pStage->SetCurLayer(a.layer);
-    record(a.object);
-    m_pStage->SetCurLayer(b->layer);
-    if (a.kind == kDeflector)
-    {
-        static_cast<CDeflector*>(obj)->m_pLayer = target;
-        source->m_nSelDeflector = -1;
-        target->m_nSelDeflector = m_pStage->m_nCurDeflector = newIndex;
-    }
-    else if (a.kind == kBlocker)
-    {
-        static_cast<CBlocker*>(obj)->m_pLayer = target;
-        static_cast<CBlocker*>(obj)->DigForImage();
-        source->m_nSelBlocker = -1;
-        target->m_nSelBlocker = m_pStage->m_nCurBlocker = newIndex;
-    }
-    else
-    {
-        static_cast<CForce*>(obj)->m_pLayer = target;
-        source->m_nSelForce = -1;
-        target->m_nSelForce = m_pStage->m_nCurForce = newIndex;
-    }
-    DropEnding();
 }
 
 void CHierarchyTree::DropEnding()

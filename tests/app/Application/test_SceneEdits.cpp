@@ -34,12 +34,12 @@ protected:
             layer->m_strName = name;
             m_stage.m_layers.Add(layer);
         }
-        for (int i = 0; i < 2; ++i)
-            AddEmitter(Layer(0), 10.0f * i);
+        AddEmitter(Layer(0), "A0");
+        AddEmitter(Layer(0), "A1");
         auto* d = new CDeflector(0, 0);
         d->m_pLayer = &Layer(0);
         Layer(0).m_arrDeflectors.Add(d);
-        AddEmitter(Layer(1), 5);
+        AddEmitter(Layer(1), "B0");
         auto* f = new CForce(3, 4);
         f->m_pLayer = &Layer(1);
         Layer(1).m_arrForces.Add(f);
@@ -52,11 +52,12 @@ protected:
         CLvGlobal::Destroy();
     }
 
-    static void AddEmitter(CLayer& layer, float x)
+    static void AddEmitter(CLayer& layer, const char* name)
     {
         auto* e = new CEmitter;
         e->m_pLayer = &layer;
-        e->AddKey(0, x, 5.0f);
+        e->m_strName = name;
+        e->AddKey(0, 10.0f * layer.m_arrEmitters.GetSize(), 5.0f);
         e->GotoFrame(0, 1, 1.0f);
         layer.m_arrEmitters.Add(e);
     }
@@ -66,6 +67,19 @@ protected:
         std::string s;
         for (int i = 0; i < m_stage.m_layers.GetSize(); ++i)
             s += std::string(i > 0 ? "," : "") + static_cast<const char*>(Layer(i).m_strName);
+        return s;
+    }
+    // The emitters of each layer by name, e.g. "A0 A1|B0|".
+    std::string Emitters()
+    {
+        std::string s;
+        for (int l = 0; l < m_stage.m_layers.GetSize(); ++l)
+        {
+            for (int i = 0; i < Layer(l).m_arrEmitters.GetSize(); ++i)
+                s += std::string(i > 0 ? " " : "") +
+                     static_cast<const char*>(static_cast<CEmitter*>(Layer(l).m_arrEmitters[i])->m_strName);
+            s += "|";
+        }
         return s;
     }
     // The current layer and object of each kind, e.g. "1:e0 d-1 b-1 f-1".
@@ -109,7 +123,7 @@ protected:
     IUndoHost m_host;
     CUndoBuffer m_undo{m_app, m_stage, m_host};
     CEditOperations m_ops{m_app, m_stage, m_undo, m_host};
-    CSceneEdits m_edits{m_stage, &m_app};
+    CSceneEdits m_edits{m_stage, &m_app, &m_undo};
 };
 } // namespace
 
@@ -178,6 +192,58 @@ TEST_F(SceneEdits, AddingDuplicatingRenamingAndSelectingKeepTheHistory)
     EXPECT_EQ(Layer(0).m_arrEmitters.GetSize(), 2);
     EXPECT_EQ(Layer(1).m_arrEmitters.GetSize(), 1);
     EXPECT_EQ(Layer(4).m_arrEmitters.GetSize(), 1);
+}
+
+TEST_F(SceneEdits, AMovedObjectIsCurrentAtItsNewPlaceAndOneUndoStep)
+{
+    struct SCase
+    {
+        const char* what;
+        std::function<bool()> move;
+        const char* emitters;
+        const char* current;
+        int forcesInB;
+    };
+    const SCase cases[] = {
+        {"an emitter down its own layer", [&] { return m_edits.MoveEmitter(0, 0, 0, 2); }, "A1 A0|B0||",
+         "0:e1 d-1 b-1 f-1", 1},
+        {"an emitter up its own layer", [&] { return m_edits.MoveEmitter(0, 1, 0, 0); }, "A1 A0|B0||",
+         "0:e0 d-1 b-1 f-1", 1},
+        {"an emitter under another layer's first", [&] { return m_edits.MoveEmitter(0, 1, 1, 0); }, "A0|A1 B0||",
+         "1:e0 d-1 b-1 f-1", 1},
+        {"an emitter into an empty layer", [&] { return m_edits.MoveEmitter(1, 0, 2, 0); }, "A0 A1||B0|",
+         "2:e0 d-1 b-1 f-1", 1},
+        {"a force", [&] { return m_edits.MoveObjectToLayer(CSceneEdits::kForce, 1, 0, 2); }, "A0 A1|B0||",
+         "2:e-1 d-1 b-1 f0", 0},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const std::string before = Emitters();
+        ASSERT_TRUE(c.move());
+        EXPECT_EQ(Emitters(), c.emitters);
+        EXPECT_EQ(Current(), c.current);
+        EXPECT_EQ(Layer(1).m_arrForces.GetSize(), c.forcesInB);
+        CLayer& now = Layer(m_stage.m_nCurLayer);
+        if (m_stage.m_nCurEmitter >= 0)
+        {
+            EXPECT_EQ(static_cast<CEmitter*>(now.m_arrEmitters[m_stage.m_nCurEmitter])->m_pLayer, &now);
+        }
+        if (m_stage.m_nCurForce >= 0)
+        {
+            EXPECT_EQ(static_cast<CForce*>(now.m_arrForces[m_stage.m_nCurForce])->m_pLayer, &now);
+        }
+        EXPECT_EQ(m_undo.CountSteps(), 1);
+
+        m_undo.Undo();
+        EXPECT_EQ(Emitters(), before);
+        EXPECT_EQ(Layer(1).m_arrForces.GetSize(), 1);
+        m_undo.Redo();
+        EXPECT_EQ(Emitters(), c.emitters);
+        EXPECT_EQ(Layer(1).m_arrForces.GetSize(), c.forcesInB);
+    }
 }
 
 TEST_F(SceneEdits, ALongNameIsCutOnACharacterBoundary)
@@ -266,6 +332,17 @@ TEST_F(SceneEdits, ARefusedEditLeavesTheModelAndTheHistoryAsTheyWere)
         {"select a blocker of a layer without", [] {},
          [&] { return m_edits.SelectObject(0, CSceneEdits::kBlocker, 0, false); }},
         {"a row with one stale index", [] {}, [&] { return m_edits.SelectObjects(0, 0, 1, -1, -1, true); }},
+        {"an emitter onto its own place", [] {}, [&] { return m_edits.MoveEmitter(0, 0, 0, 0); }},
+        {"an emitter right under itself", [] {}, [&] { return m_edits.MoveEmitter(0, 0, 0, 1); }},
+        {"an emitter past its list", [] {}, [&] { return m_edits.MoveEmitter(1, 1, 0, 0); }},
+        {"an emitter past the target's end", [] {}, [&] { return m_edits.MoveEmitter(0, 0, 1, 2); }},
+        {"an emitter into no layer", [] {}, [&] { return m_edits.MoveEmitter(0, 0, 3, 0); }},
+        {"an object into its own layer", [] {},
+         [&] { return m_edits.MoveObjectToLayer(CSceneEdits::kForce, 1, 0, 1); }},
+        {"an emitter as an object", [] {},
+         [&] { return m_edits.MoveObjectToLayer(CSceneEdits::kEmitter, 0, 0, 1); }},
+        {"an object past its list", [] {},
+         [&] { return m_edits.MoveObjectToLayer(CSceneEdits::kDeflector, 0, 1, 1); }},
     };
     for (const SCase& c : cases)
     {
