@@ -3,6 +3,7 @@
 #include "CBlocker.h"
 #include "CDeflector.h"
 #include "CEmitter.h"
+#include "CEmitterType.h"
 #include "CForce.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
@@ -247,6 +248,64 @@ bool CSceneEdits::MoveObjectToLayer(int kind, int fromLayer, int index, int toLa
         static_cast<CForce*>(obj)->m_pLayer = target;
         source->m_nSelForce = -1;
         target->m_nSelForce = m_stage.m_nCurForce = newIndex;
+    }
+    return true;
+}
+
+bool CSceneEdits::AddToSuperEmitter(int superLayer, int superIndex)
+{
+    const int sourceLayer = m_stage.m_nCurLayer;
+    const int movingIndex = m_stage.m_nCurEmitter;
+    CLayer* source = LayerOf(m_stage, sourceLayer);
+    CLayer* target = LayerOf(m_stage, superLayer);
+    const auto emitterAt = [](CLayer* layer, int index) {
+        return layer != nullptr && index >= 0 && index < layer->m_arrEmitters.GetSize()
+                   ? static_cast<CEmitter*>(layer->m_arrEmitters[index])
+                   : nullptr;
+    };
+    CEmitter* super = emitterAt(target, superIndex);
+    CEmitter* moving = emitterAt(source, movingIndex);
+    if (m_pApp == nullptr || super == nullptr || moving == nullptr || !super->m_bSuperEmitter || moving == super ||
+        moving->m_bSuperEmitter || moving->m_pEmitterType == nullptr)
+        return false;
+    const CLvString name(LvUndoNames::kAddToSuperEmitter);
+    if (m_pUndo != nullptr)
+    {
+        m_stage.SetCurLayer(superLayer);
+        // Undoing puts the super emitter back without the moved one: its rows must be rebuilt.
+        const unsigned char treeChanged = super->m_bTreeChanged;
+        super->m_bTreeChanged = 1;
+        m_pUndo->SaveEmitterForUndo(super, kUndoSuperBefore, superIndex, 1, name);
+        super->m_bTreeChanged = treeChanged;
+        m_stage.SetCurLayer(sourceLayer);
+        m_pUndo->SaveEmitterForUndo(moving, kUndoMovedIntoSuper, movingIndex, 1, name);
+    }
+    auto* copy = new CEmitterType(moving->m_pEmitterType, 0);
+    m_pApp->m_arrProjEmitterTypes.Add(copy);
+    copy->m_nID = static_cast<uint32_t>(m_pApp->m_arrProjEmitterTypes.GetSize() - 1);
+    super->m_arrEmitterTypes.Add(copy);
+    moving->CopyArraysToEmitterType(copy);
+    copy->InitFreeEmitter();
+    for (int i = 0; i < super->m_arrFreeEmitters.GetSize(); ++i)
+        delete super->m_arrFreeEmitters[i];
+    super->m_arrFreeEmitters.RemoveAll();
+    super->RebuildFEAddTimeArray();
+    source->m_arrEmitters.RemoveAt(movingIndex);
+    delete moving;
+    const int superNow = target == source && movingIndex < superIndex ? superIndex - 1 : superIndex;
+    if (source->m_nSelEmitter == movingIndex)
+        source->m_nSelEmitter = -1;
+    else if (source->m_nSelEmitter > movingIndex)
+        --source->m_nSelEmitter;
+    m_stage.SetCurLayer(superLayer);
+    m_stage.SetCurEmitter(superNow);
+    target->m_nSelEmitter = superNow;
+    target->m_nSelDeflector = target->m_nSelBlocker = target->m_nSelForce = -1;
+    if (m_pUndo != nullptr)
+    {
+        super->m_bTreeChanged = 1;
+        m_pUndo->SaveEmitterForUndo(super, kUndoSuperAfter, superNow, 1, name);
+        super->m_bTreeChanged = 0;
     }
     return true;
 }

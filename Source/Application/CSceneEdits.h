@@ -1,6 +1,6 @@
 // The scene edits the panes and the stage's mouse ask for: add, duplicate, delete, move and
-// rename a layer, move an object to another place in the hierarchy, and make a layer or an
-// object current. The layers panel, the hierarchy and
+// rename a layer, move an object to another place in the hierarchy or an emitter into a super
+// emitter, and make a layer or an object current. The layers panel, the hierarchy and
 // the stage paint and forward here, so each edit is made one way whichever pane asked.
 //
 // The contract of every door:
@@ -64,6 +64,12 @@ public:
     // made current and remembered there. False when the kind, an index or the layers name
     // nothing or the layers are the same.
     bool MoveObjectToLayer(int kind, int fromLayer, int index, int toLayer);
+
+    // Moves the current emitter into super emitter superIndex of layer superLayer as one more
+    // free-emitter template (a copy of its own, kept among the project's) and deletes it; the
+    // super emitter becomes current. False when either is missing, the target is no super
+    // emitter, the current one is a super emitter itself, or there is no program state.
+    bool AddToSuperEmitter(int superLayer, int superIndex);
 
     // Makes layer current with the objects it remembers as selected; the selected flags stay.
     bool SelectLayer(int layer);

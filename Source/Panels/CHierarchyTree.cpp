@@ -1495,55 +1495,8 @@ void CHierarchyTree::AddToSuperEmitter()
     int emitter = -1, layerIndex = -1;
     if (!m_pHost->ChooseSuperEmitter(emitter, layerIndex) || emitter < 0)
         return;
-    CLayer* target = GetLayer(layerIndex);
-    CLayer* source = CurrentLayer();
-    auto* super = target != nullptr ? At<CEmitter>(target->m_arrEmitters, emitter) : nullptr;
-    CEmitter* moving = CurrentEmitter();
-    if (super == nullptr || moving == nullptr || !super->m_bSuperEmitter || moving == super ||
-        moving->m_bSuperEmitter)
+    if (!Edits().AddToSuperEmitter(layerIndex, emitter))
         return;
-    const int sourceLayer = m_pStage->m_nCurLayer;
-    const int movingIndex = m_pStage->m_nCurEmitter;
-    CUndoBuffer* undo = m_pHost->GetUndoBuffer();
-    const CLvString name(LvUndoNames::kAddToSuperEmitter);
-    if (undo != nullptr)
-    {
-        m_pStage->SetCurLayer(layerIndex);
-        // Undoing puts the super emitter back without the moved one: its rows must be rebuilt.
-        const unsigned char treeChanged = super->m_bTreeChanged;
-        super->m_bTreeChanged = 1;
-        undo->SaveEmitterForUndo(super, kUndoSuperBefore, emitter, 1, name);
-        super->m_bTreeChanged = treeChanged;
-        m_pStage->SetCurLayer(sourceLayer);
-        undo->SaveEmitterForUndo(moving, kUndoMovedIntoSuper, movingIndex, 1, name);
-    }
-    auto* copy = new CEmitterType(moving->m_pEmitterType, 0);
-    m_app.m_arrProjEmitterTypes.Add(copy);
-    copy->m_nID = static_cast<uint32_t>(m_app.m_arrProjEmitterTypes.GetSize() - 1);
-    super->m_arrEmitterTypes.Add(copy);
-    moving->CopyArraysToEmitterType(copy);
-    copy->InitFreeEmitter();
-    for (int i = 0; i < super->m_arrFreeEmitters.GetSize(); ++i)
-        delete super->m_arrFreeEmitters[i];
-    super->m_arrFreeEmitters.RemoveAll();
-    super->RebuildFEAddTimeArray();
-    source->m_arrEmitters.RemoveAt(movingIndex);
-    delete moving;
-    const int superIndex = target == source && movingIndex < emitter ? emitter - 1 : emitter;
-    if (source->m_nSelEmitter == movingIndex)
-        source->m_nSelEmitter = -1;
-    else if (source->m_nSelEmitter > movingIndex)
-        --source->m_nSelEmitter;
-    m_pStage->SetCurLayer(layerIndex);
-    m_pStage->SetCurEmitter(superIndex);
-    target->m_nSelEmitter = superIndex;
-    target->m_nSelDeflector = target->m_nSelBlocker = target->m_nSelForce = -1;
-    if (undo != nullptr)
-    {
-        super->m_bTreeChanged = 1;
-        undo->SaveEmitterForUndo(super, kUndoSuperAfter, superIndex, 1, name);
-        super->m_bTreeChanged = 0;
-    }
     m_pHost->SetModified();
     RebuildTree();
     DoSelect();

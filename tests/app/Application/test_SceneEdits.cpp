@@ -341,6 +341,11 @@ TEST_F(SceneEdits, ARefusedEditLeavesTheModelAndTheHistoryAsTheyWere)
          [&] { return m_edits.MoveObjectToLayer(CSceneEdits::kForce, 1, 0, 1); }},
         {"an emitter as an object", [] {},
          [&] { return m_edits.MoveObjectToLayer(CSceneEdits::kEmitter, 0, 0, 1); }},
+        {"into an emitter that is no super emitter", [&] { m_stage.SetCurEmitter(0); },
+         [&] { return m_edits.AddToSuperEmitter(1, 0); }},
+        {"into a super emitter without a current emitter",
+         [&] { static_cast<CEmitter*>(Layer(1).m_arrEmitters[0])->m_bSuperEmitter = 1; },
+         [&] { return m_edits.AddToSuperEmitter(1, 0); }},
         {"an object past its list", [] {},
          [&] { return m_edits.MoveObjectToLayer(CSceneEdits::kDeflector, 0, 1, 1); }},
     };
