@@ -14,9 +14,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 
-#include "CBlocker.h"
 #include "CCMAttachment.h"
-#include "CUndoBuffer.h"
 #include "CDialog.h"
 #include "CGlowmoteDoc.h"
 #include "CLayer.h"
