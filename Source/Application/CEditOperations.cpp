@@ -96,12 +96,12 @@ void DeleteSelectedObjects(SContext& c, const char* stepName = LvKind<T>::kDelet
             continue;
         }
         LvKind<T>::Save(c.undo, o, LvKind<T>::kDeleted, i, done == 0 ? 1 : 0, stepName);
-        LvKind<T>::Current(c.stage) = i;
+        LvKind<T>::SetCurrent(c.stage, i);
         // The next object has moved into index i.
         LvKind<T>::Delete(c.undo);
         ++done;
     }
-    LvKind<T>::Current(c.stage) = list.GetSize() > 0 ? 0 : -1;
+    LvKind<T>::SetCurrent(c.stage, list.GetSize() > 0 ? 0 : -1);
 }
 
 // The selected shape point of o, as one before/after step.
@@ -274,8 +274,8 @@ void StepSelectionOf(SContext& c, int step)
     const int n = LvKind<T>::List(*c.layer).GetSize();
     if (n < 2)
         return;
-    int& current = LvKind<T>::Current(c.stage);
-    current = (current + step + n) % n;
+    const int current = (LvKind<T>::Current(c.stage) + step + n) % n;
+    LvKind<T>::SetCurrent(c.stage, current);
     LvKind<T>::Remembered(*c.layer) = current;
     LvKind<T>::Select(*c.layer, current, 1);
     c.host.SelectLayer(c.stage.m_nCurLayer, -1);

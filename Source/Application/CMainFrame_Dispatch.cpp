@@ -18,6 +18,7 @@
 #include "CPreviewView.h"
 #include "CProjectSettingsDlg.h"
 #include "CQuickLoadMenu.h"
+#include "CSceneEdits.h"
 #include "CStageView.h"
 #include "CTreeTable.h"
 #include "LControls.h"
@@ -320,7 +321,7 @@ void CMainFrame::SelectAll()
     if (layer == nullptr)
         return;
     CLvObArray* lists[] = {&layer->m_arrEmitters, &layer->m_arrDeflectors, &layer->m_arrBlockers, &layer->m_arrForces};
-    int* currents[] = {&model.m_nCurEmitter, &model.m_nCurDeflector, &model.m_nCurBlocker, &model.m_nCurForce};
+    const int* currents[] = {&model.m_nCurEmitter, &model.m_nCurDeflector, &model.m_nCurBlocker, &model.m_nCurForce};
     int kind = -1;
     for (int k = 0; k < 4 && kind < 0; ++k)
         if (*currents[k] != -1)
@@ -344,7 +345,7 @@ void CMainFrame::SelectAll()
         }
     if (!hadCurrent)
     {
-        *currents[kind] = 0;
+        CSceneEdits(model, &m_app).SelectObject(model.m_nCurLayer, kind, 0, true);
         if (CTreeTable* tree = GetHierarchy())
             tree->DoSelect();
     }

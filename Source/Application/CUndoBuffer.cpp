@@ -480,7 +480,7 @@ void SelectIndex(CStageModel& stage, CLayer* layer, LvUndoKind kind, int index)
     switch (kind)
     {
     case LvUndoKind::Emitter:
-        stage.m_nCurEmitter = layer->m_nSelEmitter = index;
+        stage.SetCurEmitter(layer->m_nSelEmitter = index);
         break;
     case LvUndoKind::Deflector:
         stage.m_nCurDeflector = layer->m_nSelDeflector = index;
@@ -570,7 +570,7 @@ struct CUndoBuffer::Walk
     }
     CLayer* MakeCurrent(int record) const
     {
-        b.m_stage.m_nCurLayer = static_cast<int>(b.m_app.m_arrUndoLayer[record]);
+        b.m_stage.SetCurLayer(static_cast<int>(b.m_app.m_arrUndoLayer[record]));
         return b.m_stage.GetCurrentLayer();
     }
     int Index(int record) const { return static_cast<int>(b.m_app.m_arrUndoObject[record]); }
@@ -712,7 +712,7 @@ void CUndoBuffer::Undo()
         if (!walk.UndoOne(first))
         {
             m_app.ClearUndoArrays();
-            m_stage.m_nCurLayer = layerBefore;
+            m_stage.SetCurLayer(layerBefore);
             break;
         }
         if (StartsStep(first) || m_app.m_nUndoPos < 0)
@@ -732,7 +732,7 @@ void CUndoBuffer::Redo()
         if (!walk.RedoOne())
         {
             m_app.ClearUndoArrays();
-            m_stage.m_nCurLayer = layerBefore;
+            m_stage.SetCurLayer(layerBefore);
             break;
         }
         const int next = m_app.m_nUndoPos + 1;

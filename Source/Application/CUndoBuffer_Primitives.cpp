@@ -138,20 +138,37 @@ void RememberSelection(CLayer* layer, const CStageModel& stage)
 }
 } // namespace
 
-// An object list of the current layer and the stage's current index into it.
+// An object list of the current layer and which of the stage's current indices points into it.
 struct SUndoObjectKind
 {
     CLvObArray CLayer::*pList;
-    int CStageModel::*pCurrent;
+    LvUndoKind kind;
+
+    int Current(const CStageModel& stage) const
+    {
+        return kind == LvUndoKind::Emitter     ? stage.m_nCurEmitter
+               : kind == LvUndoKind::Deflector ? stage.m_nCurDeflector
+               : kind == LvUndoKind::Blocker   ? stage.m_nCurBlocker
+                                               : stage.m_nCurForce;
+    }
+    void SetCurrent(CStageModel& stage, int index) const
+    {
+        if (kind == LvUndoKind::Emitter)
+            stage.SetCurEmitter(index);
+        else
+            (kind == LvUndoKind::Deflector ? stage.m_nCurDeflector
+             : kind == LvUndoKind::Blocker ? stage.m_nCurBlocker
+                                           : stage.m_nCurForce) = index;
+    }
 };
 
 namespace
 {
 using Kind = SUndoObjectKind;
-constexpr Kind kEmitters{&CLayer::m_arrEmitters, &CStageModel::m_nCurEmitter};
-constexpr Kind kDeflectors{&CLayer::m_arrDeflectors, &CStageModel::m_nCurDeflector};
-constexpr Kind kBlockers{&CLayer::m_arrBlockers, &CStageModel::m_nCurBlocker};
-constexpr Kind kForces{&CLayer::m_arrForces, &CStageModel::m_nCurForce};
+constexpr Kind kEmitters{&CLayer::m_arrEmitters, LvUndoKind::Emitter};
+constexpr Kind kDeflectors{&CLayer::m_arrDeflectors, LvUndoKind::Deflector};
+constexpr Kind kBlockers{&CLayer::m_arrBlockers, LvUndoKind::Blocker};
+constexpr Kind kForces{&CLayer::m_arrForces, LvUndoKind::Force};
 } // namespace
 
 // The stage's current object of one kind goes. With reselect, object 0 of that kind becomes
@@ -163,7 +180,7 @@ void CUndoBuffer::DeleteCurrentObject(const SUndoObjectKind& kind, const SUndoOb
     if (layer == nullptr)
         return;
     CLvObArray& list = layer->*kind.pList;
-    int& current = m_stage.*kind.pCurrent;
+    const int current = kind.Current(m_stage);
     if (current < 0 || current >= list.GetSize())
         return;
     CLvObject* doomed = list[current];
@@ -172,15 +189,16 @@ void CUndoBuffer::DeleteCurrentObject(const SUndoObjectKind& kind, const SUndoOb
     list.RemoveAt(current);
     m_host.ClearDragState();
     for (const Kind& other : {kEmitters, kDeflectors, kBlockers, kForces})
-        if (other.pCurrent != kind.pCurrent)
-            m_stage.*other.pCurrent = -1;
+        if (other.kind != kind.kind)
+            other.SetCurrent(m_stage, -1);
     if (reselect)
     {
-        current = list.GetSize() > 0 ? 0 : -1;
-        if (current < 0 && (layer->*next.pList).GetSize() > 0)
-            m_stage.*next.pCurrent = 0;
-        else if (current < 0 && (layer->*last.pList).GetSize() > 0)
-            m_stage.*last.pCurrent = 0;
+        const bool left = list.GetSize() > 0;
+        kind.SetCurrent(m_stage, left ? 0 : -1);
+        if (!left && (layer->*next.pList).GetSize() > 0)
+            next.SetCurrent(m_stage, 0);
+        else if (!left && (layer->*last.pList).GetSize() > 0)
+            last.SetCurrent(m_stage, 0);
     }
     else if (bRedrawGraph)
         m_host.InvalidateGraph();
@@ -211,7 +229,7 @@ void CUndoBuffer::DeleteEmitter(int reselect, int refreshGraph)
     if (layer == nullptr || layer->m_arrEmitters.GetSize() == 0 || m_stage.m_nCurEmitter < 0)
         return;
     if (m_stage.m_nCurEmitter >= layer->m_arrEmitters.GetSize())
-        m_stage.m_nCurEmitter = layer->m_arrEmitters.GetSize() - 1;
+        m_stage.SetCurEmitter(layer->m_arrEmitters.GetSize() - 1);
     auto* e = static_cast<CEmitter*>(layer->m_arrEmitters[m_stage.m_nCurEmitter]);
     ForgetGraphKeysOf(e);
     e->Purge();
@@ -237,7 +255,7 @@ void CUndoBuffer::DeleteEmitter(int reselect, int refreshGraph)
     m_stage.m_nCurDeflector = m_stage.m_nCurBlocker = m_stage.m_nCurForce = -1;
     if (reselect)
     {
-        m_stage.m_nCurEmitter = layer->m_arrEmitters.GetSize() >= 2 ? 0 : -1;
+        m_stage.SetCurEmitter(layer->m_arrEmitters.GetSize() >= 2 ? 0 : -1);
         if (m_stage.m_nCurEmitter < 0 && layer->m_arrDeflectors.GetSize() > 0)
             m_stage.m_nCurDeflector = 0;
         else if (m_stage.m_nCurEmitter < 0 && layer->m_arrBlockers.GetSize() > 0)

@@ -14,6 +14,7 @@
 #include "CHostServices.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
+#include "CSceneEdits.h"
 #include "CStageModel.h"
 #include "CUndoBuffer.h"
 
@@ -354,6 +355,11 @@ CLayer* CHierarchyTree::GetLayer(int index) const
     return m_pStage != nullptr ? At<CLayer>(m_pStage->m_layers, index) : nullptr;
 }
 
+CSceneEdits CHierarchyTree::Edits() const
+{
+    return CSceneEdits(*m_pStage, &m_app, m_pHost->GetUndoBuffer());
+}
+
 CLayer* CHierarchyTree::CurrentLayer() const
 {
     return m_pStage != nullptr ? m_pStage->GetCurrentLayer() : nullptr;
@@ -432,7 +438,6 @@ void CHierarchyTree::BuildMainTree()
     for (int l = m_pStage->m_layers.GetSize() - 1; l >= 0; --l)
     {
         CLayer* layer = GetLayer(l);
-        m_pStage->m_nCurLayer = l;
         const int layerRow = AddTreeItem(Str(layer->m_strName), kLayer, l, -1, -1, -1, 0, 0);
         AddTreeItem("Offset", kOffset, l, -1, -1, -1, layerRow, 1);
         AddTreeItem("Angle", kAngle, l, -1, -1, -1, layerRow, 1);
@@ -478,7 +483,6 @@ void CHierarchyTree::BuildMainTree()
         if (l == noted)
             selectRow = remembered != 0 ? remembered : layerRow;
     }
-    m_pStage->m_nCurLayer = noted;
     if (selectRow != 0)
         SelectRow(selectRow);
 }
@@ -516,7 +520,7 @@ void CHierarchyTree::BuildStageEmitterTree()
 
 void CHierarchyTree::AddEmitterSubData(int emitterRow, int layer, int emitter)
 {
-    CLayer* cur = CurrentLayer();
+    CLayer* cur = GetLayer(layer);
     CEmitter* em = cur != nullptr ? At<CEmitter>(cur->m_arrEmitters, emitter) : nullptr;
     if (em != nullptr)
         AddEmitterRows(emitterRow, layer, emitter, em, em->m_pEmitterType, true);
@@ -635,14 +639,14 @@ void CHierarchyTree::AddPolygonRows(int row, int layer, int object, int kind, co
 
 void CHierarchyTree::AddDeflectorSubData(int row, int layer, int deflector)
 {
-    CLayer* cur = CurrentLayer();
+    CLayer* cur = GetLayer(layer);
     if (auto* d = cur != nullptr ? At<CDeflector>(cur->m_arrDeflectors, deflector) : nullptr)
         AddPolygonRows(row, layer, deflector, kDeflector, d->m_arrPoints);
 }
 
 void CHierarchyTree::AddBlockerSubData(int row, int layer, int blocker)
 {
-    CLayer* cur = CurrentLayer();
+    CLayer* cur = GetLayer(layer);
     if (auto* b = cur != nullptr ? At<CBlocker>(cur->m_arrBlockers, blocker) : nullptr)
         AddPolygonRows(row, layer, blocker, kBlocker, b->m_arrPoints);
 }
@@ -1001,34 +1005,28 @@ void CHierarchyTree::DoSelect()
             m_pDialog->SetParticleTabs(1);
         m_pDialog->UpdateButtons();
     }
-    // Onto the stage and the layer's remembered selection.
-    if (L >= 0 && L != m_pStage->m_nCurLayer)
+    // Onto the stage and the layer's remembered selection: an object's row selects it, the
+    // layer's own rows what the layer remembers.
+    const bool layerChanged = L >= 0 && L != m_pStage->m_nCurLayer;
+    const int shown = L >= 0 ? L : m_pStage->m_nCurLayer;
+    if (CLayer* cur = GetLayer(shown))
     {
-        m_pStage->m_nCurLayer = L;
-        m_pHost->CheckCurrentOnlyStatus();
-        m_pHost->RefreshStage();
-    }
-    if (CLayer* cur = CurrentLayer())
-    {
-        if (E != -1 || D != -1 || B != -1 || F != -1)
-        {
-            cur->m_nSelEmitter = E;
-            cur->m_nSelDeflector = D;
-            cur->m_nSelBlocker = B;
-            cur->m_nSelForce = F;
-        }
         if (E != m_pStage->m_nCurEmitter || D != m_pStage->m_nCurDeflector || B != m_pStage->m_nCurBlocker ||
             F != m_pStage->m_nCurForce)
             changed = true;
-        const int exclusive = m_bUserClick ? 1 : 0;
-        cur->SelectEmitter(cur->m_nSelEmitter, exclusive);
-        cur->SelectDeflector(cur->m_nSelDeflector, exclusive);
-        cur->SelectBlocker(cur->m_nSelBlocker, exclusive);
-        cur->SelectForce(cur->m_nSelForce, exclusive);
-        m_pStage->m_nCurEmitter = cur->m_nSelEmitter;
-        m_pStage->m_nCurDeflector = cur->m_nSelDeflector;
-        m_pStage->m_nCurBlocker = cur->m_nSelBlocker;
-        m_pStage->m_nCurForce = cur->m_nSelForce;
+        CSceneEdits edits = Edits();
+        const bool exclusive = m_bUserClick != 0;
+        const bool rowNamesObject = E != -1 || D != -1 || B != -1 || F != -1;
+        if (rowNamesObject)
+            edits.SelectObjects(shown, E, D, B, F, exclusive);
+        else if (!edits.SelectObjects(shown, cur->m_nSelEmitter, cur->m_nSelDeflector, cur->m_nSelBlocker,
+                                      cur->m_nSelForce, exclusive))
+            edits.SelectObjects(shown, -1, -1, -1, -1, exclusive);
+    }
+    if (layerChanged)
+    {
+        m_pHost->CheckCurrentOnlyStatus();
+        m_pHost->RefreshStage();
     }
     if (changed && !m_bDialogMode)
         m_pHost->RedrawStage();
@@ -1497,55 +1495,8 @@ void CHierarchyTree::AddToSuperEmitter()
     int emitter = -1, layerIndex = -1;
     if (!m_pHost->ChooseSuperEmitter(emitter, layerIndex) || emitter < 0)
         return;
-    CLayer* target = GetLayer(layerIndex);
-    CLayer* source = CurrentLayer();
-    auto* super = target != nullptr ? At<CEmitter>(target->m_arrEmitters, emitter) : nullptr;
-    CEmitter* moving = CurrentEmitter();
-    if (super == nullptr || moving == nullptr || !super->m_bSuperEmitter || moving == super ||
-        moving->m_bSuperEmitter)
+    if (!Edits().AddToSuperEmitter(layerIndex, emitter))
         return;
-    const int sourceLayer = m_pStage->m_nCurLayer;
-    const int movingIndex = m_pStage->m_nCurEmitter;
-    CUndoBuffer* undo = m_pHost->GetUndoBuffer();
-    const CLvString name(LvUndoNames::kAddToSuperEmitter);
-    if (undo != nullptr)
-    {
-        m_pStage->m_nCurLayer = layerIndex;
-        // Undoing puts the super emitter back without the moved one: its rows must be rebuilt.
-        const unsigned char treeChanged = super->m_bTreeChanged;
-        super->m_bTreeChanged = 1;
-        undo->SaveEmitterForUndo(super, kUndoSuperBefore, emitter, 1, name);
-        super->m_bTreeChanged = treeChanged;
-        m_pStage->m_nCurLayer = sourceLayer;
-        undo->SaveEmitterForUndo(moving, kUndoMovedIntoSuper, movingIndex, 1, name);
-    }
-    auto* copy = new CEmitterType(moving->m_pEmitterType, 0);
-    m_app.m_arrProjEmitterTypes.Add(copy);
-    copy->m_nID = static_cast<uint32_t>(m_app.m_arrProjEmitterTypes.GetSize() - 1);
-    super->m_arrEmitterTypes.Add(copy);
-    moving->CopyArraysToEmitterType(copy);
-    copy->InitFreeEmitter();
-    for (int i = 0; i < super->m_arrFreeEmitters.GetSize(); ++i)
-        delete super->m_arrFreeEmitters[i];
-    super->m_arrFreeEmitters.RemoveAll();
-    super->RebuildFEAddTimeArray();
-    source->m_arrEmitters.RemoveAt(movingIndex);
-    delete moving;
-    const int superIndex = target == source && movingIndex < emitter ? emitter - 1 : emitter;
-    if (source->m_nSelEmitter == movingIndex)
-        source->m_nSelEmitter = -1;
-    else if (source->m_nSelEmitter > movingIndex)
-        --source->m_nSelEmitter;
-    m_pStage->m_nCurLayer = layerIndex;
-    m_pStage->m_nCurEmitter = superIndex;
-    target->m_nSelEmitter = superIndex;
-    target->m_nSelDeflector = target->m_nSelBlocker = target->m_nSelForce = -1;
-    if (undo != nullptr)
-    {
-        super->m_bTreeChanged = 1;
-        undo->SaveEmitterForUndo(super, kUndoSuperAfter, superIndex, 1, name);
-        super->m_bTreeChanged = 0;
-    }
     m_pHost->SetModified();
     RebuildTree();
     DoSelect();
@@ -1553,29 +1504,6 @@ void CHierarchyTree::AddToSuperEmitter()
 
 // ---- Moving objects -----------------------------------------------------------------------
 
-namespace
-{
-// An emitter moved within its layer: inserted at index to of the list as it stands, then
-// taken out of its old place. The pair of records keeps the indices of that order (the
-// insertion into the list before the removal, the removal from the list after the insertion),
-// since Undo puts the old copy back first and then deletes by the first record's index, and
-// Redo inserts first and then deletes by the second's: both then name the right objects. The
-// final index would not: after the old copy is back, the moved emitter has shifted past it.
-void MoveEmitterInLayer(CStageModel& stage, CUndoBuffer* undo, CLayer& layer, int from, int to)
-{
-    auto* em = static_cast<CEmitter*>(layer.m_arrEmitters[from]);
-    const CLvString name(LvUndoNames::kMoveEmitterInHierarchy);
-    const int removedAt = to <= from ? from + 1 : from;
-    const int finalIndex = to > from ? to - 1 : to;
-    if (undo != nullptr)
-        undo->SaveEmitterForUndo(em, kUndoEmitterMoved, to, 1, name);
-    layer.m_arrEmitters.RemoveAt(from);
-    layer.m_arrEmitters.InsertAt(finalIndex, em);
-    if (undo != nullptr)
-        undo->SaveEmitterForUndo(em, kUndoEmitterMoved, removedAt, 1, name);
-    stage.m_nCurEmitter = layer.m_nSelEmitter = finalIndex;
-}
-} // namespace
 
 void CHierarchyTree::MoveEmitter(bool up)
 {
@@ -1585,9 +1513,8 @@ void CHierarchyTree::MoveEmitter(bool up)
         return;
     const int from = m_pStage->m_nCurEmitter;
     const int to = up ? from + 2 : from - 1;
-    if (to < 0 || to > layer->m_arrEmitters.GetSize())
+    if (!Edits().MoveEmitter(m_pStage->m_nCurLayer, from, m_pStage->m_nCurLayer, to))
         return;
-    MoveEmitterInLayer(*m_pStage, m_pHost->GetUndoBuffer(), *layer, from, to);
     DropEnding();
 }
 
@@ -1728,10 +1655,8 @@ bool CHierarchyTree::DropLayer(const STableItem& a, const STableItem* b)
         to = a.layer < b->layer ? b->layer - 1 : b->layer;
     if (to == a.layer)
         return true;
-    if (!m_pStage->MoveLayer(a.layer, to))
+    if (!Edits().MoveLayer(a.layer, to))
         return true;
-    CUndoBuffer::FollowLayerMove(m_app, a.layer, to);
-    m_pStage->m_nCurLayer = to;
     m_pHost->CheckCurrentOnlyStatus();
     DropEnding();
     return true;
@@ -1739,109 +1664,28 @@ bool CHierarchyTree::DropLayer(const STableItem& a, const STableItem* b)
 
 void CHierarchyTree::DropEmitter(const STableItem& a, const STableItem* b)
 {
-    CLayer* source = GetLayer(a.layer);
-    CLayer* target = GetLayer(b->layer);
-    CUndoBuffer* undo = m_pHost->GetUndoBuffer();
+    const CLayer* target = GetLayer(b->layer);
+    const int count = target != nullptr ? target->m_arrEmitters.GetSize() : 0;
     int insertAt = 0;
     const bool layerRow = b->kind == kLayer || b->kind == kOffset || b->kind == kAngle;
     const bool emitterRow = b->kind == kEmitter || IsEmitterProperty(b->kind) || IsParticleProperty(b->kind) ||
                             IsFreeProperty(b->kind);
     if (layerRow)
-        insertAt = target->m_arrEmitters.GetSize();
+        insertAt = count;
     else if (emitterRow)
-        insertAt = std::clamp(static_cast<int>(b->object), 0, target->m_arrEmitters.GetSize());
-    if (source == target)
-    {
-        // Inserting at B's index puts it right under B; the same place moves nothing.
-        if (insertAt == a.object || insertAt == a.object + 1)
-        {
-            DropEnding();
-            return;
-        }
-        m_pStage->m_nCurLayer = a.layer;
-        MoveEmitterInLayer(*m_pStage, undo, *source, a.object, insertAt);
-        DropEnding();
-        return;
-    }
-    auto* em = At<CEmitter>(source->m_arrEmitters, a.object);
-    const CLvString name(LvUndoNames::kMoveEmitterInHierarchy);
-    m_pStage->m_nCurLayer = b->layer;
-    if (undo != nullptr)
-        undo->SaveEmitterForUndo(em, kUndoEmitterMoved, insertAt, 1, name);
-    m_pStage->m_nCurLayer = a.layer;
-    if (undo != nullptr)
-        undo->SaveEmitterForUndo(em, kUndoEmitterMoved, a.object, 1, name);
-    source->m_arrEmitters.RemoveAt(a.object);
-    target->m_arrEmitters.InsertAt(insertAt, em);
-    em->m_pLayer = target;
-    source->m_nSelEmitter = -1;
-    m_pStage->m_nCurLayer = b->layer;
-    m_pStage->m_nCurEmitter = target->m_nSelEmitter = insertAt;
-    target->m_nSelDeflector = target->m_nSelBlocker = target->m_nSelForce = -1;
-    m_pStage->m_nCurDeflector = m_pStage->m_nCurBlocker = m_pStage->m_nCurForce = -1;
+        insertAt = std::clamp(static_cast<int>(b->object), 0, count);
+    // Inserting at B's index in its own layer puts it right under B; the same place moves nothing.
+    Edits().MoveEmitter(a.layer, a.object, b->layer, insertAt);
     DropEnding();
 }
 
 void CHierarchyTree::DropObject(const STableItem& a, const STableItem* b)
 {
-    if (a.layer == b->layer)
-    {
+    const int kind = a.kind == kDeflector ? CSceneEdits::kDeflector
+                     : a.kind == kBlocker ? CSceneEdits::kBlocker
+                                          : CSceneEdits::kForce;
+    if (a.layer == b->layer || Edits().MoveObjectToLayer(kind, a.layer, a.object, b->layer))
         DropEnding();
-        return;
-    }
-    CLayer* source = GetLayer(a.layer);
-    CLayer* target = GetLayer(b->layer);
-    CUndoBuffer* undo = m_pHost->GetUndoBuffer();
-    CLvObArray* from = a.kind == kDeflector ? &source->m_arrDeflectors
-                       : a.kind == kBlocker ? &source->m_arrBlockers
-                                            : &source->m_arrForces;
-    CLvObArray* to = a.kind == kDeflector ? &target->m_arrDeflectors
-                     : a.kind == kBlocker ? &target->m_arrBlockers
-                                          : &target->m_arrForces;
-    CLvObject* obj = At<CLvObject>(*from, a.object);
-    if (obj == nullptr)
-        return;
-    const int newIndex = to->GetSize();
-    auto record = [&](int index) {
-        if (undo == nullptr)
-            return;
-        if (a.kind == kDeflector)
-            undo->SaveDeflectorForUndo(static_cast<CDeflector*>(obj), kUndoDeflectorMoved, index, 1,
-                                       LvUndoNames::kMoveDeflectorInHierarchy);
-        else if (a.kind == kBlocker)
-            undo->SaveBlockerForUndo(static_cast<CBlocker*>(obj), kUndoBlockerMoved, index, 1,
-                                     LvUndoNames::kMoveBlockerInHierarchy);
-        else
-            undo->SaveForceForUndo(static_cast<CForce*>(obj), kUndoForceMoved, index, 1,
-                                   LvUndoNames::kMoveForceInHierarchy);
-    };
-    m_pStage->m_nCurLayer = b->layer;
-    to->Add(obj);
-    record(newIndex);
-    from->RemoveAt(a.object);
-    m_pStage->m_nCurLayer = a.layer;
-    record(a.object);
-    m_pStage->m_nCurLayer = b->layer;
-    if (a.kind == kDeflector)
-    {
-        static_cast<CDeflector*>(obj)->m_pLayer = target;
-        source->m_nSelDeflector = -1;
-        target->m_nSelDeflector = m_pStage->m_nCurDeflector = newIndex;
-    }
-    else if (a.kind == kBlocker)
-    {
-        static_cast<CBlocker*>(obj)->m_pLayer = target;
-        static_cast<CBlocker*>(obj)->DigForImage();
-        source->m_nSelBlocker = -1;
-        target->m_nSelBlocker = m_pStage->m_nCurBlocker = newIndex;
-    }
-    else
-    {
-        static_cast<CForce*>(obj)->m_pLayer = target;
-        source->m_nSelForce = -1;
-        target->m_nSelForce = m_pStage->m_nCurForce = newIndex;
-    }
-    DropEnding();
 }
 
 void CHierarchyTree::DropEnding()
@@ -1849,7 +1693,7 @@ void CHierarchyTree::DropEnding()
     const int e = m_pStage->m_nCurEmitter, d = m_pStage->m_nCurDeflector, b = m_pStage->m_nCurBlocker,
               f = m_pStage->m_nCurForce;
     RebuildTree();
-    m_pStage->m_nCurEmitter = e;
+    m_pStage->SetCurEmitter(e);
     m_pStage->m_nCurDeflector = d;
     m_pStage->m_nCurBlocker = b;
     m_pStage->m_nCurForce = f;

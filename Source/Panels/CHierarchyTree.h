@@ -18,6 +18,7 @@ class CEmitterType;
 class CLayer;
 class CLvGlobal;
 class CLvObArray;
+class CSceneEdits;
 class CStageModel;
 class CUndoBuffer;
 
@@ -237,6 +238,8 @@ public:
     std::string NameButtonText() const;
 
     CLayer* GetLayer(int index) const;
+    // The scene edits on the stage's layers, recorded in the host's undo buffer.
+    CSceneEdits Edits() const;
     CLayer* CurrentLayer() const;
     CEmitter* CurrentEmitter() const;
 

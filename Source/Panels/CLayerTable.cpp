@@ -14,9 +14,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 
-#include "CBlocker.h"
 #include "CCMAttachment.h"
-#include "CUndoBuffer.h"
 #include "CDialog.h"
 #include "CGlowmoteDoc.h"
 #include "CLayer.h"
@@ -24,6 +22,7 @@
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
+#include "CSceneEdits.h"
 #include "CHostServices.h"
 #include "CStageModel.h"
 #include "CStageView.h"
@@ -134,6 +133,11 @@ QImage DrawSwitchIcon(int icon, bool on, bool current)
 bool Inside(int v, int low, int high)
 {
     return v >= low && v <= high;
+}
+// The scene edits on the panel's layers; the program's state keeps its undo buffer whole.
+CSceneEdits Edits(CStageModel& model)
+{
+    return CSceneEdits(model, CLvGlobal::Exists() ? &m_app : nullptr);
 }
 } // namespace
 
@@ -604,11 +608,8 @@ bool CLayerTable::ClickAt(QPoint imagePt, int clickCount)
         SetModified();
         UpdateToolbarButtons();
     }
-    if (made >= 0 && made != CurrentLayer())
-    {
-        m_pModel->m_nCurLayer = made;
+    if (made >= 0 && made != CurrentLayer() && Edits(*m_pModel).SelectLayer(made))
         AfterClickLayer();
-    }
     if (flipped)
     {
         Refresh();
@@ -649,8 +650,8 @@ void CLayerTable::AfterClickLayer()
     Refresh();
     if (GetViewport() != nullptr)
         GetViewport()->update();
-    if (CLayer* layer = LayerAt(CurrentLayer()))
-        m_pModel->m_nCurEmitter = layer->m_nSelEmitter;
+    if (m_pModel != nullptr)
+        Edits(*m_pModel).SelectLayer(CurrentLayer());
     if (CTreeTable* tree = Hierarchy())
         tree->SelectLayer(CurrentLayer(), kHierarchyLayerKind);
     RedrawStage();
@@ -658,10 +659,8 @@ void CLayerTable::AfterClickLayer()
 
 void CLayerTable::UpdateSelectedLayer(int layer)
 {
-    if (m_pModel == nullptr || LayerAt(layer) == nullptr)
+    if (m_pModel == nullptr || !Edits(*m_pModel).SelectLayer(layer))
         return;
-    m_pModel->m_nCurLayer = layer;
-    m_pModel->m_nCurEmitter = LayerAt(layer)->m_nSelEmitter;
     CheckCurrentOnlyStatus();
     Refresh();
 }
@@ -722,17 +721,8 @@ void CLayerTable::Changed(bool redrawStage)
 
 void CLayerTable::AddLayer()
 {
-    if (m_pModel == nullptr)
+    if (m_pModel == nullptr || !Edits(*m_pModel).AddLayer())
         return;
-    auto* layer = new CLayer;
-    if (CLvGlobal::Exists())
-        layer->m_pApp = &m_app;
-    const int index = m_pModel->m_layers.Add(layer);
-    char name[32];
-    std::snprintf(name, sizeof(name), "Layer %d", index);
-    layer->m_strName = name;
-    m_pModel->m_nCurLayer = index;
-    m_pModel->m_nCurEmitter = layer->m_nSelEmitter;
     Rename();
     CheckCurrentOnlyStatus();
     RebuildHierarchy(true);
@@ -744,13 +734,9 @@ void CLayerTable::AddLayer()
 
 void CLayerTable::DuplicateLayer()
 {
-    CLayer* source = LayerAt(CurrentLayer());
-    if (source == nullptr)
+    if (m_pModel == nullptr || !Edits(*m_pModel).DuplicateLayer())
         return;
-    auto* copy = new CLayer(source);
-    const int index = m_pModel->m_layers.Add(copy);
-    m_pModel->m_nCurLayer = index;
-    m_pModel->m_nCurEmitter = copy->m_nSelEmitter;
+    CLayer* copy = LayerAt(CurrentLayer());
     if (m_pStage != nullptr && copy->m_nBgFileCount > 0)
         m_pStage->CreateLayerThumbnail(copy);
     Rename();
@@ -767,26 +753,8 @@ void CLayerTable::DeleteLayer()
         return;
     if (AfxMessageBox("Delete this Layer?\r\r(no UNDO -- Will also clear all UNDO info)", kMsgBoxYesNo) != kMsgBoxOK)
         return;
-    if (CLvGlobal::Exists())
-        m_app.ClearUndoArrays();
-    const int current = CurrentLayer();
-    CLvObject* gone = m_pModel->m_layers[current];
-    m_pModel->m_layers.RemoveAt(current);
-    delete gone;
-    m_pModel->m_nCurLayer = std::max(0, current - 1);
-    if (CLayer* layer = LayerAt(CurrentLayer()))
-        m_pModel->m_nCurEmitter = layer->m_nSelEmitter;
-    for (int l = 0; l < LayerCount(); ++l)
-    {
-        CLayer& layer = *LayerAt(l);
-        for (int b = 0; b < layer.m_arrBlockers.GetSize(); ++b)
-        {
-            auto& blocker = *static_cast<CBlocker*>(layer.m_arrBlockers[b]);
-            blocker.DigForImage();
-            if (blocker.m_bUseLayerBelow)
-                blocker.UpdateImage();
-        }
-    }
+    if (!Edits(*m_pModel).DeleteLayer())
+        return;
     CheckCurrentOnlyStatus();
     UpdateScrollbar();
     RebuildHierarchy(true);
@@ -812,10 +780,9 @@ void CLayerTable::Rename()
         throw;
     }
     gFocusLocked = false;
-    if (!ok)
+    if (!ok || !Edits(*m_pModel).RenameLayer(CurrentLayer(), name))
         return;
     SetModified();
-    layer->m_strName = LvCutUtf8(name, kMaxName).c_str();
     Changed(false);
     RebuildHierarchy(true);
 }
@@ -1016,17 +983,8 @@ void CLayerTable::MoveCurrentLayerToLine(int line)
     const int target = DropTarget(line, LayerCount(), CurrentLayer());
     if (target < 0 || m_pModel == nullptr)
         return;
-    // The moved layer is current before the blockers look for their footage layer, which
-    // they search from the current layer down.
-    const int from = CurrentLayer();
-    m_pModel->m_nCurLayer = target;
-    if (!m_pModel->MoveLayer(from, target))
-    {
-        m_pModel->m_nCurLayer = from;
+    if (!Edits(*m_pModel).MoveLayer(CurrentLayer(), target))
         return;
-    }
-    if (CLvGlobal::Exists())
-        CUndoBuffer::FollowLayerMove(m_app, from, target);
     RebuildHierarchy(true);
     CheckCurrentOnlyStatus();
     RedrawStage();

@@ -45,10 +45,11 @@ std::vector<std::string> NamesBefore(const CLvObArray& list, int end)
     return names;
 }
 
-void SelectOnly(CStageModel& stage, CLayer& layer, int* current, int index)
+template <class T>
+void SelectOnly(CStageModel& stage, CLayer& layer, int index)
 {
-    stage.m_nCurEmitter = stage.m_nCurDeflector = stage.m_nCurBlocker = stage.m_nCurForce = -1;
-    *current = index;
+    stage.ClearCurObjects();
+    LvKind<T>::SetCurrent(stage, index);
     layer.m_nSelEmitter = stage.m_nCurEmitter;
     layer.m_nSelDeflector = stage.m_nCurDeflector;
     layer.m_nSelBlocker = stage.m_nCurBlocker;
@@ -107,7 +108,7 @@ void PasteObjects(CUndoBuffer& undo, CLayer& layer, CLvObArray& clip, const std:
         auto* n = new T(c);
         list.Add(n);
         const int index = list.GetSize() - 1;
-        SelectOnly(stage, layer, &LvKind<T>::Current(stage), index);
+        SelectOnly<T>(stage, layer, index);
         // A blocker's copy keeps the clipboard's layer links: it belongs to this layer now.
         n->m_pLayer = &layer;
         n->m_pApp = &undo.m_app;
@@ -150,7 +151,7 @@ void PasteEmitters(CUndoBuffer& undo, CLayer& layer, CLvObArray& clip, const std
         auto* n = new CEmitter(c->m_fX, c->m_fY);
         layer.m_arrEmitters.Add(n);
         const int index = layer.m_arrEmitters.GetSize() - 1;
-        SelectOnly(stage, layer, &stage.m_nCurEmitter, index);
+        SelectOnly<CEmitter>(stage, layer, index);
         n->m_pLayer = &layer;
         n->m_pApp = &app;
         n->m_bInProject = 1;
@@ -344,9 +345,8 @@ void CStageClipboard::Cut(CUndoBuffer& undo)
         // while two or more remain; none otherwise.
         CLvObArray* lists[] = {&layer->m_arrEmitters, &layer->m_arrDeflectors, &layer->m_arrBlockers,
                                &layer->m_arrForces};
-        int* current[] = {&stage.m_nCurEmitter, &stage.m_nCurDeflector, &stage.m_nCurBlocker, &stage.m_nCurForce};
         const int left = lists[kind]->GetSize();
-        *current[kind] = left >= 2 ? (kind == 0 ? 1 : 0) : -1;
+        Lv_VisitKind(kind, [&](auto k) { decltype(k)::SetCurrent(stage, left >= 2 ? (kind == 0 ? 1 : 0) : -1); });
         layer->m_nSelEmitter = stage.m_nCurEmitter;
         layer->m_nSelDeflector = stage.m_nCurDeflector;
         layer->m_nSelBlocker = stage.m_nCurBlocker;

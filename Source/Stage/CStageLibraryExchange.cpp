@@ -223,10 +223,10 @@ CEmitter* Lv_ReplaceStageEmitter(CUndoBuffer& undo, const SLibraryExchangeAsk& a
     if (ask.stageName && ask.stageName("New Stage Emitter Name", newName))
         n->m_strName = LvCutUtf8(newName, CLvString::kMaxLength).c_str();
 
-    stage.m_nCurEmitter = index;
+    stage.SetCurEmitter(index);
     undo.DeleteEmitter(0, 0);
     layer.m_arrEmitters.InsertAt(index, n);
-    stage.m_nCurEmitter = index;
+    stage.SetCurEmitter(index);
     layer.m_nSelEmitter = index;
     n->m_bTreeChanged = 1;
     undo.SaveEmitterForUndo(n, kUndoEmitterAfter, index, 1, stepName);

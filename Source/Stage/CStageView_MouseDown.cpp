@@ -9,6 +9,7 @@
 #include "CEmitterType.h"
 #include "CKey.h"
 #include "CLvGlobal.h"
+#include "CSceneEdits.h"
 #include "CStageModel.h"
 #include "LvStageObjects.h"
 
@@ -96,17 +97,9 @@ void CStageMouse::CopySelectionToLayer()
 
 void CStageMouse::SelectOnly(int layerIndex, EKind kind, int index, bool add)
 {
-    m_model.m_nCurLayer = layerIndex;
-    CLayer* layer = Layer();
-    if (layer == nullptr)
-        return;
-    const int exclusive = add ? 0 : 1;
-    Lv_ForEachKind([&](auto k) {
-        const bool chosen = decltype(k)::kKind == kind;
-        decltype(k)::Select(*layer, chosen ? index : -1, chosen ? exclusive : 1);
-    });
-    Lv_ForEachKind([&](auto k) { decltype(k)::Current(m_model) = decltype(k)::kKind == kind ? index : -1; });
-    CopySelectionToLayer();
+    static_assert(CSceneEdits::kEmitter == kKindEmitter && CSceneEdits::kDeflector == kKindDeflector &&
+                  CSceneEdits::kBlocker == kKindBlocker && CSceneEdits::kForce == kKindForce);
+    CSceneEdits(m_model, &m_app).SelectObject(layerIndex, kind, index, add);
 }
 
 void CStageMouse::RecordObject(EKind kind, int index, int action, int stepStart, const char* name)
@@ -340,12 +333,13 @@ void CStageMouse::EndAddModeIfOnce(int kind)
 void CStageMouse::ResetAfterAbandon(bool deflector)
 {
     CLayer* layer = Layer();
-    m_model.m_nCurEmitter = m_model.m_nCurDeflector = m_model.m_nCurBlocker = -1;
+    m_model.SetCurEmitter(-1);
+    m_model.m_nCurDeflector = m_model.m_nCurBlocker = -1;
     CLvObArray& same = deflector ? layer->m_arrDeflectors : layer->m_arrBlockers;
     if (same.GetSize() > 0)
         (deflector ? m_model.m_nCurDeflector : m_model.m_nCurBlocker) = 0;
     else if (layer->m_arrEmitters.GetSize() > 1)
-        m_model.m_nCurEmitter = 1;
+        m_model.SetCurEmitter(1);
     layer->m_nSelEmitter = m_model.m_nCurEmitter;
     layer->m_nSelDeflector = m_model.m_nCurDeflector;
     layer->m_nSelBlocker = m_model.m_nCurBlocker;
@@ -357,7 +351,7 @@ bool CStageMouse::SelectingClick(QPoint layerPt, QPoint rawPt, bool shift)
     CLayer* layer = Layer();
     const int frame = Frame();
     m_bTracking = 1;
-    m_model.m_nCurEmitter = -1;
+    m_model.SetCurEmitter(-1);
     if (!m_view.bSelectTool)
     {
         m_bAddEmitterPending = 1;
@@ -376,7 +370,7 @@ bool CStageMouse::SelectingClick(QPoint layerPt, QPoint rawPt, bool shift)
     const bool command = Lv_GetHostServices().IsPressed(kKeyCommand);
     if (!command)
     {
-        m_model.m_nCurEmitter = m_model.m_nCurDeflector = m_model.m_nCurBlocker = m_model.m_nCurForce = -1;
+        m_model.ClearCurObjects();
         layer->SelectEmitter(-1, 1);
         layer->SelectDeflector(-1, 1);
         layer->SelectBlocker(-1, 1);
@@ -561,10 +555,7 @@ void CStageMouse::MouseUp(QPoint)
     const bool band = m_view.bBandSelect != 0;
     if (band && layer != nullptr)
     {
-        int* indices[4] = {&m_model.m_nCurEmitter, &m_model.m_nCurDeflector, &m_model.m_nCurBlocker,
-                           &m_model.m_nCurForce};
-        for (int* i : indices)
-            *i = -1;
+        m_model.ClearCurObjects();
         for (int kind = kKindEmitter; kind <= kKindForce; ++kind)
         {
             CLvObArray& list = Lv_StageObjects(*layer, kind);
@@ -576,7 +567,7 @@ void CStageMouse::MouseUp(QPoint)
                 });
             if (first >= 0)
             {
-                *indices[kind] = first;
+                Lv_VisitKind(kind, [&](auto k) { decltype(k)::SetCurrent(m_model, first); });
                 break;
             }
         }

@@ -488,15 +488,15 @@ void CStageMouse::RepairSelection()
 {
     const int layers = m_model.m_layers.GetSize();
     if (m_model.m_nCurLayer >= layers)
-        m_model.m_nCurLayer = layers - 1;
+        m_model.SetCurLayer(layers - 1);
     CLayer* layer = Layer();
     if (layer == nullptr)
         return;
-    int* indices[4] = {&m_model.m_nCurEmitter, &m_model.m_nCurDeflector, &m_model.m_nCurBlocker,
-                       &m_model.m_nCurForce};
-    for (int kind = kKindEmitter; kind <= kKindForce; ++kind)
-        if (*indices[kind] >= Lv_StageObjects(*layer, kind).GetSize())
-            *indices[kind] = Lv_StageObjects(*layer, kind).GetSize() - 1;
+    Lv_ForEachKind([&](auto k) {
+        const int count = decltype(k)::List(*layer).GetSize();
+        if (decltype(k)::Current(m_model) >= count)
+            decltype(k)::SetCurrent(m_model, count - 1);
+    });
 }
 
 void CStageMouse::MouseWithin(QPoint pt)

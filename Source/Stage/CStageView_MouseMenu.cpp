@@ -264,7 +264,7 @@ void CStageMouse::StartRecording(QPoint layerPt)
     CEmitter* e = SelectedEmitter();
     if (e == nullptr && layer != nullptr && Lv_StageObjectAt(layer, kKindEmitter, layer->m_nSelEmitter) != nullptr)
     {
-        m_model.m_nCurEmitter = layer->m_nSelEmitter;
+        m_model.SetCurEmitter(layer->m_nSelEmitter);
         e = SelectedEmitter();
     }
     if (e == nullptr)

@@ -157,8 +157,8 @@ void CStageView::RunEmitterDialog(int fps, CTreeTable* tree, CPreviewView* previ
     else
     {
         RestoreProjectSnapshot(doc, snapshot);
-        m_model.m_nCurLayer = layerIndex;
-        m_model.m_nCurEmitter = emitterIndex;
+        m_model.SetCurLayer(layerIndex);
+        m_model.SetCurEmitter(emitterIndex);
         layer = m_model.GetCurrentLayer();
         emitter = layer != nullptr && emitterIndex < layer->m_arrEmitters.GetSize()
                       ? static_cast<CEmitter*>(layer->m_arrEmitters[emitterIndex])

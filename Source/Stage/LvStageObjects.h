@@ -38,7 +38,8 @@ struct LvKind<CEmitter>
     static constexpr const char* kPaste = LvUndoNames::kPasteEmitter;
     static CLvObArray& List(CLayer& l) { return l.m_arrEmitters; }
     static CLvObArray& Path(CEmitter& o) { return o.m_arrKeys; }
-    static int& Current(CStageModel& s) { return s.m_nCurEmitter; }
+    static int Current(const CStageModel& s) { return s.m_nCurEmitter; }
+    static void SetCurrent(CStageModel& s, int i) { s.SetCurEmitter(i); }
     static int& Remembered(CLayer& l) { return l.m_nSelEmitter; }
     static void Select(CLayer& l, int i, int exclusive) { l.SelectEmitter(i, exclusive); }
     static void GotoFrame(CEmitter& o, int frame) { o.GotoFrame(frame, 1, 1.0f); }
@@ -69,7 +70,8 @@ struct LvKind<CDeflector>
     static constexpr const char* kPaste = LvUndoNames::kPasteDeflector;
     static CLvObArray& List(CLayer& l) { return l.m_arrDeflectors; }
     static CLvObArray& Path(CDeflector& o) { return o.m_arrPath; }
-    static int& Current(CStageModel& s) { return s.m_nCurDeflector; }
+    static int Current(const CStageModel& s) { return s.m_nCurDeflector; }
+    static void SetCurrent(CStageModel& s, int i) { s.m_nCurDeflector = i; }
     static int& Remembered(CLayer& l) { return l.m_nSelDeflector; }
     static void Select(CLayer& l, int i, int exclusive) { l.SelectDeflector(i, exclusive); }
     static void GotoFrame(CDeflector& o, int frame) { o.GotoFrame(frame); }
@@ -99,7 +101,8 @@ struct LvKind<CBlocker>
     static constexpr const char* kPaste = LvUndoNames::kPasteBlocker;
     static CLvObArray& List(CLayer& l) { return l.m_arrBlockers; }
     static CLvObArray& Path(CBlocker& o) { return o.m_arrPath; }
-    static int& Current(CStageModel& s) { return s.m_nCurBlocker; }
+    static int Current(const CStageModel& s) { return s.m_nCurBlocker; }
+    static void SetCurrent(CStageModel& s, int i) { s.m_nCurBlocker = i; }
     static int& Remembered(CLayer& l) { return l.m_nSelBlocker; }
     static void Select(CLayer& l, int i, int exclusive) { l.SelectBlocker(i, exclusive); }
     static void GotoFrame(CBlocker& o, int frame) { o.GotoFrame(frame); }
@@ -127,7 +130,8 @@ struct LvKind<CForce>
     static constexpr const char* kPaste = LvUndoNames::kPasteForce;
     static CLvObArray& List(CLayer& l) { return l.m_arrForces; }
     static CLvObArray& Path(CForce& o) { return o.m_arrPath; }
-    static int& Current(CStageModel& s) { return s.m_nCurForce; }
+    static int Current(const CStageModel& s) { return s.m_nCurForce; }
+    static void SetCurrent(CStageModel& s, int i) { s.m_nCurForce = i; }
     static int& Remembered(CLayer& l) { return l.m_nSelForce; }
     static void Select(CLayer& l, int i, int exclusive) { l.SelectForce(i, exclusive); }
     static void GotoFrame(CForce& o, int frame) { o.GotoFrame(frame); }

@@ -63,7 +63,7 @@ void BuildTestProject(CStageModel& model, const SProjectSize& size)
         super->m_bSuperEmitter = 1;
         super->m_arrEmitterTypes.Add(freeType);
     }
-    model.m_nCurLayer = 0;
+    model.SetCurLayer(0);
 }
 
 SProjectSnapshot SnapshotProject(const CGlowmoteDoc& doc, const CStageModel& m)

@@ -100,8 +100,8 @@ void CStageModel::ResetForNewProject(const CLvGlobal& g)
     auto* layer = new CLayer;
     layer->m_strName = "Layer 0";
     m_layers.Add(layer);
-    m_nCurLayer = 0;
-    m_nCurEmitter = m_nCurDeflector = m_nCurBlocker = m_nCurForce = -1;
+    SetCurLayer(0);
+    ClearCurObjects();
     m_bBlur = 0;
     m_bHQBlur = 0;
     m_nBlurFrames = 4;
@@ -189,8 +189,8 @@ void CStageModel::CompleteLoad(CLvGlobal& g)
         layer.CheckUsesGetColorParticles();
     }
     if (m_nCurLayer < 0 || m_nCurLayer >= m_layers.GetSize())
-        m_nCurLayer = 0;
-    m_nCurEmitter = m_nCurDeflector = m_nCurBlocker = m_nCurForce = -1;
+        SetCurLayer(0);
+    ClearCurObjects();
 }
 
 void CStageModel::SetThumbnail(int width, int height, std::vector<uint8_t> pixels)

@@ -83,11 +83,30 @@ public:
     // Replaces it; pixels must hold width x height x 3 bytes (empty: none).
     void SetThumbnail(int width, int height, std::vector<uint8_t> pixels);
 
+    // The current layer and emitter have one writer each, these two, so that no pane moves the
+    // selection on its own: the scene edits (CSceneEdits), the undo buffer and the load decide
+    // it. No range check: the undo buffer restores indices of layers it is about to put back.
+    void SetCurLayer(int layer) { m_nCurLayerValue = layer; }
+    void SetCurEmitter(int emitter) { m_nCurEmitterValue = emitter; }
+    // No object of any kind is current.
+    void ClearCurObjects()
+    {
+        SetCurEmitter(-1);
+        m_nCurDeflector = m_nCurBlocker = m_nCurForce = -1;
+    }
+
     IStageModelView* m_pView = nullptr; // not owned
 
+private:
+    int m_nCurLayerValue = 0;
+    int m_nCurEmitterValue = -1;
+
+public:
     CLvObArray m_layers; // CLayer, owned, back to front
-    int m_nCurLayer = 0;
-    int m_nCurEmitter = -1;
+    // Read-only views of the two values above: reading stays as it was everywhere, a write
+    // that bypasses the setters no longer compiles.
+    const int& m_nCurLayer = m_nCurLayerValue;
+    const int& m_nCurEmitter = m_nCurEmitterValue;
     int m_nCurDeflector = -1;
     int m_nCurBlocker = -1;
     int m_nCurForce = -1;

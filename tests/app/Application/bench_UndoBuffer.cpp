@@ -22,7 +22,7 @@ struct Scene
         auto* layer = new CLayer;
         layer->m_pApp = &app;
         stage.m_layers.Add(layer);
-        stage.m_nCurLayer = 0;
+        stage.SetCurLayer(0);
         type = new CEmitterType;
         for (int i = 0; i < 4; ++i)
         {

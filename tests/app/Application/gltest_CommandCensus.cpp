@@ -128,7 +128,7 @@ protected:
     void SelectOnly(int i)
     {
         // Some rows make another layer current (New Layer): the emitters' layer comes back.
-        Model().m_nCurLayer = m_nEmitterLayer;
+        Model().SetCurLayer(m_nEmitterLayer);
         SelectEmitter(i);
         stage->m_bSelectTool = 1;
     }
@@ -162,7 +162,7 @@ TEST_F(CommandCensus, EveryMenuItemReachesItsCommand)
     };
     const auto moved = [&](float dx, float dy) {
         return [&, dx, dy] {
-            Model().m_nCurLayer = m_nEmitterLayer;
+            Model().SetCurLayer(m_nEmitterLayer);
             ASSERT_GT(Layer()->m_arrEmitters.GetSize(), plain);
             EXPECT_FLOAT_EQ(Emitter(plain)->m_fX - x, dx);
             EXPECT_FLOAT_EQ(Emitter(plain)->m_fY - y, dy);
@@ -418,7 +418,7 @@ TEST_F(CommandCensus, EveryToolbarButtonReachesItsCommand)
     };
     const auto moved = [&](float dx, float dy) {
         return [&, dx, dy] {
-            Model().m_nCurLayer = m_nEmitterLayer;
+            Model().SetCurLayer(m_nEmitterLayer);
             ASSERT_GT(Layer()->m_arrEmitters.GetSize(), plain);
             EXPECT_FLOAT_EQ(Emitter(plain)->m_fX - x, dx);
             EXPECT_FLOAT_EQ(Emitter(plain)->m_fY - y, dy);
@@ -557,7 +557,7 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
     };
     const auto moved = [&](float dx, float dy) {
         return [&, dx, dy] {
-            Model().m_nCurLayer = m_nEmitterLayer;
+            Model().SetCurLayer(m_nEmitterLayer);
             ASSERT_GT(Layer()->m_arrEmitters.GetSize(), plain);
             EXPECT_FLOAT_EQ(Emitter(plain)->m_fX - x, dx);
             EXPECT_FLOAT_EQ(Emitter(plain)->m_fY - y, dy);
@@ -629,14 +629,14 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
     add("Delete: the selection goes", Qt::Key_Delete, {},
         [&] {
             m_app.m_bNoDeleteConfirm = 1;
-            Model().m_nCurLayer = m_nEmitterLayer;
+            Model().SetCurLayer(m_nEmitterLayer);
             value = Layer()->m_arrEmitters.GetSize();
             SelectOnly(value - 1);
         },
         [&] { EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), value - 1); });
     add("Backspace: the selection goes", Qt::Key_Backspace, {},
         [&] {
-            Model().m_nCurLayer = m_nEmitterLayer;
+            Model().SetCurLayer(m_nEmitterLayer);
             value = Layer()->m_arrEmitters.GetSize();
             SelectOnly(value - 1);
         },
@@ -699,7 +699,7 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
         QApplication::setActiveWindow(mainWindow->GetWidget());
         LCommander::SwitchTarget(stage);
         widget->setFocus();
-        Model().m_nCurLayer = m_nEmitterLayer;
+        Model().SetCurLayer(m_nEmitterLayer);
         if (row.before)
             row.before();
         shownBefore = Shown();
@@ -762,7 +762,7 @@ TEST_F(CommandCensus, EveryItemOfTheStageMenuReachesItsCommand)
              SelectOnly(plain);
              stage->OnEditCopy();
              count = Layer()->m_arrEmitters.GetSize();
-             Model().m_nCurEmitter = -1;
+             Model().SetCurEmitter(-1);
          },
          [&] { EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), count + 1); }},
     };

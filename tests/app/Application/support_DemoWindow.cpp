@@ -85,7 +85,7 @@ void DemoWindowTest::SetUp()
         for (int l = 0; l < model.m_layers.GetSize(); ++l)
             if (static_cast<CLayer*>(model.m_layers[l])->m_arrEmitters.GetSize() >= 2)
             {
-                model.m_nCurLayer = l;
+                model.SetCurLayer(l);
                 break;
             }
         ASSERT_NE(Layer(), nullptr);
@@ -145,7 +145,7 @@ void DemoWindowTest::SelectEmitter(int i)
 {
     Layer()->SelectEmitter(i, 1);
     Layer()->m_nSelEmitter = i;
-    Model().m_nCurEmitter = i;
+    Model().SetCurEmitter(i);
     Model().m_nCurDeflector = Model().m_nCurBlocker = Model().m_nCurForce = -1;
 }
 

@@ -120,7 +120,7 @@ protected:
             Emitter(i)->m_bSelected = 0;
         for (int i : indexes)
             Emitter(i)->m_bSelected = 1;
-        m_stage.m_nCurEmitter = indexes.empty() ? -1 : indexes[0];
+        m_stage.SetCurEmitter(indexes.empty() ? -1 : indexes[0]);
     }
 
     // The stored layer, without its remembered selection (a walk selects what it puts back).
@@ -300,7 +300,7 @@ TEST_F(EditOperations, ADeflectorLosesAPointOnlyWhileMoreThanTwoRemain)
             d->m_arrPoints.Add(new CEPoint(static_cast<float>(d->m_arrPoints.GetSize()) * 5, 0));
         d->m_nSelPoint = 1;
         d->m_bSelected = 1;
-        m_stage.m_nCurEmitter = -1;
+        m_stage.SetCurEmitter(-1);
         m_stage.m_nCurDeflector = 0;
         m_ops.EditEmitterDelete();
         if (points == 2)
@@ -424,7 +424,7 @@ TEST_F(EditOperations, MoveTakesOnlyBeforeRecordsAndNeedsTheSelectTool)
     CDeflector* d = Deflector(1);
     d->m_arrPoints.Add(new CEPoint(4, 6));
     d->m_nSelPoint = 0;
-    m_stage.m_nCurEmitter = -1;
+    m_stage.SetCurEmitter(-1);
     m_stage.m_nCurDeflector = 1;
     m_ops.OnMove();
     EXPECT_EQ(Names(), (std::vector<std::string>{"Move Point"}));
@@ -489,7 +489,7 @@ TEST_F(EditOperations, TabStepsThroughObjectsOrPoints)
     for (int i = 0; i < 3; ++i)
         d->m_arrPoints.Add(new CEPoint(static_cast<float>(i), 0));
     d->m_nSelPoint = 0;
-    m_stage.m_nCurEmitter = -1;
+    m_stage.SetCurEmitter(-1);
     m_stage.m_nCurDeflector = 0;
     m_ops.EditEmitterPrevious();
     EXPECT_EQ(d->m_nSelPoint, d->m_arrPoints.GetSize() - 1);
@@ -516,7 +516,7 @@ TEST_F(EditOperations, LockAspectCopiesXIntoYOnceAndComesBackWithUndo)
     e->AddDataKey(0, kEmSizeX, 30.0f);
     e->AddDataKey(0, kEmSizeY, 70.0f);
     ASSERT_EQ(e->m_arrSizeY.GetSize(), 1);
-    m_stage.m_nCurEmitter = 2;
+    m_stage.SetCurEmitter(2);
 
     m_ops.LockAspect(e, 1, -1, -1);
     EXPECT_EQ(type->m_bSizeLocked, 1);
@@ -577,7 +577,7 @@ TEST_F(EditOperations, DeletePrimitivesChooseTheNextSelectionByTheirRules)
          [this] {
              for (int i = 0; i < 3; ++i)
              {
-                 m_stage.m_nCurEmitter = 0;
+                 m_stage.SetCurEmitter(0);
                  m_undo.DeleteEmitter(1, 1);
              }
          },
@@ -586,7 +586,7 @@ TEST_F(EditOperations, DeletePrimitivesChooseTheNextSelectionByTheirRules)
          [this] {
              m_undo.DeleteDeflector(1);
              m_pLayer->m_arrEmitters.Add(new CEmitter);
-             m_stage.m_nCurEmitter = 0;
+             m_stage.SetCurEmitter(0);
              m_undo.DeleteEmitter(1, 1);
          },
          -1, -1, 0, -1, false},

@@ -39,7 +39,7 @@ protected:
     {
         m_layer = new CLayer;
         m_stage.m_layers.Add(m_layer);
-        m_stage.m_nCurLayer = 0;
+        m_stage.SetCurLayer(0);
         m_stage.m_nStageWidth = 320;
         m_stage.m_nStageHeight = 240;
     }

@@ -53,7 +53,7 @@ protected:
             f->m_pLayer = layer;
             layer->m_arrForces.Add(f);
         }
-        m_stage.m_nCurLayer = 0;
+        m_stage.SetCurLayer(0);
         // The scene as a project read leaves it: every object evaluated at the current frame.
         for (int l = 0; l < 2; ++l)
         {
@@ -146,7 +146,7 @@ protected:
     {
         m_buf.SaveEmitterForUndo(Emitter(m_stage.m_nCurLayer, i), kUndoEmitterDeleted, i, stepStart,
                                  LvUndoNames::kDeleteEmitter);
-        m_stage.m_nCurEmitter = i;
+        m_stage.SetCurEmitter(i);
         m_buf.DeleteEmitter(1, 1);
     }
 
@@ -219,7 +219,7 @@ TEST_F(UndoBufferTest, RecordingAfterUndoDropsTheRedoRecords)
     m_buf.Undo();
     m_buf.Undo();
     EXPECT_TRUE(m_buf.CanRedo());
-    m_stage.m_nCurLayer = 0;
+    m_stage.SetCurLayer(0);
     m_buf.SaveDeflectorForUndo(Deflector(0, 0), kUndoDeflectorDeleted, 0, 1, LvUndoNames::kDeleteDeflector);
     CheckInvariants();
     EXPECT_FALSE(m_buf.CanRedo());
@@ -232,9 +232,9 @@ TEST_F(UndoBufferTest, AMoveBetweenLayersGoesBackAndForth)
     const auto start = SceneBytes();
     // Emitter 2 of layer 0 moves to the end of layer 1.
     CEmitter* moving = Emitter(0, 2);
-    m_stage.m_nCurLayer = 1;
+    m_stage.SetCurLayer(1);
     m_buf.SaveEmitterForUndo(moving, kUndoEmitterMoved, 3, 1, LvUndoNames::kMoveEmitterInHierarchy);
-    m_stage.m_nCurLayer = 0;
+    m_stage.SetCurLayer(0);
     m_buf.SaveEmitterForUndo(moving, kUndoEmitterMoved, 2, 1, LvUndoNames::kMoveEmitterInHierarchy);
     Layer(0)->m_arrEmitters.RemoveAt(2);
     moving->m_pLayer = Layer(1);
@@ -259,7 +259,7 @@ TEST_F(UndoBufferTest, TheSuperEmitterTripleIsOneStep)
     CEmitter* super = Emitter(0, 0);
     m_buf.SaveEmitterForUndo(super, kUndoSuperBefore, 0, 1, LvUndoNames::kAddToSuperEmitter);
     m_buf.SaveEmitterForUndo(Emitter(0, 1), kUndoMovedIntoSuper, 1, 1, LvUndoNames::kAddToSuperEmitter);
-    m_stage.m_nCurEmitter = 1;
+    m_stage.SetCurEmitter(1);
     m_buf.DeleteEmitter(0, 0);
     super->m_fAngle = 33;
     m_buf.SaveEmitterForUndo(super, kUndoSuperAfter, 0, 1, LvUndoNames::kAddToSuperEmitter);
@@ -344,14 +344,14 @@ TEST_F(UndoBufferTest, StepsRecordedBeforeALayerMoveUndoOnTheLayerWhereItWent)
     const auto moved = SceneBytes();
     ASSERT_TRUE(m_stage.MoveLayer(0, 1));
     // A layer-key step and an emitter step on layer 1, then the move.
-    m_stage.m_nCurLayer = 1;
+    m_stage.SetCurLayer(1);
     m_buf.SaveLayerForUndo(Layer(1), kUndoLayerBefore, 1, LvUndoNames::kNudgeLayerOffset);
     Layer(1)->AddKey2(0, 5, 5);
     m_buf.SaveLayerForUndo(Layer(1), kUndoLayerAfter, 1, LvUndoNames::kNudgeLayerOffset);
     NudgeEmitter(2, 7.0f);
     ASSERT_TRUE(m_stage.MoveLayer(1, 0));
     CUndoBuffer::FollowLayerMove(m_app, 1, 0);
-    m_stage.m_nCurLayer = 0;
+    m_stage.SetCurLayer(0);
     const auto edited = SceneBytes();
     ASSERT_EQ(m_buf.CountSteps(), 2);
     m_buf.Undo();
@@ -373,7 +373,7 @@ TEST_F(UndoBufferTest, RandomEditsUndoneAndRedoneComeBackByteIdentical)
         const auto start = SceneBytes();
         for (int op = 0; op < 60; ++op)
         {
-            m_stage.m_nCurLayer = static_cast<int>(rng() % 2);
+            m_stage.SetCurLayer(static_cast<int>(rng() % 2));
             CLayer* layer = Layer(m_stage.m_nCurLayer);
             const int n = layer->m_arrEmitters.GetSize();
             switch (rng() % 5)

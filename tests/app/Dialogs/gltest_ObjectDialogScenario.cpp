@@ -107,8 +107,8 @@ protected:
     CLayer& Select(const char* layerName, int kind)
     {
         CStageModel& model = stage->GetModel();
-        model.m_nCurLayer = LayerNamed(layerName);
-        model.m_nCurEmitter = -1;
+        model.SetCurLayer(LayerNamed(layerName));
+        model.SetCurEmitter(-1);
         model.m_nCurDeflector = kind == 1 ? 0 : -1;
         model.m_nCurBlocker = kind == 2 ? 0 : -1;
         model.m_nCurForce = kind == 3 ? 0 : -1;
@@ -260,7 +260,7 @@ protected:
     {
         MakeSequence(30);
         CStageModel& model = stage->GetModel();
-        model.m_nCurLayer = 0;
+        model.SetCurLayer(0);
         CLayer& layer = *model.GetCurrentLayer();
         stage->ResetLayerInWindow(&layer);
         UModalScript::PushFile((folder / file).string());
@@ -356,8 +356,8 @@ TEST_F(FootageScenario, CancelKeepsTheFootageAndRemoveThenReplaceAsksForAFile)
 TEST_F(ObjectDialogScenario, RecordedPathSmoothedWithTheSlider)
 {
     CStageModel& model = stage->GetModel();
-    model.m_nCurLayer = LayerNamed("Magic");
-    model.m_nCurEmitter = 0;
+    model.SetCurLayer(LayerNamed("Magic"));
+    model.SetCurEmitter(0);
     model.m_nCurDeflector = model.m_nCurBlocker = model.m_nCurForce = -1;
     CLayer& layer = *model.GetCurrentLayer();
     layer.m_nSelEmitter = 0;

@@ -89,7 +89,7 @@ protected:
         if (layer == nullptr || layer->m_arrEmitters.GetSize() == 0)
             return nullptr;
         layer->m_nSelEmitter = 0;
-        stage->GetModel().m_nCurEmitter = 0;
+        stage->GetModel().SetCurEmitter(0);
         return static_cast<CEmitter*>(layer->m_arrEmitters[0]);
     }
 };

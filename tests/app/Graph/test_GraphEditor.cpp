@@ -124,7 +124,7 @@ protected:
         m_pEmitter->AddKey(0, 0, 0);
         m_pLayer->m_arrEmitters.Add(m_pEmitter);
         m_pLayer->m_nSelEmitter = 0;
-        m_stage.m_nCurEmitter = 0;
+        m_stage.SetCurEmitter(0);
         m_host.target.owner.pLayer = m_pLayer;
         m_host.target.owner.pEmitter = m_pEmitter;
         m_host.target.nLayerIndex = 0;

@@ -85,7 +85,7 @@ TEST(KeyframeRoundTrip, PathEditedInATextEditorImportsOntoAnotherEmitter)
     StModalScript script;
 
     // Export as 4.0 keyframe data.
-    model.m_nCurEmitter = 0;
+    model.SetCurEmitter(0);
     UModalScript::PushAnswer(Options(CExportDlg::kResID, 3));
     CKeyframeTransfer::Export(model, CKeyframeTransfer::FindTarget(model, false, false), host);
 
@@ -107,7 +107,7 @@ TEST(KeyframeRoundTrip, PathEditedInATextEditorImportsOntoAnotherEmitter)
         shot.save(QString(dir) + "/keyframe_text_editor.png");
 
     // Import onto the other emitter, clipboard data without a Z column.
-    model.m_nCurEmitter = 1;
+    model.SetCurEmitter(1);
     UModalScript::PushAnswer(Options(CImportDlg::kResID, 2));
     CKeyframeTransfer::Import(model, CKeyframeTransfer::FindTarget(model, false, false), host);
 

@@ -178,7 +178,7 @@ TEST_F(LayersPanel, ABlockerLooksForItsFootageLayerAgainAfterAMove)
     blocker->m_pLayer = top;
     blocker->m_bUseLayerBelow = 1;
     top->m_arrBlockers.Add(blocker);
-    Model().m_nCurLayer = 1;
+    Model().SetCurLayer(1);
     blocker->DigForImage();
     ASSERT_EQ(blocker->m_pImageLayer, &Layer(0));
     m_pLayers->UpdateScrollbar();
@@ -196,7 +196,7 @@ TEST_F(LayersPanel, TheTransparencyDialogKeysOutAColourOnOkOnly)
     GiveFootage(layer);
     layer.m_bKeying = 1;
     layer.RebuildBgAlpha();
-    Model().m_nCurLayer = 0;
+    Model().SetCurLayer(0);
     EXPECT_EQ(AlphaAt(layer, 2, 2), 255);
 
     // Cancel after moving everything: the layer's pixels and keys are as they were.

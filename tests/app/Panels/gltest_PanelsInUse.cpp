@@ -215,7 +215,7 @@ protected:
         fresh.SetStage(&Model());
         const int layer = Model().m_nCurLayer;
         fresh.RebuildTree();
-        Model().m_nCurLayer = layer;
+        Model().SetCurLayer(layer);
         EXPECT_EQ(RowsOf(m_pTree->Tree(), m_pTree->Rows()), RowsOf(fresh, rows)) << when;
     }
     // The project as saved, with the layers' remembered selections left out: an undo selects

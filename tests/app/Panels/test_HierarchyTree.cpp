@@ -483,7 +483,7 @@ TEST_F(HierarchyTreeTest, CommandStatusFollowsTheSelection)
         bool enabled;
     };
     auto select = [this](int l, int e) {
-        m_stage.m_nCurLayer = l;
+        m_stage.SetCurLayer(l);
         m_rows.SetSelected(0);
         m_tree.SelectRow(RowOf(kEmitter, l, e));
     };
@@ -492,9 +492,7 @@ TEST_F(HierarchyTreeTest, CommandStatusFollowsTheSelection)
         {"export not built", [&] { select(0, 0); }, kExport, false},
         {"delete with an emitter", [&] { select(0, 0); }, kDelete, true},
         {"delete while playing", [&] { select(0, 0), m_app.m_bPlaying = 1; }, kDelete, false},
-        {"import without an object",
-         [&] { m_stage.m_nCurEmitter = m_stage.m_nCurDeflector = m_stage.m_nCurBlocker = m_stage.m_nCurForce = -1; },
-         kImport, false},
+        {"import without an object", [&] { m_stage.ClearCurObjects(); }, kImport, false},
         {"make super", [&] { select(0, 0); }, kMakeSuper, true},
         {"make super of a super", [&] { select(1, 0); }, kMakeSuper, false},
         {"add to super, none in layer", [&] { select(0, 0); }, kAddToSuper, false},
@@ -691,7 +689,7 @@ TEST_F(HierarchyTreeTest, DropsMoveEmittersAndObjectsBetweenLayersWithTheirRecor
     m_tree.RebuildTree();
 
     // Emitter b of the low layer under the high layer's "Angle" row: appended there.
-    m_stage.m_nCurLayer = 0;
+    m_stage.SetCurLayer(0);
     m_tree.SelectRow(RowOf(kEmitter, 0, 1));
     const int modified = m_host.m_nModified;
     ASSERT_TRUE(m_tree.ReceiveDrop(RowOf(kEmitter, 0, 1), m_rows.GetShownIndex(RowOf(kAngle, 1, -1))));
@@ -716,7 +714,7 @@ TEST_F(HierarchyTreeTest, DropsMoveEmittersAndObjectsBetweenLayersWithTheirRecor
 
     // The blocker to the high layer: two records, the source remembers none.
     m_tree.RebuildTree();
-    m_stage.m_nCurLayer = 0;
+    m_stage.SetCurLayer(0);
     m_tree.SelectRow(RowOf(kBlocker, 0, 0));
     ASSERT_TRUE(m_tree.ReceiveDrop(RowOf(kBlocker, 0, 0), m_rows.GetShownIndex(RowOf(kLayer, 1, -1))));
     EXPECT_EQ(low->m_arrBlockers.GetSize(), 0);
@@ -734,7 +732,7 @@ TEST_F(HierarchyTreeTest, DropsMoveEmittersAndObjectsBetweenLayersWithTheirRecor
     m_tree.RebuildTree();
     const int records = m_undo.RecordCount();
     const int marks = m_host.m_nModified;
-    m_stage.m_nCurLayer = 0;
+    m_stage.SetCurLayer(0);
     m_tree.SelectRow(RowOf(kBlocker, 0, 0));
     ASSERT_TRUE(m_tree.ReceiveDrop(RowOf(kBlocker, 0, 0), m_rows.GetShownIndex(RowOf(kLayer, 0, -1))));
     EXPECT_EQ(low->m_arrBlockers.GetSize(), 1);

@@ -151,7 +151,7 @@ protected:
         m_model.m_nStageHeight = 480;
         m_pLayer = new CLayer;
         m_model.m_layers.Add(m_pLayer);
-        m_model.m_nCurLayer = 0;
+        m_model.SetCurLayer(0);
         for (int i = 0; i < 2; ++i)
         {
             auto* e = new CEmitter(0, 0);
@@ -202,7 +202,7 @@ protected:
 
     SKeyTarget EmitterTarget(int i)
     {
-        m_model.m_nCurEmitter = i;
+        m_model.SetCurEmitter(i);
         return CKeyframeTransfer::FindTarget(m_model, false, false);
     }
 
@@ -291,7 +291,7 @@ TEST_F(KeyframeTransfer, SelectionNamesTheTargetInPriorityOrder)
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        m_model.m_nCurEmitter = c.emitter;
+        m_model.SetCurEmitter(c.emitter);
         m_model.m_nCurDeflector = c.deflector;
         m_model.m_nCurBlocker = c.blocker;
         m_model.m_nCurForce = c.force;
@@ -362,7 +362,7 @@ TEST_F(KeyframeTransfer, EveryObjectKindTakesTheKeysBetweenItsUndoRecords)
     {
         SCOPED_TRACE(c.name);
         m_arrUndo.clear();
-        m_model.m_nCurEmitter = -1;
+        m_model.SetCurEmitter(-1);
         m_model.m_nCurDeflector = c.deflector;
         m_model.m_nCurBlocker = c.blocker;
         m_model.m_nCurForce = c.force;

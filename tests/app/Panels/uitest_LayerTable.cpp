@@ -87,7 +87,7 @@ protected:
             layer->m_strName = std::string(1, static_cast<char>('A' + i)).c_str();
             m_stage.m_layers.Add(layer);
         }
-        m_stage.m_nCurLayer = 0;
+        m_stage.SetCurLayer(0);
     }
     CLayer& Layer(int i) { return *static_cast<CLayer*>(m_stage.m_layers[i]); }
     std::string Order()
@@ -127,7 +127,7 @@ TEST_F(LayerTable, RowsArePaintedTopLayerFirstWithTheCurrentRowMarked)
     Layer(1).m_nBgFileCount = 12;
     Layer(1).m_arrBgFiles.Add("sky_0001.png");
     Layer(1).m_nBgStart = 4;
-    m_stage.m_nCurLayer = 1;
+    m_stage.SetCurLayer(1);
     QImage image = m_pTable->RenderImage(kWidth);
     ASSERT_EQ(image.height(), 3 * CLayerTable::kRowHeight);
     EXPECT_EQ(m_pTable->RowTop(2), 0) << "the top layer first";
@@ -238,7 +238,7 @@ TEST_F(LayerTable, CommandsFollowTheirRules)
     for (const DeleteCase& c : {DeleteCase{3, 0, 0, "BC"}, DeleteCase{5, 3, 2, "ABCE"}})
     {
         Layers(c.count);
-        m_stage.m_nCurLayer = c.current;
+        m_stage.SetCurLayer(c.current);
         AddUndoRecord();
         UModalScript::PushResult(kDialogOK);
         m_pTable->ObeyCommand(Item(5), nullptr);
@@ -325,7 +325,7 @@ TEST_F(LayerTable, CurrentOnlyModesTakeTheCurrentLayer)
 {
     Layer(0).m_bBgLoaded = 1;
     Layer(2).m_bBgLoaded = 1;
-    m_stage.m_nCurLayer = 1;
+    m_stage.SetCurLayer(1);
     // 'curp' on: only the current layer visible; 'curb' on: footage only on a current layer
     // with footage, here none.
     m_pTable->ObeyCommand(Item(11), nullptr);
@@ -359,7 +359,7 @@ TEST_F(LayerTable, DropsMoveTheDraggedLayerToTheLine)
     for (const Case& c : cases)
     {
         Layers(3);
-        m_stage.m_nCurLayer = c.source;
+        m_stage.SetCurLayer(c.source);
         AddUndoRecord();
         EXPECT_TRUE(Drop(c.line, CLayerTable::DragData(c.source), m_pTable->GetViewport()));
         EXPECT_EQ(Order(), c.order) << c.source << " to line " << c.line;

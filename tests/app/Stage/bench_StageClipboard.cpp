@@ -29,9 +29,9 @@ struct Scene
             types.push_back(type);
             s.AddEmitter(("Emitter " + std::to_string(i)).c_str(), static_cast<float>(i), 0, {type});
         }
-        s.stage.m_nCurEmitter = 0;
+        s.stage.SetCurEmitter(0);
         clip.Copy(s.stage);
-        s.stage.m_nCurLayer = 1;
+        s.stage.SetCurLayer(1);
     }
     CClipScene s;
     CStageClipboard clip;

@@ -97,7 +97,7 @@ public:
         }
         for (int i = 0; i < layer->m_arrEmitters.GetSize(); ++i)
             static_cast<CEmitter*>(layer->m_arrEmitters[i])->m_bSelected = 1;
-        model.m_nCurEmitter = 1;
+        model.SetCurEmitter(1);
         m_app.m_nCurrentFrame = kFrame;
         SProjectLook look;
         m_pSource = std::make_unique<CProjectFrameSource>(model.m_layers, look);

@@ -82,10 +82,10 @@ TEST_F(ClipboardScenario, CopyPasteAtTheClickCutAndPasteAcrossLayersEachUndoneOn
 
     // What was cut pastes into another layer, through the hierarchy's paste.
     const int from = Model().m_nCurLayer;
-    Model().m_nCurLayer = from == 0 ? 1 : 0;
+    Model().SetCurLayer(from == 0 ? 1 : 0);
     const int there = Layer()->m_arrEmitters.GetSize();
     // The hierarchy offers its paste while an object is selected.
-    Model().m_nCurEmitter = 0;
+    Model().SetCurEmitter(0);
     ASSERT_TRUE(mainWindow->GetHierarchy()->ObeyCommand(LvTreeCommand::kPaste, nullptr));
     ASSERT_EQ(Layer()->m_arrEmitters.GetSize(), there + 1);
     EXPECT_EQ(std::string(static_cast<const char*>(Emitter(there)->m_strName)).rfind(cutName, 0), 0u);
@@ -93,7 +93,7 @@ TEST_F(ClipboardScenario, CopyPasteAtTheClickCutAndPasteAcrossLayersEachUndoneOn
     ShootWholeStage("clipboard_paste_other_layer.png");
     mainWindow->Undo();
     EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), there);
-    Model().m_nCurLayer = from;
+    Model().SetCurLayer(from);
     EXPECT_EQ(LvStageSignature(Model().m_layers), before);
 }
 

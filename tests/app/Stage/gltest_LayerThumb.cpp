@@ -99,7 +99,7 @@ TEST(LayerThumb, GreyWithoutThumbnailScaledWithOneAndDoubleClickAsksTheStage)
         << "nothing drawn outside the frame";
 
     // A single click does nothing; a double click asks for the current layer's footage.
-    stage->GetModel().m_nCurLayer = 2;
+    stage->GetModel().SetCurLayer(2);
     QTest::mouseClick(thumb->GetWidget(), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(stage->m_arrToggled.empty());
     QTest::mouseDClick(thumb->GetWidget(), Qt::LeftButton, {}, QPoint(10, 10));

@@ -461,8 +461,8 @@ TEST_F(StageMatchesRender, SuperEmitterAndPlainEmitterOnTwoLayers)
     keepOnly(second, [&kept](CEmitter& e) { return e.m_bSuperEmitter == 0 && !std::exchange(kept, true); });
     ASSERT_EQ(first.m_arrEmitters.GetSize(), 1) << "the demo has one super emitter, on its first layer";
     ASSERT_EQ(second.m_arrEmitters.GetSize(), 1);
-    model.m_nCurLayer = 0;
-    model.m_nCurEmitter = model.m_nCurDeflector = model.m_nCurBlocker = model.m_nCurForce = -1;
+    model.SetCurLayer(0);
+    model.ClearCurObjects();
     const fs::path project = folder / "super_two_layers.lp3";
     ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
     CheckProject(project, false);

@@ -460,8 +460,8 @@ TEST_F(StageGoldens, OverlaysHandlesPathsStencilAndBlur)
     // The handles drawn again over every layer's particles.
     stage->m_bShowParticles = 1;
     stage->m_bShowObjects = 1;
-    model.m_nCurLayer = 0;
-    model.m_nCurEmitter = 1;
+    model.SetCurLayer(0);
+    model.SetCurEmitter(1);
     stage->RedrawWindow();
     ExpectGolden("handles_over_particles");
 

@@ -36,16 +36,16 @@ void CopyPasteAndEmpty()
     d->m_pLayer = s.Layer();
     d->AddKey(0, 5, 5);
     s.Layer()->m_arrDeflectors.Add(d);
-    s.stage.m_nCurEmitter = 0;
+    s.stage.SetCurEmitter(0);
 
     CStageClipboard clip;
     clip.Copy(s.stage);
-    s.stage.m_nCurLayer = 1;
+    s.stage.SetCurLayer(1);
     clip.Paste(s.undo, std::nullopt);
     clip.Paste(s.undo, SClipPoint{40, 40});
     s.undo.Undo();
     s.undo.Redo();
-    s.stage.m_nCurLayer = 0;
+    s.stage.SetCurLayer(0);
     clip.Cut(s.undo);
     s.undo.Undo();
     // A copy of another kind empties the emitters and their private templates and shapes.
@@ -54,7 +54,7 @@ void CopyPasteAndEmpty()
     s.stage.m_nCurDeflector = 0;
     clip.Copy(s.stage);
     clip.Paste(s.undo, std::nullopt);
-    s.stage.m_nCurEmitter = 0;
+    s.stage.SetCurEmitter(0);
     s.Emitter(0)->m_bSelected = 1;
     s.stage.m_nCurDeflector = -1;
     clip.Copy(s.stage);
@@ -89,7 +89,7 @@ TEST(StageClipboardLeaks, TheCheckSeesATemplateDroppedWithItsShapes)
     // What an emptying that only forgot the templates would leave.
     CClipScene s;
     s.AddEmitter("Plain", 20, 0, {s.ProjectTemplate("C", {4})});
-    s.stage.m_nCurEmitter = 0;
+    s.stage.SetCurEmitter(0);
     CStageClipboard clip;
     clip.Copy(s.stage);
     DropTemplate(clip);

@@ -66,7 +66,7 @@ CClipScene::CClipScene() : undo((CLvGlobal::Create(), m_app), stage, host)
         layer->m_pApp = &m_app;
         stage.m_layers.Add(layer);
     }
-    stage.m_nCurLayer = 0;
+    stage.SetCurLayer(0);
 }
 
 CClipScene::~CClipScene()
@@ -155,5 +155,5 @@ void CClipScene::Deselect()
         for (int i = 0; i < layer->m_arrForces.GetSize(); ++i)
             static_cast<CForce*>(layer->m_arrForces[i])->m_bSelected = 0;
     }
-    stage.m_nCurEmitter = stage.m_nCurDeflector = stage.m_nCurBlocker = stage.m_nCurForce = -1;
+    stage.ClearCurObjects();
 }

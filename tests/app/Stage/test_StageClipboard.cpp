@@ -64,7 +64,7 @@ TEST(StageClipboard, ASuperEmitterAndASecondEmitterEachPasteWithTheirOwnTemplate
     CEmitterType* own = s.ProjectTemplate("Rain", {5});
     s.AddEmitter("Super", 0, 0, {a, b, c}, true);
     s.AddEmitter("Second", 50, 0, {own});
-    s.stage.m_nCurEmitter = 1;
+    s.stage.SetCurEmitter(1);
 
     CStageClipboard clip;
     clip.Copy(s.stage);
@@ -79,7 +79,7 @@ TEST(StageClipboard, ASuperEmitterAndASecondEmitterEachPasteWithTheirOwnTemplate
 
     const int projectTypes = m_app.m_arrProjEmitterTypes.GetSize();
     const int projectShapes = m_app.m_arrProjShapes.GetSize();
-    s.stage.m_nCurLayer = 1;
+    s.stage.SetCurLayer(1);
     clip.Paste(s.undo, std::nullopt);
     CEmitter* pastedSuper = s.Emitter(0, 1);
     CEmitter* pastedSecond = s.Emitter(1, 1);
@@ -103,7 +103,7 @@ TEST(StageClipboard, PastedSuperEmittersGetFreshSeedsEvenWhenTheGlobalGeneratorR
 {
     CClipScene s;
     s.AddEmitter("Super", 0, 0, {s.ProjectTemplate("Sparks", {1})}, true);
-    s.stage.m_nCurEmitter = 0;
+    s.stage.SetCurEmitter(0);
     CStageClipboard clip;
     clip.Copy(s.stage);
     Lv_srand(9);
@@ -144,7 +144,7 @@ TEST(StageClipboard, PasteThenUndoLeavesTheLayerAsItWas)
     // The same for an emitter, whose templates go with it.
     s.Deselect();
     s.Emitter(0)->m_bSelected = 1;
-    s.stage.m_nCurEmitter = 0;
+    s.stage.SetCurEmitter(0);
     clip.Copy(s.stage);
     const int types = m_app.m_arrProjEmitterTypes.GetSize();
     clip.Paste(s.undo, std::nullopt);
@@ -207,12 +207,12 @@ TEST(StageClipboard, NamesAreUniqueOnlyAmongObjectsOfTheSameKind)
     s.stage.m_nCurBlocker = 0;
     CStageClipboard clip;
     clip.Copy(s.stage);
-    s.stage.m_nCurLayer = 1;
+    s.stage.SetCurLayer(1);
     clip.Paste(s.undo, std::nullopt);
     EXPECT_EQ(Name(static_cast<CBlocker*>(s.Layer(1)->m_arrBlockers[0])->m_strName), "Gate")
         << "no blocker of that name in the other layer";
     EXPECT_EQ(static_cast<CBlocker*>(s.Layer(1)->m_arrBlockers[0])->m_pLayer, s.Layer(1));
-    s.stage.m_nCurLayer = 0;
+    s.stage.SetCurLayer(0);
     clip.Paste(s.undo, std::nullopt);
     EXPECT_EQ(Name(static_cast<CBlocker*>(s.Layer()->m_arrBlockers[1])->m_strName), "Gate 1");
     EXPECT_EQ(Name(s.Emitter(0)->m_strName), "Gate");
@@ -227,7 +227,7 @@ TEST(StageClipboard, AContextualPasteMovesTheFirstObjectToThePointAndKeepsTheSpa
     s.stage.m_nCurForce = 0;
     CStageClipboard clip;
     clip.Copy(s.stage);
-    s.stage.m_nCurLayer = 1;
+    s.stage.SetCurLayer(1);
     clip.Paste(s.undo, SClipPoint{100, 200});
     const float expected[3][2] = {{100, 200}, {120, 200}, {140, 220}};
     for (int i = 0; i < 3; ++i)
@@ -256,7 +256,7 @@ TEST(StageClipboard, APasteAtFrame50StartsThere)
     static_cast<CDataKey*>(e->m_arrActive[0])->m_nFrame = 20;
     Key(e->m_arrKeys, 0)->m_nFrame = 20;
     Key(e->m_arrKeys, 1)->m_nFrame = 30;
-    s.stage.m_nCurEmitter = 0;
+    s.stage.SetCurEmitter(0);
     CStageClipboard clip;
     clip.Copy(s.stage);
     auto* copied = static_cast<CEmitter*>(clip.m_clipEmitters[0]);
@@ -322,7 +322,7 @@ TEST(StageClipboard, CutSelectionRuleAndOneUndoRestoresTheCut)
     for (int i = 0; i < 5; ++i)
         s.AddEmitter(("Emitter " + std::to_string(i)).c_str(), 10.0f * i, 0, {s.ProjectTemplate("Sparks", {1})})
             ->m_bSelected = i % 2;
-    s.stage.m_nCurEmitter = 1;
+    s.stage.SetCurEmitter(1);
     const std::string before = s.Signature();
     CStageClipboard clip;
     clip.Cut(s.undo);

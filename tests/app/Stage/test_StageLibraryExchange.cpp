@@ -80,7 +80,7 @@ struct LibraryScene : CClipScene
         stageEmitter->AddDataKey(0, kEmActive, 1.0f);
         stageEmitter->AddDataKey(25, kEmActive, 0.0f);
         stageEmitter->AddDataKey(0, kEmSizeY, 9.0f);
-        stage.m_nCurEmitter = 0;
+        stage.SetCurEmitter(0);
         Layer()->m_nSelEmitter = 0;
     }
 
@@ -263,7 +263,7 @@ TEST(StageLibraryExchange, AddingASuperEmitterPutsEachOfItsTemplatesIntoTheFolde
     LibraryScene s;
     CEmitter* super = s.AddEmitter("Burst", 0, 0, {s.ProjectTemplate("A", {11}), s.ProjectTemplate("B", {12})}, true);
     (void)super;
-    s.stage.m_nCurEmitter = 1;
+    s.stage.SetCurEmitter(1);
     s.Layer()->m_nSelEmitter = 1;
     SLibraryExchangeAsk ask;
     ask.libraryName = [](CLvString&) { return true; };

@@ -91,7 +91,7 @@ protected:
         m_app.m_nCurrentFrame = 0;
         m_app.m_bPathKeysCurved = 0;
         AddLayer();
-        m_model.m_nCurLayer = 0;
+        m_model.SetCurLayer(0);
         m_pMouse = std::make_unique<CStageMouse>(m_app, m_model, m_host, m_view.Bind());
     }
     void TearDown() override
@@ -566,7 +566,7 @@ TEST_F(StageMousePlacing, AForceIsPlacedByOneClickAndEndsItsMode)
 TEST_F(StageMouseTest, ShapeChangesAreOneStepEach)
 {
     CEmitter* e = AddEmitter(0, 0);
-    m_model.m_nCurEmitter = 0;
+    m_model.SetCurEmitter(0);
     m_app.m_nCurrentFrame = 10;
     m_pMouse->MakeLine();
     ASSERT_EQ(e->m_arrPoints.GetSize(), 2);
@@ -603,7 +603,7 @@ TEST_F(StageMouseTest, DeletingPointsStopsAtEachKindsLeastAndALastPointKeepsTheE
 
     m_model.m_nCurDeflector = -1;
     CEmitter* e = AddEmitter(10, 10);
-    m_model.m_nCurEmitter = 0;
+    m_model.SetCurEmitter(0);
     m_pMouse->MakeLine();
     e->m_nSelPoint = 0;
     m_pMouse->LinePointDelete();
@@ -614,7 +614,7 @@ TEST_F(StageMouseTest, DeletingPointsStopsAtEachKindsLeastAndALastPointKeepsTheE
 TEST_F(StageMouseTest, AddedPointFollowsAndAContextualClickTakesItBack)
 {
     CEmitter* e = AddEmitter(0, 0);
-    m_model.m_nCurEmitter = 0;
+    m_model.SetCurEmitter(0);
     const auto before = SceneBytes();
     m_pMouse->LinePointAdd();
     EXPECT_EQ(e->m_nShape, kShapeLine);
@@ -664,7 +664,7 @@ TEST_F(StageMouseTest, ContextualClickCancelsAMoveAndItsKey)
 {
     CEmitter* e = AddEmitter(0, 0);
     Layer()->SelectEmitter(0, 1);
-    m_model.m_nCurEmitter = 0;
+    m_model.SetCurEmitter(0);
     m_app.m_nCurrentFrame = 20;
     const auto before = SceneBytes();
     // The Move command's before record, then the tool.
@@ -695,7 +695,7 @@ TEST_F(StageMouseTest, RecordingFromFortyKeepsEarlierKeysKeysLinearlyAndRestores
     for (int f : {20, 60})
         e->AddKey(f, static_cast<float>(f), 0);
     Layer()->m_nSelEmitter = 0;
-    m_model.m_nCurEmitter = 0;
+    m_model.SetCurEmitter(0);
     m_app.m_bPathKeysCurved = 1;
     m_app.m_bLoop = 1;
     const auto before = SceneBytes();
