@@ -78,6 +78,10 @@ public:
     static constexpr int32_t kMaxFrame = 1000000;
     // The most rows an export writes; a curved path spanning more frames is refused.
     static constexpr std::size_t kMaxRows = 1000000;
+    // The most rows an import takes. A key is put in its place by a walk along the keys
+    // already there, so a path of a million keys would take the better part of an hour to
+    // build; this many take seconds.
+    static constexpr std::size_t kMaxImportRows = 50000;
 
     // The messages of the import and export.
     static constexpr const char* kNoClipboardData = "No data was found on the clipboard.";
@@ -86,6 +90,8 @@ public:
     static constexpr const char* kFirstFrameQuestion =
         "Is data based on frame 0\nas the first frame?\n\nYes: first frame is 0\nNo: first frame is 1";
     static constexpr const char* kErrorOpening = "Error opening text file";
+    static constexpr const char* kTooLargeToImport = "The text file is too large to hold keyframe data.";
+    static constexpr const char* kTooManyRowsToImport = "The data holds more keys than can be imported at once.";
     static constexpr const char* kErrorWriting = "Error writing text file";
     static constexpr const char* kTooManyRows = "The keys span too many frames to be written as text.";
     static constexpr const char* kDefaultFileName = "export_data.txt";

@@ -1,7 +1,10 @@
 #include "CKeyframeTransfer.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include <QByteArray>
 #include <QClipboard>
@@ -333,17 +336,41 @@ void CKeyframeTransfer::SetClipboardBytes(const std::string& bytes)
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-bool CKeyframeTransfer::ReadTextFile(const std::string& path, std::string& bytes)
+bool CKeyframeTransfer::ReadTextFile(const std::string& path, std::string& bytes, bool* pTooLarge)
 {
+    bool bTooLarge = false;
+    const auto refuse = [&bytes, &bTooLarge, pTooLarge] {
+        bytes.clear();
+        if (pTooLarge != nullptr)
+            *pTooLarge = bTooLarge;
+        return false;
+    };
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenRegularFileStream(path), &std::fclose);
     if (!file)
-        return false;
+        return refuse();
+    // The whole file is held in memory while it is read: one far larger than any keyframe
+    // text is refused before a byte of it is read, and one that grows meanwhile at the limit.
+    struct stat st
+    {
+    };
+    bTooLarge = fstat(fileno(file.get()), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes;
+    if (bTooLarge)
+        return refuse();
     bytes.clear();
     char buf[65536];
     std::size_t n = 0;
     while ((n = std::fread(buf, 1, sizeof buf, file.get())) > 0)
+    {
+        bTooLarge = bytes.size() + n > kMaxTextFileBytes;
+        if (bTooLarge)
+            return refuse();
         bytes.append(buf, n);
-    return std::ferror(file.get()) == 0;
+    }
+    if (std::ferror(file.get()) != 0)
+        return refuse();
+    if (pTooLarge != nullptr)
+        *pTooLarge = false;
+    return true;
 }
 
 bool CKeyframeTransfer::WriteTextFile(const std::string& path, const std::string& bytes)
@@ -374,9 +401,10 @@ void CKeyframeTransfer::Import(CStageModel& model, const SKeyTarget& target, con
         if (path.empty())
             return;
         KeepPath(m_app.m_strFolder4, path);
-        if (!ReadTextFile(path, bytes))
+        bool bTooLarge = false;
+        if (!ReadTextFile(path, bytes, &bTooLarge))
         {
-            Message(CKeyframeText::kErrorOpening);
+            Message(bTooLarge ? CKeyframeText::kTooLargeToImport : CKeyframeText::kErrorOpening);
             return;
         }
         CKeyframeText::ReadFile({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, options, values);
@@ -396,6 +424,11 @@ void CKeyframeTransfer::Import(CStageModel& model, const SKeyTarget& target, con
         default:
             break;
         }
+    }
+    if (values.size() > CKeyframeText::kMaxImportRows)
+    {
+        Message(CKeyframeText::kTooManyRowsToImport);
+        return;
     }
     const auto askZeroBased = [] { return AfxMessageBox(CKeyframeText::kFirstFrameQuestion, kMsgBoxYesNo) == kMsgBoxOK; };
     if (CKeyframeText::MakeKeyFrames(values, askZeroBased) != CKeyframeText::kReadOK)

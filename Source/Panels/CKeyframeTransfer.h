@@ -5,6 +5,7 @@
 // redraw afterwards.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -91,8 +92,12 @@ public:
     // The clipboard's text as UTF-8 bytes, and the clipboard set to exactly these bytes.
     static std::string ClipboardBytes();
     static void SetClipboardBytes(const std::string& bytes);
-    // Whole files. WriteTextFile replaces the file only once everything is written.
-    static bool ReadTextFile(const std::string& path, std::string& bytes);
+    // The largest text file an import reads: far beyond any file an export of kMaxRows rows
+    // writes, and small enough to hold in memory at once.
+    static constexpr std::size_t kMaxTextFileBytes = std::size_t(128) << 20;
+    // Whole files. ReadTextFile refuses a file over kMaxTextFileBytes (setting *pTooLarge);
+    // WriteTextFile replaces the file only once everything is written.
+    static bool ReadTextFile(const std::string& path, std::string& bytes, bool* pTooLarge = nullptr);
     static bool WriteTextFile(const std::string& path, const std::string& bytes);
 
 private:

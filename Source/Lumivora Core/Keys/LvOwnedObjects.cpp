@@ -17,18 +17,26 @@
 
 namespace
 {
-// A reference to an object already read is its tag alone: 2 bytes, or 6 in the long form. A
-// new object adds its body to at least a 2-byte tag, and the body of every owned class is
-// longer than 4 bytes, so a reference of 6 bytes or fewer cannot have brought a new object.
-constexpr uint64_t kLongestBackReference = 6;
+// Reads one element of a stored array; bNew tells whether it was a new object rather than a
+// reference back to one read earlier. Only a new object takes an entry of the archive's table
+// (a reference maps nothing), so the table, not the length of the bytes, tells them apart: a
+// new object with a short body (a shape folder with no name and no shapes) takes no more bytes
+// than the long form of a reference.
+CLvObject* ReadElement(CLvArchive& ar, const CLvRuntimeClass* pClass, bool& bNew)
+{
+    const uint32_t roomBefore = ar.GetObjectRoom();
+    CLvObject* pOb = ar.ReadObject(pClass);
+    bNew = ar.GetObjectRoom() < roomBefore;
+    return pOb;
+}
 
 CLvObject* ReadOwnedObject(CLvArchive& ar, const CLvRuntimeClass* pClass)
 {
-    const uint64_t before = ar.GetPosition();
-    CLvObject* pOb = ar.ReadObject(pClass);
+    bool bNew = false;
+    CLvObject* pOb = ReadElement(ar, pClass, bNew);
     if (pOb == nullptr)
         ar.ThrowException(CLvArchiveException::kBadClass);
-    if (ar.GetPosition() - before <= kLongestBackReference && !ar.ClaimUnowned(pOb))
+    if (!bNew && !ar.ClaimUnowned(pOb))
         ar.ThrowException(CLvArchiveException::kBadIndex);
     return pOb;
 }
@@ -253,16 +261,16 @@ void Lv_ReadReferencedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeC
     const uint32_t count = ar.ReadCount(2);
     for (uint32_t i = 0; i < count; ++i)
     {
-        const uint64_t before = ar.GetPosition();
-        CLvObject* pOb = ar.ReadObject(pClass);
+        bool bNew = false;
+        CLvObject* pOb = ReadElement(ar, pClass, bNew);
         if (pOb == nullptr)
         {
             arr.RemoveAll();
             ar.ThrowException(CLvArchiveException::kBadClass);
         }
-        if (ar.GetPosition() - before > kLongestBackReference && ar.OwnersMayFollow())
+        if (bNew && ar.OwnersMayFollow())
             ar.HoldUnowned(pOb);
-        else if (ar.GetPosition() - before > kLongestBackReference)
+        else if (bNew)
         {
             // Deleting it here would leave the archive's table pointing at its freed parts,
             // which the rest of the file could still refer back to.

@@ -34,11 +34,12 @@ void ReadOneByOne(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass* pClass
     arr.SetSize(static_cast<int>(count));
     for (uint32_t i = 0; i < count; ++i)
     {
-        const uint64_t before = ar.GetPosition();
+        const uint32_t roomBefore = ar.GetObjectRoom();
         CLvObject* pOb = ar.ReadObject(pClass);
         if (pOb == nullptr)
             ar.ThrowException(CLvArchiveException::kBadClass);
-        if (ar.GetPosition() - before <= 6 && !ar.ClaimUnowned(pOb))
+        // Only a new object takes an entry of the archive's table.
+        if (ar.GetObjectRoom() == roomBefore && !ar.ClaimUnowned(pOb))
             ar.ThrowException(CLvArchiveException::kBadIndex);
         arr.ElementAt(static_cast<int>(i)) = pOb;
     }

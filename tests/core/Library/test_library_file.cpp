@@ -6,11 +6,13 @@
 #include "CScriptedHostServices.h"
 #include "LvTestFifo.h"
 #include "CDataKey.h"
+#include "CMultiTexture.h"
 #include "CTextureGroup.h"
 #include "LvLibraryFile.h"
 #include "support_global.h"
 #include "support_leaks.h"
 #include "support_library.h"
+#include "support_templates.h"
 
 #include <gtest/gtest.h>
 
@@ -594,6 +596,67 @@ TEST_F(LibraryFileTest, SuperEmitterUsingATemplateNoFolderOwns_FailsAndFreesWhat
         cause = e.m_cause;
     }
     EXPECT_EQ(cause, CLvArchiveException::kBadIndex);
+    EXPECT_FALSE(Lv_TestLeaksFound());
+}
+
+TEST_F(LibraryFileTest, EmptyShapeFoldersAfterTheFirst_SaveWhatLoadsAgainTheSame)
+{
+    // A shape folder after the first, with no shapes and a name of a letter or none, is
+    // stored in 5 or 6 bytes: no more than a reference back to an object read earlier.
+    struct SFolder
+    {
+        const char* name;
+        int nShapes;
+    };
+    const std::vector<std::vector<SFolder>> cases = {
+        {{"Shapes", 1}, {"", 0}},
+        {{"Shapes", 0}, {"A", 0}, {"", 0}},
+        {{"", 0}, {"", 0}, {"Last", 2}, {"", 0}},
+    };
+    for (size_t k = 0; k < cases.size(); ++k)
+    {
+        SCOPED_TRACE(k);
+        for (const SFolder& f : cases[k])
+        {
+            auto* group = new CTextureGroup;
+            group->m_strName = f.name;
+            for (int i = 0; i < f.nShapes; ++i)
+                group->m_arrShapes.Add(MakeShape(1, 4, 4, true, i + 1));
+            m_app.m_arrTextureGroups.Add(group);
+        }
+        AddTestFolder(m_app.m_arrEmitterGroups, "Fire", 1, 1);
+        const std::string path = Save("shapes.lv3");
+        m_app.DeleteGlobalData();
+
+        int nLoaded = 0;
+        try
+        {
+            nLoaded = m_app.LoadLibrary(path.c_str());
+        }
+        catch (const CLvArchiveException& e)
+        {
+            ADD_FAILURE() << "the saved library is refused, cause " << e.m_cause;
+        }
+        ASSERT_EQ(nLoaded, 1);
+        ASSERT_EQ(m_app.m_arrTextureGroups.GetSize(), int(cases[k].size()));
+        for (size_t i = 0; i < cases[k].size(); ++i)
+        {
+            const auto* group = static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[int(i)]);
+            EXPECT_EQ(group->m_strName, cases[k][i].name);
+            EXPECT_EQ(group->m_arrShapes.GetSize(), cases[k][i].nShapes);
+        }
+        ASSERT_EQ(m_app.m_arrEmitterGroups.GetSize(), 1);
+        EXPECT_EQ(Folder(0)->m_strName, "Fire");
+        EXPECT_EQ(m_app.LoadBrowseLibrary(path.c_str()), 1);
+        m_app.DeleteBrowseData();
+        // Loading gives keys made in memory their linear tangents: from the first load on, a
+        // library saves the same bytes it was loaded from.
+        const std::string again = Save("again.lv3");
+        m_app.DeleteGlobalData();
+        ASSERT_EQ(m_app.LoadLibrary(again.c_str()), 1);
+        EXPECT_EQ(ReadFileBytes(Save("third.lv3")), ReadFileBytes(again));
+        m_app.DeleteGlobalData();
+    }
     EXPECT_FALSE(Lv_TestLeaksFound());
 }
 
