@@ -1,13 +1,14 @@
 #include "CAutoUpdateDlg.h"
 
 #include "CDialog.h"
-#include "CLvGlobal.h"
 #include "CMessageDlg.h"
 #include "CUpdateArchive.h"
 #include "Folders.h"
 #include "LProgressBar.h"
 #include "LvAppRules.h"
 #include "LvLibraryFolders.h"
+#include "LvLibraryStore.h"
+#include "LvSettings.h"
 #include "UInternetConfig2.h"
 #include "ULayoutSpecs.h"
 #include "UReanimator.h"
@@ -264,16 +265,16 @@ void CAutoUpdateDlg::FindPanes()
 void CAutoUpdateDlg::FillInstallFolders()
 {
   m_pFolders->DeleteAllMenuItems();
-  const int count = m_app.m_arrLibraryFolders.GetSize();
+  const int count = m_appSettings.m_arrLibraryFolders.GetSize();
   for (int i = 0; i < count; ++i)
-    m_pFolders->AppendMenuItem(std::string(m_app.m_arrLibraryFolders[i]));
+    m_pFolders->AppendMenuItem(std::string(m_appSettings.m_arrLibraryFolders[i]));
   m_pFolders->SetMaxValue(count);
   std::vector<std::string> folders;
   for (int i = 0; i < count; ++i)
-    folders.emplace_back(m_app.m_arrLibraryFolders[i]);
+    folders.emplace_back(m_appSettings.m_arrLibraryFolders[i]);
   // Downloads go where the user may write; the shipped content stays as installed.
-  m_nInstallItem = static_cast<short>(Lv_DefaultInstallItem(folders, m_app.m_nUpdateOption,
-                                                            std::string(m_app.m_strAppFolder),
+  m_nInstallItem = static_cast<short>(Lv_DefaultInstallItem(folders, m_appSettings.m_nUpdateOption,
+                                                            std::string(m_appSettings.m_strAppFolder),
                                                             Lv_UserFolder(kLvLibrariesFolderName, false)));
   m_pFolders->SetValue(m_nInstallItem);
 }
@@ -291,10 +292,10 @@ bool CAutoUpdateDlg::DoInit(bool automatic)
   } cursor;
   for (LPushButton* b : {m_pSelectE, m_pSelectA, m_pDownloadE, m_pDownloadA, m_pUpgradePage, m_pPaidPage})
     b->Disable();
-  m_pAutoCheck->SetValue(m_app.m_bAutoUpdate != 0 ? 1 : 0);
+  m_pAutoCheck->SetValue(m_appSettings.m_bAutoUpdate != 0 ? 1 : 0);
   m_pProgress->SetRange(0, 100);
   m_pProgress->SetValue(0);
-  const int days = std::clamp(m_app.m_nUpdateDays, 1, 365);
+  const int days = std::clamp(m_appSettings.m_nUpdateDays, 1, 365);
   m_pDaysArrows->SetValue(days);
   m_pDays->SetText(std::to_string(days));
   FillInstallFolders();
@@ -403,10 +404,10 @@ int CAutoUpdateDlg::APUpgradeList(CLvString text)
 
 bool CAutoUpdateDlg::SearchAllPaths(CLvString name) const
 {
-  for (int i = 0; i < m_app.m_arrLibraryFolders.GetSize(); ++i) {
+  for (int i = 0; i < m_appSettings.m_arrLibraryFolders.GetSize(); ++i) {
     // Only whether the name is there: opening it to find out would wait on a FIFO.
     struct stat st{};
-    if (::stat((std::string(m_app.m_arrLibraryFolders[i]) + "/" + std::string(name)).c_str(), &st) == 0)
+    if (::stat((std::string(m_appSettings.m_arrLibraryFolders[i]) + "/" + std::string(name)).c_str(), &st) == 0)
       return false;
   }
   return true;
@@ -527,8 +528,8 @@ void CAutoUpdateDlg::ListenToMessage(MessageT message, void* ioParam)
   }
   case kPaneShowFolders: {
     std::string text;
-    for (int i = 0; i < m_app.m_arrLibraryFolders.GetSize(); ++i)
-      text += std::string(m_app.m_arrLibraryFolders[i]) + "\r";
+    for (int i = 0; i < m_appSettings.m_arrLibraryFolders.GetSize(); ++i)
+      text += std::string(m_appSettings.m_arrLibraryFolders[i]) + "\r";
     if (text.size() > kMaxMessageText)
       text = text.substr(0, kMaxMessageText - 3) + "...";
     Message(text);
@@ -564,7 +565,7 @@ void CAutoUpdateDlg::ListenToMessage(MessageT message, void* ioParam)
       p->Disable();
     if (libs) {
       const int item = m_nInstallItem;
-      if (item < 1 || item > m_app.m_arrLibraryFolders.GetSize() || !IsFolder(std::string(m_app.m_arrLibraryFolders[item - 1])))
+      if (item < 1 || item > m_appSettings.m_arrLibraryFolders.GetSize() || !IsFolder(std::string(m_appSettings.m_arrLibraryFolders[item - 1])))
         Message("The selected download folder does not exist! Choose another folder. ");
       else
         DLSelectedFreeEmitters();
@@ -655,11 +656,11 @@ void CAutoUpdateDlg::DLSelectedFreeEmitters()
   std::string dlFolder(folderText);
   dlFolder.pop_back();
   bool known = false;
-  for (int i = 0; i < m_app.m_arrLibraryFolders.GetSize(); ++i)
-    known = known || QString::fromUtf8(static_cast<const char*>(m_app.m_arrLibraryFolders[i])).compare(QString::fromStdString(dlFolder), Qt::CaseInsensitive) == 0;
+  for (int i = 0; i < m_appSettings.m_arrLibraryFolders.GetSize(); ++i)
+    known = known || QString::fromUtf8(static_cast<const char*>(m_appSettings.m_arrLibraryFolders[i])).compare(QString::fromStdString(dlFolder), Qt::CaseInsensitive) == 0;
   if (!known)
-    m_app.m_arrLibraryFolders.Add(dlFolder.c_str());
-  const std::string installFolder(m_app.m_arrLibraryFolders[m_nInstallItem - 1]);
+    m_appSettings.m_arrLibraryFolders.Add(dlFolder.c_str());
+  const std::string installFolder(m_appSettings.m_arrLibraryFolders[m_nInstallItem - 1]);
 
   const std::vector<int> rows = SelectedRows(m_pFEList);
   std::vector<std::string> paths;
@@ -716,7 +717,7 @@ void CAutoUpdateDlg::DLSelectedFreeEmitters()
   } else {
     SetDLStatusText("Download and install of libraries complete.");
   }
-  m_app.BuildQuickLoadLibraryMenu();
+  m_appLibrary.BuildQuickLoadLibraryMenu();
 }
 
 void CAutoUpdateDlg::DLSelectedApps()
@@ -829,9 +830,9 @@ public:
   void OnOK() override
   {
     const int days = std::atoi(m_pDialog->FindRequiredPane<LEditText>(kPaneDays)->GetText().c_str());
-    m_app.m_nUpdateDays = std::clamp(days, 1, 365);
-    m_app.m_nUpdateOption = m_pDialog->FindRequiredPane<LPopupButton>(kPaneFolders)->GetValue();
-    m_app.m_bAutoUpdate = m_pDialog->FindRequiredPane<LCheckBox>(kPaneAutoCheck)->GetValue();
+    m_appSettings.m_nUpdateDays = std::clamp(days, 1, 365);
+    m_appSettings.m_nUpdateOption = m_pDialog->FindRequiredPane<LPopupButton>(kPaneFolders)->GetValue();
+    m_appSettings.m_bAutoUpdate = m_pDialog->FindRequiredPane<LCheckBox>(kPaneAutoCheck)->GetValue();
   }
 
 private:
@@ -849,6 +850,6 @@ int RunAutoUpdateDialog(LCommander* superCommander, bool automatic)
   } catch (const SNothingToShow&) {
   }
   // Seconds since 2001, the reference the stored time of the last check counts from.
-  m_app.m_tLastCheck = static_cast<double>(std::time(nullptr)) - 978307200.0;
+  m_appSettings.m_tLastCheck = static_cast<double>(std::time(nullptr)) - 978307200.0;
   return result;
 }

@@ -5,7 +5,10 @@
 #include "CGlowmoteDoc.h"
 #include "CLibraryTable.h"
 #include "CHostServices.h"
-#include "CLvGlobal.h"
+#include "LvAppLinks.h"
+#include "LvGlobalRef.h"
+#include "LvLibraryStore.h"
+#include "LvSettings.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CPrefsDlg.h"
@@ -75,15 +78,15 @@ CGlowmoteApp::~CGlowmoteApp()
     m_pMainWindow = nullptr;
     delete m_pTooltipTracker;
     m_pTooltipTracker = nullptr;
-    if (CLvGlobal::Exists() && m_app.m_pApplication == this)
-        m_app.m_pApplication = nullptr;
+    if (Lv_GlobalExists() && m_appLinks.m_pApplication == this)
+        m_appLinks.m_pApplication = nullptr;
 }
 
 void CGlowmoteApp::InstallGlobalHooks()
 {
-    CLvGlobal::sm_hooks.pfnNewDocument = []() -> CGlowmoteDoc* { return new CGlowmoteDoc; };
-    CLvGlobal::sm_hooks.pfnDeleteDocument = [](CGlowmoteDoc* doc) { delete doc; };
-    CLvGlobal::sm_hooks.pfnLibrarySaved = [] {
+    CLvAppLinks::sm_hooks.pfnNewDocument = []() -> CGlowmoteDoc* { return new CGlowmoteDoc; };
+    CLvAppLinks::sm_hooks.pfnDeleteDocument = [](CGlowmoteDoc* doc) { delete doc; };
+    CLvAppLinks::sm_hooks.pfnLibrarySaved = [] {
         if (mainWindow != nullptr)
             mainWindow->m_bLibraryModified = 0;
     };
@@ -108,13 +111,13 @@ void CGlowmoteApp::RegisterClasses()
 
 void CGlowmoteApp::Initialize()
 {
-    m_app.m_strAppFolder = DataFolder().c_str();
+    m_appSettings.m_strAppFolder = DataFolder().c_str();
     m_pWheel = std::make_unique<CScrollWheelAttachment>();
     m_pTooltipTracker = new LTooltipMouseTracker;
     m_pTooltipTracker->StartIdling();
     LoadPreferences();
     CheckAddDefaultPaths();
-    m_app.BuildQuickLoadLibraryMenu();
+    m_appLibrary.BuildQuickLoadLibraryMenu();
     Lv_RebuildQuickLoadMenus();
     FindPreviewImages();
 }
@@ -138,14 +141,14 @@ void CGlowmoteApp::CheckAddPath(const CLvString& path)
 {
     const std::string p(path);
     std::error_code ec;
-    if (!fs::is_directory(p, ec) || IsSameFolder(m_app.m_arrLibraryFolders, p))
+    if (!fs::is_directory(p, ec) || IsSameFolder(m_appSettings.m_arrLibraryFolders, p))
         return;
-    m_app.m_arrLibraryFolders.Add(path);
+    m_appSettings.m_arrLibraryFolders.Add(path);
 }
 
 void CGlowmoteApp::CheckAddDefaultPaths()
 {
-    const std::string shipped = Lv_ShippedLibraryFolder(std::string(m_app.m_strAppFolder));
+    const std::string shipped = Lv_ShippedLibraryFolder(std::string(m_appSettings.m_strAppFolder));
     std::error_code ec;
     std::vector<std::string> found;
     for (fs::directory_iterator it(shipped, ec), end; !ec && it != end; it.increment(ec))
@@ -164,8 +167,8 @@ void CGlowmoteApp::CheckAddDefaultPaths()
 void CGlowmoteApp::FindPreviewImages()
 {
     std::vector<std::string> names;
-    for (int i = 0; i < m_app.m_arrPreviewImages.GetSize(); ++i)
-        names.emplace_back(m_app.m_arrPreviewImages[i]);
+    for (int i = 0; i < m_appSettings.m_arrPreviewImages.GetSize(); ++i)
+        names.emplace_back(m_appSettings.m_arrPreviewImages[i]);
     Lv_SetPreviewImageItems(names);
 }
 
@@ -186,7 +189,7 @@ void CGlowmoteApp::CheckEvents()
 
 void CGlowmoteApp::RebuildRecentMenu()
 {
-    Lv_SetRecentMenuItems(Lv_PruneRecentFiles(m_app.m_arrRecentFiles));
+    Lv_SetRecentMenuItems(Lv_PruneRecentFiles(m_appSettings.m_arrRecentFiles));
     if (m_pMainWindow != nullptr)
     {
         m_pMenuBar = LMenuBar(Lv_MenuBarMenus()).BuildQMenuBar();
@@ -206,7 +209,7 @@ void CGlowmoteApp::StartUp()
     // Before the first window, so the main window, the splash and every dialog carry it.
     UToolkit::SetProgramIcon("lumivora");
     m_pMainWindow = UReanimator::CreateView<CMainFrame>(kMainWindowID, this);
-    m_app.m_pApplication = this;
+    m_appLinks.m_pApplication = this;
     m_pMenuBar = LMenuBar(Lv_MenuBarMenus()).BuildQMenuBar();
     m_pMainWindow->SetMenuBar(m_pMenuBar);
 
@@ -218,15 +221,15 @@ void CGlowmoteApp::StartUp()
 
     // The stored folder may end in '/' (a load keeps it so): joined without doubling it, or the
     // folder would grow a slash on every start.
-    std::string path = (fs::path(std::string(m_app.m_strLibraryFolder)) / std::string(m_app.m_strLibraryName))
+    std::string path = (fs::path(std::string(m_appLibrary.m_strLibraryFolder)) / std::string(m_appLibrary.m_strLibraryName))
                            .lexically_normal()
                            .string();
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec) && std::string(m_app.m_strLibraryName) == kDefaultLibraryName)
+    if (!fs::is_regular_file(path, ec) && std::string(m_appLibrary.m_strLibraryName) == kDefaultLibraryName)
     {
         // The first start: the shipped starter library is the default one.
         const std::string starter =
-            Lv_ShippedLibraryFolder(std::string(m_app.m_strAppFolder)) + "/" + kStarterLibraryName;
+            Lv_ShippedLibraryFolder(std::string(m_appSettings.m_strAppFolder)) + "/" + kStarterLibraryName;
         if (fs::is_regular_file(starter, ec))
             path = starter;
     }
@@ -236,7 +239,7 @@ void CGlowmoteApp::StartUp()
         splash.reset(); // the library question must not sit behind the splash
     }
     m_pMainWindow->GetLibrary()->LoadLibraryFile(path, true);
-    if (m_app.m_bQuitAtStartup != 0)
+    if (m_appSettings.m_bQuitAtStartup != 0)
     {
         StopPreview();
         splash.reset();
@@ -255,16 +258,16 @@ void CGlowmoteApp::StartUp()
         CheckEvents();
         QThread::msleep(5);
     }
-    if (m_app.m_bShiftAtLaunch != 0)
+    if (m_appSettings.m_bShiftAtLaunch != 0)
     {
         AfxMessageBox("SHIFT key pressed (for software rendering)\rbut software rendering not available.",
                       kMsgBoxOKOnly);
-        m_app.m_bShiftAtLaunch = 0;
+        m_appSettings.m_bShiftAtLaunch = 0;
     }
     splash.reset();
 
-    if (m_app.m_bAutoUpdate != 0 &&
-        Lv_IsUpdateDue(m_app.m_tLastCheck, m_app.m_nUpdateDays, Lv_AbsoluteTimeNow()))
+    if (m_appSettings.m_bAutoUpdate != 0 &&
+        Lv_IsUpdateDue(m_appSettings.m_tLastCheck, m_appSettings.m_nUpdateDays, Lv_AbsoluteTimeNow()))
         m_pMainWindow->CheckForUpdates(true);
 }
 

@@ -3,7 +3,6 @@
 
 #include "CDialog.h"
 #include "CGlowmoteDoc.h"
-#include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CPreviewView.h"
@@ -13,8 +12,11 @@
 #include "LControls.h"
 #include "LFileDialogs.h"
 #include "LvAppLayouts.h"
+#include "LvAppLinks.h"
 #include "LvAppMenus.h"
 #include "LvAppRules.h"
+#include "LvGlobalRef.h"
+#include "LvSettings.h"
 #include "PathForms.h"
 #include "UInternetConfig2.h"
 #include "UModalScript.h"
@@ -77,15 +79,15 @@ class CNotesDialog : public CDialog
 public:
     void InitDialog() override
     {
-        CProjectNotesDlg::DoInit(*m_pDialog, std::string(m_app.m_pDoc->m_strNotes));
+        CProjectNotesDlg::DoInit(*m_pDialog, std::string(m_appLinks.m_pDoc->m_strNotes));
     }
     void OnOK() override
     {
         std::string text = m_pDialog->FindRequiredPane<LTextEditView>(LvFourCC("pntx"))->GetText();
         if (text.size() > kMaxNotes)
             text.resize(kMaxNotes);
-        m_app.m_pDoc->m_strNotes = text.c_str();
-        m_app.m_pDoc->SetModifiedFlag(1);
+        m_appLinks.m_pDoc->m_strNotes = text.c_str();
+        m_appLinks.m_pDoc->SetModifiedFlag(1);
     }
 };
 
@@ -206,7 +208,7 @@ bool CGlowmoteApp::ObeyCommand(CommandT command, void* ioParam)
         mainWindow->ListenToMessage(command, nullptr);
         // A stopped preview left black by a layout change or a dialog's cover would stay so;
         // it goes on unless the stage now plays, which takes its place.
-        if (animating && m_app.m_bPlaying == 0 && mainWindow != nullptr && mainWindow->GetPreview() == preview)
+        if (animating && m_appSettings.m_bPlaying == 0 && mainWindow != nullptr && mainWindow->GetPreview() == preview)
             preview->StartAnimating();
         return true;
     }
@@ -216,11 +218,11 @@ bool CGlowmoteApp::ObeyCommand(CommandT command, void* ioParam)
 CGlowmoteApp::SStatusState CGlowmoteApp::CurrentState() const
 {
     SStatusState s;
-    s.bPlaying = m_app.m_bPlaying != 0;
-    s.bModified = m_app.m_pDoc != nullptr && m_app.m_pDoc->m_bModified != 0;
-    s.bAltBackground = m_app.m_bAltBackground != 0;
-    for (int i = 0; i < m_app.m_arrLayoutNames.GetSize(); ++i)
-        s.arrLayoutNames.emplace_back(m_app.m_arrLayoutNames[i]);
+    s.bPlaying = m_appSettings.m_bPlaying != 0;
+    s.bModified = m_appLinks.m_pDoc != nullptr && m_appLinks.m_pDoc->m_bModified != 0;
+    s.bAltBackground = m_appSettings.m_bAltBackground != 0;
+    for (int i = 0; i < m_appSettings.m_arrLayoutNames.GetSize(); ++i)
+        s.arrLayoutNames.emplace_back(m_appSettings.m_arrLayoutNames[i]);
     if (mainWindow != nullptr && mainWindow->GetStage() != nullptr)
     {
         CStageView& stage = *mainWindow->GetStage();
@@ -308,7 +310,7 @@ void CGlowmoteApp::FindCommandStatus(CommandT command, SCommandStatus& status)
     }
     if (command == Lv_Cmd("note") || command == kCmdAbout)
     {
-        status.bEnabled = m_app.m_bPlaying == 0;
+        status.bEnabled = m_appSettings.m_bPlaying == 0;
         return;
     }
     if (StatusFor(command, CurrentState(), status))
@@ -320,7 +322,7 @@ void CGlowmoteApp::FindCommandStatus(CommandT command, SCommandStatus& status)
     }
     if (IsHandedOn(command))
     {
-        status.bEnabled = mainWindow != nullptr && mainWindow->ObeysCommand(command) && m_app.m_bPlaying == 0;
+        status.bEnabled = mainWindow != nullptr && mainWindow->ObeysCommand(command) && m_appSettings.m_bPlaying == 0;
         return;
     }
     LCommander::FindCommandStatus(command, status);
@@ -349,7 +351,7 @@ void CGlowmoteApp::DoPreferences()
 
 void CGlowmoteApp::OpenManual()
 {
-    const std::string path = std::string(m_app.m_strAppFolder) + kManualPath;
+    const std::string path = std::string(m_appSettings.m_strAppFolder) + kManualPath;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
     {
@@ -389,9 +391,9 @@ namespace
 // Saves the project before the quit; false when it was not saved and the quit must stop.
 bool SaveBeforeQuit()
 {
-    CGlowmoteDoc& doc = *m_app.m_pDoc;
+    CGlowmoteDoc& doc = *m_appLinks.m_pDoc;
     std::string path;
-    const bool bHadFile = m_app.m_bProjectHasFile != 0 && FSSpecToPath(m_app.m_fsProject, path) == kNoErr;
+    const bool bHadFile = m_appLinks.m_bProjectHasFile != 0 && FSSpecToPath(m_appLinks.m_fsProject, path) == kNoErr;
     if (!bHadFile)
     {
         LFileDesignator designator;
@@ -423,10 +425,10 @@ bool CGlowmoteApp::DoQuit(long saveOption)
     if (m_bQuitting)
         return true;
     StopPreview();
-    CGlowmoteDoc* doc = m_app.m_pDoc;
+    CGlowmoteDoc* doc = m_appLinks.m_pDoc;
     if (doc != nullptr && doc->m_bModified != 0 && saveOption != kQuitNo)
     {
-        std::string name(m_app.m_strProjectName);
+        std::string name(m_appLinks.m_strProjectName);
         if (name.empty())
             name = "untitled";
         const int answer = saveOption == kQuitYes ? kSaveChangesSave : LvAskSaveChanges(name, kAppName, true);

@@ -2,12 +2,13 @@
 
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
-#include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CStageModel.h"
 #include "CStageView.h"
 #include "LFileDialogs.h"
+#include "LvAppLinks.h"
+#include "LvGlobalRef.h"
 #include "LvMediaChooser.h"
 #include "UTickClock.h"
 
@@ -18,9 +19,9 @@ namespace
 {
 CStageModel* StageModel()
 {
-    if (!CLvGlobal::Exists() || m_app.m_pDoc == nullptr)
+    if (!Lv_GlobalExists() || m_appLinks.m_pDoc == nullptr)
         return nullptr;
-    return m_app.m_pDoc->GetModel();
+    return m_appLinks.m_pDoc->GetModel();
 }
 } // namespace
 

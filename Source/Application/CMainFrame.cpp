@@ -7,7 +7,10 @@
 #include "CLayerTable.h"
 #include "CLibraryTable.h"
 #include "CHostServices.h"
-#include "CLvGlobal.h"
+#include "LvAppLinks.h"
+#include "LvGlobalRef.h"
+#include "LvLibraryStore.h"
+#include "LvSettings.h"
 #include "CMainFrame_Parts.h"
 #include "CMessageDlg.h"
 #include "CPaneDivider.h"
@@ -24,7 +27,7 @@
 #include <algorithm>
 #include <filesystem>
 
-CMainFrame*& mainWindow = CLvGlobal::sm_pMainFrame;
+CMainFrame*& mainWindow = CLvAppLinks::sm_pMainFrame;
 
 namespace
 {
@@ -48,7 +51,7 @@ SPaneSpec Divider(PaneIDT id, QRect frame, PaneIDT first, PaneIDT second)
 // when no layout is stored or the stored place would leave a pane no room.
 int LayoutShare(const CLvDWordArray& shares, int fallback)
 {
-    if (!CLvGlobal::Exists() || shares.GetSize() == 0)
+    if (!Lv_GlobalExists() || shares.GetSize() == 0)
         return fallback;
     const int v = static_cast<int>(shares[0]);
     return v > 20 && v < 980 ? v : fallback;
@@ -100,8 +103,8 @@ constexpr const char* kGLKeywords = "AGL_RGBA AGL_DOUBLEBUFFER AGL_DEPTH_SIZE 24
 SPaneSpec MainWindowLayout()
 {
     // The dividers: 'ver1' and 'ver2' from the window's left edge, the others from its top.
-    int ver1 = kWindowWidth * LayoutShare(m_app.m_arrLayoutLeftWidth, 160) / 1000;
-    int ver2 = kWindowWidth * LayoutShare(m_app.m_arrLayoutMiddleWidth, 810) / 1000;
+    int ver1 = kWindowWidth * LayoutShare(m_appSettings.m_arrLayoutLeftWidth, 160) / 1000;
+    int ver2 = kWindowWidth * LayoutShare(m_appSettings.m_arrLayoutMiddleWidth, 810) / 1000;
     if (ver2 - ver1 < kMinPane + kDividerSize)
     {
         ver1 = kWindowWidth * 160 / 1000;
@@ -110,9 +113,9 @@ SPaneSpec MainWindowLayout()
     const int left = ver1;
     const int middle = ver2 - ver1 - kDividerSize;
     const int right = kWindowWidth - ver2 - kDividerSize;
-    const int leftTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutLeftTopHeight, 420) / 1000;
-    const int middleTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutMiddleTopHeight, 664) / 1000;
-    const int rightTop = kWindowHeight * LayoutShare(m_app.m_arrLayoutRightTopHeight, 280) / 1000;
+    const int leftTop = kWindowHeight * LayoutShare(m_appSettings.m_arrLayoutLeftTopHeight, 420) / 1000;
+    const int middleTop = kWindowHeight * LayoutShare(m_appSettings.m_arrLayoutMiddleTopHeight, 664) / 1000;
+    const int rightTop = kWindowHeight * LayoutShare(m_appSettings.m_arrLayoutRightTopHeight, 280) / 1000;
 
     SPaneSpec window = LvMakePaneSpec(CMainFrame::class_ID, kPaneIDNone,
                                       QRect(0, 0, kWindowWidth, kWindowHeight), "untitled");
@@ -193,8 +196,8 @@ CMainFrame::~CMainFrame()
         tree->Tree().SetGraph(nullptr);
     if (CPreviewView* preview = GetPreview())
         preview->StopAnimating();
-    if (CLvGlobal::Exists() && m_bLibraryModified != 0)
-        m_app.SaveLibrary(nullptr);
+    if (Lv_GlobalExists() && m_bLibraryModified != 0)
+        m_appLibrary.SaveLibrary(nullptr);
     if (mainWindow == this)
         mainWindow = nullptr;
 }
@@ -242,13 +245,13 @@ CGraphView* CMainFrame::GetGraph() const
 
 void CMainFrame::AttemptClose()
 {
-    if (auto* app = dynamic_cast<CGlowmoteApp*>(m_app.m_pApplication))
+    if (auto* app = dynamic_cast<CGlowmoteApp*>(m_appLinks.m_pApplication))
         app->DoQuit(CGlowmoteApp::kQuitAsk);
 }
 
 void CMainFrame::UpdateWindowTitle()
 {
-    const std::string name(m_app.m_strProjectName);
+    const std::string name(m_appLinks.m_strProjectName);
     SetTitle(name.empty() ? "untitled" : name);
 }
 
@@ -272,10 +275,10 @@ void ProjectShown(CMainFrame& frame)
 
 void CMainFrame::NewProject()
 {
-    m_app.m_pDoc->OnNewDocument();
-    m_app.m_pDoc->SetModifiedFlag(0);
+    m_appLinks.m_pDoc->OnNewDocument();
+    m_appLinks.m_pDoc->SetModifiedFlag(0);
     Lv_ForgetProjectFile(m_app);
-    m_app.m_nCurrentFrame = 0;
+    m_appSettings.m_nCurrentFrame = 0;
     ProjectShown(*this);
     EditGotoFrame();
 }
@@ -285,7 +288,7 @@ bool CMainFrame::LoadProject(const std::string& path)
     bool bRead = false;
     {
         StNoLayerDrawing noDrawing(GetLayers());
-        CGlowmoteDoc& doc = *m_app.m_pDoc;
+        CGlowmoteDoc& doc = *m_appLinks.m_pDoc;
         doc.DeleteContents();
         bRead = doc.Load(path);
         doc.SetModifiedFlag(0);
@@ -325,7 +328,7 @@ void CMainFrame::CheckForUpdates(bool bAutomatic)
 {
     if (CPreviewView* preview = GetPreview())
         preview->StopAnimating();
-    if (m_app.m_pDoc != nullptr && m_app.m_pDoc->m_bModified != 0)
+    if (m_appLinks.m_pDoc != nullptr && m_appLinks.m_pDoc->m_bModified != 0)
     {
         AfxMessageBox("Project must be saved before checking for updates!", kMsgBoxOKOnly);
         return;

@@ -3,7 +3,9 @@
 
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
-#include "CLvGlobal.h"
+#include "LvAppLinks.h"
+#include "LvGlobalRef.h"
+#include "LvSettings.h"
 #include "CMessageDlg.h"
 #include "CStageView.h"
 #include "LFileDialogs.h"
@@ -23,10 +25,10 @@ constexpr const char* kAppName = "Lumivora";
 
 bool CMainFrame::AskToLeaveProject()
 {
-    CGlowmoteDoc* doc = m_app.m_pDoc;
+    CGlowmoteDoc* doc = m_appLinks.m_pDoc;
     if (doc == nullptr || doc->m_bModified == 0)
         return true;
-    std::string name(m_app.m_strProjectName);
+    std::string name(m_appLinks.m_strProjectName);
     if (name.empty())
         name = "untitled";
     switch (LvAskSaveChanges(name, kAppName, false))
@@ -44,17 +46,17 @@ bool CMainFrame::AskToLeaveProject()
 
 void CMainFrame::OpenRecent(CommandT command)
 {
-    const auto entry = Lv_RecentEntryForCommand(m_app.m_arrRecentFiles, command);
+    const auto entry = Lv_RecentEntryForCommand(m_appSettings.m_arrRecentFiles, command);
     if (!entry)
         return;
-    const std::string path(m_app.m_arrRecentFiles[*entry]);
+    const std::string path(m_appSettings.m_arrRecentFiles[*entry]);
     if (!AskToLeaveProject())
         return;
     // Only a project that was read joins the recent files and names the last folder.
     if (LoadProject(path))
     {
         AddRecentFile(path, true);
-        m_app.m_strFolder1 = path.c_str();
+        m_appSettings.m_strFolder1 = path.c_str();
     }
 }
 
@@ -72,7 +74,7 @@ bool EndsWithProjectExtension(const std::string& path)
 
 bool SaveTo(const std::string& path)
 {
-    CGlowmoteDoc& doc = *m_app.m_pDoc;
+    CGlowmoteDoc& doc = *m_appLinks.m_pDoc;
     if (doc.Save(path))
         return true;
     const std::string name = std::filesystem::path(path).filename().string();
@@ -88,8 +90,8 @@ bool CMainFrame::OpenProject()
     chooser.SetTitle("Select A Lumivora Project File");
     chooser.SetObjectFilter(Lv_LpfFilter);
     chooser.SetPreview(ProjectPreview);
-    if (!std::string(m_app.m_strFolder1).empty())
-        chooser.SetDefaultLocation(std::string(m_app.m_strFolder1));
+    if (!std::string(m_appSettings.m_strFolder1).empty())
+        chooser.SetDefaultLocation(std::string(m_appSettings.m_strFolder1));
     if (!chooser.AskChooseOneFile())
         return false;
     return OpenFile(chooser.GetFilePath());
@@ -104,7 +106,7 @@ bool CMainFrame::OpenFile(const std::string& path)
 {
     if (!LoadProject(path))
         return false;
-    m_app.m_strFolder1 = path.c_str();
+    m_appSettings.m_strFolder1 = path.c_str();
     AddRecentFile(path, true);
     return true;
 }
@@ -112,7 +114,7 @@ bool CMainFrame::OpenFile(const std::string& path)
 bool CMainFrame::SaveProject()
 {
     std::string path;
-    if (m_app.m_bProjectHasFile == 0 || FSSpecToPath(m_app.m_fsProject, path) != kNoErr)
+    if (m_appLinks.m_bProjectHasFile == 0 || FSSpecToPath(m_appLinks.m_fsProject, path) != kNoErr)
         return SaveProjectAs();
     return SaveTo(path);
 }
@@ -128,13 +130,13 @@ bool CMainFrame::SaveProjectAs()
     if (!designator.AskDesignateFile(start.strName))
         return false;
     std::string path = designator.GetFilePath();
-    if (m_app.m_bAppendExtension != 0 && !EndsWithProjectExtension(path))
+    if (m_appSettings.m_bAppendExtension != 0 && !EndsWithProjectExtension(path))
         path += ".lp3";
     if (!SaveTo(path))
         return false;
     Lv_AdoptProjectFile(m_app, path);
     UpdateWindowTitle();
-    m_app.m_strFolder1 = path.c_str();
+    m_appSettings.m_strFolder1 = path.c_str();
     AddRecentFile(path, true);
     return true;
 }

@@ -12,7 +12,9 @@
 #include "CLayer.h"
 #include "CLayerTable.h"
 #include "CLayoutNamesDlg.h"
-#include "CLvGlobal.h"
+#include "LvAppLinks.h"
+#include "LvSettings.h"
+#include "LvUndoArrays.h"
 #include "CLibraryTable.h"
 #include "CParticle.h"
 #include "CPreviewView.h"
@@ -113,7 +115,7 @@ struct CMainFrame::SFollowUps
 
 bool CMainFrame::ObeysCommand(CommandT command) const
 {
-    return IsOwnCommand(command) || Lv_RecentEntryForCommand(m_app.m_arrRecentFiles, command).has_value();
+    return IsOwnCommand(command) || Lv_RecentEntryForCommand(m_appSettings.m_arrRecentFiles, command).has_value();
 }
 
 void CMainFrame::ListenToMessage(MessageT message, void*)
@@ -163,12 +165,12 @@ void CMainFrame::Dispatch(CommandT c, SFollowUps& next)
         ScaleProject();
     else if (c == Code("undo"))
     {
-        if (m_app.m_nUndoPos >= 0)
+        if (m_appUndo.m_nUndoPos >= 0)
             Undo();
     }
     else if (c == Code("redo"))
     {
-        if (m_app.m_nUndoPos < m_app.m_arrUndoAction.GetSize() - 1)
+        if (m_appUndo.m_nUndoPos < m_appUndo.m_arrUndoAction.GetSize() - 1)
             Redo();
     }
     else if (c == Code("sela"))
@@ -181,7 +183,7 @@ void CMainFrame::Dispatch(CommandT c, SFollowUps& next)
     {
         stage->SaveOutput(true);
         SetToolbarButtonImage(GetToolbarButton(Code("outp")),
-                              m_app.m_bPlaying != 0 ? kStopIconID : kOutputIconID);
+                              m_appSettings.m_bPlaying != 0 ? kStopIconID : kOutputIconID);
     }
     else if (c == Code("svoL") && stage != nullptr)
         stage->SaveOutputWithRenderer();
@@ -210,9 +212,9 @@ void CMainFrame::Dispatch(CommandT c, SFollowUps& next)
         Rewind();
     else if (IsOneOf(c, {"looP", "loop"}))
     {
-        m_app.m_bLoop = m_app.m_bLoop != 0 ? 0 : 1;
+        m_appSettings.m_bLoop = m_appSettings.m_bLoop != 0 ? 0 : 1;
         if (LToolbarButton* b = GetToolbarButton(Code("loop")))
-            b->SetPushed(m_app.m_bLoop != 0);
+            b->SetPushed(m_appSettings.m_bLoop != 0);
     }
     else if (c == Code("cut ") && stage != nullptr)
         stage->OnEditCut();
@@ -221,7 +223,7 @@ void CMainFrame::Dispatch(CommandT c, SFollowUps& next)
     else if (c == Code("past") && stage != nullptr)
         stage->OnEditPaste();
     else if (c == Code("lynm"))
-        CLayoutNamesDlg::Run(this, m_app.m_arrLayoutNames);
+        CLayoutNamesDlg::Run(this, m_appSettings.m_arrLayoutNames);
     else if (c == Code("show") && stage != nullptr)
     {
         stage->ShowParticles();
@@ -240,7 +242,7 @@ void CMainFrame::Dispatch(CommandT c, SFollowUps& next)
     }
     else if (c == Code("altb"))
     {
-        m_app.m_bAltBackground = m_app.m_bAltBackground != 0 ? 0 : 1;
+        m_appSettings.m_bAltBackground = m_appSettings.m_bAltBackground != 0 ? 0 : 1;
         StageRedraw();
     }
     else if (IsOneOf(c, {"ovra", "ovrb", "safe"}) && stage != nullptr)
@@ -249,7 +251,7 @@ void CMainFrame::Dispatch(CommandT c, SFollowUps& next)
         int& flag = c == Code("ovra") ? model.m_bOverlayA : c == Code("ovrb") ? model.m_bOverlayB : model.m_bSafeAreas;
         flag = flag != 0 ? 0 : 1;
         StageRedraw();
-        m_app.m_pDoc->SetModifiedFlag(1);
+        m_appLinks.m_pDoc->SetModifiedFlag(1);
     }
     else if (c == Code("mblr"))
         ToggleBlur();
@@ -284,18 +286,18 @@ void CMainFrame::OnToolMode(CommandT c)
     {
         const char* menu;
         const char* button;
-        unsigned char CLvGlobal::*flag;
+        unsigned char CLvSettings::*flag;
     };
-    static const SMode MODES[] = {{"addD", "defl", &CLvGlobal::m_bAddDeflector},
-                                  {"addB", "bloc", &CLvGlobal::m_bAddBlocker},
-                                  {"addF", "forc", &CLvGlobal::m_bAddForce}};
+    static const SMode MODES[] = {{"addD", "defl", &CLvSettings::m_bAddDeflector},
+                                  {"addB", "bloc", &CLvSettings::m_bAddBlocker},
+                                  {"addF", "forc", &CLvSettings::m_bAddForce}};
     const SMode* chosen = nullptr;
     for (const SMode& m : MODES)
         if (c == Code(m.menu) || c == Code(m.button))
             chosen = &m;
     if (chosen == nullptr)
         return;
-    unsigned char& flag = m_app.*(chosen->flag);
+    unsigned char& flag = m_appSettings.*(chosen->flag);
     flag = flag != 0 ? 0 : 1;
     if (LToolbarButton* b = GetToolbarButton(Code(chosen->button)))
         b->SetPushed(flag != 0);
@@ -306,7 +308,7 @@ void CMainFrame::OnToolMode(CommandT c)
     {
         if (&m == chosen)
             continue;
-        m_app.*(m.flag) = 0;
+        m_appSettings.*(m.flag) = 0;
         if (LToolbarButton* b = GetToolbarButton(Code(m.button)))
             b->SetPushed(false);
     }
@@ -362,7 +364,7 @@ void CMainFrame::RunProjectSettings()
     if (dialog.DoModal(this, kProjectSettingsDialogID) != kDialogOK)
         return;
     const CStageModel& model = m_pStage->GetModel();
-    if (m_app.m_bHQBlurFullSize != 0 && model.m_bHQBlur != 0 && model.m_bBlur != 0)
+    if (m_appSettings.m_bHQBlurFullSize != 0 && model.m_bHQBlur != 0 && model.m_bBlur != 0)
         m_pStage->m_fStageZoom = std::max(m_pStage->m_fStageZoom, 1.0f);
     UpdateZoomPane();
     m_pStage->AdjustOpenGLWindowSize();
@@ -370,7 +372,7 @@ void CMainFrame::RunProjectSettings()
     StageRedraw();
     if (CLayerTable* layers = GetLayers())
         layers->UpdateThumb();
-    m_app.m_pDoc->SetModifiedFlag(1);
+    m_appLinks.m_pDoc->SetModifiedFlag(1);
 }
 
 void CMainFrame::StageRedraw()
@@ -401,12 +403,12 @@ void CMainFrame::OnFrameControl(CommandT c)
     }
     if (current)
     {
-        m_app.m_nCurrentFrame = frame;
+        m_appSettings.m_nCurrentFrame = frame;
         EditGotoFrame();
         return;
     }
-    (start ? m_app.m_nPlayStart : m_app.m_nPlayEnd) = frame;
-    m_app.m_pDoc->SetModifiedFlag(1);
+    (start ? m_appSettings.m_nPlayStart : m_appSettings.m_nPlayEnd) = frame;
+    m_appLinks.m_pDoc->SetModifiedFlag(1);
 }
 
 void CMainFrame::EditGotoFrame()
@@ -414,8 +416,8 @@ void CMainFrame::EditGotoFrame()
     if (m_pStage == nullptr)
         return;
     CStageModel& model = m_pStage->GetModel();
-    const int frame = m_app.m_nCurrentFrame;
-    if (m_app.m_bPlaying == 0)
+    const int frame = m_appSettings.m_nCurrentFrame;
+    if (m_appSettings.m_bPlaying == 0)
     {
         for (int l = 0; l < model.m_layers.GetSize(); ++l)
         {
@@ -478,7 +480,7 @@ void CMainFrame::TogglePlay()
     if (m_pStage == nullptr)
         return;
     m_pStage->TogglePlayback(true);
-    if (m_app.m_bPlaying != 0)
+    if (m_appSettings.m_bPlaying != 0)
     {
         if (CPreviewView* preview = GetPreview())
             preview->StopAnimating();
@@ -488,25 +490,25 @@ void CMainFrame::TogglePlay()
     }
     m_pStage->StopAnimating();
     SetToolbarButtonImage(GetToolbarButton(Code("play")), kPlayIconID);
-    SetFrameNumber(m_app.m_nCurrentFrame);
+    SetFrameNumber(m_appSettings.m_nCurrentFrame);
 }
 
 void CMainFrame::Rewind()
 {
     const int playStart = m_pStage != nullptr ? m_pStage->m_nPlayStartFrame : 0;
-    GotoFrameFromKey(Lv_RewindTarget(m_app.m_nCurrentFrame, playStart));
+    GotoFrameFromKey(Lv_RewindTarget(m_appSettings.m_nCurrentFrame, playStart));
 }
 
 void CMainFrame::GotoFrameFromKey(int frame)
 {
-    m_app.m_nCurrentFrame = Lv_ClampFrame(frame);
+    m_appSettings.m_nCurrentFrame = Lv_ClampFrame(frame);
     LControl* field = FrameControl(kPaneFrameNum);
     // Setting the field moves the project, unless it already shows that number.
-    if (field != nullptr && field->GetValue() != m_app.m_nCurrentFrame + 1)
-        SetFrameNumber(m_app.m_nCurrentFrame);
+    if (field != nullptr && field->GetValue() != m_appSettings.m_nCurrentFrame + 1)
+        SetFrameNumber(m_appSettings.m_nCurrentFrame);
     else
     {
-        SetFieldPair(kPaneFrameCtl, kPaneFrameNum, m_app.m_nCurrentFrame);
+        SetFieldPair(kPaneFrameCtl, kPaneFrameNum, m_appSettings.m_nCurrentFrame);
         EditGotoFrame();
     }
 }
@@ -514,12 +516,12 @@ void CMainFrame::GotoFrameFromKey(int frame)
 void CMainFrame::FindCommandStatus(CommandT command, SCommandStatus& status)
 {
     auto name = [](int record) -> std::string {
-        if (record < 0 || record >= m_app.m_arrUndoNames.GetSize())
+        if (record < 0 || record >= m_appUndo.m_arrUndoNames.GetSize())
             return {};
-        return std::string(m_app.m_arrUndoNames[record]);
+        return std::string(m_appUndo.m_arrUndoNames[record]);
     };
     const auto answer =
-        Lv_CommandStatus(command, CurrentState(), name(m_app.m_nUndoPos), name(m_app.m_nUndoPos + 1));
+        Lv_CommandStatus(command, CurrentState(), name(m_appUndo.m_nUndoPos), name(m_appUndo.m_nUndoPos + 1));
     if (!answer)
     {
         // The application asks this window about its own codes: asking it back would never end.
@@ -557,7 +559,7 @@ bool CMainFrame::HandleKeyPress(const SKeyEvent& key)
     if (CAutoUpdater::IsBusy())
         return true;
     const SKeyAction action = Lv_KeyAction(key);
-    const bool playing = m_app.m_bPlaying != 0;
+    const bool playing = m_appSettings.m_bPlaying != 0;
     switch (action.op)
     {
     case LvKeyOp::kCommand:
@@ -570,7 +572,7 @@ bool CMainFrame::HandleKeyPress(const SKeyEvent& key)
         EditEmitterDeleteKey();
         break;
     case LvKeyOp::kThumbnail:
-        if (m_app.m_bRightColumnActive == 0 && m_pStage != nullptr)
+        if (m_appSettings.m_bRightColumnActive == 0 && m_pStage != nullptr)
             m_pStage->UpdateThumbnail();
         else if (CLibraryTable* library = GetLibrary())
             library->UpdateThumb(true);
@@ -581,15 +583,15 @@ bool CMainFrame::HandleKeyPress(const SKeyEvent& key)
                 library->Manage();
         break;
     case LvKeyOp::kFlipCnia:
-        m_app.m_bCnia = m_app.m_bCnia != 0 ? 0 : 1;
+        m_appSettings.m_bCnia = m_appSettings.m_bCnia != 0 ? 0 : 1;
         if (!playing)
             StageRedraw();
         break;
     case LvKeyOp::kFramesBack5:
-        GotoFrameFromKey(std::max(0, m_app.m_nCurrentFrame - 5));
+        GotoFrameFromKey(std::max(0, m_appSettings.m_nCurrentFrame - 5));
         break;
     case LvKeyOp::kFramesForward5:
-        GotoFrameFromKey(m_app.m_nCurrentFrame + 5);
+        GotoFrameFromKey(m_appSettings.m_nCurrentFrame + 5);
         break;
     case LvKeyOp::kNudge:
         // The menus ask for their status again when they are next opened.
@@ -619,11 +621,11 @@ bool CMainFrame::HandleKeyPress(const SKeyEvent& key)
         EditEmitterNextKey();
         break;
     case LvKeyOp::kFrameBack:
-        if (m_app.m_nCurrentFrame >= 1)
-            GotoFrameFromKey(m_app.m_nCurrentFrame - 1);
+        if (m_appSettings.m_nCurrentFrame >= 1)
+            GotoFrameFromKey(m_appSettings.m_nCurrentFrame - 1);
         break;
     case LvKeyOp::kFrameForward:
-        GotoFrameFromKey(m_app.m_nCurrentFrame + 1);
+        GotoFrameFromKey(m_appSettings.m_nCurrentFrame + 1);
         break;
     case LvKeyOp::kSpace:
         ListenToMessage(m_pStage != nullptr && m_pStage->m_bOutputting != 0 ? Code("outp") : Code("play"), nullptr);

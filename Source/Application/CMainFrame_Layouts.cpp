@@ -1,10 +1,11 @@
 // The main window's layouts, its saved placement and the recent-files menu.
 #include "CMainFrame.h"
 
-#include "CLvGlobal.h"
 #include "CMessageDlg.h"
 #include "CPaneDivider.h"
 #include "LvAppMenus.h"
+#include "LvGlobalRef.h"
+#include "LvSettings.h"
 #include "LvWindowRules.h"
 
 #include <QGuiApplication>
@@ -114,9 +115,9 @@ void CMainFrame::SaveLayout(int n)
 
 void CMainFrame::SaveWindowPositions()
 {
-    if (!CLvGlobal::Exists())
+    if (!Lv_GlobalExists())
         return;
-    int* pos = m_app.m_nWinPos;
+    int* pos = m_appSettings.m_nWinPos;
     const QMainWindow* main = GetMainWindow();
     const QPoint at = main != nullptr ? main->pos() : QPoint();
     // The content's size: the menu bar is added again when the window gets its menus.
@@ -137,9 +138,9 @@ void CMainFrame::SaveWindowPositions()
 
 void CMainFrame::ApplyWindowPlacement()
 {
-    if (!CLvGlobal::Exists() || m_app.m_bWinPosValid == 0)
+    if (!Lv_GlobalExists() || m_appSettings.m_bWinPosValid == 0)
         return;
-    const int* pos = m_app.m_nWinPos;
+    const int* pos = m_appSettings.m_nWinPos;
     if (QMainWindow* main = GetMainWindow(); main != nullptr && PlatformPlacesWindows())
     {
         std::vector<QRect> screens;
@@ -170,9 +171,9 @@ void CMainFrame::ApplyWindowPlacement()
 
 void CMainFrame::AddRecentFile(const std::string& path, bool bAdd)
 {
-    if (!CLvGlobal::Exists())
+    if (!Lv_GlobalExists())
         return;
     if (bAdd)
-        Lv_AddRecentEntry(m_app.m_arrRecentFiles, path, m_app.m_nMaxRecent);
-    Lv_SetRecentMenuItems(Lv_RecentMenuTexts(m_app.m_arrRecentFiles));
+        Lv_AddRecentEntry(m_appSettings.m_arrRecentFiles, path, m_appSettings.m_nMaxRecent);
+    Lv_SetRecentMenuItems(Lv_RecentMenuTexts(m_appSettings.m_arrRecentFiles));
 }

@@ -7,7 +7,6 @@
 #include "CGlowmoteDoc.h"
 #include "CGraphView.h"
 #include "CLayer.h"
-#include "CLvGlobal.h"
 #include "CMainFrame_Parts.h"
 #include "CMouseTracker.h"
 #include "CPreviewView.h"
@@ -16,8 +15,12 @@
 #include "CTreeTable.h"
 #include "LControls.h"
 #include "LToolbarButton.h"
+#include "LvAppLinks.h"
 #include "LvDispatchRules.h"
+#include "LvLibraryStore.h"
 #include "LvMainToolbar.h"
+#include "LvSettings.h"
+#include "LvUndoArrays.h"
 #include "UEventLoop.h"
 #include "UTickClock.h"
 
@@ -74,15 +77,15 @@ void CMainFrame::FindToolbar()
         GetToolbarButton(Code(code))->SetToggle(true);
     GetToolbarButton(Code("emmi"))->SetPushed(m_pStage->m_bSelectTool != 0);
     GetToolbarButton(Code("show"))->SetPushed(true);
-    GetToolbarButton(Code("loop"))->SetPushed(m_app.m_bLoop != 0);
+    GetToolbarButton(Code("loop"))->SetPushed(m_appSettings.m_bLoop != 0);
     struct SPair
     {
         PaneIDT control, field;
         int frame;
     };
-    const SPair pairs[] = {{kPaneFrameCtl, kPaneFrameNum, m_app.m_nCurrentFrame},
-                           {kPaneStartCtl, kPaneStartNum, m_app.m_nPlayStart},
-                           {kPaneEndCtl, kPaneEndNum, m_app.m_nPlayEnd}};
+    const SPair pairs[] = {{kPaneFrameCtl, kPaneFrameNum, m_appSettings.m_nCurrentFrame},
+                           {kPaneStartCtl, kPaneStartNum, m_appSettings.m_nPlayStart},
+                           {kPaneEndCtl, kPaneEndNum, m_appSettings.m_nPlayEnd}};
     for (const SPair& p : pairs)
     {
         auto* control = FindRequiredPane<LControl>(p.control);
@@ -150,7 +153,7 @@ void CMainFrame::ConnectStage()
     };
     m_pStage->m_fnAfterAdvance = [this] {
         // Playback ended by itself: the play button shows play again.
-        if (m_app.m_bPlaying == 0)
+        if (m_appSettings.m_bPlaying == 0)
         {
             SetToolbarButtonImage(GetToolbarButton(Code("play")), kPlayIconID);
             UpdateToolbarButtons();
@@ -162,10 +165,10 @@ void CMainFrame::ConnectStage()
     CAutoUpdateDlg::SetBeforeInstall([] {
         if (mainWindow != nullptr && mainWindow->m_bLibraryModified != 0)
         {
-            m_app.SaveLibrary(nullptr);
+            m_appLibrary.SaveLibrary(nullptr);
             mainWindow->m_bLibraryModified = 0;
         }
-        if (auto* app = dynamic_cast<CGlowmoteApp*>(m_app.m_pApplication))
+        if (auto* app = dynamic_cast<CGlowmoteApp*>(m_appLinks.m_pApplication))
         {
             if (mainWindow != nullptr)
                 mainWindow->SaveWindowPositions();
@@ -196,15 +199,15 @@ LStaticText* CMainFrame::Readout(PaneIDT id) const
 SDispatchState CMainFrame::CurrentState() const
 {
     SDispatchState s;
-    s.bPlaying = m_app.m_bPlaying != 0;
-    s.bModified = m_app.m_pDoc != nullptr && m_app.m_pDoc->m_bModified != 0;
-    s.bRecentFiles = m_app.m_arrRecentFiles.GetSize() > 0;
-    s.bLoop = m_app.m_bLoop != 0;
-    s.bAddDeflector = m_app.m_bAddDeflector != 0;
-    s.bAddBlocker = m_app.m_bAddBlocker != 0;
-    s.bAddForce = m_app.m_bAddForce != 0;
-    s.nUndoPos = m_app.m_nUndoPos;
-    s.nUndoRecords = m_app.m_arrUndoAction.GetSize();
+    s.bPlaying = m_appSettings.m_bPlaying != 0;
+    s.bModified = m_appLinks.m_pDoc != nullptr && m_appLinks.m_pDoc->m_bModified != 0;
+    s.bRecentFiles = m_appSettings.m_arrRecentFiles.GetSize() > 0;
+    s.bLoop = m_appSettings.m_bLoop != 0;
+    s.bAddDeflector = m_appSettings.m_bAddDeflector != 0;
+    s.bAddBlocker = m_appSettings.m_bAddBlocker != 0;
+    s.bAddForce = m_appSettings.m_bAddForce != 0;
+    s.nUndoPos = m_appUndo.m_nUndoPos;
+    s.nUndoRecords = m_appUndo.m_arrUndoAction.GetSize();
     if (m_pStage == nullptr)
         return s;
     const CStageModel& model = m_pStage->GetModel();
@@ -269,10 +272,10 @@ void CMainFrame::ToggleBlur()
     CStageModel& model = m_pStage->GetModel();
     model.m_bBlur = model.m_bBlur != 0 ? 0 : 1;
     model.m_bBlurPreview = model.m_bBlur;
-    m_app.m_fBlurStep = 1.0f / static_cast<float>(std::max(1, model.m_nBlurFrames));
-    if (m_app.m_bPlaying == 0)
+    m_appSettings.m_fBlurStep = 1.0f / static_cast<float>(std::max(1, model.m_nBlurFrames));
+    if (m_appSettings.m_bPlaying == 0)
         StageRedraw();
-    m_app.m_pDoc->SetModifiedFlag(1);
+    m_appLinks.m_pDoc->SetModifiedFlag(1);
 }
 
 void CMainFrame::UpdateZoomPane()
@@ -302,9 +305,9 @@ void CMainFrame::SetFieldPair(PaneIDT control, PaneIDT field, int frame)
 
 void CMainFrame::ShowProjectFrames()
 {
-    SetFieldPair(kPaneFrameCtl, kPaneFrameNum, m_app.m_nCurrentFrame);
-    SetFieldPair(kPaneStartCtl, kPaneStartNum, m_app.m_nPlayStart);
-    SetFieldPair(kPaneEndCtl, kPaneEndNum, m_app.m_nPlayEnd);
+    SetFieldPair(kPaneFrameCtl, kPaneFrameNum, m_appSettings.m_nCurrentFrame);
+    SetFieldPair(kPaneStartCtl, kPaneStartNum, m_appSettings.m_nPlayStart);
+    SetFieldPair(kPaneEndCtl, kPaneEndNum, m_appSettings.m_nPlayEnd);
 }
 
 void CMainFrame::SetFrameNumber(int frame)
@@ -332,7 +335,7 @@ void CMainFrame::SpendTime(const EventRecord&)
     if (elapsed < 60)
         return;
     std::optional<int> frames;
-    if (m_app.m_bPlaying != 0)
+    if (m_appSettings.m_bPlaying != 0)
     {
         if (CStageView* stage = GetStage())
         {
@@ -345,7 +348,7 @@ void CMainFrame::SpendTime(const EventRecord&)
         frames = preview->m_nFramesDrawn;
         preview->m_nFramesDrawn = 0;
     }
-    if (const auto text = Lv_FrameRateText(elapsed, frames, m_app.m_nFps))
+    if (const auto text = Lv_FrameRateText(elapsed, frames, m_appSettings.m_nFps))
         if (LStaticText* rate = Readout(kPaneFrameRate))
             rate->SetDescriptor(*text);
     m_nLastTick = now;
@@ -360,11 +363,11 @@ void CMainFrame::Click(QPoint portPt)
     if (hit == nullptr)
         return;
     const bool right = hit->GetPaneID() == kPaneRightColumn;
-    m_app.m_bRightColumnActive = right ? 1 : 0;
+    m_appSettings.m_bRightColumnActive = right ? 1 : 0;
     CPreviewView* preview = GetPreview();
     if (preview == nullptr)
         return;
-    if (right && m_app.m_bPlaying == 0)
+    if (right && m_appSettings.m_bPlaying == 0)
         preview->StartAnimating();
     else if (!right)
         preview->StopAnimating();

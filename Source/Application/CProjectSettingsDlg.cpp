@@ -8,12 +8,14 @@
 #include <memory>
 
 #include "CGlowmoteDoc.h"
-#include "CLvGlobal.h"
 #include "CMessageDlg.h"
 #include "CRenameDlg.h"
 #include "CStageModel.h"
 #include "LControls.h"
 #include "LFileDialogs.h"
+#include "LvAppLinks.h"
+#include "LvGlobalRef.h"
+#include "LvSettings.h"
 #include "UReanimator.h"
 #include "UniqueFd.h"
 
@@ -302,8 +304,8 @@ void CProjectSettingsDlg::FillStageSizeList()
   auto* list = m_pDialog->FindRequiredPane<LListBox>(kSizeList);
   list->DeleteAllRows();
   list->AppendRow("custom");
-  for (int i = 0; i < m_app.m_arrStageSizes.GetSize(); ++i)
-    list->AppendRow(Str(m_app.m_arrStageSizes.GetAt(i)).substr(0, kMaxShownSize));
+  for (int i = 0; i < m_appSettings.m_arrStageSizes.GetSize(); ++i)
+    list->AppendRow(Str(m_appSettings.m_arrStageSizes.GetAt(i)).substr(0, kMaxShownSize));
 }
 
 void CProjectSettingsDlg::ShowBlurReadout(PaneIDT readout, int value)
@@ -551,7 +553,7 @@ void CProjectSettingsDlg::ListenToMessage(MessageT message, void* ioParam)
 
 void CProjectSettingsDlg::EditNotes()
 {
-  CGlowmoteDoc* doc = m_app.m_pDoc;
+  CGlowmoteDoc* doc = m_appLinks.m_pDoc;
   StDialogHandler handler(kNotesDialogID, m_pDialog);
   LDialogBox* notes = handler.GetDialog();
   CProjectNotesDlg::DoInit(*notes, doc != nullptr ? Str(doc->m_strNotes) : std::string());
@@ -606,7 +608,7 @@ void CProjectSettingsDlg::OnButtonAdd()
   const std::string question = std::string("Add ") + entry + " ?";
   if (AfxMessageBox(question.c_str(), 1) != kDialogOK)
     return;
-  m_app.m_arrStageSizes.Add(CLvString(entry));
+  m_appSettings.m_arrStageSizes.Add(CLvString(entry));
   SortStageSizesList();
   StStopListening quiet(this);
   FillStageSizeList();
@@ -617,18 +619,18 @@ void CProjectSettingsDlg::OnButtonDel()
 {
   const int row = Control(kSizeList)->GetValue();
   // Row 1 is "custom"; the rows after it are the list's entries in order.
-  if (row <= 1 || row - 2 >= m_app.m_arrStageSizes.GetSize())
+  if (row <= 1 || row - 2 >= m_appSettings.m_arrStageSizes.GetSize())
     return;
   const std::string question = "Remove " + m_pDialog->FindRequiredPane<LListBox>(kSizeList)->GetRowText(row) + " ?";
   if (AfxMessageBox(question.c_str(), 1) != kDialogOK)
     return;
-  m_app.m_arrStageSizes.RemoveAt(row - 2);
+  m_appSettings.m_arrStageSizes.RemoveAt(row - 2);
   StStopListening quiet(this);
   FillStageSizeList();
   Control(kSizeList)->SetValue(1);
 }
 
-void CProjectSettingsDlg::SortStageSizesList() { LvSortStageSizes(m_app.m_arrStageSizes); }
+void CProjectSettingsDlg::SortStageSizesList() { LvSortStageSizes(m_appSettings.m_arrStageSizes); }
 
 void CProjectSettingsDlg::SaveSettings()
 {

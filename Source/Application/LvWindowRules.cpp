@@ -1,8 +1,9 @@
 #include "LvWindowRules.h"
 
-#include "CLvGlobal.h"
 #include "CLvStringArray.h"
 #include "LvAppRules.h"
+#include "LvGlobalRef.h"
+#include "LvSettings.h"
 
 #include <algorithm>
 
@@ -59,14 +60,14 @@ namespace
 {
 std::vector<CLvDWordArray*> LayoutArrays()
 {
-    return {&m_app.m_arrLayoutLeftWidth, &m_app.m_arrLayoutMiddleWidth, &m_app.m_arrLayoutLeftTopHeight,
-            &m_app.m_arrLayoutMiddleTopHeight, &m_app.m_arrLayoutRightTopHeight};
+    return {&m_appSettings.m_arrLayoutLeftWidth, &m_appSettings.m_arrLayoutMiddleWidth, &m_appSettings.m_arrLayoutLeftTopHeight,
+            &m_appSettings.m_arrLayoutMiddleTopHeight, &m_appSettings.m_arrLayoutRightTopHeight};
 }
 } // namespace
 
 std::optional<SLayoutShares> Lv_StoredLayout(int n)
 {
-    if (!CLvGlobal::Exists() || n < 0)
+    if (!Lv_GlobalExists() || n < 0)
         return std::nullopt;
     const auto arrays = LayoutArrays();
     for (const CLvDWordArray* a : arrays)
@@ -83,7 +84,7 @@ std::optional<SLayoutShares> Lv_StoredLayout(int n)
 
 void Lv_StoreLayout(int n, const SLayoutShares& shares)
 {
-    if (!CLvGlobal::Exists() || n < 0)
+    if (!Lv_GlobalExists() || n < 0)
         return;
     const int values[5] = {shares.nVer1, shares.nVer2, shares.nLeftTop, shares.nMiddleTop, shares.nRightTop};
     const auto arrays = LayoutArrays();
@@ -93,9 +94,9 @@ void Lv_StoreLayout(int n, const SLayoutShares& shares)
 
 std::string Lv_LayoutName(int n)
 {
-    if (!CLvGlobal::Exists() || n < 0 || n >= m_app.m_arrLayoutNames.GetSize())
+    if (!Lv_GlobalExists() || n < 0 || n >= m_appSettings.m_arrLayoutNames.GetSize())
         return {};
-    return std::string(m_app.m_arrLayoutNames[n]);
+    return std::string(m_appSettings.m_arrLayoutNames[n]);
 }
 
 std::string Lv_LayoutSavedMessage(int n)

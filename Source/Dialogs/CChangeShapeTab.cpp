@@ -3,7 +3,6 @@
 #include "CDialog.h"
 #include "CEmParticleType.h"
 #include "CEmitter.h"
-#include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CMemDlg.h"
 #include "CMessageDlg.h"
@@ -18,7 +17,12 @@
 #include "LControls.h"
 #include "LFileDialogs.h"
 #include "LvEmitterDialogHost.h"
+#include "LvGlobalRef.h"
+#include "LvLibraryStore.h"
+#include "LvProjectStore.h"
 #include "LvRenderOutput.h"
+#include "LvSettings.h"
+#include "LvTextureNames.h"
 #include "ULayoutSpecs.h"
 #include "UReanimator.h"
 #include "URegistrar.h"
@@ -115,7 +119,7 @@ void CChangeShapeTab::Init()
         FindRequiredPane<LControl>(id)->AddListener(this);
     for (PaneIDT id : {kPaneTotalSize, kPaneNotUsed, kPaneFrame, kPaneSize, kPaneLibrary})
         FindRequiredPane<LPane>(id);
-    SetText(kPaneLibrary, "Shapes in library: " + std::string(m_app.m_strLibraryName));
+    SetText(kPaneLibrary, "Shapes in library: " + std::string(m_appLibrary.m_strLibraryName));
     m_bInitialised = true;
     UpdateButtons();
 }
@@ -145,14 +149,14 @@ LvExtraEmitters CChangeShapeTab::ExtraEmitters() const
 
 CMultiTexture* CChangeShapeTab::SelectedShape() const
 {
-    if (m_app.m_nSelTexture < 0)
+    if (m_appLibrary.m_nSelTexture < 0)
         return nullptr;
-    return CTextureGroup::ShapeAt(m_app.m_arrTextureGroups, m_app.m_nSelTextureGroup, m_app.m_nSelTexture);
+    return CTextureGroup::ShapeAt(m_appLibrary.m_arrTextureGroups, m_appLibrary.m_nSelTextureGroup, m_appLibrary.m_nSelTexture);
 }
 
 CMultiTexture* CChangeShapeTab::ShownShape() const
 {
-    if (m_app.m_nSelTexture >= 0)
+    if (m_appLibrary.m_nSelTexture >= 0)
         return SelectedShape();
     return m_pPType != nullptr ? m_pPType->m_pShape : nullptr;
 }
@@ -192,24 +196,24 @@ void CChangeShapeTab::OnChangeSelection()
 {
     // A selection left beyond the folders or shapes (a deletion elsewhere) becomes the nearest
     // row that exists.
-    if (m_app.m_arrTextureGroups.GetSize() == 0)
+    if (m_appLibrary.m_arrTextureGroups.GetSize() == 0)
     {
-        m_app.m_nSelTextureGroup = 0;
-        m_app.m_nSelTexture = -1;
+        m_appLibrary.m_nSelTextureGroup = 0;
+        m_appLibrary.m_nSelTexture = -1;
     }
-    else if (m_app.m_nSelTextureGroup < 0 || m_app.m_nSelTextureGroup >= m_app.m_arrTextureGroups.GetSize())
+    else if (m_appLibrary.m_nSelTextureGroup < 0 || m_appLibrary.m_nSelTextureGroup >= m_appLibrary.m_arrTextureGroups.GetSize())
     {
-        m_app.m_nSelTextureGroup = std::clamp(m_app.m_nSelTextureGroup, 0, m_app.m_arrTextureGroups.GetSize() - 1);
-        m_app.m_nSelTexture = -1;
+        m_appLibrary.m_nSelTextureGroup = std::clamp(m_appLibrary.m_nSelTextureGroup, 0, m_appLibrary.m_arrTextureGroups.GetSize() - 1);
+        m_appLibrary.m_nSelTexture = -1;
     }
-    else if (m_app.m_nSelTexture >= 0 && SelectedShape() == nullptr)
-        m_app.m_nSelTexture = -1;
+    else if (m_appLibrary.m_nSelTexture >= 0 && SelectedShape() == nullptr)
+        m_appLibrary.m_nSelTexture = -1;
 
     CMultiTexture* shape = ShownShape();
     m_nFrame = 0;
     m_nFrameCount = shape != nullptr ? shape->GetFrameCount() : 0;
     m_bMultiFrame = m_nFrameCount > 1 ? 1 : 0;
-    if (m_app.m_nSelTexture < 0)
+    if (m_appLibrary.m_nSelTexture < 0)
     {
         ShowPane(kButtonUse, false);
         ShowPane(kPaneNotUsed, false);
@@ -238,10 +242,10 @@ void CChangeShapeTab::UpdateButtons()
         return;
     SetText(kPaneTotalSize, Format("Total Shape size: %" PRId64 " KB", CalcTotalTextureSize()));
     const bool folderSelected =
-        m_app.m_nSelTextureGroup >= 0 && m_app.m_nSelTextureGroup < m_app.m_arrTextureGroups.GetSize();
+        m_appLibrary.m_nSelTextureGroup >= 0 && m_appLibrary.m_nSelTextureGroup < m_appLibrary.m_arrTextureGroups.GetSize();
     const bool shapeSelected = SelectedShape() != nullptr;
     IEmitterDialogHost* host = Host();
-    ShowPane(kButtonDeleteFolder, folderSelected && m_app.m_arrTextureGroups.GetSize() >= 2);
+    ShowPane(kButtonDeleteFolder, folderSelected && m_appLibrary.m_arrTextureGroups.GetSize() >= 2);
     ShowPane(kButtonAddShape, folderSelected);
     ShowPane(kButtonDeleteShape, shapeSelected && Lv_LibraryShapeCount(m_app) >= 2);
     ShowPane(kButtonPrevFrame, m_bMultiFrame != 0);
@@ -278,7 +282,7 @@ int CChangeShapeTab::RemoveSingleTextureFromParticleTypes(bool replace)
     if (shape == nullptr)
         return 0;
     CMultiTexture* replacement =
-        replace ? Lv_ShapeReplacement(m_app, m_app.m_nSelTextureGroup, m_app.m_nSelTexture) : nullptr;
+        replace ? Lv_ShapeReplacement(m_app, m_appLibrary.m_nSelTextureGroup, m_appLibrary.m_nSelTexture) : nullptr;
     return Lv_CountLibraryShapeUsers(m_app, [shape](const CMultiTexture* s) { return s == shape; }, replace,
                                      replacement);
 }
@@ -286,12 +290,12 @@ int CChangeShapeTab::RemoveSingleTextureFromParticleTypes(bool replace)
 int CChangeShapeTab::RemoveTexturesFromParticleTypes(bool replace)
 {
     const CTextureGroup* group = static_cast<const CTextureGroup*>(
-        m_app.m_nSelTextureGroup >= 0 && m_app.m_nSelTextureGroup < m_app.m_arrTextureGroups.GetSize()
-            ? m_app.m_arrTextureGroups[m_app.m_nSelTextureGroup]
+        m_appLibrary.m_nSelTextureGroup >= 0 && m_appLibrary.m_nSelTextureGroup < m_appLibrary.m_arrTextureGroups.GetSize()
+            ? m_appLibrary.m_arrTextureGroups[m_appLibrary.m_nSelTextureGroup]
             : nullptr);
     if (group == nullptr)
         return 0;
-    CMultiTexture* replacement = replace ? m_app.FindFirstTexture(m_app.m_nSelTextureGroup) : nullptr;
+    CMultiTexture* replacement = replace ? m_appLibrary.FindFirstTexture(m_appLibrary.m_nSelTextureGroup) : nullptr;
     return Lv_CountLibraryShapeUsers(
         m_app,
         [group](const CMultiTexture* s) {
@@ -363,16 +367,16 @@ void CChangeShapeTab::OnMakeActive()
     }
     else
     {
-        for (int i = 0; i < m_app.m_arrProjShapes.GetSize(); ++i)
-            static_cast<CMultiTexture*>(m_app.m_arrProjShapes[i])->m_bMarked = 0;
+        for (int i = 0; i < m_appProject.m_arrProjShapes.GetSize(); ++i)
+            static_cast<CMultiTexture*>(m_appProject.m_arrProjShapes[i])->m_bMarked = 0;
         // The old project shape goes only when nothing else holds it: another project
         // template, a stage emitter, an undo copy or the dialog's preview.
         CMultiTexture* old = m_pPType->m_pShape;
         CMultiTexture* release = nullptr;
-        for (int i = 0; old != nullptr && i < m_app.m_arrProjShapes.GetSize(); ++i)
-            if (m_app.m_arrProjShapes[i] == old && !Lv_ProjectShapeUsedElsewhere(m_app, old, m_pPType, ExtraEmitters()))
+        for (int i = 0; old != nullptr && i < m_appProject.m_arrProjShapes.GetSize(); ++i)
+            if (m_appProject.m_arrProjShapes[i] == old && !Lv_ProjectShapeUsedElsewhere(m_app, old, m_pPType, ExtraEmitters()))
             {
-                m_app.m_arrProjShapes.RemoveAt(i);
+                m_appProject.m_arrProjShapes.RemoveAt(i);
                 release = old;
                 break;
             }
@@ -382,8 +386,8 @@ void CChangeShapeTab::OnMakeActive()
         CPreviewView* preview = host->DialogPreview();
         if (preview != nullptr)
             preview->MakeGLContextCurrent();
-        m_app.AdjustLocalTextures(m_pPType);
-        m_app.BuildLocalTextures();
+        m_appProject.AdjustLocalTextures(m_pPType);
+        m_appTextures.BuildLocalTextures();
         delete release;
     }
     if (host != nullptr)
@@ -397,9 +401,9 @@ void CChangeShapeTab::AfterLibraryChange(bool rebuildTextures)
         if (CPreviewView* preview = host->DialogPreview())
         {
             preview->MakeGLContextCurrent();
-            m_app.BuildParticleTextures(0);
+            m_appTextures.BuildParticleTextures(0);
         }
-    m_app.m_bLibraryShapesChanged = 1;
+    m_appLibrary.m_bLibraryShapesChanged = 1;
     if (m_pTable != nullptr)
         m_pTable->RebuildTree();
     OnChangeSelection();
@@ -417,9 +421,9 @@ void CChangeShapeTab::LibraryShapesReordered()
         if (CPreviewView* preview = host->DialogPreview())
         {
             preview->MakeGLContextCurrent();
-            m_app.BuildParticleTextures(0);
+            m_appTextures.BuildParticleTextures(0);
         }
-    m_app.m_bLibraryShapesChanged = 1;
+    m_appLibrary.m_bLibraryShapesChanged = 1;
 }
 
 void CChangeShapeTab::DeleteShape()
@@ -444,7 +448,7 @@ void CChangeShapeTab::DeleteShape()
 
 void CChangeShapeTab::DeleteFolder()
 {
-    if (m_app.m_nSelTextureGroup < 0 || m_app.m_nSelTextureGroup >= m_app.m_arrTextureGroups.GetSize())
+    if (m_appLibrary.m_nSelTextureGroup < 0 || m_appLibrary.m_nSelTextureGroup >= m_appLibrary.m_arrTextureGroups.GetSize())
         return;
     if (const auto why = Lv_FolderDeletionRefused(m_app, ExtraEmitters()))
     {
@@ -473,7 +477,7 @@ void CChangeShapeTab::AddFolder()
     if (m_pTable != nullptr)
         m_pTable->AddFolder();
     else
-        m_app.m_arrTextureGroups.Add(new CTextureGroup);
+        m_appLibrary.m_arrTextureGroups.Add(new CTextureGroup);
     // A new folder is part of the library file: without the flag it would be lost at quit.
     Lv_SetLibraryModified();
     UpdateButtons();
@@ -509,14 +513,14 @@ void CChangeShapeTab::ExportShapeImage()
 
     LFileDesignator designator;
     designator.SetTitle("Save Shape Image (Image Sequence)");
-    designator.SetDefaultLocation(std::string(m_app.m_strFolder3));
+    designator.SetDefaultLocation(std::string(m_appSettings.m_strFolder3));
     if (!designator.AskDesignateFile(LvCutUtf8(std::string(shape->m_strName), kMaxDefaultName)))
         return;
     const std::string confirmed = designator.GetFilePath();
     std::string path = confirmed;
-    if (m_app.m_bAppendExtension)
+    if (m_appSettings.m_bAppendExtension)
         path = Lv_AddOutputExtension(path, extension);
-    m_app.m_strFolder3 = path.c_str();
+    m_appSettings.m_strFolder3 = path.c_str();
 
     const std::string folder = fs::path(path).parent_path().string();
     const SOutputName name = Lv_SplitOutputName(fs::path(path).filename().string());

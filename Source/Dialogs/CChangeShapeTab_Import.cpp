@@ -18,7 +18,6 @@
 #include "CEmitterType.h"
 #include "CHostServices.h"
 #include "CLayer.h"
-#include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CMultiTexture.h"
 #include "CPreviewView.h"
@@ -29,8 +28,11 @@
 #include "LvEmitterDialogHost.h"
 #include "LvFootageFiles.h"
 #include "LvImageSequence.h"
+#include "LvLibraryStore.h"
 #include "LvMediaChooser.h"
+#include "LvProjectStore.h"
 #include "LvShapeImport.h"
+#include "LvTextureNames.h"
 #include "MovieReader.h"
 
 // What the size dialog is run on: the first picture (or frame 0) and where it came from.
@@ -67,8 +69,8 @@ bool ProjectShapeUsedElsewhere(const CMultiTexture* shape, const CEmParticleType
         }
         return false;
     };
-    for (int i = 0; i < m_app.m_arrProjEmitterTypes.GetSize(); ++i)
-        if (usesIn(static_cast<CEmitterType*>(m_app.m_arrProjEmitterTypes[i])))
+    for (int i = 0; i < m_appProject.m_arrProjEmitterTypes.GetSize(); ++i)
+        if (usesIn(static_cast<CEmitterType*>(m_appProject.m_arrProjEmitterTypes[i])))
             return true;
     if (CLvObArray* layers = Lv_GetHostServices().GetStageLayers())
         for (int l = 0; l < layers->GetSize(); ++l)
@@ -180,8 +182,8 @@ void CChangeShapeTab::OnButtonAddTexture()
     StPreviewPaused paused(preview);
 
     const bool hasTarget = m_bProjectShape ? m_pPType != nullptr
-                                           : m_app.m_nSelTextureGroup >= 0 &&
-                                                 m_app.m_nSelTextureGroup < m_app.m_arrTextureGroups.GetSize();
+                                           : m_appLibrary.m_nSelTextureGroup >= 0 &&
+                                                 m_appLibrary.m_nSelTextureGroup < m_appLibrary.m_arrTextureGroups.GetSize();
     if (!hasTarget)
         return;
 
@@ -335,9 +337,9 @@ void CChangeShapeTab::AddImportedShape(CMultiTexture* shape)
     CPreviewView* preview = host != nullptr ? host->DialogPreview() : nullptr;
     if (!m_bProjectShape)
     {
-        auto* folder = static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[m_app.m_nSelTextureGroup]);
+        auto* folder = static_cast<CTextureGroup*>(m_appLibrary.m_arrTextureGroups[m_appLibrary.m_nSelTextureGroup]);
         folder->m_arrShapes.Add(shape);
-        m_app.m_nSelTexture = folder->m_arrShapes.GetSize() - 1;
+        m_appLibrary.m_nSelTexture = folder->m_arrShapes.GetSize() - 1;
         // Textures rebuilt in the preview's context (without a preview the shapes-changed
         // flag makes the stage rebuild them after the dialog), browser, display and flags.
         AfterLibraryChange(true);
@@ -346,9 +348,9 @@ void CChangeShapeTab::AddImportedShape(CMultiTexture* shape)
 
     // The project shape the edited particle type alone used is the one replaced.
     CMultiTexture* old = m_pPType->m_pShape;
-    for (int s = 0; s < m_app.m_arrProjShapes.GetSize(); ++s)
+    for (int s = 0; s < m_appProject.m_arrProjShapes.GetSize(); ++s)
     {
-        auto* candidate = static_cast<CMultiTexture*>(m_app.m_arrProjShapes[s]);
+        auto* candidate = static_cast<CMultiTexture*>(m_appProject.m_arrProjShapes[s]);
         candidate->m_bMarked = candidate == old && !ProjectShapeUsedElsewhere(candidate, m_pPType) ? 1 : 0;
     }
     // Only an emitter handed in by the dialog is set aside and back: one the pane made itself
@@ -357,20 +359,20 @@ void CChangeShapeTab::AddImportedShape(CMultiTexture* shape)
     CEmitter* previewEmitter = setAside ? preview->GetEmitter() : nullptr;
     if (setAside)
         preview->SetEmitter(nullptr);
-    for (int s = 0; s < m_app.m_arrProjShapes.GetSize();)
+    for (int s = 0; s < m_appProject.m_arrProjShapes.GetSize();)
     {
-        auto* candidate = static_cast<CMultiTexture*>(m_app.m_arrProjShapes[s]);
+        auto* candidate = static_cast<CMultiTexture*>(m_appProject.m_arrProjShapes[s]);
         if (candidate->m_bMarked)
         {
             delete candidate;
-            m_app.m_arrProjShapes.RemoveAt(s);
+            m_appProject.m_arrProjShapes.RemoveAt(s);
             continue;
         }
         ++s;
     }
-    m_app.m_arrProjShapes.Add(shape);
+    m_appProject.m_arrProjShapes.Add(shape);
     if (preview != nullptr)
-        m_app.BuildLocalTextures();
+        m_appTextures.BuildLocalTextures();
     m_pPType->m_pShape = shape;
     if (setAside)
         preview->SetEmitter(previewEmitter);

@@ -11,7 +11,8 @@
 #include "CEmParticleType.h"
 #include "CEmitter.h"
 #include "CGradientWnd.h"
-#include "CLvGlobal.h"
+#include "LvEditBuffers.h"
+#include "LvSettings.h"
 #include "CMessageDlg.h"
 #include "CTreeTable.h"
 #include "LControls.h"
@@ -863,7 +864,7 @@ void CColorsTab::ListenToMessage(MessageT message, void* ioParam)
 
 bool CColorsTab::Confirm(const char* text) const
 {
-    return m_app.m_bNoDeleteConfirm != 0 || AfxMessageBox(text, 1) == kDialogOK;
+    return m_appSettings.m_bNoDeleteConfirm != 0 || AfxMessageBox(text, 1) == kDialogOK;
 }
 
 void CColorsTab::OnDeleteColor()
@@ -961,9 +962,9 @@ void CColorsTab::OnPasteGradient()
     StSuspendEmission suspend(m_pEmitter);
     CGradientWnd* target = m_bAlphaTarget ? m_pAlphaGrad : m_pColorGrad;
     target->Clear();
-    for (int i = 0; i < m_app.m_arrGradientCopy.GetSize(); ++i)
+    for (int i = 0; i < m_appEdit.m_arrGradientCopy.GetSize(); ++i)
     {
-        const auto* c = static_cast<const CColorPoint*>(m_app.m_arrGradientCopy[i]);
+        const auto* c = static_cast<const CColorPoint*>(m_appEdit.m_arrGradientCopy[i]);
         target->AppendStop(c->m_byRed, c->m_byGreen, c->m_byBlue, c->m_fPos);
     }
     target->m_nSel = 0;

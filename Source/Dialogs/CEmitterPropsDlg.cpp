@@ -16,7 +16,12 @@
 #include "CGraphView.h"
 #include "CLayer.h"
 #include "CLibraryTable.h"
-#include "CLvGlobal.h"
+#include "LvAppLinks.h"
+#include "LvEditBuffers.h"
+#include "LvGlobalRef.h"
+#include "LvLibraryStore.h"
+#include "LvSettings.h"
+#include "LvTextureNames.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CParticlesPage.h"
@@ -172,8 +177,8 @@ private:
 CEmitterPropsDlg::CEmitterPropsDlg(const SPaneSpec& spec, LCommander* super)
     : LDialogBox(spec, super), m_model(m_app, false, nullptr), m_pGraphLink(std::make_unique<CGraphLink>(*this))
 {
-    if (CLvGlobal::Exists() && m_app.m_pMainFrame != nullptr)
-        m_app.m_pMainFrame->m_bEmitterDlgOpen = 1;
+    if (Lv_GlobalExists() && m_appLinks.m_pMainFrame != nullptr)
+        m_appLinks.m_pMainFrame->m_bEmitterDlgOpen = 1;
 }
 
 CEmitterPropsDlg::~CEmitterPropsDlg()
@@ -201,12 +206,12 @@ CEmitterPropsDlg::~CEmitterPropsDlg()
     if (!m_bStageMode)
         delete m_pEmitter;
     m_pEmitter = nullptr;
-    if (CLvGlobal::Exists())
+    if (Lv_GlobalExists())
     {
-        m_app.m_pGraphKeys = nullptr;
-        m_app.m_nGraphProperty = -1;
-        if (m_app.m_pMainFrame != nullptr)
-            m_app.m_pMainFrame->m_bEmitterDlgOpen = 0;
+        m_appEdit.m_pGraphKeys = nullptr;
+        m_appEdit.m_nGraphProperty = -1;
+        if (m_appLinks.m_pMainFrame != nullptr)
+            m_appLinks.m_pMainFrame->m_bEmitterDlgOpen = 0;
     }
 }
 
@@ -229,10 +234,10 @@ CGraphView* CEmitterPropsDlg::GetGraph(bool behaviourTab) const
 
 void CEmitterPropsDlg::DoInit(CStageView* stage)
 {
-    m_app.m_pGraphKeys = nullptr;
-    m_app.m_nGraphProperty = -1;
+    m_appEdit.m_pGraphKeys = nullptr;
+    m_appEdit.m_nGraphProperty = -1;
     // The library panel's own copy of its emitter would replace the dialog's at the next draw.
-    m_app.m_bPreviewDirty = 0;
+    m_appSettings.m_bPreviewDirty = 0;
     m_pStage = stage;
     m_pTree = Required<CTreeTable>(this, kPaneTree);
     m_pTree->SetDialogMode(!m_bStageMode);
@@ -242,9 +247,9 @@ void CEmitterPropsDlg::DoInit(CStageView* stage)
         m_pTree->SetStage(stage);
     else
     {
-        m_app.m_nSelSubItem = -1;
+        m_appLibrary.m_nSelSubItem = -1;
         std::string title = "Emitter Properties in Library: ";
-        title += static_cast<const char*>(m_app.m_strLibraryName);
+        title += static_cast<const char*>(m_appLibrary.m_strLibraryName);
         if (title.size() > 255)
             title.resize(255);
         SetDescriptor(title);
@@ -328,7 +333,7 @@ void CEmitterPropsDlg::DoInit(CStageView* stage)
 
     {
         StStopListening quiet(this);
-        m_pRateArrows->SetValue(std::max(1, m_app.m_nFps));
+        m_pRateArrows->SetValue(std::max(1, m_appSettings.m_nFps));
     }
     ListenToMessage(Msg(kPaneRateArrows), nullptr);
 
@@ -428,9 +433,9 @@ void CEmitterPropsDlg::CheckSaveEmitter()
 
 void CEmitterPropsDlg::UpdateLibEmitterData(int folder, int emitter)
 {
-    m_app.m_nSelGroup = folder;
-    m_app.m_nSelEmitter = emitter;
-    m_app.m_nSelSubItem = -1;
+    m_appLibrary.m_nSelGroup = folder;
+    m_appLibrary.m_nSelEmitter = emitter;
+    m_appLibrary.m_nSelSubItem = -1;
     SetParticleTypeIndex(-1);
     SetPageTab(1);
     m_model.UpdatePreviewEmitter(m_bPreviewAll != 0);
@@ -501,7 +506,7 @@ bool CEmitterPropsDlg::HandleKeyPress(const SKeyEvent& key)
     const std::uint16_t held = key.modifiers & (kCommandKey | kOptionKey | kControlKey | kShiftKey);
     if (held == 0 && (key.nKey == Qt::Key_N || key.nKey == Qt::Key_F))
     {
-        const int code = m_app.m_nGraphProperty;
+        const int code = m_appEdit.m_nGraphProperty;
         // The behaviour tab's graph for the particle-type codes, the over-life ones too: it is
         // the graph that shows them.
         CGraphView* graph = GetGraph(code >= 100 && code <= 128);
@@ -519,7 +524,7 @@ bool CEmitterPropsDlg::HandleKeyPress(const SKeyEvent& key)
 void CEmitterPropsDlg::StoreFrameRate()
 {
     const int rate = m_pRateArrows->GetValue() > 0 ? m_pRateArrows->GetValue() : 1;
-    m_app.m_nFps = rate;
+    m_appSettings.m_nFps = rate;
     {
         StStopListening quiet(this);
         m_pRateField->SetValue(rate);
@@ -609,8 +614,8 @@ void CEmitterPropsDlg::DetachPreview()
     if (m_pEmitter != nullptr)
         m_pEmitter->Purge();
     // The graphs show keys of what may go; the next selection gives them new ones.
-    m_app.m_pGraphKeys = nullptr;
-    m_app.m_nGraphProperty = -1;
+    m_appEdit.m_pGraphKeys = nullptr;
+    m_appEdit.m_nGraphProperty = -1;
     for (bool second : {false, true})
         if (CGraphView* g = GetGraph(second))
             g->ForgetSelection();
@@ -669,7 +674,7 @@ void CEmitterPropsDlg::AfterDeletion(const std::string& refused)
     {
         m_model.m_bProjectShapesChanged = false;
         m_pPreview->MakeGLContextCurrent();
-        m_app.BuildLocalTextures();
+        m_appTextures.BuildLocalTextures();
     }
 }
 
@@ -694,7 +699,7 @@ void CEmitterPropsDlg::DelFolder()
         Refuse(refused);
     m_model.UpdatePreviewEmitter(m_bPreviewAll != 0);
     m_pTree->Tree().m_nFolderShift = -1;
-    ReselectLibraryRow(m_app.m_nSelGroup, m_app.m_nSelEmitter);
+    ReselectLibraryRow(m_appLibrary.m_nSelGroup, m_appLibrary.m_nSelEmitter);
     RestartPreview();
 }
 
@@ -705,7 +710,7 @@ void CEmitterPropsDlg::AddEmitter()
     const int emitter = m_model.AddEmitter();
     // The preview holds the new emitter before the selection saves it back.
     m_model.UpdatePreviewEmitter(m_bPreviewAll != 0);
-    ReselectLibraryRow(m_app.m_nSelGroup, emitter);
+    ReselectLibraryRow(m_appLibrary.m_nSelGroup, emitter);
     RestartPreview();
 }
 
@@ -723,7 +728,7 @@ void CEmitterPropsDlg::DelEmitter()
     if (!refused.empty())
         Refuse(refused);
     m_model.UpdatePreviewEmitter(m_bPreviewAll != 0);
-    ReselectLibraryRow(m_app.m_nSelGroup, m_app.m_nSelEmitter);
+    ReselectLibraryRow(m_appLibrary.m_nSelGroup, m_appLibrary.m_nSelEmitter);
     RestartPreview();
 }
 
@@ -742,7 +747,7 @@ void CEmitterPropsDlg::AddParticleType()
     if (!m_bStageMode)
     {
         m_model.UpdatePreviewEmitter(m_bPreviewAll != 0);
-        ReselectLibraryRow(m_app.m_nSelGroup, m_app.m_nSelEmitter);
+        ReselectLibraryRow(m_appLibrary.m_nSelGroup, m_appLibrary.m_nSelEmitter);
     }
     else
     {
@@ -807,7 +812,7 @@ void CEmitterPropsDlg::AddToLibrary()
         return;
     }
     m_model.AddToLibrary(name);
-    if (CMainFrame* frame = m_app.m_pMainFrame)
+    if (CMainFrame* frame = m_appLinks.m_pMainFrame)
     {
         CLibraryTable* library = frame->GetLibrary();
         if (library == nullptr)

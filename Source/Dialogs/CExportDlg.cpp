@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "CDialog.h"
-#include "CLvGlobal.h"
+#include "LvSettings.h"
 #include "LControls.h"
 #include "UReanimator.h"
 #include "URegistrar.h"
@@ -82,7 +82,7 @@ bool CExportDlg::Ask(LCommander* commander, bool bOffsetTarget, SChoice& choice)
         void InitDialog() override
         {
             CExportDlg* dlg = Dialog();
-            dlg->m_nDestination = ClampDestination(m_app.m_nExportMode);
+            dlg->m_nDestination = ClampDestination(m_appSettings.m_nExportMode);
             if (m_bOffsetTarget)
                 dlg->m_bOffsetAllowed = 0;
             dlg->DoInit();
@@ -92,7 +92,7 @@ bool CExportDlg::Ask(LCommander* commander, bool bOffsetTarget, SChoice& choice)
             CExportDlg* dlg = Dialog();
             m_choice.nDestination = std::clamp(dlg->m_nDestination, 0, 3);
             m_choice.bOffset = dlg->m_bOffset != 0;
-            m_app.m_nExportMode = m_choice.nDestination;
+            m_appSettings.m_nExportMode = m_choice.nDestination;
         }
 
     private:

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "CDialog.h"
-#include "CLvGlobal.h"
+#include "LvSettings.h"
 #include "LControls.h"
 #include "UReanimator.h"
 #include "URegistrar.h"
@@ -47,7 +47,7 @@ void InitLayerBox(LControl* box, unsigned char allowed, unsigned char& field)
 }
 
 CImportDlg::CImportDlg(const SPaneSpec& spec, LCommander* super)
-    : LDialogBox(spec, super), m_nSource(m_app.m_nImportMode), m_bFlip(m_app.m_bImportOption)
+    : LDialogBox(spec, super), m_nSource(m_appSettings.m_nImportMode), m_bFlip(m_appSettings.m_bImportOption)
 {
 }
 
@@ -116,7 +116,7 @@ bool CImportDlg::Ask(LCommander* commander, bool bLayerTarget, SChoice& choice)
         void InitDialog() override
         {
             CImportDlg* dlg = Dialog();
-            dlg->m_nSource = ClampSource(m_app.m_nImportMode);
+            dlg->m_nSource = ClampSource(m_appSettings.m_nImportMode);
             if (m_bLayerTarget)
             {
                 dlg->m_bOffsetAllowed = 0;
@@ -131,8 +131,8 @@ bool CImportDlg::Ask(LCommander* commander, bool bLayerTarget, SChoice& choice)
             m_choice.bAngle = dlg->m_bAngle != 0;
             m_choice.bOffset = dlg->m_bOffset != 0;
             m_choice.bFlip = dlg->m_bFlip != 0;
-            m_app.m_nImportMode = m_choice.nSource;
-            m_app.m_bImportOption = dlg->m_bFlip;
+            m_appSettings.m_nImportMode = m_choice.nSource;
+            m_appSettings.m_bImportOption = dlg->m_bFlip;
         }
 
     private:

@@ -1,11 +1,12 @@
 #include "CMemDlg.h"
 
 #include "CDialog.h"
-#include "CLvGlobal.h"
 #include "CMultiTexture.h"
 #include "CTexture.h"
 #include "CTextureGroup.h"
 #include "LControls.h"
+#include "LvLibraryStore.h"
+#include "LvProjectStore.h"
 #include "ULayoutSpecs.h"
 #include "UModalScript.h"
 #include "UReanimator.h"
@@ -66,17 +67,17 @@ std::int64_t CMemDlg::ShapeKilobytes(const CMultiTexture& shape)
 std::int64_t CMemDlg::CalcProjectTextureSize()
 {
     std::int64_t kb = 0;
-    for (int i = 0; i < m_app.m_arrProjShapes.GetSize(); ++i)
-        kb += ShapeKilobytes(*static_cast<const CMultiTexture*>(m_app.m_arrProjShapes[i]));
+    for (int i = 0; i < m_appProject.m_arrProjShapes.GetSize(); ++i)
+        kb += ShapeKilobytes(*static_cast<const CMultiTexture*>(m_appProject.m_arrProjShapes[i]));
     return kb;
 }
 
 std::int64_t CMemDlg::CalcLibraryTextureSize()
 {
     std::int64_t kb = 0;
-    for (int g = 0; g < m_app.m_arrTextureGroups.GetSize(); ++g)
+    for (int g = 0; g < m_appLibrary.m_arrTextureGroups.GetSize(); ++g)
     {
-        const auto* group = static_cast<const CTextureGroup*>(m_app.m_arrTextureGroups[g]);
+        const auto* group = static_cast<const CTextureGroup*>(m_appLibrary.m_arrTextureGroups[g]);
         for (int i = 0; i < group->m_arrShapes.GetSize(); ++i)
             kb += ShapeKilobytes(*static_cast<const CMultiTexture*>(group->m_arrShapes[i]));
     }

@@ -4,7 +4,8 @@
 #include <cstdio>
 
 #include "CLineAdjDlg.h"
-#include "CLvGlobal.h"
+#include "LvGlobalRef.h"
+#include "LvSettings.h"
 #include "LControls.h"
 #include "LDialogBox.h"
 #include "UReanimator.h"
@@ -124,8 +125,8 @@ void EnableIf(LPane* pane, bool enable)
 
 COutputDlg::COutputDlg()
 {
-    if (CLvGlobal::Exists())
-        m_bSaveAlpha = m_app.m_bOutputAlpha;
+    if (Lv_GlobalExists())
+        m_bSaveAlpha = m_appSettings.m_bOutputAlpha;
 }
 
 void COutputDlg::RegisterLayout()
@@ -136,16 +137,16 @@ void COutputDlg::RegisterLayout()
 bool COutputDlg::RunLineAdjust(LCommander* commander)
 {
     CLineAdjDlg dlg;
-    dlg.m_nHorizontal = m_app.m_nOutputAdjustX;
-    dlg.m_nVertical = m_app.m_nOutputAdjustY;
-    dlg.m_bHorizontalOn = m_app.m_bOutputAdjustW;
-    dlg.m_bVerticalOn = m_app.m_bOutputAdjustH;
+    dlg.m_nHorizontal = m_appSettings.m_nOutputAdjustX;
+    dlg.m_nVertical = m_appSettings.m_nOutputAdjustY;
+    dlg.m_bHorizontalOn = m_appSettings.m_bOutputAdjustW;
+    dlg.m_bVerticalOn = m_appSettings.m_bOutputAdjustH;
     if (dlg.DoModal(commander, CLineAdjDlg::kResID) != kDialogOK)
         return false;
-    m_app.m_nOutputAdjustX = dlg.m_nHorizontal;
-    m_app.m_nOutputAdjustY = dlg.m_nVertical;
-    m_app.m_bOutputAdjustW = dlg.m_bHorizontalOn;
-    m_app.m_bOutputAdjustH = dlg.m_bVerticalOn;
+    m_appSettings.m_nOutputAdjustX = dlg.m_nHorizontal;
+    m_appSettings.m_nOutputAdjustY = dlg.m_nVertical;
+    m_appSettings.m_bOutputAdjustW = dlg.m_bHorizontalOn;
+    m_appSettings.m_bOutputAdjustH = dlg.m_bVerticalOn;
     return true;
 }
 
@@ -224,11 +225,11 @@ void COutputDlg::InitDialog()
     m_pStartArrows->SetMaxValue(kMaxFrame);
     m_pEndArrows->SetMinValue(1);
     m_pEndArrows->SetMaxValue(kMaxFrame);
-    m_pStartArrows->SetValue(m_app.m_nOutputStart + 1);
-    m_pStartField->SetValue(m_app.m_nOutputStart + 1);
-    m_pEndArrows->SetValue(m_app.m_nOutputEnd + 1);
+    m_pStartArrows->SetValue(m_appSettings.m_nOutputStart + 1);
+    m_pStartField->SetValue(m_appSettings.m_nOutputStart + 1);
+    m_pEndArrows->SetValue(m_appSettings.m_nOutputEnd + 1);
 
-    m_bSingleFrame = m_app.m_bSingleImage;
+    m_bSingleFrame = m_appSettings.m_bSingleImage;
     if (m_bMovie)
     {
         m_pSingleBox->Disable();
@@ -239,7 +240,7 @@ void COutputDlg::InitDialog()
         m_pSingleBox->SetValue(1);
         m_pEndField->Disable();
         m_pEndArrows->Disable();
-        m_pStartArrows->SetValue(m_app.m_nCurrentFrame + 1);
+        m_pStartArrows->SetValue(m_appSettings.m_nCurrentFrame + 1);
     }
     else if (m_pEndArrows->GetValue() < m_pStartArrows->GetValue())
         m_pStartArrows->SetValue(m_pEndArrows->GetValue());
@@ -251,7 +252,7 @@ void COutputDlg::InitDialog()
     EnableIf(m_pQualitySlider, m_bQualityAllowed != 0);
     EnableIf(m_pQualityCaption, m_bQualityAllowed != 0);
 
-    m_bCompress = m_bCompressAllowed && m_app.m_bCompressTiff;
+    m_bCompress = m_bCompressAllowed && m_appSettings.m_bCompressTiff;
     m_pCompressBox->SetValue(m_bCompress);
     EnableIf(m_pCompressBox, m_bCompressAllowed != 0);
     EnableIf(m_pCompressGroup, m_bCompressAllowed || m_bQualityAllowed);
@@ -263,7 +264,7 @@ void COutputDlg::InitDialog()
     m_pAlphaBox->SetValue(saveAlpha);
     m_bSaveAlpha = saveAlpha;
 
-    m_nThreshold = 100 - static_cast<int>(100.0f * m_app.m_fAlphaThreshold + 0.5f);
+    m_nThreshold = 100 - static_cast<int>(100.0f * m_appSettings.m_fAlphaThreshold + 0.5f);
     m_pThresholdSlider->SetMinValue(0);
     m_pThresholdSlider->SetMaxValue(kThresholdSteps);
     m_pThresholdSlider->SetValue(m_nThreshold);
@@ -272,7 +273,7 @@ void COutputDlg::InitDialog()
     m_pThresholdValue->SetDescriptor(std::to_string(m_nThreshold) + "%");
 
     m_pRemoveBlackBox->SetValue(m_bRemoveBlack);
-    m_pAdditiveBox->SetValue(m_app.m_bCnia ? 1 : 0);
+    m_pAdditiveBox->SetValue(m_appSettings.m_bCnia ? 1 : 0);
     ShowAlphaOptions(m_bSaveAlpha != 0);
 
     m_pSizeArrows->SetMinValue(1);
@@ -310,7 +311,7 @@ void COutputDlg::SetSingleFrame(bool single)
     EnableIf(m_pEndField, !single);
     EnableIf(m_pEndArrows, !single);
     if (single)
-        m_pStartArrows->SetValue(m_app.m_nCurrentFrame + 1);
+        m_pStartArrows->SetValue(m_appSettings.m_nCurrentFrame + 1);
     else if (m_pEndArrows->GetValue() < m_pStartArrows->GetValue())
     {
         m_pStartArrows->SetValue(m_pEndArrows->GetValue());
@@ -390,16 +391,16 @@ void COutputDlg::ListenToMessage(MessageT message, void* ioParam)
 
 void COutputDlg::OnOK()
 {
-    m_app.m_nOutputStart = m_pStartArrows->GetValue() - 1;
-    m_app.m_nOutputEnd = std::max(m_app.m_nOutputStart, m_pEndArrows->GetValue() - 1);
+    m_appSettings.m_nOutputStart = m_pStartArrows->GetValue() - 1;
+    m_appSettings.m_nOutputEnd = std::max(m_appSettings.m_nOutputStart, m_pEndArrows->GetValue() - 1);
     m_nQuality = m_pQualitySlider->GetValue();
     m_bSaveAlpha = m_pAlphaBox->GetValue() > 0 ? 1 : 0;
     if (m_bSaveAlpha)
-        m_app.m_fAlphaThreshold = static_cast<float>(100 - m_nThreshold) / 100.0f;
-    m_app.m_bOutputAlpha = m_bSaveAlpha;
-    m_app.m_bSingleImage = m_bSingleFrame;
+        m_appSettings.m_fAlphaThreshold = static_cast<float>(100 - m_nThreshold) / 100.0f;
+    m_appSettings.m_bOutputAlpha = m_bSaveAlpha;
+    m_appSettings.m_bSingleImage = m_bSingleFrame;
     if (m_bSingleFrame)
-        m_app.m_nOutputEnd = m_app.m_nOutputStart;
-    m_app.m_bCompressTiff = m_bCompress;
-    m_app.m_bCnia = m_pAdditiveBox->GetValue() > 0 ? 1 : 0;
+        m_appSettings.m_nOutputEnd = m_appSettings.m_nOutputStart;
+    m_appSettings.m_bCompressTiff = m_bCompress;
+    m_appSettings.m_bCnia = m_pAdditiveBox->GetValue() > 0 ? 1 : 0;
 }

@@ -10,7 +10,6 @@
 #include "CEmParticleType.h"
 #include "CEmitter.h"
 #include "CEmitterType.h"
-#include "CLvGlobal.h"
 #include "CMultiTexture.h"
 #include "CRefPointDlg.h"
 #include "CShapeWnd.h"
@@ -18,6 +17,8 @@
 #include "LControls.h"
 #include "LMultiPanelView.h"
 #include "LvEmitterDialogHost.h"
+#include "LvGlobalRef.h"
+#include "LvLibraryStore.h"
 #include "LvPaneShown.h"
 #include "UReanimator.h"
 #include "URegistrar.h"
@@ -305,10 +306,10 @@ void CParticlesPage::LoadParticleType(CEmParticleType* type)
     // 5. The shape preview from frame 0.
     ShowFrameOf(type, 0);
     // 6. The shape tab starts at the root of the library's shapes.
-    if (CLvGlobal::Exists())
+    if (Lv_GlobalExists())
     {
-        m_app.m_nSelTextureGroup = 0;
-        m_app.m_nSelTexture = -1;
+        m_appLibrary.m_nSelTextureGroup = 0;
+        m_appLibrary.m_nSelTexture = -1;
     }
     m_pShapeTab->SelectRoot();
     m_pShapeTab->OnChangeSelection();

@@ -12,7 +12,6 @@
 
 #include <GL/gl.h>
 
-#include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CStageView.h"
@@ -20,6 +19,8 @@
 #include "LControls.h"
 #include "LMultiPanelView.h"
 #include "LvPreferencesFile.h"
+#include "LvSettings.h"
+#include "LvUndoArrays.h"
 #include "UReanimator.h"
 #include "URegistrar.h"
 
@@ -263,7 +264,7 @@ void CPrefsDlg::DeletePreferences()
     if (ec && ec != std::errc::no_such_file_or_directory)
         AfxMessageBox(("The preferences file could not be deleted:\r" + path + "\r" + ec.message()).c_str(),
                       kMessageOKOnly);
-    m_app.m_bPrefsDeleted = 1;
+    m_appSettings.m_bPrefsDeleted = 1;
 }
 
 // ---- the general page
@@ -331,9 +332,9 @@ void CPrefsDefaultPage::FinishCreateSelf()
     m_pResimQuality->SetMinValue(0);
     m_pResimQuality->SetMaxValue(16);
 
-    const int stored[kStepperCount] = {m_app.m_nDefStageWidth, m_app.m_nDefStageHeight, m_app.m_nDefLength,
-                                       m_app.m_nMaxRecent,     m_app.m_nUndoDepth,      m_app.m_nMaxBackups,
-                                       m_app.m_nUpdateDays};
+    const int stored[kStepperCount] = {m_appSettings.m_nDefStageWidth, m_appSettings.m_nDefStageHeight, m_appSettings.m_nDefLength,
+                                       m_appSettings.m_nMaxRecent,     m_appUndo.m_nUndoDepth,      m_appSettings.m_nMaxBackups,
+                                       m_appSettings.m_nUpdateDays};
     for (int i = 0; i < kStepperCount; ++i)
     {
         m_arrSteppers[i].pArrows->SetValue(stored[i]);
@@ -341,30 +342,30 @@ void CPrefsDefaultPage::FinishCreateSelf()
         m_arrSteppers[i].pField->SetValue(m_arrSteppers[i].pArrows->GetValue());
     }
     char rate[32];
-    std::snprintf(rate, sizeof rate, "%d.%02d", m_app.m_nDefaultFps, m_app.m_nDefFpsHundredths);
+    std::snprintf(rate, sizeof rate, "%d.%02d", m_appSettings.m_nDefaultFps, m_appSettings.m_nDefFpsHundredths);
     m_pFrameRate->SetText(rate);
-    m_pResimQuality->SetValue(m_app.m_nResimQuality);
+    m_pResimQuality->SetValue(m_appSettings.m_nResimQuality);
 
-    const std::pair<LCheckBox*, int> boxes[] = {{m_pPathKeysCurved, m_app.m_bPathKeysCurved},
-                                                {m_pDataKeysCurved, m_app.m_bDataKeysCurved},
-                                                {m_pNoDeleteConfirm, m_app.m_bNoDeleteConfirm},
-                                                {m_pBackToSelect, m_app.m_bBackToSelect},
-                                                {m_pAddOnce, m_app.m_bAddOnce},
-                                                {m_pChse, m_app.m_bPrefChse},
-                                                {m_pAppendExtension, m_app.m_bAppendExtension},
-                                                {m_pChsa, m_app.m_bPrefChsa}};
+    const std::pair<LCheckBox*, int> boxes[] = {{m_pPathKeysCurved, m_appSettings.m_bPathKeysCurved},
+                                                {m_pDataKeysCurved, m_appSettings.m_bDataKeysCurved},
+                                                {m_pNoDeleteConfirm, m_appSettings.m_bNoDeleteConfirm},
+                                                {m_pBackToSelect, m_appSettings.m_bBackToSelect},
+                                                {m_pAddOnce, m_appSettings.m_bAddOnce},
+                                                {m_pChse, m_appSettings.m_bPrefChse},
+                                                {m_pAppendExtension, m_appSettings.m_bAppendExtension},
+                                                {m_pChsa, m_appSettings.m_bPrefChsa}};
     for (const auto& [box, value] : boxes)
         box->SetValue(value != 0 ? 1 : 0);
 
-    m_nFieldChoice = !m_app.m_bDefFields ? 0 : m_app.m_bDefUpperFirst ? 1 : 2;
+    m_nFieldChoice = !m_appSettings.m_bDefFields ? 0 : m_appSettings.m_bDefUpperFirst ? 1 : 2;
     UpdateButtons();
 
-    m_pBackground->SetSwatchColor(SwatchColor(m_app.m_nDefBgRed, m_app.m_nDefBgGreen, m_app.m_nDefBgBlue));
+    m_pBackground->SetSwatchColor(SwatchColor(m_appSettings.m_nDefBgRed, m_appSettings.m_nDefBgGreen, m_appSettings.m_nDefBgBlue));
     m_pOverlay->SetSwatchColor(
-        SwatchColor(m_app.m_nDefOverlayRed, m_app.m_nDefOverlayGreen, m_app.m_nDefOverlayBlue));
-    m_pSafe->SetSwatchColor(SwatchColor(m_app.m_nDefSafeRed, m_app.m_nDefSafeGreen, m_app.m_nDefSafeBlue));
+        SwatchColor(m_appSettings.m_nDefOverlayRed, m_appSettings.m_nDefOverlayGreen, m_appSettings.m_nDefOverlayBlue));
+    m_pSafe->SetSwatchColor(SwatchColor(m_appSettings.m_nDefSafeRed, m_appSettings.m_nDefSafeGreen, m_appSettings.m_nDefSafeBlue));
 
-    m_pAutoUpdate->SetValue(m_app.m_bAutoUpdate != 0 ? 1 : 0);
+    m_pAutoUpdate->SetValue(m_appSettings.m_bAutoUpdate != 0 ? 1 : 0);
     OnCheckCheckForUpdates();
 }
 
@@ -443,10 +444,10 @@ void CPrefsOpenGLPage::FinishCreateSelf()
     m_pReport = FindRequiredPane<LTextEditView>(LvFourCC("ogli"));
     m_pCopy = FindRequiredPane<LPushButton>(kCopyID);
 
-    m_pAdditivePremult->SetValue(m_app.m_bAdditivePremult != 0 ? 1 : 0);
-    m_pHardwareGL->SetValue(m_app.m_bSoftwareGL != 0 ? 0 : 1);
+    m_pAdditivePremult->SetValue(m_appSettings.m_bAdditivePremult != 0 ? 1 : 0);
+    m_pHardwareGL->SetValue(m_appSettings.m_bSoftwareGL != 0 ? 0 : 1);
     m_pHardwareGL->Disable();
-    m_pHQBlurFullSize->SetValue(m_app.m_bHQBlurFullSize != 0 ? 1 : 0);
+    m_pHQBlurFullSize->SetValue(m_appSettings.m_bHQBlurFullSize != 0 ? 1 : 0);
     m_pCopy->AddListener(this);
 
     m_pReport->SetText(BuildReport(PaneSource() ? PaneSource()() : nullptr));

@@ -4,11 +4,12 @@
 #include "CEmitter.h"
 #include "CEmitterType.h"
 #include "CGraphView.h"
-#include "CLvGlobal.h"
 #include "CTreeTable.h"
 #include "LControls.h"
 #include "LException.h"
 #include "LvEmitterDialogHost.h"
+#include "LvGlobalRef.h"
+#include "LvSettings.h"
 #include "ULayoutSpecs.h"
 #include "UReanimator.h"
 #include "URegistrar.h"
@@ -434,7 +435,7 @@ void CPropertiesPage::OnRadioArea()
             e.AddDataKey(0, kEmHeight, 50.0f);
         }
         ShapeChanged(old);
-        const int frame = CLvGlobal::Exists() ? m_app.m_nCurrentFrame : 0;
+        const int frame = Lv_GlobalExists() ? m_appSettings.m_nCurrentFrame : 0;
         e.AddDataKey(frame, kEmWidth, e.m_fWidth);
         e.AddDataKey(frame, kEmHeight, e.m_fHeight);
         LoadFlags();

@@ -2,9 +2,9 @@
 
 #include "CDialog.h"
 #include "CEmitter.h"
-#include "CLvGlobal.h"
 #include "LControls.h"
 #include "LException.h"
+#include "LvSettings.h"
 #include "ULayoutSpecs.h"
 #include "UReanimator.h"
 #include "URegistrar.h"
@@ -53,7 +53,7 @@ void CReplaceOptionsDlg::DoInit()
         m_pBoxes[i] = FindRequiredPane<LControl>(kBoxes[i]);
     m_pCheckAll = FindRequiredPane<LControl>(kPaneCheckAll);
     m_pCheckAll->AddListener(this);
-    m_nMask = static_cast<std::uint32_t>(m_app.m_nReplaceMask);
+    m_nMask = static_cast<std::uint32_t>(m_appSettings.m_nReplaceMask);
     for (int i = 0; i < kBoxCount; ++i)
         m_pBoxes[i]->SetValue((m_nMask >> i) & 1u ? 1 : 0);
     if (m_bWidthHeightShape)
@@ -124,7 +124,7 @@ bool CReplaceOptionsDlg::Ask(LCommander* commander, int shape, bool circle)
         {
             CReplaceOptionsDlg* dlg = Dialog();
             dlg->UpdateValues();
-            m_app.m_nReplaceMask = static_cast<int>(dlg->m_nMask);
+            m_appSettings.m_nReplaceMask = static_cast<int>(dlg->m_nMask);
         }
 
     private:

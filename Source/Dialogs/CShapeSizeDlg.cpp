@@ -4,7 +4,7 @@
 #include <string>
 
 #include "CImagePreviewView.h"
-#include "CLvGlobal.h"
+#include "LvTextureNames.h"
 #include "LControls.h"
 #include "LException.h"
 #include "UReanimator.h"
@@ -176,7 +176,7 @@ void CShapeSizeDlg::DoInit()
     m_nSourceWidth = m_pSource->m_nWidth;
     m_nSourceHeight = m_pSource->m_nHeight;
     SetSizeText();
-    const int maxTexture = m_app.m_nMaxTextureSize;
+    const int maxTexture = m_appTextures.m_nMaxTextureSize;
     m_pWidthPopup->SetValue(Lv_ShapeSizeItemFor(m_nSourceWidth, maxTexture));
     m_pHeightPopup->SetValue(Lv_ShapeSizeItemFor(m_nSourceHeight, maxTexture));
     m_nTextureWidth = Lv_ShapeSizeOfItem(m_pWidthPopup->GetValue());
@@ -246,7 +246,7 @@ void CShapeSizeDlg::SetPopups(int maxWidth, int maxHeight)
 {
     m_bRebuildingPopups = true;
     const auto rebuild = [](LPopupButton* popup, int limit, int current) {
-        const std::vector<int> sizes = Lv_ShapeSizeChoices(limit, m_app.m_nMaxTextureSize);
+        const std::vector<int> sizes = Lv_ShapeSizeChoices(limit, m_appTextures.m_nMaxTextureSize);
         popup->DeleteAllMenuItems();
         for (int s : sizes)
             popup->AppendMenuItem(std::to_string(s));

@@ -2,12 +2,12 @@
 
 #include "CChangeShapeTab.h"
 #include "CDialog.h"
-#include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CMultiTexture.h"
 #include "CTexture.h"
 #include "CTextureGroup.h"
 #include "LInPlaceEditField.h"
+#include "LvLibraryStore.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -26,7 +26,7 @@ struct SShapeRowData
 
 CTextureGroup* Folder(int i)
 {
-    return i >= 0 && i < m_app.m_arrTextureGroups.GetSize() ? static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[i])
+    return i >= 0 && i < m_appLibrary.m_arrTextureGroups.GetSize() ? static_cast<CTextureGroup*>(m_appLibrary.m_arrTextureGroups[i])
                                                             : nullptr;
 }
 
@@ -100,7 +100,7 @@ std::string CShapeTable::RowName(const SShapeRowRef& row) const
 void CShapeTable::Populate()
 {
     DeferAdjustment();
-    for (int f = 0; f < m_app.m_arrTextureGroups.GetSize(); ++f)
+    for (int f = 0; f < m_appLibrary.m_arrTextureGroups.GetSize(); ++f)
     {
         CTextureGroup* folder = Folder(f);
         if (folder == nullptr)
@@ -116,14 +116,14 @@ void CShapeTable::Populate()
             Rows().Collapse(row);
     }
     // The selected row is shown: its folder opens even when it was closed.
-    int select = FindRow(m_app.m_nSelTextureGroup, m_app.m_nSelTexture);
+    int select = FindRow(m_appLibrary.m_nSelTextureGroup, m_appLibrary.m_nSelTexture);
     if (select == 0)
-        select = FindRow(m_app.m_nSelTextureGroup, -1);
+        select = FindRow(m_appLibrary.m_nSelTextureGroup, -1);
     if (select != 0)
     {
         Rows().RevealRow(select);
-        Rows().Expand(FindRow(m_app.m_nSelTextureGroup, -1));
-        if (CTextureGroup* folder = Folder(m_app.m_nSelTextureGroup))
+        Rows().Expand(FindRow(m_appLibrary.m_nSelTextureGroup, -1));
+        if (CTextureGroup* folder = Folder(m_appLibrary.m_nSelTextureGroup))
             folder->m_bExpanded = 1;
     }
     Rows().SetSelected(select);
@@ -158,8 +158,8 @@ void CShapeTable::RebuildTree(bool keepFolderState)
 void CShapeTable::AddFolder()
 {
     SaveFolderStates();
-    m_app.m_arrTextureGroups.Add(new CTextureGroup);
-    SShapeRowData group{m_app.m_arrTextureGroups.GetSize() - 1, -1};
+    m_appLibrary.m_arrTextureGroups.Add(new CTextureGroup);
+    SShapeRowData group{m_appLibrary.m_arrTextureGroups.GetSize() - 1, -1};
     Rows().AddRow(0, &group, sizeof group);
     AdjustImageSize();
     Refresh();
@@ -210,8 +210,8 @@ void CShapeTable::SingleClick(int wideOpen)
     SShapeRowRef row;
     if (!GetRow(wideOpen, row))
         return;
-    m_app.m_nSelTextureGroup = row.nFolder;
-    m_app.m_nSelTexture = row.nShape;
+    m_appLibrary.m_nSelTextureGroup = row.nFolder;
+    m_appLibrary.m_nSelTexture = row.nShape;
     OnChangeSelection();
 }
 
@@ -281,7 +281,7 @@ void CShapeTable::ReceiveDrop(int line)
         to = target;
     // The open states belong to the folders, which are about to move.
     SaveFolderStates();
-    if (!Lv_DropShapeRow(m_app.m_arrTextureGroups, from, to, m_app.m_nSelTextureGroup, m_app.m_nSelTexture))
+    if (!Lv_DropShapeRow(m_appLibrary.m_arrTextureGroups, from, to, m_appLibrary.m_nSelTextureGroup, m_appLibrary.m_nSelTexture))
         return;
     if (CChangeShapeTab* tab = Tab())
         tab->LibraryShapesReordered();

@@ -1,8 +1,9 @@
 #include "CShapeUsedDlg.h"
 
-#include "CLvGlobal.h"
 #include "CShapeTable.h"
 #include "CTextureGroup.h"
+#include "LvGlobalRef.h"
+#include "LvLibraryStore.h"
 #include "LvShapeEdits.h"
 #include "ULayoutSpecs.h"
 #include "UReanimator.h"
@@ -58,9 +59,9 @@ int CShapeUsedTable::RebuildTree()
     DeferAdjustment();
     Rows().RemoveAllRows();
     const CMultiTexture* shape =
-        m_app.m_nSelTexture < 0
+        m_appLibrary.m_nSelTexture < 0
             ? nullptr
-            : CTextureGroup::ShapeAt(m_app.m_arrTextureGroups, m_app.m_nSelTextureGroup, m_app.m_nSelTexture);
+            : CTextureGroup::ShapeAt(m_appLibrary.m_arrTextureGroups, m_appLibrary.m_nSelTextureGroup, m_appLibrary.m_nSelTexture);
     int folderRow = 0;
     int lastFolder = -1;
     const std::vector<SShapeUser> users = Lv_ListShapeUsers(m_app, shape);

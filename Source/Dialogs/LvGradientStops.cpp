@@ -7,7 +7,7 @@
 #include "CColorPoint.h"
 #include "CEmParticleType.h"
 #include "CEmitter.h"
-#include "CLvGlobal.h"
+#include "LvEditBuffers.h"
 #include "LvKeyArrays.h"
 
 namespace
@@ -360,9 +360,9 @@ SGradientCommandState SGradientCommandState::Current(bool alphaPane, bool linked
     SGradientCommandState s;
     s.bAlphaPane = alphaPane;
     s.bLinked = linked;
-    s.bCopyIsAlpha = m_app.m_bCopyIsAlpha != 0;
-    s.bHasColorCopy = dynamic_cast<const CColorPoint*>(m_app.m_pColorCopy) != nullptr;
-    s.bHasGradientCopy = m_app.m_arrGradientCopy.GetSize() > 0;
+    s.bCopyIsAlpha = m_appEdit.m_bCopyIsAlpha != 0;
+    s.bHasColorCopy = dynamic_cast<const CColorPoint*>(m_appEdit.m_pColorCopy) != nullptr;
+    s.bHasGradientCopy = m_appEdit.m_arrGradientCopy.GetSize() > 0;
     return s;
 }
 
@@ -393,34 +393,34 @@ void Lv_CopyGradientColor(const CGradientStops& stops)
 {
     if (stops.m_nSel < 0 || stops.m_nSel >= stops.Count())
         return;
-    delete m_app.m_pColorCopy;
-    m_app.m_pColorCopy = nullptr;
-    m_app.m_bCopyIsAlpha = stops.m_bIsAlpha ? 1 : 0;
+    delete m_appEdit.m_pColorCopy;
+    m_appEdit.m_pColorCopy = nullptr;
+    m_appEdit.m_bCopyIsAlpha = stops.m_bIsAlpha ? 1 : 0;
     int r, g, b;
     stops.GetRGB(stops.m_nSel, r, g, b);
     auto* copy = new CColorPoint(Byte(r), Byte(g), Byte(b));
     if (!stops.m_bIsAlpha)
         copy->m_fPos = stops.PosAt(stops.m_nSel);
-    m_app.m_pColorCopy = copy;
+    m_appEdit.m_pColorCopy = copy;
 }
 
 void Lv_CopyGradient(const CGradientStops& stops)
 {
-    Lv_DeleteObjects(m_app.m_arrGradientCopy);
-    m_app.m_bCopyIsAlpha = stops.m_bIsAlpha ? 1 : 0;
+    Lv_DeleteObjects(m_appEdit.m_arrGradientCopy);
+    m_appEdit.m_bCopyIsAlpha = stops.m_bIsAlpha ? 1 : 0;
     for (int i = 0; i < stops.Count(); ++i)
     {
         int r, g, b;
         stops.GetRGB(i, r, g, b);
         auto* c = new CColorPoint(Byte(r), Byte(g), Byte(b));
         c->m_fPos = stops.PosAt(i);
-        m_app.m_arrGradientCopy.Add(c);
+        m_appEdit.m_arrGradientCopy.Add(c);
     }
 }
 
 const CColorPoint* Lv_GradientColorCopy()
 {
-    return dynamic_cast<const CColorPoint*>(m_app.m_pColorCopy);
+    return dynamic_cast<const CColorPoint*>(m_appEdit.m_pColorCopy);
 }
 
 // ---- Emission guard -----------------------------------------------------------------------

@@ -9,12 +9,14 @@
 #include "CGraphLayout.h"
 #include "CKey.h"
 #include "CLayer.h"
-#include "CLvGlobal.h"
 #include "CPointKey.h"
 #include "CUndoBuffer.h"
 #include "LvCurves.h"
+#include "LvEditBuffers.h"
+#include "LvGlobalRef.h"
 #include "LvGraphProperties.h"
 #include "LvKeyArrays.h"
+#include "LvSettings.h"
 
 #include <algorithm>
 #include <climits>
@@ -114,12 +116,12 @@ CGraphEditor::CGraphEditor(CGraphLayout& layout, IGraphHost& host, bool bInDialo
 
 CLvObArray* CGraphEditor::Keys() const
 {
-    return CLvGlobal::Exists() ? m_app.m_pGraphKeys : nullptr;
+    return Lv_GlobalExists() ? m_appEdit.m_pGraphKeys : nullptr;
 }
 
 int CGraphEditor::Code() const
 {
-    return CLvGlobal::Exists() ? m_app.m_nGraphProperty : -1;
+    return Lv_GlobalExists() ? m_appEdit.m_nGraphProperty : -1;
 }
 
 int CGraphEditor::Mode() const
@@ -310,7 +312,7 @@ void CGraphEditor::Record(const SGraphTarget& t, bool after, const char* name)
 void CGraphEditor::StepScene(const SGraphTarget& t, bool fromDrag)
 {
     const SGraphOwner& o = t.owner;
-    const int frame = m_app.m_nCurrentFrame;
+    const int frame = m_appSettings.m_nCurrentFrame;
     if (o.pLayer != nullptr && o.bLayerRow)
     {
         if (o.bOffsetRow)
@@ -337,8 +339,8 @@ void CGraphEditor::RecomputePath(const SGraphTarget& t, int frame)
     if (o.bLayerRow)
         return;
     // The path's tangents are computed around the current frame's key.
-    const int saved = m_app.m_nCurrentFrame;
-    m_app.m_nCurrentFrame = frame;
+    const int saved = m_appSettings.m_nCurrentFrame;
+    m_appSettings.m_nCurrentFrame = frame;
     if (o.pEmitter != nullptr)
         o.pEmitter->UpdateLinearControls();
     else if (o.pDeflector != nullptr)
@@ -347,7 +349,7 @@ void CGraphEditor::RecomputePath(const SGraphTarget& t, int frame)
         o.pBlocker->UpdateLinearControls();
     else if (o.pForce != nullptr)
         o.pForce->UpdateLinearControls();
-    m_app.m_nCurrentFrame = saved;
+    m_appSettings.m_nCurrentFrame = saved;
 }
 
 // ---- Mouse ----
@@ -414,7 +416,7 @@ void CGraphEditor::MouseDown(int x, int y, SGraphKeys keys)
                 MovePlayRange(f);
             else
             {
-                m_app.m_nCurrentFrame = f;
+                m_appSettings.m_nCurrentFrame = f;
                 if (!m_bInDialog)
                 {
                     m_host.SetFrameNumber(f);
@@ -442,15 +444,15 @@ void CGraphEditor::MouseDown(int x, int y, SGraphKeys keys)
 
 void CGraphEditor::MovePlayRange(int f)
 {
-    const int middle = (m_app.m_nPlayStart + m_app.m_nPlayEnd) / 2;
+    const int middle = (m_appSettings.m_nPlayStart + m_appSettings.m_nPlayEnd) / 2;
     if (f < middle)
     {
-        m_app.m_nPlayStart = f;
+        m_appSettings.m_nPlayStart = f;
         m_host.SetProjectStartFrame(f);
     }
     else
     {
-        m_app.m_nPlayEnd = f;
+        m_appSettings.m_nPlayEnd = f;
         m_host.SetProjectEndFrame(f);
     }
 }
@@ -508,24 +510,24 @@ void CGraphEditor::DragFrameRuler(int x, SGraphKeys keys)
     if (keys.bCommand)
         MovePlayRange(f);
     else
-        m_app.m_nCurrentFrame = f;
-    const int tested = keys.bCommand ? m_app.m_nCurrentFrame : f;
+        m_appSettings.m_nCurrentFrame = f;
+    const int tested = keys.bCommand ? m_appSettings.m_nCurrentFrame : f;
     if (tested < m_layout.m_nFirstFrame)
     {
         if (ScrollDue())
         {
             ScrollFrames(true);
-            m_app.m_nCurrentFrame = m_layout.m_nFirstFrame;
+            m_appSettings.m_nCurrentFrame = m_layout.m_nFirstFrame;
         }
     }
     else if (x > m_layout.m_nWidth && ScrollDue())
     {
         ScrollFrames(false);
-        m_app.m_nCurrentFrame = PointerFrame(m_layout.m_nWidth);
+        m_appSettings.m_nCurrentFrame = PointerFrame(m_layout.m_nWidth);
     }
-    m_app.m_nCurrentFrame = std::max(0, m_app.m_nCurrentFrame);
+    m_appSettings.m_nCurrentFrame = std::max(0, m_appSettings.m_nCurrentFrame);
     if (!keys.bCommand && !m_bInDialog)
-        m_host.SetFrameNumber(m_app.m_nCurrentFrame);
+        m_host.SetFrameNumber(m_appSettings.m_nCurrentFrame);
 }
 
 void CGraphEditor::DragValueAxis(int y)
@@ -733,7 +735,7 @@ int CGraphEditor::CreateDataPoint(bool fromMouse, int x, int y, float value)
         return -1;
     const int code = Code();
     const CGraphLayout& L = m_layout;
-    int frame = m_app.m_nCurrentFrame;
+    int frame = m_appSettings.m_nCurrentFrame;
     float pos = 0;
     if (!fromMouse)
         value = value / (mode == kGraphModeSlider ? 1.0f : SF());
@@ -823,7 +825,7 @@ int CGraphEditor::CreateDataPoint(bool fromMouse, int x, int y, float value)
     }
 
     int index = -1;
-    const bool bCurved = m_app.m_bDataKeysCurved != 0;
+    const bool bCurved = m_appSettings.m_bDataKeysCurved != 0;
     if (mode == kGraphModeLife)
     {
         auto* k = new CDataOverLifeKey(value);
@@ -884,7 +886,7 @@ void CGraphEditor::OnDeletePoint()
     // The first key, and the last over-life key, hold the curve's ends.
     if (keys == nullptr || i <= 0 || (mode == kGraphModeLife && i == keys->GetSize() - 1))
         return;
-    if (m_bInDialog && m_app.m_bNoDeleteConfirm == 0 && !m_host.AskYesNo("Delete this point?"))
+    if (m_bInDialog && m_appSettings.m_bNoDeleteConfirm == 0 && !m_host.AskYesNo("Delete this point?"))
         return;
     const SGraphTarget target = m_host.GetTarget();
     Record(target, false, LvUndoNames::kDeleteDataKey);

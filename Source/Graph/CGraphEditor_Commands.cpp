@@ -14,12 +14,13 @@
 #include "CGraphTitles.h"
 #include "CKey.h"
 #include "CLayer.h"
-#include "CLvGlobal.h"
 #include "CPointKey.h"
 #include "CUndoBuffer.h"
 #include "LvCurves.h"
+#include "LvEditBuffers.h"
 #include "LvGraphProperties.h"
 #include "LvKeyArrays.h"
+#include "LvSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,8 +80,8 @@ CGraphEditor::SStatus Enabled(bool b)
 CGraphEditor::SStatus ReferenceStatus(CGraphEditor& e, int which)
 {
     const bool life = IsLifeCode(e.Code());
-    const CLvObArray& ref = which == 1 ? (life ? m_app.m_arrRefCurveLifeA : m_app.m_arrRefCurveA)
-                                       : (life ? m_app.m_arrRefCurveLifeB : m_app.m_arrRefCurveB);
+    const CLvObArray& ref = which == 1 ? (life ? m_appEdit.m_arrRefCurveLifeA : m_appEdit.m_arrRefCurveA)
+                                       : (life ? m_appEdit.m_arrRefCurveLifeB : m_appEdit.m_arrRefCurveB);
     bool& shown = which == 1 ? e.m_bShowRefA : e.m_bShowRefB;
     if (ref.GetSize() == 0)
         shown = false;
@@ -189,7 +190,7 @@ void CGraphEditor::OnReset()
     CLvObArray* keys = Keys();
     if (keys == nullptr)
         return;
-    if (m_bInDialog && m_app.m_bNoDeleteConfirm == 0 && !m_host.AskYesNo("Delete all points?"))
+    if (m_bInDialog && m_appSettings.m_bNoDeleteConfirm == 0 && !m_host.AskYesNo("Delete all points?"))
         return;
     const SGraphTarget target = m_host.GetTarget();
     Record(target, false, LvUndoNames::kResetDataKeys);
@@ -498,12 +499,12 @@ void CGraphEditor::OnMakeReference(int which)
         const bool life = IsLifeCode(code);
         if (life)
         {
-            (which == 1 ? m_app.m_nRefCodeLifeA : m_app.m_nRefCodeLifeB) = code;
+            (which == 1 ? m_appEdit.m_nRefCodeLifeA : m_appEdit.m_nRefCodeLifeB) = code;
             (which == 1 ? m_nRefModeOLA : m_nRefModeOLB) = mode;
         }
         else
         {
-            (which == 1 ? m_app.m_nRefCodeA : m_app.m_nRefCodeB) = code;
+            (which == 1 ? m_appEdit.m_nRefCodeA : m_appEdit.m_nRefCodeB) = code;
             (which == 1 ? m_nRefModeA : m_nRefModeB) = mode;
         }
         CreateRefArray(which, mode, life ? 1 : 0);
@@ -514,8 +515,8 @@ void CGraphEditor::OnMakeReference(int which)
 
 void CGraphEditor::CreateRefArray(int which, int mode, int overLife)
 {
-    CLvObArray& target = which == 1 ? (overLife != 0 ? m_app.m_arrRefCurveLifeA : m_app.m_arrRefCurveA)
-                                    : (overLife != 0 ? m_app.m_arrRefCurveLifeB : m_app.m_arrRefCurveB);
+    CLvObArray& target = which == 1 ? (overLife != 0 ? m_appEdit.m_arrRefCurveLifeA : m_appEdit.m_arrRefCurveA)
+                                    : (overLife != 0 ? m_appEdit.m_arrRefCurveLifeB : m_appEdit.m_arrRefCurveB);
     Lv_DeleteObjects(target);
     CLvObArray* keys = Keys();
     if (keys == nullptr)
@@ -561,7 +562,7 @@ void CGraphEditor::OnNumeric(bool frameOnly)
         return;
     if (frameOnly)
     {
-        int n = m_app.m_nCurrentFrame + 1;
+        int n = m_appSettings.m_nCurrentFrame + 1;
         if (m_host.AskNumber(n, true))
             EnterFrame(n);
         return;
@@ -578,7 +579,7 @@ void CGraphEditor::OnNumeric(bool frameOnly)
     const SGraphTarget target = m_host.GetTarget();
     const SGraphOwner& o = target.owner;
     // The offset at frame 0 is the layer's place, not a path key.
-    if (o.bOffsetRow && o.pLayer != nullptr && m_app.m_nCurrentFrame == 0)
+    if (o.bOffsetRow && o.pLayer != nullptr && m_appSettings.m_nCurrentFrame == 0)
         return;
     int x = 0, y = 0;
     Lv_GraphPositionPair(o, x, y);
@@ -589,7 +590,7 @@ void CGraphEditor::OnNumeric(bool frameOnly)
 void CGraphEditor::EnterFrame(int typed)
 {
     const int frame = typed > 0 ? std::min(typed, kMaxEnteredFrame) - 1 : 0;
-    m_app.m_nCurrentFrame = frame;
+    m_appSettings.m_nCurrentFrame = frame;
     if (!m_bInDialog)
         m_host.SetFrameNumber(frame);
     CGraphLayout& L = m_layout;
@@ -609,7 +610,7 @@ int CGraphEditor::ValueForEntry() const
     CLvObArray* keys = Keys();
     if (keys == nullptr)
         return 0;
-    const float v = Lv_GetValue(keys, m_app.m_nCurrentFrame, Code());
+    const float v = Lv_GetValue(keys, m_appSettings.m_nCurrentFrame, Code());
     return Mode() == kGraphModeSlider ? static_cast<int>(v / PTScale()) : static_cast<int>(v * SF());
 }
 
@@ -650,7 +651,7 @@ void CGraphEditor::EnterValue(int typed)
 void CGraphEditor::EnterPosition(const SGraphTarget& target, int x, int y)
 {
     const SGraphOwner& o = target.owner;
-    const int frame = m_app.m_nCurrentFrame;
+    const int frame = m_appSettings.m_nCurrentFrame;
     const float fx = static_cast<float>(x - o.nOriginX);
     const float fy = static_cast<float>(y - o.nOriginY);
     IGraphUndo* undo = m_bInDialog ? nullptr : m_host.GetUndo();

@@ -9,7 +9,10 @@
 #include "CKey.h"
 #include "CLayer.h"
 #include "CPointKey.h"
-#include "CLvGlobal.h"
+#include "LvAppLinks.h"
+#include "LvEditBuffers.h"
+#include "LvGlobalRef.h"
+#include "LvSettings.h"
 #include "CMainFrame.h"
 #include "CStageView.h"
 #include "LScrollBar.h"
@@ -156,7 +159,7 @@ void CGraphView::FinishCreateSelf()
     // The creator says whether the view lies in the dialog; the dialog's graphs reach the
     // stage through the main window the global state holds.
     if (m_bInDialog)
-        m_pMainWnd = CLvGlobal::Exists() ? m_app.m_pMainFrame : nullptr;
+        m_pMainWnd = Lv_GlobalExists() ? m_appLinks.m_pMainFrame : nullptr;
     else
         m_pMainWnd = GetWindow();
     // The stage moves the main window's frame line while it plays.
@@ -189,18 +192,18 @@ int CGraphView::CachedTextWidth(const QFontMetrics& fm, const std::string& text)
 
 int CGraphView::ShownCode() const
 {
-    return CLvGlobal::Exists() ? m_app.m_nGraphProperty : -1;
+    return Lv_GlobalExists() ? m_appEdit.m_nGraphProperty : -1;
 }
 
 CLvObArray* CGraphView::ShownKeys() const
 {
-    return CLvGlobal::Exists() ? m_app.m_pGraphKeys : nullptr;
+    return Lv_GlobalExists() ? m_appEdit.m_pGraphKeys : nullptr;
 }
 
 void CGraphView::ShowProperty(int code, CLvObArray* keys, const SGraphSelection& selection)
 {
-    m_app.m_nGraphProperty = code;
-    m_app.m_pGraphKeys = keys;
+    m_appEdit.m_nGraphProperty = code;
+    m_appEdit.m_pGraphKeys = keys;
     m_selection = selection;
     NoticeKeys();
     if (code >= 100 && code <= 128)
@@ -250,7 +253,7 @@ SGraphOwner CGraphView::GatherOwner() const
 
 std::string CGraphView::GetTitle(int code, CLvObArray* keys) const
 {
-    return Lv_GraphTitle(code, keys, GatherOwner(), CLvGlobal::Exists() ? m_app.m_nCurrentFrame : 0, ShownCode());
+    return Lv_GraphTitle(code, keys, GatherOwner(), Lv_GlobalExists() ? m_appSettings.m_nCurrentFrame : 0, ShownCode());
 }
 
 std::string CGraphView::GetName() const
@@ -435,7 +438,7 @@ void CGraphView::UpdateFrameLine()
     // Called from inside the stage's drawing: the graph paints when that drawing is done,
     // before the next played frame, rather than nested in it.
     Refresh();
-    if (m_layout.PageToFrame(m_app.m_nCurrentFrame) && !m_bInDialog)
+    if (m_layout.PageToFrame(m_appSettings.m_nCurrentFrame) && !m_bInDialog)
         UpdateHScroll();
 }
 
@@ -557,10 +560,10 @@ void CGraphView::Paint(QPainter& p)
 
     // References: the over-life pair while an over-life code is shown.
     const bool bLife = IsLifeCode(code);
-    CLvObArray* refs[2] = {bLife ? &m_app.m_arrRefCurveLifeA : &m_app.m_arrRefCurveA,
-                           bLife ? &m_app.m_arrRefCurveLifeB : &m_app.m_arrRefCurveB};
-    const int refCodes[2] = {bLife ? m_app.m_nRefCodeLifeA : m_app.m_nRefCodeA,
-                             bLife ? m_app.m_nRefCodeLifeB : m_app.m_nRefCodeB};
+    CLvObArray* refs[2] = {bLife ? &m_appEdit.m_arrRefCurveLifeA : &m_appEdit.m_arrRefCurveA,
+                           bLife ? &m_appEdit.m_arrRefCurveLifeB : &m_appEdit.m_arrRefCurveB};
+    const int refCodes[2] = {bLife ? m_appEdit.m_nRefCodeLifeA : m_appEdit.m_nRefCodeA,
+                             bLife ? m_appEdit.m_nRefCodeLifeB : m_appEdit.m_nRefCodeB};
     const int refModes[2] = {bLife ? m_nRefModeOLA : m_nRefModeA, bLife ? m_nRefModeOLB : m_nRefModeB};
     const bool shown[2] = {m_bShowRefA, m_bShowRefB};
     const QColor refColours[2] = {clrRef1, clrRef2};
@@ -593,7 +596,7 @@ void CGraphView::Paint(QPainter& p)
     // Play range and current frame.
     if (mode != kGraphModeLife)
     {
-        for (int k : {m_app.m_nPlayStart, m_app.m_nPlayEnd})
+        for (int k : {m_appSettings.m_nPlayStart, m_appSettings.m_nPlayEnd})
         {
             const int x = L.KeyFrameToX(k);
             if (x > 29)
@@ -602,7 +605,7 @@ void CGraphView::Paint(QPainter& p)
                 p.drawLine(x, 0, x, height - 13);
             }
         }
-        const int c = m_app.m_nCurrentFrame;
+        const int c = m_appSettings.m_nCurrentFrame;
         const int x = L.KeyFrameToX(c);
         if (x > 29)
         {

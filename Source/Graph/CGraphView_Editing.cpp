@@ -14,7 +14,6 @@
 #include "CGlowmoteDoc.h"
 #include "CGraphDialogs.h"
 #include "CLayer.h"
-#include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CStageView.h"
@@ -22,6 +21,8 @@
 #include "LException.h"
 #include "LMenu.h"
 #include "LPeriodical.h"
+#include "LvAppLinks.h"
+#include "LvSettings.h"
 #include "UEventLoop.h"
 #include "UModifiers.h"
 #include "UTickClock.h"
@@ -36,7 +37,7 @@ public:
 
     SGraphTarget GetTarget() override { return m_view.GatherTarget(); }
     IGraphUndo* GetUndo() override { return Frame() != nullptr && !m_view.m_bInDialog ? this : nullptr; }
-    bool IsPlaying() const override { return m_app.m_bPlaying != 0; }
+    bool IsPlaying() const override { return m_appSettings.m_bPlaying != 0; }
     void RedrawStage() override
     {
         if (CStageView* stage = Stage())
@@ -76,8 +77,8 @@ public:
     void RunZoomDialog() override { CGraphZoomDlg::Run(&m_view, m_view); }
     void SetDocModified() override
     {
-        if (m_app.m_pDoc != nullptr)
-            m_app.m_pDoc->SetModifiedFlag(1);
+        if (m_appLinks.m_pDoc != nullptr)
+            m_appLinks.m_pDoc->SetModifiedFlag(1);
     }
     void RedrawGraph() override { m_view.Invalidate(); }
     void UpdateHScroll() override { m_view.UpdateHScroll(); }

@@ -22,10 +22,10 @@
 #include "CImportDlg.h"
 #include "CKey.h"
 #include "CLayer.h"
-#include "CLvGlobal.h"
 #include "CStageModel.h"
 #include "LFileDialogs.h"
 #include "LvGeometry.h"
+#include "LvSettings.h"
 #include "UniqueFd.h"
 
 namespace
@@ -188,10 +188,10 @@ void CKeyframeTransfer::ReplaceKeys(CStageModel& model, const SKeyTarget& target
     if (!target.IsValid() || values.empty())
         return;
     CLayer* layer = target.pLayer;
-    const int current = m_app.m_nCurrentFrame;
-    const unsigned char curved = m_app.m_bPathKeysCurved;
+    const int current = m_appSettings.m_nCurrentFrame;
+    const unsigned char curved = m_appSettings.m_bPathKeysCurved;
     // Imported keys get linear controls whatever the preference says.
-    m_app.m_bPathKeysCurved = 0;
+    m_appSettings.m_bPathKeysCurved = 0;
     const float halfW = static_cast<float>(model.m_nStageWidth / 2);
     const float halfH = static_cast<float>(model.m_nStageHeight / 2);
 
@@ -207,10 +207,10 @@ void CKeyframeTransfer::ReplaceKeys(CStageModel& model, const SKeyTarget& target
         DeleteKeys(layer->m_arrOffsetKeys);
         for (const SKeyTextValue& v : values)
         {
-            m_app.m_nCurrentFrame = v.nFrame;
+            m_appSettings.m_nCurrentFrame = v.nFrame;
             layer->AddKey(v.nFrame, FromThousandths(v.nFirst) - halfW, FromThousandths(v.nSecond) - halfH);
         }
-        m_app.m_nCurrentFrame = current;
+        m_appSettings.m_nCurrentFrame = current;
         layer->GotoFrameOffset(current);
         break;
     default: {
@@ -218,7 +218,7 @@ void CKeyframeTransfer::ReplaceKeys(CStageModel& model, const SKeyTarget& target
         DeleteKeys(*path);
         for (const SKeyTextValue& v : values)
         {
-            m_app.m_nCurrentFrame = v.nFrame;
+            m_appSettings.m_nCurrentFrame = v.nFrame;
             // Layer coordinates are about the stage centre, and the layer is drawn turned by
             // its angle there: a stage point comes back into the layer turned the other way.
             float x = FromThousandths(v.nFirst) - halfW;
@@ -254,14 +254,14 @@ void CKeyframeTransfer::ReplaceKeys(CStageModel& model, const SKeyTarget& target
                 break;
             }
         }
-        m_app.m_nCurrentFrame = current;
+        m_appSettings.m_nCurrentFrame = current;
         GotoCurrentFrame(target, current);
         if (target.eKind == EKeyTargetKind::kBlocker)
             static_cast<CBlocker*>(target.pObject)->UpdateImage();
         break;
     }
     }
-    m_app.m_bPathKeysCurved = curved;
+    m_appSettings.m_bPathKeysCurved = curved;
 }
 
 void CKeyframeTransfer::GotoCurrentFrame(const SKeyTarget& target, int frame)
@@ -396,11 +396,11 @@ void CKeyframeTransfer::Import(CStageModel& model, const SKeyTarget& target, con
     std::string bytes;
     if (choice.nSource == CImportDlg::kTextFile)
     {
-        const std::string start = static_cast<const char*>(m_app.m_strFolder4);
+        const std::string start = static_cast<const char*>(m_appSettings.m_strFolder4);
         const std::string path = host.chooseTextFile ? host.chooseTextFile(start) : ChooseTextFile(start);
         if (path.empty())
             return;
-        KeepPath(m_app.m_strFolder4, path);
+        KeepPath(m_appSettings.m_strFolder4, path);
         bool bTooLarge = false;
         if (!ReadTextFile(path, bytes, &bTooLarge))
         {
@@ -453,7 +453,7 @@ void CKeyframeTransfer::Export(CStageModel& model, const SKeyTarget& target, con
     CExportDlg::SChoice choice;
     if (!CExportDlg::Ask(host.pCommander, target.eKind == EKeyTargetKind::kLayerOffset, choice))
         return;
-    const int current = m_app.m_nCurrentFrame;
+    const int current = m_appSettings.m_nCurrentFrame;
     const bool angle = target.eKind == EKeyTargetKind::kLayerAngle;
     std::vector<SKeyTextRow> rows;
     const bool baked = TargetRows(model, target, choice.bOffset, rows);
@@ -466,11 +466,11 @@ void CKeyframeTransfer::Export(CStageModel& model, const SKeyTarget& target, con
     if (choice.nDestination != kKeyTextFile)
     {
         SetClipboardBytes(CKeyframeText::WriteClipboard(static_cast<EKeyTextDestination>(choice.nDestination), angle,
-                                                        m_app.m_nFps, model.m_nStageWidth, model.m_nStageHeight,
+                                                        m_appSettings.m_nFps, model.m_nStageWidth, model.m_nStageHeight,
                                                         rows));
         return;
     }
-    const std::string start = static_cast<const char*>(m_app.m_strFolder5);
+    const std::string start = static_cast<const char*>(m_appSettings.m_strFolder5);
     const std::string path = host.chooseSaveFile ? host.chooseSaveFile(start, CKeyframeText::kDefaultFileName)
                                                  : ChooseSaveFile(start, CKeyframeText::kDefaultFileName);
     if (path.empty())
@@ -480,5 +480,5 @@ void CKeyframeTransfer::Export(CStageModel& model, const SKeyTarget& target, con
         Message(CKeyframeText::kErrorWriting);
         return;
     }
-    KeepPath(m_app.m_strFolder5, path);
+    KeepPath(m_appSettings.m_strFolder5, path);
 }

@@ -6,7 +6,7 @@
 #include "CEmitterType.h"
 #include "CHierarchyTree.h"
 #include "CLibraryManager.h"
-#include "CLvGlobal.h"
+#include "LvLibraryStore.h"
 
 using namespace LvTreeKind;
 
@@ -27,7 +27,7 @@ CEmitterType* FreeTypeOf(CEmitter* emitter, int index)
 
 const CLvObArray& CLibMgrTree::Folders() const
 {
-    return m_bBrowseMode ? m_app.m_arrBrowseEmitterGroups : m_app.m_arrEmitterGroups;
+    return m_bBrowseMode ? m_appLibrary.m_arrBrowseEmitterGroups : m_appLibrary.m_arrEmitterGroups;
 }
 
 SLibSelection* CLibMgrTree::Side() const
@@ -94,7 +94,7 @@ void CLibMgrTree::RebuildTree(bool keepStates)
             if (!GetItem(row, item))
                 continue;
             // Particle-type rows have no children here, so their flags are left alone.
-            if (int* flag = Lv_LibraryRowOpenFlag(m_app.m_arrEmitterGroups, item.layer, item, false))
+            if (int* flag = Lv_LibraryRowOpenFlag(m_appLibrary.m_arrEmitterGroups, item.layer, item, false))
                 *flag = m_rows.IsExpanded(row) ? 1 : 0;
         }
     }
@@ -117,7 +117,7 @@ void CLibMgrTree::RebuildTree(bool keepStates)
             m_rows.DeepCollapse(folderRow);
     }
     if (!m_bBrowseMode)
-        SelectItem(m_app.m_nSelGroup, m_app.m_nSelEmitter, m_app.m_nSelSubItem, -1);
+        SelectItem(m_appLibrary.m_nSelGroup, m_appLibrary.m_nSelEmitter, m_appLibrary.m_nSelSubItem, -1);
     else if (m_pManager != nullptr)
         SelectItem(m_pManager->m_right.folder, m_pManager->m_right.emitter, m_pManager->m_right.particle, -1);
     m_bRebuilding = 0;
@@ -204,9 +204,9 @@ void CLibMgrTree::DoSelect()
     // type: they follow the row applied last.
     if (!m_bBrowseMode)
     {
-        m_app.m_nSelGroup = side->folder;
-        m_app.m_nSelEmitter = side->emitter;
-        m_app.m_nSelSubItem = side->particle;
+        m_appLibrary.m_nSelGroup = side->folder;
+        m_appLibrary.m_nSelEmitter = side->emitter;
+        m_appLibrary.m_nSelSubItem = side->particle;
     }
     m_pManager->UpdateButtons();
 }
@@ -225,7 +225,7 @@ void CLibMgrTree::StopInPlaceEdit(int wideOpen, const std::string& newName)
     STableItem cut;
     cut.SetName(newName, kMaxName);
     const CLvString name(cut.GetName().c_str());
-    CEmitterGroup* group = FolderOf(m_app.m_arrEmitterGroups, item.layer);
+    CEmitterGroup* group = FolderOf(m_appLibrary.m_arrEmitterGroups, item.layer);
     if (group == nullptr)
         return;
     CEmitterType* type = group->GetEmitterType(item.object);
@@ -263,7 +263,7 @@ bool CLibMgrTree::ReceiveDrop(int dragRow, int line)
         return false;
     STableItem b;
     const bool hasB = line > 0 && GetItem(m_rows.GetWideOpenIndex(line), b);
-    CLvObArray& folders = m_app.m_arrEmitterGroups;
+    CLvObArray& folders = m_appLibrary.m_arrEmitterGroups;
     CEmitterGroup* from = FolderOf(folders, a.layer);
     if (from == nullptr)
         return false;
@@ -281,8 +281,8 @@ bool CLibMgrTree::ReceiveDrop(int dragRow, int line)
         const int r = same && a.object > p ? a.object + 1 : a.object;
         from->m_arrEmitterTypes.RemoveAt(r);
         from->m_arrEmitters.RemoveAt(r);
-        m_app.m_nSelGroup = b.layer;
-        m_app.m_nSelEmitter = same && r < p && p > 0 ? p - 1 : p;
+        m_appLibrary.m_nSelGroup = b.layer;
+        m_appLibrary.m_nSelEmitter = same && r < p && p > 0 ? p - 1 : p;
     }
     else
     {
@@ -291,18 +291,18 @@ bool CLibMgrTree::ReceiveDrop(int dragRow, int line)
         {
             folders.InsertAt(g + 1, from);
             folders.RemoveAt(g < a.layer ? a.layer + 1 : a.layer);
-            m_app.m_nSelGroup = g < a.layer ? g + 1 : g;
+            m_appLibrary.m_nSelGroup = g < a.layer ? g + 1 : g;
         }
         else
-            m_app.m_nSelGroup = a.layer;
-        m_app.m_nSelEmitter = -1;
+            m_appLibrary.m_nSelGroup = a.layer;
+        m_appLibrary.m_nSelEmitter = -1;
     }
-    m_app.m_nSelSubItem = -1;
+    m_appLibrary.m_nSelSubItem = -1;
     RebuildTree(true);
     // The manager's left side follows the moved row, so its buttons act on what is shown.
     if (m_pManager != nullptr)
     {
-        m_pManager->m_left = {m_app.m_nSelGroup, m_app.m_nSelEmitter, -1, -1};
+        m_pManager->m_left = {m_appLibrary.m_nSelGroup, m_appLibrary.m_nSelEmitter, -1, -1};
         m_pManager->SetModified();
         m_pManager->UpdateButtons();
     }

@@ -11,9 +11,10 @@
 #include "CEmitterGroup.h"
 #include "CEmitterType.h"
 #include "CHierarchyTree.h"
-#include "CLvGlobal.h"
 #include "CTreeTable.h"
 #include "LvEmitterIcon.h"
+#include "LvGlobalRef.h"
+#include "LvLibraryStore.h"
 
 using namespace LvTreeKind;
 
@@ -21,7 +22,7 @@ QImage Lv_ThumbnailImage(const unsigned char* pixels)
 {
     constexpr int kSide = 48;
     if (pixels == nullptr)
-        pixels = CLvGlobal::Exists() ? m_app.m_pDefaultIcon : nullptr;
+        pixels = Lv_GlobalExists() ? m_appLibrary.m_pDefaultIcon : nullptr;
     QImage image(kSide, kSide, QImage::Format_RGB32);
     image.fill(Qt::black);
     if (pixels == nullptr)

@@ -10,8 +10,8 @@
 
 #include "CDialog.h"
 #include "CLibraryManager.h"
-#include "CLvGlobal.h"
 #include "CTreeTable.h"
+#include "LvSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -94,9 +94,9 @@ const std::string& CLibraryListTree::NameOf(const SLibTableItem& item) const
 
 std::string CLibraryListTree::PathOf(const SLibTableItem& item) const
 {
-    if (item.kind == 0 || item.pathIndex < 0 || item.pathIndex >= m_app.m_arrLibraryFolders.GetSize())
+    if (item.kind == 0 || item.pathIndex < 0 || item.pathIndex >= m_appSettings.m_arrLibraryFolders.GetSize())
         return {};
-    return std::string(static_cast<const char*>(m_app.m_arrLibraryFolders[item.pathIndex])) + "/" + NameOf(item);
+    return std::string(static_cast<const char*>(m_appSettings.m_arrLibraryFolders[item.pathIndex])) + "/" + NameOf(item);
 }
 
 void CLibraryListTree::RebuildTree()
@@ -105,8 +105,8 @@ void CLibraryListTree::RebuildTree()
     DeferAdjustment();
     Rows().RemoveAllRows();
     m_arrNames.clear();
-    for (int i = 0; i < m_app.m_arrLibraryFolders.GetSize(); ++i)
-        AddPathToTree(std::string(static_cast<const char*>(m_app.m_arrLibraryFolders[i])), i);
+    for (int i = 0; i < m_appSettings.m_arrLibraryFolders.GetSize(); ++i)
+        AddPathToTree(std::string(static_cast<const char*>(m_appSettings.m_arrLibraryFolders[i])), i);
     EndDeferAdjustment();
     m_bRebuilding = 0;
     Refresh();

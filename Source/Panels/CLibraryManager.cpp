@@ -14,7 +14,9 @@
 #include "CEmitterType.h"
 #include "CHostServices.h"
 #include "CLvArchive.h"
-#include "CLvGlobal.h"
+#include "LvAppLinks.h"
+#include "LvLibraryStore.h"
+#include "LvSettings.h"
 #include "CMultiTexture.h"
 #include "CTextureGroup.h"
 #include "LvAppRules.h"
@@ -37,8 +39,8 @@ std::string Quoted(const CLvString& name)
 class StNotLoaded
 {
 public:
-    StNotLoaded() : m_bOld(m_app.m_bLibraryLoaded) { m_app.m_bLibraryLoaded = 0; }
-    ~StNotLoaded() { m_app.m_bLibraryLoaded = m_bOld; }
+    StNotLoaded() : m_bOld(m_appLibrary.m_bLibraryLoaded) { m_appLibrary.m_bLibraryLoaded = 0; }
+    ~StNotLoaded() { m_appLibrary.m_bLibraryLoaded = m_bOld; }
     StNotLoaded(const StNotLoaded&) = delete;
     StNotLoaded& operator=(const StNotLoaded&) = delete;
 
@@ -55,9 +57,9 @@ CEmitter* NewLibraryEmitter()
 template <class TFn>
 void ForEachLibraryTemplate(TFn fn)
 {
-    for (int f = 0; f < m_app.m_arrEmitterGroups.GetSize(); ++f)
+    for (int f = 0; f < m_appLibrary.m_arrEmitterGroups.GetSize(); ++f)
     {
-        auto* folder = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[f]);
+        auto* folder = static_cast<CEmitterGroup*>(m_appLibrary.m_arrEmitterGroups[f]);
         for (int t = 0; folder != nullptr && t < folder->m_arrEmitterTypes.GetSize(); ++t)
             fn(*folder, t);
     }
@@ -136,13 +138,13 @@ void CLibraryManager::SetHost(ILibraryManagerHost* host)
 
 CEmitterGroup* CLibraryManager::Folder(int index, bool browse)
 {
-    const CLvObArray& folders = browse ? m_app.m_arrBrowseEmitterGroups : m_app.m_arrEmitterGroups;
+    const CLvObArray& folders = browse ? m_appLibrary.m_arrBrowseEmitterGroups : m_appLibrary.m_arrEmitterGroups;
     return index >= 0 && index < folders.GetSize() ? static_cast<CEmitterGroup*>(folders[index]) : nullptr;
 }
 
 void CLibraryManager::Init()
 {
-    m_left = {m_app.m_nSelGroup, m_app.m_nSelEmitter, -1, m_app.m_nSelSubItem};
+    m_left = {m_appLibrary.m_nSelGroup, m_appLibrary.m_nSelEmitter, -1, m_appLibrary.m_nSelSubItem};
     m_right = {};
     if (m_pPreviewEmitter == nullptr)
     {
@@ -197,7 +199,7 @@ SManagerButtons CLibraryManager::UpdateButtons()
     SManagerButtonInputs in;
     in.left = m_left;
     in.right = m_right;
-    in.folders = m_app.m_arrEmitterGroups.GetSize();
+    in.folders = m_appLibrary.m_arrEmitterGroups.GetSize();
     in.bPathRow = m_bPathRow != 0;
     in.bBrowseLoaded = m_bBrowseLoaded != 0;
     // The counts come from the left selection's own objects: the preview may be playing a
@@ -274,7 +276,7 @@ void CLibraryManager::UpdatePreviewEmitter(bool browse)
         {
             // The first browse folder that has a template; with none the preview plays nothing.
             folder = nullptr;
-            for (int f = 0; f < m_app.m_arrBrowseEmitterGroups.GetSize(); ++f)
+            for (int f = 0; f < m_appLibrary.m_arrBrowseEmitterGroups.GetSize(); ++f)
             {
                 if (Folder(f, true)->m_arrEmitterTypes.GetSize() > 0)
                 {
@@ -344,7 +346,7 @@ CEmParticleType* CLibraryManager::MakeDefaultParticleType()
     p->m_arrColorPoints.Add(new CColorPoint(255, 255, 255));
     p->m_arrAlphaPoints.Add(new CAlphaPoint(255));
     // A library without shapes leaves the particle type without one.
-    p->m_pShape = m_app.FindFirstTexture(-1);
+    p->m_pShape = m_appLibrary.FindFirstTexture(-1);
     return p;
 }
 
@@ -358,8 +360,8 @@ void CLibraryManager::MakeDefaultTemplate(CEmitterType*& type, CEmitter*& emitte
     emitter->m_strName = type->m_strName;
     type->m_arrParticleTypes.Add(MakeDefaultParticleType());
     type->m_pThumbnail = new unsigned char[CEmitterType::kThumbnailBytes]();
-    if (m_app.m_pDefaultIcon != nullptr)
-        std::memcpy(type->m_pThumbnail, m_app.m_pDefaultIcon, CEmitterType::kThumbnailBytes);
+    if (m_appLibrary.m_pDefaultIcon != nullptr)
+        std::memcpy(type->m_pThumbnail, m_appLibrary.m_pDefaultIcon, CEmitterType::kThumbnailBytes);
 }
 
 bool CLibraryManager::ShapeUsedElsewhere(const CMultiTexture* shape, const std::set<const CEmParticleType*>& except)
@@ -397,15 +399,15 @@ std::vector<CEmitter*> CLibraryManager::Launchers(const CEmitterType* type, cons
 
 void CLibraryManager::ClampShapeSelection()
 {
-    const int groups = m_app.m_arrTextureGroups.GetSize();
-    m_app.m_nSelTextureGroup = groups == 0 ? -1 : std::clamp(m_app.m_nSelTextureGroup, 0, groups - 1);
-    if (m_app.m_nSelTextureGroup < 0)
+    const int groups = m_appLibrary.m_arrTextureGroups.GetSize();
+    m_appLibrary.m_nSelTextureGroup = groups == 0 ? -1 : std::clamp(m_appLibrary.m_nSelTextureGroup, 0, groups - 1);
+    if (m_appLibrary.m_nSelTextureGroup < 0)
     {
-        m_app.m_nSelTexture = -1;
+        m_appLibrary.m_nSelTexture = -1;
         return;
     }
-    const int shapes = static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[m_app.m_nSelTextureGroup])->m_arrShapes.GetSize();
-    m_app.m_nSelTexture = shapes == 0 ? -1 : std::clamp(m_app.m_nSelTexture, 0, shapes - 1);
+    const int shapes = static_cast<CTextureGroup*>(m_appLibrary.m_arrTextureGroups[m_appLibrary.m_nSelTextureGroup])->m_arrShapes.GetSize();
+    m_appLibrary.m_nSelTexture = shapes == 0 ? -1 : std::clamp(m_appLibrary.m_nSelTexture, 0, shapes - 1);
 }
 
 void CLibraryManager::DeleteUnusedShapes(const std::set<CMultiTexture*>& shapes,
@@ -417,9 +419,9 @@ void CLibraryManager::DeleteUnusedShapes(const std::set<CMultiTexture*>& shapes,
         if (shape == nullptr || ShapeUsedElsewhere(shape, leaving))
             continue;
         int f = 0, s = 0;
-        if (!CTextureGroup::FindShape(m_app.m_arrTextureGroups, shape, f, s))
+        if (!CTextureGroup::FindShape(m_appLibrary.m_arrTextureGroups, shape, f, s))
             continue;
-        static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[f])->m_arrShapes.RemoveAt(s);
+        static_cast<CTextureGroup*>(m_appLibrary.m_arrTextureGroups[f])->m_arrShapes.RemoveAt(s);
         delete shape;
         any = true;
     }
@@ -442,11 +444,11 @@ void CLibraryManager::OnButtonAddFolder()
 {
     auto* folder = new CEmitterGroup();
     folder->m_strName = "New Folder";
-    m_app.m_arrEmitterGroups.Add(folder);
-    const int index = m_app.m_arrEmitterGroups.GetSize() - 1;
-    m_app.m_nSelGroup = index;
-    m_app.m_nSelEmitter = -1;
-    m_app.m_nSelSubItem = -1;
+    m_appLibrary.m_arrEmitterGroups.Add(folder);
+    const int index = m_appLibrary.m_arrEmitterGroups.GetSize() - 1;
+    m_appLibrary.m_nSelGroup = index;
+    m_appLibrary.m_nSelEmitter = -1;
+    m_appLibrary.m_nSelSubItem = -1;
     m_pHost->RebuildLeftTree(false);
     m_left = {index, -1, -1, -1};
     PlayNothing();
@@ -463,16 +465,16 @@ void CLibraryManager::OnButtonClear()
         return;
     }
     PlayNothing();
-    Lv_DeleteObjects(m_app.m_arrEmitterGroups);
-    CMultiTexture* first = m_app.FindFirstTexture(-1);
+    Lv_DeleteObjects(m_appLibrary.m_arrEmitterGroups);
+    CMultiTexture* first = m_appLibrary.FindFirstTexture(-1);
     CMultiTexture* kept = first != nullptr ? new CMultiTexture(first) : nullptr;
-    Lv_DeleteObjects(m_app.m_arrTextureGroups);
+    Lv_DeleteObjects(m_appLibrary.m_arrTextureGroups);
     auto* shapes = new CTextureGroup();
     if (kept != nullptr)
         shapes->m_arrShapes.Add(kept);
-    m_app.m_arrTextureGroups.Add(shapes);
-    m_app.m_nSelTextureGroup = 0;
-    m_app.m_nSelTexture = kept != nullptr ? 0 : -1;
+    m_appLibrary.m_arrTextureGroups.Add(shapes);
+    m_appLibrary.m_nSelTextureGroup = 0;
+    m_appLibrary.m_nSelTexture = kept != nullptr ? 0 : -1;
     m_pHost->RebuildTextures(false);
 
     auto* folder = new CEmitterGroup();
@@ -482,11 +484,11 @@ void CLibraryManager::OnButtonClear()
     MakeDefaultTemplate(type, emitter);
     folder->m_arrEmitterTypes.Add(type);
     folder->m_arrEmitters.Add(emitter);
-    m_app.m_arrEmitterGroups.Add(folder);
+    m_appLibrary.m_arrEmitterGroups.Add(folder);
 
-    m_app.m_nSelGroup = 0;
-    m_app.m_nSelEmitter = 0;
-    m_app.m_nSelSubItem = -1;
+    m_appLibrary.m_nSelGroup = 0;
+    m_appLibrary.m_nSelEmitter = 0;
+    m_appLibrary.m_nSelSubItem = -1;
     m_pHost->RebuildLeftTree(true);
     m_left = {0, 0, -1, -1};
     UpdatePreviewEmitter(false);
@@ -498,7 +500,7 @@ void CLibraryManager::OnButtonClear()
 void CLibraryManager::OnButtonDelFolder()
 {
     CEmitterGroup* folder = Folder(m_left.folder);
-    if (folder == nullptr || m_app.m_arrEmitterGroups.GetSize() < 2)
+    if (folder == nullptr || m_appLibrary.m_arrEmitterGroups.GetSize() < 2)
         return;
     // A folder may go with its own super emitters, but not with a template that a super
     // emitter elsewhere launches.
@@ -520,12 +522,12 @@ void CLibraryManager::OnButtonDelFolder()
     if (!Yes("Delete this Folder?") || !Yes("Are you sure?\n\n (All Emitters in it will be deleted too)"))
         return;
     PlayNothing();
-    m_app.m_arrEmitterGroups.RemoveAt(m_left.folder);
+    m_appLibrary.m_arrEmitterGroups.RemoveAt(m_left.folder);
     delete folder;
-    const int index = std::min(m_left.folder, m_app.m_arrEmitterGroups.GetSize() - 1);
-    m_app.m_nSelGroup = index;
-    m_app.m_nSelEmitter = -1;
-    m_app.m_nSelSubItem = -1;
+    const int index = std::min(m_left.folder, m_appLibrary.m_arrEmitterGroups.GetSize() - 1);
+    m_appLibrary.m_nSelGroup = index;
+    m_appLibrary.m_nSelEmitter = -1;
+    m_appLibrary.m_nSelSubItem = -1;
     m_left = {index, -1, -1, -1};
     AfterLeftEdit(true);
 }
@@ -561,9 +563,9 @@ void CLibraryManager::OnButtonDelEmitter()
         folder->m_arrEmitters.RemoveAt(m_left.emitter);
         delete emitter;
         delete type;
-        m_app.m_nSelGroup = m_left.folder;
-        m_app.m_nSelEmitter = -1;
-        m_app.m_nSelSubItem = -1;
+        m_appLibrary.m_nSelGroup = m_left.folder;
+        m_appLibrary.m_nSelEmitter = -1;
+        m_appLibrary.m_nSelSubItem = -1;
         m_left = {m_left.folder, -1, -1, -1};
         AfterLeftEdit(false);
     }
@@ -590,7 +592,7 @@ void CLibraryManager::OnButtonDelParticleType()
         target->m_arrParticleTypes.RemoveAt(m_left.particle);
         delete pt;
         m_left.particle = -1;
-        m_app.m_nSelSubItem = -1;
+        m_appLibrary.m_nSelSubItem = -1;
         AfterLeftEdit(false, true);
     }
     m_pHost->StartPreview();
@@ -611,7 +613,7 @@ void CLibraryManager::OnButtonDelFreeEmitter()
         emitter->m_arrEmitterTypes.RemoveAt(fe);
         m_left.freeEmitter = -1;
         m_left.particle = -1;
-        m_app.m_nSelSubItem = -1;
+        m_appLibrary.m_nSelSubItem = -1;
         AfterLeftEdit(false, true);
     }
     m_pHost->StartPreview();
@@ -679,18 +681,18 @@ void CLibraryManager::AdoptShapes(CEmitterType& copy, bool& shapesAdded)
         if (pt == nullptr || pt->m_pShape == nullptr)
             continue;
         int f = 0, s = 0;
-        if (m_app.GlobalTextureExists(pt->m_pShape, f, s))
+        if (m_appLibrary.GlobalTextureExists(pt->m_pShape, f, s))
         {
-            pt->m_pShape = CTextureGroup::ShapeAt(m_app.m_arrTextureGroups, f, s);
+            pt->m_pShape = CTextureGroup::ShapeAt(m_appLibrary.m_arrTextureGroups, f, s);
             continue;
         }
-        if (m_app.m_arrTextureGroups.GetSize() == 0)
-            m_app.m_arrTextureGroups.Add(new CTextureGroup());
-        int group = m_app.m_nSelTextureGroup;
-        if (group < 0 || group >= m_app.m_arrTextureGroups.GetSize())
+        if (m_appLibrary.m_arrTextureGroups.GetSize() == 0)
+            m_appLibrary.m_arrTextureGroups.Add(new CTextureGroup());
+        int group = m_appLibrary.m_nSelTextureGroup;
+        if (group < 0 || group >= m_appLibrary.m_arrTextureGroups.GetSize())
             group = 0;
         auto* shape = new CMultiTexture(pt->m_pShape);
-        static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[group])->m_arrShapes.Add(shape);
+        static_cast<CTextureGroup*>(m_appLibrary.m_arrTextureGroups[group])->m_arrShapes.Add(shape);
         pt->m_pShape = shape;
         shapesAdded = true;
     }
@@ -742,8 +744,8 @@ void CLibraryManager::OnButtonAdd()
         // after the browse folder.
         target = new CEmitterGroup();
         target->m_strName = from->m_strName;
-        m_app.m_arrEmitterGroups.Add(target);
-        m_left = {m_app.m_arrEmitterGroups.GetSize() - 1, -1, -1, -1};
+        m_appLibrary.m_arrEmitterGroups.Add(target);
+        m_left = {m_appLibrary.m_arrEmitterGroups.GetSize() - 1, -1, -1, -1};
     }
     bool shapesAdded = false;
     std::vector<std::pair<CEmitterType*, CEmitterType*>> copied;
@@ -783,11 +785,11 @@ bool CLibraryManager::ReadBrowseFile(const std::string& path)
     // The preview may be playing a template of the browse library that goes now.
     PlayNothing();
     m_strSelectedPath = path;
-    m_app.DeleteBrowseData();
+    m_appLibrary.DeleteBrowseData();
     std::string failure;
     try
     {
-        if (m_app.LoadBrowseLibrary(path.c_str()) == 0)
+        if (m_appLibrary.LoadBrowseLibrary(path.c_str()) == 0)
             failure = ReadFailure(path, {});
     }
     catch (const CLvArchiveException& e)
@@ -814,7 +816,7 @@ bool CLibraryManager::DoLoad(const std::string& path)
     std::string failure;
     try
     {
-        if (m_app.LoadLibrary(path.c_str()) == 0)
+        if (m_appLibrary.LoadLibrary(path.c_str()) == 0)
             failure = ReadFailure(path, {});
     }
     catch (const CLvArchiveException& e)
@@ -828,23 +830,23 @@ bool CLibraryManager::DoLoad(const std::string& path)
         return false;
     }
     int lastFolder = -1;
-    for (int f = 0; f < m_app.m_arrEmitterGroups.GetSize(); ++f)
+    for (int f = 0; f < m_appLibrary.m_arrEmitterGroups.GetSize(); ++f)
         if (Folder(f)->m_arrEmitterTypes.GetSize() > 0)
             lastFolder = f;
-    m_app.m_nSelGroup = lastFolder;
-    m_app.m_nSelEmitter = lastFolder >= 0 ? 0 : -1;
-    m_app.m_nSelSubItem = -1;
-    m_left = {lastFolder, m_app.m_nSelEmitter, -1, -1};
+    m_appLibrary.m_nSelGroup = lastFolder;
+    m_appLibrary.m_nSelEmitter = lastFolder >= 0 ? 0 : -1;
+    m_appLibrary.m_nSelSubItem = -1;
+    m_left = {lastFolder, m_appLibrary.m_nSelEmitter, -1, -1};
     int lastShapes = -1;
-    for (int g = 0; g < m_app.m_arrTextureGroups.GetSize(); ++g)
-        if (static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[g])->m_arrShapes.GetSize() > 0)
+    for (int g = 0; g < m_appLibrary.m_arrTextureGroups.GetSize(); ++g)
+        if (static_cast<CTextureGroup*>(m_appLibrary.m_arrTextureGroups[g])->m_arrShapes.GetSize() > 0)
             lastShapes = g;
-    m_app.m_nSelTextureGroup = lastShapes;
-    m_app.m_nSelTexture = lastShapes >= 0 ? 0 : -1;
+    m_appLibrary.m_nSelTextureGroup = lastShapes;
+    m_appLibrary.m_nSelTexture = lastShapes >= 0 ? 0 : -1;
     m_pHost->RebuildTextures(false);
     m_pHost->RebuildLeftTree(true);
     m_pHost->SelectLeftItem(0, 0, -1, -1);
-    m_pHost->SetCaption(false, std::string(m_app.m_strLibraryName));
+    m_pHost->SetCaption(false, std::string(m_appLibrary.m_strLibraryName));
     m_pHost->LibraryModified() = 0;
     UpdateButtons();
     return true;
@@ -855,7 +857,7 @@ void CLibraryManager::OnButtonLoad()
     AskSaveFirst();
     m_pHost->StopPreview();
     std::string path;
-    if (ChooseLibraryFile(std::string(m_app.m_strLibraryFolder), path))
+    if (ChooseLibraryFile(std::string(m_appLibrary.m_strLibraryFolder), path))
     {
         m_left = {0, 0, -1, -1};
         DoLoad(path);
@@ -881,28 +883,28 @@ void CLibraryManager::OnButtonSave()
     const auto designate = sm_fileDialogs.pfnDesignateLibrary;
     std::string path;
     if (designate != nullptr &&
-        designate(std::string(m_app.m_strLibraryFolder), std::string(m_app.m_strLibraryName), path))
+        designate(std::string(m_appLibrary.m_strLibraryFolder), std::string(m_appLibrary.m_strLibraryName), path))
     {
         gSaved = false;
-        gPreviousSavedHook = CLvGlobal::sm_hooks.pfnLibrarySaved;
-        CLvGlobal::sm_hooks.pfnLibrarySaved = NoteSaved;
+        gPreviousSavedHook = CLvAppLinks::sm_hooks.pfnLibrarySaved;
+        CLvAppLinks::sm_hooks.pfnLibrarySaved = NoteSaved;
         try
         {
-            m_app.SaveLibrary(path.c_str());
+            m_appLibrary.SaveLibrary(path.c_str());
         }
         catch (...)
         {
-            CLvGlobal::sm_hooks.pfnLibrarySaved = gPreviousSavedHook;
+            CLvAppLinks::sm_hooks.pfnLibrarySaved = gPreviousSavedHook;
             throw;
         }
-        CLvGlobal::sm_hooks.pfnLibrarySaved = gPreviousSavedHook;
+        CLvAppLinks::sm_hooks.pfnLibrarySaved = gPreviousSavedHook;
         // A failed save was reported by the library and leaves the library as it was.
         if (gSaved)
         {
             const std::size_t slash = path.find_last_of('/');
-            m_app.m_strLibraryName = path.substr(slash == std::string::npos ? 0 : slash + 1).c_str();
-            m_app.m_strLibraryFolder = slash == std::string::npos ? "" : path.substr(0, slash + 1).c_str();
-            m_pHost->SetCaption(false, std::string(m_app.m_strLibraryName));
+            m_appLibrary.m_strLibraryName = path.substr(slash == std::string::npos ? 0 : slash + 1).c_str();
+            m_appLibrary.m_strLibraryFolder = slash == std::string::npos ? "" : path.substr(0, slash + 1).c_str();
+            m_pHost->SetCaption(false, std::string(m_appLibrary.m_strLibraryName));
             m_pHost->LibraryModified() = 0;
         }
     }
@@ -917,7 +919,7 @@ void CLibraryManager::OnButtonAddPath()
     {
         const std::size_t slash = path.find_last_of('/');
         const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, std::max<std::size_t>(slash, 1));
-        m_app.m_arrLibraryFolders.Add(CLvString(folder.c_str()));
+        m_appSettings.m_arrLibraryFolders.Add(CLvString(folder.c_str()));
         m_pHost->RebuildPathList();
     }
     m_pHost->StartPreview();
@@ -925,12 +927,12 @@ void CLibraryManager::OnButtonAddPath()
 
 void CLibraryManager::OnButtonRemovePath()
 {
-    if (!m_bPathRow || m_nPathIndex < 0 || m_nPathIndex >= m_app.m_arrLibraryFolders.GetSize())
+    if (!m_bPathRow || m_nPathIndex < 0 || m_nPathIndex >= m_appSettings.m_arrLibraryFolders.GetSize())
         return;
-    const std::string folder(static_cast<const char*>(m_app.m_arrLibraryFolders[m_nPathIndex]));
+    const std::string folder(static_cast<const char*>(m_appSettings.m_arrLibraryFolders[m_nPathIndex]));
     if (!Yes("Remove the library path:\n" + folder + "\nfrom the library manager list?"))
         return;
-    m_app.m_arrLibraryFolders.RemoveAt(m_nPathIndex);
+    m_appSettings.m_arrLibraryFolders.RemoveAt(m_nPathIndex);
     m_nPathIndex = -1;
     m_bPathRow = 0;
     m_pHost->RebuildPathList();

@@ -6,7 +6,10 @@
 #include "CLibMgrTreeTable.h"
 #include "CLibraryListTree.h"
 #include "CLibraryTable.h"
-#include "CLvGlobal.h"
+#include "LvAppLinks.h"
+#include "LvLibraryStore.h"
+#include "LvSettings.h"
+#include "LvTextureNames.h"
 #include "CMainFrame.h"
 #include "CPreviewView.h"
 #include "LControls.h"
@@ -199,13 +202,13 @@ void CLibraryManagerDlg::DoInit()
     m_pRightTree->SetBrowseMode();
     m_pPathList->SetManager(&m_manager);
     // The main window's preview is paused; nothing may refill this one from the library.
-    m_app.m_bPreviewDirty = 0;
+    m_appSettings.m_bPreviewDirty = 0;
     m_manager.Init();
     RebuildTextures(false);
     m_pLeftTree->RebuildTree(false);
     m_pPathList->RebuildTree();
     m_manager.UpdateButtons();
-    SetCaption(false, std::string(m_app.m_strLibraryName));
+    SetCaption(false, std::string(m_appLibrary.m_strLibraryName));
 }
 
 void CLibraryManagerDlg::Finish()
@@ -220,7 +223,7 @@ void CLibraryManagerDlg::Finish()
     if (m_pPreview->GetGLWidget()->context() != nullptr)
     {
         m_pPreview->MakeGLContextCurrent();
-        m_app.DestroyParticleTextures(0, 1);
+        m_appTextures.DestroyParticleTextures(0, 1);
     }
     m_pPreview = nullptr;
 }
@@ -345,7 +348,7 @@ void CLibraryManagerDlg::RebuildTextures(bool browse)
     if (m_pPreview == nullptr || m_pPreview->GetGLWidget()->context() == nullptr)
         return;
     m_pPreview->MakeGLContextCurrent();
-    m_app.BuildParticleTextures(browse ? 1 : 0);
+    m_appTextures.BuildParticleTextures(browse ? 1 : 0);
 }
 
 void CLibraryManagerDlg::RebuildLeftTree(bool keepStates)
@@ -407,8 +410,8 @@ void CLibraryManagerDlg::ButtonsChanged()
 
 unsigned char& CLibraryManagerDlg::LibraryModified()
 {
-    if (m_app.m_pMainFrame != nullptr)
-        return m_app.m_pMainFrame->m_bLibraryModified;
+    if (m_appLinks.m_pMainFrame != nullptr)
+        return m_appLinks.m_pMainFrame->m_bLibraryModified;
     return m_bOwnModified;
 }
 

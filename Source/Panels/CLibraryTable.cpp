@@ -7,7 +7,11 @@
 #include "CEmitterGroup.h"
 #include "CEmitterType.h"
 #include "CLvArchiveException.h"
-#include "CLvGlobal.h"
+#include "LvAppLinks.h"
+#include "LvEditBuffers.h"
+#include "LvGlobalRef.h"
+#include "LvLibraryStore.h"
+#include "LvSettings.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CPreviewView.h"
@@ -69,30 +73,30 @@ LvLibraryDialogRunner& ManagerRunner()
 
 CEmitterGroup* Folder(int index)
 {
-    return index >= 0 && index < m_app.m_arrEmitterGroups.GetSize()
-               ? static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[index])
+    return index >= 0 && index < m_appLibrary.m_arrEmitterGroups.GetSize()
+               ? static_cast<CEmitterGroup*>(m_appLibrary.m_arrEmitterGroups[index])
                : nullptr;
 }
 
 CEmitterType* CurrentTemplate()
 {
-    CEmitterGroup* folder = Folder(m_app.m_nSelGroup);
-    return folder != nullptr ? folder->GetEmitterType(m_app.m_nSelEmitter) : nullptr;
+    CEmitterGroup* folder = Folder(m_appLibrary.m_nSelGroup);
+    return folder != nullptr ? folder->GetEmitterType(m_appLibrary.m_nSelEmitter) : nullptr;
 }
 
 // The first folder holding a template becomes current with its first one; with none, no
 // folder is (-1), so nothing reads past the arrays.
 void SelectFirstTemplate()
 {
-    for (int f = 0; f < m_app.m_arrEmitterGroups.GetSize(); ++f)
+    for (int f = 0; f < m_appLibrary.m_arrEmitterGroups.GetSize(); ++f)
         if (Folder(f)->m_arrEmitterTypes.GetSize() > 0)
         {
-            m_app.m_nSelGroup = f;
-            m_app.m_nSelEmitter = 0;
+            m_appLibrary.m_nSelGroup = f;
+            m_appLibrary.m_nSelEmitter = 0;
             return;
         }
-    m_app.m_nSelGroup = -1;
-    m_app.m_nSelEmitter = -1;
+    m_appLibrary.m_nSelGroup = -1;
+    m_appLibrary.m_nSelEmitter = -1;
 }
 
 std::string LoadFailure(const std::string& path, const std::string& cause)
@@ -140,25 +144,25 @@ std::string LocalDate(std::time_t seconds)
 
 struct CLibraryTable::SKept
 {
-    int nGroup = m_app.m_nSelGroup;
-    int nEmitter = m_app.m_nSelEmitter;
-    int nShapeGroup = m_app.m_nSelTextureGroup;
-    int nShape = m_app.m_nSelTexture;
-    unsigned char bModified = m_app.m_pMainFrame != nullptr ? m_app.m_pMainFrame->m_bLibraryModified : 0;
-    CLvString strName = m_app.m_strLibraryName;
-    CLvString strFolder = m_app.m_strLibraryFolder;
+    int nGroup = m_appLibrary.m_nSelGroup;
+    int nEmitter = m_appLibrary.m_nSelEmitter;
+    int nShapeGroup = m_appLibrary.m_nSelTextureGroup;
+    int nShape = m_appLibrary.m_nSelTexture;
+    unsigned char bModified = m_appLinks.m_pMainFrame != nullptr ? m_appLinks.m_pMainFrame->m_bLibraryModified : 0;
+    CLvString strName = m_appLibrary.m_strLibraryName;
+    CLvString strFolder = m_appLibrary.m_strLibraryFolder;
 };
 
 CLibraryTable::CLibraryTable(const SPaneSpec& spec, LView* super, LCommander* superCommander)
     : LHierarchyCommander(spec, super, superCommander)
 {
-    SetRowGeometry(CLvGlobal::Exists() ? std::max(16, m_app.m_nLibThumbSize) : 20, kFirstIndent, kLevelIndent);
+    SetRowGeometry(Lv_GlobalExists() ? std::max(16, m_appSettings.m_nLibThumbSize) : 20, kFirstIndent, kLevelIndent);
     SetFlavor(kFlavor);
     RegisterLibraryMenu();
     CRenameDlg::SetNameProvider([](bool bFolder) {
         if (bFolder)
         {
-            CEmitterGroup* folder = Folder(m_app.m_nSelGroup);
+            CEmitterGroup* folder = Folder(m_appLibrary.m_nSelGroup);
             return folder != nullptr ? std::string(folder->m_strName) : std::string();
         }
         CEmitterType* type = CurrentTemplate();
@@ -193,22 +197,22 @@ void CLibraryTable::ResizeFrameBy(int dw, int dh, bool bRefresh)
 
 CPreviewView* CLibraryTable::Preview() const
 {
-    if (m_app.m_pMainFrame == nullptr)
+    if (m_appLinks.m_pMainFrame == nullptr)
         return nullptr;
-    return m_app.m_pMainFrame->GetPreview();
+    return m_appLinks.m_pMainFrame->GetPreview();
 }
 
 void CLibraryTable::SetLibraryModified()
 {
-    if (m_app.m_pMainFrame != nullptr)
-        m_app.m_pMainFrame->m_bLibraryModified = 1;
+    if (m_appLinks.m_pMainFrame != nullptr)
+        m_appLinks.m_pMainFrame->m_bLibraryModified = 1;
 }
 
 void CLibraryTable::UpdateButton()
 {
-    if (m_app.m_pMainFrame == nullptr)
+    if (m_appLinks.m_pMainFrame == nullptr)
         return;
-    if (auto* button = dynamic_cast<CLibraryButton*>(m_app.m_pMainFrame->FindPaneByID(CLibraryButton::kPaneID)))
+    if (auto* button = dynamic_cast<CLibraryButton*>(m_appLinks.m_pMainFrame->FindPaneByID(CLibraryButton::kPaneID)))
         button->UpdateText();
 }
 
@@ -223,7 +227,7 @@ void CLibraryTable::Populate()
 {
     DeferAdjustment();
     int select = 0;
-    for (int f = 0; f < m_app.m_arrEmitterGroups.GetSize(); ++f)
+    for (int f = 0; f < m_appLibrary.m_arrEmitterGroups.GetSize(); ++f)
     {
         CEmitterGroup* folder = Folder(f);
         STableItem group;
@@ -243,15 +247,15 @@ void CLibraryTable::Populate()
             item.object = f;
             item.subObject = t;
             const int child = Rows().AddRow(row, &item, sizeof item);
-            if (f == m_app.m_nSelGroup && t == m_app.m_nSelEmitter)
+            if (f == m_appLibrary.m_nSelGroup && t == m_appLibrary.m_nSelEmitter)
                 select = child;
         }
         // The current folder is always shown open.
-        if (f == m_app.m_nSelGroup)
+        if (f == m_appLibrary.m_nSelGroup)
             folder->m_bExpanded = 1;
         if (!folder->m_bExpanded)
             Rows().Collapse(row);
-        if (f == m_app.m_nSelGroup && select == 0)
+        if (f == m_appLibrary.m_nSelGroup && select == 0)
             select = row;
     }
     Rows().SetSelected(select);
@@ -287,7 +291,7 @@ int CLibraryTable::GetCurrentGroup() const
     for (int row = 1; row <= Rows().CountAllRows(); ++row)
     {
         STableItem item;
-        if (GetItem(row, item) && item.kind == kKindFolder && item.object == m_app.m_nSelGroup)
+        if (GetItem(row, item) && item.kind == kKindFolder && item.object == m_appLibrary.m_nSelGroup)
             return Rows().GetShownIndex(row) != 0 ? row : 0;
     }
     return 0;
@@ -298,8 +302,8 @@ int CLibraryTable::GetCurrentItem() const
     for (int row = 1; row <= Rows().CountAllRows(); ++row)
     {
         STableItem item;
-        if (GetItem(row, item) && item.kind == kKindEmitter && item.object == m_app.m_nSelGroup &&
-            item.subObject == m_app.m_nSelEmitter)
+        if (GetItem(row, item) && item.kind == kKindEmitter && item.object == m_appLibrary.m_nSelGroup &&
+            item.subObject == m_appLibrary.m_nSelEmitter)
             return Rows().GetShownIndex(row) != 0 ? row : 0;
     }
     return 0;
@@ -367,8 +371,8 @@ bool CLibraryTable::HandleWidgetEvent(QEvent* event)
 {
     const QEvent::Type type = event->type();
     // While playing the library stays as it is: clicks do nothing.
-    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && CLvGlobal::Exists() &&
-        m_app.m_bPlaying)
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && Lv_GlobalExists() &&
+        m_appSettings.m_bPlaying)
         return true;
     return LHierarchyCommander::HandleWidgetEvent(event);
 }
@@ -377,24 +381,24 @@ void CLibraryTable::SingleClick(const STableItem& item)
 {
     if (item.kind == kKindEmitter)
     {
-        m_app.m_nSelGroup = item.object;
-        m_app.m_nSelEmitter = item.subObject;
+        m_appLibrary.m_nSelGroup = item.object;
+        m_appLibrary.m_nSelEmitter = item.subObject;
     }
     else
     {
-        m_app.m_nSelGroup = item.object;
+        m_appLibrary.m_nSelGroup = item.object;
         CEmitterGroup* folder = Folder(item.object);
         if (folder == nullptr || folder->m_arrEmitterTypes.GetSize() == 0)
-            m_app.SelectFirstEmitter();
+            m_appLibrary.SelectFirstEmitter();
         else
-            m_app.m_nSelEmitter = 0;
+            m_appLibrary.m_nSelEmitter = 0;
     }
-    m_app.m_bPreviewDirty = 1;
+    m_appSettings.m_bPreviewDirty = 1;
 }
 
 void CLibraryTable::ClickCell(int wideOpen, QPoint, int clickCount, std::uint16_t)
 {
-    if (m_app.m_bPlaying)
+    if (m_appSettings.m_bPlaying)
         return;
     STableItem item;
     if (!GetItem(wideOpen, item))
@@ -407,7 +411,7 @@ void CLibraryTable::ClickCell(int wideOpen, QPoint, int clickCount, std::uint16_
 void CLibraryTable::StartRowDrag(int wideOpen)
 {
     STableItem item;
-    if (!IsEnabled() || m_app.m_bPlaying || !GetItem(wideOpen, item))
+    if (!IsEnabled() || m_appSettings.m_bPlaying || !GetItem(wideOpen, item))
         return;
     SingleClick(item);
     const std::string name = item.GetName();
@@ -450,8 +454,8 @@ void CLibraryTable::ReceiveDrop(int line)
         const int removeAt = f == g && i > position ? i + 1 : i;
         src->m_arrEmitterTypes.RemoveAt(removeAt);
         src->m_arrEmitters.RemoveAt(removeAt);
-        m_app.m_nSelGroup = g;
-        m_app.m_nSelEmitter = f == g && removeAt < position && position >= 1 ? position - 1 : position;
+        m_appLibrary.m_nSelGroup = g;
+        m_appLibrary.m_nSelEmitter = f == g && removeAt < position && position >= 1 ? position - 1 : position;
     }
     else
     {
@@ -459,19 +463,19 @@ void CLibraryTable::ReceiveDrop(int line)
         const int g = hasTarget ? to.object : -1;
         if (f == g)
             return;
-        CLvObject* folder = m_app.m_arrEmitterGroups[f];
-        m_app.m_arrEmitterGroups.InsertAt(g + 1, folder);
-        m_app.m_arrEmitterGroups.RemoveAt(f > g ? f + 1 : f);
+        CLvObject* folder = m_appLibrary.m_arrEmitterGroups[f];
+        m_appLibrary.m_arrEmitterGroups.InsertAt(g + 1, folder);
+        m_appLibrary.m_arrEmitterGroups.RemoveAt(f > g ? f + 1 : f);
         // Only a move up lands at g + 1; a move down lands at g once f is gone.
         const int landed = f > g ? g + 1 : g;
-        if (m_app.m_nSelGroup == f)
-            m_app.m_nSelGroup = landed;
-        else if (f > g && m_app.m_nSelGroup >= g + 1 && m_app.m_nSelGroup < f)
-            ++m_app.m_nSelGroup;
-        else if (f < g && m_app.m_nSelGroup > f && m_app.m_nSelGroup <= g)
-            --m_app.m_nSelGroup;
+        if (m_appLibrary.m_nSelGroup == f)
+            m_appLibrary.m_nSelGroup = landed;
+        else if (f > g && m_appLibrary.m_nSelGroup >= g + 1 && m_appLibrary.m_nSelGroup < f)
+            ++m_appLibrary.m_nSelGroup;
+        else if (f < g && m_appLibrary.m_nSelGroup > f && m_appLibrary.m_nSelGroup <= g)
+            --m_appLibrary.m_nSelGroup;
     }
-    m_app.m_bPreviewDirty = 1;
+    m_appSettings.m_bPreviewDirty = 1;
     RebuildTree(false);
     SetLibraryModified();
 }
@@ -483,7 +487,7 @@ bool CLibraryTable::LoadLibraryFile(const std::string& firstPath, bool bRequired
     m_bLibraryRequired = bRequired ? 1 : 0;
     std::string path = firstPath;
     if (m_strLastLibraryFile.empty())
-        m_strLastLibraryFile = Lv_ShippedLibraryFolder(std::string(m_app.m_strAppFolder));
+        m_strLastLibraryFile = Lv_ShippedLibraryFolder(std::string(m_appSettings.m_strAppFolder));
     for (;;)
     {
         int loaded = 0;
@@ -493,7 +497,7 @@ bool CLibraryTable::LoadLibraryFile(const std::string& firstPath, bool bRequired
             try
             {
                 // The current library and its textures stay until the new one is read whole.
-                loaded = m_app.LoadLibrary(path.c_str());
+                loaded = m_appLibrary.LoadLibrary(path.c_str());
             }
             catch (const CLvArchiveException& e)
             {
@@ -520,7 +524,7 @@ bool CLibraryTable::LoadLibraryFile(const std::string& firstPath, bool bRequired
             if (bRequired)
             {
                 AfxMessageBox("Without an emitter library loaded, Lumivora cannot open.", kMessageOKOnly);
-                m_app.m_bQuitAtStartup = 1;
+                m_appSettings.m_bQuitAtStartup = 1;
             }
             m_bLibraryRequired = 0;
             return false;
@@ -537,10 +541,10 @@ void CLibraryTable::AfterLoad()
         preview->ReleaseLibraryTextures();
         preview->LibraryChanged();
     }
-    if (m_app.m_pMainFrame != nullptr)
-        m_app.m_pMainFrame->m_bLibraryModified = 0;
+    if (m_appLinks.m_pMainFrame != nullptr)
+        m_appLinks.m_pMainFrame->m_bLibraryModified = 0;
     SelectFirstTemplate();
-    m_app.m_bPreviewDirty = 1;
+    m_appSettings.m_bPreviewDirty = 1;
     RemoveAllItems();
     Populate();
     AdjustImageSize();
@@ -550,14 +554,14 @@ void CLibraryTable::AfterLoad()
 
 bool CLibraryTable::DoLoadLibrary()
 {
-    if (m_app.m_pMainFrame != nullptr && m_app.m_pMainFrame->m_bLibraryModified)
+    if (m_appLinks.m_pMainFrame != nullptr && m_appLinks.m_pMainFrame->m_bLibraryModified)
         SaveLibraryOrAsk();
     StPreviewPaused paused(Preview());
     LFileChooser chooser;
     chooser.SetTitle("Select An Emitter Library File");
     chooser.SetObjectFilter(Lv_MyFilter);
     chooser.SetPreview(&CLibraryTable::LibraryPreview);
-    chooser.SetDefaultLocation(m_strLastLibraryFile.empty() ? Lv_ShippedLibraryFolder(std::string(m_app.m_strAppFolder))
+    chooser.SetDefaultLocation(m_strLastLibraryFile.empty() ? Lv_ShippedLibraryFolder(std::string(m_appSettings.m_strAppFolder))
                                                             : m_strLastLibraryFile);
     if (!chooser.AskChooseOneFile())
         return false;
@@ -570,7 +574,7 @@ void CLibraryTable::QuickLoad(int menuID, int item)
     const int entry = menu.FindEntry(menuID, item);
     if (entry < 0)
         return;
-    if (m_app.m_pMainFrame != nullptr && m_app.m_pMainFrame->m_bLibraryModified)
+    if (m_appLinks.m_pMainFrame != nullptr && m_appLinks.m_pMainFrame->m_bLibraryModified)
         SaveLibraryOrAsk();
     LoadLibraryFile(menu.EntryPath(entry), false);
 }
@@ -582,7 +586,7 @@ bool CLibraryTable::SaveLibraryAs()
     designator.SetTitle("Save Emitter Library File");
     const std::string userFolder = Lv_UserFolder(kLvLibrariesFolderName, true);
     designator.SetDefaultLocation(userFolder);
-    if (!designator.AskDesignateFile(std::string(m_app.m_strLibraryName)))
+    if (!designator.AskDesignateFile(std::string(m_appLibrary.m_strLibraryName)))
         return false;
     const std::string path = designator.GetFilePath();
     const size_t slash = path.find_last_of('/');
@@ -591,15 +595,15 @@ bool CLibraryTable::SaveLibraryAs()
         AfxMessageBox(("The library cannot be saved as \"" + path + "\".").c_str(), kMessageOKOnly);
         return false;
     }
-    const CLvString name = m_app.m_strLibraryName, folder = m_app.m_strLibraryFolder;
-    m_app.m_strLibraryName = path.substr(slash + 1).c_str();
-    m_app.m_strLibraryFolder = path.substr(0, slash + 1).c_str();
-    m_app.SaveLibrary(nullptr);
+    const CLvString name = m_appLibrary.m_strLibraryName, folder = m_appLibrary.m_strLibraryFolder;
+    m_appLibrary.m_strLibraryName = path.substr(slash + 1).c_str();
+    m_appLibrary.m_strLibraryFolder = path.substr(0, slash + 1).c_str();
+    m_appLibrary.SaveLibrary(nullptr);
     if (!fs::exists(path))
     {
         // The failure has been reported: the library keeps the file it came from.
-        m_app.m_strLibraryName = name;
-        m_app.m_strLibraryFolder = folder;
+        m_appLibrary.m_strLibraryName = name;
+        m_appLibrary.m_strLibraryFolder = folder;
         return false;
     }
     m_strLastLibraryFile = path;
@@ -609,25 +613,25 @@ bool CLibraryTable::SaveLibraryAs()
 
 bool CLibraryTable::SaveLibraryOrAsk()
 {
-    const std::string folder(m_app.m_strLibraryFolder);
+    const std::string folder(m_appLibrary.m_strLibraryFolder);
     const std::string file = folder + (folder.empty() || folder.back() == '/' ? "" : "/") +
-                             std::string(m_app.m_strLibraryName);
+                             std::string(m_appLibrary.m_strLibraryName);
     const bool exists = fs::exists(file);
     const bool writable = exists ? access(file.c_str(), W_OK) == 0 : access(folder.c_str(), W_OK) == 0;
     if (!writable)
         return SaveLibraryAs();
-    m_app.SaveLibrary(nullptr);
-    return m_app.m_pMainFrame == nullptr || m_app.m_pMainFrame->m_bLibraryModified == 0;
+    m_appLibrary.SaveLibrary(nullptr);
+    return m_appLinks.m_pMainFrame == nullptr || m_appLinks.m_pMainFrame->m_bLibraryModified == 0;
 }
 
 void CLibraryTable::NewFolder()
 {
     auto* folder = new CEmitterGroup();
-    m_app.m_arrEmitterGroups.Add(folder);
+    m_appLibrary.m_arrEmitterGroups.Add(folder);
     STableItem item;
     item.kind = kKindFolder;
     item.SetName(std::string(folder->m_strName));
-    item.object = m_app.m_arrEmitterGroups.GetSize() - 1;
+    item.object = m_appLibrary.m_arrEmitterGroups.GetSize() - 1;
     item.subObject = -1;
     Rows().AddRow(0, &item, sizeof item);
     AdjustImageSize();
@@ -643,7 +647,7 @@ void CLibraryTable::RenameEmitter()
 
 void CLibraryTable::RenameFolder()
 {
-    if (CEmitterGroup* folder = Folder(m_app.m_nSelGroup))
+    if (CEmitterGroup* folder = Folder(m_appLibrary.m_nSelGroup))
         RunRename(true, folder->m_strName);
 }
 
@@ -672,7 +676,7 @@ void CLibraryTable::UpdateThumb(bool discardRowPicture)
 {
     CEmitterType* type = CurrentTemplate();
     CPreviewView* preview = Preview();
-    if (m_app.m_bPlaying || type == nullptr || preview == nullptr)
+    if (m_appSettings.m_bPlaying || type == nullptr || preview == nullptr)
         return;
     QImage shot = preview->ReadPicture();
     if (shot.isNull())
@@ -708,29 +712,29 @@ void CLibraryTable::UpdateThumb(bool discardRowPicture)
 void CLibraryTable::UpdateAllThumbs()
 {
     CPreviewView* preview = Preview();
-    if (preview == nullptr || m_app.m_bPlaying)
+    if (preview == nullptr || m_appSettings.m_bPlaying)
         return;
     if (AfxMessageBox("Update all thumbnail images?", 1) != kDialogOK)
         return;
     StPreviewPaused paused(preview);
-    const int keptGroup = m_app.m_nSelGroup, keptEmitter = m_app.m_nSelEmitter;
+    const int keptGroup = m_appLibrary.m_nSelGroup, keptEmitter = m_appLibrary.m_nSelEmitter;
     const unsigned char animating = preview->m_bAnimating;
-    const int total = Lv_CountLibraryTemplates(m_app.m_arrEmitterGroups);
+    const int total = Lv_CountLibraryTemplates(m_appLibrary.m_arrEmitterGroups);
     QProgressDialog progress("Updating thumbnails", QString(), 0, std::max(1, total),
                              GetWidget() != nullptr ? GetWidget()->window() : nullptr);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
     int done = 0;
-    for (int f = 0; f < m_app.m_arrEmitterGroups.GetSize(); ++f)
+    for (int f = 0; f < m_appLibrary.m_arrEmitterGroups.GetSize(); ++f)
         for (int t = 0; t < Folder(f)->m_arrEmitterTypes.GetSize(); ++t)
         {
             ++done;
             m_strProgress = std::to_string(done) + " of " + std::to_string(total);
             progress.setLabelText(QString::fromStdString("Updating thumbnails: " + m_strProgress));
             progress.setValue(done - 1);
-            m_app.m_nSelGroup = f;
-            m_app.m_nSelEmitter = t;
-            m_app.m_bPreviewDirty = 1;
+            m_appLibrary.m_nSelGroup = f;
+            m_appLibrary.m_nSelEmitter = t;
+            m_appSettings.m_bPreviewDirty = 1;
             preview->m_bAnimating = 1;
             // The preview takes the template now rather than at its next draw: the first step
             // below would otherwise go to the previous template's emitter, whose template may
@@ -738,7 +742,7 @@ void CLibraryTable::UpdateAllThumbs()
             if (preview->m_bLibraryTextures)
             {
                 preview->UpdateEmitter();
-                m_app.m_bPreviewDirty = 0;
+                m_appSettings.m_bPreviewDirty = 0;
             }
             for (int frame = 0; frame <= 9; ++frame)
             {
@@ -757,9 +761,9 @@ void CLibraryTable::UpdateAllThumbs()
             UpdateThumb(false);
         }
     progress.setValue(std::max(1, total));
-    m_app.m_bPreviewDirty = 1;
-    m_app.m_nSelGroup = keptGroup;
-    m_app.m_nSelEmitter = keptEmitter;
+    m_appSettings.m_bPreviewDirty = 1;
+    m_appLibrary.m_nSelGroup = keptGroup;
+    m_appLibrary.m_nSelEmitter = keptEmitter;
     preview->m_nFrame = 0;
     preview->m_bAnimating = animating;
     // The new thumbnails show at once, not only once the rows are made again.
@@ -807,12 +811,12 @@ void CLibraryTable::RunCancelSafe(const LvLibraryDialogRunner& runner, bool bMan
 {
     CPreviewView* preview = Preview();
     StPreviewPaused paused(preview);
-    CStageView* stage = m_app.m_pMainFrame != nullptr ? m_app.m_pMainFrame->GetStage() : nullptr;
+    CStageView* stage = m_appLinks.m_pMainFrame != nullptr ? m_appLinks.m_pMainFrame->GetStage() : nullptr;
     // Cancel puts back these bytes: without them the dialog does not open.
     std::vector<uint8_t> snapshot;
     try
     {
-        snapshot = m_app.SnapshotLibrary();
+        snapshot = m_appLibrary.SnapshotLibrary();
     }
     catch (const std::exception&)
     {
@@ -824,16 +828,16 @@ void CLibraryTable::RunCancelSafe(const LvLibraryDialogRunner& runner, bool bMan
         return;
     }
     const SKept kept;
-    const int fps = m_app.m_nFps;
+    const int fps = m_appSettings.m_nFps;
     if (bManager)
     {
-        m_app.m_bOldFormat = 0;
+        m_appLibrary.m_bOldFormat = 0;
         m_bManagerRunning = 1;
         if (stage != nullptr)
             stage->m_bInDraw = 1;
     }
     else
-        m_app.m_bLibraryEmitterDialog = 1;
+        m_appLibrary.m_bLibraryEmitterDialog = 1;
     bool ok = false;
     try
     {
@@ -843,21 +847,21 @@ void CLibraryTable::RunCancelSafe(const LvLibraryDialogRunner& runner, bool bMan
     {
         ok = false;
     }
-    m_app.m_bLibraryEmitterDialog = 0;
-    m_app.m_nFps = fps;
+    m_appLibrary.m_bLibraryEmitterDialog = 0;
+    m_appSettings.m_nFps = fps;
     if (preview != nullptr)
         preview->ReleaseLibraryTextures();
     if (!ok)
     {
-        m_app.m_nSelGroup = kept.nGroup;
-        m_app.m_nSelEmitter = kept.nEmitter;
-        m_app.m_nSelTextureGroup = kept.nShapeGroup;
-        m_app.m_nSelTexture = kept.nShape;
-        m_app.RestoreLibrary(snapshot);
-        m_app.m_strLibraryName = kept.strName;
-        m_app.m_strLibraryFolder = kept.strFolder;
-        if (m_app.m_pMainFrame != nullptr)
-            m_app.m_pMainFrame->m_bLibraryModified = kept.bModified;
+        m_appLibrary.m_nSelGroup = kept.nGroup;
+        m_appLibrary.m_nSelEmitter = kept.nEmitter;
+        m_appLibrary.m_nSelTextureGroup = kept.nShapeGroup;
+        m_appLibrary.m_nSelTexture = kept.nShape;
+        m_appLibrary.RestoreLibrary(snapshot);
+        m_appLibrary.m_strLibraryName = kept.strName;
+        m_appLibrary.m_strLibraryFolder = kept.strFolder;
+        if (m_appLinks.m_pMainFrame != nullptr)
+            m_appLinks.m_pMainFrame->m_bLibraryModified = kept.bModified;
     }
     else if (!bManager)
         SaveLibraryOrAsk();
@@ -870,13 +874,13 @@ void CLibraryTable::RunCancelSafe(const LvLibraryDialogRunner& runner, bool bMan
     }
     if (preview != nullptr)
         preview->LibraryChanged();
-    m_app.m_pGraphKeys = nullptr;
-    m_app.m_nGraphProperty = -1;
+    m_appEdit.m_pGraphKeys = nullptr;
+    m_appEdit.m_nGraphProperty = -1;
     if (CEmitterType* type = CurrentTemplate())
         for (int i = 0; i < type->m_arrParticleTypes.GetSize(); ++i)
             static_cast<CEmParticleType*>(type->m_arrParticleTypes[i])->m_bEnabled = 1;
     RebuildTree(bManager && ok);
-    m_app.m_bPreviewDirty = 1;
+    m_appSettings.m_bPreviewDirty = 1;
     m_bManagerRunning = 0;
     UpdateButton();
 }
@@ -934,8 +938,8 @@ bool CLibraryTable::ObeyCommand(CommandT command, void* ioParam)
         UpdateThumb(true);
     else if (command == Code("upAT"))
         UpdateAllThumbs();
-    else if (command == Code("chUP") && m_app.m_pMainFrame != nullptr)
-        return m_app.m_pMainFrame->ObeyCommand(command, ioParam);
+    else if (command == Code("chUP") && m_appLinks.m_pMainFrame != nullptr)
+        return m_appLinks.m_pMainFrame->ObeyCommand(command, ioParam);
     else
         return LCommander::ObeyCommand(command, ioParam);
     return true;
@@ -943,7 +947,7 @@ bool CLibraryTable::ObeyCommand(CommandT command, void* ioParam)
 
 void CLibraryTable::FindCommandStatus(CommandT command, SCommandStatus& status)
 {
-    const bool playing = m_app.m_bPlaying != 0;
+    const bool playing = m_appSettings.m_bPlaying != 0;
     if (IsQuickLoadCode(command))
     {
         status.bEnabled = true;
@@ -952,7 +956,7 @@ void CLibraryTable::FindCommandStatus(CommandT command, SCommandStatus& status)
     if (command == Code("ln12"))
     {
         status.bEnabled = false;
-        status.strName = std::string(m_app.m_strLibraryName).substr(0, 128);
+        status.strName = std::string(m_appLibrary.m_strLibraryName).substr(0, 128);
         return;
     }
     if (command == Code("lprp"))
@@ -973,7 +977,7 @@ bool CLibraryTable::HandleTableKey(const SKeyEvent& key)
         return false;
     if (key.nKey == Qt::Key_M)
     {
-        if (!m_app.m_bPlaying)
+        if (!m_appSettings.m_bPlaying)
             Manage();
         return true;
     }
@@ -1060,12 +1064,12 @@ bool CLibraryTable::LibraryPreview(const std::string& path, SFilePreview& outPre
 
 std::string CLibraryButton::GetNameText() const
 {
-    return CLvGlobal::Exists() ? std::string(m_app.m_strLibraryName) : std::string();
+    return Lv_GlobalExists() ? std::string(m_appLibrary.m_strLibraryName) : std::string();
 }
 
 void CLibraryButton::Clicked()
 {
     auto* table = dynamic_cast<CLibraryTable*>(GetPaneBelow());
-    if (table != nullptr && !m_app.m_bPlaying)
+    if (table != nullptr && !m_appSettings.m_bPlaying)
         table->DoLoadLibrary();
 }

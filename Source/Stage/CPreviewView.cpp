@@ -10,14 +10,18 @@
 #include "CEmitterGroup.h"
 #include "CEmitterType.h"
 #include "CLayer.h"
-#include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CParticle.h"
 #include "CStageView.h"
 #include "ImageReader.h"
 #include "LException.h"
 #include "LMenu.h"
+#include "LvAppLinks.h"
+#include "LvGlobalRef.h"
+#include "LvLibraryStore.h"
 #include "LvPixelDrawing.h"
+#include "LvSettings.h"
+#include "LvTextureNames.h"
 #include "UTickClock.h"
 
 #include <QOpenGLContext>
@@ -40,19 +44,19 @@ class StPreviewDrawGlobals
 {
 public:
     StPreviewDrawGlobals()
-        : m_nFields(m_app.m_nFields), m_bHalfFrame(m_app.m_bHalfFrame), m_fBlurStep(m_app.m_fBlurStep),
-          m_fBlurAlpha(m_app.m_fBlurAlpha), m_fBlurLength(m_app.m_fBlurLength)
+        : m_nFields(m_appSettings.m_nFields), m_bHalfFrame(m_appSettings.m_bHalfFrame), m_fBlurStep(m_appSettings.m_fBlurStep),
+          m_fBlurAlpha(m_appSettings.m_fBlurAlpha), m_fBlurLength(m_appSettings.m_fBlurLength)
     {
-        m_app.m_nFields = 0;
-        m_app.m_bHalfFrame = 0;
+        m_appSettings.m_nFields = 0;
+        m_appSettings.m_bHalfFrame = 0;
     }
     ~StPreviewDrawGlobals()
     {
-        m_app.m_nFields = m_nFields;
-        m_app.m_bHalfFrame = m_bHalfFrame;
-        m_app.m_fBlurStep = m_fBlurStep;
-        m_app.m_fBlurAlpha = m_fBlurAlpha;
-        m_app.m_fBlurLength = m_fBlurLength;
+        m_appSettings.m_nFields = m_nFields;
+        m_appSettings.m_bHalfFrame = m_bHalfFrame;
+        m_appSettings.m_fBlurStep = m_fBlurStep;
+        m_appSettings.m_fBlurAlpha = m_fBlurAlpha;
+        m_appSettings.m_fBlurLength = m_fBlurLength;
     }
     StPreviewDrawGlobals(const StPreviewDrawGlobals&) = delete;
     StPreviewDrawGlobals& operator=(const StPreviewDrawGlobals&) = delete;
@@ -188,7 +192,7 @@ CPreviewView::~CPreviewView()
 
 void CPreviewView::StartAnimating()
 {
-    const int fps = CLvGlobal::Exists() ? std::max(1, m_app.m_nFps) : 30;
+    const int fps = Lv_GlobalExists() ? std::max(1, m_appSettings.m_nFps) : 30;
     if (!IsRepeating())
         StartRepeating(1.0 / fps);
     m_bAnimating = 1;
@@ -213,29 +217,29 @@ void CPreviewView::SpendTime(const EventRecord&)
 
 void CPreviewView::EnsureTextures()
 {
-    if (m_bTexturesBuilt || !CLvGlobal::Exists())
+    if (m_bTexturesBuilt || !Lv_GlobalExists())
         return;
     if (m_bLibraryTextures)
-        m_app.BuildParticleTextures(0);
+        m_appTextures.BuildParticleTextures(0);
     else
-        m_app.BuildLocalTextures();
+        m_appTextures.BuildLocalTextures();
     m_bTexturesBuilt = true;
 }
 
 void CPreviewView::ReleaseLibraryTextures()
 {
-    if (!m_bTexturesBuilt || !CLvGlobal::Exists() || GetGLWidget()->context() == nullptr)
+    if (!m_bTexturesBuilt || !Lv_GlobalExists() || GetGLWidget()->context() == nullptr)
         return;
     MakeGLContextCurrent();
     if (m_bLibraryTextures)
-        m_app.DestroyParticleTextures(0, 0);
+        m_appTextures.DestroyParticleTextures(0, 0);
     m_bTexturesBuilt = false;
 }
 
 void CPreviewView::LibraryChanged()
 {
     m_bTexturesBuilt = false;
-    m_app.m_bPreviewDirty = 1;
+    m_appSettings.m_bPreviewDirty = 1;
     Refresh();
 }
 
@@ -252,7 +256,7 @@ void CPreviewView::Rebuild()
 
 bool CPreviewView::PassTickGate()
 {
-    const int fps = std::clamp(m_app.m_nFps, 1, 60);
+    const int fps = std::clamp(m_appSettings.m_nFps, 1, 60);
     const std::uint32_t now = UTickClock::TickCount();
     if (!m_bForceDraw && now - m_nLastDrawTick < static_cast<std::uint32_t>(60 / fps))
         return false;
@@ -263,21 +267,21 @@ bool CPreviewView::PassTickGate()
 
 void CPreviewView::DrawGL()
 {
-    if (!CLvGlobal::Exists() || (!m_bAnimating && !m_bForceDraw))
+    if (!Lv_GlobalExists() || (!m_bAnimating && !m_bForceDraw))
         return;
     // Playback steps the engine's one shared generator: a preview frame in between would
     // make playing differ from re-simulating.
-    if (m_app.m_bPlaying && !m_bForceDraw)
+    if (m_appSettings.m_bPlaying && !m_bForceDraw)
         return;
-    if (m_app.m_bPreviewDirty && m_bLibraryTextures)
+    if (m_appSettings.m_bPreviewDirty && m_bLibraryTextures)
     {
         UpdateEmitter();
-        m_app.m_bPreviewDirty = 0;
+        m_appSettings.m_bPreviewDirty = 0;
     }
     if (!PassTickGate())
         return;
     EnsureTextures();
-    glClearColor(m_app.m_nPreviewBgRed / 255.0f, m_app.m_nPreviewBgGreen / 255.0f, m_app.m_nPreviewBgBlue / 255.0f,
+    glClearColor(m_appSettings.m_nPreviewBgRed / 255.0f, m_appSettings.m_nPreviewBgGreen / 255.0f, m_appSettings.m_nPreviewBgBlue / 255.0f,
                  1.0f);
     if (!m_bTrails || m_bClearOnce)
         glClear(GL_COLOR_BUFFER_BIT);
@@ -300,7 +304,7 @@ void CPreviewView::DrawGL()
     m_pEmitter->Update(1, 0);
     DrawEmitter();
     ++m_nFramesDrawn;
-    if (m_nFramesDrawn >= m_app.m_nFps && m_bInDialog && !m_bMouseHeld && m_fnUpdateFrameRate)
+    if (m_nFramesDrawn >= m_appSettings.m_nFps && m_bInDialog && !m_bMouseHeld && m_fnUpdateFrameRate)
         m_fnUpdateFrameRate();
     LoopControl();
     glFlush();
@@ -327,8 +331,8 @@ void CPreviewView::DrawPicture()
 
 int CPreviewView::StageBlurFrames() const
 {
-    if (m_app.m_pMainFrame != nullptr)
-        if (CStageView* stage = m_app.m_pMainFrame->GetStage())
+    if (m_appLinks.m_pMainFrame != nullptr)
+        if (CStageView* stage = m_appLinks.m_pMainFrame->GetStage())
             return std::max(1, stage->GetModel().m_nBlurFrames);
     return std::max(1, m_nBlurFrames);
 }
@@ -342,7 +346,7 @@ void CPreviewView::DrawEmitter()
         return;
     }
     const int n = StageBlurFrames();
-    m_app.m_fBlurAlpha = 1.0f / static_cast<float>(n);
+    m_appSettings.m_fBlurAlpha = 1.0f / static_cast<float>(n);
     if (!m_bHQBlur)
     {
         m_pEmitter->DrawMB(0, 0, -1, -1, -1.0f);
@@ -350,8 +354,8 @@ void CPreviewView::DrawEmitter()
     }
     for (int i = 0; i < n; ++i)
     {
-        m_pEmitter->DrawMB(0, 0, -1, -1, static_cast<float>(i) * m_app.m_fBlurLength / static_cast<float>(n));
-        Accum(i == 0 ? GL_LOAD : GL_ACCUM, m_app.m_fBlurAlpha);
+        m_pEmitter->DrawMB(0, 0, -1, -1, static_cast<float>(i) * m_appSettings.m_fBlurLength / static_cast<float>(n));
+        Accum(i == 0 ? GL_LOAD : GL_ACCUM, m_appSettings.m_fBlurAlpha);
         glClear(GL_COLOR_BUFFER_BIT);
     }
     Accum(GL_RETURN, 1.0f);
@@ -365,7 +369,7 @@ void CPreviewView::LoopControl()
     if (last == -1 && !tooMany)
         return;
     ++m_nFrame;
-    if (!m_bMouseHeld && last + m_app.m_nFps * m_nLoopSeconds < m_nFrame)
+    if (!m_bMouseHeld && last + m_appSettings.m_nFps * m_nLoopSeconds < m_nFrame)
         Restart(tooMany);
 }
 
@@ -383,7 +387,7 @@ void CPreviewView::Restart(bool tooMany)
     }
     e.m_nMaskHoldCount = e.m_nMaskHold;
     e.m_nMaskIndex = e.m_nMaskOffset - 1;
-    m_nFrame = std::max(0, FirstKeyFrame(e.m_arrActive) - m_app.m_nFps);
+    m_nFrame = std::max(0, FirstKeyFrame(e.m_arrActive) - m_appSettings.m_nFps);
     e.RebuildAddTimeArray();
     e.UpdateActivateFrame(m_nFrame);
     e.GotoFrame(m_nFrame, 0, 1.0f);
@@ -428,14 +432,14 @@ void CPreviewView::UpdateEmitter()
         e.KillAllParticles();
     m_nFrame = 0;
     // Without a current folder or a template in it there is nothing to play.
-    const int g = m_app.m_nSelGroup;
-    auto* folder = g >= 0 && g < m_app.m_arrEmitterGroups.GetSize()
-                       ? static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[g])
+    const int g = m_appLibrary.m_nSelGroup;
+    auto* folder = g >= 0 && g < m_appLibrary.m_arrEmitterGroups.GetSize()
+                       ? static_cast<CEmitterGroup*>(m_appLibrary.m_arrEmitterGroups[g])
                        : nullptr;
-    if (folder != nullptr && m_app.m_nSelEmitter < 0 && folder->m_arrEmitterTypes.GetSize() > 0)
-        m_app.m_nSelEmitter = 0;
-    CEmitterType* type = folder != nullptr ? folder->GetEmitterType(m_app.m_nSelEmitter) : nullptr;
-    CEmitter* source = folder != nullptr ? folder->GetEmitter(m_app.m_nSelEmitter) : nullptr;
+    if (folder != nullptr && m_appLibrary.m_nSelEmitter < 0 && folder->m_arrEmitterTypes.GetSize() > 0)
+        m_appLibrary.m_nSelEmitter = 0;
+    CEmitterType* type = folder != nullptr ? folder->GetEmitterType(m_appLibrary.m_nSelEmitter) : nullptr;
+    CEmitter* source = folder != nullptr ? folder->GetEmitter(m_appLibrary.m_nSelEmitter) : nullptr;
     if (type == nullptr || source == nullptr)
     {
         e.m_pEmitterType = nullptr;
@@ -515,7 +519,7 @@ std::string CPreviewView::PreviewImagePath(const std::string& name)
 {
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name.find("..") != std::string::npos)
         return {};
-    return std::string(m_app.m_strAppFolder) + "/Preview Images/" + name;
+    return std::string(m_appSettings.m_strAppFolder) + "/Preview Images/" + name;
 }
 
 void CPreviewView::LoadImage()
@@ -523,10 +527,10 @@ void CPreviewView::LoadImage()
     if (m_pLayer == nullptr)
         return;
     m_pLayer->UnloadBitmap();
-    const int index = m_app.m_nPreviewImage;
-    if (index < 0 || index >= m_app.m_arrPreviewImages.GetSize())
+    const int index = m_appSettings.m_nPreviewImage;
+    if (index < 0 || index >= m_appSettings.m_arrPreviewImages.GetSize())
         return;
-    const std::string path = PreviewImagePath(static_cast<const char*>(m_app.m_arrPreviewImages[index]));
+    const std::string path = PreviewImagePath(static_cast<const char*>(m_appSettings.m_arrPreviewImages[index]));
     if (path.empty())
         return;
     try
@@ -554,7 +558,7 @@ void CPreviewView::AdjustOpenGLWindowSize()
         m_pEmitter->m_fY = m_pEmitter->m_fPrevY = static_cast<float>(m_nViewHeight / 2);
     }
     UpdateDeflector();
-    if (CLvGlobal::Exists() && m_app.m_nPreviewImage >= 0)
+    if (Lv_GlobalExists() && m_appSettings.m_nPreviewImage >= 0)
         LoadImage();
     m_bWeakAccum = GetAccumBits() < 16 ? 1 : 0;
     m_bForceDraw = 1;
@@ -668,13 +672,13 @@ void CPreviewView::RunEntry(const SMenuEntry& entry)
         static const int grey[4] = {0, 0, 128, 255};
         if (choice == 0)
         {
-            m_app.m_nPreviewBgRed = m_app.m_nBgRed;
-            m_app.m_nPreviewBgGreen = m_app.m_nBgGreen;
-            m_app.m_nPreviewBgBlue = m_app.m_nBgBlue;
+            m_appSettings.m_nPreviewBgRed = m_appSettings.m_nBgRed;
+            m_appSettings.m_nPreviewBgGreen = m_appSettings.m_nBgGreen;
+            m_appSettings.m_nPreviewBgBlue = m_appSettings.m_nBgBlue;
         }
         else
-            m_app.m_nPreviewBgRed = m_app.m_nPreviewBgGreen = m_app.m_nPreviewBgBlue = grey[choice];
-        m_app.m_bPreviewBgCustom = choice;
+            m_appSettings.m_nPreviewBgRed = m_appSettings.m_nPreviewBgGreen = m_appSettings.m_nPreviewBgBlue = grey[choice];
+        m_appSettings.m_bPreviewBgCustom = choice;
         break;
     }
     case SMenuEntry::kPicture:
@@ -688,8 +692,8 @@ bool CPreviewView::ObeyCommand(CommandT command, void* ioParam)
     const auto picture0 = static_cast<CommandT>(LvFourCCFromString("i__0"));
     if (command >= picture0 && command < picture0 + 10)
     {
-        m_app.m_nPreviewImage = static_cast<int>(command - picture0);
-        m_app.m_bPreviewBgCustom = 4;
+        m_appSettings.m_nPreviewImage = static_cast<int>(command - picture0);
+        m_appSettings.m_bPreviewBgCustom = 4;
         LoadImage();
         m_bForceDraw = 1;
         return true;
@@ -710,7 +714,7 @@ bool CPreviewView::ObeyCommand(CommandT command, void* ioParam)
         AdjustOpenGLWindowSize();
     if (entryMenu == 140)
     {
-        m_app.m_nPreviewImage = -1;
+        m_appSettings.m_nPreviewImage = -1;
         if (m_pLayer != nullptr)
             m_pLayer->UnloadBitmap();
     }
@@ -721,7 +725,7 @@ bool CPreviewView::ObeyCommand(CommandT command, void* ioParam)
 void CPreviewView::FindCommandStatus(CommandT command, SCommandStatus& status)
 {
     const auto code = [](const char* s) { return static_cast<CommandT>(LvFourCCFromString(s)); };
-    const bool playing = m_app.m_bPlaying != 0;
+    const bool playing = m_appSettings.m_bPlaying != 0;
     const auto picture0 = code("i__0");
     if (command >= picture0 && command < picture0 + 10)
     {
@@ -769,7 +773,7 @@ void CPreviewView::FindCommandStatus(CommandT command, SCommandStatus& status)
         break;
     case SMenuEntry::kBackground:
         status.bEnabled = true;
-        marked = m_app.m_bPreviewBgCustom == static_cast<int>(entry->fValue);
+        marked = m_appSettings.m_bPreviewBgCustom == static_cast<int>(entry->fValue);
         break;
     case SMenuEntry::kPicture:
         status.bEnabled = true;

@@ -8,11 +8,14 @@
 #include "CKey.h"
 #include "CLayer.h"
 #include "CLayerSimulator.h"
-#include "CLvGlobal.h"
 #include "CResimulationBusy.h"
+#include "LvAppLinks.h"
 #include "LvGL.h"
+#include "LvGlobalRef.h"
 #include "LvProjectThumbnail.h"
 #include "LvRandom.h"
+#include "LvSettings.h"
+#include "LvTextureNames.h"
 #include "UModifiers.h"
 #include "UThemes.h"
 #include "UTickClock.h"
@@ -133,15 +136,15 @@ CStageView::CStageView(const SPaneSpec& spec, LView* super, LCommander* superCom
     m_model.m_pView = this;
     for (int i = 0; i < kCursorCount; ++i)
         m_hCursor[static_cast<size_t>(i)] = LvGetCursorResource(kCursorIDs[i]);
-    if (CLvGlobal::Exists() && m_app.m_pDoc != nullptr)
-        m_app.m_pDoc->SetModel(&m_model);
+    if (Lv_GlobalExists() && m_appLinks.m_pDoc != nullptr)
+        m_appLinks.m_pDoc->SetModel(&m_model);
 }
 
 CStageView::~CStageView()
 {
     StopAnimating();
-    if (CLvGlobal::Exists() && m_app.m_pDoc != nullptr && m_app.m_pDoc->GetModel() == &m_model)
-        m_app.m_pDoc->SetModel(nullptr);
+    if (Lv_GlobalExists() && m_appLinks.m_pDoc != nullptr && m_appLinks.m_pDoc->GetModel() == &m_model)
+        m_appLinks.m_pDoc->SetModel(nullptr);
 }
 
 void CStageView::FinishCreateSelf()
@@ -162,16 +165,16 @@ void CStageView::Rebuild()
 {
     GLView::Rebuild();
     m_composer.ForgetMask();
-    if (CLvGlobal::Exists() && m_bContextReady)
+    if (Lv_GlobalExists() && m_bContextReady)
     {
         MakeGLContextCurrent();
-        if (m_app.m_nMaxTextureSize == -1)
+        if (m_appTextures.m_nMaxTextureSize == -1)
         {
             GLint size = 0;
             glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-            m_app.m_nMaxTextureSize = size;
+            m_appTextures.m_nMaxTextureSize = size;
         }
-        m_app.BuildLocalTextures();
+        m_appTextures.BuildLocalTextures();
     }
 }
 
@@ -277,7 +280,7 @@ void CStageView::SpendTime(const EventRecord&)
     // A timer run by the events the busy indicator handles.
     if (m_bInDraw)
         return;
-    if (m_app.m_bPlaying && WillResimulate() && PassesTickGate(UTickClock::Now(), m_fLastDrawTick, m_app.m_nFps))
+    if (m_appSettings.m_bPlaying && WillResimulate() && PassesTickGate(UTickClock::Now(), m_fLastDrawTick, m_appSettings.m_nFps))
         ResimulateBeforeDraw();
     DrawNow();
 }
@@ -328,7 +331,7 @@ CLayer* CStageView::GetLayer(int index)
 
 bool CStageView::IsLayerVisible(CLayer& layer)
 {
-    return layer.m_bShowObjects != 0 && (m_app.m_bPlaying || m_bShowParticles);
+    return layer.m_bShowObjects != 0 && (m_appSettings.m_bPlaying || m_bShowParticles);
 }
 
 void CStageView::ResimulateLayer(CLayer& layer, int frame)
@@ -365,13 +368,13 @@ int CStageView::SimulateLayer(CLayer& layer, int frame)
     hooks.fnContinue = m_fnResimContinue;
     StStageRandom random(*this);
     return CLayerSimulator(std::move(emitters), std::move(hooks))
-        .SimulateTo(frame, CLayerSimulator::ResimulationStep(m_app.m_nResimQuality, m_bOutputting != 0));
+        .SimulateTo(frame, CLayerSimulator::ResimulationStep(m_appSettings.m_nResimQuality, m_bOutputting != 0));
 }
 
 bool CStageView::WillResimulate() const
 {
-    const int frame = m_app.m_nCurrentFrame;
-    if (m_app.m_bPlaying)
+    const int frame = m_appSettings.m_nCurrentFrame;
+    if (m_appSettings.m_bPlaying)
         return m_bResimulate != 0;
     if (!m_bResimulate && m_bStepAllowed && m_nSimulatedFrame == frame - 1)
         return false;
@@ -418,14 +421,14 @@ void CStageView::ResimulateBeforeDraw()
     m_arrResimulated.clear();
     m_nResimulatedFrame = -1;
     // Inside a paint no events may run; that draw re-simulates by itself.
-    if (m_bInDraw || m_bPainting || !CLvGlobal::Exists() || m_model.m_bLoading || !WillResimulate())
+    if (m_bInDraw || m_bPainting || !Lv_GlobalExists() || m_model.m_bLoading || !WillResimulate())
         return;
     if (ReplaysLikeRender())
     {
         ReplayBeforeDraw();
         return;
     }
-    const int target = m_app.m_nCurrentFrame;
+    const int target = m_appSettings.m_nCurrentFrame;
     std::vector<CLayer*> layers;
     for (int i = 0; i < GetLayerCount(); ++i)
         if (CLayer* layer = GetLayer(i); layer != nullptr && IsLayerVisible(*layer))
@@ -460,7 +463,7 @@ void CStageView::ResimulateBeforeDraw()
     MakeGLContextCurrent();
     m_arrResimulated = std::move(layers);
     m_nResimulatedFrame = reached;
-    m_app.m_nCurrentFrame = reached;
+    m_appSettings.m_nCurrentFrame = reached;
     FinishLongWork(busy, reached < target, reached, target);
 }
 
@@ -468,7 +471,7 @@ void CStageView::StepLayer(CLayer& layer, int frame, int noHalfStep)
 {
     // A redraw while editing shows the live particles; only playing, writing and a forward
     // scrub move them. A scrub leaves a hidden layer where it is, as a jump does.
-    if (m_app.m_bPlaying || m_bOutputting || (m_bStepAllowed && IsLayerVisible(layer)))
+    if (m_appSettings.m_bPlaying || m_bOutputting || (m_bStepAllowed && IsLayerVisible(layer)))
     {
         StStageRandom random(*this);
         IFrameScene::StepLayer(layer, frame, noHalfStep);
@@ -478,7 +481,7 @@ void CStageView::StepLayer(CLayer& layer, int frame, int noHalfStep)
 bool CStageView::ReplaysLikeRender() const
 {
     // An output steps its own frames from its first one.
-    return !m_bOutputting && CLayerSimulator::ResimulationStep(m_app.m_nResimQuality, false) == 1;
+    return !m_bOutputting && CLayerSimulator::ResimulationStep(m_appSettings.m_nResimQuality, false) == 1;
 }
 
 bool CStageView::AnyLayerVisible()
@@ -492,11 +495,11 @@ bool CStageView::AnyLayerVisible()
 int CStageView::ReplayTo(int last, bool allowStop)
 {
     // Fields only ever apply to an output.
-    const int savedFields = m_app.m_nFields;
-    m_app.m_nFields = 0;
+    const int savedFields = m_appSettings.m_nFields;
+    m_appSettings.m_nFields = 0;
     const bool stepAllowed = m_bStepAllowed;
     m_bStepAllowed = true;
-    const SFrameSettings settings = MakeSettings(m_app.m_bPlaying != 0);
+    const SFrameSettings settings = MakeSettings(m_appSettings.m_bPlaying != 0);
     m_arrResimulated.clear();
     m_nResimulatedFrame = -1;
     // Frame 0's pre-runs and first step meet the forces, deflectors and blockers before the
@@ -528,15 +531,15 @@ int CStageView::ReplayTo(int last, bool allowStop)
         reached = f;
     }
     m_bStepAllowed = stepAllowed;
-    m_app.m_nFields = savedFields;
+    m_appSettings.m_nFields = savedFields;
     m_nSimulatedFrame = reached;
     return reached;
 }
 
 void CStageView::ReplayBeforeDraw()
 {
-    const int target = m_app.m_nCurrentFrame;
-    const bool playing = m_app.m_bPlaying != 0;
+    const int target = m_appSettings.m_nCurrentFrame;
+    const bool playing = m_appSettings.m_bPlaying != 0;
     // Playback draws a frame by stepping to it, so its replay stops one frame short; at
     // frame 0 the draw itself re-simulates, as a render's first frame does.
     const int last = playing ? target - 1 : target;
@@ -554,7 +557,7 @@ void CStageView::ReplayBeforeDraw()
     MakeGLContextCurrent();
     m_bResimulate = 0;
     const int shown = playing ? reached + 1 : reached;
-    m_app.m_nCurrentFrame = shown;
+    m_appSettings.m_nCurrentFrame = shown;
     FinishLongWork(busy, reached < last, shown, target);
 }
 
@@ -636,9 +639,9 @@ void CStageView::LayerDrawn(CLayer& layer, int index)
     {
         // Recording keys the selected emitter where the mouse holds it, frame by frame.
         static_cast<CEmitter*>(layer.m_arrEmitters[m_model.m_nCurEmitter])
-            ->AddKey(m_app.m_nCurrentFrame, static_cast<float>(m_nRecordX), static_cast<float>(m_nRecordY));
+            ->AddKey(m_appSettings.m_nCurrentFrame, static_cast<float>(m_nRecordX), static_cast<float>(m_nRecordY));
     }
-    if (!m_app.m_bPlaying && m_bShowObjects && !m_bShowOffsetPath && !m_bShowAnglePath)
+    if (!m_appSettings.m_bPlaying && m_bShowObjects && !m_bShowOffsetPath && !m_bShowAnglePath)
         DrawHandles(layer, index);
 }
 
@@ -652,15 +655,15 @@ SFrameSettings CStageView::MakeSettings(bool bPlaying) const
     s.nCenterY = m_nCenterY;
     s.nHalfWidth = m_nHalfStageWidth;
     s.nHalfHeight = m_nHalfStageHeight;
-    s.nBgRed = m_app.m_nBgRed;
-    s.nBgGreen = m_app.m_nBgGreen;
-    s.nBgBlue = m_app.m_nBgBlue;
+    s.nBgRed = m_appSettings.m_nBgRed;
+    s.nBgGreen = m_appSettings.m_nBgGreen;
+    s.nBgBlue = m_appSettings.m_nBgBlue;
     // Editing shows blur only with the preview switch as well.
     const bool blur = m_model.m_bBlur && (bPlaying || m_model.m_bBlurPreview);
     s.eBlur = !blur ? LvBlur::kOff : (m_model.m_bHQBlur ? LvBlur::kHighQuality : LvBlur::kSimple);
     s.nBlurFrames = std::max(1, m_model.m_nBlurFrames);
-    s.fBlurLength = m_app.m_fBlurLength;
-    s.fAlphaThreshold = m_app.m_fAlphaThreshold;
+    s.fBlurLength = m_appSettings.m_fBlurLength;
+    s.fAlphaThreshold = m_appSettings.m_fAlphaThreshold;
     s.bNoErase = bPlaying && m_model.m_bTrails;
     s.bAlphaView = m_bAlphaView != 0;
     s.bUpperFieldFirst = m_model.m_bUpperFieldFirst != 0;
@@ -669,7 +672,7 @@ SFrameSettings CStageView::MakeSettings(bool bPlaying) const
 
 void CStageView::DrawGL()
 {
-    if (m_bInDraw || !CLvGlobal::Exists() || m_model.m_bLoading)
+    if (m_bInDraw || !Lv_GlobalExists() || m_model.m_bLoading)
         return;
     if (m_bOutputting && m_pOutput)
     {
@@ -691,17 +694,17 @@ void CStageView::DrawGL()
         CStageView& view;
         bool was;
     } painting(*this);
-    const bool playing = m_app.m_bPlaying != 0;
+    const bool playing = m_appSettings.m_bPlaying != 0;
     const double now = UTickClock::Now();
-    if (playing && !PassesTickGate(now, m_fLastDrawTick, m_app.m_nFps))
+    if (playing && !PassesTickGate(now, m_fLastDrawTick, m_appSettings.m_nFps))
         return;
     m_fLastDrawTick = now;
     m_nLastDrawTick = static_cast<std::uint32_t>(now);
 
     // Fields only ever apply to an output.
-    const int savedFields = m_app.m_nFields;
+    const int savedFields = m_appSettings.m_nFields;
     if (!m_bOutputting)
-        m_app.m_nFields = 0;
+        m_appSettings.m_nFields = 0;
 
     const SFrameSettings settings = MakeSettings(playing);
     LvDrawBuffer(GL_FRONT);
@@ -727,7 +730,7 @@ void CStageView::DrawGL()
     glScissor(g.nScissorX, g.nScissorY, g.nScissorWidth, g.nScissorHeight);
     glEnable(GL_SCISSOR_TEST);
 
-    const int frame = m_app.m_nCurrentFrame;
+    const int frame = m_appSettings.m_nCurrentFrame;
     if (playing)
         ++m_nFramesDrawn;
     if (ReplaysLikeRender())
@@ -753,7 +756,7 @@ void CStageView::DrawGL()
     else
         m_composer.DrawPicture(settings, LvPass::kColor, frame, false);
     m_bResimulate = 0;
-    m_app.m_nCurrentFrame = frame;
+    m_appSettings.m_nCurrentFrame = frame;
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -761,7 +764,7 @@ void CStageView::DrawGL()
     ShowSafeAreas();
     glDisable(GL_SCISSOR_TEST);
     glFlush();
-    m_app.m_nFields = savedFields;
+    m_appSettings.m_nFields = savedFields;
 
     if (playing)
         AdvanceFrame();
@@ -771,8 +774,8 @@ void CStageView::DrawBorder()
 {
     if (m_bOutputting && m_fStageZoom < 1.0f)
         return;
-    const int right = m_app.m_bOutputAdjustW ? m_nStageRight + 1 : m_nStageRight;
-    const int bottom = m_app.m_bOutputAdjustH ? m_nStageBottom + 1 : m_nStageBottom;
+    const int right = m_appSettings.m_bOutputAdjustW ? m_nStageRight + 1 : m_nStageRight;
+    const int bottom = m_appSettings.m_bOutputAdjustH ? m_nStageBottom + 1 : m_nStageBottom;
     Colour255(64, 64, 64);
     Outline(m_nStageLeft - 1, m_nStageTop, right, bottom + 1);
 }
@@ -797,7 +800,7 @@ void CStageView::DrawHandles(CLayer& layer, int index)
 
 void CStageView::DrawOverlays()
 {
-    if (m_app.m_bPlaying)
+    if (m_appSettings.m_bPlaying)
         return;
     CLayer* current = m_model.GetCurrentLayer();
     if (m_bShowObjects && !m_bShowOffsetPath && !m_bShowAnglePath && (!m_fnHandlesOnTop || m_fnHandlesOnTop()))
@@ -829,7 +832,7 @@ void CStageView::ShowSafeAreas()
     if (m_model.m_bSafeAreas)
     {
         glEnable(GL_BLEND);
-        Colour255(m_app.m_nSafeRed, m_app.m_nSafeGreen, m_app.m_nSafeBlue, 0.7f);
+        Colour255(m_appSettings.m_nSafeRed, m_appSettings.m_nSafeGreen, m_appSettings.m_nSafeBlue, 0.7f);
         for (int div : {10, 5})
         {
             const int dx = m_nHalfStageWidth / div, dy = m_nHalfStageHeight / div;
@@ -853,7 +856,7 @@ void CStageView::ShowSafeAreas()
     };
     if (m_model.m_bOverlayA)
     {
-        Colour255(m_app.m_nOverlayARed, m_app.m_nOverlayAGreen, m_app.m_nOverlayABlue, 0.5f);
+        Colour255(m_appSettings.m_nOverlayARed, m_appSettings.m_nOverlayAGreen, m_appSettings.m_nOverlayABlue, 0.5f);
         bars(m_model.m_fOverlayAspectA);
         if (m_bCropGuideA || m_bLeftMatte)
             Quad(m_nStageLeft - 1, m_nStageTop - 2, m_nStageLeft + stageWidth * 220 / 2048, m_nStageBottom + 2);
@@ -866,7 +869,7 @@ void CStageView::ShowSafeAreas()
     }
     if (m_model.m_bOverlayB)
     {
-        Colour255(m_app.m_nOverlayBRed, m_app.m_nOverlayBGreen, m_app.m_nOverlayBBlue, 0.5f);
+        Colour255(m_appSettings.m_nOverlayBRed, m_appSettings.m_nOverlayBGreen, m_appSettings.m_nOverlayBBlue, 0.5f);
         bars(m_model.m_fOverlayAspectB);
     }
     glDisable(GL_BLEND);
@@ -909,7 +912,7 @@ void CStageView::ShowOffsetGL(int centerX, int centerY, float zoom)
     CLayer* layer = m_model.GetCurrentLayer();
     if (layer == nullptr || layer->m_arrOffsetKeys.GetSize() == 0)
         return;
-    const int frame = m_app.m_nCurrentFrame;
+    const int frame = m_appSettings.m_nCurrentFrame;
     const int count = layer->m_arrOffsetKeys.GetSize();
     const auto key = [&](int i) { return static_cast<CKey*>(layer->m_arrOffsetKeys[i]); };
     // The segment the current frame is in: from the last break at or before it to the key
@@ -989,31 +992,31 @@ void CStageView::ShowOffsetGL(int centerX, int centerY, float zoom)
 
 void CStageView::AdvanceFrame()
 {
-    if (m_app.m_nCurrentFrame >= m_app.m_nPlayEnd)
+    if (m_appSettings.m_nCurrentFrame >= m_appSettings.m_nPlayEnd)
     {
-        if (m_app.m_bLoop)
+        if (m_appSettings.m_bLoop)
         {
             // Stopping and starting again kills every particle and re-simulates the start.
-            m_app.m_nCurrentFrame = m_app.m_nPlayStart;
+            m_appSettings.m_nCurrentFrame = m_appSettings.m_nPlayStart;
             TogglePlayback(false);
             TogglePlayback(false);
             if (m_fnShowFrame)
-                m_fnShowFrame(m_app.m_nCurrentFrame);
+                m_fnShowFrame(m_appSettings.m_nCurrentFrame);
             if (m_fnAfterAdvance)
                 m_fnAfterAdvance();
             return;
         }
-        m_app.m_nCurrentFrame = m_app.m_nPlayEnd;
+        m_appSettings.m_nCurrentFrame = m_appSettings.m_nPlayEnd;
         TogglePlayback(true);
         return;
     }
     if (m_fnShowFrame)
-        m_fnShowFrame(m_app.m_nCurrentFrame);
-    ++m_app.m_nCurrentFrame;
+        m_fnShowFrame(m_appSettings.m_nCurrentFrame);
+    ++m_appSettings.m_nCurrentFrame;
     if (m_fnFrameLine)
     {
         m_bInDraw = 1;
-        m_fnFrameLine(m_app.m_nCurrentFrame);
+        m_fnFrameLine(m_appSettings.m_nCurrentFrame);
         m_bInDraw = 0;
     }
     if (m_fnAfterAdvance)
@@ -1041,15 +1044,15 @@ void CStageView::KillAllParticles()
 
 void CStageView::TogglePlayback(bool updateUI)
 {
-    m_app.m_bPlaying = m_app.m_bPlaying ? 0 : 1;
+    m_appSettings.m_bPlaying = m_appSettings.m_bPlaying ? 0 : 1;
     KillAllParticles();
     m_bAlphaPass = 0;
-    if (m_app.m_bPlaying)
+    if (m_appSettings.m_bPlaying)
     {
         if (m_fnGetTitle)
             m_strSavedTitle = m_fnGetTitle();
         m_bResimulate = 1;
-        m_nPlayStartFrame = m_app.m_nCurrentFrame;
+        m_nPlayStartFrame = m_appSettings.m_nCurrentFrame;
         m_bSavedShowParticles = m_bShowParticles;
         m_bShowParticles = 0;
         m_nFramesDrawn = 0;
@@ -1057,7 +1060,7 @@ void CStageView::TogglePlayback(bool updateUI)
         m_fLastDrawTick = -1e9;
         StartAnimating();
         if (updateUI && m_fnShowFrame)
-            m_fnShowFrame(m_app.m_nCurrentFrame);
+            m_fnShowFrame(m_appSettings.m_nCurrentFrame);
         return;
     }
     m_bShowParticles = m_bSavedShowParticles;
@@ -1067,7 +1070,7 @@ void CStageView::TogglePlayback(bool updateUI)
         if (m_strSavedTitle && m_fnSetTitle)
             m_fnSetTitle(*m_strSavedTitle);
         if (!(m_model.m_bBlurPreview && m_model.m_bBlur))
-            m_app.m_fBlurStep = 0;
+            m_appSettings.m_fBlurStep = 0;
     }
     for (int l = 0; l < GetLayerCount(); ++l)
         if (CLayer* layer = GetLayer(l))
@@ -1078,20 +1081,20 @@ void CStageView::TogglePlayback(bool updateUI)
                     b->UpdateImage();
             }
     if (UModifiers::IsPressed(kControlKey))
-        m_app.m_nCurrentFrame = m_app.m_nPlayStart;
+        m_appSettings.m_nCurrentFrame = m_appSettings.m_nPlayStart;
     m_bResimulate = 1;
     if (updateUI)
     {
         ResimulateBeforeDraw();
         DrawNow();
         if (m_fnShowFrame)
-            m_fnShowFrame(m_app.m_nCurrentFrame);
+            m_fnShowFrame(m_appSettings.m_nCurrentFrame);
     }
 }
 
 void CStageView::StartAnimating()
 {
-    StartRepeating(1.0 / std::max(1, m_app.m_nFps));
+    StartRepeating(1.0 / std::max(1, m_appSettings.m_nFps));
 }
 
 void CStageView::StopAnimating()
@@ -1102,10 +1105,10 @@ void CStageView::StopAnimating()
 void CStageView::SetCurrentFrame(int frame)
 {
     const int from = m_nSimulatedFrame;
-    const bool oneFrameSteps = CLayerSimulator::ResimulationStep(m_app.m_nResimQuality, false) == 1;
-    m_app.m_nCurrentFrame = frame;
+    const bool oneFrameSteps = CLayerSimulator::ResimulationStep(m_appSettings.m_nResimQuality, false) == 1;
+    m_appSettings.m_nCurrentFrame = frame;
     m_bFootageDirty = 1;
-    if (!m_bResimulate && oneFrameSteps && from >= 0 && frame > from && !m_app.m_bPlaying)
+    if (!m_bResimulate && oneFrameSteps && from >= 0 && frame > from && !m_appSettings.m_bPlaying)
     {
         // Playing the frames between lands on the same particles as starting from 0.
         const SFrameSettings settings = MakeSettings(false);
@@ -1117,12 +1120,12 @@ void CStageView::SetCurrentFrame(int frame)
         {
             StFlag inDraw(m_bInDraw);
             // Fields only ever apply to an output: a scrub steps whole frames, as the draw does.
-            const int savedFields = m_app.m_nFields;
-            m_app.m_nFields = 0;
+            const int savedFields = m_appSettings.m_nFields;
+            m_appSettings.m_nFields = 0;
             struct StFields
             {
                 int saved;
-                ~StFields() { m_app.m_nFields = saved; }
+                ~StFields() { m_appSettings.m_nFields = saved; }
             } fields{savedFields};
             for (int f = from + 1; f < frame; ++f)
             {
@@ -1139,7 +1142,7 @@ void CStageView::SetCurrentFrame(int frame)
         MakeGLContextCurrent();
         if (reached < frame)
         {
-            m_app.m_nCurrentFrame = reached;
+            m_appSettings.m_nCurrentFrame = reached;
             m_nSimulatedFrame = reached - 1;
             m_nStoppedAtFrame = reached;
             busy.ShowStopped(reached, frame);
@@ -1150,7 +1153,7 @@ void CStageView::SetCurrentFrame(int frame)
         {
             busy.End();
             // Stepping leaves the global frame at the last one stepped.
-            m_app.m_nCurrentFrame = frame;
+            m_appSettings.m_nCurrentFrame = frame;
             // The frame itself is stepped by the draw.
             m_nSimulatedFrame = frame - 1;
         }
@@ -1180,8 +1183,8 @@ void CStageView::UpdateThumbnail()
                     static_cast<size_t>(w) * 4);
     const LvThumbSize size = Lv_ProjectThumbnailSize(w, h);
     m_model.SetThumbnail(size.nWidth, size.nHeight, Lv_ScaleToProjectThumbnail(bytes.data(), w, h, size));
-    if (CLvGlobal::Exists() && m_app.m_pDoc != nullptr)
-        m_app.m_pDoc->SetModifiedFlag(1);
+    if (Lv_GlobalExists() && m_appLinks.m_pDoc != nullptr)
+        m_appLinks.m_pDoc->SetModifiedFlag(1);
 }
 
 void CStageView::CaptureThumbnail(CStageModel&)
@@ -1191,10 +1194,10 @@ void CStageView::CaptureThumbnail(CStageModel&)
 
 void CStageView::BuildProjectTextures()
 {
-    if (!m_bContextReady || !CLvGlobal::Exists())
+    if (!m_bContextReady || !Lv_GlobalExists())
         return;
     MakeGLContextCurrent();
-    m_app.BuildLocalTextures();
+    m_appTextures.BuildLocalTextures();
 }
 
 void CStageView::ProjectReplaced(bool)

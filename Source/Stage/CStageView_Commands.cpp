@@ -8,9 +8,12 @@
 #include "CEmitterGroup.h"
 #include "CGlowmoteDoc.h"
 #include "CLayer.h"
-#include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CStageMouse.h"
+#include "LvAppLinks.h"
+#include "LvGlobalRef.h"
+#include "LvLibraryStore.h"
+#include "LvSettings.h"
 #include "LvStageCommands.h"
 
 #include <QColorDialog>
@@ -57,15 +60,15 @@ bool CStageView::HasClipboardObjects() const
 
 void CStageView::FindCommandStatus(CommandT command, SCommandStatus& status)
 {
-    if (!CLvGlobal::Exists())
+    if (!Lv_GlobalExists())
         return GLView::FindCommandStatus(command, status);
     SStageCommandFacts f;
-    f.bPlaying = m_app.m_bPlaying != 0;
+    f.bPlaying = m_appSettings.m_bPlaying != 0;
     f.bOutputting = m_bOutputting != 0;
     f.bClipboard = HasClipboardObjects();
     f.bShowOffsetPath = m_bShowOffsetPath != 0;
     f.bRecordArmed = m_bRecordArmed != 0;
-    f.nFrame = m_app.m_nCurrentFrame;
+    f.nFrame = m_appSettings.m_nCurrentFrame;
     f.pLayer = m_model.GetCurrentLayer();
     f.bEmitterDialog = static_cast<bool>(EmitterPropertiesDialog());
     if (f.pLayer != nullptr)
@@ -83,12 +86,12 @@ void CStageView::FindCommandStatus(CommandT command, SCommandStatus& status)
                     f.pObject = (*lists[k])[current[k]];
             }
     }
-    const int group = m_app.m_nSelGroup;
-    if (group >= 0 && group < m_app.m_arrEmitterGroups.GetSize())
+    const int group = m_appLibrary.m_nSelGroup;
+    if (group >= 0 && group < m_appLibrary.m_arrEmitterGroups.GetSize())
     {
         f.bLibraryFolder = true;
-        const auto* folder = At<CEmitterGroup>(m_app.m_arrEmitterGroups, group);
-        const int e = m_app.m_nSelEmitter;
+        const auto* folder = At<CEmitterGroup>(m_appLibrary.m_arrEmitterGroups, group);
+        const int e = m_appLibrary.m_nSelEmitter;
         f.bLibraryEmitter = e >= 0 && e < folder->m_arrEmitters.GetSize() && e < folder->m_arrEmitterTypes.GetSize();
     }
     const std::optional<SCommandStatus> answer = Lv_StageCommandStatus(command, f);
@@ -101,7 +104,7 @@ void CStageView::FindCommandStatus(CommandT command, SCommandStatus& status)
 
 bool CStageView::ObeyCommand(CommandT command, void* ioParam)
 {
-    if (!CLvGlobal::Exists() || !LvStageMenu::IsStageMenu(static_cast<short>(command >> 16)))
+    if (!Lv_GlobalExists() || !LvStageMenu::IsStageMenu(static_cast<short>(command >> 16)))
         return GLView::ObeyCommand(command, ioParam);
     // A menu shown before the project changed may offer an item that no longer applies.
     if (const SStageMenuItem* item = Lv_FindStageMenuItem(command))
@@ -142,21 +145,21 @@ void CStageView::ChooseBackgroundColor()
     if (m_bOutputting || !BackgroundColorChooser())
         return;
     const std::optional<std::array<int, 3>> chosen =
-        BackgroundColorChooser()({m_app.m_nBgRed, m_app.m_nBgGreen, m_app.m_nBgBlue});
+        BackgroundColorChooser()({m_appSettings.m_nBgRed, m_appSettings.m_nBgGreen, m_appSettings.m_nBgBlue});
     if (!chosen)
         return;
     const auto component = [](int c) { return std::clamp(c, 0, 255); };
-    m_app.m_nBgRed = component((*chosen)[0]);
-    m_app.m_nBgGreen = component((*chosen)[1]);
-    m_app.m_nBgBlue = component((*chosen)[2]);
-    if (m_app.m_bPreviewBgCustom == 0)
+    m_appSettings.m_nBgRed = component((*chosen)[0]);
+    m_appSettings.m_nBgGreen = component((*chosen)[1]);
+    m_appSettings.m_nBgBlue = component((*chosen)[2]);
+    if (m_appSettings.m_bPreviewBgCustom == 0)
     {
-        m_app.m_nPreviewBgRed = m_app.m_nBgRed;
-        m_app.m_nPreviewBgGreen = m_app.m_nBgGreen;
-        m_app.m_nPreviewBgBlue = m_app.m_nBgBlue;
+        m_appSettings.m_nPreviewBgRed = m_appSettings.m_nBgRed;
+        m_appSettings.m_nPreviewBgGreen = m_appSettings.m_nBgGreen;
+        m_appSettings.m_nPreviewBgBlue = m_appSettings.m_nBgBlue;
     }
-    if (m_app.m_pDoc != nullptr)
-        m_app.m_pDoc->SetModifiedFlag(1);
+    if (m_appLinks.m_pDoc != nullptr)
+        m_appLinks.m_pDoc->SetModifiedFlag(1);
     // A blocker's fill can show the background.
     if (CLayer* layer = m_model.GetCurrentLayer())
         for (int i = 0; i < layer->m_arrBlockers.GetSize(); ++i)
@@ -176,7 +179,7 @@ void CStageView::ZoomToFit()
     const float sw = static_cast<float>(std::max(m_model.m_nStageWidth, 1));
     const float sh = static_cast<float>(std::max(m_model.m_nStageHeight, 1));
     float zoom = std::min(static_cast<float>(m_nViewWidth) / sw, static_cast<float>(m_nViewHeight) / sh);
-    if (m_app.m_bHQBlurFullSize != 0 && m_model.m_bHQBlur != 0 && m_model.m_bBlur != 0)
+    if (m_appSettings.m_bHQBlurFullSize != 0 && m_model.m_bHQBlur != 0 && m_model.m_bBlur != 0)
         zoom = std::max(zoom, 1.0f);
     // A pane too small to measure leaves a zoom the drawing can still divide by.
     m_fStageZoom = zoom > 0 ? zoom : 1.0f;

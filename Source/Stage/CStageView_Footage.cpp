@@ -8,8 +8,9 @@
 #include "CGlowmoteDoc.h"
 #include "CHostServices.h"
 #include "CLayer.h"
-#include "CLvGlobal.h"
+#include "LvAppLinks.h"
 #include "LvFootageFiles.h"
+#include "LvGlobalRef.h"
 #include "LvImageSequence.h"
 #include "PathForms.h"
 
@@ -27,8 +28,8 @@ const std::vector<uint32_t> FOOTAGE_TYPES = {
 
 void MarkModified()
 {
-    if (CLvGlobal::Exists() && m_app.m_pDoc != nullptr)
-        m_app.m_pDoc->SetModifiedFlag(1);
+    if (Lv_GlobalExists() && m_appLinks.m_pDoc != nullptr)
+        m_appLinks.m_pDoc->SetModifiedFlag(1);
 }
 
 // The footage dialog on the layer's settings; after OK they are in the layer. For a file just

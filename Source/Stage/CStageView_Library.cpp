@@ -5,7 +5,6 @@
 #include "CAddToLibNameDlg.h"
 #include "CLayer.h"
 #include "CLibraryTable.h"
-#include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CNameDlg.h"
@@ -15,7 +14,9 @@
 #include "CStageLibraryExchange.h"
 #include "CStageMouse.h"
 #include "LException.h"
+#include "LvGlobalRef.h"
 #include "LvStageObjects.h"
+#include "LvTextureNames.h"
 
 namespace
 {
@@ -43,7 +44,7 @@ void CStageView::AddToLibrary()
         if (preview == nullptr)
             throw LException(err_NilPointer, "preview pane");
         preview->MakeGLContextCurrent();
-        m_app.BuildParticleTextures(0);
+        m_appTextures.BuildParticleTextures(0);
     }
     CLibraryTable* library = frame.GetLibrary();
     if (library == nullptr)

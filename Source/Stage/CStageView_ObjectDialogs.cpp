@@ -12,12 +12,13 @@
 #include "CForcePropertiesDlg.h"
 #include "CGlowmoteDoc.h"
 #include "CLayer.h"
-#include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CStageMouse.h"
 #include "CTreeTable.h"
 #include "CUndoBuffer.h"
 #include "LException.h"
+#include "LvAppLinks.h"
+#include "LvGlobalRef.h"
 #include "UModalScript.h"
 
 namespace
@@ -66,8 +67,8 @@ void AfterObjectDialog(CStageView& view, CMainFrame* frame)
         if (CTreeTable* tree = frame->GetHierarchy())
             tree->RebuildTree();
     view.RedrawWindow();
-    if (CLvGlobal::Exists() && m_app.m_pDoc != nullptr)
-        m_app.m_pDoc->SetModifiedFlag(1);
+    if (Lv_GlobalExists() && m_appLinks.m_pDoc != nullptr)
+        m_appLinks.m_pDoc->SetModifiedFlag(1);
 }
 } // namespace
 

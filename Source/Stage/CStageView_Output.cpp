@@ -7,7 +7,6 @@
 #include "CDialog.h"
 #include "CGlowmoteDoc.h"
 #include "CHostServices.h"
-#include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CMovieCodecDlg.h"
 #include "COutputDlg.h"
@@ -17,8 +16,11 @@
 #include "Folders.h"
 #include "ImageWriter.h"
 #include "LFileDialogs.h"
+#include "LvAppLinks.h"
 #include "LvGL.h"
+#include "LvGlobalRef.h"
 #include "LvRenderOutput.h"
+#include "LvSettings.h"
 #include "MovieWriter.h"
 #include "UModifiers.h"
 #include "URenderProgram.h"
@@ -49,7 +51,7 @@ std::optional<FourCharCode> AskOutputType(LCommander* commander)
 {
     StDialogHandler handler(kSaveTypeDialog, commander);
     LDialogBox& dialog = *handler.GetDialog();
-    CSaveTypeDlg::DoInit(dialog, std::max(1, m_app.m_nOutputType));
+    CSaveTypeDlg::DoInit(dialog, std::max(1, m_appSettings.m_nOutputType));
     dialog.Show();
     gFocusLocked = true;
     MessageT message = msg_Nothing;
@@ -58,7 +60,7 @@ std::optional<FourCharCode> AskOutputType(LCommander* commander)
     gFocusLocked = false;
     if (message != msg_OK)
         return std::nullopt;
-    return CSaveTypeDlg::GetFileType(dialog, m_app.m_nOutputType);
+    return CSaveTypeDlg::GetFileType(dialog, m_appSettings.m_nOutputType);
 }
 
 std::string DefaultOutputFolder(const std::string& remembered)
@@ -156,7 +158,7 @@ bool CStageView::FailOutput(const std::string& message)
 
 bool CStageView::SetUpOutput(bool forceHandOff)
 {
-    if (m_app.m_bPlaying)
+    if (m_appSettings.m_bPlaying)
         TogglePlayback(true);
     bool handOff = forceHandOff;
     if (m_fStageZoom != 1.0f && AfxMessageBox(kZoomQuestion, kMsgBoxYesNo) == kMsgBoxOK)
@@ -183,16 +185,16 @@ bool CStageView::SetUpOutput(bool forceHandOff)
 
         LFileDesignator designator;
         designator.SetTitle(movie ? "Save Rendered Output (Movie)" : "Save Rendered Output (Image Sequence)");
-        const std::string remembered = static_cast<const char*>(m_app.m_strFolder6);
+        const std::string remembered = static_cast<const char*>(m_appSettings.m_strFolder6);
         designator.SetDefaultLocation(DefaultOutputFolder(remembered));
         const std::string rememberedName = fs::path(remembered).filename().string();
         if (!designator.AskDesignateFile(rememberedName.find('.') != std::string::npos ? rememberedName : ""))
             return false;
         outputPath = designator.GetFilePath();
-        m_app.m_strFolder6 = outputPath.c_str();
+        m_appSettings.m_strFolder6 = outputPath.c_str();
 
-        m_app.m_nOutputStart = m_app.m_nPlayStart;
-        m_app.m_nOutputEnd = m_app.m_nPlayEnd;
+        m_appSettings.m_nOutputStart = m_appSettings.m_nPlayStart;
+        m_appSettings.m_nOutputEnd = m_appSettings.m_nPlayEnd;
         const QSize pane = GetFrameSize();
         const int outWidth =
             static_cast<int>(static_cast<float>(m_model.m_nStageWidth) * m_fStageZoom + 0.5f);
@@ -222,7 +224,7 @@ bool CStageView::SetUpOutput(bool forceHandOff)
                 m_pMainFrame->LoadLayout(kLayoutBeforeOutput);
             return false;
         }
-        if (movie && m_app.m_bAppendExtension)
+        if (movie && m_appSettings.m_bAppendExtension)
             outputPath = Lv_AddOutputExtension(outputPath, ".mov");
 
         COutputDlg dlg;
@@ -270,9 +272,9 @@ bool CStageView::SetUpOutput(bool forceHandOff)
     const bool movie = info.eType == lvmedia::OutputType::Movie;
     m_eMovieCodec = compressor.eCodec;
     m_nMovieQuality = compressor.nQuality;
-    if (m_app.m_nOutputEnd > m_app.m_nPlayEnd)
-        m_app.m_nPlayEnd = m_app.m_nOutputEnd;
-    m_app.m_nCurrentFrame = m_app.m_nOutputStart;
+    if (m_appSettings.m_nOutputEnd > m_appSettings.m_nPlayEnd)
+        m_appSettings.m_nPlayEnd = m_appSettings.m_nOutputEnd;
+    m_appSettings.m_nCurrentFrame = m_appSettings.m_nOutputStart;
     if (options.m_bQualityAllowed)
         m_nJpegQuality = options.m_nQuality;
     m_bKeepBlack = options.m_bRemoveBlack ? 0 : 1;
@@ -280,7 +282,7 @@ bool CStageView::SetUpOutput(bool forceHandOff)
 
     if (handOff)
     {
-        if (!movie && m_app.m_bAppendExtension)
+        if (!movie && m_appSettings.m_bAppendExtension)
             outputPath = Lv_HandOffOutputPath(outputPath, info.pszExtension);
         else if (movie)
             outputPath = Lv_HandOffOutputPath(outputPath, ".mov");
@@ -299,8 +301,8 @@ bool CStageView::SetUpOutput(bool forceHandOff)
 
     auto state = std::make_shared<SOutputState>();
     state->eType = info.eType;
-    state->bSingle = !movie && m_app.m_bSingleImage;
-    state->nFrames = m_app.m_nOutputEnd - m_app.m_nOutputStart + 1;
+    state->bSingle = !movie && m_appSettings.m_bSingleImage;
+    state->nFrames = m_appSettings.m_nOutputEnd - m_appSettings.m_nOutputStart + 1;
     m_nOutputWidth = options.m_nOutWidth;
     m_nOutputHeight = options.m_nOutHeight;
     m_nOutputFileType = fileType;
@@ -316,8 +318,8 @@ bool CStageView::SetUpOutput(bool forceHandOff)
         state->nMovieHeight = codec != nullptr && codec->m_bEvenSize ? m_nOutputHeight + (m_nOutputHeight & 1)
                                                                      : m_nOutputHeight;
         settings.m_nHeight = state->nMovieHeight;
-        settings.m_nFps = std::clamp(m_app.m_nFps, 1, 1000);
-        settings.m_nHundredths = std::clamp(m_app.m_nFpsHundredths, 0, 99);
+        settings.m_nFps = std::clamp(m_appSettings.m_nFps, 1, 1000);
+        settings.m_nHundredths = std::clamp(m_appSettings.m_nFpsHundredths, 0, 99);
         settings.m_eCodec = compressor.eCodec;
         settings.m_nQuality = compressor.nQuality;
         settings.m_bAlpha = m_bSaveAlpha != 0;
@@ -333,7 +335,7 @@ bool CStageView::SetUpOutput(bool forceHandOff)
     }
     else
     {
-        if (m_app.m_bAppendExtension)
+        if (m_appSettings.m_bAppendExtension)
             outputPath = Lv_AddOutputExtension(outputPath, info.pszExtension);
         const fs::path path(outputPath);
         const SOutputName name = Lv_SplitOutputName(path.filename().string());
@@ -341,7 +343,7 @@ bool CStageView::SetUpOutput(bool forceHandOff)
         m_strOutputBase = name.strBase;
         m_strOutputExt = name.strExt;
         if (const auto problem =
-                Lv_CheckOutputNames(m_strOutputFolder, name, m_app.m_nOutputEnd + 1, state->bSingle))
+                Lv_CheckOutputNames(m_strOutputFolder, name, m_appSettings.m_nOutputEnd + 1, state->bSingle))
         {
             m_bSaveAlpha = 0;
             return FailOutput(*problem);
@@ -362,7 +364,7 @@ bool CStageView::SetUpOutput(bool forceHandOff)
 
     m_pOutput = std::move(state);
     m_bOutputting = 1;
-    if (!m_app.m_bPlaying)
+    if (!m_appSettings.m_bPlaying)
         TogglePlayback(true);
     // Output frames are written as fast as they draw, not at the project's frame rate.
     StartRepeating(0.001);
@@ -374,13 +376,13 @@ void CStageView::DrawOutputFrame()
     SOutputState& out = *m_pOutput;
     if (out.bStopping)
         return;
-    const int frame = m_app.m_nCurrentFrame;
+    const int frame = m_appSettings.m_nCurrentFrame;
     SFrameSettings settings = MakeSettings(true);
     settings.bNoErase = m_model.m_bTrails && !out.bFirstFrame;
     settings.bAlphaView = false;
     settings.bSaveAlpha = m_bSaveAlpha != 0;
     settings.bKeepBlack = m_bKeepBlack != 0;
-    settings.bFields = m_app.m_nFields != 0;
+    settings.bFields = m_appSettings.m_nFields != 0;
 
     // The stage's rectangle in the drawable, bottom-up, moved by the line adjustment.
     const SStageGeometry g = Geometry();
@@ -389,10 +391,10 @@ void CStageView::DrawOutputFrame()
     int readX = static_cast<int>(static_cast<float>(m_nCenterX - m_model.m_nStageWidth / 2) * z);
     const int top = static_cast<int>(static_cast<float>(m_nCenterY - m_model.m_nStageHeight / 2) * z);
     int readY = pane.height() - top - m_nOutputHeight;
-    if (m_app.m_bOutputAdjustW)
-        readX += m_app.m_nOutputAdjustX;
-    if (m_app.m_bOutputAdjustH)
-        readY -= m_app.m_nOutputAdjustY;
+    if (m_appSettings.m_bOutputAdjustW)
+        readX += m_appSettings.m_nOutputAdjustX;
+    if (m_appSettings.m_bOutputAdjustH)
+        readY -= m_appSettings.m_nOutputAdjustY;
     settings.nReadX = readX;
     settings.nReadY = readY;
     settings.nReadWidth = m_nOutputWidth;
@@ -465,7 +467,7 @@ void CStageView::DrawOutputFrame()
     }
     if (m_fnShowFrame)
         m_fnShowFrame(frame);
-    if (frame >= m_app.m_nOutputEnd || out.bSingle)
+    if (frame >= m_appSettings.m_nOutputEnd || out.bSingle)
     {
         out.bStopping = true;
         // Stopping redraws the pane, which must not happen inside this draw.
@@ -475,15 +477,15 @@ void CStageView::DrawOutputFrame()
         });
         return;
     }
-    m_app.m_nCurrentFrame = frame + 1;
+    m_appSettings.m_nCurrentFrame = frame + 1;
 }
 
 void CStageView::StopOutput()
 {
     std::shared_ptr<SOutputState> out = std::move(m_pOutput);
     m_bOutputting = 0;
-    const int lastFrame = m_app.m_nCurrentFrame;
-    if (m_app.m_bPlaying)
+    const int lastFrame = m_appSettings.m_nCurrentFrame;
+    if (m_appSettings.m_bPlaying)
         TogglePlayback(true);
     StopAnimating();
     std::string error;
@@ -501,7 +503,7 @@ void CStageView::StopOutput()
     m_bMovieOutput = 0;
     m_bSaveAlpha = 0;
     // The frame shown is the last one written.
-    m_app.m_nCurrentFrame = lastFrame;
+    m_appSettings.m_nCurrentFrame = lastFrame;
     m_bResimulate = 1;
     if (m_bLayoutSaved && m_pMainFrame != nullptr)
     {
@@ -513,7 +515,7 @@ void CStageView::StopOutput()
         m_pMainFrame->RestoreSaveButton();
     RedrawWindow();
     if (m_fnShowFrame)
-        m_fnShowFrame(m_app.m_nCurrentFrame);
+        m_fnShowFrame(m_appSettings.m_nCurrentFrame);
     if (!error.empty())
         AfxMessageBox(error, kMsgBoxOKOnly);
 }
@@ -528,7 +530,7 @@ bool CStageView::HandOff(FourCharCode fileType, const std::string& outputPath, i
         const fs::path path(outputPath);
         const SOutputName name = Lv_SplitOutputName(path.filename().string());
         if (const auto problem =
-                Lv_CheckOutputNames(path.parent_path().string(), name, m_app.m_nOutputEnd + 1,
+                Lv_CheckOutputNames(path.parent_path().string(), name, m_appSettings.m_nOutputEnd + 1,
                                     info.eType == lvmedia::OutputType::Movie))
             return FailOutput(*problem);
     }
@@ -539,7 +541,7 @@ bool CStageView::HandOff(FourCharCode fileType, const std::string& outputPath, i
     if (!project)
         return FailOutput("A temporary project for LvRender could not be made.");
     StRemoveFile removeProject(*project);
-    CGlowmoteDoc* doc = CLvGlobal::Exists() ? m_app.m_pDoc : nullptr;
+    CGlowmoteDoc* doc = Lv_GlobalExists() ? m_appLinks.m_pDoc : nullptr;
     if (doc == nullptr)
         return FailOutput("There is no project to render.");
     const unsigned char modified = doc->m_bModified;
@@ -551,13 +553,13 @@ bool CStageView::HandOff(FourCharCode fileType, const std::string& outputPath, i
     SHandOffRequest request;
     request.strProject = *project;
     request.strOutput = outputPath;
-    request.nStart = m_app.m_nOutputStart;
-    request.nEnd = m_app.m_nOutputEnd;
+    request.nStart = m_appSettings.m_nOutputStart;
+    request.nEnd = m_appSettings.m_nOutputEnd;
     request.bSaveAlpha = m_bSaveAlpha != 0;
     request.nAlphaStep = alphaStep;
     request.bKeepBlack = m_bKeepBlack != 0;
-    request.bAdditiveAlpha = m_app.m_bCnia != 0;
-    request.bFields = m_app.m_nFields != 0;
+    request.bAdditiveAlpha = m_appSettings.m_bCnia != 0;
+    request.bFields = m_appSettings.m_nFields != 0;
     request.bUpperFieldFirst = m_model.m_bUpperFieldFirst != 0;
     request.bBlur = m_model.m_bBlur != 0;
     request.bHQBlur = m_model.m_bHQBlur != 0;

@@ -10,12 +10,16 @@
 #include "CGlowmoteDoc.h"
 #include "CLayer.h"
 #include "CLvArchive.h"
-#include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CPreviewView.h"
 #include "CStageMouse.h"
 #include "CTreeTable.h"
 #include "CUndoBuffer.h"
+#include "LvAppLinks.h"
+#include "LvGlobalRef.h"
+#include "LvLibraryStore.h"
+#include "LvSettings.h"
+#include "LvTextureNames.h"
 
 #include <exception>
 #include <vector>
@@ -61,7 +65,7 @@ bool CStageView::RestoreProjectSnapshot(CGlowmoteDoc& doc, const std::vector<uin
 
 void CStageView::DoPropertiesDialog()
 {
-    if (!CLvGlobal::Exists())
+    if (!Lv_GlobalExists())
         return;
     // Until the emitter's dialog is there its Properties is off: nothing at all happens.
     if (m_model.m_nCurEmitter != -1 && !EmitterPropertiesDialog())
@@ -77,13 +81,13 @@ void CStageView::DoPropertiesDialog()
     CStageMouse& mouse = GetMouse();
     if (mouse.m_bMoveMode || mouse.m_bMovePoint)
         mouse.DecideWhichMenu(QPoint(mouse.m_nMenuClickH, mouse.m_nMenuClickV));
-    const int fps = m_app.m_nFps;
+    const int fps = m_appSettings.m_nFps;
 
     CLayer* layer = m_model.GetCurrentLayer();
     const auto valid = [&](int index, const CLvObArray& list) { return index >= 0 && index < list.GetSize(); };
     if (layer != nullptr && m_model.m_nCurEmitter != -1)
     {
-        if (valid(m_model.m_nCurEmitter, layer->m_arrEmitters) && EmitterPropertiesDialog() && m_app.m_pDoc != nullptr)
+        if (valid(m_model.m_nCurEmitter, layer->m_arrEmitters) && EmitterPropertiesDialog() && m_appLinks.m_pDoc != nullptr)
             RunEmitterDialog(fps, tree, preview);
     }
     else if (layer != nullptr && m_model.m_nCurDeflector != -1)
@@ -101,7 +105,7 @@ void CStageView::DoPropertiesDialog()
 
 void CStageView::RunEmitterDialog(int fps, CTreeTable* tree, CPreviewView* preview)
 {
-    CGlowmoteDoc& doc = *m_app.m_pDoc;
+    CGlowmoteDoc& doc = *m_appLinks.m_pDoc;
     CLayer* layer = m_model.GetCurrentLayer();
     const int emitterIndex = m_model.m_nCurEmitter;
     const int layerIndex = m_model.m_nCurLayer;
@@ -113,7 +117,7 @@ void CStageView::RunEmitterDialog(int fps, CTreeTable* tree, CPreviewView* previ
     if (snapshot.empty())
         return;
     MakeGLContextCurrent();
-    m_app.DestroyLocalTextures();
+    m_appTextures.DestroyLocalTextures();
     emitter->m_pLayer = nullptr;
     const int keying = layer->m_bKeying, showObjects = layer->m_bShowObjects, editable = layer->m_bEditable;
     const int stageWidth = m_model.m_nStageWidth, stageHeight = m_model.m_nStageHeight;
@@ -128,7 +132,7 @@ void CStageView::RunEmitterDialog(int fps, CTreeTable* tree, CPreviewView* previ
         e->m_bTreeChanged = 0;
     };
     record(emitter, kUndoEmitterBefore);
-    const int frame = m_app.m_nCurrentFrame;
+    const int frame = m_appSettings.m_nCurrentFrame;
     emitter->m_bPreview = 1;
 
     bool ok = false;
@@ -149,7 +153,7 @@ void CStageView::RunEmitterDialog(int fps, CTreeTable* tree, CPreviewView* previ
 
     if (ok)
     {
-        m_app.m_nCurrentFrame = frame;
+        m_appSettings.m_nCurrentFrame = frame;
         record(emitter, kUndoEmitterAfter);
         doc.SetModifiedFlag(1);
         emitter->GotoFrame(frame, 1, 1.0f);
@@ -163,7 +167,7 @@ void CStageView::RunEmitterDialog(int fps, CTreeTable* tree, CPreviewView* previ
         emitter = layer != nullptr && emitterIndex < layer->m_arrEmitters.GetSize()
                       ? static_cast<CEmitter*>(layer->m_arrEmitters[emitterIndex])
                       : nullptr;
-        m_app.m_nCurrentFrame = frame;
+        m_appSettings.m_nCurrentFrame = frame;
         if (m_pMainFrame != nullptr)
             m_pMainFrame->SetFrameNumber(frame);
         if (layer != nullptr)
@@ -197,19 +201,19 @@ void CStageView::RunEmitterDialog(int fps, CTreeTable* tree, CPreviewView* previ
         emitter->m_bPreview = 0;
         emitter->m_pLayer = layer;
     }
-    m_app.m_nFps = fps;
+    m_appSettings.m_nFps = fps;
     m_model.m_nStageWidth = stageWidth;
     m_model.m_nStageHeight = stageHeight;
     MakeGLContextCurrent();
-    m_app.BuildLocalTextures();
-    if (m_app.m_bLibraryShapesChanged)
+    m_appTextures.BuildLocalTextures();
+    if (m_appLibrary.m_bLibraryShapesChanged)
     {
-        m_app.m_bLibraryShapesChanged = 0;
+        m_appLibrary.m_bLibraryShapesChanged = 0;
         if (preview != nullptr)
         {
             preview->StopAnimating();
             preview->MakeGLContextCurrent();
-            m_app.BuildParticleTextures(0);
+            m_appTextures.BuildParticleTextures(0);
         }
     }
     if (tree != nullptr)

@@ -4,10 +4,12 @@
 #include "CEmitterGroup.h"
 #include "CEmitterType.h"
 #include "CLayer.h"
-#include "CLvGlobal.h"
 #include "LvGL.h"
 #include "LvKeyArrays.h"
+#include "LvProjectStore.h"
 #include "LvRandom.h"
+#include "LvSettings.h"
+#include "LvTextureNames.h"
 #include "StarterLibrary.h"
 
 #include <algorithm>
@@ -41,9 +43,9 @@ CStarterStage::~CStarterStage()
 {
     m_dc.MakeCurrent();
     Lv_DeleteObjects(m_arrLayers);
-    Lv_DeleteObjects(m_app.m_arrProjEmitterTypes);
-    m_app.DestroyLocalTextures();
-    Lv_DeleteObjects(m_app.m_arrProjShapes);
+    Lv_DeleteObjects(m_appProject.m_arrProjEmitterTypes);
+    m_appTextures.DestroyLocalTextures();
+    Lv_DeleteObjects(m_appProject.m_arrProjShapes);
 }
 
 CLayer& CStarterStage::AddLayer(const char* name)
@@ -59,9 +61,9 @@ namespace
 CEmitterType* ProjectCopy(CEmitterType* src)
 {
     auto* copy = new CEmitterType(src, 0);
-    m_app.m_arrProjEmitterTypes.Add(copy);
-    copy->m_nID = static_cast<uint32_t>(m_app.m_arrProjEmitterTypes.GetSize() - 1);
-    m_app.AdjustLocalTextures(copy);
+    m_appProject.m_arrProjEmitterTypes.Add(copy);
+    copy->m_nID = static_cast<uint32_t>(m_appProject.m_arrProjEmitterTypes.GetSize() - 1);
+    m_appProject.AdjustLocalTextures(copy);
     return copy;
 }
 } // namespace
@@ -103,9 +105,9 @@ void CStarterStage::SetBackground(int red, int green, int blue)
     m_settings.nBgRed = red;
     m_settings.nBgGreen = green;
     m_settings.nBgBlue = blue;
-    m_app.m_nBgRed = red;
-    m_app.m_nBgGreen = green;
-    m_app.m_nBgBlue = blue;
+    m_appSettings.m_nBgRed = red;
+    m_appSettings.m_nBgGreen = green;
+    m_appSettings.m_nBgBlue = blue;
 }
 
 std::vector<uint8_t> CStarterStage::Render(int frame)
@@ -113,7 +115,7 @@ std::vector<uint8_t> CStarterStage::Render(int frame)
     m_dc.MakeCurrent();
     if (m_bTexturesDirty)
     {
-        m_app.BuildLocalTextures();
+        m_appTextures.BuildLocalTextures();
         m_bTexturesDirty = false;
     }
     if (frame != m_nLastFrame + 1 || m_nLastFrame < 0)

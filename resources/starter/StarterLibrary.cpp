@@ -6,9 +6,9 @@
 #include "CEmitter.h"
 #include "CEmitterGroup.h"
 #include "CEmitterType.h"
-#include "CLvGlobal.h"
 #include "CStarterRecipe.h"
 #include "LvCurves.h"
+#include "LvLibraryStore.h"
 #include "LvRandom.h"
 #include "StarterShapes.h"
 
@@ -622,7 +622,7 @@ SStarterView Lv_StarterViewOf(const std::string& name)
 void Lv_BuildStarterLibrary()
 {
     Lv_srand(1);
-    const SStarterShapes shapes = Lv_AddStarterShapes(m_app.m_arrTextureGroups);
+    const SStarterShapes shapes = Lv_AddStarterShapes(m_appLibrary.m_arrTextureGroups);
     CEmitterGroup* folder = nullptr;
     for (const SStarterTemplate& t : STARTER_TEMPLATES)
     {
@@ -630,11 +630,11 @@ void Lv_BuildStarterLibrary()
         {
             folder = new CEmitterGroup;
             folder->m_strName = t.pszFolder;
-            m_app.m_arrEmitterGroups.Add(folder);
+            m_appLibrary.m_arrEmitterGroups.Add(folder);
         }
         auto* type = new CEmitterType;
         type->m_strName = t.pszName;
-        type->m_nID = static_cast<uint32_t>(m_app.m_nNextTemplateId++);
+        type->m_nID = static_cast<uint32_t>(m_appLibrary.m_nNextTemplateId++);
         auto* emitter = new CEmitter;
         emitter->m_strName = t.pszName;
         emitter->m_pEmitterType = type;
@@ -650,9 +650,9 @@ void Lv_BuildStarterLibrary()
 
 SStarterEntry Lv_FindStarterTemplate(const std::string& name)
 {
-    for (int f = 0; f < m_app.m_arrEmitterGroups.GetSize(); ++f)
+    for (int f = 0; f < m_appLibrary.m_arrEmitterGroups.GetSize(); ++f)
     {
-        auto* folder = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[f]);
+        auto* folder = static_cast<CEmitterGroup*>(m_appLibrary.m_arrEmitterGroups[f]);
         for (int i = 0; i < folder->m_arrEmitterTypes.GetSize(); ++i)
         {
             if (name == static_cast<const char*>(folder->GetEmitterType(i)->m_strName))

@@ -2,8 +2,8 @@
 
 #include "CEmitterGroup.h"
 #include "CEmitterType.h"
-#include "CLvGlobal.h"
 #include "CStarterStage.h"
+#include "LvLibraryStore.h"
 #include "StarterLibrary.h"
 
 #include <algorithm>
@@ -14,9 +14,9 @@ namespace
 template <class TFn>
 void ForEachLibraryTemplate(TFn fn)
 {
-    for (int f = 0; f < m_app.m_arrEmitterGroups.GetSize(); ++f)
+    for (int f = 0; f < m_appLibrary.m_arrEmitterGroups.GetSize(); ++f)
     {
-        auto* folder = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[f]);
+        auto* folder = static_cast<CEmitterGroup*>(m_appLibrary.m_arrEmitterGroups[f]);
         for (int i = 0; i < folder->m_arrEmitterTypes.GetSize(); ++i)
             fn(*folder->GetEmitterType(i));
     }

@@ -2,7 +2,7 @@
 
 #include "BuildInfo.h"
 #include "CEmitter.h"
-#include "CLvGlobal.h"
+#include "LvSettings.h"
 #include "CMessageDlg.h"
 #include "CViewer.h"
 #include "CViewerPrefs.h"
@@ -276,7 +276,7 @@ int CBasicApp::Capture()
 {
     m_pPane->GrabImage();
     CViewerState& s = m_pViewer->m_state;
-    m_nLastCapture = SaveTGAFile(s, s.m_pFrame.empty() ? nullptr : s.m_pFrame.data(), m_app.m_nCurrentFrame,
+    m_nLastCapture = SaveTGAFile(s, s.m_pFrame.empty() ? nullptr : s.m_pFrame.data(), m_appSettings.m_nCurrentFrame,
                                  [] { QApplication::beep(); });
     return m_nLastCapture;
 }

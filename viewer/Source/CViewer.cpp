@@ -9,9 +9,11 @@
 #include "CHostServices.h"
 #include "CLayer.h"
 #include "CLvArchiveException.h"
-#include "CLvGlobal.h"
 #include "CParticle.h"
 #include "CViewerPrefs.h"
+#include "LvGlobalRef.h"
+#include "LvLibraryStore.h"
+#include "LvSettings.h"
 #include "PathForms.h"
 #include "UniqueFd.h"
 
@@ -25,9 +27,9 @@ namespace
 {
 CEmitterGroup* Folder(int i)
 {
-    if (i < 0 || i >= m_app.m_arrEmitterGroups.GetSize())
+    if (i < 0 || i >= m_appLibrary.m_arrEmitterGroups.GetSize())
         return nullptr;
-    return static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[i]);
+    return static_cast<CEmitterGroup*>(m_appLibrary.m_arrEmitterGroups[i]);
 }
 
 void EnableParticleTypes(CEmitterType* type)
@@ -92,7 +94,7 @@ int CViewer::EmitterCount(const CEmitterGroup* folder)
 int CViewer::TotalEmitters() const
 {
     int total = 0;
-    for (int g = 0; g < m_app.m_arrEmitterGroups.GetSize(); ++g)
+    for (int g = 0; g < m_appLibrary.m_arrEmitterGroups.GetSize(); ++g)
         total += EmitterCount(Folder(g));
     return total;
 }
@@ -201,8 +203,8 @@ void CViewer::CopyFromStored(CEmitter* stored)
 void CViewer::CreateEmitter()
 {
     DeleteEmitter();
-    CEmitterGroup* folder = Folder(m_app.m_nSelGroup);
-    const int index = m_app.m_nSelEmitter;
+    CEmitterGroup* folder = Folder(m_appLibrary.m_nSelGroup);
+    const int index = m_appLibrary.m_nSelEmitter;
     if (folder == nullptr || index < 0 || index >= EmitterCount(folder))
         return;
     auto* e = new CEmitter;
@@ -255,7 +257,7 @@ void CViewer::RemoveDeflector()
 
 bool CViewer::StepSelection(int& group, int& index, bool previous) const
 {
-    const int folders = m_app.m_arrEmitterGroups.GetSize();
+    const int folders = m_appLibrary.m_arrEmitterGroups.GetSize();
     if (TotalEmitters() == 0)
         return false;
     // Each search visits every folder at most once, so a stale selection still ends.
@@ -306,22 +308,22 @@ void CViewer::NextEmitter(int previous)
 {
     if (m_state.m_pEmitter == nullptr)
         return;
-    int group = m_app.m_nSelGroup;
-    int index = m_app.m_nSelEmitter;
+    int group = m_appLibrary.m_nSelGroup;
+    int index = m_appLibrary.m_nSelEmitter;
     if (!StepSelection(group, index, previous != 0))
         return;
-    m_app.m_nSelGroup = group;
-    m_app.m_nSelEmitter = index;
+    m_appLibrary.m_nSelGroup = group;
+    m_appLibrary.m_nSelEmitter = index;
     ShowSelected();
 }
 
 void CViewer::ShowSelected()
 {
     KillParticles();
-    m_app.m_nCurrentFrame = 0;
+    m_appSettings.m_nCurrentFrame = 0;
     m_state.m_nCaptureFrame = 0;
-    const int group = m_app.m_nSelGroup;
-    const int index = m_app.m_nSelEmitter;
+    const int group = m_appLibrary.m_nSelGroup;
+    const int index = m_appLibrary.m_nSelEmitter;
     CEmitterGroup* folder = Folder(group);
 
     m_state.lastEmitterGroup = group;
@@ -356,7 +358,7 @@ int CViewer::OpenFile(const std::string& path)
     int loaded = 0;
     try
     {
-        loaded = m_app.LoadLibrary(path.c_str());
+        loaded = m_appLibrary.LoadLibrary(path.c_str());
     }
     catch (const CLvArchiveException& e)
     {
@@ -378,14 +380,14 @@ int CViewer::OpenFile(const std::string& path)
         m_state.lastOpenFile = path;
         SavePreferences();
     }
-    m_app.m_nSelGroup = 0;
-    for (int g = 0; g < m_app.m_arrEmitterGroups.GetSize(); ++g)
+    m_appLibrary.m_nSelGroup = 0;
+    for (int g = 0; g < m_appLibrary.m_arrEmitterGroups.GetSize(); ++g)
         if (EmitterCount(Folder(g)) > 0)
         {
-            m_app.m_nSelGroup = g;
+            m_appLibrary.m_nSelGroup = g;
             break;
         }
-    m_app.m_nSelEmitter = -1;
+    m_appLibrary.m_nSelEmitter = -1;
     return 1;
 }
 
@@ -406,14 +408,14 @@ void CViewer::ShowLibrary(const std::string& posixPath, int group, int type)
     if (wanted == nullptr || type < 0 || type >= EmitterCount(wanted))
     {
         // A stale pair (preferences or index) ends on the first emitter.
-        m_app.m_nSelEmitter = -1;
-        int g = m_app.m_nSelGroup, e = -1;
+        m_appLibrary.m_nSelEmitter = -1;
+        int g = m_appLibrary.m_nSelGroup, e = -1;
         StepSelection(g, e, false);
         group = g;
         type = e;
     }
-    m_app.m_nSelGroup = group;
-    m_app.m_nSelEmitter = type;
+    m_appLibrary.m_nSelGroup = group;
+    m_appLibrary.m_nSelEmitter = type;
     CreateEmitter();
     ShowSelected();
     m_state.mHaveOpenLib = 1;
@@ -623,7 +625,7 @@ bool CViewer::ObeyCommand(int command)
         if (s.mColor > 1.0f)
             s.mColor = 0.0f;
         const int level = static_cast<int>(std::lround(s.mColor * 255.0f));
-        m_app.m_nBgRed = m_app.m_nBgGreen = m_app.m_nBgBlue = level;
+        m_appSettings.m_nBgRed = m_appSettings.m_nBgGreen = m_appSettings.m_nBgBlue = level;
         break;
     }
     case kCmdRepeat:

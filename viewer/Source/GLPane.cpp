@@ -4,9 +4,10 @@
 #include "CEmParticleType.h"
 #include "CEmitter.h"
 #include "CLayer.h"
-#include "CLvGlobal.h"
 #include "CParticle.h"
 #include "CViewer.h"
+#include "LvSettings.h"
+#include "LvTextureNames.h"
 #include "UModifiers.h"
 #include "UTickClock.h"
 
@@ -41,9 +42,9 @@ GLPane::~GLPane()
 void GLPane::FinishCreateSelf()
 {
     // The simple blur draws 4 sub-frames a quarter frame apart.
-    m_app.m_fBlurStep = 0.25f;
-    m_app.m_fBlurAlpha = 1.0f;
-    m_app.m_fBlurLength = 1.0f;
+    m_appSettings.m_fBlurStep = 0.25f;
+    m_appSettings.m_fBlurAlpha = 1.0f;
+    m_appSettings.m_fBlurLength = 1.0f;
     GLView::FinishCreateSelf();
     const QSize size = GetFrameSize();
     ReshapeGL(size.width(), size.height());
@@ -137,19 +138,19 @@ void GLPane::DrawFrame()
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (context != m_pTextureContext)
     {
-        m_app.m_arrLibTexColor.RemoveAll();
-        m_app.m_arrLibTexLum.RemoveAll();
+        m_appTextures.m_arrLibTexColor.RemoveAll();
+        m_appTextures.m_arrLibTexLum.RemoveAll();
         m_pTextureContext = context;
         m_bTexturesDirty = true;
     }
     if (m_bTexturesDirty)
     {
-        m_app.BuildParticleTextures(0);
+        m_appTextures.BuildParticleTextures(0);
         m_bTexturesDirty = false;
     }
 
     SFrameSettings settings;
-    const int grey = m_app.m_nBgRed;
+    const int grey = m_appSettings.m_nBgRed;
     settings.nBgRed = settings.nBgGreen = settings.nBgBlue = grey;
     settings.bNoErase = s.m_bNoErase != 0;
     settings.eBlur = s.m_bBlur ? LvBlur::kSimple : LvBlur::kOff;
@@ -162,7 +163,7 @@ void GLPane::DrawFrame()
         // Paused over trails: the frame stays as it is; only the deflector is drawn again.
         if (CDeflector* d = s.m_pDeflector)
         {
-            d->GotoFrame(m_app.m_nCurrentFrame);
+            d->GotoFrame(m_appSettings.m_nCurrentFrame);
             glMatrixMode(GL_MODELVIEW);
             glLoadIdentity();
             d->DrawGL(0, 0);
@@ -180,7 +181,7 @@ void GLPane::DrawFrame()
                 held.Add(emitters[i]);
             emitters.RemoveAll();
         }
-        m_composer.DrawPicture(settings, LvPass::kColor, m_app.m_nCurrentFrame, e != nullptr && !s.bPaused);
+        m_composer.DrawPicture(settings, LvPass::kColor, m_appSettings.m_nCurrentFrame, e != nullptr && !s.bPaused);
         if (hide)
         {
             for (int i = 0; i < held.GetSize(); ++i)
@@ -196,7 +197,7 @@ void GLPane::DrawFrame()
     if (e == nullptr)
         return;
 
-    ++m_app.m_nCurrentFrame;
+    ++m_appSettings.m_nCurrentFrame;
     if (e->m_arrParticles.GetSize() > kMaxPooledParticles)
     {
         e->KillAllParticles();
@@ -205,10 +206,10 @@ void GLPane::DrawFrame()
         e->m_arrParticles.RemoveAll();
     }
     const int last = e->GetLastAnimFrame();
-    if (last >= 0 && last + 30 * s.m_nRepeat < m_app.m_nCurrentFrame)
+    if (last >= 0 && last + 30 * s.m_nRepeat < m_appSettings.m_nCurrentFrame)
     {
         gViewer->KillParticles();
-        m_app.m_nCurrentFrame = 0;
+        m_appSettings.m_nCurrentFrame = 0;
         e->RebuildAddTimeArray();
         e->UpdateActivateFrame(0);
         e->GotoFrame(0, 0, 1.0f);
@@ -296,7 +297,7 @@ void GLPane::MouseDown(QPoint pt)
     CEmitter* e = s.m_pEmitter;
     if (e == nullptr)
         return;
-    m_app.m_nCurrentFrame = 0;
+    m_appSettings.m_nCurrentFrame = 0;
     s.m_nCaptureFrame = 0;
     // Shift moves the emitter and keeps what it has emitted.
     if ((m_nClickModifiers & kShiftKey) == 0)

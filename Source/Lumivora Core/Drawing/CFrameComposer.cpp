@@ -6,8 +6,8 @@
 #include "CGLDrawable.h"
 #include "CLayer.h"
 #include "CLayerSimulator.h"
-#include "CLvGlobal.h"
 #include "LvGL.h"
+#include "LvSettings.h"
 
 #include <algorithm>
 
@@ -51,16 +51,16 @@ class StOutputGlobals
 {
 public:
     StOutputGlobals()
-        : m_nFields(m_app.m_nFields), m_bHalfFrame(m_app.m_bHalfFrame), m_fBlurStep(m_app.m_fBlurStep),
-          m_fBlurLength(m_app.m_fBlurLength)
+        : m_nFields(m_appSettings.m_nFields), m_bHalfFrame(m_appSettings.m_bHalfFrame), m_fBlurStep(m_appSettings.m_fBlurStep),
+          m_fBlurLength(m_appSettings.m_fBlurLength)
     {
     }
     ~StOutputGlobals()
     {
-        m_app.m_nFields = m_nFields;
-        m_app.m_bHalfFrame = m_bHalfFrame;
-        m_app.m_fBlurStep = m_fBlurStep;
-        m_app.m_fBlurLength = m_fBlurLength;
+        m_appSettings.m_nFields = m_nFields;
+        m_appSettings.m_bHalfFrame = m_bHalfFrame;
+        m_appSettings.m_fBlurStep = m_fBlurStep;
+        m_appSettings.m_fBlurLength = m_fBlurLength;
     }
     StOutputGlobals(const StOutputGlobals&) = delete;
     StOutputGlobals& operator=(const StOutputGlobals&) = delete;
@@ -105,7 +105,7 @@ bool IFrameScene::IsLayerVisible(CLayer&)
 
 void IFrameScene::ResimulateLayer(CLayer& layer, int frame)
 {
-    SimulatorOf(layer).SimulateTo(frame, CLayerSimulator::ResimulationStep(m_app.m_nResimQuality, true));
+    SimulatorOf(layer).SimulateTo(frame, CLayerSimulator::ResimulationStep(m_appSettings.m_nResimQuality, true));
 }
 
 void IFrameScene::StepLayer(CLayer& layer, int frame, int noHalfStep)
@@ -139,11 +139,11 @@ void CFrameComposer::DrawPicture(const SFrameSettings& settings, LvPass pass, in
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    m_app.m_fBlurLength = settings.fBlurLength;
+    m_appSettings.m_fBlurLength = settings.fBlurLength;
     if (settings.eBlur == LvBlur::kOff)
-        m_app.m_fBlurStep = 0;
+        m_appSettings.m_fBlurStep = 0;
     else
-        m_app.m_fBlurStep = 1.0f / static_cast<float>(SubFrameCount(settings));
+        m_appSettings.m_fBlurStep = 1.0f / static_cast<float>(SubFrameCount(settings));
 
     if (settings.eBlur != LvBlur::kHighQuality)
     {
@@ -162,7 +162,7 @@ void CFrameComposer::DrawPicture(const SFrameSettings& settings, LvPass pass, in
             ClearPicture(settings, pass);
             DrawLayers(settings, pass, frame, bStep && s == 0, s);
             LvReadBuffer(target);
-            LvAccum(GL_ACCUM, m_app.m_fBlurStep);
+            LvAccum(GL_ACCUM, m_appSettings.m_fBlurStep);
         }
         LvAccum(GL_RETURN, 1.0f);
     }
@@ -303,12 +303,12 @@ void CFrameComposer::ComposeFrame(const SFrameSettings& settings, int frame, std
     std::vector<uint8_t> alpha(settings.bSaveAlpha ? pixels : 0);
     std::vector<uint8_t> fieldColor, fieldAlpha;
     const int fields = settings.bFields ? 2 : 1;
-    m_app.m_nFields = settings.bFields ? 1 : 0;
-    m_app.m_nCurrentFrame = frame;
+    m_appSettings.m_nFields = settings.bFields ? 1 : 0;
+    m_appSettings.m_nCurrentFrame = frame;
     for (int f = 0; f < fields; ++f)
     {
         const bool first = f == 0 && fields == 2;
-        m_app.m_bHalfFrame = static_cast<unsigned char>(f);
+        m_appSettings.m_bHalfFrame = static_cast<unsigned char>(f);
         // Blurred frames step a whole frame once and draw each field from its half of the
         // movement; unblurred fields each step half a frame.
         const bool step = settings.eBlur == LvBlur::kOff || f == 0;

@@ -3,8 +3,8 @@
 #include "CAddTime.h"
 #include "CDataKey.h"
 #include "CEmitter.h"
-#include "CLvGlobal.h"
 #include "CSingle.h"
+#include "LvSettings.h"
 
 void CEmitter::SeedRand(uint32_t a, uint32_t b, uint32_t c)
 {
@@ -120,8 +120,8 @@ void CEmitter::SetSingleFlag(const CEmParticleType* type, int flag)
 float CEmitter::CalcSingleLife() const
 {
     // A frame rate of 0 cannot come from the settings dialog; it is kept from dividing.
-    const float fps = m_app.m_nFps > 0 ? float(m_app.m_nFps) : 1.0f;
-    const int frame = m_app.m_nCurrentFrame;
+    const float fps = m_appSettings.m_nFps > 0 ? float(m_appSettings.m_nFps) : 1.0f;
+    const int frame = m_appSettings.m_nCurrentFrame;
     for (int i = 1; i < m_arrActive.GetSize(); ++i)
     {
         const CDataKey* first = static_cast<const CDataKey*>(m_arrActive[i - 1]);

@@ -9,12 +9,13 @@
 #include "CEmitter.h"
 #include "CEmitterType.h"
 #include "CLayer.h"
-#include "CLvGlobal.h"
 #include "CMultiTexture.h"
 #include "CParticle.h"
 #include "CTexture.h"
 #include "LvGL.h"
 #include "LvGeometry.h"
+#include "LvSettings.h"
+#include "LvTextureNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -306,7 +307,7 @@ private:
         info.bDrawable = true;
         info.bColorFrame = first->m_bColor != 0;
         info.nFrames = shape->GetFrameCount();
-        info.nIndexBase = m_app.TexturePointerToIndex(shape, m_bProject, m_bBrowse);
+        info.nIndexBase = m_appTextures.TexturePointerToIndex(shape, m_bProject, m_bBrowse);
         if (first->m_nWidth > first->m_nHeight)
             info.ay = h / w;
         else if (first->m_nWidth < first->m_nHeight)
@@ -453,24 +454,24 @@ private:
     {
         if (m_e.m_bInProject || m_call.eMatte == Matte::kYes)
         {
-            m_pColorList = &m_app.m_arrProjTexColor;
-            m_pLumList = &m_app.m_arrProjTexLum;
+            m_pColorList = &m_appTextures.m_arrProjTexColor;
+            m_pLumList = &m_appTextures.m_arrProjTexLum;
         }
         else if (m_e.m_bBrowse)
         {
-            m_pColorList = &m_app.m_arrBrowseTexColor;
-            m_pLumList = &m_app.m_arrBrowseTexLum;
+            m_pColorList = &m_appTextures.m_arrBrowseTexColor;
+            m_pLumList = &m_appTextures.m_arrBrowseTexLum;
         }
         else
         {
-            m_pColorList = &m_app.m_arrLibTexColor;
-            m_pLumList = &m_app.m_arrLibTexLum;
+            m_pColorList = &m_appTextures.m_arrLibTexColor;
+            m_pLumList = &m_appTextures.m_arrLibTexLum;
         }
     }
 
     void MakeSubFrames()
     {
-        const float step = m_app.m_fBlurStep;
+        const float step = m_appSettings.m_fBlurStep;
         int n = 1;
         // A blur step of 0 (or a damaged one) still draws the particles once.
         if (m_call.bBlur && m_call.t < 0 && step > 0)
@@ -478,11 +479,11 @@ private:
         m_arrSub.clear();
         for (int i = 0; i < n; ++i)
         {
-            float s = m_call.t >= 0 ? m_call.t : i * m_app.m_fBlurLength / n;
-            if (m_app.m_nFields)
-                s = s * 0.5f + (m_app.m_bHalfFrame ? 0.5f : 0.0f);
+            float s = m_call.t >= 0 ? m_call.t : i * m_appSettings.m_fBlurLength / n;
+            if (m_appSettings.m_nFields)
+                s = s * 0.5f + (m_appSettings.m_bHalfFrame ? 0.5f : 0.0f);
             const float angle =
-                m_layer.angle + i * ((m_layer.prevAngle - m_layer.angle) / n * m_app.m_fBlurLength);
+                m_layer.angle + i * ((m_layer.prevAngle - m_layer.angle) / n * m_appSettings.m_fBlurLength);
             m_arrSub.push_back({s, angle});
         }
         m_bScaleAlpha = m_call.bBlur && m_call.t < 0 && step > 0;
@@ -502,10 +503,10 @@ private:
     {
         if (!m_bScaleAlpha)
             return a;
-        const float step = m_app.m_fBlurStep;
+        const float step = m_appSettings.m_fBlurStep;
         if (additive)
-            return a * step * m_app.m_fBlurAlpha;
-        if (m_app.m_bAltBackground && !shape.bColorFrame)
+            return a * step * m_appSettings.m_fBlurAlpha;
+        if (m_appSettings.m_bAltBackground && !shape.bColorFrame)
             return a * step;
         return a * 0.5f;
     }
@@ -641,17 +642,17 @@ private:
             {
                 float rgb[3];
                 Tinted(p, rgb);
-                const float g = m_app.m_bCnia ? 0.0f : std::max({rgb[0], rgb[1], rgb[2]}) * a;
+                const float g = m_appSettings.m_bCnia ? 0.0f : std::max({rgb[0], rgb[1], rgb[2]}) * a;
                 colour[0] = colour[1] = colour[2] = g;
                 src = dst = GL_ONE;
-                texture = Texture(p, shape, m_app.m_arrProjTexLum);
+                texture = Texture(p, shape, m_appTextures.m_arrProjTexLum);
             }
             else
             {
                 colour[0] = colour[1] = colour[2] = 1.0f;
-                dst = m_app.m_bCnia ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE;
+                dst = m_appSettings.m_bCnia ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE;
                 texture =
-                    Texture(p, shape, shape.bColorFrame ? m_app.m_arrProjTexAlpha : m_app.m_arrProjTexColor);
+                    Texture(p, shape, shape.bColorFrame ? m_appTextures.m_arrProjTexAlpha : m_appTextures.m_arrProjTexColor);
             }
         }
         else
@@ -659,7 +660,7 @@ private:
             Tinted(p, colour);
             if (additive)
             {
-                if (m_app.m_bAdditivePremult)
+                if (m_appSettings.m_bAdditivePremult)
                 {
                     colour[0] *= a;
                     colour[1] *= a;

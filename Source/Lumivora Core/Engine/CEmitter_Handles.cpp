@@ -3,7 +3,6 @@
 #include "CEmitter.h"
 #include "CEmitterType.h"
 #include "CHostServices.h"
-#include "CLvGlobal.h"
 #include "LvGL.h"
 #include "LvGeometry.h"
 #include "LvHandleDrawing.h"

@@ -3,8 +3,8 @@
 // the mask says no.
 #include "CEmitter.h"
 #include "CHostServices.h"
-#include "CLvGlobal.h"
 #include "ImageReader.h"
+#include "LvAppLinks.h"
 #include "LvImageSequence.h"
 #include "LvRandom.h"
 #include "LvSimulation.h"
@@ -68,7 +68,7 @@ bool RelocateMask(CEmitter& e)
     e.m_nMaskCount = 1;
     Lv_FindImageSequence(chosen.c_str(), &e.m_strMaskFolder, &e.m_arrMaskFiles);
     e.m_nMaskCount = e.m_arrMaskFiles.GetSize();
-    m_app.m_bFilesChanged = 1;
+    m_appLinks.m_bFilesChanged = 1;
     e.m_strMaskFolder = folder.string().c_str();
     return true;
 }
@@ -81,7 +81,7 @@ void DropMask(CEmitter& e)
     e.m_nMaskCount = 0;
     e.m_nMaskIndex = -1;
     e.m_bMask = 0;
-    m_app.m_bFilesChanged = 1;
+    m_appLinks.m_bFilesChanged = 1;
 }
 
 template <class TDraw>

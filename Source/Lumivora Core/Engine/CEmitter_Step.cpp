@@ -10,7 +10,6 @@
 #include "CEmitterType.h"
 #include "CEmitter_Sim.h"
 #include "CKey.h"
-#include "CLvGlobal.h"
 #include "CMultiTexture.h"
 #include "CParticle.h"
 #include "CParticleScene.h"
@@ -18,6 +17,7 @@
 #include "LvFrameMath.h"
 #include "LvGeometry.h"
 #include "LvRandom.h"
+#include "LvSettings.h"
 #include "LvSimulation.h"
 
 #include <algorithm>
@@ -73,7 +73,7 @@ void MoveAlongPath(CEmitter& e, int frame)
     e.m_fY = last->m_fY;
     if (frame == last->m_nFrame)
         return;
-    const float f = static_cast<float>(frame) + (m_app.m_bHalfFrame ? 0.5f : 0.0f);
+    const float f = static_cast<float>(frame) + (m_appSettings.m_bHalfFrame ? 0.5f : 0.0f);
     for (int k = 1; k < n; ++k)
     {
         auto* key = static_cast<CKey*>(keys[k]);
@@ -402,7 +402,7 @@ void CEmitter::GotoFrame(int frame, int usePath, float scale)
         for (int i = 0; i < m_arrEmitterTypes.GetSize(); ++i)
             static_cast<CEmitterType*>(m_arrEmitterTypes[i])->GotoFrame(frame);
     }
-    if (m_bMask && !m_app.m_bHalfFrame)
+    if (m_bMask && !m_appSettings.m_bHalfFrame)
         StepMask(frame);
 
     int activation = -1;
@@ -493,17 +493,17 @@ void CEmitter::GotoFrame(int frame, int usePath, float scale)
 
 void CEmitter::Update(int frames, int noHalfStep)
 {
-    if (m_app.m_nFps < 1)
-        m_app.m_nFps = 1;
-    const float dt = static_cast<float>(frames) * (1.0f / static_cast<float>(m_app.m_nFps));
-    const float h = m_app.m_nFields != 0 && !noHalfStep ? dt / 2 : dt;
+    if (m_appSettings.m_nFps < 1)
+        m_appSettings.m_nFps = 1;
+    const float dt = static_cast<float>(frames) * (1.0f / static_cast<float>(m_appSettings.m_nFps));
+    const float h = m_appSettings.m_nFields != 0 && !noHalfStep ? dt / 2 : dt;
     CParticleScene* scene = Lv_GetParticleScene(m_pLayer);
 
     if (m_bSuperEmitter)
     {
         for (int i = 0; i < m_arrFreeEmitters.GetSize(); ++i)
             static_cast<CEmitter*>(m_arrFreeEmitters[i])->Update(frames, noHalfStep);
-        if (!m_bNoEmission && !m_app.m_bHalfFrame)
+        if (!m_bNoEmission && !m_appSettings.m_bHalfFrame)
             AddFreeEmitters(dt);
         m_fPrevX = m_fX;
         m_fPrevY = m_fY;
@@ -529,7 +529,7 @@ void CEmitter::Update(int frames, int noHalfStep)
             StepParticle(c, *p);
     }
 
-    if (!m_bNoEmission && !m_app.m_bHalfFrame)
+    if (!m_bNoEmission && !m_appSettings.m_bHalfFrame)
         AddParticles(dt);
     m_fPrevX = m_fX;
     m_fPrevY = m_fY;

@@ -3,8 +3,8 @@
 #include "CEmParticleType.h"
 #include "CEmitter.h"
 #include "CEmitterType.h"
-#include "CLvGlobal.h"
 #include "LvRandom.h"
+#include "LvSettings.h"
 
 #include <algorithm>
 
@@ -95,8 +95,8 @@ void CLayerSimulator::ResetEmitter(CEmitter& e, int target)
 
 int CLayerSimulator::SimulateTo(int target, int step)
 {
-    const int savedFields = m_app.m_nFields;
-    m_app.m_nFields = 0;
+    const int savedFields = m_appSettings.m_nFields;
+    m_appSettings.m_nFields = 0;
 
     for (CEmitter* e : m_arrEmitters)
     {
@@ -133,7 +133,7 @@ int CLayerSimulator::SimulateTo(int target, int step)
     int reached = target;
     for (const Sample& s : Schedule(target, step))
     {
-        m_app.m_nCurrentFrame = s.first;
+        m_appSettings.m_nCurrentFrame = s.first;
         for (CEmitter* e : m_arrEmitters)
         {
             e->UpdateActivateFrame(s.first);
@@ -149,14 +149,14 @@ int CLayerSimulator::SimulateTo(int target, int step)
         }
     }
 
-    m_app.m_nCurrentFrame = reached;
-    m_app.m_nFields = savedFields;
+    m_appSettings.m_nCurrentFrame = reached;
+    m_appSettings.m_nFields = savedFields;
     return reached;
 }
 
 void CLayerSimulator::PlayFrame(int frame, int noHalfStep)
 {
-    m_app.m_nCurrentFrame = frame;
+    m_appSettings.m_nCurrentFrame = frame;
     for (CEmitter* e : m_arrEmitters)
     {
         e->UpdateActivateFrame(frame);

@@ -1,7 +1,8 @@
 #include "CHostServices.h"
 
 #include "CConsoleHostServices.h"
-#include "CLvGlobal.h"
+#include "LvGlobalRef.h"
+#include "LvSettings.h"
 
 namespace {
 
@@ -17,9 +18,10 @@ CHostServices& ConsoleDefault()
 
 float CHostServices::GetFps()
 {
-    if (!CLvGlobal::Exists())
+    if (!Lv_GlobalExists())
         return 30.0f;
-    return static_cast<float>(m_app.m_nFps) + static_cast<float>(m_app.m_nFpsHundredths) / 100.0f;
+    return static_cast<float>(m_appSettings.m_nFps) +
+           static_cast<float>(m_appSettings.m_nFpsHundredths) / 100.0f;
 }
 
 int Lv_DefaultMessageBoxAnswer(int type)

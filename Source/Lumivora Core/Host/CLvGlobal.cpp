@@ -7,8 +7,8 @@
 #include "LvEmitterIcon.h"
 #include "LvKeyArrays.h"
 
-LvGlobalHooks CLvGlobal::sm_hooks;
-CMainFrame* CLvGlobal::sm_pMainFrame = nullptr;
+LvGlobalHooks CLvAppLinks::sm_hooks;
+CMainFrame* CLvAppLinks::sm_pMainFrame = nullptr;
 
 namespace
 {
@@ -27,6 +27,15 @@ bool gExists = false;
 } // namespace
 
 CLvGlobal& m_app = gSlot.global;
+// Binding a reference to a non-virtual base reads nothing of the object, so the parts can be
+// named before Create brings the whole to life, as m_app is.
+CLvSettings& m_appSettings = gSlot.global;
+CLvLibraryStore& m_appLibrary = gSlot.global;
+CLvProjectStore& m_appProject = gSlot.global;
+CLvTextureNames& m_appTextures = gSlot.global;
+CLvUndoArrays& m_appUndo = gSlot.global;
+CLvEditBuffers& m_appEdit = gSlot.global;
+CLvAppLinks& m_appLinks = gSlot.global;
 
 void CLvGlobal::Create()
 {
@@ -49,7 +58,12 @@ bool CLvGlobal::Exists()
     return gExists;
 }
 
-CLvGlobal::CLvGlobal() : m_strProjectName("untitled")
+bool Lv_GlobalExists()
+{
+    return gExists;
+}
+
+CLvGlobal::CLvGlobal()
 {
     m_pDefaultIcon = new unsigned char[kEmitterIconBytes];
     std::copy(EMITTER_ICON.begin(), EMITTER_ICON.end(), m_pDefaultIcon);
@@ -83,27 +97,27 @@ CLvGlobal::~CLvGlobal()
     m_pDefaultIcon = nullptr;
 }
 
-void CLvGlobal::DeleteGlobalData()
+void CLvLibraryStore::DeleteGlobalData()
 {
     Lv_DeleteObjects(m_arrTextureGroups);
     Lv_DeleteObjects(m_arrEmitterGroups);
 }
 
-void CLvGlobal::DeleteBrowseData()
+void CLvLibraryStore::DeleteBrowseData()
 {
     Lv_DeleteObjects(m_arrBrowseTextureGroups);
     Lv_DeleteObjects(m_arrBrowseEmitterGroups);
 }
 
-void CLvGlobal::ClearUndoArrays()
+void CLvUndoArrays::ClearUndoArrays()
 {
     for (int i = 0; i < m_arrUndoEmitters.GetSize(); ++i)
     {
         CLvObject* copy = m_arrUndoEmitters[i];
         if (copy == nullptr)
             continue;
-        if (sm_hooks.pfnDeleteUndoEmitter != nullptr)
-            sm_hooks.pfnDeleteUndoEmitter(copy);
+        if (CLvAppLinks::sm_hooks.pfnDeleteUndoEmitter != nullptr)
+            CLvAppLinks::sm_hooks.pfnDeleteUndoEmitter(copy);
         else
             delete copy;
     }
@@ -125,18 +139,38 @@ void CLvGlobal::ClearUndoArrays()
     m_nUndoLayerPos = -1;
 }
 
-void CLvGlobal::SelectFirstEmitter()
+void CLvLibraryStore::SelectFirstEmitter()
 {
-    if (sm_hooks.pfnFolderTemplateCount == nullptr)
+    if (CLvAppLinks::sm_hooks.pfnFolderTemplateCount == nullptr)
         return;
     for (int i = 0; i < m_arrEmitterGroups.GetSize(); ++i)
     {
         const CLvObject* folder = m_arrEmitterGroups[i];
-        if (folder != nullptr && sm_hooks.pfnFolderTemplateCount(folder) > 0)
+        if (folder != nullptr && CLvAppLinks::sm_hooks.pfnFolderTemplateCount(folder) > 0)
         {
             m_nSelGroup = i;
             m_nSelEmitter = 0;
             return;
         }
     }
+}
+
+CLvGlobal& CLvLibraryStore::Whole()
+{
+    return static_cast<CLvGlobal&>(*this);
+}
+
+const CLvGlobal& CLvLibraryStore::Whole() const
+{
+    return static_cast<const CLvGlobal&>(*this);
+}
+
+CLvGlobal& CLvProjectStore::Whole()
+{
+    return static_cast<CLvGlobal&>(*this);
+}
+
+CLvGlobal& CLvTextureNames::Whole()
+{
+    return static_cast<CLvGlobal&>(*this);
 }

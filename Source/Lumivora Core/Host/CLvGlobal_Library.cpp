@@ -265,11 +265,11 @@ uint8_t Lv_LibraryCountByte(int templates)
     return templates < 256 ? static_cast<uint8_t>(templates) : 0xFF;
 }
 
-int CLvGlobal::LoadLibrary(const char* path)
+int CLvLibraryStore::LoadLibrary(const char* path)
 {
     const std::string file =
         path != nullptr ? std::string(path) : std::string(m_strLibraryFolder) + "/" + std::string(m_strLibraryName);
-    CSavedLibrary saved(*this);
+    CSavedLibrary saved(Whole());
     StGlobalFlag io(m_bLibraryIO, 1);
     StGlobalFlag combined(m_bCombinedRead, 0);
     m_bLibraryLoaded = 0;
@@ -285,7 +285,7 @@ int CLvGlobal::LoadLibrary(const char* path)
         return 0;
     try
     {
-        ReadCurrentLibraryFrom(*this, ar);
+        ReadCurrentLibraryFrom(Whole(), ar);
     }
     catch (...)
     {
@@ -297,11 +297,11 @@ int CLvGlobal::LoadLibrary(const char* path)
     return 1;
 }
 
-int CLvGlobal::LoadBrowseLibrary(const char* path)
+int CLvLibraryStore::LoadBrowseLibrary(const char* path)
 {
     if (path == nullptr)
         return 0;
-    StBrowseRead cleanup(*this);
+    StBrowseRead cleanup(Whole());
     StGlobalFlag browse(m_bBrowseIO, 1);
     StGlobalFlag combined(m_bCombinedRead, 0);
     StLibraryLoading loading(m_bLibraryLoaded);
@@ -311,7 +311,7 @@ int CLvGlobal::LoadBrowseLibrary(const char* path)
     try
     {
         int32_t unused = 0;
-        ReadLibraryFrom(*this, ar, m_arrBrowseTextureGroups, m_arrBrowseEmitterGroups, unused);
+        ReadLibraryFrom(Whole(), ar, m_arrBrowseTextureGroups, m_arrBrowseEmitterGroups, unused);
     }
     catch (...)
     {
@@ -322,18 +322,18 @@ int CLvGlobal::LoadBrowseLibrary(const char* path)
     return 1;
 }
 
-void CLvGlobal::SaveLibrary(const char* path)
+void CLvLibraryStore::SaveLibrary(const char* path)
 {
     StGlobalFlag io(m_bLibraryIO, 1);
     const std::string target =
         path != nullptr ? std::string(path) : std::string(m_strLibraryFolder) + "/" + std::string(m_strLibraryName);
     const bool bOldFormat = m_bOldFormat != 0;
-    const std::vector<uint8_t> bytes = LibraryBytes(*this, bOldFormat);
+    const std::vector<uint8_t> bytes = LibraryBytes(Whole(), bOldFormat);
     if (!bOldFormat)
     {
         const std::string backups = Lv_UserFolder(kLvBackupFolderName, true);
-        Lv_WriteLibraryBackup(backups.empty() ? backups : backups + "/", FileNameOf(target), m_nMaxBackups,
-                              bytes.data(), bytes.size());
+        Lv_WriteLibraryBackup(backups.empty() ? backups : backups + "/", FileNameOf(target),
+                              Whole().m_nMaxBackups, bytes.data(), bytes.size());
     }
     std::string error;
     if (!SaveFileAtomically(target, bytes.data(), bytes.size(), &error))
@@ -341,27 +341,27 @@ void CLvGlobal::SaveLibrary(const char* path)
         AfxMessageBox(std::string("Error saving library: ") + std::string(m_strLibraryName), kMsgBoxOKOnly);
         return;
     }
-    if (sm_hooks.pfnLibrarySaved != nullptr)
-        sm_hooks.pfnLibrarySaved();
+    if (CLvAppLinks::sm_hooks.pfnLibrarySaved != nullptr)
+        CLvAppLinks::sm_hooks.pfnLibrarySaved();
 }
 
-std::vector<uint8_t> CLvGlobal::SnapshotLibrary() const
+std::vector<uint8_t> CLvLibraryStore::SnapshotLibrary() const
 {
-    return LibraryBytes(*this, false);
+    return LibraryBytes(Whole(), false);
 }
 
-int CLvGlobal::RestoreLibrary(const std::vector<uint8_t>& bytes)
+int CLvLibraryStore::RestoreLibrary(const std::vector<uint8_t>& bytes)
 {
     if (bytes.empty())
         return 0;
-    CSavedLibrary saved(*this);
+    CSavedLibrary saved(Whole());
     StGlobalFlag io(m_bLibraryIO, 1);
     StGlobalFlag combined(m_bCombinedRead, 0);
     m_bLibraryLoaded = 0;
     CLvArchive ar;
     if (!ar.CreateMemory(0, bytes.data(), bytes.size()))
         return 0;
-    ReadCurrentLibraryFrom(*this, ar);
+    ReadCurrentLibraryFrom(Whole(), ar);
     m_bLibraryLoaded = 1;
     saved.KeepNew();
     return 1;

@@ -3,9 +3,10 @@
 #include "Folders.h"
 #include "LvLibraryFolders.h"
 
-int CLvGlobal::BuildQuickLoadLibraryMenu()
+int CLvLibraryStore::BuildQuickLoadLibraryMenu()
 {
-    const std::string appFolder = m_strAppFolder.GetLength() > 0 ? std::string(m_strAppFolder) : DataFolder();
+    const CLvString& ownFolder = Whole().m_strAppFolder;
+    const std::string appFolder = ownFolder.GetLength() > 0 ? std::string(ownFolder) : DataFolder();
     std::vector<std::string> folders{Lv_ShippedLibraryFolder(appFolder)};
     const std::string user = Lv_UserFolder(kLvLibrariesFolderName, false);
     if (!user.empty())

@@ -42,26 +42,27 @@ int IndexInFolders(const CLvObArray& groups, const CMultiTexture* shape)
 }
 } // namespace
 
-int CLvGlobal::TexturePointerToIndex(CMultiTexture* shape, int bProject, int bBrowse)
+int CLvTextureNames::TexturePointerToIndex(CMultiTexture* shape, int bProject, int bBrowse)
 {
     if (shape == nullptr)
         return 0;
     if (bProject)
     {
         bool found = false;
-        const int n = FrameCountBefore(m_arrProjShapes, shape, found);
+        const int n = FrameCountBefore(Whole().m_arrProjShapes, shape, found);
         return found ? n : 0;
     }
-    const int n = IndexInFolders(bBrowse ? m_arrBrowseTextureGroups : m_arrTextureGroups, shape);
+    const CLvLibraryStore& library = Whole();
+    const int n = IndexInFolders(bBrowse ? library.m_arrBrowseTextureGroups : library.m_arrTextureGroups, shape);
     return n < 0 ? 0 : n;
 }
 
-CMultiTexture* CLvGlobal::FindFirstTexture(int nSkipFolder)
+CMultiTexture* CLvLibraryStore::FindFirstTexture(int nSkipFolder)
 {
     return CTextureGroup::FirstShape(m_arrTextureGroups, nSkipFolder);
 }
 
-int CLvGlobal::GlobalTextureExists(CMultiTexture* shape, int& nFolder, int& nIndex)
+int CLvLibraryStore::GlobalTextureExists(CMultiTexture* shape, int& nFolder, int& nIndex)
 {
     if (shape == nullptr)
         return 0;
@@ -84,7 +85,7 @@ int CLvGlobal::GlobalTextureExists(CMultiTexture* shape, int& nFolder, int& nInd
     return 0;
 }
 
-CMultiTexture* CLvGlobal::LocalTextureExists(CMultiTexture* shape)
+CMultiTexture* CLvProjectStore::LocalTextureExists(CMultiTexture* shape)
 {
     if (shape == nullptr)
         return nullptr;
@@ -117,22 +118,22 @@ bool AdoptProjectShape(CLvGlobal& app, CEmParticleType* p)
 }
 } // namespace
 
-void CLvGlobal::AdjustLocalTextures(CEmitterType* t)
+void CLvProjectStore::AdjustLocalTextures(CEmitterType* t)
 {
     bool appended = false;
     for (int i = 0; i < t->m_arrParticleTypes.GetSize(); ++i)
-        appended |= AdoptProjectShape(*this, t->GetParticleType(i));
+        appended |= AdoptProjectShape(Whole(), t->GetParticleType(i));
     if (appended)
-        BuildLocalTextures();
+        Whole().BuildLocalTextures();
 }
 
-void CLvGlobal::AdjustLocalTextures(CEmParticleType* p)
+void CLvProjectStore::AdjustLocalTextures(CEmParticleType* p)
 {
-    if (AdoptProjectShape(*this, p))
-        BuildLocalTextures();
+    if (AdoptProjectShape(Whole(), p))
+        Whole().BuildLocalTextures();
 }
 
-void CLvGlobal::RemoveLocalEmitterType(CEmitterType* t)
+void CLvProjectStore::RemoveLocalEmitterType(CEmitterType* t)
 {
     for (int s = 0; s < m_arrProjShapes.GetSize(); ++s)
         static_cast<CMultiTexture*>(m_arrProjShapes[s])->m_bMarked = 0;
@@ -178,7 +179,7 @@ void CLvGlobal::RemoveLocalEmitterType(CEmitterType* t)
         ++s;
     }
     if (removed)
-        BuildLocalTextures();
+        Whole().BuildLocalTextures();
 
     for (int i = 0; i < m_arrProjEmitterTypes.GetSize(); ++i)
     {

@@ -148,7 +148,7 @@ void DeleteNames(CLvDWordArray& names, int n)
 }
 } // namespace
 
-void CLvGlobal::BuildParticleTextures(int bBrowse)
+void CLvTextureNames::BuildParticleTextures(int bBrowse)
 {
     CLvDWordArray& color = bBrowse ? m_arrBrowseTexColor : m_arrLibTexColor;
     CLvDWordArray& lum = bBrowse ? m_arrBrowseTexLum : m_arrLibTexLum;
@@ -156,7 +156,7 @@ void CLvGlobal::BuildParticleTextures(int bBrowse)
     if (color.GetSize() > 0)
         DestroyParticleTextures(0, bBrowse);
     const std::vector<const CTexture*> frames =
-        FramesOfFolders(bBrowse ? m_arrBrowseTextureGroups : m_arrTextureGroups);
+        FramesOfFolders(bBrowse ? Whole().m_arrBrowseTextureGroups : Whole().m_arrTextureGroups);
     const int n = static_cast<int>(frames.size());
     color.SetSize(n, 5);
     lum.SetSize(n, 5);
@@ -166,7 +166,7 @@ void CLvGlobal::BuildParticleTextures(int bBrowse)
         MakeColorAndLuminance(frames[static_cast<size_t>(k)], color[k], lum[k]);
 }
 
-void CLvGlobal::DestroyParticleTextures(int nKeep, int bBrowse)
+void CLvTextureNames::DestroyParticleTextures(int nKeep, int bBrowse)
 {
     CLvDWordArray& color = bBrowse ? m_arrBrowseTexColor : m_arrLibTexColor;
     CLvDWordArray& lum = bBrowse ? m_arrBrowseTexLum : m_arrLibTexLum;
@@ -182,11 +182,11 @@ void CLvGlobal::DestroyParticleTextures(int nKeep, int bBrowse)
     }
 }
 
-void CLvGlobal::BuildLocalTextures()
+void CLvTextureNames::BuildLocalTextures()
 {
     glEnable(GL_TEXTURE_2D);
     DestroyLocalTextures();
-    const std::vector<const CTexture*> frames = FramesOfShapes(m_arrProjShapes);
+    const std::vector<const CTexture*> frames = FramesOfShapes(Whole().m_arrProjShapes);
     const int n = static_cast<int>(frames.size());
     m_arrProjTexColor.SetSize(n, 5);
     m_arrProjTexLum.SetSize(n, 5);
@@ -201,7 +201,7 @@ void CLvGlobal::BuildLocalTextures()
     }
 }
 
-void CLvGlobal::DestroyLocalTextures()
+void CLvTextureNames::DestroyLocalTextures()
 {
     const int n = m_arrProjTexColor.GetSize();
     if (n == 0)

@@ -7,9 +7,9 @@
 
 #include "CDataKey.h"
 #include "CDataOverLifeKey.h"
-#include "CLvGlobal.h"
 #include "CLvObArray.h"
 #include "LvKeyArrays.h"
+#include "LvSettings.h"
 
 namespace
 {
@@ -239,7 +239,7 @@ float Lv_GetValue(CLvObArray* keys, int frame, int propertyId)
     if (!StartsWith(keys, kDataKeyClass))
         return 0;
     float t = static_cast<float>(frame);
-    if (m_app.m_bHalfFrame)
+    if (m_appSettings.m_bHalfFrame)
         t += 0.5f;
     bool found = false;
     return Lv_ClampProperty(ValueAt<CDataKey>(keys, t, &found), propertyId);
@@ -253,7 +253,7 @@ void Lv_GetValues(CLvObArray* keys, int firstFrame, int count, int propertyId, f
         return;
     }
     const int size = keys->GetSize();
-    const float half = m_app.m_bHalfFrame ? 0.5f : 0.0f;
+    const float half = m_appSettings.m_bHalfFrame ? 0.5f : 0.0f;
     // The first key after t never moves back while t grows, whatever the keys' order, so the
     // walk finds Lv_GetValue's segment at every frame.
     int i = 1;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "CLvArchive.h"
-#include "CLvGlobal.h"
+#include "LvLibraryStore.h"
 
 // The layout number of the object being read. A key read straight through its Serialize,
 // not through an object reference, has no stored number and is read in the current layout.
@@ -32,7 +32,7 @@ void Lv_LoadValueKey(CLvArchive& ar, TKey& key, TPos& pos)
     ar >> pos >> key.m_fValue;
     if (layout == 1)
         return;
-    if (m_app.m_bCombinedRead)
+    if (m_appLibrary.m_bCombinedRead)
     {
         double tangent = 0;
         int unused = 0;

@@ -2,9 +2,9 @@
 
 #include "CEPoint.h"
 #include "CKey.h"
-#include "CLvGlobal.h"
 #include "CPointKey.h"
 #include "LvFrameMath.h"
+#include "LvSettings.h"
 
 #include <cmath>
 
@@ -85,7 +85,7 @@ int Lv_PathAddKey(CLvObArray& path, int frame, float x, float y)
     CKey* key = Lv_PathPutKey(path, frame, x, y, created);
     if (!created)
         return 0;
-    if (m_app.m_bPathKeysCurved)
+    if (m_appSettings.m_bPathKeysCurved)
     {
         key->m_bLinear = 0;
         key->m_bJoined = 1;
@@ -110,7 +110,7 @@ void Lv_PathUpdateLinearControls(CLvObArray& path, bool bySegment)
         SetFlat(Lv_PathKey(path, 0));
         return;
     }
-    const int at = Lv_PathIndexAt(path, m_app.m_nCurrentFrame);
+    const int at = Lv_PathIndexAt(path, m_appSettings.m_nCurrentFrame);
     if (at < 0)
     {
         CKey* last = Lv_PathKey(path, count - 1);
@@ -170,7 +170,7 @@ void Lv_PathMakeControlsNonlinear(CLvObArray& path, bool keepSingle)
     const int count = path.GetSize();
     if (count == 0 || (keepSingle && count == 1))
         return;
-    const int at = Lv_PathIndexAt(path, m_app.m_nCurrentFrame);
+    const int at = Lv_PathIndexAt(path, m_appSettings.m_nCurrentFrame);
     if (at < 0)
     {
         SetFlat(Lv_PathKey(path, count - 1));
@@ -262,7 +262,7 @@ int Lv_PathSelect(const CLvObArray& path, CLvPoint pt, int inRadius, bool option
     for (int i = 0; i < path.GetSize(); ++i)
     {
         const CKey* key = Lv_PathKey(path, i);
-        const bool current = key->m_nFrame == m_app.m_nCurrentFrame;
+        const bool current = key->m_nFrame == m_appSettings.m_nCurrentFrame;
         if (!key->m_bLinear && (key->m_fInX != 0 || key->m_fInY != 0) &&
             Lv_HandleHit(key->m_fX + key->m_fInX, key->m_fY + key->m_fInY, pt, inRadius))
         {

@@ -4,9 +4,9 @@
 #include "CDataOverLifeKey.h"
 #include "CKey.h"
 #include "CLvArchive.h"
-#include "CLvGlobal.h"
 #include "CLvObArray.h"
 #include "LvKeyArrays.h"
+#include "LvLibraryStore.h"
 
 #include <algorithm>
 #include <bit>
@@ -65,7 +65,7 @@ struct SValueKeyBody
     static uint32_t Bytes(int layout, TPos TKey::*)
     {
         // A combined library's tangents are stored in another form.
-        if (m_app.m_bCombinedRead && layout == 2)
+        if (m_appLibrary.m_bCombinedRead && layout == 2)
             return 0;
         return layout == 1 ? 8 : layout == 2 ? 32 : 0;
     }

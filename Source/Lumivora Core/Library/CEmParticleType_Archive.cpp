@@ -6,11 +6,12 @@
 #include "CAlphaPoint.h"
 #include "CColorPoint.h"
 #include "CLvArchive.h"
-#include "CLvGlobal.h"
 #include "CMultiTexture.h"
 #include "CTextureGroup.h"
 #include "LvKeyLayouts.h"
+#include "LvLibraryStore.h"
 #include "LvOwnedObjects.h"
+#include "LvProjectStore.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -179,10 +180,10 @@ const CLvRuntimeClass* KeyClass(int code)
 // The shape folders a stored pair indexes, or null for the project's flat list.
 const CLvObArray* SelectedShapeFolders()
 {
-    if (m_app.m_bBrowseIO)
-        return &m_app.m_arrBrowseTextureGroups;
-    if (m_app.m_bLibraryIO)
-        return &m_app.m_arrTextureGroups;
+    if (m_appLibrary.m_bBrowseIO)
+        return &m_appLibrary.m_arrBrowseTextureGroups;
+    if (m_appLibrary.m_bLibraryIO)
+        return &m_appLibrary.m_arrTextureGroups;
     return nullptr;
 }
 } // namespace
@@ -191,7 +192,7 @@ void CEmParticleType::Serialize(CLvArchive& ar)
 {
     if (ar.IsStoring())
         Store(ar);
-    else if (m_app.m_bCombinedRead)
+    else if (m_appLibrary.m_bCombinedRead)
         LoadCombined(ar);
     else
         Load(ar);
@@ -214,9 +215,9 @@ void CEmParticleType::StoreShapeRef(CLvArchive& ar)
     }
     else
     {
-        for (int s = 0; s < m_app.m_arrProjShapes.GetSize(); ++s)
+        for (int s = 0; s < m_appProject.m_arrProjShapes.GetSize(); ++s)
         {
-            if (m_app.m_arrProjShapes[s] == m_pShape)
+            if (m_appProject.m_arrProjShapes[s] == m_pShape)
             {
                 index = s;
                 break;
@@ -240,7 +241,7 @@ void CEmParticleType::LoadShapeRef(CLvArchive& ar)
             m_pShape = CTextureGroup::FirstShape(*groups, -1);
         return;
     }
-    CLvObArray& shapes = m_app.m_arrProjShapes;
+    CLvObArray& shapes = m_appProject.m_arrProjShapes;
     if (index < 0 || index >= shapes.GetSize())
         index = 0;
     m_pShape = index < shapes.GetSize() ? static_cast<CMultiTexture*>(shapes[index]) : nullptr;

@@ -3,7 +3,7 @@
 #include "CEmitter.h"
 #include "CEmitterType.h"
 #include "CLvArchive.h"
-#include "CLvGlobal.h"
+#include "LvAppLinks.h"
 #include "LvKeyArrays.h"
 #include "LvOwnedObjects.h"
 
@@ -57,7 +57,7 @@ void CEmitterGroup::Serialize(CLvArchive& ar)
 
 void Lv_InstallEmitterGroupHooks()
 {
-    CLvGlobal::sm_hooks.pfnFolderTemplateCount = [](const CLvObject* folder) {
+    CLvAppLinks::sm_hooks.pfnFolderTemplateCount = [](const CLvObject* folder) {
         return static_cast<const CEmitterGroup*>(folder)->m_arrEmitterTypes.GetSize();
     };
 }

@@ -1,7 +1,8 @@
 #include "CEmitterType.h"
 
 #include "CEmParticleType.h"
-#include "CLvGlobal.h"
+#include "LvGlobalRef.h"
+#include "LvLibraryStore.h"
 #include "LvRandom.h"
 
 #include <cstring>
@@ -102,8 +103,8 @@ CEmitterType::CEmitterType(CEmitterType* src, int bCopyShapes)
     m_pThumbnail = new unsigned char[kThumbnailBytes]();
     if (src->m_pThumbnail != nullptr)
         std::memcpy(m_pThumbnail, src->m_pThumbnail, kThumbnailBytes);
-    else if (CLvGlobal::Exists() && m_app.m_pDefaultIcon != nullptr)
-        std::memcpy(m_pThumbnail, m_app.m_pDefaultIcon, kThumbnailBytes);
+    else if (Lv_GlobalExists() && m_appLibrary.m_pDefaultIcon != nullptr)
+        std::memcpy(m_pThumbnail, m_appLibrary.m_pDefaultIcon, kThumbnailBytes);
 }
 
 CEmitterType::~CEmitterType()
@@ -169,6 +170,6 @@ void CEmitterType::SetDefaultThumbnail()
 {
     delete[] m_pThumbnail;
     m_pThumbnail = new unsigned char[kThumbnailBytes]();
-    if (m_app.m_pDefaultIcon != nullptr)
-        std::memcpy(m_pThumbnail, m_app.m_pDefaultIcon, kThumbnailBytes);
+    if (m_appLibrary.m_pDefaultIcon != nullptr)
+        std::memcpy(m_pThumbnail, m_appLibrary.m_pDefaultIcon, kThumbnailBytes);
 }

@@ -5,8 +5,8 @@
 
 #include "CEmParticleType.h"
 #include "CLvArchive.h"
-#include "CLvGlobal.h"
 #include "LvKeyLayouts.h"
+#include "LvLibraryStore.h"
 #include "LvOwnedObjects.h"
 
 namespace
@@ -36,7 +36,7 @@ void CEmitterType::Serialize(CLvArchive& ar)
 {
     if (ar.IsStoring())
         Store(ar);
-    else if (m_app.m_bCombinedRead)
+    else if (m_appLibrary.m_bCombinedRead)
         LoadCombined(ar);
     else
         Load(ar);
@@ -47,7 +47,7 @@ void CEmitterType::Store(CLvArchive& ar)
     ar << m_nID << m_strName << static_cast<int32_t>(m_bOwnDrawOrder) << static_cast<int32_t>(m_bResetAddTime)
        << static_cast<int32_t>(m_bDrawReversed);
     {
-        StOldFormatParticleTypes oldFormat(m_app.m_bOldFormat != 0);
+        StOldFormatParticleTypes oldFormat(m_appLibrary.m_bOldFormat != 0);
         m_arrParticleTypes.Serialize(ar);
     }
     ar << static_cast<int32_t>(m_bSizeLocked);

@@ -1,10 +1,10 @@
 #include "CParticleType.h"
 
 #include "CLvArchive.h"
-#include "CLvGlobal.h"
 #include "CTextureGroup.h"
 #include "LvKeyArrays.h"
 #include "LvKeyLayouts.h"
+#include "LvLibraryStore.h"
 #include "LvOwnedObjects.h"
 
 LV_IMPLEMENT_SERIAL(CParticleType, CLvObject, CParticleType::kLayout)
@@ -20,7 +20,7 @@ void CParticleType::Serialize(CLvArchive& ar)
     if (ar.IsStoring())
     {
         int folder = 0, index = 0;
-        CTextureGroup::FindShape(m_app.m_arrTextureGroups, m_pShape, folder, index);
+        CTextureGroup::FindShape(m_appLibrary.m_arrTextureGroups, m_pShape, folder, index);
         ar << static_cast<int32_t>(m_nValue1) << static_cast<int32_t>(m_nValue2)
            << static_cast<int32_t>(m_nValue3) << m_strName << static_cast<int32_t>(folder)
            << static_cast<int32_t>(index);
@@ -36,7 +36,7 @@ void CParticleType::Serialize(CLvArchive& ar)
     m_nValue2 = v2;
     m_nValue3 = v3;
     // Nothing draws with this type; a pair outside the folders simply leaves it without one.
-    m_pShape = CTextureGroup::ShapeAt(m_app.m_arrTextureGroups, folder, index);
+    m_pShape = CTextureGroup::ShapeAt(m_appLibrary.m_arrTextureGroups, folder, index);
     Lv_ReadOwnedObjects(ar, m_arrItems1, nullptr);
     Lv_ReadOwnedObjects(ar, m_arrItems2, nullptr);
 }

@@ -3,7 +3,7 @@
 #include "CDataKey.h"
 #include "CKey.h"
 #include "CLvArchive.h"
-#include "CLvGlobal.h"
+#include "LvGlobalRef.h"
 #include "LvCurves.h"
 #include "LvGeometry.h"
 #include "LvKeyArrays.h"

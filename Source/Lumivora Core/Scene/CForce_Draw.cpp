@@ -2,7 +2,6 @@
 #include "CForce.h"
 
 #include "CHostServices.h"
-#include "CLvGlobal.h"
 #include "LvGL.h"
 #include "LvGeometry.h"
 #include "LvHandleDrawing.h"

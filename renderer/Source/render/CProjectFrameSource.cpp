@@ -1,22 +1,23 @@
 #include "CProjectFrameSource.h"
 
 #include "CLayer.h"
-#include "CLvGlobal.h"
 #include "LvGL.h"
+#include "LvSettings.h"
+#include "LvTextureNames.h"
 
 CProjectFrameSource::CProjectFrameSource(CLvObArray& layers, const SProjectLook& look)
-    : m_layers(layers), m_look(look), m_nSavedFields(m_app.m_nFields), m_bSavedHalfFrame(m_app.m_bHalfFrame),
-      m_bSavedCnia(m_app.m_bCnia)
+    : m_layers(layers), m_look(look), m_nSavedFields(m_appSettings.m_nFields), m_bSavedHalfFrame(m_appSettings.m_bHalfFrame),
+      m_bSavedCnia(m_appSettings.m_bCnia)
 {
 }
 
 CProjectFrameSource::~CProjectFrameSource()
 {
-    m_app.m_nFields = m_nSavedFields;
-    m_app.m_bHalfFrame = m_bSavedHalfFrame;
-    m_app.m_bCnia = m_bSavedCnia;
+    m_appSettings.m_nFields = m_nSavedFields;
+    m_appSettings.m_bHalfFrame = m_bSavedHalfFrame;
+    m_appSettings.m_bCnia = m_bSavedCnia;
     if (m_bPrepared)
-        m_app.DestroyLocalTextures();
+        m_appTextures.DestroyLocalTextures();
 }
 
 void CProjectFrameSource::Prepare(int nWidth, int nHeight)
@@ -39,11 +40,11 @@ void CProjectFrameSource::Prepare(int nWidth, int nHeight)
     for (int i = 0; i < 4; ++i)
         glClipPlane(GLenum(GL_CLIP_PLANE0 + i), planes[i]);
 
-    m_app.BuildLocalTextures();
+    m_appTextures.BuildLocalTextures();
     m_bPrepared = true;
-    m_app.m_nCurrentFrame = 0;
-    m_app.m_bCnia = m_look.bAlphaOver ? 1 : 0;
-    m_app.m_fAlphaThreshold = m_look.fAlphaThreshold;
+    m_appSettings.m_nCurrentFrame = 0;
+    m_appSettings.m_bCnia = m_look.bAlphaOver ? 1 : 0;
+    m_appSettings.m_fAlphaThreshold = m_look.fAlphaThreshold;
 
     SFrameSettings& s = m_settings;
     s.nCenterX = nWidth / 2;
@@ -83,9 +84,9 @@ SFramePictures CProjectFrameSource::DrawFrame(const SFramePass& pass)
     {
         settings.bNoErase = m_look.bNoErase;
     }
-    m_app.m_nFields = pass.bFields ? 1 : 0;
-    m_app.m_bHalfFrame = pass.bSecondField ? 1 : 0;
-    m_app.m_nCurrentFrame = pass.nFrame;
+    m_appSettings.m_nFields = pass.bFields ? 1 : 0;
+    m_appSettings.m_bHalfFrame = pass.bSecondField ? 1 : 0;
+    m_appSettings.m_nCurrentFrame = pass.nFrame;
     // Unblurred fields each step half a frame; a blurred frame steps once, at its first
     // field, and each field draws its half of the movement. The alpha picture is drawn from
     // the particles the colour picture left.

@@ -5,8 +5,8 @@
 #include "CEmitterType.h"
 #include "CHostServices.h"
 #include "CLvArchiveException.h"
-#include "CLvGlobal.h"
 #include "IndexFiles.h"
+#include "LvLibraryStore.h"
 #include "PathForms.h"
 #include "UniqueFd.h"
 
@@ -382,7 +382,7 @@ void Search::addFile2Index(std::FILE* index, std::FILE* image, const std::string
     int loaded = 0;
     try
     {
-        loaded = m_app.LoadLibrary(path.c_str());
+        loaded = m_appLibrary.LoadLibrary(path.c_str());
     }
     catch (const CLvArchiveException& e)
     {
@@ -395,9 +395,9 @@ void Search::addFile2Index(std::FILE* index, std::FILE* image, const std::string
         Lv_GetHostServices().Log(LvLogLevel::kInfo, "Search index: cannot open \"" + path + "\"");
         return;
     }
-    for (int g = 0; g < m_app.m_arrEmitterGroups.GetSize(); ++g)
+    for (int g = 0; g < m_appLibrary.m_arrEmitterGroups.GetSize(); ++g)
     {
-        auto* folder = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[g]);
+        auto* folder = static_cast<CEmitterGroup*>(m_appLibrary.m_arrEmitterGroups[g]);
         for (int e = 0; e < folder->m_arrEmitterTypes.GetSize(); ++e)
         {
             const CEmitterType* type = folder->GetEmitterType(e);

@@ -1,0 +1,59 @@
+// The global state's links to what lives above the core: the project document and its file,
+// the main window, the application's commander, and the hooks their units install. Part of
+// m_app, reached through m_appLinks.
+#pragma once
+
+#include "CLvString.h"
+#include "PathForms.h"
+
+class CGlowmoteDoc;
+class CLvObject;
+class CMainFrame;
+class LCommander;
+
+// What the global object needs from classes that live above it: the project document of the
+// authoring application, and the insides of library folders and of undo copies of emitters.
+// Their units install these hooks at start-up; a program without a document (the renderer)
+// leaves the document hooks empty.
+struct LvGlobalHooks
+{
+    CGlowmoteDoc* (*pfnNewDocument)() = nullptr;
+    void (*pfnDeleteDocument)(CGlowmoteDoc*) = nullptr;
+    // Number of templates an emitter folder holds.
+    int (*pfnFolderTemplateCount)(const CLvObject* folder) = nullptr;
+    // Deletes an undo copy of an emitter together with the template copies it owns; without
+    // the hook the copy is deleted through its virtual destructor alone.
+    void (*pfnDeleteUndoEmitter)(CLvObject* emitterCopy) = nullptr;
+    // A library was saved: the main window clears its library-modified flag.
+    void (*pfnLibrarySaved)() = nullptr;
+};
+
+class CLvAppLinks
+{
+public:
+    CLvAppLinks(const CLvAppLinks&) = delete;
+    CLvAppLinks& operator=(const CLvAppLinks&) = delete;
+
+    static LvGlobalHooks sm_hooks;
+
+    // The project.
+    CGlowmoteDoc* m_pDoc = nullptr; // owned
+    // The main window (not owned). There is one for the run, whichever global state is current:
+    // every global state refers to the one pointer, which is also the program's own pointer to
+    // the window, so the two can never disagree.
+    static CMainFrame* sm_pMainFrame;
+    CMainFrame*& m_pMainFrame = sm_pMainFrame;
+    unsigned char m_bProjectHasFile = 0;
+    FSSpec m_fsProject;
+    CLvString m_strProjectName{"untitled"};
+    unsigned char m_bFilesChanged = 0; // footage was relocated or dropped while loading
+    LCommander* m_pApplication = nullptr;
+
+protected:
+    // Only the one global state object holds this part.
+    CLvAppLinks() = default;
+    ~CLvAppLinks() = default;
+};
+
+// The links part of m_app; usable once CLvGlobal::Create has run.
+extern CLvAppLinks& m_appLinks;

@@ -1,0 +1,103 @@
+// The emitter libraries the global state holds: the current library and the library
+// manager's browse library (their emitter and shape folders), the selection in the current
+// one, the library file's name and the flags its reading and writing set, and the quick-load
+// lists. Part of m_app, reached through m_appLibrary.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "CLvDWordArray.h"
+#include "CLvObArray.h"
+#include "CLvString.h"
+#include "CLvStringArray.h"
+
+class CLvGlobal;
+class CMultiTexture;
+
+class CLvLibraryStore
+{
+public:
+    CLvLibraryStore(const CLvLibraryStore&) = delete;
+    CLvLibraryStore& operator=(const CLvLibraryStore&) = delete;
+
+    // Emitter-library files (CLvGlobal_Library.cpp). LoadLibrary reads path (null: the current
+    // library file again) in place of the current library, which is kept aside and deleted
+    // only once the whole file has been read: 1 then; 0 when the file cannot be opened. A
+    // damaged or foreign file raises CLvArchiveException (its cause and the file name say
+    // why) and leaves the current library, its name and folder as they were. The caller
+    // rebuilds the textures and the library panel after a successful load.
+    // SaveLibrary writes a backup, then the library, to path (null: the current library
+    // file) through a temporary file that replaces the old one only when it is complete;
+    // failures are reported to the user and the library stays modified.
+    int LoadLibrary(const char* path);
+    void SaveLibrary(const char* path);
+    // The current library as its file's bytes, in memory and without a backup, and the
+    // library read back from such bytes in place of the current one (name, folder and the
+    // library-modified state untouched). Restore keeps the current library and throws as
+    // LoadLibrary does when the bytes cannot be read; 0 for no bytes.
+    std::vector<uint8_t> SnapshotLibrary() const;
+    int RestoreLibrary(const std::vector<uint8_t>& bytes);
+    // Reads a library file into the browse library of the library manager (which the caller
+    // has emptied), its particle types finding their shapes among the browse shape folders:
+    // 1 when read; 0 when the file cannot be opened. A damaged file raises
+    // CLvArchiveException and leaves the browse library empty; the read flags are reset
+    // however the read ends. The caller builds the browse textures afterwards.
+    int LoadBrowseLibrary(const char* path);
+    // Rebuilds the quick-load lists and menu model from the shipped and the user's library
+    // folders (CQuickLoadMenu); returns the number of entries.
+    int BuildQuickLoadLibraryMenu();
+
+    // Deletes the current library: shape folders first, then emitter folders.
+    void DeleteGlobalData();
+    // Deletes the browse library of the library manager in the same order.
+    void DeleteBrowseData();
+    // Selects template 0 of the first folder that holds any; otherwise changes nothing.
+    void SelectFirstEmitter();
+
+    // First shape of the first current-library folder holding any, skipping folder
+    // nSkipFolder (-1 skips none); null when there is none.
+    CMultiTexture* FindFirstTexture(int nSkipFolder);
+    // A current-library shape equal to shape: sets its folder and index and returns 1.
+    int GlobalTextureExists(CMultiTexture* shape, int& nFolder, int& nIndex);
+
+    // Current library (owned).
+    CLvObArray m_arrEmitterGroups; // CEmitterGroup
+    CLvObArray m_arrTextureGroups; // CTextureGroup
+    // Browse library of the library manager (owned).
+    CLvObArray m_arrBrowseEmitterGroups; // CEmitterGroup
+    CLvObArray m_arrBrowseTextureGroups; // CTextureGroup
+
+    unsigned char m_bLibraryIO = 0; // a library file is being read or written
+    unsigned char m_bBrowseIO = 0;  // the library manager reads a browse library
+    unsigned char m_bLibraryLoaded = 1;
+    unsigned char m_bCombinedRead = 0; // a combined library is being read
+    unsigned char m_bOldFormat = 0;
+    unsigned char m_bLibraryEmitterDialog = 0;
+    unsigned char m_bLibraryShapesChanged = 0;
+    int m_nSelGroup = 0;
+    int m_nSelEmitter = 0;
+    int m_nSelSubItem = -1;
+    int m_nNextTemplateId = 0;
+    int m_nSelTextureGroup = 0;
+    int m_nSelTexture = 0;
+    CLvString m_strLibraryName;
+    CLvString m_strLibraryFolder;
+    CLvStringArray m_arrQuickLoadNames;
+    CLvDWordArray m_arrQuickLoadMenus;
+    CLvDWordArray m_arrQuickLoadItems;
+    unsigned char* m_pDefaultIcon = nullptr; // owned copy of EMITTER_ICON
+
+protected:
+    // Only the one global state object holds this part.
+    CLvLibraryStore() = default;
+    ~CLvLibraryStore() = default;
+
+private:
+    // The library code also reads settings and links of the state it belongs to.
+    CLvGlobal& Whole();
+    const CLvGlobal& Whole() const;
+};
+
+// The library part of m_app; usable once CLvGlobal::Create has run.
+extern CLvLibraryStore& m_appLibrary;

@@ -1,0 +1,45 @@
+// The main window's undo buffer as the global state keeps it: owned copies of edited objects
+// and, per record, an entry in the word arrays and the name list. Part of m_app; code that
+// works only the undo buffer reaches it through m_appUndo and needs no other part.
+#pragma once
+
+#include "CLvDWordArray.h"
+#include "CLvObArray.h"
+#include "CLvStringArray.h"
+
+class CLvUndoArrays
+{
+public:
+    CLvUndoArrays(const CLvUndoArrays&) = delete;
+    CLvUndoArrays& operator=(const CLvUndoArrays&) = delete;
+
+    // Deletes every undo record and resets the undo positions to -1.
+    void ClearUndoArrays();
+
+    CLvObArray m_arrUndoEmitters;   // CEmitter
+    CLvObArray m_arrUndoDeflectors; // CDeflector
+    CLvObArray m_arrUndoBlockers;   // CBlocker
+    CLvObArray m_arrUndoForces;     // CForce
+    CLvObArray m_arrUndoLayers;     // CLayerData
+    CLvDWordArray m_arrUndoAction;
+    CLvDWordArray m_arrUndoObject;
+    CLvDWordArray m_arrUndoLayer;
+    CLvDWordArray m_arrUndoStepStart;
+    int m_nUndoPos = -1;
+    int m_nUndoEmitterPos = -1;
+    int m_nUndoDeflectorPos = -1;
+    int m_nUndoBlockerPos = -1;
+    int m_nUndoForcePos = -1;
+    int m_nUndoLayerPos = -1;
+    int m_nUndoSteps = 0;
+    int m_nUndoDepth = 20;
+    CLvStringArray m_arrUndoNames;
+
+protected:
+    // Only the one global state object holds this part.
+    CLvUndoArrays() = default;
+    ~CLvUndoArrays() = default;
+};
+
+// The undo part of m_app; usable once CLvGlobal::Create has run.
+extern CLvUndoArrays& m_appUndo;
