@@ -13,6 +13,7 @@
 #include "CLayerTable.h"
 #include "CLayoutNamesDlg.h"
 #include "LvAppLinks.h"
+#include "LvGlobalRef.h"
 #include "LvSettings.h"
 #include "LvUndoArrays.h"
 #include "CLibraryTable.h"
