@@ -1042,6 +1042,8 @@ void CStageView::KillAllParticles()
 void CStageView::TogglePlayback(bool updateUI)
 {
     m_app.m_bPlaying = m_app.m_bPlaying ? 0 : 1;
+    // Between played frames a paint only shows the frame drawn last.
+    m_bKeepDrawnPicture = m_app.m_bPlaying != 0;
     KillAllParticles();
     m_bAlphaPass = 0;
     if (m_app.m_bPlaying)
