@@ -638,7 +638,10 @@ void CStageView::LayerDrawn(CLayer& layer, int index)
         static_cast<CEmitter*>(layer.m_arrEmitters[m_model.m_nCurEmitter])
             ->AddKey(m_app.m_nCurrentFrame, static_cast<float>(m_nRecordX), static_cast<float>(m_nRecordY));
     }
-    if (!m_app.m_bPlaying && m_bShowObjects && !m_bShowOffsetPath && !m_bShowAnglePath)
+    // Handles shown on top of every layer are drawn once, there: a second set under them
+    // would be hidden and costs as much as the first with many emitters.
+    const bool onTop = !m_fnHandlesOnTop || m_fnHandlesOnTop();
+    if (!m_app.m_bPlaying && m_bShowObjects && !m_bShowOffsetPath && !m_bShowAnglePath && !onTop)
         DrawHandles(layer, index);
 }
 
