@@ -257,17 +257,43 @@ void CMainFrame::UpdateWindowTitle()
 
 namespace
 {
+// The stage draws nothing while it lives, whatever leaves the scope.
+struct StStageHeld
+{
+    explicit StStageHeld(CStageView* stage) : m_pStage(stage), m_bWas(stage != nullptr ? stage->m_bInDraw : 0)
+    {
+        if (m_pStage != nullptr)
+            m_pStage->m_bInDraw = 1;
+    }
+    ~StStageHeld()
+    {
+        if (m_pStage != nullptr)
+            m_pStage->m_bInDraw = m_bWas;
+    }
+    StStageHeld(const StStageHeld&) = delete;
+    StStageHeld& operator=(const StStageHeld&) = delete;
+    CStageView* m_pStage;
+    unsigned char m_bWas;
+};
+
 void ProjectShown(CMainFrame& frame)
 {
     frame.UpdateWindowTitle();
     // The fields still show the last project's frames otherwise.
     frame.ShowProjectFrames();
-    if (CTreeTable* tree = frame.GetHierarchy())
-        tree->RebuildTree();
-    if (CLayerTable* layers = frame.GetLayers())
-        layers->AfterClickLayer();
-    if (CStageView* stage = frame.GetStage())
-        stage->Refresh();
+    CStageView* stage = frame.GetStage();
+    {
+        // Rebuilding the panels asks the stage for a picture several times over (a selection,
+        // the current layer, a panel painted at once with the stage waiting beside it); with
+        // many handles each costs as much as reading the file. The stage draws once, after.
+        StStageHeld held(stage);
+        if (CTreeTable* tree = frame.GetHierarchy())
+            tree->RebuildTree();
+        if (CLayerTable* layers = frame.GetLayers())
+            layers->AfterClickLayer();
+    }
+    if (stage != nullptr)
+        stage->RedrawWindow();
     if (CGraphView* graph = frame.GetGraph())
         graph->Refresh();
 }

@@ -641,7 +641,10 @@ void CStageView::LayerDrawn(CLayer& layer, int index)
         static_cast<CEmitter*>(layer.m_arrEmitters[m_model.m_nCurEmitter])
             ->AddKey(m_appSettings.m_nCurrentFrame, static_cast<float>(m_nRecordX), static_cast<float>(m_nRecordY));
     }
-    if (!m_appSettings.m_bPlaying && m_bShowObjects && !m_bShowOffsetPath && !m_bShowAnglePath)
+    // Handles shown on top of every layer are drawn once, there: a second set under them
+    // would be hidden and costs as much as the first with many emitters.
+    const bool onTop = !m_fnHandlesOnTop || m_fnHandlesOnTop();
+    if (!m_appSettings.m_bPlaying && m_bShowObjects && !m_bShowOffsetPath && !m_bShowAnglePath && !onTop)
         DrawHandles(layer, index);
 }
 
@@ -1045,6 +1048,8 @@ void CStageView::KillAllParticles()
 void CStageView::TogglePlayback(bool updateUI)
 {
     m_appSettings.m_bPlaying = m_appSettings.m_bPlaying ? 0 : 1;
+    // Between played frames a paint only shows the frame drawn last.
+    m_bKeepDrawnPicture = m_appSettings.m_bPlaying != 0;
     KillAllParticles();
     m_bAlphaPass = 0;
     if (m_appSettings.m_bPlaying)

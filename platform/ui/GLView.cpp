@@ -104,7 +104,7 @@ protected:
   }
   void paintGL() override
   {
-    if (m_pView != nullptr)
+    if (m_pView != nullptr && !m_pView->TakeDrawnPicture())
       LvGuardEvent([this] { m_pView->PaintGL(); });
   }
 };
@@ -148,6 +148,9 @@ GLView::GLView(const SPaneSpec& spec, LView* super, LCommander* superCommander)
       m_strAttribs(spec.strText.substr(0, kMaxKeywordChars))
 {
   GetGLWidget()->setFocusPolicy(Qt::NoFocus);
+  // The framebuffer keeps its picture from one paint to the next, so the paint that shows
+  // what DrawNow drew need not draw it again.
+  GetGLWidget()->setUpdateBehavior(QOpenGLWidget::PartialUpdate);
   m_pTargets = LvMakeDrawableTargets();
 }
 
@@ -230,6 +233,7 @@ void GLView::ContextCreated()
     throw LException(err_NilPointer, "no OpenGL context");
   m_bContextReady = true;
   m_bProjectionPending = true;
+  m_bDrawnPicture = false;
 }
 
 void GLView::MakeGLContextCurrent()
@@ -240,6 +244,8 @@ void GLView::MakeGLContextCurrent()
 
 void GLView::DoReshapeGL()
 {
+  // A new size is a new framebuffer: whatever it held is gone.
+  m_bDrawnPicture = false;
   m_bProjectionPending = true;
   AdjustOpenGLWindowSize();
 }
@@ -298,6 +304,7 @@ void GLView::Rebuild()
   // The widget keeps one context for its life; rebuilding re-chooses nothing but redoes
   // everything that depends on the pane's size and place.
   m_bContextReady = false;
+  m_bDrawnPicture = false;
   SetupAGL();
   DoReshapeGL();
 }
@@ -321,11 +328,19 @@ void GLView::DrawNow()
     w->repaint();
     return;
   }
-  // Drawn here and now, whatever the window system's paint scheduling does; the widget
-  // then only shows the new picture.
+  // Drawn here and now, whatever the window system's paint scheduling does; the widget's
+  // next paint only hands the new picture to the window.
   w->makeCurrent();
   PaintGL();
   w->update();
+  m_bDrawnPicture = m_bKeepDrawnPicture;
+}
+
+bool GLView::TakeDrawnPicture()
+{
+  const bool drawn = m_bDrawnPicture;
+  m_bDrawnPicture = false;
+  return drawn;
 }
 
 QImage GLView::ReadPixels()
@@ -357,6 +372,7 @@ QImage GLView::ReadPicture()
 
 void GLView::SetDrawTargets(std::unique_ptr<GLPaneTargets> targets)
 {
+  m_bDrawnPicture = false;
   m_pTargets = std::move(targets);
   m_bProjectionPending = true;
 }

@@ -115,6 +115,14 @@ public:
   // Called by the pane's widget.
   void ContextCreated();
   void PaintGL();
+  // The paint that follows DrawNow: true when the widget's framebuffer still holds the
+  // picture DrawNow made and nothing asked for another since, so the paint draws nothing.
+  bool TakeDrawnPicture();
+  // Set by a pane whose second drawing of a state would not add to the first (a playing
+  // stage, whose paints between its frames draw nothing new). Elsewhere a redraw can differ
+  // from the drawing that moved the scene on, and the paint keeps drawing again.
+  bool m_bKeepDrawnPicture = false;
+  void PictureOutdated() override { m_bDrawnPicture = false; }
 
   std::uint32_t m_nLastDrawTick = 0;
   std::vector<std::int32_t> m_pAttribs;
@@ -149,6 +157,7 @@ private:
   bool m_bHadClick = false;
   bool m_bTracking = false;
   bool m_bProjectionPending = false;
+  bool m_bDrawnPicture = false;
   QPoint m_ptLast;
   QPoint m_ptPointer;
 };

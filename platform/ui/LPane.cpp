@@ -200,12 +200,14 @@ void LPane::PlaceInSuperFrameAt(int x, int y, bool bRefresh)
 // would leave the old contents showing until something else repaints them.
 void LPane::Refresh()
 {
+  PictureOutdated();
   m_pWidget->update();
   if (auto* area = qobject_cast<QAbstractScrollArea*>(m_pWidget))
     area->viewport()->update();
 }
 void LPane::Draw()
 {
+  PictureOutdated();
   m_pWidget->repaint();
   if (auto* area = qobject_cast<QAbstractScrollArea*>(m_pWidget))
     area->viewport()->repaint();

@@ -84,6 +84,9 @@ public:
   void FinishCreate();
 
   virtual void DrawSelf(QPainter& painter) {}
+  // Told by Refresh and Draw before the widget is asked to paint: a pane that keeps its last
+  // picture between paints must make a new one.
+  virtual void PictureOutdated() {}
   virtual void ClickSelf(const SMouseDownEvent& event) {}
   virtual void MouseEnter(QPoint portPt, const EventRecord& event) {}
   virtual void MouseLeave() {}

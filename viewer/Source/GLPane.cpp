@@ -68,7 +68,7 @@ bool GLPane::HandleWidgetEvent(QEvent* event)
 
 void GLPane::SpendTime(const EventRecord&)
 {
-    GetGLWidget()->update();
+    Refresh();
 }
 
 bool GLPane::HandleKeyPress(const SKeyEvent& key)
