@@ -12,10 +12,15 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The two generators' paths to the same picture (see the table in the header).
-enum class Twin { kThumbnail, kPreview };
+enum class Twin
+{
+    kThumbnail,
+    kPreview
+};
 
 constexpr int kIconRowBytes = kThumbIconSide * 4;
 constexpr int kIconPixels = kThumbIconSide * kThumbIconSide;
@@ -40,25 +45,27 @@ int GridColumns(int nIcons)
 // One icon, already in R, G, B, A byte order, as an opaque image.
 QImage IconImage(const std::uint8_t* rgba, Twin twin)
 {
-    if (twin == Twin::kThumbnail) {
+    if (twin == Twin::kThumbnail)
+    {
         // Qt's R, G, B, X format takes the fourth byte as given, so the unused alpha byte the
         // library stored (often 0) is set opaque first.
         std::array<std::uint8_t, kThumbIconBytes> opaque;
         std::memcpy(opaque.data(), rgba, kThumbIconBytes);
         for (int i = 0; i < kIconPixels; ++i)
             opaque[i * 4 + 3] = 0xFF;
-        return QImage(opaque.data(), kThumbIconSide, kThumbIconSide, kIconRowBytes,
-                      QImage::Format_RGBX8888)
+        return QImage(opaque.data(), kThumbIconSide, kThumbIconSide, kIconRowBytes, QImage::Format_RGBX8888)
             .convertToFormat(QImage::Format_ARGB32);
     }
     QImage image(kThumbIconSide, kThumbIconSide, QImage::Format_ARGB32);
-    for (int y = 0; y < kThumbIconSide; ++y) {
+    for (int y = 0; y < kThumbIconSide; ++y)
+    {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < kThumbIconSide; ++x) {
+        for (int x = 0; x < kThumbIconSide; ++x)
+        {
             const std::uint8_t* p = rgba + y * kIconRowBytes + x * 4;
-            const std::uint32_t nWord = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16)
-                                        | (std::uint32_t(p[2]) << 8) | p[3];
-            line[x] = 0xFF000000u | (nWord >> 8);   // 0xRRGGBBXX: the last byte is skipped
+            const std::uint32_t nWord =
+                (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+            line[x] = 0xFF000000u | (nWord >> 8); // 0xRRGGBBXX: the last byte is skipped
         }
     }
     return image;
@@ -75,7 +82,8 @@ QImage DrawLibrary(const LvThumbnailBlock& block, Twin twin)
     grid.fill(Qt::transparent);
 
     std::array<std::uint8_t, kThumbIconBytes> icon;
-    for (int i = 0; i < nIcons; ++i) {
+    for (int i = 0; i < nIcons; ++i)
+    {
         std::memcpy(icon.data(), block.arrPixels.data() + i * kThumbIconBytes, kThumbIconBytes);
         SwapRedBlue(icon.data(), kIconPixels, 4);
         const QImage image = IconImage(icon.data(), twin);
@@ -97,7 +105,8 @@ QImage DrawProject(const LvThumbnailBlock& block, Twin twin)
     SwapRedBlue(pixels.data(), static_cast<std::size_t>(nWidth) * nHeight, 3);
 
     // Stored rows run from the bottom of the picture to the top.
-    if (twin == Twin::kThumbnail) {
+    if (twin == Twin::kThumbnail)
+    {
         std::vector<std::uint8_t> upright(pixels.size());
         for (int r = 0; r < nHeight; ++r)
             std::memcpy(upright.data() + r * nRowBytes, pixels.data() + (nHeight - 1 - r) * nRowBytes,
@@ -106,8 +115,7 @@ QImage DrawProject(const LvThumbnailBlock& block, Twin twin)
                       QImage::Format_RGB888)
             .copy();
     }
-    return QImage(pixels.data(), nWidth, nHeight, static_cast<qsizetype>(nRowBytes),
-                  QImage::Format_RGB888)
+    return QImage(pixels.data(), nWidth, nHeight, static_cast<qsizetype>(nRowBytes), QImage::Format_RGB888)
         .mirrored(false, true);
 }
 
@@ -116,8 +124,7 @@ QImage Generate(const std::string& path, Twin twin)
     const LvThumbnailBlock block = Lv_ScanThumbnailFile(path);
     if (!block.IsUsable())
         return {};
-    return block.kind == LvThumbnailKind::kLibrary ? DrawLibrary(block, twin)
-                                                   : DrawProject(block, twin);
+    return block.kind == LvThumbnailKind::kLibrary ? DrawLibrary(block, twin) : DrawProject(block, twin);
 }
 
 bool ParseSize(const char* text, int& nSize)
@@ -152,21 +159,23 @@ QImage FitWithin(const QImage& image, int size)
     const int nShort = bWide ? nHeight : nWidth;
     const int nScaledShort =
         std::max(1, static_cast<int>((static_cast<long long>(nShort) * size + nLong / 2) / nLong));
-    return image.scaled(bWide ? size : nScaledShort, bWide ? nScaledShort : size,
-                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image.scaled(bWide ? size : nScaledShort, bWide ? nScaledShort : size, Qt::IgnoreAspectRatio,
+                        Qt::SmoothTransformation);
 }
 
 int RunQuickLook(int argc, const char* const argv[])
 {
     int nSize = 0;
-    if (argc != 5 || std::strcmp(argv[1], "-s") != 0 || !ParseSize(argv[2], nSize)) {
+    if (argc != 5 || std::strcmp(argv[1], "-s") != 0 || !ParseSize(argv[2], nSize))
+    {
         std::fprintf(stderr, "usage: LumivoraQuickLook -s SIZE INPUT OUTPUT.png\n");
         return 2;
     }
     const std::string input = argv[3];
-    const QImage picture = nSize > kQuickLookPreviewAbove ? GeneratePreviewForURL(input)
-                                                          : GenerateThumbnailForURL(input);
-    if (picture.isNull()) {
+    const QImage picture =
+        nSize > kQuickLookPreviewAbove ? GeneratePreviewForURL(input) : GenerateThumbnailForURL(input);
+    if (picture.isNull())
+    {
         std::fprintf(stderr, "LumivoraQuickLook: no thumbnail to draw in %s\n", input.c_str());
         return 1;
     }
@@ -177,12 +186,14 @@ int RunQuickLook(int argc, const char* const argv[])
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!FitWithin(picture, nSize).save(&buffer, "PNG")) {
+    if (!FitWithin(picture, nSize).save(&buffer, "PNG"))
+    {
         std::fprintf(stderr, "LumivoraQuickLook: cannot encode the thumbnail of %s\n", input.c_str());
         return 1;
     }
     std::string strError;
-    if (!SaveFileAtomically(argv[4], png.constData(), static_cast<std::size_t>(png.size()), &strError)) {
+    if (!SaveFileAtomically(argv[4], png.constData(), static_cast<std::size_t>(png.size()), &strError))
+    {
         std::fprintf(stderr, "LumivoraQuickLook: %s\n", strError.c_str());
         return 1;
     }

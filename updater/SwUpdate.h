@@ -18,18 +18,18 @@ constexpr std::size_t kMaxBundleName = 64;
 
 struct SSwUpdate
 {
-  std::string strAppLoc;  // A: the installed programs' folder, absolute, ending in "/"
-  std::string strDLLoc;   // D: the download folder, absolute, ending in "/"
-  std::string strAppName; // N: Lumivora's own folder name ("Lumivora.app")
-  std::vector<std::string> strPkgs; // P0..P3: folders in D to install into A
-  bool bExitLv = false;     // Lumivora's package was met: start it again at the end
-  bool bStoppedLv = false;  // a running Lumivora was stopped
-  bool bRolledBack = false;
+    std::string strAppLoc;            // A: the installed programs' folder, absolute, ending in "/"
+    std::string strDLLoc;             // D: the download folder, absolute, ending in "/"
+    std::string strAppName;           // N: Lumivora's own folder name ("Lumivora.app")
+    std::vector<std::string> strPkgs; // P0..P3: folders in D to install into A
+    bool bExitLv = false;             // Lumivora's package was met: start it again at the end
+    bool bStoppedLv = false;          // a running Lumivora was stopped
+    bool bRolledBack = false;
 
-  // How long a Lumivora that was asked to quit is given before it is killed.
-  std::chrono::milliseconds stopWait{10000};
-  // Tests make a chosen step fail: called before each step with its name and the package.
-  std::function<bool(const std::string& step, const std::string& pkg)> failStep;
+    // How long a Lumivora that was asked to quit is given before it is killed.
+    std::chrono::milliseconds stopWait{10000};
+    // Tests make a chosen step fail: called before each step with its name and the package.
+    std::function<bool(const std::string& step, const std::string& pkg)> failStep;
 };
 
 // The log: "swupdate.log" in $XDG_DATA_HOME/sparkwright/swupdate/, appended to, each line
@@ -67,7 +67,8 @@ std::string BundleProgram(const std::string& appLoc, const std::string& bundle);
 std::string FreeName(const std::string& folder, const std::string& name);
 // Shows a stop alert, or a notice that waits for the user at most 600 s. The program puts a
 // message box here when it has a display; without one the text goes to standard error.
-using AlertHandler = std::function<void(const std::string& explanation, const std::string& message, bool notice)>;
+using AlertHandler =
+    std::function<void(const std::string& explanation, const std::string& message, bool notice)>;
 void SetAlertHandler(AlertHandler handler);
 void MessageBox(const std::string& explanation, const std::string& message, bool notice = false);
 

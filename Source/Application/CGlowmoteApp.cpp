@@ -221,9 +221,10 @@ void CGlowmoteApp::StartUp()
 
     // The stored folder may end in '/' (a load keeps it so): joined without doubling it, or the
     // folder would grow a slash on every start.
-    std::string path = (fs::path(std::string(m_appLibrary.m_strLibraryFolder)) / std::string(m_appLibrary.m_strLibraryName))
-                           .lexically_normal()
-                           .string();
+    std::string path =
+        (fs::path(std::string(m_appLibrary.m_strLibraryFolder)) / std::string(m_appLibrary.m_strLibraryName))
+            .lexically_normal()
+            .string();
     std::error_code ec;
     if (!fs::is_regular_file(path, ec) && std::string(m_appLibrary.m_strLibraryName) == kDefaultLibraryName)
     {

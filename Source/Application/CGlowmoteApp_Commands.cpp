@@ -50,9 +50,9 @@ constexpr std::array<const char*, 39> HANDED_ON = {
     "svoT", "show", "scrL", "zooM", "alph", "altb", "ovra", "ovrb", "safe", "mblr", "svoL", "lyFT", "nlyr"};
 
 constexpr std::array<const char*, 29> ASKED_OF_MAIN_WINDOW = {
-    "nudL", "nudR", "nudU", "nudD", "scPR", "plaY", "addD", "addB", "addF", "looP", "svoT", "mblr", "movE", "chUP",
-    "rewI", "selA", "undo", "redo", "cut ", "copy", "past", "sela", "new ", "open", "sava", "proj", "svoL", "lyFT",
-    "nlyr"};
+    "nudL", "nudR", "nudU", "nudD", "scPR", "plaY", "addD", "addB", "addF", "looP",
+    "svoT", "mblr", "movE", "chUP", "rewI", "selA", "undo", "redo", "cut ", "copy",
+    "past", "sela", "new ", "open", "sava", "proj", "svoL", "lyFT", "nlyr"};
 
 bool InCodes(CommandT command, const char* const* begin, const char* const* end)
 {
@@ -208,7 +208,8 @@ bool CGlowmoteApp::ObeyCommand(CommandT command, void* ioParam)
         mainWindow->ListenToMessage(command, nullptr);
         // A stopped preview left black by a layout change or a dialog's cover would stay so;
         // it goes on unless the stage now plays, which takes its place.
-        if (animating && m_appSettings.m_bPlaying == 0 && mainWindow != nullptr && mainWindow->GetPreview() == preview)
+        if (animating && m_appSettings.m_bPlaying == 0 && mainWindow != nullptr &&
+            mainWindow->GetPreview() == preview)
             preview->StartAnimating();
         return true;
     }
@@ -322,7 +323,8 @@ void CGlowmoteApp::FindCommandStatus(CommandT command, SCommandStatus& status)
     }
     if (IsHandedOn(command))
     {
-        status.bEnabled = mainWindow != nullptr && mainWindow->ObeysCommand(command) && m_appSettings.m_bPlaying == 0;
+        status.bEnabled =
+            mainWindow != nullptr && mainWindow->ObeysCommand(command) && m_appSettings.m_bPlaying == 0;
         return;
     }
     LCommander::FindCommandStatus(command, status);
@@ -393,7 +395,8 @@ bool SaveBeforeQuit()
 {
     CGlowmoteDoc& doc = *m_appLinks.m_pDoc;
     std::string path;
-    const bool bHadFile = m_appLinks.m_bProjectHasFile != 0 && FSSpecToPath(m_appLinks.m_fsProject, path) == kNoErr;
+    const bool bHadFile =
+        m_appLinks.m_bProjectHasFile != 0 && FSSpecToPath(m_appLinks.m_fsProject, path) == kNoErr;
     if (!bHadFile)
     {
         LFileDesignator designator;

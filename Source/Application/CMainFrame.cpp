@@ -77,8 +77,9 @@ SPaneSpec Column(PaneIDT id, int x, int width, int topHeight, SPaneSpec top, SPa
     const PaneIDT topID = top.nPaneID;
     const PaneIDT bottomID = bottom.nPaneID;
     column.arrSubPanes.push_back(Bound(std::move(top), true, true, true, bTopGrows));
-    column.arrSubPanes.push_back(Bound(Divider(divider, QRect(0, topHeight, width, kDividerSize), topID, bottomID),
-                                       true, !bTopGrows, true, bTopGrows));
+    column.arrSubPanes.push_back(
+        Bound(Divider(divider, QRect(0, topHeight, width, kDividerSize), topID, bottomID), true, !bTopGrows,
+              true, bTopGrows));
     column.arrSubPanes.push_back(Bound(std::move(bottom), true, !bTopGrows, true, true));
     return column;
 }
@@ -148,10 +149,10 @@ SPaneSpec MainWindowLayout()
                       kPaneMiddleColumn),
               true, true, false, true));
     window.arrSubPanes.push_back(Bound(std::move(middleColumn), true, true, true, true));
-    window.arrSubPanes.push_back(
-        Bound(Divider(kDividerRight, QRect(left + kDividerSize + middle, kColumnsTop, kDividerSize, kColumnsHeight),
-                      kPaneMiddleColumn, kPaneRightColumn),
-              false, true, true, true));
+    window.arrSubPanes.push_back(Bound(
+        Divider(kDividerRight, QRect(left + kDividerSize + middle, kColumnsTop, kDividerSize, kColumnsHeight),
+                kPaneMiddleColumn, kPaneRightColumn),
+        false, true, true, true));
     window.arrSubPanes.push_back(Bound(std::move(rightColumn), false, true, true, true));
     return window;
 }
@@ -241,7 +242,6 @@ CGraphView* CMainFrame::GetGraph() const
 {
     return dynamic_cast<CGraphView*>(const_cast<CMainFrame*>(this)->FindPaneByID(kPaneGraph));
 }
-
 
 void CMainFrame::AttemptClose()
 {

@@ -128,7 +128,8 @@ public:
     void DeleteForce(int reselect, int unused = 0);
     // The undo buffer (CUndoBuffer) of the project shown.
     void SaveEmitterForUndo(CEmitter* emitter, int action, int index, int stepStart, const CLvString& name);
-    void SaveDeflectorForUndo(CDeflector* deflector, int action, int index, int stepStart, const CLvString& name);
+    void SaveDeflectorForUndo(CDeflector* deflector, int action, int index, int stepStart,
+                              const CLvString& name);
     void SaveBlockerForUndo(CBlocker* blocker, int action, int index, int stepStart, const CLvString& name);
     void SaveForceForUndo(CForce* force, int action, int index, int stepStart, const CLvString& name);
     void SaveLayerForUndo(CLayer* layer, int action, int index, const CLvString& name);
@@ -151,7 +152,6 @@ private:
     std::shared_ptr<SEditing> m_pEditing; // made at first use
 
 public:
-
     CStageView* GetStage() const { return m_pStage; }
     CPreviewView* GetPreview() const;
     CLibraryTable* GetLibrary() const;

@@ -78,7 +78,8 @@ bool SaveTo(const std::string& path)
     if (doc.Save(path))
         return true;
     const std::string name = std::filesystem::path(path).filename().string();
-    AfxMessageBox(("The project \"" + name + "\" could not be saved:\r" + doc.GetLastError()).c_str(), kMessageOKOnly);
+    AfxMessageBox(("The project \"" + name + "\" could not be saved:\r" + doc.GetLastError()).c_str(),
+                  kMessageOKOnly);
     doc.SetModifiedFlag(1);
     return false;
 }

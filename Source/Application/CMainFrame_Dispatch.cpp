@@ -69,12 +69,12 @@ bool IsOwnCommand(CommandT c)
 {
     if (IsPreviewImageCommand(c) || IsQuickLoadCommand(c))
         return true;
-    return IsOneOf(c, {"new ", "open", "save", "sava", "proj", "scPR", "chUP", "undo", "redo", "sela", "selA", "emmi",
-                       "addD", "defl", "addB", "bloc", "addF", "forc", "movE", "move", "nudL", "nudR", "nudU",
-                       "nudD", "left", "righ", "up  ", "down", "plaY", "play", "rewI", "rewi", "looP", "loop",
-                       "show", "scrL", "zooM", "alph", "altb", "ovra", "ovrb", "safe", "mblr", "fnum", "fram",
-                       "snum", "sfrm", "enum", "efrm", "svoT", "outp", "svoL", "lyFT", "cut ", "copy", "past",
-                       "lynm", "nlyr"}) ||
+    return IsOneOf(c, {"new ", "open", "save", "sava", "proj", "scPR", "chUP", "undo", "redo", "sela",
+                       "selA", "emmi", "addD", "defl", "addB", "bloc", "addF", "forc", "movE", "move",
+                       "nudL", "nudR", "nudU", "nudD", "left", "righ", "up  ", "down", "plaY", "play",
+                       "rewI", "rewi", "looP", "loop", "show", "scrL", "zooM", "alph", "altb", "ovra",
+                       "ovrb", "safe", "mblr", "fnum", "fram", "snum", "sfrm", "enum", "efrm", "svoT",
+                       "outp", "svoL", "lyFT", "cut ", "copy", "past", "lynm", "nlyr"}) ||
            InRange(c, "lly0", 10) || InRange(c, "sly0", 10);
 }
 
@@ -116,7 +116,8 @@ struct CMainFrame::SFollowUps
 
 bool CMainFrame::ObeysCommand(CommandT command) const
 {
-    return IsOwnCommand(command) || Lv_RecentEntryForCommand(m_appSettings.m_arrRecentFiles, command).has_value();
+    return IsOwnCommand(command) ||
+           Lv_RecentEntryForCommand(m_appSettings.m_arrRecentFiles, command).has_value();
 }
 
 void CMainFrame::ListenToMessage(MessageT message, void*)
@@ -249,7 +250,9 @@ void CMainFrame::Dispatch(CommandT c, SFollowUps& next)
     else if (IsOneOf(c, {"ovra", "ovrb", "safe"}) && stage != nullptr)
     {
         CStageModel& model = stage->GetModel();
-        int& flag = c == Code("ovra") ? model.m_bOverlayA : c == Code("ovrb") ? model.m_bOverlayB : model.m_bSafeAreas;
+        int& flag = c == Code("ovra")   ? model.m_bOverlayA
+                    : c == Code("ovrb") ? model.m_bOverlayB
+                                        : model.m_bSafeAreas;
         flag = flag != 0 ? 0 : 1;
         StageRedraw();
         m_appLinks.m_pDoc->SetModifiedFlag(1);
@@ -323,8 +326,10 @@ void CMainFrame::SelectAll()
     CLayer* layer = model.GetCurrentLayer();
     if (layer == nullptr)
         return;
-    CLvObArray* lists[] = {&layer->m_arrEmitters, &layer->m_arrDeflectors, &layer->m_arrBlockers, &layer->m_arrForces};
-    const int* currents[] = {&model.m_nCurEmitter, &model.m_nCurDeflector, &model.m_nCurBlocker, &model.m_nCurForce};
+    CLvObArray* lists[] = {&layer->m_arrEmitters, &layer->m_arrDeflectors, &layer->m_arrBlockers,
+                           &layer->m_arrForces};
+    const int* currents[] = {&model.m_nCurEmitter, &model.m_nCurDeflector, &model.m_nCurBlocker,
+                             &model.m_nCurForce};
     int kind = -1;
     for (int k = 0; k < 4 && kind < 0; ++k)
         if (*currents[k] != -1)
@@ -537,7 +542,7 @@ void CMainFrame::FindCommandStatus(CommandT command, SCommandStatus& status)
     if (status.bEnabled && m_pStage != nullptr && IsOneOf(command, {"cut ", "copy", "past"}))
     {
         SCommandStatus stage;
-        m_pStage->FindCommandStatus(command == Code("past") ? Code("pas1")
+        m_pStage->FindCommandStatus(command == Code("past")   ? Code("pas1")
                                     : command == Code("copy") ? cmd_Copy
                                                               : cmd_Cut,
                                     stage);
@@ -629,7 +634,8 @@ bool CMainFrame::HandleKeyPress(const SKeyEvent& key)
         GotoFrameFromKey(m_appSettings.m_nCurrentFrame + 1);
         break;
     case LvKeyOp::kSpace:
-        ListenToMessage(m_pStage != nullptr && m_pStage->m_bOutputting != 0 ? Code("outp") : Code("play"), nullptr);
+        ListenToMessage(m_pStage != nullptr && m_pStage->m_bOutputting != 0 ? Code("outp") : Code("play"),
+                        nullptr);
         break;
     case LvKeyOp::kProperties:
         if (!playing && m_pStage != nullptr)

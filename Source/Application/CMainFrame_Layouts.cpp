@@ -127,8 +127,12 @@ void CMainFrame::SaveWindowPositions()
     pos[2] = size.width();
     pos[3] = size.height();
     const SDividers d = FindDividers(*this);
-    auto vertical = [](const CPaneDivider* p) { return p != nullptr ? Top(p) - p->GetHomeLocation().y() : 0; };
-    auto horizontal = [](const CPaneDivider* p) { return p != nullptr ? Left(p) - p->GetHomeLocation().x() : 0; };
+    auto vertical = [](const CPaneDivider* p) {
+        return p != nullptr ? Top(p) - p->GetHomeLocation().y() : 0;
+    };
+    auto horizontal = [](const CPaneDivider* p) {
+        return p != nullptr ? Left(p) - p->GetHomeLocation().x() : 0;
+    };
     pos[4] = vertical(d.pLeftTop);
     pos[5] = horizontal(d.pVer1);
     pos[6] = vertical(d.pMiddleTop);

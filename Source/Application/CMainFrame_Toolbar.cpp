@@ -70,7 +70,8 @@ void CMainFrame::FindToolbar()
 {
     for (int i = 0; i < kToolbarButtonCount; ++i)
     {
-        m_pButtons[i] = FindRequiredPane<LToolbarButton>(LvFourCCFromString(kToolbarCodes[static_cast<size_t>(i)]));
+        m_pButtons[i] =
+            FindRequiredPane<LToolbarButton>(LvFourCCFromString(kToolbarCodes[static_cast<size_t>(i)]));
         m_pButtons[i]->AddListener(this);
     }
     for (const char* code : {"emmi", "bloc", "defl", "forc", "show", "loop"})
@@ -213,7 +214,8 @@ SDispatchState CMainFrame::CurrentState() const
     const CStageModel& model = m_pStage->GetModel();
     s.bRecording = m_pStage->m_bRecording != 0;
     s.bOutputting = m_pStage->m_bOutputting != 0;
-    s.bCurrentNonForce = model.m_nCurEmitter != -1 || model.m_nCurDeflector != -1 || model.m_nCurBlocker != -1;
+    s.bCurrentNonForce =
+        model.m_nCurEmitter != -1 || model.m_nCurDeflector != -1 || model.m_nCurBlocker != -1;
     s.bSelected = s.bCurrentNonForce || model.m_nCurForce != -1;
     s.bOffsetRow = m_pStage->m_bOffsetRowSelected != 0;
     s.bMoveMode = m_pStage->GetMouse().m_bMoveMode != 0;

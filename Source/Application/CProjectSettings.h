@@ -15,22 +15,22 @@ class CStageModel;
 // The stage view's own display values, which live outside the stage model.
 struct SStageGuides
 {
-  int m_bCropGuideA = 0;   // film-format frame "Academy"
-  int m_bCropGuideB = 0;   // film-format frame "35 mm"
-  int m_bLeftMatte = 0;    // film-format frame "CinemaScope"
-  int m_nOverlayShift = 0; // vertical offset of the safe-area and format frames
+    int m_bCropGuideA = 0;   // film-format frame "Academy"
+    int m_bCropGuideB = 0;   // film-format frame "35 mm"
+    int m_bLeftMatte = 0;    // film-format frame "CinemaScope"
+    int m_nOverlayShift = 0; // vertical offset of the safe-area and format frames
 };
 
 // What the dialog needs of the stage view; the stage view implements it, tests fake it.
 class IProjectSettingsStage
 {
 public:
-  virtual ~IProjectSettingsStage() = default;
-  virtual CStageModel& GetStageModel() = 0;
-  virtual SStageGuides GetGuides() const = 0;
-  virtual void SetGuides(const SStageGuides& guides) = 0;
-  // The accumulation buffer is too small for high-quality blur.
-  virtual bool IsAccumWeak() const = 0;
+    virtual ~IProjectSettingsStage() = default;
+    virtual CStageModel& GetStageModel() = 0;
+    virtual SStageGuides GetGuides() const = 0;
+    virtual void SetGuides(const SStageGuides& guides) = 0;
+    // The accumulation buffer is too small for high-quality blur.
+    virtual bool IsAccumWeak() const = 0;
 };
 
 // Ranges of the dialog's controls; values loaded from a file are kept inside them.
@@ -44,47 +44,47 @@ constexpr int kMaxOverlayShift = 500;
 class CProjectSettings
 {
 public:
-  int m_nFps = 30;
-  int m_nStageWidth = 640;
-  int m_nStageHeight = 480;
-  int m_nBlurFrames = 4;
-  int m_nBlurLength10 = 10;
-  int m_nBlurAlpha10 = 10;
-  unsigned char m_bBlur = 0;
-  unsigned char m_bBlurPreview = 0;
-  int m_nFpsHundredths = 0;
-  int m_nBgColor[3] = {};
-  int m_nOverlayAColor[3] = {};
-  int m_nOverlayBColor[3] = {};
-  int m_nSafeColor[3] = {};
-  int m_nHQBlur = 0;
-  float m_fOverlayA = 1.0f;
-  float m_fOverlayB = 1.0f;
-  int m_bOverlayA = 0;
-  int m_bOverlayB = 0;
-  int m_bFormatAc = 0;
-  int m_bFormat35 = 0;
-  int m_bFormatCs = 0;
-  int m_nYOffset = 0;
-  int m_bFields = 0;
-  int m_bUpperFirst = 0;
-  int m_bSafeAreas = 0;
-  int m_bStageOption = 0;
+    int m_nFps = 30;
+    int m_nStageWidth = 640;
+    int m_nStageHeight = 480;
+    int m_nBlurFrames = 4;
+    int m_nBlurLength10 = 10;
+    int m_nBlurAlpha10 = 10;
+    unsigned char m_bBlur = 0;
+    unsigned char m_bBlurPreview = 0;
+    int m_nFpsHundredths = 0;
+    int m_nBgColor[3] = {};
+    int m_nOverlayAColor[3] = {};
+    int m_nOverlayBColor[3] = {};
+    int m_nSafeColor[3] = {};
+    int m_nHQBlur = 0;
+    float m_fOverlayA = 1.0f;
+    float m_fOverlayB = 1.0f;
+    int m_bOverlayA = 0;
+    int m_bOverlayB = 0;
+    int m_bFormatAc = 0;
+    int m_bFormat35 = 0;
+    int m_bFormatCs = 0;
+    int m_nYOffset = 0;
+    int m_bFields = 0;
+    int m_bUpperFirst = 0;
+    int m_bSafeAreas = 0;
+    int m_bStageOption = 0;
 
-  // The settings as the stage and the global state hold them.
-  void TakeFrom(const CStageModel& model, const SStageGuides& guides, const CLvGlobal& app);
-  // Writes them back; the caller has clamped what the controls gave.
-  void StoreTo(CStageModel& model, SStageGuides& guides, CLvGlobal& app) const;
+    // The settings as the stage and the global state hold them.
+    void TakeFrom(const CStageModel& model, const SStageGuides& guides, const CLvGlobal& app);
+    // Writes them back; the caller has clamped what the controls gave.
+    void StoreTo(CStageModel& model, SStageGuides& guides, CLvGlobal& app) const;
 
-  // The film-format and field choices as the file codes them (0..3 and 0..2); other
-  // codes choose the first entry.
-  int FormatCode() const;
-  void SetFormatCode(int code);
-  int FieldsCode() const;
-  void SetFieldsCode(int code);
+    // The film-format and field choices as the file codes them (0..3 and 0..2); other
+    // codes choose the first entry.
+    int FormatCode() const;
+    void SetFormatCode(int code);
+    int FieldsCode() const;
+    void SetFieldsCode(int code);
 
-  // Keeps values read from a file inside the ranges of the controls that show them.
-  void ClampToControls();
+    // Keeps values read from a file inside the ranges of the controls that show them.
+    void ClampToControls();
 };
 
 // A frame rate typed as text ("29.97") into whole frames and hundredths, read the same in
@@ -120,8 +120,8 @@ void LvWriteProjectSettings(std::FILE* file, const CProjectSettings& settings);
 
 struct SLpsReadResult
 {
-  bool bComplete = false;
-  int nLinesRead = 0; // lines whose value was read, the title included
+    bool bComplete = false;
+    int nLinesRead = 0; // lines whose value was read, the title included
 };
 // Reads into settings; a value not in the file keeps what settings held.
 SLpsReadResult LvReadProjectSettings(std::FILE* file, CProjectSettings& settings);

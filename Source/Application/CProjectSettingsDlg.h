@@ -16,35 +16,35 @@ constexpr ResIDT kProjectSettingsDialogID = 132;
 class CProjectSettingsDlg : public CDialog, public LListener, public CProjectSettings
 {
 public:
-  CProjectSettingsDlg() = default;
-  ~CProjectSettingsDlg() override = default;
+    CProjectSettingsDlg() = default;
+    ~CProjectSettingsDlg() override = default;
 
-  // Makes layout 132 known to the reanimator.
-  static void RegisterLayout();
+    // Makes layout 132 known to the reanimator.
+    static void RegisterLayout();
 
-  void ListenToMessage(MessageT message, void* ioParam) override;
-  void InitDialog() override;
-  void OnOK() override;
+    void ListenToMessage(MessageT message, void* ioParam) override;
+    void InitDialog() override;
+    void OnOK() override;
 
-  void InitControls();
-  void UpdateButtons();
-  void OnButtonAdd();
-  void OnButtonDel();
-  void SortStageSizesList();
-  void SaveSettings();
-  void LoadSettings();
+    void InitControls();
+    void UpdateButtons();
+    void OnButtonAdd();
+    void OnButtonDel();
+    void SortStageSizesList();
+    void SaveSettings();
+    void LoadSettings();
 
-  unsigned char m_bFromList = 0;
-  IProjectSettingsStage* m_pStage = nullptr; // set by the caller before the dialog runs
+    unsigned char m_bFromList = 0;
+    IProjectSettingsStage* m_pStage = nullptr; // set by the caller before the dialog runs
 
 private:
-  LControl* Control(PaneIDT id) const;
-  LEditText* Field(PaneIDT id) const;
-  void FillStageSizeList();
-  void SelectRowQuietly(PaneIDT list, int row);
-  void SetRadioQuietly(const PaneIDT* group, std::size_t count, PaneIDT on);
-  // The controls that are read only when the values are taken (OK, Save).
-  void ReadControls();
-  void ShowBlurReadout(PaneIDT readout, int value);
-  void EditNotes();
+    LControl* Control(PaneIDT id) const;
+    LEditText* Field(PaneIDT id) const;
+    void FillStageSizeList();
+    void SelectRowQuietly(PaneIDT list, int row);
+    void SetRadioQuietly(const PaneIDT* group, std::size_t count, PaneIDT on);
+    // The controls that are read only when the values are taken (OK, Save).
+    void ReadControls();
+    void ShowBlurReadout(PaneIDT readout, int value);
+    void EditNotes();
 };

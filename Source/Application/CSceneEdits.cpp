@@ -19,7 +19,8 @@ namespace
 {
 CLayer* LayerOf(CStageModel& stage, int index)
 {
-    return index >= 0 && index < stage.m_layers.GetSize() ? static_cast<CLayer*>(stage.m_layers[index]) : nullptr;
+    return index >= 0 && index < stage.m_layers.GetSize() ? static_cast<CLayer*>(stage.m_layers[index])
+                                                          : nullptr;
 }
 
 bool NamesObject(const CLvObArray& list, int index)
@@ -153,8 +154,9 @@ bool CSceneEdits::MoveEmitter(int fromLayer, int from, int toLayer, int to)
 {
     CLayer* source = LayerOf(m_stage, fromLayer);
     CLayer* target = LayerOf(m_stage, toLayer);
-    if (source == nullptr || target == nullptr || from < 0 || from >= source->m_arrEmitters.GetSize() || to < 0 ||
-        to > target->m_arrEmitters.GetSize() || (source == target && (to == from || to == from + 1)))
+    if (source == nullptr || target == nullptr || from < 0 || from >= source->m_arrEmitters.GetSize() ||
+        to < 0 || to > target->m_arrEmitters.GetSize() ||
+        (source == target && (to == from || to == from + 1)))
         return false;
     auto* em = static_cast<CEmitter*>(source->m_arrEmitters[from]);
     const CLvString name(LvUndoNames::kMoveEmitterInHierarchy);
@@ -265,8 +267,8 @@ bool CSceneEdits::AddToSuperEmitter(int superLayer, int superIndex)
     };
     CEmitter* super = emitterAt(target, superIndex);
     CEmitter* moving = emitterAt(source, movingIndex);
-    if (m_pApp == nullptr || super == nullptr || moving == nullptr || !super->m_bSuperEmitter || moving == super ||
-        moving->m_bSuperEmitter || moving->m_pEmitterType == nullptr)
+    if (m_pApp == nullptr || super == nullptr || moving == nullptr || !super->m_bSuperEmitter ||
+        moving == super || moving->m_bSuperEmitter || moving->m_pEmitterType == nullptr)
         return false;
     const CLvString name(LvUndoNames::kAddToSuperEmitter);
     if (m_pUndo != nullptr)

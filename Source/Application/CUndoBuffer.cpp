@@ -47,7 +47,7 @@ Role RoleOf(int action)
         return Role::After;
     if (action == kUndoMovedIntoSuper)
         return Role::MovedIntoSuper;
-    const int base = action >= kUndoForceAdded     ? kUndoForceAdded
+    const int base = action >= kUndoForceAdded       ? kUndoForceAdded
                      : action >= kUndoBlockerAdded   ? kUndoBlockerAdded
                      : action >= kUndoDeflectorAdded ? kUndoDeflectorAdded
                                                      : kUndoEmitterAdded;
@@ -105,10 +105,12 @@ CEmitter* MakeUndoEmitter(CEmitter* src)
     auto* copy = new CEmitter;
     copy->SetPropsEqual(src);
     copy->SetDataKeysEqual(src, kEmCopyAll);
-    copy->m_pEmitterType = src->m_pEmitterType != nullptr ? new CEmitterType(src->m_pEmitterType, 1) : nullptr;
+    copy->m_pEmitterType =
+        src->m_pEmitterType != nullptr ? new CEmitterType(src->m_pEmitterType, 1) : nullptr;
     copy->m_arrEmitterTypes.RemoveAll();
     for (int i = 0; i < src->m_arrEmitterTypes.GetSize(); ++i)
-        copy->m_arrEmitterTypes.Add(new CEmitterType(static_cast<CEmitterType*>(src->m_arrEmitterTypes[i]), 1));
+        copy->m_arrEmitterTypes.Add(
+            new CEmitterType(static_cast<CEmitterType*>(src->m_arrEmitterTypes[i]), 1));
     Lv_CopyEmitterPathAndPoints(copy, src);
     copy->m_bInProject = 1;
     copy->m_pLayer = nullptr;
@@ -143,7 +145,8 @@ LvUndoKind Lv_UndoKindOf(int action)
     return LvUndoKind::Emitter;
 }
 
-CUndoBuffer::CUndoBuffer(CLvGlobal& app, CStageModel& stage, IUndoHost& host) : m_app(app), m_stage(stage), m_host(host)
+CUndoBuffer::CUndoBuffer(CLvGlobal& app, CStageModel& stage, IUndoHost& host)
+    : m_app(app), m_stage(stage), m_host(host)
 {
     InstallEmitterCopyHook();
 }
@@ -153,7 +156,8 @@ void CUndoBuffer::InstallEmitterCopyHook()
     CLvGlobal::sm_hooks.pfnDeleteUndoEmitter = DeleteUndoEmitter;
 }
 
-namespace {
+namespace
+{
 // Each kind's position and copies in the global state, in `LvUndoKind` order.
 struct SUndoKindSlots
 {
@@ -167,7 +171,7 @@ constexpr SUndoKindSlots UNDO_KIND_SLOTS[] = {
     {&CLvGlobal::m_nUndoForcePos, &CLvGlobal::m_arrUndoForces},
     {&CLvGlobal::m_nUndoLayerPos, &CLvGlobal::m_arrUndoLayers},
 };
-}
+} // namespace
 
 int& CUndoBuffer::KindPos(LvUndoKind kind)
 {
@@ -203,7 +207,8 @@ bool CUndoBuffer::JoinsPrevious(int record) const
     for (int r = record - 1; r >= 0; --r)
     {
         const int a = static_cast<int>(m_app.m_arrUndoAction[r]);
-        if (RoleOf(a) != Role::Moved || Lv_UndoKindOf(a) != Lv_UndoKindOf(action) || m_app.m_arrUndoStepStart[r] != 1)
+        if (RoleOf(a) != Role::Moved || Lv_UndoKindOf(a) != Lv_UndoKindOf(action) ||
+            m_app.m_arrUndoStepStart[r] != 1)
             break;
         ++run;
     }
@@ -312,7 +317,8 @@ static bool NewRecordJoins(const CLvGlobal& app, int action)
     for (int r = app.m_arrUndoAction.GetSize() - 1; r >= 0 && r <= app.m_nUndoPos; --r)
     {
         const int a = static_cast<int>(app.m_arrUndoAction[r]);
-        if (RoleOf(a) != Role::Moved || Lv_UndoKindOf(a) != Lv_UndoKindOf(action) || app.m_arrUndoStepStart[r] != 1)
+        if (RoleOf(a) != Role::Moved || Lv_UndoKindOf(a) != Lv_UndoKindOf(action) ||
+            app.m_arrUndoStepStart[r] != 1)
             break;
         ++run;
     }
@@ -329,7 +335,8 @@ bool CUndoBuffer::BeginRecord(const void* object, LvUndoKind kind, int action, i
     return true;
 }
 
-void CUndoBuffer::SaveEmitterForUndo(CEmitter* emitter, int action, int index, int stepStart, const CLvString& name)
+void CUndoBuffer::SaveEmitterForUndo(CEmitter* emitter, int action, int index, int stepStart,
+                                     const CLvString& name)
 {
     if (stepStart && action == kUndoEmitterAfter)
     {
@@ -348,7 +355,8 @@ void CUndoBuffer::SaveDeflectorForUndo(CDeflector* deflector, int action, int in
         Record(action, index, stepStart, name, new CDeflector(deflector));
 }
 
-void CUndoBuffer::SaveBlockerForUndo(CBlocker* blocker, int action, int index, int stepStart, const CLvString& name)
+void CUndoBuffer::SaveBlockerForUndo(CBlocker* blocker, int action, int index, int stepStart,
+                                     const CLvString& name)
 {
     if (BeginRecord(blocker, LvUndoKind::Blocker, action, stepStart))
         Record(action, index, stepStart, name, new CBlocker(blocker));
@@ -405,7 +413,8 @@ CLvString CUndoBuffer::UndoText() const
 {
     if (m_app.m_nUndoPos < 0 || m_app.m_nUndoPos >= RecordCount())
         return CLvString("Undo");
-    return CLvString((std::string("Undo ") + static_cast<const char*>(m_app.m_arrUndoNames[m_app.m_nUndoPos])).c_str());
+    return CLvString(
+        (std::string("Undo ") + static_cast<const char*>(m_app.m_arrUndoNames[m_app.m_nUndoPos])).c_str());
 }
 
 void CUndoBuffer::FollowLayerMove(CLvGlobal& app, int from, int to)

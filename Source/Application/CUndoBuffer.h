@@ -202,7 +202,8 @@ public:
     // Recorders: one copy of the object, its index in its layer's list, the stage's current
     // layer; stepStart 1 begins a new step. A layer record always begins one.
     void SaveEmitterForUndo(CEmitter* emitter, int action, int index, int stepStart, const CLvString& name);
-    void SaveDeflectorForUndo(CDeflector* deflector, int action, int index, int stepStart, const CLvString& name);
+    void SaveDeflectorForUndo(CDeflector* deflector, int action, int index, int stepStart,
+                              const CLvString& name);
     void SaveBlockerForUndo(CBlocker* blocker, int action, int index, int stepStart, const CLvString& name);
     void SaveForceForUndo(CForce* force, int action, int index, int stepStart, const CLvString& name);
     void SaveLayerForUndo(CLayer* layer, int action, int index, const CLvString& name);
@@ -256,8 +257,8 @@ public:
 private:
     bool Record(int action, int index, int stepStart, const CLvString& name, CLvObject* copy);
     bool BeginRecord(const void* object, LvUndoKind kind, int action, int stepStart);
-    void DeleteCurrentObject(const SUndoObjectKind& kind, const SUndoObjectKind& next, const SUndoObjectKind& last,
-                             int reselect, bool bRedrawGraph);
+    void DeleteCurrentObject(const SUndoObjectKind& kind, const SUndoObjectKind& next,
+                             const SUndoObjectKind& last, int reselect, bool bRedrawGraph);
     bool JoinsPrevious(int record) const;
     bool StartsStep(int record) const;
     void DropLastCopy(LvUndoKind kind);

@@ -8,22 +8,23 @@
 
 struct SArchiveLimits
 {
-  std::uint64_t nMaxEntries = 20000;
-  std::uint64_t nMaxTotalBytes = 2ull * 1024 * 1024 * 1024;
+    std::uint64_t nMaxEntries = 20000;
+    std::uint64_t nMaxTotalBytes = 2ull * 1024 * 1024 * 1024;
 };
 
 class CUpdateArchive
 {
 public:
-  // "" when every entry may be unpacked; otherwise why not.
-  static std::string Check(const std::string& zipPath, const SArchiveLimits& limits = {});
-  // Checks, then unpacks the whole archive into folder, which must be new and empty. On a
-  // failure the folder's contents are removed again.
-  static std::string ExtractAll(const std::string& zipPath, const std::string& folder, const SArchiveLimits& limits = {});
-  // Unpacks only the regular file whose name, without its folders and in any case, is
-  // memberName, to target (replacing an older copy in one rename).
-  static std::string ExtractMember(const std::string& zipPath, const std::string& memberName, const std::string& target,
-                                   const SArchiveLimits& limits = {});
-  // The same check on archive bytes in memory (the fuzz target's way in).
-  static std::string CheckBytes(const void* data, std::size_t size, const SArchiveLimits& limits = {});
+    // "" when every entry may be unpacked; otherwise why not.
+    static std::string Check(const std::string& zipPath, const SArchiveLimits& limits = {});
+    // Checks, then unpacks the whole archive into folder, which must be new and empty. On a
+    // failure the folder's contents are removed again.
+    static std::string ExtractAll(const std::string& zipPath, const std::string& folder,
+                                  const SArchiveLimits& limits = {});
+    // Unpacks only the regular file whose name, without its folders and in any case, is
+    // memberName, to target (replacing an older copy in one rename).
+    static std::string ExtractMember(const std::string& zipPath, const std::string& memberName,
+                                     const std::string& target, const SArchiveLimits& limits = {});
+    // The same check on archive bytes in memory (the fuzz target's way in).
+    static std::string CheckBytes(const void* data, std::size_t size, const SArchiveLimits& limits = {});
 };

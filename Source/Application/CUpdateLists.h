@@ -28,25 +28,25 @@ std::vector<std::string> UpdateListLines(std::string_view text);
 // What a row's archive must be; empty or -1 where the list does not say.
 struct SDownloadCheck
 {
-  std::int64_t nBytes = -1;
-  std::string strSha256; // lower-case hex
+    std::int64_t nBytes = -1;
+    std::string strSha256; // lower-case hex
 };
 
 struct SFreeLibraryRow
 {
-  std::string strName;
-  std::string strSizeKB; // as the list writes it
-  std::string strPath;
-  SDownloadCheck check;
+    std::string strName;
+    std::string strSizeKB; // as the list writes it
+    std::string strPath;
+    SDownloadCheck check;
 };
 
 struct SProgramLine
 {
-  char cLetter = 0;
-  std::string strOffered;
-  std::string strMinimum;
-  std::string strPath; // "NA": not downloadable here
-  SDownloadCheck check;
+    char cLetter = 0;
+    std::string strOffered;
+    std::string strMinimum;
+    std::string strPath; // "NA": not downloadable here
+    SDownloadCheck check;
 };
 
 // Rows of one chunk of the free-library list: lines of at least name, size and path, with a
@@ -68,9 +68,9 @@ void RemoveBadChars(char* text, const char* characters);
 // Programs by the second character of a list tag.
 struct SProgramInfo
 {
-  char cLetter;
-  const char* pName;   // "Lumivora"; "None" for letters nobody knows
-  const char* pBundle; // "Lumivora.app"; null for "None"
+    char cLetter;
+    const char* pName;   // "Lumivora"; "None" for letters nobody knows
+    const char* pBundle; // "Lumivora.app"; null for "None"
 };
 const SProgramInfo& ProgramForLetter(char letter);
 
@@ -86,8 +86,8 @@ bool IsVersionText(std::string_view text);
 
 enum class EProgramOffer
 {
-  kNone,
-  kUpdate,  // free: the installed version is at least the minimum
-  kUpgrade, // paid
+    kNone,
+    kUpdate,  // free: the installed version is at least the minimum
+    kUpgrade, // paid
 };
 EProgramOffer ClassifyProgram(const CLvString& installed, const CLvString& offered, const CLvString& minimum);

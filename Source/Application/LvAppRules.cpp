@@ -304,11 +304,13 @@ SSaveAsDefaults Lv_SaveAsStart(const CLvGlobal& g)
     return Lv_SaveAsDefaults(std::string(g.m_strFolder1), project, std::string(g.m_strAppFolder), documents);
 }
 
-int Lv_DefaultInstallItem(const std::vector<std::string>& folders, int stored, const std::string& contentFolder,
-                          const std::string& userFolder)
+int Lv_DefaultInstallItem(const std::vector<std::string>& folders, int stored,
+                          const std::string& contentFolder, const std::string& userFolder)
 {
     const int count = static_cast<int>(folders.size());
-    const auto shipped = [&](int item) { return Lv_IsInFolder(folders[static_cast<size_t>(item - 1)], contentFolder); };
+    const auto shipped = [&](int item) {
+        return Lv_IsInFolder(folders[static_cast<size_t>(item - 1)], contentFolder);
+    };
     if (stored >= 1 && stored <= count && !shipped(stored))
         return stored;
     for (int i = 1; i <= count; ++i)

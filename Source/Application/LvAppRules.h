@@ -58,8 +58,8 @@ SSaveAsDefaults Lv_SaveAsStart(const CLvGlobal& g);
 // The install folder the update dialog starts on (1-based; 0 for none): the stored choice
 // unless it lies in the shipped content, else the user's own library folder, else the first
 // folder outside the shipped content.
-int Lv_DefaultInstallItem(const std::vector<std::string>& folders, int stored, const std::string& contentFolder,
-                          const std::string& userFolder);
+int Lv_DefaultInstallItem(const std::vector<std::string>& folders, int stored,
+                          const std::string& contentFolder, const std::string& userFolder);
 
 // Absolute time: seconds since 2001-01-01 00:00:00 UTC, the epoch the preferences keep the
 // last update check in.

@@ -27,8 +27,8 @@ bool AddModeAllowed(const SDispatchState& s)
 
 bool MoveAllowed(const SDispatchState& s)
 {
-    return s.bSelectTool && !s.bPlaying && !s.bMoveMode && !s.bLinePointMove && !s.bOffsetRow && !s.bRecording &&
-           s.bSelected;
+    return s.bSelectTool && !s.bPlaying && !s.bMoveMode && !s.bLinePointMove && !s.bOffsetRow &&
+           !s.bRecording && s.bSelected;
 }
 
 bool OutputAllowed(const SDispatchState& s)
@@ -52,8 +52,8 @@ SCommandAnswer Marked(bool enabled, bool mark)
 }
 } // namespace
 
-std::optional<SCommandAnswer> Lv_CommandStatus(CommandT c, const SDispatchState& s, const std::string& undoName,
-                                               const std::string& redoName)
+std::optional<SCommandAnswer> Lv_CommandStatus(CommandT c, const SDispatchState& s,
+                                               const std::string& undoName, const std::string& redoName)
 {
     const bool idle = !s.bPlaying;
     if (c == Code("undo"))
@@ -98,8 +98,8 @@ std::optional<SCommandAnswer> Lv_CommandStatus(CommandT c, const SDispatchState&
         return Enabled(idle && s.bModified);
     if (c == Code("selA"))
         return Marked(idle, s.bSelectTool);
-    if (IsOneOf(c, {"sava", "note", "pref", "proj", "nlyr", "chUP", "rewI", "scPR", "emmi", "show", "rewi", "loop", "fram",
-                    "fnum", "sfrm", "snum", "efrm", "enum", "lyFT"}) ||
+    if (IsOneOf(c, {"sava", "note", "pref", "proj", "nlyr", "chUP", "rewI", "scPR", "emmi", "show", "rewi",
+                    "loop", "fram", "fnum", "sfrm", "snum", "efrm", "enum", "lyFT"}) ||
         c == 27)
         return Enabled(idle);
     if (c == Code("opnr"))
@@ -261,7 +261,8 @@ int Lv_RewindTarget(int currentFrame, int playStartFrame)
     return currentFrame == playStartFrame ? 0 : playStartFrame;
 }
 
-std::optional<std::string> Lv_FrameRateText(std::uint32_t elapsedTicks, std::optional<int> framesDrawn, int fps)
+std::optional<std::string> Lv_FrameRateText(std::uint32_t elapsedTicks, std::optional<int> framesDrawn,
+                                            int fps)
 {
     if (elapsedTicks < 60)
         return std::nullopt;

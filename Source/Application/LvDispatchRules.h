@@ -14,13 +14,13 @@ struct SKeyEvent;
 // What the enabling of commands and buttons reads.
 struct SDispatchState
 {
-    bool bPlaying = false;        // P
-    bool bRecording = false;      // R: a motion path is being recorded
-    bool bOutputting = false;     // O
-    bool bSelected = false;       // S: an emitter, deflector, blocker or force is current
-    bool bOffsetRow = false;      // K: the current layer's offset row is selected
-    bool bPointEditing = false;   // E
-    bool bClipboard = false;      // C
+    bool bPlaying = false;         // P
+    bool bRecording = false;       // R: a motion path is being recorded
+    bool bOutputting = false;      // O
+    bool bSelected = false;        // S: an emitter, deflector, blocker or force is current
+    bool bOffsetRow = false;       // K: the current layer's offset row is selected
+    bool bPointEditing = false;    // E
+    bool bClipboard = false;       // C
     bool bCurrentNonForce = false; // an emitter, deflector or blocker is current
     bool bSelectTool = false;
     bool bMoveMode = false;
@@ -54,11 +54,11 @@ std::optional<SCommandAnswer> Lv_CommandStatus(CommandT command, const SDispatch
 // What a key does in the main window.
 enum class LvKeyOp
 {
-    kNone,         // consumed, nothing happens
-    kCommand,      // the dispatcher runs nCommand
-    kProperties,   // the stage's properties dialog for the selection
+    kNone,       // consumed, nothing happens
+    kCommand,    // the dispatcher runs nCommand
+    kProperties, // the stage's properties dialog for the selection
     kToggleBlur,
-    kDeleteKey,    // EditEmitterDeleteKey
+    kDeleteKey, // EditEmitterDeleteKey
     kManageLibrary,
     kThumbnail,
     kFlipCnia,
@@ -98,4 +98,5 @@ int Lv_RewindTarget(int currentFrame, int playStartFrame);
 
 // The frame-rate readout: elapsed ticks since the last one; the frames drawn since, or
 // nullopt when the measured pane is missing. Nothing to show below 60 ticks.
-std::optional<std::string> Lv_FrameRateText(std::uint32_t elapsedTicks, std::optional<int> framesDrawn, int fps);
+std::optional<std::string> Lv_FrameRateText(std::uint32_t elapsedTicks, std::optional<int> framesDrawn,
+                                            int fps);

@@ -103,8 +103,8 @@ const Painter PAINTERS[kToolbarButtonCount] = {
     },
     [](QPainter& p) {
         p.setBrush(Qt::white);
-        p.drawPolygon(QPolygonF({QPointF(6, 2), QPointF(6, 20), QPointF(10, 16), QPointF(13, 22), QPointF(15, 21),
-                                 QPointF(12, 15), QPointF(18, 15)}));
+        p.drawPolygon(QPolygonF({QPointF(6, 2), QPointF(6, 20), QPointF(10, 16), QPointF(13, 22),
+                                 QPointF(15, 21), QPointF(12, 15), QPointF(18, 15)}));
     },
     [](QPainter& p) {
         p.setPen(QPen(kAccent, 3));
@@ -115,7 +115,8 @@ const Painter PAINTERS[kToolbarButtonCount] = {
     },
     [](QPainter& p) {
         p.setBrush(QColor(200, 60, 50));
-        p.drawPolygon(QPolygonF({QPointF(4, 6), QPointF(18, 3), QPointF(21, 16), QPointF(10, 21), QPointF(3, 15)}));
+        p.drawPolygon(
+            QPolygonF({QPointF(4, 6), QPointF(18, 3), QPointF(21, 16), QPointF(10, 21), QPointF(3, 15)}));
     },
     [](QPainter& p) {
         p.setBrush(Qt::NoBrush);
@@ -220,11 +221,29 @@ void Lv_RegisterToolbarIcons()
 namespace
 {
 // What each button does, in the order of kToolbarCodes.
-constexpr std::array<const char*, kToolbarButtonCount> kToolbarTips = {
-    "New Project", "Open Project", "Save Project", "Cut", "Copy", "Paste", "Undo", "Redo",
-    "Project Settings", "Select Tool", "Add Deflector", "Add Blocker", "Add Force", "Show Particles",
-    "Move", "Nudge Left", "Nudge Up", "Nudge Down", "Nudge Right", "Rewind", "Play / Stop",
-    "Save Output / Stop Output", "Loop"};
+constexpr std::array<const char*, kToolbarButtonCount> kToolbarTips = {"New Project",
+                                                                       "Open Project",
+                                                                       "Save Project",
+                                                                       "Cut",
+                                                                       "Copy",
+                                                                       "Paste",
+                                                                       "Undo",
+                                                                       "Redo",
+                                                                       "Project Settings",
+                                                                       "Select Tool",
+                                                                       "Add Deflector",
+                                                                       "Add Blocker",
+                                                                       "Add Force",
+                                                                       "Show Particles",
+                                                                       "Move",
+                                                                       "Nudge Left",
+                                                                       "Nudge Up",
+                                                                       "Nudge Down",
+                                                                       "Nudge Right",
+                                                                       "Rewind",
+                                                                       "Play / Stop",
+                                                                       "Save Output / Stop Output",
+                                                                       "Loop"};
 // Half a second's rest on a button before its tip shows.
 constexpr std::int32_t kTipDelayTicks = 30;
 } // namespace
@@ -238,11 +257,13 @@ SPaneSpec Lv_MainToolbarLayout(int width)
     {
         if (i == 3 || i == 8 || i == 9 || i == 15 || i == 19)
             x += 10;
-        SPaneSpec b = LvMakePaneSpec(LToolbarButton::class_ID, LvFourCCFromString(kToolbarCodes[static_cast<size_t>(i)]),
+        SPaneSpec b = LvMakePaneSpec(LToolbarButton::class_ID,
+                                     LvFourCCFromString(kToolbarCodes[static_cast<size_t>(i)]),
                                      QRect(x, 2, kButtonSize, kButtonSize));
         b.nMessage = LvFourCCFromString(kToolbarCodes[static_cast<size_t>(i)]);
         b.arrValues = {IconOf(i), IconOf(i), IconOf(i), 1, 0};
-        SPaneSpec tip = LvMakePaneSpec(LTooltipAttachment::class_ID, 0, QRect(), kToolbarTips[static_cast<size_t>(i)]);
+        SPaneSpec tip =
+            LvMakePaneSpec(LTooltipAttachment::class_ID, 0, QRect(), kToolbarTips[static_cast<size_t>(i)]);
         tip.nValue = kTipDelayTicks;
         tip.nResID = 0;
         b.arrAttachments.push_back(std::move(tip));

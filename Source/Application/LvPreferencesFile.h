@@ -23,15 +23,15 @@ std::string LvPreferencesPath();
 
 struct SPrefsLoadResult
 {
-  bool bFileRead = false;   // a file was there and opened
-  bool bSetAside = false;   // it was damaged and renamed "Lumivorax3.prefs.bad"
-  std::string strMessage;   // the one message for the user; empty for none
+    bool bFileRead = false; // a file was there and opened
+    bool bSetAside = false; // it was damaged and renamed "Lumivorax3.prefs.bad"
+    std::string strMessage; // the one message for the user; empty for none
 };
 
 struct SPrefsSaveResult
 {
-  bool bSaved = false;      // also true when nothing was to be written (m_bPrefsDeleted)
-  std::string strError;     // why the file could not be written; the old one is whole
+    bool bSaved = false;  // also true when nothing was to be written (m_bPrefsDeleted)
+    std::string strError; // why the file could not be written; the old one is whole
 };
 
 // Fills app from the file at path (LvPreferencesPath() when empty), or with the defaults
@@ -49,7 +49,8 @@ std::vector<std::uint8_t> LvEncodePreferences(const CLvGlobal& app);
 // Fills app from a file's bytes: the defaults, then the fields. False when the bytes end
 // early or are damaged; the fields read whole are kept. The end of the load is left to
 // LvFinishPreferences.
-bool LvDecodePreferences(CLvGlobal& app, const std::uint8_t* data, std::size_t size, const std::string& fileName);
+bool LvDecodePreferences(CLvGlobal& app, const std::uint8_t* data, std::size_t size,
+                         const std::string& fileName);
 
 // Reads the fields from ar into app. Raises CLvArchiveException when the data ends early;
 // the fields read before that are kept, lists are only replaced once read whole.

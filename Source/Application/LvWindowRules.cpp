@@ -60,8 +60,9 @@ namespace
 {
 std::vector<CLvDWordArray*> LayoutArrays()
 {
-    return {&m_appSettings.m_arrLayoutLeftWidth, &m_appSettings.m_arrLayoutMiddleWidth, &m_appSettings.m_arrLayoutLeftTopHeight,
-            &m_appSettings.m_arrLayoutMiddleTopHeight, &m_appSettings.m_arrLayoutRightTopHeight};
+    return {&m_appSettings.m_arrLayoutLeftWidth, &m_appSettings.m_arrLayoutMiddleWidth,
+            &m_appSettings.m_arrLayoutLeftTopHeight, &m_appSettings.m_arrLayoutMiddleTopHeight,
+            &m_appSettings.m_arrLayoutRightTopHeight};
 }
 } // namespace
 

@@ -61,7 +61,8 @@ void CAddToLibNameDlg::ListenToMessage(MessageT message, void* ioParam)
     if (message == msg_OK)
     {
         // The string's storage holds the text, cut on a character boundary when longer.
-        m_strName = LvCutUtf8(FindRequiredPane<LEditText>(kPaneName)->GetText(), CLvString::kMaxLength).c_str();
+        m_strName =
+            LvCutUtf8(FindRequiredPane<LEditText>(kPaneName)->GetText(), CLvString::kMaxLength).c_str();
     }
     LDialogBox::ListenToMessage(message, ioParam);
 }

@@ -62,19 +62,22 @@ SPaneSpec AreaMaskLayout()
     path.bEnabled = false;
     d.arrSubPanes.push_back(path);
     d.arrSubPanes.push_back(U::Pane(LvFourCC("push"), kPaneChoose, QRect(364, 42, 100, 26), "Choose..."));
-    d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneHoldLabel, QRect(16, 82, 200, 20), "Hold each image (frames):"));
+    d.arrSubPanes.push_back(
+        U::Pane(LvFourCC("stxt"), kPaneHoldLabel, QRect(16, 82, 200, 20), "Hold each image (frames):"));
     d.arrSubPanes.push_back(Field(kPaneHoldField, QRect(220, 80, 60, 24)));
     d.arrSubPanes.push_back(Arrows(kPaneHoldArrows, QRect(282, 80, 16, 24), 1, kMaxHold));
-    d.arrSubPanes.push_back(U::Pane(LvFourCC("rdbt"), kPaneSequential, QRect(16, 112, 120, 22), "Sequential"));
+    d.arrSubPanes.push_back(
+        U::Pane(LvFourCC("rdbt"), kPaneSequential, QRect(16, 112, 120, 22), "Sequential"));
     d.arrSubPanes.push_back(U::Pane(LvFourCC("rdbt"), kPaneRandom, QRect(140, 112, 120, 22), "Random"));
-    d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneStartLabel, QRect(16, 144, 200, 20), "Start with image:"));
+    d.arrSubPanes.push_back(
+        U::Pane(LvFourCC("stxt"), kPaneStartLabel, QRect(16, 144, 200, 20), "Start with image:"));
     d.arrSubPanes.push_back(Field(kPaneStartField, QRect(220, 142, 60, 24)));
     d.arrSubPanes.push_back(Arrows(kPaneStartArrows, QRect(282, 142, 16, 24), 0, 0));
-    d.arrSubPanes.push_back(U::CheckBox(kPaneInvert, QRect(16, 176, 300, 22), "Invert (emit where the alpha is 0)"));
+    d.arrSubPanes.push_back(
+        U::CheckBox(kPaneInvert, QRect(16, 176, 300, 22), "Invert (emit where the alpha is 0)"));
     U::AddOkCancel(d);
     return d;
 }
-
 
 void ReloadCurrentImage(CEmitter& e)
 {
@@ -155,7 +158,8 @@ void CAreaMaskDlg::DoInit()
 {
     for (PaneIDT id : {kPanePath, kPaneHoldField, kPaneStartField})
         Field(id);
-    for (PaneIDT id : {kPaneHoldArrows, kPaneStartArrows, kPaneChoose, kPaneSequential, kPaneRandom, kPaneInvert})
+    for (PaneIDT id :
+         {kPaneHoldArrows, kPaneStartArrows, kPaneChoose, kPaneSequential, kPaneRandom, kPaneInvert})
         FindRequiredPane<LControl>(id);
     FindRequiredPane(kPaneHoldLabel);
     FindRequiredPane(kPaneStartLabel);
@@ -270,8 +274,7 @@ void CAreaMaskDlg::ListenToMessage(MessageT message, void* ioParam)
     case kPaneChoose:
         ChooseFile();
         return;
-    case kPaneHoldField:
-    {
+    case kPaneHoldField: {
         const int typed = Field(kPaneHoldField)->GetValue();
         e.m_nMaskHold = typed > 0 ? std::min(typed, kMaxHold) : 1;
         e.m_nMaskHoldCount = 0;
@@ -282,16 +285,14 @@ void CAreaMaskDlg::ListenToMessage(MessageT message, void* ioParam)
         TypeEditValue(Field(kPaneHoldField));
         return;
     }
-    case kPaneHoldArrows:
-    {
+    case kPaneHoldArrows: {
         e.m_nMaskHold = std::clamp(FindRequiredPane<LControl>(kPaneHoldArrows)->GetValue(), 1, kMaxHold);
         e.m_nMaskHoldCount = 0;
         StStopListening quiet(this);
         Field(kPaneHoldField)->SetValue(e.m_nMaskHold);
         return;
     }
-    case kPaneStartField:
-    {
+    case kPaneStartField: {
         const int typed = Field(kPaneStartField)->GetValue();
         e.m_nMaskOffset = std::min(typed < 1 ? 0 : typed - 1, last);
         e.m_nMaskHoldCount = 0;
@@ -303,9 +304,9 @@ void CAreaMaskDlg::ListenToMessage(MessageT message, void* ioParam)
         TypeEditValue(Field(kPaneStartField));
         return;
     }
-    case kPaneStartArrows:
-    {
-        e.m_nMaskOffset = std::min(std::max(FindRequiredPane<LControl>(kPaneStartArrows)->GetValue(), 0), last);
+    case kPaneStartArrows: {
+        e.m_nMaskOffset =
+            std::min(std::max(FindRequiredPane<LControl>(kPaneStartArrows)->GetValue(), 0), last);
         e.m_nMaskHoldCount = 0;
         e.m_nMaskIndex = e.m_nMaskOffset;
         StStopListening quiet(this);

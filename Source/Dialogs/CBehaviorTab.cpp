@@ -34,9 +34,9 @@ constexpr PaneIDT kPaneEmitterDirection = LvFourCC("chue");
 constexpr PaneIDT kPaneGraph = LvFourCC("grv2");
 constexpr PaneIDT kPaneTree = LvFourCC("CAST");
 
-constexpr PaneIDT LISTENED[] = {kPaneSpecified,  kPaneAlign,       kPaneRandom,      kPaneSpecArrows,
-                                kPaneSpecField,  kPaneAlignArrows, kPaneAlignField,  kPaneKeepAligned,
-                                kPaneRangeArrows, kPaneRangeField, kPaneOffsetArrows, kPaneOffsetField,
+constexpr PaneIDT LISTENED[] = {kPaneSpecified,       kPaneAlign,       kPaneRandom,       kPaneSpecArrows,
+                                kPaneSpecField,       kPaneAlignArrows, kPaneAlignField,   kPaneKeepAligned,
+                                kPaneRangeArrows,     kPaneRangeField,  kPaneOffsetArrows, kPaneOffsetField,
                                 kPaneEmitterDirection};
 
 // Angles in whole degrees: a direction is 0..359, a range 1..360 wide.
@@ -91,7 +91,6 @@ SPaneSpec BehaviorTabLayout()
     add(graph);
     return tab;
 }
-
 
 bool IsOn(void* ioParam)
 {
@@ -172,7 +171,7 @@ void CBehaviorTab::ShowInField(PaneIDT field, int value)
 void CBehaviorTab::UpdateButtons()
 {
     // The radios and the mode's controls are set quietly: their handlers store the mode.
-    const PaneIDT quietIDs[] = {kPaneSpecified, kPaneRandom,      kPaneAlign,      kPaneKeepAligned,
+    const PaneIDT quietIDs[] = {kPaneSpecified,   kPaneRandom,     kPaneAlign,        kPaneKeepAligned,
                                 kPaneRangeArrows, kPaneRangeField, kPaneOffsetArrows, kPaneOffsetField};
     for (PaneIDT id : quietIDs)
         Control(id)->StopBroadcasting();
@@ -313,8 +312,7 @@ void CBehaviorTab::ListenToMessage(MessageT message, void* ioParam)
         ShowInField(kPaneRangeField, type->m_nAngleRange);
         KillParticles();
         break;
-    case kPaneRangeField:
-    {
+    case kPaneRangeField: {
         type->m_nAngleRange = std::clamp(value(kPaneRangeField), kMinRange, kMaxRange);
         StStopListening quiet(this);
         Control(kPaneRangeArrows)->SetValue(type->m_nAngleRange);
@@ -327,8 +325,7 @@ void CBehaviorTab::ListenToMessage(MessageT message, void* ioParam)
         ShowInField(kPaneOffsetField, type->m_nAngleBase);
         KillParticles();
         break;
-    case kPaneOffsetField:
-    {
+    case kPaneOffsetField: {
         type->m_nAngleBase = std::clamp(value(kPaneOffsetField), 0, kMaxAngle);
         StStopListening quiet(this);
         Control(kPaneOffsetArrows)->SetValue(type->m_nAngleBase);

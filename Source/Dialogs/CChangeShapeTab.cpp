@@ -43,7 +43,8 @@ SPaneSpec ShapeTabLayout()
 {
     using U = ULayoutSpecs;
     using T = CChangeShapeTab;
-    SPaneSpec tab = LvMakePaneSpec(T::class_ID, LvFourCC("vshp"), QRect(QPoint(0, 0), LvEmitterDialogLayouts::kTabSize));
+    SPaneSpec tab =
+        LvMakePaneSpec(T::class_ID, LvFourCC("vshp"), QRect(QPoint(0, 0), LvEmitterDialogLayouts::kTabSize));
     auto text = [&](PaneIDT id, QRect frame, const char* caption = "") {
         tab.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), id, frame, caption));
     };
@@ -57,10 +58,14 @@ SPaneSpec ShapeTabLayout()
     text(T::kPaneSize, QRect(285, 220, 180, 18));
     text(T::kPaneNotUsed, QRect(285, 242, 180, 18), "Not used in the library");
     const std::pair<PaneIDT, const char*> buttons[] = {
-        {T::kButtonUse, "Use This Shape"},        {T::kButtonAddShape, "Add Shape..."},
-        {T::kButtonProjectShape, "Add Project Shape..."}, {T::kButtonAddFolder, "Add Folder"},
-        {T::kButtonDeleteShape, "Delete Shape"},  {T::kButtonDeleteFolder, "Delete Folder"},
-        {T::kButtonUsers, "Show Users..."},       {T::kButtonExport, "Export Images..."},
+        {T::kButtonUse, "Use This Shape"},
+        {T::kButtonAddShape, "Add Shape..."},
+        {T::kButtonProjectShape, "Add Project Shape..."},
+        {T::kButtonAddFolder, "Add Folder"},
+        {T::kButtonDeleteShape, "Delete Shape"},
+        {T::kButtonDeleteFolder, "Delete Folder"},
+        {T::kButtonUsers, "Show Users..."},
+        {T::kButtonExport, "Export Images..."},
     };
     int y = 24;
     for (const auto& [id, caption] : buttons)
@@ -76,7 +81,8 @@ SPaneSpec ExportTypeLayout()
     using U = ULayoutSpecs;
     SPaneSpec d = U::Pane(LvFourCC("dlog"), kPaneIDNone, QRect(0, 0, 320, 120), "Export Shape Images");
     d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneIDNone, QRect(16, 20, 80, 22), "File type:"));
-    d.arrSubPanes.push_back(U::Popup(CChangeShapeTab::kPaneExportType, QRect(100, 16, 200, 26), {"PNG", "Targa"}));
+    d.arrSubPanes.push_back(
+        U::Popup(CChangeShapeTab::kPaneExportType, QRect(100, 16, 200, 26), {"PNG", "Targa"}));
     U::AddOkCancel(d);
     return d;
 }
@@ -114,8 +120,9 @@ void CChangeShapeTab::Init()
 {
     m_pShapeWnd = FindRequiredPane<CShapeWnd>(kPaneShapeWnd);
     m_pTable = FindRequiredPane<CShapeTable>(kPaneTable);
-    for (PaneIDT id : {kButtonUse, kButtonPrevFrame, kButtonNextFrame, kButtonUsers, kButtonExport, kButtonProjectShape,
-                       kButtonDeleteFolder, kButtonAddShape, kButtonAddFolder, kButtonDeleteShape})
+    for (PaneIDT id :
+         {kButtonUse, kButtonPrevFrame, kButtonNextFrame, kButtonUsers, kButtonExport, kButtonProjectShape,
+          kButtonDeleteFolder, kButtonAddShape, kButtonAddFolder, kButtonDeleteShape})
         FindRequiredPane<LControl>(id)->AddListener(this);
     for (PaneIDT id : {kPaneTotalSize, kPaneNotUsed, kPaneFrame, kPaneSize, kPaneLibrary})
         FindRequiredPane<LPane>(id);
@@ -151,7 +158,8 @@ CMultiTexture* CChangeShapeTab::SelectedShape() const
 {
     if (m_appLibrary.m_nSelTexture < 0)
         return nullptr;
-    return CTextureGroup::ShapeAt(m_appLibrary.m_arrTextureGroups, m_appLibrary.m_nSelTextureGroup, m_appLibrary.m_nSelTexture);
+    return CTextureGroup::ShapeAt(m_appLibrary.m_arrTextureGroups, m_appLibrary.m_nSelTextureGroup,
+                                  m_appLibrary.m_nSelTexture);
 }
 
 CMultiTexture* CChangeShapeTab::ShownShape() const
@@ -201,9 +209,11 @@ void CChangeShapeTab::OnChangeSelection()
         m_appLibrary.m_nSelTextureGroup = 0;
         m_appLibrary.m_nSelTexture = -1;
     }
-    else if (m_appLibrary.m_nSelTextureGroup < 0 || m_appLibrary.m_nSelTextureGroup >= m_appLibrary.m_arrTextureGroups.GetSize())
+    else if (m_appLibrary.m_nSelTextureGroup < 0 ||
+             m_appLibrary.m_nSelTextureGroup >= m_appLibrary.m_arrTextureGroups.GetSize())
     {
-        m_appLibrary.m_nSelTextureGroup = std::clamp(m_appLibrary.m_nSelTextureGroup, 0, m_appLibrary.m_arrTextureGroups.GetSize() - 1);
+        m_appLibrary.m_nSelTextureGroup =
+            std::clamp(m_appLibrary.m_nSelTextureGroup, 0, m_appLibrary.m_arrTextureGroups.GetSize() - 1);
         m_appLibrary.m_nSelTexture = -1;
     }
     else if (m_appLibrary.m_nSelTexture >= 0 && SelectedShape() == nullptr)
@@ -241,8 +251,8 @@ void CChangeShapeTab::UpdateButtons()
     if (!m_bInitialised)
         return;
     SetText(kPaneTotalSize, Format("Total Shape size: %" PRId64 " KB", CalcTotalTextureSize()));
-    const bool folderSelected =
-        m_appLibrary.m_nSelTextureGroup >= 0 && m_appLibrary.m_nSelTextureGroup < m_appLibrary.m_arrTextureGroups.GetSize();
+    const bool folderSelected = m_appLibrary.m_nSelTextureGroup >= 0 &&
+                                m_appLibrary.m_nSelTextureGroup < m_appLibrary.m_arrTextureGroups.GetSize();
     const bool shapeSelected = SelectedShape() != nullptr;
     IEmitterDialogHost* host = Host();
     ShowPane(kButtonDeleteFolder, folderSelected && m_appLibrary.m_arrTextureGroups.GetSize() >= 2);
@@ -255,9 +265,11 @@ void CChangeShapeTab::UpdateButtons()
     ShowPane(kButtonUsers, shapeSelected && RemoveSingleTextureFromParticleTypes(false) > 0);
     ShowPane(kButtonAddFolder, true);
     const CTexture* frame = m_pShapeWnd != nullptr ? m_pShapeWnd->GetTexture() : nullptr;
-    SetText(kPaneSize, Format("%" PRId64 " x %" PRId64 "        %" PRId64 " KB", frame != nullptr ? frame->m_nWidth : 0,
-                              frame != nullptr ? frame->m_nHeight : 0, m_nShapeKilobytes));
-    SetText(kPaneFrame, m_bMultiFrame ? Format("%" PRId64 " of %" PRId64, m_nFrame + 1, m_nFrameCount) : std::string());
+    SetText(kPaneSize,
+            Format("%" PRId64 " x %" PRId64 "        %" PRId64 " KB", frame != nullptr ? frame->m_nWidth : 0,
+                   frame != nullptr ? frame->m_nHeight : 0, m_nShapeKilobytes));
+    SetText(kPaneFrame,
+            m_bMultiFrame ? Format("%" PRId64 " of %" PRId64, m_nFrame + 1, m_nFrameCount) : std::string());
 }
 
 void CChangeShapeTab::StepFrame(int delta)
@@ -282,20 +294,23 @@ int CChangeShapeTab::RemoveSingleTextureFromParticleTypes(bool replace)
     if (shape == nullptr)
         return 0;
     CMultiTexture* replacement =
-        replace ? Lv_ShapeReplacement(m_app, m_appLibrary.m_nSelTextureGroup, m_appLibrary.m_nSelTexture) : nullptr;
-    return Lv_CountLibraryShapeUsers(m_app, [shape](const CMultiTexture* s) { return s == shape; }, replace,
-                                     replacement);
+        replace ? Lv_ShapeReplacement(m_app, m_appLibrary.m_nSelTextureGroup, m_appLibrary.m_nSelTexture)
+                : nullptr;
+    return Lv_CountLibraryShapeUsers(
+        m_app, [shape](const CMultiTexture* s) { return s == shape; }, replace, replacement);
 }
 
 int CChangeShapeTab::RemoveTexturesFromParticleTypes(bool replace)
 {
     const CTextureGroup* group = static_cast<const CTextureGroup*>(
-        m_appLibrary.m_nSelTextureGroup >= 0 && m_appLibrary.m_nSelTextureGroup < m_appLibrary.m_arrTextureGroups.GetSize()
+        m_appLibrary.m_nSelTextureGroup >= 0 &&
+                m_appLibrary.m_nSelTextureGroup < m_appLibrary.m_arrTextureGroups.GetSize()
             ? m_appLibrary.m_arrTextureGroups[m_appLibrary.m_nSelTextureGroup]
             : nullptr);
     if (group == nullptr)
         return 0;
-    CMultiTexture* replacement = replace ? m_appLibrary.FindFirstTexture(m_appLibrary.m_nSelTextureGroup) : nullptr;
+    CMultiTexture* replacement =
+        replace ? m_appLibrary.FindFirstTexture(m_appLibrary.m_nSelTextureGroup) : nullptr;
     return Lv_CountLibraryShapeUsers(
         m_app,
         [group](const CMultiTexture* s) {
@@ -374,7 +389,8 @@ void CChangeShapeTab::OnMakeActive()
         CMultiTexture* old = m_pPType->m_pShape;
         CMultiTexture* release = nullptr;
         for (int i = 0; old != nullptr && i < m_appProject.m_arrProjShapes.GetSize(); ++i)
-            if (m_appProject.m_arrProjShapes[i] == old && !Lv_ProjectShapeUsedElsewhere(m_app, old, m_pPType, ExtraEmitters()))
+            if (m_appProject.m_arrProjShapes[i] == old &&
+                !Lv_ProjectShapeUsedElsewhere(m_app, old, m_pPType, ExtraEmitters()))
             {
                 m_appProject.m_arrProjShapes.RemoveAt(i);
                 release = old;
@@ -432,7 +448,8 @@ void CChangeShapeTab::DeleteShape()
         return;
     const int n = RemoveSingleTextureFromParticleTypes(false);
     const std::string question =
-        n > 0 ? Format("%" PRId64 " Particle Types in the Library use this shape and will be changed by this deletion.\n"
+        n > 0 ? Format("%" PRId64
+                       " Particle Types in the Library use this shape and will be changed by this deletion.\n"
                        "There is no UNDO of this operation.\n\nAre you sure you want to delete it?",
                        n)
               : std::string("Delete this Texture from the Library?\n\n(There is no UNDO of this deletion)");
@@ -448,7 +465,8 @@ void CChangeShapeTab::DeleteShape()
 
 void CChangeShapeTab::DeleteFolder()
 {
-    if (m_appLibrary.m_nSelTextureGroup < 0 || m_appLibrary.m_nSelTextureGroup >= m_appLibrary.m_arrTextureGroups.GetSize())
+    if (m_appLibrary.m_nSelTextureGroup < 0 ||
+        m_appLibrary.m_nSelTextureGroup >= m_appLibrary.m_arrTextureGroups.GetSize())
         return;
     if (const auto why = Lv_FolderDeletionRefused(m_app, ExtraEmitters()))
     {
@@ -459,10 +477,11 @@ void CChangeShapeTab::DeleteFolder()
         return;
     if (AfxMessageBox("Are you sure?\n\n (All shapes in it will be deleted too)", 1) != kDialogOK)
         return;
-    const std::string last = Format("%" PRId64 " Particle types in the Library use these shapes, and will be changed "
-                                    "by this deletion.\n\nThere is no UNDO of this operation.\nOne last time:  Are "
-                                    "you sure?",
-                                    RemoveTexturesFromParticleTypes(false));
+    const std::string last =
+        Format("%" PRId64 " Particle types in the Library use these shapes, and will be changed "
+               "by this deletion.\n\nThere is no UNDO of this operation.\nOne last time:  Are "
+               "you sure?",
+               RemoveTexturesFromParticleTypes(false));
     if (AfxMessageBox(last.c_str(), 1) != kDialogOK)
         return;
     if (m_pShapeWnd != nullptr)
@@ -503,7 +522,10 @@ void CChangeShapeTab::ExportShapeImage()
     class CExportTypeDlg : public CDialog
     {
     public:
-        void OnOK() override { m_nItem = m_pDialog->FindRequiredPane<LPopupButton>(kPaneExportType)->GetValue(); }
+        void OnOK() override
+        {
+            m_nItem = m_pDialog->FindRequiredPane<LPopupButton>(kPaneExportType)->GetValue();
+        }
         int m_nItem = 1;
     } typeDialog;
     if (typeDialog.DoModal(Commander(), kExportTypeID) != kDialogOK)
@@ -549,8 +571,8 @@ void CChangeShapeTab::ExportShapeImage()
     {
         const std::string question =
             existing == 1 ? "\"" + firstExisting + "\" already exists in this folder.\n\nReplace it?"
-                          : Format("%" PRId64 " of the files to write (the first is \"", existing) + firstExisting +
-                                "\") already exist in this folder.\n\nReplace them?";
+                          : Format("%" PRId64 " of the files to write (the first is \"", existing) +
+                                firstExisting + "\") already exist in this folder.\n\nReplace them?";
         if (AfxMessageBox(question.c_str(), 1) != kDialogOK)
             return;
     }
@@ -562,7 +584,8 @@ void CChangeShapeTab::ExportShapeImage()
     for (int i = 0; i < frames; ++i)
     {
         const CTexture* frame = shape->GetFrame(i);
-        const std::vector<std::uint8_t> rgba = frame != nullptr ? Lv_FrameToRgba(*frame) : std::vector<std::uint8_t>();
+        const std::vector<std::uint8_t> rgba =
+            frame != nullptr ? Lv_FrameToRgba(*frame) : std::vector<std::uint8_t>();
         if (rgba.empty())
         {
             ++empty;
@@ -573,8 +596,8 @@ void CChangeShapeTab::ExportShapeImage()
                                      static_cast<std::ptrdiff_t>(frame->m_nWidth) * 4};
         try
         {
-            lvmedia::ImageWriter::Write(target, png ? lvmedia::OutputType::Png : lvmedia::OutputType::Targa, view,
-                                        options);
+            lvmedia::ImageWriter::Write(target, png ? lvmedia::OutputType::Png : lvmedia::OutputType::Targa,
+                                        view, options);
         }
         catch (const lvmedia::MediaError& e)
         {
@@ -587,7 +610,8 @@ void CChangeShapeTab::ExportShapeImage()
     if (empty > 0)
     {
         const std::string message =
-            Format("%" PRId64 " of the shape's %" PRId64 " frames hold no image and were not written.", empty, frames);
+            Format("%" PRId64 " of the shape's %" PRId64 " frames hold no image and were not written.", empty,
+                   frames);
         AfxMessageBox(message.c_str(), kMessageOKOnly);
     }
 }

@@ -108,11 +108,13 @@ public:
     // Loads the frames of the source into the shape: the frames dialog for more than one,
     // the memory check, then each frame keyed, with progress and Cancel. False (and no
     // frame in the shape) on Cancel or a failure, which has been reported.
-    bool CreateShape(SShapeImportSettings& settings, IShapeFrameSource& source, int count, CMultiTexture* shape);
+    bool CreateShape(SShapeImportSettings& settings, IShapeFrameSource& source, int count,
+                     CMultiTexture* shape);
     // Frame n of a movie or picture file n of a sequence, cropped (crop clamped to that
     // frame) and scaled to the texture size into out (width x height x 4, RGBA, top row
     // first); false with m_strImportMessage set when it cannot be read.
-    bool LoadFrame(int frame, IShapeFrameSource& source, unsigned char* out, const SShapeImportSettings& settings);
+    bool LoadFrame(int frame, IShapeFrameSource& source, unsigned char* out,
+                   const SShapeImportSettings& settings);
     // The last failure's message ("" after a success or a Cancel).
     std::string m_strImportMessage;
     // Tests watch and stop a running import: called before each frame with (done, total);
@@ -148,4 +150,3 @@ private:
     CShapeTable* m_pTable = nullptr;
     bool m_bInitialised = false;
 };
-

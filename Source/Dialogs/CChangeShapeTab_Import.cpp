@@ -181,9 +181,10 @@ void CChangeShapeTab::OnButtonAddTexture()
     // The preview stands still for the whole import and runs again however it ends.
     StPreviewPaused paused(preview);
 
-    const bool hasTarget = m_bProjectShape ? m_pPType != nullptr
-                                           : m_appLibrary.m_nSelTextureGroup >= 0 &&
-                                                 m_appLibrary.m_nSelTextureGroup < m_appLibrary.m_arrTextureGroups.GetSize();
+    const bool hasTarget =
+        m_bProjectShape ? m_pPType != nullptr
+                        : m_appLibrary.m_nSelTextureGroup >= 0 &&
+                              m_appLibrary.m_nSelTextureGroup < m_appLibrary.m_arrTextureGroups.GetSize();
     if (!hasTarget)
         return;
 
@@ -195,7 +196,8 @@ void CChangeShapeTab::OnButtonAddTexture()
     // any step leaves both as they were.
     auto shape = std::make_unique<CMultiTexture>();
     shape->m_strName = FileNameOf(path).c_str();
-    const bool ok = Lv_IsMovieFileName(FileNameOf(path)) ? ImportMovie(path, *shape) : ImportStill(path, *shape);
+    const bool ok =
+        Lv_IsMovieFileName(FileNameOf(path)) ? ImportMovie(path, *shape) : ImportStill(path, *shape);
     if (!ok || shape->GetFrameCount() == 0)
         return;
 
@@ -269,7 +271,8 @@ bool CChangeShapeTab::RunSizeDialog(const SShapeSizeRequest& request, SShapeImpo
 {
     IEmitterDialogHost* host = Lv_FindEmitterDialogHost(this);
     CSizeDialogRun run(request, settings);
-    return run.DoModal(host != nullptr ? host->DialogCommander() : nullptr, CShapeSizeDlg::kResID) == kDialogOK;
+    return run.DoModal(host != nullptr ? host->DialogCommander() : nullptr, CShapeSizeDlg::kResID) ==
+           kDialogOK;
 }
 
 bool CChangeShapeTab::CreateShape(SShapeImportSettings& settings, IShapeFrameSource& source, int count,
@@ -279,9 +282,11 @@ bool CChangeShapeTab::CreateShape(SShapeImportSettings& settings, IShapeFrameSou
     if (count > 1)
     {
         IEmitterDialogHost* host = Lv_FindEmitterDialogHost(this);
-        const std::int64_t perFrame = std::int64_t{settings.nWidth} * settings.nHeight * (settings.keying.bColor ? 6 : 2);
+        const std::int64_t perFrame =
+            std::int64_t{settings.nWidth} * settings.nHeight * (settings.keying.bColor ? 6 : 2);
         CFramesDialogRun run(count, source.IsMovie(), perFrame);
-        if (run.DoModal(host != nullptr ? host->DialogCommander() : nullptr, CShapeFramesDlg::kResID) != kDialogOK)
+        if (run.DoModal(host != nullptr ? host->DialogCommander() : nullptr, CShapeFramesDlg::kResID) !=
+            kDialogOK)
             return false;
         settings.nStep = run.m_nStep;
     }
@@ -321,8 +326,8 @@ bool CChangeShapeTab::LoadFrame(int frame, IShapeFrameSource& source, unsigned c
     }
     catch (const lvmedia::MediaError& error)
     {
-        m_strImportMessage =
-            Lv_ShapeImportMessage(source.IsMovie() ? "Error loading movie frame." : "Error loading image", error);
+        m_strImportMessage = Lv_ShapeImportMessage(
+            source.IsMovie() ? "Error loading movie frame." : "Error loading image", error);
         return false;
     }
     std::vector<std::uint8_t> texels;
@@ -337,7 +342,8 @@ void CChangeShapeTab::AddImportedShape(CMultiTexture* shape)
     CPreviewView* preview = host != nullptr ? host->DialogPreview() : nullptr;
     if (!m_bProjectShape)
     {
-        auto* folder = static_cast<CTextureGroup*>(m_appLibrary.m_arrTextureGroups[m_appLibrary.m_nSelTextureGroup]);
+        auto* folder =
+            static_cast<CTextureGroup*>(m_appLibrary.m_arrTextureGroups[m_appLibrary.m_nSelTextureGroup]);
         folder->m_arrShapes.Add(shape);
         m_appLibrary.m_nSelTexture = folder->m_arrShapes.GetSize() - 1;
         // Textures rebuilt in the preview's context (without a preview the shapes-changed

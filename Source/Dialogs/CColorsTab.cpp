@@ -119,13 +119,14 @@ SPaneSpec NumberField(PaneIDT id, QRect frame)
     return s;
 }
 
-SPaneSpec GradientGroup(PaneIDT group, int y, const char* title, PaneIDT strip, PaneIDT slider, PaneIDT sliderText,
-                        PaneIDT deleteButton)
+SPaneSpec GradientGroup(PaneIDT group, int y, const char* title, PaneIDT strip, PaneIDT slider,
+                        PaneIDT sliderText, PaneIDT deleteButton)
 {
     SPaneSpec g = ULayoutSpecs::Pane(LvFourCC("view"), group, QRect(8, y, 428, 78));
     g.arrSubPanes.push_back(Text(kPaneIDNone, QRect(0, 0, 240, 16), title));
     g.arrSubPanes.push_back(ULayoutSpecs::Pane(CGradientWnd::class_ID, strip, QRect(0, 18, 330, 28)));
-    g.arrSubPanes.push_back(ULayoutSpecs::Pane(LvFourCC("push"), deleteButton, QRect(338, 20, 90, 24), "Delete Stop"));
+    g.arrSubPanes.push_back(
+        ULayoutSpecs::Pane(LvFourCC("push"), deleteButton, QRect(338, 20, 90, 24), "Delete Stop"));
     g.arrSubPanes.push_back(Ranged(LvFourCC("slid"), slider, QRect(0, 52, 200, 22), 0, 10));
     g.arrSubPanes.push_back(Text(sliderText, QRect(208, 54, 120, 18), "Repeats"));
     return g;
@@ -144,7 +145,8 @@ SPaneSpec EntriesGroup()
         g.arrSubPanes.push_back(Ranged(LvFourCC("larr"), RGB_ARROWS[i], QRect(60, y, 14, 24), 0, 255));
         g.arrSubPanes.push_back(Text(kPaneIDNone, QRect(82, y + 4, 14, 18), hsvNames[i]));
         g.arrSubPanes.push_back(NumberField(HSV_EDITS[i], QRect(96, y, 44, 24)));
-        g.arrSubPanes.push_back(Ranged(LvFourCC("larr"), HSV_ARROWS[i], QRect(142, y, 14, 24), 0, i == 0 ? 360 : 255));
+        g.arrSubPanes.push_back(
+            Ranged(LvFourCC("larr"), HSV_ARROWS[i], QRect(142, y, 14, 24), 0, i == 0 ? 360 : 255));
     }
     return g;
 }
@@ -152,10 +154,13 @@ SPaneSpec EntriesGroup()
 SPaneSpec ColorsTabLayout()
 {
     using U = ULayoutSpecs;
-    SPaneSpec tab = LvMakePaneSpec(CColorsTab::class_ID, LvFourCC("vcol"), QRect(QPoint(0, 0), LvEmitterDialogLayouts::kTabSize));
+    SPaneSpec tab = LvMakePaneSpec(CColorsTab::class_ID, LvFourCC("vcol"),
+                                   QRect(QPoint(0, 0), LvEmitterDialogLayouts::kTabSize));
     auto& p = tab.arrSubPanes;
-    p.push_back(GradientGroup(kGroupColor, 8, "Color over life", kColorGrad, kColorRepeats, kColorRepeatsText, kDeleteColor));
-    p.push_back(GradientGroup(kGroupAlpha, 92, "Alpha over life", kAlphaGrad, kAlphaRepeats, kAlphaRepeatsText, kDeleteAlpha));
+    p.push_back(GradientGroup(kGroupColor, 8, "Color over life", kColorGrad, kColorRepeats, kColorRepeatsText,
+                              kDeleteColor));
+    p.push_back(GradientGroup(kGroupAlpha, 92, "Alpha over life", kAlphaGrad, kAlphaRepeats,
+                              kAlphaRepeatsText, kDeleteAlpha));
     p.push_back(Text(kPaneIDNone, QRect(8, 172, 200, 14), "Picker"));
     p.push_back(U::Pane(CHSBitmapWnd::class_ID, kHueSat, QRect(8, 188, 180, 120)));
     p.push_back(U::Pane(CVBitmapWnd::class_ID, kValue, QRect(196, 188, 18, 120)));
@@ -176,7 +181,8 @@ SPaneSpec ColorsTabLayout()
     perKey.nFlags = kEditUnsignedInteger;
     perKey.strText = "20";
     p.push_back(perKey);
-    SPaneSpec perKeyArrows = Ranged(LvFourCC("larr"), kPerKeyArrows, QRect(x + 150, 114, 14, 24), 1, kMaxPerKeyColor);
+    SPaneSpec perKeyArrows =
+        Ranged(LvFourCC("larr"), kPerKeyArrows, QRect(x + 150, 114, 14, 24), 1, kMaxPerKeyColor);
     perKeyArrows.nValue = 20;
     p.push_back(perKeyArrows);
     p.push_back(U::Pane(LvFourCC("rdbt"), kColorFromLayer, QRect(x, 144, 184, 20), "Color from layer"));
@@ -196,7 +202,8 @@ void RegisterGradientMenu()
     {
         SMenuItem m;
         m.strText = item.pszText;
-        m.nCommand = item.pszStatus != nullptr ? static_cast<CommandT>(LvFourCCFromString(item.pszStatus)) : cmd_Nothing;
+        m.nCommand = item.pszStatus != nullptr ? static_cast<CommandT>(LvFourCCFromString(item.pszStatus))
+                                               : cmd_Nothing;
         items.push_back(m);
     }
     LMenu::Register(LMenu(kGradientMenuID, "Gradient", std::move(items)));
@@ -252,8 +259,8 @@ void CColorsTab::Init()
     m_pVWnd = FindRequiredPane<CVBitmapWnd>(kValue);
     m_pRGBWnd = FindRequiredPane<CRGBWnd>(kSwatch);
     for (PaneIDT id : {kEditColor, kEditAlpha, kPicker, kFullGradient, kNoCycle, kKeyColors, kColorFromLayer,
-                       kStopColorsOnly, kColorEveryFrame, kPerKeyArrows, kOwnAlpha, kLinkAlpha, kAlphaFromLayer,
-                       kAlphaEveryFrame})
+                       kStopColorsOnly, kColorEveryFrame, kPerKeyArrows, kOwnAlpha, kLinkAlpha,
+                       kAlphaFromLayer, kAlphaEveryFrame})
         Control(id);
     FindRequiredPane(kPerKeyText);
     Edit(kPerKeyEdit);
@@ -902,7 +909,8 @@ namespace
 bool TargetEnabled(const CColorsTab& tab, EGradientOp op)
 {
     const bool linked = tab.m_pPType != nullptr && tab.m_pPType->m_bLinkAlpha != 0;
-    return tab.m_pPType != nullptr && Lv_GradientOpEnabled(op, SGradientCommandState::Current(tab.m_bAlphaTarget, linked));
+    return tab.m_pPType != nullptr &&
+           Lv_GradientOpEnabled(op, SGradientCommandState::Current(tab.m_bAlphaTarget, linked));
 }
 } // namespace
 

@@ -59,8 +59,9 @@ constexpr PaneIDT kPaneGraph2 = LvFourCC("grv2");
 // The edit buttons in the order of the model's table.
 constexpr PaneIDT kButtons[] = {LvFourCC("bnaf"), LvFourCC("bndf"), LvFourCC("bnae"), LvFourCC("bnde"),
                                 LvFourCC("bnap"), LvFourCC("bndp"), LvFourCC("bdfe"), LvFourCC("bnAd")};
-const char* const kButtonTitles[] = {"Add Folder",   "Delete Folder",        "Add Emitter",         "Delete Emitter",
-                                     "Add Particle Type", "Delete Particle Type", "Delete Free Emitter", "Add to Library..."};
+const char* const kButtonTitles[] = {"Add Folder",          "Delete Folder",     "Add Emitter",
+                                     "Delete Emitter",      "Add Particle Type", "Delete Particle Type",
+                                     "Delete Free Emitter", "Add to Library..."};
 
 MessageT Msg(PaneIDT id)
 {
@@ -82,7 +83,8 @@ SPaneSpec DialogLayout()
     const int right = left + page.width() + 12;
     const int width = right + 240 + 8;
     const int height = 34 + page.height() + 56;
-    SPaneSpec d = U::Pane(CEmitterPropsDlg::class_ID, kPaneIDNone, QRect(0, 0, width, height), "Emitter Properties");
+    SPaneSpec d =
+        U::Pane(CEmitterPropsDlg::class_ID, kPaneIDNone, QRect(0, 0, width, height), "Emitter Properties");
     SPaneSpec tree = U::Pane(CTreeTable::class_ID, kPaneTree, QRect(8, 8, 300, page.height() - 100));
     tree.nFlags = CTreeTable::kFlagInDialog;
     d.arrSubPanes.push_back(tree);
@@ -105,7 +107,8 @@ SPaneSpec DialogLayout()
     on.nValue = 1;
     on.nMax = 1;
     d.arrSubPanes.push_back(on);
-    d.arrSubPanes.push_back(U::CheckBox(kPanePreviewAll, QRect(right, 282, 240, 22), "Preview all particle types"));
+    d.arrSubPanes.push_back(
+        U::CheckBox(kPanePreviewAll, QRect(right, 282, 240, 22), "Preview all particle types"));
     d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneIDNone, QRect(right, 314, 80, 20), "Frame rate:"));
     SPaneSpec field = U::Pane(LvFourCC("etxt"), kPaneRateField, QRect(right + 84, 310, 50, 24));
     field.nFlags = kEditUnsignedInteger;
@@ -175,7 +178,8 @@ private:
 };
 
 CEmitterPropsDlg::CEmitterPropsDlg(const SPaneSpec& spec, LCommander* super)
-    : LDialogBox(spec, super), m_model(m_app, false, nullptr), m_pGraphLink(std::make_unique<CGraphLink>(*this))
+    : LDialogBox(spec, super), m_model(m_app, false, nullptr),
+      m_pGraphLink(std::make_unique<CGraphLink>(*this))
 {
     if (Lv_GlobalExists() && m_appLinks.m_pMainFrame != nullptr)
         m_appLinks.m_pMainFrame->m_bEmitterDlgOpen = 1;
@@ -420,8 +424,9 @@ void CEmitterPropsDlg::ShowParticleTypeShape()
 
 int CEmitterPropsDlg::PreRunFromPage() const
 {
-    auto* arrows = m_pPropsPage != nullptr ? dynamic_cast<LControl*>(m_pPropsPage->FindPaneByID(LvFourCC("arpl")))
-                                           : nullptr;
+    auto* arrows = m_pPropsPage != nullptr
+                       ? dynamic_cast<LControl*>(m_pPropsPage->FindPaneByID(LvFourCC("arpl")))
+                       : nullptr;
     return arrows != nullptr ? arrows->GetValue() : (m_pEmitter != nullptr ? m_pEmitter->m_nPreRun : 0);
 }
 
@@ -690,7 +695,8 @@ void CEmitterPropsDlg::AddFolder()
 
 void CEmitterPropsDlg::DelFolder()
 {
-    if (!Confirm("Delete this Folder?") || !Confirm("Are you sure?\n\n (All Emitters in it will be deleted too)"))
+    if (!Confirm("Delete this Folder?") ||
+        !Confirm("Are you sure?\n\n (All Emitters in it will be deleted too)"))
         return;
     CheckSaveEmitter();
     DetachPreview();

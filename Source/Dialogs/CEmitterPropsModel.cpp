@@ -128,12 +128,14 @@ SEmitterDlgButtons CEmitterPropsModel::Buttons() const
             break;
         }
         case EShow::MoreFreeTypes:
-            shown[i] = m_pEdited != nullptr && m_pEdited->m_bSuperEmitter && m_pEdited->m_arrEmitterTypes.GetSize() > 1;
+            shown[i] = m_pEdited != nullptr && m_pEdited->m_bSuperEmitter &&
+                       m_pEdited->m_arrEmitterTypes.GetSize() > 1;
             break;
         case EShow::OtherFolderFilled:
             shown[i] = false;
             for (int f = 0; f < m_app.m_arrEmitterGroups.GetSize(); ++f)
-                if (f != m_app.m_nSelGroup && At<CEmitterGroup>(m_app.m_arrEmitterGroups, f)->m_arrEmitters.GetSize() > 0)
+                if (f != m_app.m_nSelGroup &&
+                    At<CEmitterGroup>(m_app.m_arrEmitterGroups, f)->m_arrEmitters.GetSize() > 0)
                     shown[i] = true;
             break;
         case EShow::MoreEmitters:
@@ -250,7 +252,8 @@ int CEmitterPropsModel::AddFolder()
     return m_app.m_nSelGroup;
 }
 
-CEmitterType* CEmitterPropsModel::LibraryLauncherOf(const CEmitterType* type, const CEmitterGroup* except) const
+CEmitterType* CEmitterPropsModel::LibraryLauncherOf(const CEmitterType* type,
+                                                    const CEmitterGroup* except) const
 {
     for (int f = 0; f < m_app.m_arrEmitterGroups.GetSize(); ++f)
     {
@@ -260,7 +263,8 @@ CEmitterType* CEmitterPropsModel::LibraryLauncherOf(const CEmitterType* type, co
         for (int e = 0; e < folder->m_arrEmitters.GetSize(); ++e)
         {
             const CEmitter* em = folder->GetEmitter(e);
-            if (em != nullptr && em->m_bSuperEmitter && UsesTemplate(em, type) && folder->GetEmitterType(e) != type)
+            if (em != nullptr && em->m_bSuperEmitter && UsesTemplate(em, type) &&
+                folder->GetEmitterType(e) != type)
                 return folder->GetEmitterType(e);
         }
     }

@@ -34,14 +34,14 @@ using SEmitterDlgButtons = std::array<bool, static_cast<int>(EEmitterDlgButton::
 // The selection the buttons are shown for.
 enum class EEmitterDlgSituation : int
 {
-    kStageNothing,      // stage mode, no particle or free-emitter type
-    kStageParticle,     // stage mode, a particle type
-    kStageFree,         // stage mode, a free-emitter type alone
-    kLibraryFolder,     // library mode, a folder row
-    kLibraryEmitter,    // library mode, a template row
-    kLibraryFree,       // library mode, a free-emitter type row
-    kLibraryParticle,   // library mode, a particle-type row
-    kLibraryNone,       // library mode, nothing selected
+    kStageNothing,    // stage mode, no particle or free-emitter type
+    kStageParticle,   // stage mode, a particle type
+    kStageFree,       // stage mode, a free-emitter type alone
+    kLibraryFolder,   // library mode, a folder row
+    kLibraryEmitter,  // library mode, a template row
+    kLibraryFree,     // library mode, a free-emitter type row
+    kLibraryParticle, // library mode, a particle-type row
+    kLibraryNone,     // library mode, nothing selected
 };
 
 class CEmitterPropsModel

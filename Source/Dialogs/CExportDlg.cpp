@@ -16,16 +16,16 @@ SPaneSpec ExportLayout()
     using U = ULayoutSpecs;
     SPaneSpec d = U::Pane(CExportDlg::class_ID, kPaneIDNone, QRect(0, 0, 440, 160), "Export Keyframes");
     d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneIDNone, QRect(20, 22, 90, 22), "Export to:"));
-    d.arrSubPanes.push_back(U::Popup(CExportDlg::kPaneDestination, QRect(114, 18, 306, 28),
-                                     {"Clipboard: After Effects 7.0 keyframe data",
-                                      "Clipboard: After Effects 6.0 keyframe data",
-                                      "Clipboard: After Effects 4.0 keyframe data", "Text file"}));
+    d.arrSubPanes.push_back(
+        U::Popup(CExportDlg::kPaneDestination, QRect(114, 18, 306, 28),
+                 {"Clipboard: After Effects 7.0 keyframe data", "Clipboard: After Effects 6.0 keyframe data",
+                  "Clipboard: After Effects 4.0 keyframe data", "Text file"}));
     d.arrSubPanes.push_back(
         U::CheckBox(CExportDlg::kPaneOffset, QRect(114, 58, 306, 22), "Subtract the layer offset"));
     U::AddOkCancel(d);
     return d;
 }
-}
+} // namespace
 
 CExportDlg::CExportDlg(const SPaneSpec& spec, LCommander* super) : LDialogBox(spec, super) {}
 

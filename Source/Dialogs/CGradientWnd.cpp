@@ -191,13 +191,26 @@ bool CGradientWnd::ObeyCommand(CommandT command, void* ioParam)
     m_pOwner->m_bAlphaTarget = m_bIsAlpha;
     switch (Lv_GradientOpOfCommand(command))
     {
-    case EGradientOp::CopyColor: m_pOwner->OnCopyColor(); break;
-    case EGradientOp::PasteColor: m_pOwner->OnPasteColor(); break;
-    case EGradientOp::CopyGradient: m_pOwner->OnCopyGradient(); break;
-    case EGradientOp::PasteGradient: m_pOwner->OnPasteGradient(); break;
-    case EGradientOp::Mirror: m_pOwner->OnMirror(); break;
-    case EGradientOp::Reset: m_pOwner->OnResetGradient(); break;
-    case EGradientOp::None: break;
+    case EGradientOp::CopyColor:
+        m_pOwner->OnCopyColor();
+        break;
+    case EGradientOp::PasteColor:
+        m_pOwner->OnPasteColor();
+        break;
+    case EGradientOp::CopyGradient:
+        m_pOwner->OnCopyGradient();
+        break;
+    case EGradientOp::PasteGradient:
+        m_pOwner->OnPasteGradient();
+        break;
+    case EGradientOp::Mirror:
+        m_pOwner->OnMirror();
+        break;
+    case EGradientOp::Reset:
+        m_pOwner->OnResetGradient();
+        break;
+    case EGradientOp::None:
+        break;
     }
     return true;
 }

@@ -44,7 +44,7 @@ void InitLayerBox(LControl* box, unsigned char allowed, unsigned char& field)
         field = 0;
     }
 }
-}
+} // namespace
 
 CImportDlg::CImportDlg(const SPaneSpec& spec, LCommander* super)
     : LDialogBox(spec, super), m_nSource(m_appSettings.m_nImportMode), m_bFlip(m_appSettings.m_bImportOption)

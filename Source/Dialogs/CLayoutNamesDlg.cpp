@@ -19,8 +19,8 @@ SPaneSpec LayoutNamesLayout()
     for (int i = 0; i < CLayoutNamesDlg::kLayoutCount; ++i)
     {
         const int y = 16 + i * 32;
-        d.arrSubPanes.push_back(
-            U::Pane(LvFourCC("stxt"), kPaneIDNone, QRect(20, y + 4, 80, 22), "Layout " + std::to_string(i + 1) + ":"));
+        d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneIDNone, QRect(20, y + 4, 80, 22),
+                                        "Layout " + std::to_string(i + 1) + ":"));
         SPaneSpec field = U::Pane(LvFourCC("etxt"), CLayoutNamesDlg::FieldID(i), QRect(104, y, 216, 26));
         field.nMax = static_cast<int>(CLayoutNamesDlg::kMaxName);
         d.arrSubPanes.push_back(std::move(field));
@@ -54,7 +54,8 @@ void CLayoutNamesDlg::DoInit(const CLvStringArray& names)
     for (int i = 0; i < kLayoutCount; ++i)
     {
         auto* field = FindRequiredPane<LEditText>(FieldID(i));
-        field->SetText(i < names.GetSize() ? LvCutUtf8(std::string(names.GetAt(i)), kMaxName) : std::string());
+        field->SetText(i < names.GetSize() ? LvCutUtf8(std::string(names.GetAt(i)), kMaxName)
+                                           : std::string());
     }
 }
 

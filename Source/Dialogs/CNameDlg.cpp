@@ -39,6 +39,6 @@ void CNameDlg::InitDialog()
 void CNameDlg::OnOK()
 {
     // The name's storage takes what fits, cut where a character ends.
-    m_strName =
-        LvCutUtf8(m_pDialog->FindRequiredPane<LEditText>(kPaneName)->GetText(), CLvString::kMaxLength).c_str();
+    m_strName = LvCutUtf8(m_pDialog->FindRequiredPane<LEditText>(kPaneName)->GetText(), CLvString::kMaxLength)
+                    .c_str();
 }

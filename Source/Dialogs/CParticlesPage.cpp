@@ -50,9 +50,10 @@ constexpr PaneIDT kPaneShapeTab = LvFourCC("vshp");
 constexpr PaneIDT kPaneColourTab = LvFourCC("vcol");
 
 // The controls the page listens to.
-constexpr PaneIDT LISTENED[] = {kPaneAttachAll, kPaneRefPoint,   kPanePrevFrame, kPaneNextFrame, kPaneRandomStart,
-                                kPaneFlipY,     kPaneFlipX,      kPaneFrameStep, kPaneAttachFactor,
-                                kPaneSingle,    kPaneCompanion,  kPaneAdditive,  kPaneAttached,  kPaneTabs};
+constexpr PaneIDT LISTENED[] = {kPaneAttachAll,    kPaneRefPoint, kPanePrevFrame, kPaneNextFrame,
+                                kPaneRandomStart,  kPaneFlipY,    kPaneFlipX,     kPaneFrameStep,
+                                kPaneAttachFactor, kPaneSingle,   kPaneCompanion, kPaneAdditive,
+                                kPaneAttached,     kPaneTabs};
 
 // The slider shows speed: 1 holds the first frame, 20 advances every simulation frame.
 constexpr int kFrameStepSlowest = 1;
@@ -65,7 +66,8 @@ int FrameStepFromSlider(int slider)
 
 int SliderFromFrameStep(int step)
 {
-    return step == -1 ? kFrameStepSlowest : std::clamp(kFrameStepFastest - step, kFrameStepSlowest, kFrameStepFastest);
+    return step == -1 ? kFrameStepSlowest
+                      : std::clamp(kFrameStepFastest - step, kFrameStepSlowest, kFrameStepFastest);
 }
 
 SPaneSpec Control(const char* cls, PaneIDT id, QRect frame, std::string text = {})
@@ -108,14 +110,13 @@ SPaneSpec ParticlesPageLayout()
     tabs.arrItems = {"Behaviour", "Shape", "Colour"};
     tabs.nValue = 1;
     add(tabs);
-    SPaneSpec views = Control("mpvw", kPaneTabViews,
-                              QRect(QPoint(10, 118), LvEmitterDialogLayouts::kTabSize));
+    SPaneSpec views =
+        Control("mpvw", kPaneTabViews, QRect(QPoint(10, 118), LvEmitterDialogLayouts::kTabSize));
     views.arrValues = {LvEmitterDialogLayouts::kBehaviorTabID, LvEmitterDialogLayouts::kShapeTabID,
                        LvEmitterDialogLayouts::kColorsTabID};
     add(views);
     return page;
 }
-
 
 int ShapeFrameCount(const CEmParticleType* type)
 {
@@ -235,7 +236,8 @@ void CParticlesPage::UpdateButtons()
 void CParticlesPage::ShowFrameControls(CEmParticleType* type)
 {
     const bool frames = ShapeFrameCount(type) > 1;
-    for (PaneIDT id : {kPaneFrameStep, kPaneFrameLabel, kPaneStepLabel, kPaneNextFrame, kPanePrevFrame, kPaneRandomStart})
+    for (PaneIDT id :
+         {kPaneFrameStep, kPaneFrameLabel, kPaneStepLabel, kPaneNextFrame, kPanePrevFrame, kPaneRandomStart})
         Lv_ShowPaneIf(FindPaneByID(id), frames);
 }
 
@@ -328,7 +330,9 @@ void CParticlesPage::ShowFrameOf(CEmParticleType* type, std::int32_t frame)
     if (m_pShapeWnd == nullptr)
         return;
     CMultiTexture* shape = type != nullptr ? type->m_pShape : nullptr;
-    auto hasPixels = [](const CTexture* t) { return t != nullptr && t->m_pPixels != nullptr && t->GetImageBytes() > 0; };
+    auto hasPixels = [](const CTexture* t) {
+        return t != nullptr && t->m_pPixels != nullptr && t->GetImageBytes() > 0;
+    };
     CTexture* shown = shape != nullptr ? shape->GetFrame(frame) : nullptr;
     CTexture* first = shape != nullptr ? shape->GetFrame(0) : nullptr;
     const bool pixels = hasPixels(first);
@@ -391,8 +395,7 @@ void CParticlesPage::ListenToMessage(MessageT message, void* ioParam)
             m_pEmitter->RebuildSingleArray();
         }
         break;
-    case kPaneAttached:
-    {
+    case kPaneAttached: {
         type->m_bAttached = value(kPaneAttached) > 0 ? 1 : 0;
         const float factor = static_cast<float>(value(kPaneAttachFactor)) / 10.0f;
         if (type->m_bAttached)
@@ -406,8 +409,7 @@ void CParticlesPage::ListenToMessage(MessageT message, void* ioParam)
         KillParticles();
         break;
     }
-    case kPaneAttachFactor:
-    {
+    case kPaneAttachFactor: {
         const float factor = static_cast<float>(value(kPaneAttachFactor)) / 10.0f;
         type->m_fAttachAmount = factor;
         if (value(kPaneAttachAll) > 0)

@@ -332,8 +332,9 @@ void CPrefsDefaultPage::FinishCreateSelf()
     m_pResimQuality->SetMinValue(0);
     m_pResimQuality->SetMaxValue(16);
 
-    const int stored[kStepperCount] = {m_appSettings.m_nDefStageWidth, m_appSettings.m_nDefStageHeight, m_appSettings.m_nDefLength,
-                                       m_appSettings.m_nMaxRecent,     m_appUndo.m_nUndoDepth,      m_appSettings.m_nMaxBackups,
+    const int stored[kStepperCount] = {m_appSettings.m_nDefStageWidth, m_appSettings.m_nDefStageHeight,
+                                       m_appSettings.m_nDefLength,     m_appSettings.m_nMaxRecent,
+                                       m_appUndo.m_nUndoDepth,         m_appSettings.m_nMaxBackups,
                                        m_appSettings.m_nUpdateDays};
     for (int i = 0; i < kStepperCount; ++i)
     {
@@ -342,7 +343,8 @@ void CPrefsDefaultPage::FinishCreateSelf()
         m_arrSteppers[i].pField->SetValue(m_arrSteppers[i].pArrows->GetValue());
     }
     char rate[32];
-    std::snprintf(rate, sizeof rate, "%d.%02d", m_appSettings.m_nDefaultFps, m_appSettings.m_nDefFpsHundredths);
+    std::snprintf(rate, sizeof rate, "%d.%02d", m_appSettings.m_nDefaultFps,
+                  m_appSettings.m_nDefFpsHundredths);
     m_pFrameRate->SetText(rate);
     m_pResimQuality->SetValue(m_appSettings.m_nResimQuality);
 
@@ -360,10 +362,12 @@ void CPrefsDefaultPage::FinishCreateSelf()
     m_nFieldChoice = !m_appSettings.m_bDefFields ? 0 : m_appSettings.m_bDefUpperFirst ? 1 : 2;
     UpdateButtons();
 
-    m_pBackground->SetSwatchColor(SwatchColor(m_appSettings.m_nDefBgRed, m_appSettings.m_nDefBgGreen, m_appSettings.m_nDefBgBlue));
-    m_pOverlay->SetSwatchColor(
-        SwatchColor(m_appSettings.m_nDefOverlayRed, m_appSettings.m_nDefOverlayGreen, m_appSettings.m_nDefOverlayBlue));
-    m_pSafe->SetSwatchColor(SwatchColor(m_appSettings.m_nDefSafeRed, m_appSettings.m_nDefSafeGreen, m_appSettings.m_nDefSafeBlue));
+    m_pBackground->SetSwatchColor(
+        SwatchColor(m_appSettings.m_nDefBgRed, m_appSettings.m_nDefBgGreen, m_appSettings.m_nDefBgBlue));
+    m_pOverlay->SetSwatchColor(SwatchColor(m_appSettings.m_nDefOverlayRed, m_appSettings.m_nDefOverlayGreen,
+                                           m_appSettings.m_nDefOverlayBlue));
+    m_pSafe->SetSwatchColor(SwatchColor(m_appSettings.m_nDefSafeRed, m_appSettings.m_nDefSafeGreen,
+                                        m_appSettings.m_nDefSafeBlue));
 
     m_pAutoUpdate->SetValue(m_appSettings.m_bAutoUpdate != 0 ? 1 : 0);
     OnCheckCheckForUpdates();

@@ -40,10 +40,10 @@ constexpr PaneIDT kMask = LvFourCC("chme");
 constexpr PaneIDT kMaskOptions = LvFourCC("btop");
 
 constexpr PaneIDT kShapeRadios[] = {kRadioPoint, kRadioLine, kRadioEllipse, kRadioArea};
-constexpr PaneIDT kListened[] = {kRadioPoint, kRadioLine,   kRadioEllipse, kRadioArea,    kInward,   kOutward,
-                                 kPoints,     kEditX,       kArrowsX,      kEditY,        kArrowsY,  kEditPreRun,
-                                 kArrowsPreRun, kTint,      kOrdered,      kOrderFirst,   kOrderLast, kReset,
-                                 kMask,       kMaskOptions};
+constexpr PaneIDT kListened[] = {kRadioPoint, kRadioLine,  kRadioEllipse, kRadioArea, kInward,
+                                 kOutward,    kPoints,     kEditX,        kArrowsX,   kEditY,
+                                 kArrowsY,    kEditPreRun, kArrowsPreRun, kTint,      kOrdered,
+                                 kOrderFirst, kOrderLast,  kReset,        kMask,      kMaskOptions};
 
 SPaneSpec Arrows(PaneIDT id, QRect frame, int min, int max)
 {
@@ -74,12 +74,13 @@ SPaneSpec EmitterPageLayout()
     page.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneIDNone, QRect(8, y + 2, 90, 20), "Shape:"));
     const char* shapes[] = {"Point", "Line", "Ellipse", "Area"};
     for (int i = 0; i < 4; ++i)
-        page.arrSubPanes.push_back(U::Pane(LvFourCC("rdbt"), kShapeRadios[i], QRect(100 + 90 * i, y, 86, 22), shapes[i]));
+        page.arrSubPanes.push_back(
+            U::Pane(LvFourCC("rdbt"), kShapeRadios[i], QRect(100 + 90 * i, y, 86, 22), shapes[i]));
     y += 30;
     page.arrSubPanes.push_back(U::CheckBox(kInward, QRect(100, y, 120, 22), "Emit inward"));
     page.arrSubPanes.push_back(U::CheckBox(kOutward, QRect(224, y, 130, 22), "Emit outward"));
-    page.arrSubPanes.push_back(
-        U::Pane(LvFourCC("stxt"), kTextEveryWay, QRect(100, y + 2, 400, 20), "A point emits in every direction."));
+    page.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kTextEveryWay, QRect(100, y + 2, 400, 20),
+                                       "A point emits in every direction."));
     y += 30;
     page.arrSubPanes.push_back(U::CheckBox(kPoints, QRect(100, y, 130, 22), "Emission points"));
     page.arrSubPanes.push_back(Number(kEditX, QRect(236, y, 50, 22)));
@@ -96,12 +97,15 @@ SPaneSpec EmitterPageLayout()
     page.arrSubPanes.push_back(U::Pane(LvFourCC("cswc"), kTint, QRect(344, y, 44, 22), "Tint colour"));
     y += 30;
     page.arrSubPanes.push_back(U::CheckBox(kOrdered, QRect(100, y, 140, 22), "Ordered drawing"));
-    page.arrSubPanes.push_back(U::Pane(LvFourCC("rdbt"), kOrderFirst, QRect(244, y, 120, 22), "Oldest on top"));
-    page.arrSubPanes.push_back(U::Pane(LvFourCC("rdbt"), kOrderLast, QRect(368, y, 130, 22), "Newest on top"));
+    page.arrSubPanes.push_back(
+        U::Pane(LvFourCC("rdbt"), kOrderFirst, QRect(244, y, 120, 22), "Oldest on top"));
+    page.arrSubPanes.push_back(
+        U::Pane(LvFourCC("rdbt"), kOrderLast, QRect(368, y, 130, 22), "Newest on top"));
     y += 30;
     page.arrSubPanes.push_back(U::CheckBox(kReset, QRect(100, y, 160, 22), "Reset emission"));
     page.arrSubPanes.push_back(U::CheckBox(kMask, QRect(264, y, 70, 22), "Mask"));
-    page.arrSubPanes.push_back(U::Pane(LvFourCC("push"), kMaskOptions, QRect(338, y - 2, 130, 26), "Mask Image..."));
+    page.arrSubPanes.push_back(
+        U::Pane(LvFourCC("push"), kMaskOptions, QRect(338, y - 2, 130, 26), "Mask Image..."));
     return page;
 }
 } // namespace
@@ -190,8 +194,8 @@ void CPropertiesPage::LoadEmitter()
         StStopListening quiet(this);
         auto* swatch = dynamic_cast<LColorSwatch*>(Control(kTint));
         if (swatch != nullptr)
-            swatch->SetSwatchColor(
-                {ToSwatch(m_pEmitter->m_nTintR), ToSwatch(m_pEmitter->m_nTintG), ToSwatch(m_pEmitter->m_nTintB)});
+            swatch->SetSwatchColor({ToSwatch(m_pEmitter->m_nTintR), ToSwatch(m_pEmitter->m_nTintG),
+                                    ToSwatch(m_pEmitter->m_nTintB)});
         SetControl(kArrowsPreRun, m_pEmitter->m_nPreRun);
         SetField(kEditPreRun, m_pEmitter->m_nPreRun);
         SetControl(kArrowsX, m_pEmitter->m_nPointsX);

@@ -27,8 +27,8 @@ SPaneSpec RefPointLayout()
 {
     using U = ULayoutSpecs;
     SPaneSpec d = U::Pane(CRefPointDlg::class_ID, kPaneIDNone, QRect(0, 0, 460, 380), "Reference Point");
-    d.arrSubPanes.push_back(
-        U::Pane(CShapeRefWnd::class_ID, CShapeRefWnd::kPaneID, QRect(16, 16, 300, 300), "AGL_RGBA AGL_DOUBLEBUFFER"));
+    d.arrSubPanes.push_back(U::Pane(CShapeRefWnd::class_ID, CShapeRefWnd::kPaneID, QRect(16, 16, 300, 300),
+                                    "AGL_RGBA AGL_DOUBLEBUFFER"));
     d.arrSubPanes.push_back(U::Pane(LvFourCC("push"), kPaneZoomIn, QRect(332, 16, 112, 26), "Zoom In"));
     d.arrSubPanes.push_back(U::Pane(LvFourCC("push"), kPaneZoomOut, QRect(332, 48, 112, 26), "Zoom Out"));
     d.arrSubPanes.push_back(U::Pane(LvFourCC("push"), kPaneReset, QRect(332, 80, 112, 26), "Reset"));

@@ -11,15 +11,30 @@
 
 namespace
 {
-constexpr const char* kBoxTitles[CReplaceOptionsDlg::kBoxCount] = {
-    "Life",         "Number",         "Size",           "Velocity", "Weight",     "Spin",
-    "Motion Randomness", "Bounce",    "Zoom",           "Visibility", "Tint Strength", "Emission Angle",
-    "Emission Range", "Active",       "Angle",          "Tint Color", "Width",    "Height"};
+constexpr const char* kBoxTitles[CReplaceOptionsDlg::kBoxCount] = {"Life",
+                                                                   "Number",
+                                                                   "Size",
+                                                                   "Velocity",
+                                                                   "Weight",
+                                                                   "Spin",
+                                                                   "Motion Randomness",
+                                                                   "Bounce",
+                                                                   "Zoom",
+                                                                   "Visibility",
+                                                                   "Tint Strength",
+                                                                   "Emission Angle",
+                                                                   "Emission Range",
+                                                                   "Active",
+                                                                   "Angle",
+                                                                   "Tint Color",
+                                                                   "Width",
+                                                                   "Height"};
 
 SPaneSpec ReplaceOptionsLayout()
 {
     using U = ULayoutSpecs;
-    SPaneSpec d = U::Pane(CReplaceOptionsDlg::class_ID, kPaneIDNone, QRect(0, 0, 440, 380), "Replace Options");
+    SPaneSpec d =
+        U::Pane(CReplaceOptionsDlg::class_ID, kPaneIDNone, QRect(0, 0, 440, 380), "Replace Options");
     d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneIDNone, QRect(20, 14, 400, 22),
                                     "Keep these properties of the stage emitter:"));
     for (int i = 0; i < CReplaceOptionsDlg::kBoxCount; ++i)

@@ -17,9 +17,10 @@ public:
     static constexpr int kBoxCount = 18;
     // The boxes in mask-bit order (bit i is box i).
     static constexpr PaneIDT kBoxes[kBoxCount] = {
-        LvFourCC("chli"), LvFourCC("chnu"), LvFourCC("chsi"), LvFourCC("chve"), LvFourCC("chwe"), LvFourCC("chsp"),
-        LvFourCC("chmr"), LvFourCC("chbo"), LvFourCC("chzo"), LvFourCC("chvi"), LvFourCC("chts"), LvFourCC("chea"),
-        LvFourCC("cher"), LvFourCC("chac"), LvFourCC("chan"), LvFourCC("chtc"), LvFourCC("chwi"), LvFourCC("chhe")};
+        LvFourCC("chli"), LvFourCC("chnu"), LvFourCC("chsi"), LvFourCC("chve"), LvFourCC("chwe"),
+        LvFourCC("chsp"), LvFourCC("chmr"), LvFourCC("chbo"), LvFourCC("chzo"), LvFourCC("chvi"),
+        LvFourCC("chts"), LvFourCC("chea"), LvFourCC("cher"), LvFourCC("chac"), LvFourCC("chan"),
+        LvFourCC("chtc"), LvFourCC("chwi"), LvFourCC("chhe")};
     static constexpr PaneIDT kPaneCheckAll = LvFourCC("bnca");
     static constexpr int kWidthBox = 16;
     static constexpr int kHeightBox = 17;

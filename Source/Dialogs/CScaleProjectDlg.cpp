@@ -42,7 +42,8 @@ SPaneSpec ScaleProjectLayout()
     height.nFlags = kEditUnsignedInteger;
     height.nMax = 5;
     d.arrSubPanes.push_back(std::move(height));
-    d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), CScaleProjectDlg::kPaneHistory, QRect(20, 160, 350, 22)));
+    d.arrSubPanes.push_back(
+        U::Pane(LvFourCC("stxt"), CScaleProjectDlg::kPaneHistory, QRect(20, 160, 350, 22)));
     U::AddOkCancel(d);
     return d;
 }

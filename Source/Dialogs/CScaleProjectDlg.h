@@ -42,7 +42,8 @@ public:
     // Runs the dialog over a stage of width x height; after OK, factor holds the choice.
     // bClearsHistory: there are steps to undo or redo, which scaling throws away (their
     // records would put unscaled values back), and the dialog says so before OK.
-    static bool Ask(LCommander* commander, int width, int height, double& factor, bool bClearsHistory = false);
+    static bool Ask(LCommander* commander, int width, int height, double& factor,
+                    bool bClearsHistory = false);
 
     unsigned char m_bUpdating = 0;
     unsigned char m_bBusy = 1;

@@ -25,7 +25,8 @@ QPointF Lv_RefPointFromPane(QPoint pt, QSize pane, float zoom)
 std::string Lv_RefPointText(float x, float y)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%d , %d", static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(y)));
+    std::snprintf(text, sizeof text, "%d , %d", static_cast<int>(std::trunc(x)),
+                  static_cast<int>(std::trunc(y)));
     return text;
 }
 
@@ -93,17 +94,18 @@ void CShapeRefWnd::BuildTexture()
     // A frame whose buffer is smaller than its size says is drawn empty rather than read
     // past its end.
     const size_t texel = frame->m_bColor ? 4 : 1;
-    const size_t needed = static_cast<size_t>(frame->m_nWidth) * static_cast<size_t>(frame->m_nHeight) * texel;
+    const size_t needed =
+        static_cast<size_t>(frame->m_nWidth) * static_cast<size_t>(frame->m_nHeight) * texel;
     if (frame->m_nRowBytes != static_cast<int>(static_cast<size_t>(frame->m_nWidth) * texel) ||
         needed > frame->GetImageBytes())
         return;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (frame->m_bColor)
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frame->m_nWidth, frame->m_nHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     frame->m_pPixels);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frame->m_nWidth, frame->m_nHeight, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, frame->m_pPixels);
     else
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, frame->m_nWidth, frame->m_nHeight, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
-                     frame->m_pPixels);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, frame->m_nWidth, frame->m_nHeight, 0, GL_ALPHA,
+                     GL_UNSIGNED_BYTE, frame->m_pPixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 

@@ -70,15 +70,18 @@ SPaneSpec SizeDialogLayout()
     d.arrSubPanes.push_back(U::Pane(text, kPaneIDNone, QRect(x + 164, 16, 60, 24), "Height:"));
     d.arrSubPanes.push_back(U::Popup(kPaneHeight, QRect(x + 224, 14, 90, 26), SizeItems(AllSizes())));
 
-    d.arrSubPanes.push_back(U::Pane(LvFourCC("rdbt"), kPaneResize, QRect(x, 50, 150, 22), "Resize whole image"));
+    d.arrSubPanes.push_back(
+        U::Pane(LvFourCC("rdbt"), kPaneResize, QRect(x, 50, 150, 22), "Resize whole image"));
     d.arrSubPanes.push_back(U::Pane(LvFourCC("rdbt"), kPaneCrop, QRect(x + 164, 50, 150, 22), "Crop"));
     d.arrSubPanes.push_back(U::Pane(LvFourCC("rdbt"), kPaneColor, QRect(x, 80, 150, 22), "Colour frames"));
-    d.arrSubPanes.push_back(U::Pane(LvFourCC("rdbt"), kPaneAlphaOnly, QRect(x + 164, 80, 150, 22), "Alpha only"));
+    d.arrSubPanes.push_back(
+        U::Pane(LvFourCC("rdbt"), kPaneAlphaOnly, QRect(x + 164, 80, 150, 22), "Alpha only"));
 
-    d.arrSubPanes.push_back(U::CheckBox(kPaneUseAlpha, QRect(x, 118, 300, 22), "Use the image's alpha channel"));
+    d.arrSubPanes.push_back(
+        U::CheckBox(kPaneUseAlpha, QRect(x, 118, 300, 22), "Use the image's alpha channel"));
     d.arrSubPanes.push_back(U::CheckBox(kPaneColorKey, QRect(x, 148, 150, 22), "Colour key"));
-    d.arrSubPanes.push_back(U::Pane(MyLGAColorSwatchControl::class_ID, kPaneSwatch, QRect(x + 164, 148, 40, 22),
-                                    "Key colour"));
+    d.arrSubPanes.push_back(
+        U::Pane(MyLGAColorSwatchControl::class_ID, kPaneSwatch, QRect(x + 164, 148, 40, 22), "Key colour"));
     SPaneSpec tol = U::Pane(LvFourCC("slid"), kPaneTolSlider, QRect(x, 176, 240, 22));
     tol.nMin = 0;
     tol.nMax = 255;
@@ -101,13 +104,15 @@ SPaneSpec FramesDialogLayout()
     const ClassIDT text = LvFourCC("stxt");
     SPaneSpec d = U::Pane(CShapeFramesDlg::class_ID, kPaneIDNone, QRect(0, 0, 440, 200), "Movie frames");
     d.arrSubPanes.push_back(U::Pane(text, kPaneCountText, QRect(16, 16, 408, 22), "Movie contains 0 frames"));
-    d.arrSubPanes.push_back(U::Pane(text, kPaneIDNone, QRect(16, 50, 200, 22), "Skip frames between kept ones:"));
+    d.arrSubPanes.push_back(
+        U::Pane(text, kPaneIDNone, QRect(16, 50, 200, 22), "Skip frames between kept ones:"));
     SPaneSpec slider = U::Pane(LvFourCC("slid"), kPaneStepSlider, QRect(16, 78, 340, 22));
     slider.nMin = 0;
     slider.nMax = 100;
     d.arrSubPanes.push_back(slider);
     d.arrSubPanes.push_back(U::Pane(LvFourCC("etxt"), kPaneStepField, QRect(366, 76, 58, 24), "0"));
-    d.arrSubPanes.push_back(U::Pane(text, kPaneFramesText, QRect(16, 112, 408, 22), "Shape contains 0 frames"));
+    d.arrSubPanes.push_back(
+        U::Pane(text, kPaneFramesText, QRect(16, 112, 408, 22), "Shape contains 0 frames"));
     U::AddOkCancel(d);
     return d;
 }
@@ -351,7 +356,9 @@ void CShapeSizeDlg::ListenToMessage(MessageT message, void* ioParam)
         const std::int32_t on = ValueOf(ioParam) ? 1 : 0;
         if (on)
             m_bUseImageAlpha = m_bColorKey = m_bLumKey = 0;
-        (Is(message, kPaneUseAlpha) ? m_bUseImageAlpha : Is(message, kPaneColorKey) ? m_bColorKey : m_bLumKey) = on;
+        (Is(message, kPaneUseAlpha)   ? m_bUseImageAlpha
+         : Is(message, kPaneColorKey) ? m_bColorKey
+                                      : m_bLumKey) = on;
         UpdateTransparencyControls();
         ReloadImage();
     }
@@ -405,10 +412,12 @@ void CShapeFramesDlg::ShowSize(int frames)
 void CShapeFramesDlg::Init()
 {
     if (m_bMovie)
-        FindRequiredPane(kPaneCountText)->SetDescriptor("Movie contains " + std::to_string(m_nCount) + " frames");
+        FindRequiredPane(kPaneCountText)
+            ->SetDescriptor("Movie contains " + std::to_string(m_nCount) + " frames");
     else
     {
-        FindRequiredPane(kPaneCountText)->SetDescriptor("Sequence contains " + std::to_string(m_nCount) + " images");
+        FindRequiredPane(kPaneCountText)
+            ->SetDescriptor("Sequence contains " + std::to_string(m_nCount) + " images");
         SetDescriptor("Image Sequence frames");
     }
     auto* slider = FindRequiredPane<LControl>(kPaneStepSlider);

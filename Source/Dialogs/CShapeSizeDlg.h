@@ -56,8 +56,8 @@ public:
     std::int32_t m_bLumKey = 0;
     std::int32_t m_bCropMode = 0;
     std::int32_t m_bCropped = 0;
-    std::string m_strFile;                      // the still picture or the first file
-    lvmedia::MovieReader* m_pMovie = nullptr;   // the movie imported, not owned
+    std::string m_strFile;                         // the still picture or the first file
+    lvmedia::MovieReader* m_pMovie = nullptr;      // the movie imported, not owned
     const lvmedia::RgbaImage* m_pSource = nullptr; // the first picture or frame 0, not owned
     std::int32_t m_nSourceWidth = 0;
     std::int32_t m_nSourceHeight = 0;

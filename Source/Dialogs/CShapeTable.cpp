@@ -26,8 +26,9 @@ struct SShapeRowData
 
 CTextureGroup* Folder(int i)
 {
-    return i >= 0 && i < m_appLibrary.m_arrTextureGroups.GetSize() ? static_cast<CTextureGroup*>(m_appLibrary.m_arrTextureGroups[i])
-                                                            : nullptr;
+    return i >= 0 && i < m_appLibrary.m_arrTextureGroups.GetSize()
+               ? static_cast<CTextureGroup*>(m_appLibrary.m_arrTextureGroups[i])
+               : nullptr;
 }
 
 // The preview-image commands: image k (from 0) carries "i__0" + k.
@@ -281,7 +282,8 @@ void CShapeTable::ReceiveDrop(int line)
         to = target;
     // The open states belong to the folders, which are about to move.
     SaveFolderStates();
-    if (!Lv_DropShapeRow(m_appLibrary.m_arrTextureGroups, from, to, m_appLibrary.m_nSelTextureGroup, m_appLibrary.m_nSelTexture))
+    if (!Lv_DropShapeRow(m_appLibrary.m_arrTextureGroups, from, to, m_appLibrary.m_nSelTextureGroup,
+                         m_appLibrary.m_nSelTexture))
         return;
     if (CChangeShapeTab* tab = Tab())
         tab->LibraryShapesReordered();

@@ -19,7 +19,8 @@ SPaneSpec UsersLayout()
     SPaneSpec d = U::Pane(LvFourCC("dlog"), kPaneIDNone, QRect(0, 0, 360, 330), "Shape Users");
     d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneIDNone, QRect(16, 12, 328, 18),
                                     "Emitters in the library that use this shape:"));
-    d.arrSubPanes.push_back(U::Pane(CShapeUsedTable::class_ID, CShapeUsedDlg::kPaneTable, QRect(16, 34, 328, 220)));
+    d.arrSubPanes.push_back(
+        U::Pane(CShapeUsedTable::class_ID, CShapeUsedDlg::kPaneTable, QRect(16, 34, 328, 220)));
     d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), CShapeUsedDlg::kPaneTotal, QRect(16, 262, 200, 18)));
     SPaneSpec ok = U::Pane(LvFourCC("push"), LvFourCC("okay"), QRect(256, 290, 88, 28), "OK");
     ok.nMessage = msg_OK;
@@ -61,7 +62,8 @@ int CShapeUsedTable::RebuildTree()
     const CMultiTexture* shape =
         m_appLibrary.m_nSelTexture < 0
             ? nullptr
-            : CTextureGroup::ShapeAt(m_appLibrary.m_arrTextureGroups, m_appLibrary.m_nSelTextureGroup, m_appLibrary.m_nSelTexture);
+            : CTextureGroup::ShapeAt(m_appLibrary.m_arrTextureGroups, m_appLibrary.m_nSelTextureGroup,
+                                     m_appLibrary.m_nSelTexture);
     int folderRow = 0;
     int lastFolder = -1;
     const std::vector<SShapeUser> users = Lv_ListShapeUsers(m_app, shape);

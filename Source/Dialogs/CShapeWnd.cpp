@@ -20,7 +20,8 @@ void CShapeWnd::UpdateTexture(CTexture* frame)
     if (m_picture.isNull())
         return;
     for (int y = 0; y < size.height(); ++y)
-        std::memcpy(m_picture.scanLine(y), pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(size.width()),
+        std::memcpy(m_picture.scanLine(y),
+                    pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(size.width()),
                     static_cast<size_t>(size.width()) * 4);
 }
 

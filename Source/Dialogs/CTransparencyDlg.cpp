@@ -42,17 +42,21 @@ unsigned char FromSwatch(std::uint16_t component)
 SPaneSpec TransparencyLayout()
 {
     using U = ULayoutSpecs;
-    SPaneSpec d = U::Pane(CTransparencyDlg::class_ID, kPaneIDNone, QRect(0, 0, 640, 400), "Layer Transparency");
+    SPaneSpec d =
+        U::Pane(CTransparencyDlg::class_ID, kPaneIDNone, QRect(0, 0, 640, 400), "Layer Transparency");
     d.arrSubPanes.push_back(U::Pane(CTransWnd::class_ID, kPanePreview, QRect(16, 16, 320, 240)));
-    d.arrSubPanes.push_back(U::CheckBox(kPaneOwnAlpha, QRect(352, 16, 272, 22), "Use the footage's alpha channel"));
-    d.arrSubPanes.push_back(U::CheckBox(kPaneMask, QRect(352, 42, 272, 22), "Mask: particles only in the holes"));
-    d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneKeysBox, QRect(352, 76, 272, 20), "Key colours:"));
     d.arrSubPanes.push_back(
-        U::Pane(LvFourCC("stxt"), kPaneNoKey, QRect(16, 270, 320, 20), "No key colour: the footage is opaque."));
+        U::CheckBox(kPaneOwnAlpha, QRect(352, 16, 272, 22), "Use the footage's alpha channel"));
+    d.arrSubPanes.push_back(
+        U::CheckBox(kPaneMask, QRect(352, 42, 272, 22), "Mask: particles only in the holes"));
+    d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneKeysBox, QRect(352, 76, 272, 20), "Key colours:"));
+    d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneNoKey, QRect(16, 270, 320, 20),
+                                    "No key colour: the footage is opaque."));
     for (int k = 0; k < 3; ++k)
     {
         const int y = 102 + 64 * k;
-        d.arrSubPanes.push_back(U::CheckBox(kPaneKey[k], QRect(352, y, 80, 22), "Key " + std::to_string(k + 1)));
+        d.arrSubPanes.push_back(
+            U::CheckBox(kPaneKey[k], QRect(352, y, 80, 22), "Key " + std::to_string(k + 1)));
         SPaneSpec swatch = U::Pane(LvFourCC("cswc"), kPaneColor[k], QRect(436, y, 40, 22), "Key colour");
         d.arrSubPanes.push_back(swatch);
         d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneSliderText[k], QRect(484, y, 140, 22), "0"));
@@ -134,8 +138,8 @@ void CTransWnd::MakeKeyedCopy()
         return;
     const lvmedia::RgbaImage* image = m_pLayer->m_pGWorld.get();
     const bool fromImage = image != nullptr && image->m_nWidth > 0 && image->m_nHeight > 0 &&
-                           image->m_arrPixels.size() >=
-                               static_cast<size_t>(image->m_nWidth) * static_cast<size_t>(image->m_nHeight) * 4;
+                           image->m_arrPixels.size() >= static_cast<size_t>(image->m_nWidth) *
+                                                            static_cast<size_t>(image->m_nHeight) * 4;
     const int width = fromImage ? image->m_nWidth : m_pLayer->m_nBgWidth;
     const int height = fromImage ? image->m_nHeight : m_pLayer->m_nBgHeight;
     if (!fromImage && !m_pLayer->m_pBgPixels)
@@ -265,7 +269,8 @@ void CTransparencyDlg::DoInit()
         m_pKeyBox[k]->SetValue(m_bKeyOn[k]);
     for (int k = 0; k < 3; ++k)
         static_cast<LColorSwatch*>(m_pSwatch[k])
-            ->SetSwatchColor({static_cast<std::uint16_t>(m_KeyR[k] * 255), static_cast<std::uint16_t>(m_KeyG[k] * 255),
+            ->SetSwatchColor({static_cast<std::uint16_t>(m_KeyR[k] * 255),
+                              static_cast<std::uint16_t>(m_KeyG[k] * 255),
                               static_cast<std::uint16_t>(m_KeyB[k] * 255)});
     m_pPreview->UpdateBitmap();
     ShowWindows();
@@ -304,7 +309,8 @@ void CTransparencyDlg::ListenToMessage(MessageT message, void* ioParam)
         return;
     }
     const bool colorMessage = KeyOf(kPaneColor, message) >= 0;
-    const std::int32_t value = ioParam != nullptr && !colorMessage ? *static_cast<const std::int32_t*>(ioParam) : 0;
+    const std::int32_t value =
+        ioParam != nullptr && !colorMessage ? *static_cast<const std::int32_t*>(ioParam) : 0;
     if (const int k = KeyOf(kPaneKey, message); k >= 0)
     {
         m_bKeyOn[k] = value > 0 ? 1 : 0;

@@ -5,7 +5,8 @@
 
 IEmitterDialogHost* Lv_FindEmitterDialogHost(const LPane* pane)
 {
-    for (const LPane* p = pane; p != nullptr; p = p->GetSuperView()) {
+    for (const LPane* p = pane; p != nullptr; p = p->GetSuperView())
+    {
         if (auto* host = dynamic_cast<IEmitterDialogHost*>(const_cast<LPane*>(p)))
             return host;
     }

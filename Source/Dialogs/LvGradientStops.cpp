@@ -350,7 +350,8 @@ EGradientOp Lv_GradientOpOfCommand(CommandT command)
 EGradientOp Lv_GradientOpOfStatus(CommandT statusCommand)
 {
     for (const SGradientMenuItem& item : GRADIENT_MENU)
-        if (item.pszStatus != nullptr && static_cast<CommandT>(LvFourCCFromString(item.pszStatus)) == statusCommand)
+        if (item.pszStatus != nullptr &&
+            static_cast<CommandT>(LvFourCCFromString(item.pszStatus)) == statusCommand)
             return item.op;
     return EGradientOp::None;
 }

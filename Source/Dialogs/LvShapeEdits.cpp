@@ -102,7 +102,8 @@ int Lv_LibraryShapeCount(const CLvGlobal& app)
     return n;
 }
 
-int Lv_CountLibraryShapeUsers(CLvGlobal& app, const LvShapeMatch& match, bool replace, CMultiTexture* replacement)
+int Lv_CountLibraryShapeUsers(CLvGlobal& app, const LvShapeMatch& match, bool replace,
+                              CMultiTexture* replacement)
 {
     int count = 0;
     ForLibraryTemplates(app, [&](int, CEmitterGroup&, CEmitterType* type, CEmitter* emitter) {
@@ -232,13 +233,14 @@ bool Lv_DeleteSelectedFolder(CLvGlobal& app, const LvExtraEmitters& extra)
     Lv_RedirectOtherShapeUsers(app, extra, match, replacement);
     app.m_arrTextureGroups.RemoveAt(app.m_nSelTextureGroup);
     delete group;
-    app.m_nSelTextureGroup = std::clamp(app.m_nSelTextureGroup, 0, std::max(0, app.m_arrTextureGroups.GetSize() - 1));
+    app.m_nSelTextureGroup =
+        std::clamp(app.m_nSelTextureGroup, 0, std::max(0, app.m_arrTextureGroups.GetSize() - 1));
     app.m_nSelTexture = -1;
     return true;
 }
 
-bool Lv_DropShapeRow(CLvObArray& groups, const SShapeRowRef& source, const std::optional<SShapeRowRef>& destination,
-                     int& selFolder, int& selShape)
+bool Lv_DropShapeRow(CLvObArray& groups, const SShapeRowRef& source,
+                     const std::optional<SShapeRowRef>& destination, int& selFolder, int& selShape)
 {
     if (!source.IsFolder())
     {
@@ -305,7 +307,8 @@ bool Lv_FrameHasPixels(const CTexture* frame)
     return frame->m_nRowBytes >= frame->m_nWidth * texel;
 }
 
-std::vector<std::uint32_t> Lv_LayoutShapeFrame(const CTexture* frame, int width, int height, bool checkerboard)
+std::vector<std::uint32_t> Lv_LayoutShapeFrame(const CTexture* frame, int width, int height,
+                                               bool checkerboard)
 {
     width = std::max(0, width);
     height = std::max(0, height);
@@ -330,7 +333,8 @@ std::vector<std::uint32_t> Lv_LayoutShapeFrame(const CTexture* frame, int width,
         const unsigned char* row = frame->m_pPixels + static_cast<std::ptrdiff_t>(v) * frame->m_nRowBytes;
         for (int x = 0; x < width; ++x)
         {
-            std::uint32_t& out = picture[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            std::uint32_t& out =
+                picture[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
             const int u = std::min(static_cast<int>(static_cast<float>(x) / sx), tw - 1);
             if (u == tw - 1 || v == th - 1)
             {

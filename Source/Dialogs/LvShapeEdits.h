@@ -27,7 +27,8 @@ using LvShapeMatch = std::function<bool(const CMultiTexture*)>;
 // library emitter at the same index), a super emitter's sub-template types are counted, the
 // template's own types counted only when the emitter is not a super emitter. With a replacement
 // every user found is redirected to it (null: no shape).
-int Lv_CountLibraryShapeUsers(CLvGlobal& app, const LvShapeMatch& match, bool replace, CMultiTexture* replacement);
+int Lv_CountLibraryShapeUsers(CLvGlobal& app, const LvShapeMatch& match, bool replace,
+                              CMultiTexture* replacement);
 
 // Every other particle type that may point at a library shape: the project's templates, the
 // stage emitters' templates (reached through the global main window), the extra emitters'
@@ -73,8 +74,8 @@ struct SShapeRowRef
 // A drop of source on the row just above the drop line (none for line 0): moves a shape into
 // or within a folder, or a folder after another; sets the selection to where the moved row
 // landed. False when nothing moved.
-bool Lv_DropShapeRow(CLvObArray& groups, const SShapeRowRef& source, const std::optional<SShapeRowRef>& destination,
-                     int& selFolder, int& selShape);
+bool Lv_DropShapeRow(CLvObArray& groups, const SShapeRowRef& source,
+                     const std::optional<SShapeRowRef>& destination, int& selFolder, int& selShape);
 
 // The library emitters whose particle types use a shape: one entry per template (per sub-template
 // of a super emitter, named after the super emitter's template), in library order.
@@ -90,7 +91,8 @@ std::vector<SShapeUser> Lv_ListShapeUsers(const CLvGlobal& app, const CMultiText
 // with its aspect kept, grey 96 on its right and bottom edges and beyond, composited over a
 // checkerboard when asked. A frame without pixels (or with fewer bytes than its size needs)
 // leaves the picture black.
-std::vector<std::uint32_t> Lv_LayoutShapeFrame(const CTexture* frame, int width, int height, bool checkerboard);
+std::vector<std::uint32_t> Lv_LayoutShapeFrame(const CTexture* frame, int width, int height,
+                                               bool checkerboard);
 
 // Whether a frame's bytes are all there: size, depth and row bytes agree and pixels exist.
 bool Lv_FrameHasPixels(const CTexture* frame);

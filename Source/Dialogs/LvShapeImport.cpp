@@ -28,10 +28,10 @@ bool InRange(unsigned char v, unsigned char lo, unsigned char hi)
 // that add up to exactly 1 << 16, so a flat picture stays flat.
 struct SAxisTaps
 {
-    std::vector<int> arrFirst;  // first source index per output index
-    std::vector<int> arrCount;  // taps per output index
+    std::vector<int> arrFirst;             // first source index per output index
+    std::vector<int> arrCount;             // taps per output index
     std::vector<std::uint32_t> arrWeights; // all taps, in order
-    std::vector<int> arrOffset; // into arrWeights per output index
+    std::vector<int> arrOffset;            // into arrWeights per output index
 };
 
 SAxisTaps MakeTaps(int srcStart, int srcSize, int dstSize)
@@ -53,7 +53,8 @@ SAxisTaps MakeTaps(int srcStart, int srcSize, int dstSize)
         for (int j = first; j <= last; ++j)
         {
             const double cover = std::min<double>(b, j + 1) - std::max<double>(a, j);
-            const auto fixed = static_cast<std::uint32_t>(std::lround(std::max(0.0, cover) / scale * 65536.0));
+            const auto fixed =
+                static_cast<std::uint32_t>(std::lround(std::max(0.0, cover) / scale * 65536.0));
             w.push_back(fixed);
             sum += fixed;
         }
@@ -82,7 +83,8 @@ void Lv_ShapeKeyRange(const unsigned char key[3], int tolerance, SShapeKeying& k
 
 unsigned char Lv_ShapeLuminance(unsigned char r, unsigned char g, unsigned char b)
 {
-    const float l = static_cast<float>(r) * 0.3f + static_cast<float>(g) * 0.59f + static_cast<float>(b) * 0.11f + 0.5f;
+    const float l =
+        static_cast<float>(r) * 0.3f + static_cast<float>(g) * 0.59f + static_cast<float>(b) * 0.11f + 0.5f;
     return static_cast<unsigned char>(std::min(255.0f, l));
 }
 
@@ -201,12 +203,13 @@ void Lv_ScaleShapeFrame(const lvmedia::RgbaImage& source, const SShapeImportSett
     const int h = std::clamp(s.nHeight, 1, CTexture::kMaxSide);
     texels.assign(static_cast<std::size_t>(w) * h * 4, 0);
     const bool complete = source.m_nWidth > 0 && source.m_nHeight > 0 &&
-                          source.m_arrPixels.size() >=
-                              static_cast<std::size_t>(source.m_nWidth) * static_cast<std::size_t>(source.m_nHeight) * 4;
+                          source.m_arrPixels.size() >= static_cast<std::size_t>(source.m_nWidth) *
+                                                           static_cast<std::size_t>(source.m_nHeight) * 4;
     if (!complete)
         return;
     const SLvRect region = s.bCropped ? s.crop : SLvRect{};
-    Lv_ResampleRgba(source.m_arrPixels.data(), source.m_nWidth, source.m_nHeight, region, texels.data(), w, h);
+    Lv_ResampleRgba(source.m_arrPixels.data(), source.m_nWidth, source.m_nHeight, region, texels.data(), w,
+                    h);
 }
 
 void Lv_BuildShapeTexels(const lvmedia::RgbaImage& source, const SShapeImportSettings& s,
@@ -319,10 +322,11 @@ SShapeImportResult Lv_ImportShapeFrames(IShapeFrameSource& source, const SShapeI
         return {EShapeImport::kFailed, "The texture size " + std::to_string(s.nWidth) + " x " +
                                            std::to_string(s.nHeight) + " cannot be made."};
     if (bytes > kLvMaxShapeBytes)
-        return {EShapeImport::kFailed,
-                "The shape would need " + std::to_string(bytes >> 20) + " MB for its " + std::to_string(total) +
-                    " frames; a shape may take at most " + std::to_string(kLvMaxShapeBytes >> 20) +
-                    " MB.\r\rChoose a smaller size or keep fewer frames."};
+        return {EShapeImport::kFailed, "The shape would need " + std::to_string(bytes >> 20) +
+                                           " MB for its " + std::to_string(total) +
+                                           " frames; a shape may take at most " +
+                                           std::to_string(kLvMaxShapeBytes >> 20) +
+                                           " MB.\r\rChoose a smaller size or keep fewer frames."};
 
     const auto discard = [&shape] {
         for (int i = 0; i < shape.m_arrFrames.GetSize(); ++i)

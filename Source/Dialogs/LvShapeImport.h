@@ -58,7 +58,7 @@ struct SShapeImportSettings
     int nHeight = 16;
     SShapeKeying keying;
     int bCropped = 0;
-    SLvRect crop; // in source pixels, used when bCropped
+    SLvRect crop;  // in source pixels, used when bCropped
     int nStep = 1; // every nStep-th frame of a movie or sequence
 };
 
@@ -104,7 +104,10 @@ int Lv_ShapeFrameCount(int count, int step);
 // maximum texture size (-1 unknown: only 16); and the sides a rebuilt popup offers.
 int Lv_ShapeSizeItemFor(int side, int maxTextureSize);
 std::vector<int> Lv_ShapeSizeChoices(int limitSide, int maxTextureSize);
-inline int Lv_ShapeSizeOfItem(int item) { return 16 << (item - 1); }
+inline int Lv_ShapeSizeOfItem(int item)
+{
+    return 16 << (item - 1);
+}
 
 // Where the frames come from. Read throws lvmedia::MediaError for a damaged or unreadable
 // frame; every picture is read with the pixel cap.

@@ -37,8 +37,10 @@ SPaneSpec Arrows(PaneIDT id, QRect frame, int lo, int hi)
 SPaneSpec OffsetLayout()
 {
     SPaneSpec d = U::Pane(LvFourCC("dlog"), kPaneIDNone, QRect(0, 0, 300, 170), "Scale Keys");
-    d.arrSubPanes.push_back(U::Pane(LvFourCC("rdbt"), COffsetDlg::kPaneValues, QRect(20, 16, 240, 22), "Scale values"));
-    d.arrSubPanes.push_back(U::Pane(LvFourCC("rdbt"), COffsetDlg::kPaneTimes, QRect(20, 42, 240, 22), "Scale times"));
+    d.arrSubPanes.push_back(
+        U::Pane(LvFourCC("rdbt"), COffsetDlg::kPaneValues, QRect(20, 16, 240, 22), "Scale values"));
+    d.arrSubPanes.push_back(
+        U::Pane(LvFourCC("rdbt"), COffsetDlg::kPaneTimes, QRect(20, 42, 240, 22), "Scale times"));
     d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneIDNone, QRect(20, 80, 80, 22), "Percent:"));
     d.arrSubPanes.push_back(Edit(COffsetDlg::kPanePercent, QRect(104, 76, 70, 26), kEditInteger, 6));
     d.arrSubPanes.push_back(Arrows(COffsetDlg::kPaneArrows, QRect(176, 76, 16, 26), 1, 1000));
@@ -50,13 +52,13 @@ SPaneSpec OffsetLayout()
 SPaneSpec ZoomLayout()
 {
     SPaneSpec d = U::Pane(CGraphZoomDlg::class_ID, kPaneIDNone, QRect(0, 0, 320, 190), "Graph Zoom");
-    d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), CGraphZoomDlg::kPaneFrameText, QRect(20, 14, 280, 22),
-                                    "Frame (X) Zoom:"));
+    d.arrSubPanes.push_back(
+        U::Pane(LvFourCC("stxt"), CGraphZoomDlg::kPaneFrameText, QRect(20, 14, 280, 22), "Frame (X) Zoom:"));
     SPaneSpec x = U::Pane(LvFourCC("slid"), CGraphZoomDlg::kPaneFrameSlider, QRect(20, 38, 280, 26));
     x.nMax = CGraphLayout::kZoomLevels - 1;
     d.arrSubPanes.push_back(std::move(x));
-    d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), CGraphZoomDlg::kPaneValueText, QRect(20, 74, 280, 22),
-                                    "Value (Y) Zoom:"));
+    d.arrSubPanes.push_back(
+        U::Pane(LvFourCC("stxt"), CGraphZoomDlg::kPaneValueText, QRect(20, 74, 280, 22), "Value (Y) Zoom:"));
     SPaneSpec y = U::Pane(LvFourCC("slid"), CGraphZoomDlg::kPaneValueSlider, QRect(20, 98, 280, 26));
     y.nMax = CGraphLayout::kZoomLevels - 1;
     d.arrSubPanes.push_back(std::move(y));
@@ -67,7 +69,8 @@ SPaneSpec ZoomLayout()
 SPaneSpec NumericLayout()
 {
     SPaneSpec d = U::Pane(CNumericDlg::class_ID, kPaneIDNone, QRect(0, 0, 260, 110), "Enter Number");
-    d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), CNumericDlg::kPaneLabel, QRect(20, 20, 70, 22), "Frame:"));
+    d.arrSubPanes.push_back(
+        U::Pane(LvFourCC("stxt"), CNumericDlg::kPaneLabel, QRect(20, 20, 70, 22), "Frame:"));
     d.arrSubPanes.push_back(Edit(CNumericDlg::kPaneEdit, QRect(94, 16, 140, 26), kEditInteger, 8));
     U::AddOkCancel(d);
     return d;
@@ -89,7 +92,8 @@ SPaneSpec PositionLayout()
 
 int Typed(LEditText* field)
 {
-    return static_cast<int>(std::clamp(std::strtol(field->GetText().c_str(), nullptr, 10), -2000000000L, 2000000000L));
+    return static_cast<int>(
+        std::clamp(std::strtol(field->GetText().c_str(), nullptr, 10), -2000000000L, 2000000000L));
 }
 
 // A dialog of the class library's handler: built, initialised and shown with no pane taking

@@ -297,14 +297,14 @@ void CGraphEditor::Record(const SGraphTarget& t, bool after, const char* name)
     if (o.bLayerRow && o.pLayer != nullptr)
         undo->SaveLayerForUndo(o.pLayer, after ? kUndoLayerAfter : kUndoLayerBefore, t.nLayerIndex, name);
     else if (o.pEmitter != nullptr)
-        undo->SaveEmitterForUndo(o.pEmitter, after ? kUndoEmitterAfter : kUndoEmitterBefore, t.nObjectIndex, 1,
-                                 name);
+        undo->SaveEmitterForUndo(o.pEmitter, after ? kUndoEmitterAfter : kUndoEmitterBefore, t.nObjectIndex,
+                                 1, name);
     else if (o.pDeflector != nullptr)
         undo->SaveDeflectorForUndo(o.pDeflector, after ? kUndoDeflectorAfter : kUndoDeflectorBefore,
                                    t.nObjectIndex, 1, name);
     else if (o.pBlocker != nullptr)
-        undo->SaveBlockerForUndo(o.pBlocker, after ? kUndoBlockerAfter : kUndoBlockerBefore, t.nObjectIndex, 1,
-                                 name);
+        undo->SaveBlockerForUndo(o.pBlocker, after ? kUndoBlockerAfter : kUndoBlockerBefore, t.nObjectIndex,
+                                 1, name);
     else if (o.pForce != nullptr)
         undo->SaveForceForUndo(o.pForce, after ? kUndoForceAfter : kUndoForceBefore, t.nObjectIndex, 1, name);
 }
@@ -468,7 +468,8 @@ bool CGraphEditor::ScrollDue()
 
 void CGraphEditor::ScrollFrames(bool left)
 {
-    const CGraphLayout::EBarUpdate update = m_layout.OnHScroll(left ? CGraphLayout::kPartUp : CGraphLayout::kPartDown, 0);
+    const CGraphLayout::EBarUpdate update =
+        m_layout.OnHScroll(left ? CGraphLayout::kPartUp : CGraphLayout::kPartDown, 0);
     if (update != CGraphLayout::EBarUpdate::kNone)
         m_host.UpdateHScroll();
 }
@@ -716,8 +717,8 @@ void CGraphEditor::MouseUp(int x, int y)
     if (!m_bInDialog && m_bUndoOpen)
     {
         const char* name = m_bInHandle || m_bOutHandle ? LvUndoNames::kMoveControlPoint
-                           : m_bKeyAdded              ? LvUndoNames::kAddDataKey
-                                                      : LvUndoNames::kMoveDataKey;
+                           : m_bKeyAdded               ? LvUndoNames::kAddDataKey
+                                                       : LvUndoNames::kMoveDataKey;
         // The owner is asked again: the press may have been the last thing before a reselection.
         Record(m_host.GetTarget(), true, name);
     }

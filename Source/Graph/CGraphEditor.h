@@ -35,7 +35,8 @@ public:
                                       const CLvString& name) = 0;
     virtual void SaveBlockerForUndo(CBlocker* blocker, int action, int index, int stepStart,
                                     const CLvString& name) = 0;
-    virtual void SaveForceForUndo(CForce* force, int action, int index, int stepStart, const CLvString& name) = 0;
+    virtual void SaveForceForUndo(CForce* force, int action, int index, int stepStart,
+                                  const CLvString& name) = 0;
     virtual void SaveLayerForUndo(CLayer* layer, int action, int index, const CLvString& name) = 0;
 };
 
@@ -47,7 +48,12 @@ struct SScaleChoice
     bool bTimeOnly = false;
 };
 
-enum class EGraphCursor { kArrow, kDrag, kMoveAll };
+enum class EGraphCursor
+{
+    kArrow,
+    kDrag,
+    kMoveAll
+};
 
 // Everything the editing needs of the windows. The defaults do nothing and answer No or
 // Cancel, so a test overrides only what it watches.
@@ -65,13 +71,29 @@ public:
     virtual void SetProjectStartFrame(int frame) { (void)frame; }
     virtual void SetProjectEndFrame(int frame) { (void)frame; }
     // A question with Yes and No; true for Yes.
-    virtual bool AskYesNo(const std::string& text) { (void)text; return false; }
+    virtual bool AskYesNo(const std::string& text)
+    {
+        (void)text;
+        return false;
+    }
     // The scale-keys dialog; false for Cancel.
-    virtual bool AskScale(SScaleChoice& choice) { (void)choice; return false; }
+    virtual bool AskScale(SScaleChoice& choice)
+    {
+        (void)choice;
+        return false;
+    }
     // The number dialog for a value or (frameMode) a 1-based frame; false for Cancel.
-    virtual bool AskNumber(int& value, bool frameMode) { (void)value, (void)frameMode; return false; }
+    virtual bool AskNumber(int& value, bool frameMode)
+    {
+        (void)value, (void)frameMode;
+        return false;
+    }
     // The position dialog in stage pixels; false for Cancel.
-    virtual bool AskPosition(int& x, int& y) { (void)x, (void)y; return false; }
+    virtual bool AskPosition(int& x, int& y)
+    {
+        (void)x, (void)y;
+        return false;
+    }
     virtual void RunZoomDialog() {}
     virtual void SetDocModified() {}
     virtual void RedrawGraph() {}

@@ -92,7 +92,8 @@ const SStatusRow kStatusRows[] = {
     {C("delt"),
      [](CGraphEditor& e) {
          const int i = e.SelectedIndex();
-         const bool lastOverLife = e.Mode() == kGraphModeLife && e.Keys() != nullptr && i == e.Keys()->GetSize() - 1;
+         const bool lastOverLife =
+             e.Mode() == kGraphModeLife && e.Keys() != nullptr && i == e.Keys()->GetSize() - 1;
          return Enabled(i > 0 && !lastOverLife);
      }},
     {C("rest"), [](CGraphEditor&) { return Enabled(true); }},
@@ -103,7 +104,8 @@ const SStatusRow kStatusRows[] = {
     {C("curv"),
      [](CGraphEditor& e) {
          CLvObject* key = e.SelectedKeyObject();
-         return key == nullptr ? Enabled(false) : CGraphEditor::SStatus{true, true, CGraphEditor::IsCurved(key)};
+         return key == nullptr ? Enabled(false)
+                               : CGraphEditor::SStatus{true, true, CGraphEditor::IsCurved(key)};
      }},
     {C("conn"),
      [](CGraphEditor& e) {
@@ -280,11 +282,10 @@ void CGraphEditor::ScaleKeys(CLvObArray* keys, int mode, float factor, bool bVal
         auto* d = dynamic_cast<CDataKey*>(key);
         if (!bValues)
         {
-            int* frame = d != nullptr                          ? &d->m_nFrame
-                         : dynamic_cast<CKey*>(key) != nullptr ? &static_cast<CKey*>(key)->m_nFrame
-                         : dynamic_cast<CPointKey*>(key) != nullptr
-                             ? &static_cast<CPointKey*>(key)->m_nFrame
-                             : nullptr;
+            int* frame = d != nullptr                               ? &d->m_nFrame
+                         : dynamic_cast<CKey*>(key) != nullptr      ? &static_cast<CKey*>(key)->m_nFrame
+                         : dynamic_cast<CPointKey*>(key) != nullptr ? &static_cast<CPointKey*>(key)->m_nFrame
+                                                                    : nullptr;
             if (frame == nullptr)
                 continue;
             *frame = static_cast<int>(static_cast<float>(*frame) * factor);
@@ -484,8 +485,8 @@ void CGraphEditor::CheckLockAspect()
         return;
     }
     if (owner.pFreeType != nullptr && owner.pFreeType->m_bSizeLocked != 0)
-        owner.pFreeType->CopySizeData(in({210, 225, 234}) ? 1 : 0, in({210, 211}) ? 1 : 0, in({225, 226}) ? 1 : 0,
-                                      in({234, 235}) ? 1 : 0);
+        owner.pFreeType->CopySizeData(in({210, 225, 234}) ? 1 : 0, in({210, 211}) ? 1 : 0,
+                                      in({225, 226}) ? 1 : 0, in({234, 235}) ? 1 : 0);
 }
 
 // ---- References ----
@@ -515,8 +516,9 @@ void CGraphEditor::OnMakeReference(int which)
 
 void CGraphEditor::CreateRefArray(int which, int mode, int overLife)
 {
-    CLvObArray& target = which == 1 ? (overLife != 0 ? m_appEdit.m_arrRefCurveLifeA : m_appEdit.m_arrRefCurveA)
-                                    : (overLife != 0 ? m_appEdit.m_arrRefCurveLifeB : m_appEdit.m_arrRefCurveB);
+    CLvObArray& target = which == 1
+                             ? (overLife != 0 ? m_appEdit.m_arrRefCurveLifeA : m_appEdit.m_arrRefCurveA)
+                             : (overLife != 0 ? m_appEdit.m_arrRefCurveLifeB : m_appEdit.m_arrRefCurveB);
     Lv_DeleteObjects(target);
     CLvObArray* keys = Keys();
     if (keys == nullptr)
@@ -705,12 +707,14 @@ void CGraphEditor::EnterPosition(const SGraphTarget& target, int x, int y)
     else if (o.pForce != nullptr)
     {
         if (undo != nullptr)
-            undo->SaveForceForUndo(o.pForce, kUndoForceBefore, target.nObjectIndex, 1, LvUndoNames::kMoveForce);
+            undo->SaveForceForUndo(o.pForce, kUndoForceBefore, target.nObjectIndex, 1,
+                                   LvUndoNames::kMoveForce);
         o.pForce->m_fX = fx;
         o.pForce->m_fY = fy;
         o.pForce->AddKey(frame, fx, fy);
         if (undo != nullptr)
-            undo->SaveForceForUndo(o.pForce, kUndoForceAfter, target.nObjectIndex, 1, LvUndoNames::kMoveForce);
+            undo->SaveForceForUndo(o.pForce, kUndoForceAfter, target.nObjectIndex, 1,
+                                   LvUndoNames::kMoveForce);
     }
     else
         return;

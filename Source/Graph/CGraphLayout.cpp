@@ -97,7 +97,8 @@ float CGraphLayout::YToValue(int y, float sf) const
 int CGraphLayout::SliderValueToY(float value, int offset, float ptScale) const
 {
     return m_nOriginY -
-           Trunc((value / ptScale + static_cast<float>(offset * 15) - static_cast<float>(m_nFirstValue)) * m_fYZoom);
+           Trunc((value / ptScale + static_cast<float>(offset * 15) - static_cast<float>(m_nFirstValue)) *
+                 m_fYZoom);
 }
 
 float CGraphLayout::YToSliderValue(int y, float ptScale) const

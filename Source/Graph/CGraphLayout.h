@@ -40,7 +40,12 @@ public:
     static constexpr long kPartThumb = 129;
 
     // What a scroll leaves the frame bar to do.
-    enum class EBarUpdate { kNone, kValue, kAll };
+    enum class EBarUpdate
+    {
+        kNone,
+        kValue,
+        kAll
+    };
 
     // The pane's whole size: the plot is what the scroll bars leave of it.
     void SetPaneSize(int width, int height);

@@ -46,7 +46,7 @@ bool SizeLocked(int code, const SGraphOwner& o)
     case EGraphPlace::kDialogEmitterPage:
         if (bEmitterSize)
         {
-            const CEmitterType* t = o.pFreeType != nullptr ? o.pFreeType
+            const CEmitterType* t = o.pFreeType != nullptr  ? o.pFreeType
                                     : o.pEmitter != nullptr ? o.pEmitter->m_pEmitterType
                                                             : nullptr;
             return t == nullptr || t->m_bSizeLocked != 0;
@@ -122,7 +122,8 @@ float Lv_GraphClamp(int code, float value)
     return std::max(lower, std::min(limit, value));
 }
 
-std::string Lv_GraphTitle(int code, CLvObArray* keys, const SGraphOwner& owner, int currentFrame, int shownCode)
+std::string Lv_GraphTitle(int code, CLvObArray* keys, const SGraphOwner& owner, int currentFrame,
+                          int shownCode)
 {
     const SLvGraphColumns* g = Lv_GetGraphColumns(code);
     if (keys == nullptr || g == nullptr)
@@ -131,13 +132,14 @@ std::string Lv_GraphTitle(int code, CLvObArray* keys, const SGraphOwner& owner, 
     switch (g->cShows)
     {
     case kGraphShowsStored:
-        title += Format(" = %d", static_cast<int>(Lv_GetValue(keys, currentFrame, code) * Lv_GraphScale(shownCode)));
+        title += Format(" = %d",
+                        static_cast<int>(Lv_GetValue(keys, currentFrame, code) * Lv_GraphScale(shownCode)));
         break;
     case kGraphShowsSlider:
-        title += Format(" = %d", static_cast<int>(Lv_GetValue(keys, currentFrame, code) / Lv_GetPTScale(code)));
+        title +=
+            Format(" = %d", static_cast<int>(Lv_GetValue(keys, currentFrame, code) / Lv_GetPTScale(code)));
         break;
-    case kGraphShowsPosition:
-    {
+    case kGraphShowsPosition: {
         int x = 0;
         int y = 0;
         if (Lv_GraphPositionPair(owner, x, y))
@@ -161,9 +163,11 @@ std::string Lv_GraphOwnerName(int code, const SGraphOwner& o)
     if (o.pEmitter != nullptr)
     {
         if (IsParticleTypeCode(code))
-            return o.pParticleType != nullptr ? "particle type:  " + std::string(o.pParticleType->m_strName) : " ";
+            return o.pParticleType != nullptr ? "particle type:  " + std::string(o.pParticleType->m_strName)
+                                              : " ";
         if (IsFreeTypeCode(code))
-            return o.pFreeType != nullptr ? "free emitter type:  " + std::string(o.pFreeType->m_strName) : " ";
+            return o.pFreeType != nullptr ? "free emitter type:  " + std::string(o.pFreeType->m_strName)
+                                          : " ";
         return (o.pEmitter->m_bSuperEmitter != 0 ? "super emitter:  " : "emitter:  ") +
                std::string(o.pEmitter->m_strName);
     }

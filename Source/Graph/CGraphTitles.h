@@ -16,7 +16,12 @@ class CLayer;
 class CLvObArray;
 
 // Which graph asks: they differ in the forms of the size and radius titles.
-enum class EGraphPlace { kMainWindow, kDialogEmitterPage, kDialogBehaviourTab };
+enum class EGraphPlace
+{
+    kMainWindow,
+    kDialogEmitterPage,
+    kDialogBehaviourTab
+};
 
 struct SGraphOwner
 {

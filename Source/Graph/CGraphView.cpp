@@ -136,8 +136,10 @@ CGraphView::CGraphView(const SPaneSpec& spec, LView* super, LCommander* superCom
       m_bShowRefB(m_pEditor->m_bShowRefB), m_bOnBehaviorTab((spec.nFlags & kFlagBehaviourTab) != 0)
 {
     const QSize size = GetFrameSize();
-    m_pHScrollBar = new LScrollBar(LvMakePaneSpec(LScrollBar::class_ID, kPaneHScroll, QRect(0, 0, 100, 16)), this);
-    m_pVScrollBar = new LScrollBar(LvMakePaneSpec(LScrollBar::class_ID, kPaneVScroll, QRect(0, 0, 16, 100)), this);
+    m_pHScrollBar =
+        new LScrollBar(LvMakePaneSpec(LScrollBar::class_ID, kPaneHScroll, QRect(0, 0, 100, 16)), this);
+    m_pVScrollBar =
+        new LScrollBar(LvMakePaneSpec(LScrollBar::class_ID, kPaneVScroll, QRect(0, 0, 16, 100)), this);
     m_layout.SetPaneSize(size.width(), size.height());
     PlaceBars();
     GetWidget()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -253,7 +255,8 @@ SGraphOwner CGraphView::GatherOwner() const
 
 std::string CGraphView::GetTitle(int code, CLvObArray* keys) const
 {
-    return Lv_GraphTitle(code, keys, GatherOwner(), Lv_GlobalExists() ? m_appSettings.m_nCurrentFrame : 0, ShownCode());
+    return Lv_GraphTitle(code, keys, GatherOwner(), Lv_GlobalExists() ? m_appSettings.m_nCurrentFrame : 0,
+                         ShownCode());
 }
 
 std::string CGraphView::GetName() const
@@ -325,7 +328,8 @@ bool CGraphView::HandleWidgetEvent(QEvent* event)
     if (event->type() == QEvent::Resize)
     {
         const QSize size = GetFrameSize();
-        if (size.width() != m_layout.GetPaneWidth() || size.height() != m_layout.m_nHeight + CGraphLayout::kBarSize)
+        if (size.width() != m_layout.GetPaneWidth() ||
+            size.height() != m_layout.m_nHeight + CGraphLayout::kBarSize)
         {
             m_layout.SetPaneSize(size.width(), size.height());
             m_layout.ComputeLayout();
@@ -390,7 +394,8 @@ void CGraphView::ListenToMessage(MessageT message, void* ioParam)
         return;
     const auto* action = static_cast<const SScrollBarAction*>(ioParam);
     const long part = action->nPart;
-    if (part < CGraphLayout::kPartUp || (part > CGraphLayout::kPartPageDown && part != CGraphLayout::kPartThumb))
+    if (part < CGraphLayout::kPartUp ||
+        (part > CGraphLayout::kPartPageDown && part != CGraphLayout::kPartThumb))
         return;
     if (action->pBar == m_pHScrollBar)
         OnHScroll(part, action->nValue);
@@ -542,7 +547,8 @@ void CGraphView::Paint(QPainter& p)
     {
         const std::string title = Lv_CutUtf8(GetTitle(code, keys), kTitleBytes);
         // Layer offset and angle keys belong to the layer: no owner line.
-        const std::string owner = code == 51 || code == 52 ? std::string() : Lv_CutUtf8(GetName(), kOwnerBytes);
+        const std::string owner =
+            code == 51 || code == 52 ? std::string() : Lv_CutUtf8(GetName(), kOwnerBytes);
         const int lines = owner.empty() || owner == " " ? 1 : 2;
         const int wTitle = TextWidth(fm, title) - 2;
         const int wOwner = lines == 2 ? TextWidth(fm, owner) - 2 : 0;
@@ -647,7 +653,8 @@ QPolygon CGraphView::CurvePoints(CLvObArray* keys, int code, int mode, int offse
         for (int i = 0; i < span; ++i)
         {
             const float v = values[static_cast<size_t>(i)];
-            const int y = mode == kGraphModeValue ? L.ValueToY(Trunc(sf * v)) : L.SliderValueToY(sf2 * v, offset, ptScale);
+            const int y = mode == kGraphModeValue ? L.ValueToY(Trunc(sf * v))
+                                                  : L.SliderValueToY(sf2 * v, offset, ptScale);
             points.append(QPoint(L.FrameToX(L.m_nFirstFrame + i + 1), y));
         }
     }
@@ -685,7 +692,8 @@ void CGraphView::GraphData(QPainter& p, CLvObArray* keys, int code, int mode, in
 
     const int rowY = L.ValueToY(L.m_nFirstValue + L.m_nValueStep);
     auto valueY = [&](float value) {
-        return mode == kGraphModeSlider ? L.SliderValueToY(sf2 * value, offset, ptScale) : L.ValueToY(Trunc(sf * value));
+        return mode == kGraphModeSlider ? L.SliderValueToY(sf2 * value, offset, ptScale)
+                                        : L.ValueToY(Trunc(sf * value));
     };
     QPoint previous;
     const int count = keys->GetSize();
@@ -709,16 +717,20 @@ void CGraphView::GraphData(QPainter& p, CLvObArray* keys, int code, int mode, in
             if (mode == kGraphModeValue || mode == kGraphModeSlider)
             {
                 bCurved = k->m_bLinear == 0;
-                handles[0] = QPoint(L.KeyFrameToX(Trunc(0.5f + k->m_fInX) + frame), valueY(k->m_fValue + k->m_fInY));
-                handles[1] = QPoint(L.KeyFrameToX(Trunc(0.5f + k->m_fOutX) + frame), valueY(k->m_fValue + k->m_fOutY));
+                handles[0] =
+                    QPoint(L.KeyFrameToX(Trunc(0.5f + k->m_fInX) + frame), valueY(k->m_fValue + k->m_fInY));
+                handles[1] =
+                    QPoint(L.KeyFrameToX(Trunc(0.5f + k->m_fOutX) + frame), valueY(k->m_fValue + k->m_fOutY));
             }
         }
         else if (auto* k = KeyAt<CDataOverLifeKey>(keys, i))
         {
             at = QPoint(L.PosToX(k->m_fTime), L.ValueToY(Trunc(50.0f * k->m_fValue)));
             bCurved = k->m_bLinear == 0;
-            handles[0] = QPoint(L.PosToX(k->m_fTime + k->m_fInX), L.ValueToY(Trunc(50.0f * (k->m_fValue + k->m_fInY))));
-            handles[1] = QPoint(L.PosToX(k->m_fTime + k->m_fOutX), L.ValueToY(Trunc(50.0f * (k->m_fValue + k->m_fOutY))));
+            handles[0] = QPoint(L.PosToX(k->m_fTime + k->m_fInX),
+                                L.ValueToY(Trunc(50.0f * (k->m_fValue + k->m_fInY))));
+            handles[1] = QPoint(L.PosToX(k->m_fTime + k->m_fOutX),
+                                L.ValueToY(Trunc(50.0f * (k->m_fValue + k->m_fOutY))));
         }
         else if (auto* k = KeyAt<CKey>(keys, i))
         {
@@ -733,8 +745,8 @@ void CGraphView::GraphData(QPainter& p, CLvObArray* keys, int code, int mode, in
         {
             continue;
         }
-        const bool bJoin =
-            i > 0 && (mode == kGraphModePath || mode == kGraphModePoints || (mode == kGraphModeOnOff && i % 2 == 1));
+        const bool bJoin = i > 0 && (mode == kGraphModePath || mode == kGraphModePoints ||
+                                     (mode == kGraphModeOnOff && i % 2 == 1));
         if (bJoin)
             lines.emplace_back(previous, at);
         previous = at;

@@ -72,7 +72,10 @@ public:
         choice.bScaleValues = dlg.m_bScaleValues;
         return true;
     }
-    bool AskNumber(int& value, bool frameMode) override { return CNumericDlg::Ask(&m_view, value, frameMode); }
+    bool AskNumber(int& value, bool frameMode) override
+    {
+        return CNumericDlg::Ask(&m_view, value, frameMode);
+    }
     bool AskPosition(int& x, int& y) override { return CPositionDlg::Ask(&m_view, x, y); }
     void RunZoomDialog() override { CGraphZoomDlg::Run(&m_view, m_view); }
     void SetDocModified() override
@@ -91,7 +94,8 @@ public:
     }
     double NowTicks() const override { return UTickClock::Now(); }
 
-    void SaveEmitterForUndo(CEmitter* emitter, int action, int index, int stepStart, const CLvString& name) override
+    void SaveEmitterForUndo(CEmitter* emitter, int action, int index, int stepStart,
+                            const CLvString& name) override
     {
         Frame()->SaveEmitterForUndo(emitter, action, index, stepStart, name);
     }
@@ -100,7 +104,8 @@ public:
     {
         Frame()->SaveDeflectorForUndo(deflector, action, index, stepStart, name);
     }
-    void SaveBlockerForUndo(CBlocker* blocker, int action, int index, int stepStart, const CLvString& name) override
+    void SaveBlockerForUndo(CBlocker* blocker, int action, int index, int stepStart,
+                            const CLvString& name) override
     {
         Frame()->SaveBlockerForUndo(blocker, action, index, stepStart, name);
     }
@@ -163,7 +168,7 @@ SGraphTarget CGraphView::GatherTarget() const
     t.owner.bOffsetRow = code == 51;
     t.owner.bLayerRow = code == 51 || code == 52;
     if (CLayer* layer = t.owner.pLayer)
-        t.nObjectIndex = layer->m_nSelEmitter != -1    ? layer->m_nSelEmitter
+        t.nObjectIndex = layer->m_nSelEmitter != -1     ? layer->m_nSelEmitter
                          : layer->m_nSelDeflector != -1 ? layer->m_nSelDeflector
                          : layer->m_nSelBlocker != -1   ? layer->m_nSelBlocker
                                                         : layer->m_nSelForce;
@@ -174,7 +179,8 @@ SGraphTarget CGraphView::GatherTarget() const
             CEmitter* em = t.owner.pEmitter;
             const CHierarchyTree& h = tree->Tree();
             CEmitterType* owner = em->m_pEmitterType;
-            if (em->m_bSuperEmitter && h.m_nSelFreeEmitter >= 0 && h.m_nSelFreeEmitter < em->m_arrEmitterTypes.GetSize())
+            if (em->m_bSuperEmitter && h.m_nSelFreeEmitter >= 0 &&
+                h.m_nSelFreeEmitter < em->m_arrEmitterTypes.GetSize())
             {
                 owner = static_cast<CEmitterType*>(em->m_arrEmitterTypes[h.m_nSelFreeEmitter]);
                 t.owner.pFreeType = owner;

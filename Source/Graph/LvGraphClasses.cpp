@@ -20,11 +20,12 @@ SMenuItem Item(const char* text, const char* code = nullptr, ResIDT submenu = kR
 // the view answers the status of; choosing it runs menu ID x 65536 + its number.
 void RegisterGraphMenus()
 {
-    LMenu::Register(LMenu(CGraphEditor::kGraphMenu, "Graph",
-                          {Item("Delete Point", "delt"), Item("Reset", "rest"), Item("Scale Keys...", "scal"),
-                           Item("Mirror", "mirr"), Item("Flip", "flip"), Item("-"), Item("Curved", "curv"),
-                           Item("Connected", "conn"), Item("Reference Curves", "refr", CGraphEditor::kReferenceMenu),
-                           Item("Zoom...", "zoom")}));
+    LMenu::Register(
+        LMenu(CGraphEditor::kGraphMenu, "Graph",
+              {Item("Delete Point", "delt"), Item("Reset", "rest"), Item("Scale Keys...", "scal"),
+               Item("Mirror", "mirr"), Item("Flip", "flip"), Item("-"), Item("Curved", "curv"),
+               Item("Connected", "conn"), Item("Reference Curves", "refr", CGraphEditor::kReferenceMenu),
+               Item("Zoom...", "zoom")}));
     LMenu::Register(LMenu(CGraphEditor::kReferenceMenu, "Reference Curves",
                           {Item("Make Reference A", "crta"), Item("Make Reference B", "crtb"), Item("-"),
                            Item("Show Reference A", "shwa"), Item("Show Reference B", "shwb")}));

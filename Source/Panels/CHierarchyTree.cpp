@@ -144,11 +144,12 @@ constexpr SLabel PARTICLE_ROWS[] = {
 };
 
 constexpr SLabel EMITTER_ROWS[] = {
-    {0, "life"},           {1, "number"},         {2, "size"},           {3, "size y"},
-    {4, "velocity"},       {5, "weight"},         {6, "spin"},           {7, "motion rand."},
-    {8, "bounce"},         {9, "zoom"},           {10, "visibility"},    {11, "color blend"},
-    {12, "tint strength"}, {13, "emission angle"}, {14, "emission range"}, {15, "active"},
-    {16, "angle"},
+    {0, "life"},           {1, "number"},          {2, "size"},
+    {3, "size y"},         {4, "velocity"},        {5, "weight"},
+    {6, "spin"},           {7, "motion rand."},    {8, "bounce"},
+    {9, "zoom"},           {10, "visibility"},     {11, "color blend"},
+    {12, "tint strength"}, {13, "emission angle"}, {14, "emission range"},
+    {15, "active"},        {16, "angle"},
 };
 
 // The X row of a size pair: when unlocked its label gains " x" after "size".
@@ -224,14 +225,14 @@ constexpr SSelectRule SELECT_RULES[] = {
     {41, 41, EObject::Blocker, true, EKeys::ObjectProperty, EZoom::Normal, true, false, false, false},
     {60, 60, EObject::Force, true, EKeys::ObjectProperty, EZoom::Normal, false, false, false, false},
     {61, 66, EObject::Force, true, EKeys::ObjectProperty, EZoom::Normal, true, false, false, false},
-    {kParticleType, kParticleType, EObject::Emitter, true, EKeys::ParticleProperty, EZoom::Normal, true, false, false,
-     true},
+    {kParticleType, kParticleType, EObject::Emitter, true, EKeys::ParticleProperty, EZoom::Normal, true,
+     false, false, true},
     {100, 128, EObject::Emitter, true, EKeys::ParticleProperty, EZoom::Slider, true, false, false, true},
-    {kFreeEmitterType, kFreeEmitterType, EObject::Emitter, true, EKeys::FreeProperty, EZoom::Normal, true, false,
-     false, false},
+    {kFreeEmitterType, kFreeEmitterType, EObject::Emitter, true, EKeys::FreeProperty, EZoom::Normal, true,
+     false, false, false},
     {200, 241, EObject::Emitter, true, EKeys::FreeProperty, EZoom::Normal, true, false, false, false},
-    {kEmitterPoint, kPolygonPoint, EObject::PointOwner, true, EKeys::PointPath, EZoom::Normal, false, false, true,
-     false},
+    {kEmitterPoint, kPolygonPoint, EObject::PointOwner, true, EKeys::PointPath, EZoom::Normal, false, false,
+     true, false},
 };
 
 const SSelectRule* FindSelectRule(int kind)
@@ -281,7 +282,8 @@ unsigned char& SHierarchyExpandState::Slot(int kind, int object, int t, int p)
             break;
         case kParticleType:
             if (p >= 0)
-                return em_object[static_cast<size_t>(object)][static_cast<size_t>(t <= 0 ? 9 + p : 9 + 8 * t + p)];
+                return em_object[static_cast<size_t>(object)]
+                                [static_cast<size_t>(t <= 0 ? 9 + p : 9 + 8 * t + p)];
             break;
         case kDeflector:
             return df_object[static_cast<size_t>(object)];
@@ -307,7 +309,8 @@ SHierarchyExpandState& Lv_HierarchyExpandState()
     return state;
 }
 
-int* Lv_LibraryRowOpenFlag(const CLvObArray& folders, int folderIndex, const STableItem& item, bool particleTypes)
+int* Lv_LibraryRowOpenFlag(const CLvObArray& folders, int folderIndex, const STableItem& item,
+                           bool particleTypes)
 {
     auto* folder = At<CEmitterGroup>(folders, folderIndex);
     if (folder == nullptr)
@@ -315,8 +318,9 @@ int* Lv_LibraryRowOpenFlag(const CLvObArray& folders, int folderIndex, const STa
     CEmitterType* type = folder->GetEmitterType(item.object);
     CEmitter* em = folder->GetEmitter(item.object);
     // Only a super emitter launches templates; its particle types are those of the launched one.
-    CEmitterType* launched =
-        em != nullptr && em->m_bSuperEmitter ? At<CEmitterType>(em->m_arrEmitterTypes, item.subObject) : nullptr;
+    CEmitterType* launched = em != nullptr && em->m_bSuperEmitter
+                                 ? At<CEmitterType>(em->m_arrEmitterTypes, item.subObject)
+                                 : nullptr;
     switch (item.kind)
     {
     case kFolder:
@@ -327,7 +331,8 @@ int* Lv_LibraryRowOpenFlag(const CLvObArray& folders, int folderIndex, const STa
         return launched != nullptr ? &launched->m_bExpanded : nullptr;
     case kParticleType: {
         CEmitterType* owner = em != nullptr && em->m_bSuperEmitter ? launched : type;
-        CEmParticleType* pt = particleTypes && owner != nullptr ? owner->GetParticleType(item.subSubObject) : nullptr;
+        CEmParticleType* pt =
+            particleTypes && owner != nullptr ? owner->GetParticleType(item.subSubObject) : nullptr;
         return pt != nullptr ? &pt->m_bExpanded : nullptr;
     }
     default:
@@ -513,8 +518,8 @@ void CHierarchyTree::BuildStageEmitterTree()
     CEmitter* em = CurrentEmitter();
     if (em == nullptr)
         return;
-    const int row = AddTreeItem(Str(em->m_strName), kEmitter, m_pStage->m_nCurLayer, m_pStage->m_nCurEmitter, -1, -1,
-                                0, 1);
+    const int row = AddTreeItem(Str(em->m_strName), kEmitter, m_pStage->m_nCurLayer, m_pStage->m_nCurEmitter,
+                                -1, -1, 0, 1);
     AddEmitterRows(row, m_pStage->m_nCurLayer, m_pStage->m_nCurEmitter, em, em->m_pEmitterType, false);
 }
 
@@ -566,7 +571,8 @@ void CHierarchyTree::AddEmitterRows(int emitterRow, int layer, int emitter, CEmi
             auto* fe = At<CEmitterType>(em->m_arrEmitterTypes, t);
             const bool feLocked = fe->m_bSizeLocked != 0;
             const bool feBlend = TakesLayerColor(fe, true);
-            const int feRow = AddTreeItem(Str(fe->m_strName), kFreeEmitterType, layer, emitter, t, -1, emitterRow, 1);
+            const int feRow =
+                AddTreeItem(Str(fe->m_strName), kFreeEmitterType, layer, emitter, t, -1, emitterRow, 1);
             for (const SLabel& r : FREE_ROWS)
             {
                 if ((feLocked && In(std::begin(SIZE_Y_ROWS), std::end(SIZE_Y_ROWS), r.kind)) ||
@@ -576,7 +582,8 @@ void CHierarchyTree::AddEmitterRows(int emitterRow, int layer, int emitter, CEmi
             }
             for (int p = fe->m_arrParticleTypes.GetSize() - 1; p >= 0; --p)
                 AddParticleTypeData(fe->GetParticleType(p), layer, emitter, t, p, feRow);
-            const bool open = mainTree ? st.Slot(kFreeEmitterType, emitter, t, -1) != 0 : fe->m_bExpanded != 0;
+            const bool open =
+                mainTree ? st.Slot(kFreeEmitterType, emitter, t, -1) != 0 : fe->m_bExpanded != 0;
             if (!open)
                 m_rows.DeepCollapse(feRow);
         }
@@ -599,8 +606,8 @@ void CHierarchyTree::AddEmitterRows(int emitterRow, int layer, int emitter, CEmi
     }
 }
 
-void CHierarchyTree::AddParticleTypeData(CEmParticleType* type, int layer, int emitter, int freeEmitter, int particle,
-                                         int parentRow)
+void CHierarchyTree::AddParticleTypeData(CEmParticleType* type, int layer, int emitter, int freeEmitter,
+                                         int particle, int parentRow)
 {
     if (type == nullptr)
         return;
@@ -617,8 +624,9 @@ void CHierarchyTree::AddParticleTypeData(CEmParticleType* type, int layer, int e
             continue;
         AddTreeItem(SizeLabel(r, locked), r.kind, layer, emitter, freeEmitter, particle, row, 0);
     }
-    const bool open = m_bLibraryTree ? type->m_bExpanded != 0
-                                     : Lv_HierarchyExpandState().Slot(kParticleType, emitter, freeEmitter, particle) != 0;
+    const bool open =
+        m_bLibraryTree ? type->m_bExpanded != 0
+                       : Lv_HierarchyExpandState().Slot(kParticleType, emitter, freeEmitter, particle) != 0;
     if (!open)
         m_rows.Collapse(row);
 }
@@ -706,8 +714,9 @@ CEmParticleType* CHierarchyTree::ParticleTypeOfRow(const STableItem& item) const
 bool CHierarchyTree::IsRowVisible(const STableItem& item) const
 {
     const int k = item.kind;
-    const bool emitterRow = k == kEmitter || IsEmitterProperty(k) || k == kEmitterPoints || k == kEmitterPoint ||
-                            k == kFreeEmitterType || IsFreeProperty(k) || k == kParticleType || IsParticleProperty(k);
+    const bool emitterRow = k == kEmitter || IsEmitterProperty(k) || k == kEmitterPoints ||
+                            k == kEmitterPoint || k == kFreeEmitterType || IsFreeProperty(k) ||
+                            k == kParticleType || IsParticleProperty(k);
     if (!emitterRow)
         return true;
     CEmitter* em = EmitterOfRow(item);
@@ -926,8 +935,9 @@ void CHierarchyTree::DoSelect()
         case EKeys::ObjectProperty:
             if (D >= 0 || B >= 0)
             {
-                CKeyedPolygon* poly = D >= 0 ? static_cast<CKeyedPolygon*>(At<CDeflector>(layer->m_arrDeflectors, D))
-                                             : At<CBlocker>(layer->m_arrBlockers, B);
+                CKeyedPolygon* poly =
+                    D >= 0 ? static_cast<CKeyedPolygon*>(At<CDeflector>(layer->m_arrDeflectors, D))
+                           : At<CBlocker>(layer->m_arrBlockers, B);
                 keys = item.kind % 10 == 0 ? &poly->m_arrActive : &poly->m_arrAngle;
             }
             else
@@ -966,8 +976,9 @@ void CHierarchyTree::DoSelect()
                 points = &em->m_arrPoints, em->m_nSelPoint = item.subSubObject;
             else
             {
-                CKeyedPolygon* poly = D >= 0 ? static_cast<CKeyedPolygon*>(At<CDeflector>(layer->m_arrDeflectors, D))
-                                             : At<CBlocker>(layer->m_arrBlockers, B);
+                CKeyedPolygon* poly =
+                    D >= 0 ? static_cast<CKeyedPolygon*>(At<CDeflector>(layer->m_arrDeflectors, D))
+                           : At<CBlocker>(layer->m_arrBlockers, B);
                 points = &poly->m_arrPoints;
                 poly->m_nSelPoint = item.subSubObject;
             }
@@ -1056,7 +1067,8 @@ int CHierarchyTree::FindRow(int from, int kind, int layer, int object) const
     for (int row = std::max(1, from); row <= m_rows.CountAllRows(); ++row)
     {
         STableItem item;
-        if (GetItem(row, item) && item.kind == kind && item.layer == layer && (object < -1 || item.object == object))
+        if (GetItem(row, item) && item.kind == kind && item.layer == layer &&
+            (object < -1 || item.object == object))
             return row;
     }
     return 0;
@@ -1112,8 +1124,9 @@ void CHierarchyTree::SelectLayer(int layer, int kind)
         const bool deflector = cur->m_nSelDeflector != -1;
         const int index = deflector ? cur->m_nSelDeflector : cur->m_nSelBlocker;
         const int row = FindRow(layerRow, deflector ? kDeflector : kBlocker, layer, index);
-        CKeyedPolygon* poly = deflector ? static_cast<CKeyedPolygon*>(At<CDeflector>(cur->m_arrDeflectors, index))
-                                        : At<CBlocker>(cur->m_arrBlockers, index);
+        CKeyedPolygon* poly = deflector
+                                  ? static_cast<CKeyedPolygon*>(At<CDeflector>(cur->m_arrDeflectors, index))
+                                  : At<CBlocker>(cur->m_arrBlockers, index);
         if (row != 0 && kind == kPolygonPoint && poly != nullptr)
         {
             m_rows.Expand(row);
@@ -1230,9 +1243,9 @@ STreeCommandStatus CHierarchyTree::FindCommandStatus(CommandT command) const
 {
     using namespace LvTreeCommand;
     STreeCommandStatus st;
-    const bool objectSelected = m_pStage != nullptr &&
-                                (m_pStage->m_nCurEmitter != -1 || m_pStage->m_nCurDeflector != -1 ||
-                                 m_pStage->m_nCurBlocker != -1 || m_pStage->m_nCurForce != -1);
+    const bool objectSelected =
+        m_pStage != nullptr && (m_pStage->m_nCurEmitter != -1 || m_pStage->m_nCurDeflector != -1 ||
+                                m_pStage->m_nCurBlocker != -1 || m_pStage->m_nCurForce != -1);
     const bool free = !m_bDialogMode && !m_app.m_bPlaying;
     CEmitter* em = CurrentEmitter();
     CLayer* layer = CurrentLayer();
@@ -1271,8 +1284,8 @@ STreeCommandStatus CHierarchyTree::FindCommandStatus(CommandT command) const
         break;
     case kLockAspect: {
         STableItem item;
-        st.bEnabled = GetItem(m_rows.GetSelected(), item) &&
-                      In(std::begin(LOCK_ROWS), std::end(LOCK_ROWS), item.kind);
+        st.bEnabled =
+            GetItem(m_rows.GetSelected(), item) && In(std::begin(LOCK_ROWS), std::end(LOCK_ROWS), item.kind);
         st.bUsesMark = true;
         if (em != nullptr)
         {
@@ -1301,7 +1314,8 @@ bool CHierarchyTree::ObeyCommand(CommandT command)
     using namespace LvTreeCommand;
     const STreeCommandStatus st = FindCommandStatus(command);
     if (!st.bKnown)
-        return command == Menu(kTreeMenu, 4) || command == Menu(kTreeMenu, 9) || command == Menu(kTreeMenu, 12);
+        return command == Menu(kTreeMenu, 4) || command == Menu(kTreeMenu, 9) ||
+               command == Menu(kTreeMenu, 12);
     if (!st.bEnabled)
         return true;
     switch (command)
@@ -1361,7 +1375,8 @@ void CHierarchyTree::StopInPlaceEdit(int wideOpen, const std::string& newName)
             CEmitter* em = folder != nullptr ? folder->GetEmitter(item.object) : nullptr;
             if (item.kind == kFreeEmitterType)
             {
-                if (auto* fe = em != nullptr ? At<CEmitterType>(em->m_arrEmitterTypes, item.subObject) : nullptr)
+                if (auto* fe =
+                        em != nullptr ? At<CEmitterType>(em->m_arrEmitterTypes, item.subObject) : nullptr)
                     fe->m_strName = name.c_str(), stored = true;
             }
             else if (CEmParticleType* pt = ParticleTypeOfRow(item))
@@ -1419,8 +1434,9 @@ void CHierarchyTree::StopInPlaceEdit(int wideOpen, const std::string& newName)
         for (int row = 1; row <= m_rows.CountAllRows(); ++row)
         {
             STableItem now;
-            if (GetItem(row, now) && now.kind == item.kind && now.layer == item.layer && now.object == item.object &&
-                now.subObject == item.subObject && now.subSubObject == item.subSubObject)
+            if (GetItem(row, now) && now.kind == item.kind && now.layer == item.layer &&
+                now.object == item.object && now.subObject == item.subObject &&
+                now.subSubObject == item.subSubObject)
             {
                 m_rows.RevealRow(row);
                 SelectRow(row);
@@ -1504,7 +1520,6 @@ void CHierarchyTree::AddToSuperEmitter()
 
 // ---- Moving objects -----------------------------------------------------------------------
 
-
 void CHierarchyTree::MoveEmitter(bool up)
 {
     CLayer* layer = CurrentLayer();
@@ -1557,7 +1572,8 @@ bool CHierarchyTree::ReceiveDrop(int dragRow, int dropLine)
     if (dropLine == aShown)
         return true;
     STableItem bItem;
-    const STableItem* b = dropLine >= 1 && GetItem(m_rows.GetWideOpenIndex(dropLine), bItem) ? &bItem : nullptr;
+    const STableItem* b =
+        dropLine >= 1 && GetItem(m_rows.GetWideOpenIndex(dropLine), bItem) ? &bItem : nullptr;
     if (b != nullptr && GetLayer(b->layer) == nullptr)
         return false;
     switch (a.kind)
@@ -1565,7 +1581,8 @@ bool CHierarchyTree::ReceiveDrop(int dragRow, int dropLine)
     case kLayer:
         return DropLayer(a, b);
     case kEmitter:
-        if (b == nullptr || GetLayer(a.layer) == nullptr || At<CEmitter>(GetLayer(a.layer)->m_arrEmitters, a.object) == nullptr)
+        if (b == nullptr || GetLayer(a.layer) == nullptr ||
+            At<CEmitter>(GetLayer(a.layer)->m_arrEmitters, a.object) == nullptr)
             return false;
         DropEmitter(a, b);
         return true;
@@ -1623,7 +1640,8 @@ bool CHierarchyTree::DropInLibrary(int dragRow, int dropLine)
         if (!(into == from && a.object == at) && at >= 0 && at <= into->m_arrEmitterTypes.GetSize())
         {
             CLvObject* type = from->m_arrEmitterTypes[a.object];
-            CLvObject* emitter = a.object < from->m_arrEmitters.GetSize() ? from->m_arrEmitters[a.object] : nullptr;
+            CLvObject* emitter =
+                a.object < from->m_arrEmitters.GetSize() ? from->m_arrEmitters[a.object] : nullptr;
             into->m_arrEmitterTypes.InsertAt(at, type);
             if (emitter != nullptr)
                 into->m_arrEmitters.InsertAt(std::min(at, into->m_arrEmitters.GetSize()), emitter);
@@ -1668,8 +1686,8 @@ void CHierarchyTree::DropEmitter(const STableItem& a, const STableItem* b)
     const int count = target != nullptr ? target->m_arrEmitters.GetSize() : 0;
     int insertAt = 0;
     const bool layerRow = b->kind == kLayer || b->kind == kOffset || b->kind == kAngle;
-    const bool emitterRow = b->kind == kEmitter || IsEmitterProperty(b->kind) || IsParticleProperty(b->kind) ||
-                            IsFreeProperty(b->kind);
+    const bool emitterRow = b->kind == kEmitter || IsEmitterProperty(b->kind) ||
+                            IsParticleProperty(b->kind) || IsFreeProperty(b->kind);
     if (layerRow)
         insertAt = count;
     else if (emitterRow)

@@ -66,7 +66,8 @@ SHierarchyExpandState& Lv_HierarchyExpandState();
 // item.object, launched template item.subObject, particle type item.subSubObject): a folder, a
 // template, a super emitter's launched template or, with particleTypes, a particle type. Null
 // when the row names none of them.
-int* Lv_LibraryRowOpenFlag(const CLvObArray& folders, int folderIndex, const STableItem& item, bool particleTypes);
+int* Lv_LibraryRowOpenFlag(const CLvObArray& folders, int folderIndex, const STableItem& item,
+                           bool particleTypes);
 
 // The graph editor as the tree drives it.
 class IHierarchyGraph
@@ -128,7 +129,11 @@ public:
     virtual CUndoBuffer* GetUndoBuffer() { return nullptr; }
     // The chooser of a super emitter: false when cancelled; else the chosen row's indices
     // (emitter -1 for a layer row).
-    virtual bool ChooseSuperEmitter(int& emitter, int& layer) { (void)emitter, (void)layer; return false; }
+    virtual bool ChooseSuperEmitter(int& emitter, int& layer)
+    {
+        (void)emitter, (void)layer;
+        return false;
+    }
     // The main window's aspect lock of a size pair (toY: the row is the pair's X row); false
     // when nothing was done.
     virtual bool LockAspect(CEmitter* emitter, int toY, int particleType, int freeType)
@@ -137,14 +142,25 @@ public:
         return false;
     }
     // Operations of other panels that the tree's commands call; false when not available.
-    virtual bool DoStageCommand(CommandT command) { (void)command; return false; }
-    virtual bool IsStageCommandAvailable(CommandT command) const { (void)command; return false; }
+    virtual bool DoStageCommand(CommandT command)
+    {
+        (void)command;
+        return false;
+    }
+    virtual bool IsStageCommandAvailable(CommandT command) const
+    {
+        (void)command;
+        return false;
+    }
 };
 
 // The commands of the tree, as status and action.
 namespace LvTreeCommand
 {
-constexpr CommandT Menu(int menu, int item) { return static_cast<CommandT>(menu * 65536 + item); }
+constexpr CommandT Menu(int menu, int item)
+{
+    return static_cast<CommandT>(menu * 65536 + item);
+}
 constexpr int kTreeMenu = 145;
 constexpr int kImportMenu = 165;
 constexpr int kExportMenu = 166;
@@ -185,8 +201,8 @@ public:
     void SetDialog(IHierarchyDialog* dialog) { m_pDialog = dialog; }
 
     // Rows.
-    int AddTreeItem(const std::string& name, int kind, int layer, int object, int sub, int subSub, int parentRow,
-                    unsigned char editable);
+    int AddTreeItem(const std::string& name, int kind, int layer, int object, int sub, int subSub,
+                    int parentRow, unsigned char editable);
     bool GetItem(int wideOpen, STableItem& item) const;
     void RebuildTree();
     void AddEmitterSubData(int emitterRow, int layer, int emitter);
@@ -260,7 +276,8 @@ private:
     void BuildMainTree();
     void BuildLibraryTree();
     void BuildStageEmitterTree();
-    void AddEmitterRows(int emitterRow, int layer, int emitter, CEmitter* em, CEmitterType* type, bool mainTree);
+    void AddEmitterRows(int emitterRow, int layer, int emitter, CEmitter* em, CEmitterType* type,
+                        bool mainTree);
     void AddPolygonRows(int row, int layer, int object, int kind, const CLvObArray& points);
     int FindRow(int from, int kind, int layer, int object) const;
     CEmitter* EmitterOfRow(const STableItem& item) const;

@@ -147,7 +147,8 @@ void CHierarchyTree::SelectEmitter(bool toEmitter)
     // The first particle-type row of the template, revealed; the template row itself when it
     // has none.
     int last = templateRow;
-    while (last < m_rows.CountAllRows() && m_rows.GetNestingLevel(last + 1) > m_rows.GetNestingLevel(templateRow))
+    while (last < m_rows.CountAllRows() &&
+           m_rows.GetNestingLevel(last + 1) > m_rows.GetNestingLevel(templateRow))
         ++last;
     int start = m_bLibraryTree ? m_rows.GetSelected() : templateRow;
     for (int pass = 0; pass < 2; ++pass)

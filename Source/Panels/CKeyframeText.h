@@ -44,7 +44,7 @@ struct SKeyTextValue
 
 struct SKeyTextReadOptions
 {
-    bool bAngle = false;  // rows of frame and degrees
+    bool bAngle = false;   // rows of frame and degrees
     bool bZColumn = false; // clipboard rows carry a Z value after Y
     bool bFlipY = false;   // Y becomes stage height minus Y
     int nStageHeight = 0;
@@ -66,9 +66,9 @@ public:
     enum EReadResult
     {
         kReadOK,
-        kReadNoData,     // no text at all
-        kReadInvalid,    // not keyframe data, or no block to read
-        kReadNoValues,   // nothing complete was read
+        kReadNoData,   // no text at all
+        kReadInvalid,  // not keyframe data, or no block to read
+        kReadNoValues, // nothing complete was read
     };
 
     // A number is at most this many characters; a longer run is cut.
@@ -91,7 +91,8 @@ public:
         "Is data based on frame 0\nas the first frame?\n\nYes: first frame is 0\nNo: first frame is 1";
     static constexpr const char* kErrorOpening = "Error opening text file";
     static constexpr const char* kTooLargeToImport = "The text file is too large to hold keyframe data.";
-    static constexpr const char* kTooManyRowsToImport = "The data holds more keys than can be imported at once.";
+    static constexpr const char* kTooManyRowsToImport =
+        "The data holds more keys than can be imported at once.";
     static constexpr const char* kErrorWriting = "Error writing text file";
     static constexpr const char* kTooManyRows = "The keys span too many frames to be written as text.";
     static constexpr const char* kDefaultFileName = "export_data.txt";
@@ -110,7 +111,8 @@ public:
     // The frames of the values read made key frames. Data starting at frame 0 or 1 says how
     // it counts; otherwise askZeroBased decides, and the first values are repeated at frame 0
     // so the target starts where the data does. kReadNoValues when there is nothing.
-    static EReadResult MakeKeyFrames(std::vector<SKeyTextValue>& values, const std::function<bool()>& askZeroBased);
+    static EReadResult MakeKeyFrames(std::vector<SKeyTextValue>& values,
+                                     const std::function<bool()>& askZeroBased);
 
     // The rows of a motion path: key rows between linear keys, one evaluated row a frame
     // across curved segments. positionAt gives the object's evaluated position at a frame;

@@ -133,7 +133,10 @@ public:
         return true;
     }
 
-    bool StartsWith(std::string_view s) const { return Left() >= s.size() && std::memcmp(m_pPos, s.data(), s.size()) == 0; }
+    bool StartsWith(std::string_view s) const
+    {
+        return Left() >= s.size() && std::memcmp(m_pPos, s.data(), s.size()) == 0;
+    }
 
     // A run of at most kMaxNumberChars number characters from here (the end of the data
     // also ends it).
@@ -166,7 +169,7 @@ std::optional<int64_t> ClipboardNumber(CTextCursor& cursor, bool consumeEnd)
         cursor.Skip();
     return value;
 }
-}
+} // namespace
 
 std::string CKeyframeText::NormaliseLineEnds(std::span<const uint8_t> text)
 {

@@ -36,14 +36,15 @@ void AppendRow(std::string& out, const SKeyTextRow& row, bool leadingTab, bool w
     }
     out += ending;
 }
-}
+} // namespace
 
 void CKeyframeText::AppendFixed3(std::string& out, float value)
 {
     // Printing the float as a double with three decimals, rounded correctly, is what "%0.3f"
     // does in the C locale.
     char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::fixed, 3);
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::fixed, 3);
     if (ec == std::errc())
         out.append(buf, end);
 }
@@ -88,7 +89,8 @@ bool CKeyframeText::BakePathRows(const CLvObArray& path, int nHalfWidth, int nHa
             x -= ox;
             y -= oy;
         }
-        rows.push_back({frame, x + static_cast<float>(nHalfWidth), y + static_cast<float>(nHalfHeight), inBetween});
+        rows.push_back(
+            {frame, x + static_cast<float>(nHalfWidth), y + static_cast<float>(nHalfHeight), inBetween});
     };
     for (int i = 0; i < count; ++i)
     {
@@ -128,8 +130,9 @@ void CKeyframeText::AngleRows(const CLvObArray& angleKeys, std::vector<SKeyTextR
     }
 }
 
-std::string CKeyframeText::WriteClipboard(EKeyTextDestination destination, bool bAngle, int nFps, int nStageWidth,
-                                          int nStageHeight, const std::vector<SKeyTextRow>& rows)
+std::string CKeyframeText::WriteClipboard(EKeyTextDestination destination, bool bAngle, int nFps,
+                                          int nStageWidth, int nStageHeight,
+                                          const std::vector<SKeyTextRow>& rows)
 {
     const int dest = destination >= kKeyTextAE7 && destination <= kKeyTextAE4 ? destination : kKeyTextAE4;
     const bool zColumn = dest != kKeyTextAE4;

@@ -128,7 +128,7 @@ bool Message(const char* text)
 {
     return AfxMessageBox(text, kMsgBoxOKCancel) == kMsgBoxOK;
 }
-}
+} // namespace
 
 SKeyTarget CKeyframeTransfer::FindTarget(CStageModel& model, bool bAngleRow, bool bOffsetRow)
 {
@@ -183,7 +183,8 @@ SKeyUndoRecord CKeyframeTransfer::UndoRecord(const SKeyTarget& target, bool bAft
 }
 
 void CKeyframeTransfer::ReplaceKeys(CStageModel& model, const SKeyTarget& target,
-                                    const std::vector<SKeyTextValue>& values, bool bRotate, bool bSubtractOffset)
+                                    const std::vector<SKeyTextValue>& values, bool bRotate,
+                                    bool bSubtractOffset)
 {
     if (!target.IsValid() || values.empty())
         return;
@@ -300,7 +301,8 @@ bool CKeyframeTransfer::TargetRows(CStageModel& model, const SKeyTarget& target,
             y = layer->m_fOffsetY;
         };
         return CKeyframeText::BakePathRows(
-            *PathOf(target), halfW, halfH, [&target](int frame, float& x, float& y) { ObjectAt(target, frame, x, y); },
+            *PathOf(target), halfW, halfH,
+            [&target](int frame, float& x, float& y) { ObjectAt(target, frame, x, y); },
             bSubtractOffset ? std::function<void(int, float&, float&)>(offsetAt) : nullptr, rows);
     }
     }
@@ -332,7 +334,8 @@ std::string CKeyframeTransfer::ClipboardBytes()
 void CKeyframeTransfer::SetClipboardBytes(const std::string& bytes)
 {
     auto* data = new QMimeData;
-    data->setData(QStringLiteral("text/plain"), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    data->setData(QStringLiteral("text/plain"),
+                  QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
@@ -353,7 +356,8 @@ bool CKeyframeTransfer::ReadTextFile(const std::string& path, std::string& bytes
     struct stat st
     {
     };
-    bTooLarge = fstat(fileno(file.get()), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes;
+    bTooLarge =
+        fstat(fileno(file.get()), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes;
     if (bTooLarge)
         return refuse();
     bytes.clear();
@@ -407,13 +411,14 @@ void CKeyframeTransfer::Import(CStageModel& model, const SKeyTarget& target, con
             Message(bTooLarge ? CKeyframeText::kTooLargeToImport : CKeyframeText::kErrorOpening);
             return;
         }
-        CKeyframeText::ReadFile({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, options, values);
+        CKeyframeText::ReadFile({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, options,
+                                values);
     }
     else
     {
         bytes = ClipboardBytes();
-        switch (CKeyframeText::ReadClipboard({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, options,
-                                             values))
+        switch (CKeyframeText::ReadClipboard({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()},
+                                             options, values))
         {
         case CKeyframeText::kReadNoData:
             Message(CKeyframeText::kNoClipboardData);
@@ -430,7 +435,9 @@ void CKeyframeTransfer::Import(CStageModel& model, const SKeyTarget& target, con
         Message(CKeyframeText::kTooManyRowsToImport);
         return;
     }
-    const auto askZeroBased = [] { return AfxMessageBox(CKeyframeText::kFirstFrameQuestion, kMsgBoxYesNo) == kMsgBoxOK; };
+    const auto askZeroBased = [] {
+        return AfxMessageBox(CKeyframeText::kFirstFrameQuestion, kMsgBoxYesNo) == kMsgBoxOK;
+    };
     if (CKeyframeText::MakeKeyFrames(values, askZeroBased) != CKeyframeText::kReadOK)
     {
         Message(CKeyframeText::kNoValidData);
@@ -465,9 +472,9 @@ void CKeyframeTransfer::Export(CStageModel& model, const SKeyTarget& target, con
     }
     if (choice.nDestination != kKeyTextFile)
     {
-        SetClipboardBytes(CKeyframeText::WriteClipboard(static_cast<EKeyTextDestination>(choice.nDestination), angle,
-                                                        m_appSettings.m_nFps, model.m_nStageWidth, model.m_nStageHeight,
-                                                        rows));
+        SetClipboardBytes(CKeyframeText::WriteClipboard(static_cast<EKeyTextDestination>(choice.nDestination),
+                                                        angle, m_appSettings.m_nFps, model.m_nStageWidth,
+                                                        model.m_nStageHeight, rows));
         return;
     }
     const std::string start = static_cast<const char*>(m_appSettings.m_strFolder5);

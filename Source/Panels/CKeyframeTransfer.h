@@ -37,7 +37,10 @@ struct SKeyTarget
     int nIndex = -1;              // the object's index in its layer, or the layer's index
 
     bool IsValid() const { return eKind != EKeyTargetKind::kNone; }
-    bool IsLayer() const { return eKind == EKeyTargetKind::kLayerAngle || eKind == EKeyTargetKind::kLayerOffset; }
+    bool IsLayer() const
+    {
+        return eKind == EKeyTargetKind::kLayerAngle || eKind == EKeyTargetKind::kLayerOffset;
+    }
 };
 
 // The undo record an import makes before (bAfter false) and after its key replacement.
@@ -79,8 +82,8 @@ public:
     // Replaces the target's keys with the values read (key frames made). Positions are stage
     // pixels; bRotate turns them back by the layer angle at each key's frame about the stage
     // centre, bSubtractOffset takes the layer offset there out. Path keys come out linear.
-    static void ReplaceKeys(CStageModel& model, const SKeyTarget& target, const std::vector<SKeyTextValue>& values,
-                            bool bRotate, bool bSubtractOffset);
+    static void ReplaceKeys(CStageModel& model, const SKeyTarget& target,
+                            const std::vector<SKeyTextValue>& values, bool bRotate, bool bSubtractOffset);
     // The rows an export writes. False when a curved path spans too many frames.
     static bool TargetRows(CStageModel& model, const SKeyTarget& target, bool bSubtractOffset,
                            std::vector<SKeyTextRow>& rows);

@@ -104,8 +104,7 @@ QImage DrawSwitchIcon(int icon, bool on, bool current)
         p.drawLine(QPointF(1, 8), QPointF(4, 8));
         p.drawLine(QPointF(12, 8), QPointF(15, 8));
         break;
-    case CLayerTable::kSwitchVisible:
-    {
+    case CLayerTable::kSwitchVisible: {
         QPainterPath eye;
         eye.moveTo(1, 8);
         eye.quadTo(8, 1, 15, 8);
@@ -273,7 +272,8 @@ void CLayerTable::FinishCreateSelf()
     LView::FinishCreateSelf();
     // A window built with the stage after this panel hands it over once it is complete.
     LWindow* window = GetWindow();
-    if (auto* stage = window != nullptr ? dynamic_cast<CStageView*>(window->FindPaneByID(kStagePaneID)) : nullptr)
+    if (auto* stage =
+            window != nullptr ? dynamic_cast<CStageView*>(window->FindPaneByID(kStagePaneID)) : nullptr)
         SetStage(stage);
     if (LMenu::Find(kMenuID) != nullptr)
     {
@@ -440,10 +440,11 @@ void CLayerTable::PaintRows(QPainter& painter, int width, int height) const
         const QRect thumb = ThumbRect(top);
         const lvmedia::RgbaImage* image = layer.m_pThumbGWorld.get();
         if (image != nullptr && image->m_nWidth > 0 && image->m_nHeight > 0 &&
-            image->m_arrPixels.size() >= static_cast<size_t>(image->m_nWidth) * static_cast<size_t>(image->m_nHeight) * 4)
+            image->m_arrPixels.size() >=
+                static_cast<size_t>(image->m_nWidth) * static_cast<size_t>(image->m_nHeight) * 4)
         {
-            const QImage picture(image->m_arrPixels.data(), image->m_nWidth, image->m_nHeight, image->m_nWidth * 4,
-                                 QImage::Format_RGBX8888);
+            const QImage picture(image->m_arrPixels.data(), image->m_nWidth, image->m_nHeight,
+                                 image->m_nWidth * 4, QImage::Format_RGBX8888);
             painter.drawImage(thumb, picture);
         }
         else
@@ -545,7 +546,8 @@ bool CLayerTable::ClickAt(QPoint imagePt, int clickCount)
         if (layer == nullptr)
             return false;
         const int top = RowTop(CurrentLayer());
-        if (Inside(v, top + kIconTop, top + kIconBottom) && Inside(h, kIconLeft[0], kIconLeft[0] + kIconWidth))
+        if (Inside(v, top + kIconTop, top + kIconBottom) &&
+            Inside(h, kIconLeft[0], kIconLeft[0] + kIconWidth))
         {
             OnTransparency();
             return false;
@@ -751,7 +753,8 @@ void CLayerTable::DeleteLayer()
 {
     if (m_pModel == nullptr || LayerCount() <= 1)
         return;
-    if (AfxMessageBox("Delete this Layer?\r\r(no UNDO -- Will also clear all UNDO info)", kMsgBoxYesNo) != kMsgBoxOK)
+    if (AfxMessageBox("Delete this Layer?\r\r(no UNDO -- Will also clear all UNDO info)", kMsgBoxYesNo) !=
+        kMsgBoxOK)
         return;
     if (!Edits(*m_pModel).DeleteLayer())
         return;
@@ -893,7 +896,8 @@ void CLayerTable::FindCommandStatus(CommandT command, SCommandStatus& status)
     }
     else if (command == Cmd("tran"))
         status.bEnabled = !playing && footage;
-    else if (command == Cmd("curo") || command == Cmd("curp") || command == Cmd("curb") || command == Cmd("atop"))
+    else if (command == Cmd("curo") || command == Cmd("curp") || command == Cmd("curb") ||
+             command == Cmd("atop"))
     {
         status.bEnabled = !playing;
         const int flag = command == Cmd("curo")   ? m_bCurrentOnlyObjects
@@ -972,8 +976,8 @@ void CLayerTable::ReceiveDragItem(const QByteArray& data, QPoint local)
         std::memcpy(&dragged, data.constData(), sizeof(dragged));
     // The drag carries the layer it started with; a layer gone or changed meanwhile is not moved.
     if (dragged == CurrentLayer() && LayerAt(dragged) != nullptr)
-        MoveCurrentLayerToLine(m_nDropLine >= 0 ? m_nDropLine
-                                                : DividingLineAt(local.y() + GetScrollPosition(), LayerCount()));
+        MoveCurrentLayerToLine(
+            m_nDropLine >= 0 ? m_nDropLine : DividingLineAt(local.y() + GetScrollPosition(), LayerCount()));
     m_nDropLine = -1;
     Changed(false);
 }

@@ -19,7 +19,8 @@ CEmitterGroup* FolderOf(const CLvObArray& folders, int i)
 
 CEmitterType* FreeTypeOf(CEmitter* emitter, int index)
 {
-    if (emitter == nullptr || !emitter->m_bSuperEmitter || index < 0 || index >= emitter->m_arrEmitterTypes.GetSize())
+    if (emitter == nullptr || !emitter->m_bSuperEmitter || index < 0 ||
+        index >= emitter->m_arrEmitterTypes.GetSize())
         return nullptr;
     return static_cast<CEmitterType*>(emitter->m_arrEmitterTypes[index]);
 }
@@ -40,7 +41,8 @@ SLibSelection* CLibMgrTree::Side() const
 int CLibMgrTree::AddTreeItem(const std::string& name, int kind, int folder, int emitter, int sub, int subSub,
                              int parentRow, unsigned char editable)
 {
-    return m_rows.AddRecord(parentRow, STableItem(kind, name, folder, emitter, sub, subSub, editable, kMaxName));
+    return m_rows.AddRecord(parentRow,
+                            STableItem(kind, name, folder, emitter, sub, subSub, editable, kMaxName));
 }
 
 bool CLibMgrTree::GetItem(int wideOpen, STableItem& item) const
@@ -48,8 +50,8 @@ bool CLibMgrTree::GetItem(int wideOpen, STableItem& item) const
     return m_rows.GetRecord(wideOpen, item);
 }
 
-void CLibMgrTree::AddParticleTypeData(const std::string& name, int folder, int emitter, int freeEmitter, int particle,
-                                      int parentRow)
+void CLibMgrTree::AddParticleTypeData(const std::string& name, int folder, int emitter, int freeEmitter,
+                                      int particle, int parentRow)
 {
     AddTreeItem(name, kParticleType, folder, emitter, freeEmitter, particle, parentRow, 1);
 }
@@ -68,17 +70,19 @@ void CLibMgrTree::AddEmitterSubData(int emitterRow, int folder, int emitter)
             CEmitterType* free = FreeTypeOf(em, t);
             if (free == nullptr)
                 continue;
-            const int row = AddTreeItem(std::string(free->m_strName), kFreeEmitterType, folder, emitter, t, -1,
-                                        emitterRow, 1);
+            const int row = AddTreeItem(std::string(free->m_strName), kFreeEmitterType, folder, emitter, t,
+                                        -1, emitterRow, 1);
             for (int p = free->m_arrParticleTypes.GetSize() - 1; p >= 0; --p)
-                AddParticleTypeData(std::string(free->GetParticleType(p)->m_strName), folder, emitter, t, p, row);
+                AddParticleTypeData(std::string(free->GetParticleType(p)->m_strName), folder, emitter, t, p,
+                                    row);
             if (free->m_bExpanded == 0)
                 m_rows.DeepCollapse(row);
         }
         return;
     }
     for (int p = type->m_arrParticleTypes.GetSize() - 1; p >= 0; --p)
-        AddParticleTypeData(std::string(type->GetParticleType(p)->m_strName), folder, emitter, -1, p, emitterRow);
+        AddParticleTypeData(std::string(type->GetParticleType(p)->m_strName), folder, emitter, -1, p,
+                            emitterRow);
 }
 
 void CLibMgrTree::RebuildTree(bool keepStates)
@@ -241,7 +245,8 @@ void CLibMgrTree::StopInPlaceEdit(int wideOpen, const std::string& newName)
     }
     else if (item.kind == kParticleType)
     {
-        CEmitterType* owner = emitter != nullptr && emitter->m_bSuperEmitter ? FreeTypeOf(emitter, item.subObject) : type;
+        CEmitterType* owner =
+            emitter != nullptr && emitter->m_bSuperEmitter ? FreeTypeOf(emitter, item.subObject) : type;
         if (CEmParticleType* pt = owner != nullptr ? owner->GetParticleType(item.subSubObject) : nullptr)
             pt->m_strName = name;
     }

@@ -24,8 +24,8 @@ public:
     // The widget's part of a selection change (scrolling to the row, redrawing).
     void SetSelectionShown(std::function<void(int)> fn) { m_fnShown = std::move(fn); }
 
-    int AddTreeItem(const std::string& name, int kind, int folder, int emitter, int sub, int subSub, int parentRow,
-                    unsigned char editable);
+    int AddTreeItem(const std::string& name, int kind, int folder, int emitter, int sub, int subSub,
+                    int parentRow, unsigned char editable);
     bool GetItem(int wideOpen, STableItem& item) const;
     void AddParticleTypeData(const std::string& name, int folder, int emitter, int freeEmitter, int particle,
                              int parentRow);

@@ -96,7 +96,8 @@ std::string CLibraryListTree::PathOf(const SLibTableItem& item) const
 {
     if (item.kind == 0 || item.pathIndex < 0 || item.pathIndex >= m_appSettings.m_arrLibraryFolders.GetSize())
         return {};
-    return std::string(static_cast<const char*>(m_appSettings.m_arrLibraryFolders[item.pathIndex])) + "/" + NameOf(item);
+    return std::string(static_cast<const char*>(m_appSettings.m_arrLibraryFolders[item.pathIndex])) + "/" +
+           NameOf(item);
 }
 
 void CLibraryListTree::RebuildTree()

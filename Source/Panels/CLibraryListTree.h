@@ -35,7 +35,8 @@ public:
     static int KindOfName(const std::string& name);
     // The library files directly in folder, sorted by name, with their kinds and the two show
     // flags applied; none for a folder that cannot be read.
-    static std::vector<std::pair<std::string, int>> ListFolder(const std::string& folder, bool showOld, bool showV3);
+    static std::vector<std::pair<std::string, int>> ListFolder(const std::string& folder, bool showOld,
+                                                               bool showV3);
 
     void SetManager(CLibraryManager* manager) { m_pManager = manager; }
     void RebuildTree();

@@ -138,7 +138,8 @@ void CLibraryManager::SetHost(ILibraryManagerHost* host)
 
 CEmitterGroup* CLibraryManager::Folder(int index, bool browse)
 {
-    const CLvObArray& folders = browse ? m_appLibrary.m_arrBrowseEmitterGroups : m_appLibrary.m_arrEmitterGroups;
+    const CLvObArray& folders =
+        browse ? m_appLibrary.m_arrBrowseEmitterGroups : m_appLibrary.m_arrEmitterGroups;
     return index >= 0 && index < folders.GetSize() ? static_cast<CEmitterGroup*>(folders[index]) : nullptr;
 }
 
@@ -364,7 +365,8 @@ void CLibraryManager::MakeDefaultTemplate(CEmitterType*& type, CEmitter*& emitte
         std::memcpy(type->m_pThumbnail, m_appLibrary.m_pDefaultIcon, CEmitterType::kThumbnailBytes);
 }
 
-bool CLibraryManager::ShapeUsedElsewhere(const CMultiTexture* shape, const std::set<const CEmParticleType*>& except)
+bool CLibraryManager::ShapeUsedElsewhere(const CMultiTexture* shape,
+                                         const std::set<const CEmParticleType*>& except)
 {
     bool used = false;
     ForEachLibraryTemplate([&](CEmitterGroup& folder, int t) {
@@ -378,7 +380,8 @@ bool CLibraryManager::ShapeUsedElsewhere(const CMultiTexture* shape, const std::
     return used;
 }
 
-std::vector<CEmitter*> CLibraryManager::Launchers(const CEmitterType* type, const std::set<const CEmitter*>& except)
+std::vector<CEmitter*> CLibraryManager::Launchers(const CEmitterType* type,
+                                                  const std::set<const CEmitter*>& except)
 {
     std::vector<CEmitter*> out;
     ForEachLibraryTemplate([&](CEmitterGroup& folder, int t) {
@@ -400,13 +403,16 @@ std::vector<CEmitter*> CLibraryManager::Launchers(const CEmitterType* type, cons
 void CLibraryManager::ClampShapeSelection()
 {
     const int groups = m_appLibrary.m_arrTextureGroups.GetSize();
-    m_appLibrary.m_nSelTextureGroup = groups == 0 ? -1 : std::clamp(m_appLibrary.m_nSelTextureGroup, 0, groups - 1);
+    m_appLibrary.m_nSelTextureGroup =
+        groups == 0 ? -1 : std::clamp(m_appLibrary.m_nSelTextureGroup, 0, groups - 1);
     if (m_appLibrary.m_nSelTextureGroup < 0)
     {
         m_appLibrary.m_nSelTexture = -1;
         return;
     }
-    const int shapes = static_cast<CTextureGroup*>(m_appLibrary.m_arrTextureGroups[m_appLibrary.m_nSelTextureGroup])->m_arrShapes.GetSize();
+    const int shapes =
+        static_cast<CTextureGroup*>(m_appLibrary.m_arrTextureGroups[m_appLibrary.m_nSelTextureGroup])
+            ->m_arrShapes.GetSize();
     m_appLibrary.m_nSelTexture = shapes == 0 ? -1 : std::clamp(m_appLibrary.m_nSelTexture, 0, shapes - 1);
 }
 
@@ -513,7 +519,8 @@ void CLibraryManager::OnButtonDelFolder()
         if (!launchers.empty())
         {
             AfxMessageBox("This folder holds " + Quoted(folder->GetEmitterType(t)->m_strName) +
-                              ", which the super emitter " + Quoted(launchers.front()->m_pEmitterType->m_strName) +
+                              ", which the super emitter " +
+                              Quoted(launchers.front()->m_pEmitterType->m_strName) +
                               " launches, so it cannot be deleted.",
                           kMsgBoxOKOnly);
             return;
@@ -542,8 +549,8 @@ void CLibraryManager::OnButtonDelEmitter()
     const std::vector<CEmitter*> launchers = Launchers(type, {emitter});
     if (!launchers.empty())
     {
-        AfxMessageBox("The super emitter " + Quoted(launchers.front()->m_pEmitterType->m_strName) + " launches " +
-                          Quoted(type->m_strName) + ", so it cannot be deleted.",
+        AfxMessageBox("The super emitter " + Quoted(launchers.front()->m_pEmitterType->m_strName) +
+                          " launches " + Quoted(type->m_strName) + ", so it cannot be deleted.",
                       kMsgBoxOKOnly);
         return;
     }
@@ -578,7 +585,8 @@ void CLibraryManager::OnButtonDelParticleType()
     CEmitterType* target = left.pType;
     CEmitter* emitter = left.pEmitter;
     if (m_left.freeEmitter != -1)
-        target = emitter != nullptr && emitter->m_bSuperEmitter && m_left.freeEmitter < emitter->m_arrEmitterTypes.GetSize()
+        target = emitter != nullptr && emitter->m_bSuperEmitter &&
+                         m_left.freeEmitter < emitter->m_arrEmitterTypes.GetSize()
                      ? static_cast<CEmitterType*>(emitter->m_arrEmitterTypes[m_left.freeEmitter])
                      : nullptr;
     CEmParticleType* pt = target != nullptr ? target->GetParticleType(m_left.particle) : nullptr;
@@ -602,8 +610,8 @@ void CLibraryManager::OnButtonDelFreeEmitter()
 {
     CEmitter* emitter = LeftObjects().pEmitter;
     const int fe = m_left.freeEmitter;
-    if (emitter == nullptr || !emitter->m_bSuperEmitter || fe < 0 || fe >= emitter->m_arrEmitterTypes.GetSize() ||
-        emitter->m_arrEmitterTypes.GetSize() < 2)
+    if (emitter == nullptr || !emitter->m_bSuperEmitter || fe < 0 ||
+        fe >= emitter->m_arrEmitterTypes.GetSize() || emitter->m_arrEmitterTypes.GetSize() < 2)
         return;
     m_pHost->StopPreview();
     if (Yes("Delete this Free Emitter Type?"))
@@ -660,15 +668,17 @@ void CLibraryManager::OnButtonAddParticleType()
     if (emitter != nullptr && emitter->m_bSuperEmitter)
     {
         const int fe = m_left.freeEmitter == -1 ? 0 : m_left.freeEmitter;
-        target = fe < emitter->m_arrEmitterTypes.GetSize() ? static_cast<CEmitterType*>(emitter->m_arrEmitterTypes[fe])
-                                                           : nullptr;
+        target = fe < emitter->m_arrEmitterTypes.GetSize()
+                     ? static_cast<CEmitterType*>(emitter->m_arrEmitterTypes[fe])
+                     : nullptr;
     }
     if (target == nullptr)
         return;
     m_pHost->StopPreview();
     PlayNothing();
     CEmParticleType* selected = target->GetParticleType(m_left.particle);
-    target->m_arrParticleTypes.Add(selected != nullptr ? new CEmParticleType(selected, 0) : MakeDefaultParticleType());
+    target->m_arrParticleTypes.Add(selected != nullptr ? new CEmParticleType(selected, 0)
+                                                       : MakeDefaultParticleType());
     AfterLeftEdit(false, true);
     m_pHost->StartPreview();
 }
@@ -698,7 +708,8 @@ void CLibraryManager::AdoptShapes(CEmitterType& copy, bool& shapesAdded)
     }
 }
 
-CEmitterType* CLibraryManager::CopyFromBrowse(CEmitterType* source, CEmitter* sourceEmitter, CEmitterGroup& target,
+CEmitterType* CLibraryManager::CopyFromBrowse(CEmitterType* source, CEmitter* sourceEmitter,
+                                              CEmitterGroup& target,
                                               std::vector<std::pair<CEmitterType*, CEmitterType*>>& copied,
                                               bool& shapesAdded)
 {
@@ -754,8 +765,9 @@ void CLibraryManager::OnButtonAdd()
     {
         CopyFromBrowse(from->GetEmitterType(t), from->GetEmitter(t), *target, copied, shapesAdded);
         if (from->GetEmitter(t) != nullptr && from->GetEmitter(t)->m_bSuperEmitter)
-            supers.emplace_back(from->GetEmitter(t),
-                                static_cast<CEmitter*>(target->m_arrEmitters[target->m_arrEmitters.GetSize() - 1]));
+            supers.emplace_back(
+                from->GetEmitter(t),
+                static_cast<CEmitter*>(target->m_arrEmitters[target->m_arrEmitters.GetSize() - 1]));
     }
     // What a copied super emitter launches comes along into the same folder, each template
     // once, so that no copy points into the browse library.
@@ -765,9 +777,11 @@ void CLibraryManager::OnButtonAdd()
         for (int k = 0; k < browseEmitter->m_arrEmitterTypes.GetSize(); ++k)
         {
             auto* launched = static_cast<CEmitterType*>(browseEmitter->m_arrEmitterTypes[k]);
-            auto found = std::find_if(copied.begin(), copied.end(), [&](const auto& p) { return p.first == launched; });
-            CEmitterType* mine = found != copied.end() ? found->second
-                                                       : CopyFromBrowse(launched, nullptr, *target, copied, shapesAdded);
+            auto found = std::find_if(copied.begin(), copied.end(),
+                                      [&](const auto& p) { return p.first == launched; });
+            CEmitterType* mine = found != copied.end()
+                                     ? found->second
+                                     : CopyFromBrowse(launched, nullptr, *target, copied, shapesAdded);
             copy->m_arrEmitterTypes.Add(mine);
         }
     }
@@ -882,8 +896,8 @@ void CLibraryManager::OnButtonSave()
     m_pHost->StopPreview();
     const auto designate = sm_fileDialogs.pfnDesignateLibrary;
     std::string path;
-    if (designate != nullptr &&
-        designate(std::string(m_appLibrary.m_strLibraryFolder), std::string(m_appLibrary.m_strLibraryName), path))
+    if (designate != nullptr && designate(std::string(m_appLibrary.m_strLibraryFolder),
+                                          std::string(m_appLibrary.m_strLibraryName), path))
     {
         gSaved = false;
         gPreviousSavedHook = CLvAppLinks::sm_hooks.pfnLibrarySaved;
@@ -903,7 +917,8 @@ void CLibraryManager::OnButtonSave()
         {
             const std::size_t slash = path.find_last_of('/');
             m_appLibrary.m_strLibraryName = path.substr(slash == std::string::npos ? 0 : slash + 1).c_str();
-            m_appLibrary.m_strLibraryFolder = slash == std::string::npos ? "" : path.substr(0, slash + 1).c_str();
+            m_appLibrary.m_strLibraryFolder =
+                slash == std::string::npos ? "" : path.substr(0, slash + 1).c_str();
             m_pHost->SetCaption(false, std::string(m_appLibrary.m_strLibraryName));
             m_pHost->LibraryModified() = 0;
         }
@@ -918,7 +933,8 @@ void CLibraryManager::OnButtonAddPath()
     if (ChooseLibraryFile({}, path))
     {
         const std::size_t slash = path.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, std::max<std::size_t>(slash, 1));
+        const std::string folder =
+            slash == std::string::npos ? std::string(".") : path.substr(0, std::max<std::size_t>(slash, 1));
         m_appSettings.m_arrLibraryFolders.Add(CLvString(folder.c_str()));
         m_pHost->RebuildPathList();
     }

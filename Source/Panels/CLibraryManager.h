@@ -82,9 +82,9 @@ struct SManagerButtonInputs
 {
     SLibSelection left;
     SLibSelection right;
-    int folders = 0;              // folders of the current library
-    int templatesInFolder = 0;    // templates of the left folder
-    int freeEmitterTypes = 0;     // of the preview emitter
+    int folders = 0;               // folders of the current library
+    int templatesInFolder = 0;     // templates of the left folder
+    int freeEmitterTypes = 0;      // of the preview emitter
     int particleTypesOfTarget = 0; // of the preview's template, or of the selected free-emitter type
     bool bPathRow = false;
     bool bBrowseLoaded = false;
@@ -98,7 +98,8 @@ struct SLibraryFileDialogs
     // The library file to open, starting in location (empty: where the chooser last was).
     bool (*pfnChooseLibrary)(const std::string& location, std::string& path) = nullptr;
     // Where to save the library as name, starting in location.
-    bool (*pfnDesignateLibrary)(const std::string& location, const std::string& name, std::string& path) = nullptr;
+    bool (*pfnDesignateLibrary)(const std::string& location, const std::string& name,
+                                std::string& path) = nullptr;
 };
 
 class CLibraryManager
@@ -154,10 +155,12 @@ public:
 
     // The shape rule: whether a particle type of the current library other than those in
     // except uses the shape.
-    static bool ShapeUsedElsewhere(const CMultiTexture* shape, const std::set<const CEmParticleType*>& except);
+    static bool ShapeUsedElsewhere(const CMultiTexture* shape,
+                                   const std::set<const CEmParticleType*>& except);
     // The super emitters of the current library that launch the template, other than the
     // ones in except.
-    static std::vector<CEmitter*> Launchers(const CEmitterType* type, const std::set<const CEmitter*>& except = {});
+    static std::vector<CEmitter*> Launchers(const CEmitterType* type,
+                                            const std::set<const CEmitter*>& except = {});
     // A default template ("New Emitter", one white opaque particle type on the first shape,
     // the default thumbnail) and its library emitter.
     static void MakeDefaultTemplate(CEmitterType*& type, CEmitter*& emitter);
@@ -194,10 +197,12 @@ private:
     // bPreview the preview emitter, then the buttons.
     void AfterLeftEdit(bool keepStates, bool bPreview = false);
     // Deletes the shapes of the set that no other particle type uses; textures made anew once.
-    void DeleteUnusedShapes(const std::set<CMultiTexture*>& shapes, const std::set<const CEmParticleType*>& leaving);
+    void DeleteUnusedShapes(const std::set<CMultiTexture*>& shapes,
+                            const std::set<const CEmParticleType*>& leaving);
     void ClampShapeSelection();
     CEmitterType* CopyFromBrowse(CEmitterType* source, CEmitter* sourceEmitter, CEmitterGroup& target,
-                                 std::vector<std::pair<CEmitterType*, CEmitterType*>>& copied, bool& shapesAdded);
+                                 std::vector<std::pair<CEmitterType*, CEmitterType*>>& copied,
+                                 bool& shapesAdded);
     void AdoptShapes(CEmitterType& copy, bool& shapesAdded);
     bool AskSaveFirst();
 

@@ -62,10 +62,11 @@ struct SButton
     const char* title;
 };
 constexpr SButton LEFT_BUTTONS[] = {
-    {Id("bnaf"), "New Folder"},         {Id("bndf"), "Delete Folder"},     {Id("bnae"), "Add Emitter"},
-    {Id("bnde"), "Delete Emitter"},     {Id("bnap"), "Add Particle Type"}, {Id("bndp"), "Delete Particle Type"},
-    {Id("bdfe"), "Delete Free Emitter"}, {Id("bncl"), "Clear Library"},    {Id("bnLD"), "Load Library..."},
-    {Id("bnSV"), "Save Library As..."},
+    {Id("bnaf"), "New Folder"},          {Id("bndf"), "Delete Folder"},
+    {Id("bnae"), "Add Emitter"},         {Id("bnde"), "Delete Emitter"},
+    {Id("bnap"), "Add Particle Type"},   {Id("bndp"), "Delete Particle Type"},
+    {Id("bdfe"), "Delete Free Emitter"}, {Id("bncl"), "Clear Library"},
+    {Id("bnLD"), "Load Library..."},     {Id("bnSV"), "Save Library As..."},
 };
 constexpr SButton RIGHT_BUTTONS[] = {{Id("bnAd"), "<< Copy to Library"}, {Id("bnLd"), "Make Current"}};
 constexpr SButton PATH_BUTTONS[] = {
@@ -184,7 +185,8 @@ void CLibraryManagerDlg::DoInit()
     for (const SButton& b : PATH_BUTTONS)
         m_mapButtons[b.id] = FindRequiredPane<LPane>(b.id);
     // The boxes take the list's flags without being heard as clicks.
-    for (auto [box, flag] : {std::pair{m_pOldBox, m_pPathList->m_bShowOld}, std::pair{m_pV3Box, m_pPathList->m_bShowV3}})
+    for (auto [box, flag] :
+         {std::pair{m_pOldBox, m_pPathList->m_bShowOld}, std::pair{m_pV3Box, m_pPathList->m_bShowV3}})
     {
         box->StopBroadcasting();
         box->SetValue(flag);

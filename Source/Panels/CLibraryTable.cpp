@@ -148,7 +148,8 @@ struct CLibraryTable::SKept
     int nEmitter = m_appLibrary.m_nSelEmitter;
     int nShapeGroup = m_appLibrary.m_nSelTextureGroup;
     int nShape = m_appLibrary.m_nSelTexture;
-    unsigned char bModified = m_appLinks.m_pMainFrame != nullptr ? m_appLinks.m_pMainFrame->m_bLibraryModified : 0;
+    unsigned char bModified =
+        m_appLinks.m_pMainFrame != nullptr ? m_appLinks.m_pMainFrame->m_bLibraryModified : 0;
     CLvString strName = m_appLibrary.m_strLibraryName;
     CLvString strFolder = m_appLibrary.m_strLibraryFolder;
 };
@@ -156,7 +157,8 @@ struct CLibraryTable::SKept
 CLibraryTable::CLibraryTable(const SPaneSpec& spec, LView* super, LCommander* superCommander)
     : LHierarchyCommander(spec, super, superCommander)
 {
-    SetRowGeometry(Lv_GlobalExists() ? std::max(16, m_appSettings.m_nLibThumbSize) : 20, kFirstIndent, kLevelIndent);
+    SetRowGeometry(Lv_GlobalExists() ? std::max(16, m_appSettings.m_nLibThumbSize) : 20, kFirstIndent,
+                   kLevelIndent);
     SetFlavor(kFlavor);
     RegisterLibraryMenu();
     CRenameDlg::SetNameProvider([](bool bFolder) {
@@ -180,10 +182,11 @@ void CLibraryTable::FinishCreateSelf()
     menu->SetCommandTarget(this);
     AddAttachment(menu.release());
     LView* holder = GetSuperView();
-    if (holder == nullptr || holder->FindPaneByID(CLibraryButton::kPaneID) != nullptr || GetPaneID() != kPaneLibrary)
+    if (holder == nullptr || holder->FindPaneByID(CLibraryButton::kPaneID) != nullptr ||
+        GetPaneID() != kPaneLibrary)
         return;
-    auto* button = new CLibraryButton(LvMakePaneSpec(CLibraryButton::class_ID, CLibraryButton::kPaneID, QRect(), ""),
-                                      holder);
+    auto* button = new CLibraryButton(
+        LvMakePaneSpec(CLibraryButton::class_ID, CLibraryButton::kPaneID, QRect(), ""), holder);
     button->SetPaneBelow(this);
     button->UpdateText();
     button->Arrange();
@@ -212,7 +215,8 @@ void CLibraryTable::UpdateButton()
 {
     if (m_appLinks.m_pMainFrame == nullptr)
         return;
-    if (auto* button = dynamic_cast<CLibraryButton*>(m_appLinks.m_pMainFrame->FindPaneByID(CLibraryButton::kPaneID)))
+    if (auto* button =
+            dynamic_cast<CLibraryButton*>(m_appLinks.m_pMainFrame->FindPaneByID(CLibraryButton::kPaneID)))
         button->UpdateText();
 }
 
@@ -561,8 +565,9 @@ bool CLibraryTable::DoLoadLibrary()
     chooser.SetTitle("Select An Emitter Library File");
     chooser.SetObjectFilter(Lv_MyFilter);
     chooser.SetPreview(&CLibraryTable::LibraryPreview);
-    chooser.SetDefaultLocation(m_strLastLibraryFile.empty() ? Lv_ShippedLibraryFolder(std::string(m_appSettings.m_strAppFolder))
-                                                            : m_strLastLibraryFile);
+    chooser.SetDefaultLocation(m_strLastLibraryFile.empty()
+                                   ? Lv_ShippedLibraryFolder(std::string(m_appSettings.m_strAppFolder))
+                                   : m_strLastLibraryFile);
     if (!chooser.AskChooseOneFile())
         return false;
     return LoadLibraryFile(chooser.GetFilePath(), false);
@@ -1030,7 +1035,9 @@ SLibraryPreview Lv_MakeLibraryPreview(const std::string& path, int width)
             preview.nTextTop += cell;
         }
     }
-    struct statx sx{};
+    struct statx sx
+    {
+    };
     if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) == 0)
     {
         int y = preview.nTextTop + 16;
@@ -1038,7 +1045,8 @@ SLibraryPreview Lv_MakeLibraryPreview(const std::string& path, int width)
         // Only a file system that keeps the birth time says when the file was made.
         if ((sx.stx_mask & STATX_BTIME) != 0)
         {
-            preview.arrLines.push_back(" Created: " + LocalDate(static_cast<std::time_t>(sx.stx_btime.tv_sec)));
+            preview.arrLines.push_back(" Created: " +
+                                       LocalDate(static_cast<std::time_t>(sx.stx_btime.tv_sec)));
             preview.arrLineY.push_back(y);
             painter.drawText(20, y, QString::fromStdString(preview.arrLines.back()));
             y = preview.nTextTop + 31;

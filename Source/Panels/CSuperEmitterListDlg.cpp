@@ -15,8 +15,10 @@ namespace
 SPaneSpec ChooserLayout()
 {
     using U = ULayoutSpecs;
-    SPaneSpec d = U::Pane(CSuperEmitterListDlg::class_ID, kPaneIDNone, QRect(0, 0, 320, 340), "Add to Super Emitter");
-    d.arrSubPanes.push_back(U::Pane(LvFourCC("stxt"), kPaneIDNone, QRect(16, 12, 288, 20), "Choose a super emitter:"));
+    SPaneSpec d =
+        U::Pane(CSuperEmitterListDlg::class_ID, kPaneIDNone, QRect(0, 0, 320, 340), "Add to Super Emitter");
+    d.arrSubPanes.push_back(
+        U::Pane(LvFourCC("stxt"), kPaneIDNone, QRect(16, 12, 288, 20), "Choose a super emitter:"));
     d.arrSubPanes.push_back(
         U::Pane(CSuperEmitterTable::class_ID, CSuperEmitterListDlg::kPaneTree, QRect(16, 36, 288, 240)));
     U::AddOkCancel(d);
@@ -82,13 +84,15 @@ void CSuperEmitterTable::DrawCell(QPainter& painter, int wideOpen, const QRect& 
     else
         painter.drawEllipse(icon.adjusted(3, 3, -3, -3));
     painter.setPen(GetWidget()->palette().color(wideOpen == GetSelectedRow() ? QPalette::HighlightedText
-                                                                              : QPalette::Text));
+                                                                             : QPalette::Text));
     const QFontMetrics fm(painter.font());
     const int baseline = cell.bottom() + 1 - (cell.height() - fm.ascent() + fm.descent()) / 2;
     painter.drawText(icon.right() + 5, baseline, QString::fromStdString(item.GetName()));
 }
 
-CSuperEmitterListDlg::CSuperEmitterListDlg(const SPaneSpec& spec, LCommander* super) : LDialogBox(spec, super) {}
+CSuperEmitterListDlg::CSuperEmitterListDlg(const SPaneSpec& spec, LCommander* super) : LDialogBox(spec, super)
+{
+}
 
 void CSuperEmitterListDlg::Register()
 {
@@ -110,7 +114,10 @@ bool CSuperEmitterListDlg::Choose(LCommander* commander, CStageModel* stage, int
     class CRun : public CDialog
     {
     public:
-        CRun(CStageModel& stage, int& emitter, int& layer) : m_stage(stage), m_emitter(emitter), m_layer(layer) {}
+        CRun(CStageModel& stage, int& emitter, int& layer)
+            : m_stage(stage), m_emitter(emitter), m_layer(layer)
+        {
+        }
         void InitDialog() override
         {
             auto* dlg = dynamic_cast<CSuperEmitterListDlg*>(m_pDialog);

@@ -32,7 +32,8 @@ public:
     static constexpr ResIDT kResID = 170;
     static constexpr PaneIDT kPaneTree = LvFourCC("tree");
 
-    explicit CSuperEmitterListDlg(const SPaneSpec& spec, LCommander* super = LCommander::GetDefaultCommander());
+    explicit CSuperEmitterListDlg(const SPaneSpec& spec,
+                                  LCommander* super = LCommander::GetDefaultCommander());
     static void Register();
 
     // Finds the table and fills it from the stage.

@@ -224,10 +224,12 @@ void CTreeTable::FinishCreateSelf()
     }
     // The main window's tree carries the name button above it, in the same holder.
     LView* holder = GetSuperView();
-    if (holder == nullptr || m_tree.m_bDialogMode || holder->FindPaneByID(CHierarchyButton::kPaneID) != nullptr)
+    if (holder == nullptr || m_tree.m_bDialogMode ||
+        holder->FindPaneByID(CHierarchyButton::kPaneID) != nullptr)
         return;
     auto* button = new CHierarchyButton(
-        LvMakePaneSpec(CHierarchyButton::class_ID, CHierarchyButton::kPaneID, QRect(), "no object selected"), holder);
+        LvMakePaneSpec(CHierarchyButton::class_ID, CHierarchyButton::kPaneID, QRect(), "no object selected"),
+        holder);
     button->SetPaneBelow(this);
     button->Arrange();
 }
@@ -281,7 +283,8 @@ QImage CTreeTable::TemplateThumb(const STableItem& item) const
 {
     if (!CLvGlobal::Exists() || item.layer < 0 || item.layer >= m_app.m_arrEmitterGroups.GetSize())
         return {};
-    const CEmitterType* type = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[item.layer])->GetEmitterType(item.object);
+    const CEmitterType* type =
+        static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[item.layer])->GetEmitterType(item.object);
     return type != nullptr ? CLibraryTable::TemplatePicture(*type) : QImage();
 }
 
@@ -294,7 +297,8 @@ void CTreeTable::DrawCell(QPainter& painter, int wideOpen, const QRect& cell)
     if (!m_tree.GetItem(wideOpen, item))
         return;
     const QRect icon = GetIconRect(wideOpen);
-    const QImage thumb = m_tree.m_bLibraryTree && item.kind == LvTreeKind::kEmitter ? TemplateThumb(item) : QImage();
+    const QImage thumb =
+        m_tree.m_bLibraryTree && item.kind == LvTreeKind::kEmitter ? TemplateThumb(item) : QImage();
     if (!thumb.isNull())
         painter.drawImage(icon, thumb);
     else
@@ -376,8 +380,8 @@ void CTreeTable::FindCommandStatus(CommandT command, SCommandStatus& status)
 
 bool CTreeTable::IsStageCommandAvailable(CommandT command) const
 {
-    if (command == LvTreeCommand::kCut || command == LvTreeCommand::kCopy || command == LvTreeCommand::kPaste ||
-        command == LvTreeCommand::kRename)
+    if (command == LvTreeCommand::kCut || command == LvTreeCommand::kCopy ||
+        command == LvTreeCommand::kPaste || command == LvTreeCommand::kRename)
         return m_pStage != nullptr;
     if (command == LvTreeCommand::kProperties)
     {
@@ -398,7 +402,8 @@ bool CTreeTable::DoStageCommand(CommandT command)
         Export();
     else if (command == LvTreeCommand::kDelete && m_pMainFrame != nullptr)
         m_pMainFrame->EditEmitterDelete();
-    else if (command == LvTreeCommand::kProperties && m_pMainFrame != nullptr && m_pMainFrame->GetStage() != nullptr)
+    else if (command == LvTreeCommand::kProperties && m_pMainFrame != nullptr &&
+             m_pMainFrame->GetStage() != nullptr)
         m_pMainFrame->GetStage()->DoPropertiesDialog();
     else if (command == LvTreeCommand::kCut && m_pStage != nullptr)
         m_pStage->OnEditCut();
@@ -446,20 +451,20 @@ SKeyTransferHost CTreeTable::MakeTransferHost()
             undo->SaveLayerForUndo(target.pLayer, record.nAction, target.nIndex, name);
             break;
         case EKeyTargetKind::kEmitter:
-            undo->SaveEmitterForUndo(static_cast<CEmitter*>(target.pObject), record.nAction, target.nIndex, stepStart,
-                                     name);
+            undo->SaveEmitterForUndo(static_cast<CEmitter*>(target.pObject), record.nAction, target.nIndex,
+                                     stepStart, name);
             break;
         case EKeyTargetKind::kDeflector:
-            undo->SaveDeflectorForUndo(static_cast<CDeflector*>(target.pObject), record.nAction, target.nIndex,
-                                       stepStart, name);
+            undo->SaveDeflectorForUndo(static_cast<CDeflector*>(target.pObject), record.nAction,
+                                       target.nIndex, stepStart, name);
             break;
         case EKeyTargetKind::kBlocker:
-            undo->SaveBlockerForUndo(static_cast<CBlocker*>(target.pObject), record.nAction, target.nIndex, stepStart,
-                                     name);
+            undo->SaveBlockerForUndo(static_cast<CBlocker*>(target.pObject), record.nAction, target.nIndex,
+                                     stepStart, name);
             break;
         case EKeyTargetKind::kForce:
-            undo->SaveForceForUndo(static_cast<CForce*>(target.pObject), record.nAction, target.nIndex, stepStart,
-                                   name);
+            undo->SaveForceForUndo(static_cast<CForce*>(target.pObject), record.nAction, target.nIndex,
+                                   stepStart, name);
             break;
         case EKeyTargetKind::kNone:
             break;
@@ -480,7 +485,8 @@ SKeyTarget SelectedTarget(CHierarchyTree& tree, const LHierarchyRows& rows)
 {
     STableItem item;
     const bool have = tree.GetItem(rows.GetSelected(), item);
-    return CKeyframeTransfer::FindTarget(*tree.GetStage(), have && item.kind == kAngle, have && item.kind == kOffset);
+    return CKeyframeTransfer::FindTarget(*tree.GetStage(), have && item.kind == kAngle,
+                                         have && item.kind == kOffset);
 }
 } // namespace
 
@@ -557,7 +563,8 @@ void CTreeTable::UpdateToolbarButtons() {}
 void CTreeTable::UpdateNameButton()
 {
     if (GetSuperView() != nullptr)
-        if (auto* button = dynamic_cast<CHierarchyButton*>(GetSuperView()->FindPaneByID(CHierarchyButton::kPaneID)))
+        if (auto* button =
+                dynamic_cast<CHierarchyButton*>(GetSuperView()->FindPaneByID(CHierarchyButton::kPaneID)))
             button->UpdateText();
 }
 
@@ -570,7 +577,8 @@ void CTreeTable::SetModified()
 void CTreeTable::SetLibraryModified()
 {
     // The emitter dialog's tree has no main window of its own; the library is the program's.
-    CMainFrame* frame = m_pMainFrame != nullptr ? m_pMainFrame : (CLvGlobal::Exists() ? m_app.m_pMainFrame : nullptr);
+    CMainFrame* frame =
+        m_pMainFrame != nullptr ? m_pMainFrame : (CLvGlobal::Exists() ? m_app.m_pMainFrame : nullptr);
     if (frame != nullptr)
         frame->m_bLibraryModified = 1;
 }

@@ -30,13 +30,14 @@ SMenuItem Item(const char* text, CommandT command = cmd_Nothing, ResIDT submenu 
 void RegisterTreeMenus()
 {
     using namespace LvTreeCommand;
-    LMenu::Register(LMenu(kTreeMenu, "Hierarchy",
-                          {Item("Properties...", kProperties), Item("-"), Item("Cut", kCut), Item("Copy", kCopy),
-                           Item("Paste", kPaste), Item("Delete", kDelete), Item("-"),
-                           Item("Import", kImportParent, kImportMenu), Item("Export", kExportParent, kExportMenu),
-                           Item("-"), Item("Lock Aspect", kLockAspect), Item("Rename...", kRename),
-                           Item("Make Super Emitter", kMakeSuper), Item("Add to Super Emitter...", kAddToSuper),
-                           Item("Move Up", kMoveUp), Item("Move Down", kMoveDown)}));
+    LMenu::Register(
+        LMenu(kTreeMenu, "Hierarchy",
+              {Item("Properties...", kProperties), Item("-"), Item("Cut", kCut), Item("Copy", kCopy),
+               Item("Paste", kPaste), Item("Delete", kDelete), Item("-"),
+               Item("Import", kImportParent, kImportMenu), Item("Export", kExportParent, kExportMenu),
+               Item("-"), Item("Lock Aspect", kLockAspect), Item("Rename...", kRename),
+               Item("Make Super Emitter", kMakeSuper), Item("Add to Super Emitter...", kAddToSuper),
+               Item("Move Up", kMoveUp), Item("Move Down", kMoveDown)}));
     LMenu::Register(LMenu(kImportMenu, "Import", {Item("Keyframe Data...", kImport)}));
     LMenu::Register(LMenu(kExportMenu, "Export", {Item("Keyframe Data...", kExport)}));
 }
@@ -44,17 +45,16 @@ void RegisterTreeMenus()
 // arrives as n + 2; the items carry the commands the panel enables them by.
 void RegisterLayerMenus()
 {
-    const auto code = [](const char (&text)[5]) { return static_cast<CommandT>(LvFourCC(text)); };
-    LMenu::Register(LMenu(CLayerTable::kMenuID, "Layers",
-                          {Item("New Layer", code("newl")), Item("Duplicate Layer", code("dupl")),
-                           Item("Delete Layer", code("dell")), Item("-"), Item("Layer Footage...", code("bgim")),
-                           Item("Transparency...", code("tran")), Item("-"),
-                           Item("Current Layer Objects Only", code("curo")),
-                           Item("Current Layer Visible Only", code("curp")),
-                           Item("Current Layer Footage Only", code("curb")), Item("-"),
-                           Item("Handles on Top", code("atop")), Item("-"),
-                           Item("Layer Color", code("colr"), CLayerTable::kColorMenuID),
-                           Item("Rename Layer...", code("rena"))}));
+    const auto code = [](const char(&text)[5]) { return static_cast<CommandT>(LvFourCC(text)); };
+    LMenu::Register(LMenu(
+        CLayerTable::kMenuID, "Layers",
+        {Item("New Layer", code("newl")), Item("Duplicate Layer", code("dupl")),
+         Item("Delete Layer", code("dell")), Item("-"), Item("Layer Footage...", code("bgim")),
+         Item("Transparency...", code("tran")), Item("-"), Item("Current Layer Objects Only", code("curo")),
+         Item("Current Layer Visible Only", code("curp")), Item("Current Layer Footage Only", code("curb")),
+         Item("-"), Item("Handles on Top", code("atop")), Item("-"),
+         Item("Layer Color", code("colr"), CLayerTable::kColorMenuID),
+         Item("Rename Layer...", code("rena"))}));
     std::vector<SMenuItem> colors = {Item("None", code("col0")), Item("-")};
     const char* names[8] = {"White", "Red", "Blue", "Green", "Yellow", "Magenta", "Grey", "Orange"};
     for (int i = 0; i < 8; ++i)

@@ -25,8 +25,8 @@ void CLayerThumb::DrawSelf(QPainter& painter)
 {
     const QRect frame(QPoint(0, 0), GetFrameSize());
     const bool usable = m_pImage != nullptr && m_pImage->m_nWidth > 0 && m_pImage->m_nHeight > 0 &&
-                        m_pImage->m_arrPixels.size() >=
-                            static_cast<size_t>(m_pImage->m_nWidth) * static_cast<size_t>(m_pImage->m_nHeight) * 4;
+                        m_pImage->m_arrPixels.size() >= static_cast<size_t>(m_pImage->m_nWidth) *
+                                                            static_cast<size_t>(m_pImage->m_nHeight) * 4;
     if (!usable)
     {
         painter.fillRect(frame, QColor(kEmptyGrey, kEmptyGrey, kEmptyGrey));

@@ -44,8 +44,9 @@ class StPreviewDrawGlobals
 {
 public:
     StPreviewDrawGlobals()
-        : m_nFields(m_appSettings.m_nFields), m_bHalfFrame(m_appSettings.m_bHalfFrame), m_fBlurStep(m_appSettings.m_fBlurStep),
-          m_fBlurAlpha(m_appSettings.m_fBlurAlpha), m_fBlurLength(m_appSettings.m_fBlurLength)
+        : m_nFields(m_appSettings.m_nFields), m_bHalfFrame(m_appSettings.m_bHalfFrame),
+          m_fBlurStep(m_appSettings.m_fBlurStep), m_fBlurAlpha(m_appSettings.m_fBlurAlpha),
+          m_fBlurLength(m_appSettings.m_fBlurLength)
     {
         m_appSettings.m_nFields = 0;
         m_appSettings.m_bHalfFrame = 0;
@@ -115,14 +116,15 @@ void RegisterPreviewMenus()
     SMenuItem sep;
     sep.strText = "-";
     // Items of the own menu count from 3 in the command codes, so Edges is 3 and Trails 8.
-    LMenu::Register(LMenu(136, "Preview",
-                          {item("Edges", "edgz"), sub("Motion Blur", 137), sub("Zoom", 138),
-                           sub("Loop Length", 139), sub("Background", 140), item("Trails", "dera"), sep,
-                           sub("Preview Image", 141)}));
-    LMenu::Register(LMenu(137, "Motion Blur", {item("Motion Blur", "blrr"), item("High Quality Blur", "blrh")}));
+    LMenu::Register(
+        LMenu(136, "Preview",
+              {item("Edges", "edgz"), sub("Motion Blur", 137), sub("Zoom", 138), sub("Loop Length", 139),
+               sub("Background", 140), item("Trails", "dera"), sep, sub("Preview Image", 141)}));
+    LMenu::Register(
+        LMenu(137, "Motion Blur", {item("Motion Blur", "blrr"), item("High Quality Blur", "blrh")}));
     LMenu::Register(LMenu(138, "Zoom",
-                          {item("25%", "__25"), item("50%", "__50"), item("100%", "_100"), item("200%", "_200"),
-                           item("300%", "_300"), item("400%", "_400")}));
+                          {item("25%", "__25"), item("50%", "__50"), item("100%", "_100"),
+                           item("200%", "_200"), item("300%", "_300"), item("400%", "_400")}));
     LMenu::Register(LMenu(139, "Loop Length",
                           {item("2 Seconds", "__2s"), item("4 Seconds", "__4s"), item("6 Seconds", "__6s"),
                            item("8 Seconds", "__8s"), item("10 Seconds", "_10s")}));
@@ -140,7 +142,17 @@ struct CPreviewView::SMenuEntry
     int nMenu;
     int nItem; // the item's number in the code the attachment sends; 0: any
     const char* szCode;
-    enum Kind { kEdges, kTrails, kBlur, kHQBlur, kZoom, kLoop, kBackground, kPicture } eKind;
+    enum Kind
+    {
+        kEdges,
+        kTrails,
+        kBlur,
+        kHQBlur,
+        kZoom,
+        kLoop,
+        kBackground,
+        kPicture
+    } eKind;
     float fValue;
 };
 
@@ -148,24 +160,15 @@ namespace
 {
 using E = CPreviewView;
 const CPreviewView::SMenuEntry kPreviewMenu[] = {
-    {136, 3, "edgz", E::SMenuEntry::kEdges, 0},
-    {136, 8, "dera", E::SMenuEntry::kTrails, 0},
-    {137, 1, "blrr", E::SMenuEntry::kBlur, 0},
-    {137, 2, "blrh", E::SMenuEntry::kHQBlur, 0},
-    {138, 1, "__25", E::SMenuEntry::kZoom, 0.25f},
-    {138, 2, "__50", E::SMenuEntry::kZoom, 0.5f},
-    {138, 3, "_100", E::SMenuEntry::kZoom, 1.0f},
-    {138, 4, "_200", E::SMenuEntry::kZoom, 2.0f},
-    {138, 5, "_300", E::SMenuEntry::kZoom, 3.0f},
-    {138, 6, "_400", E::SMenuEntry::kZoom, 4.0f},
-    {139, 1, "__2s", E::SMenuEntry::kLoop, 2},
-    {139, 2, "__4s", E::SMenuEntry::kLoop, 4},
-    {139, 3, "__6s", E::SMenuEntry::kLoop, 6},
-    {139, 4, "__8s", E::SMenuEntry::kLoop, 8},
-    {139, 5, "_10s", E::SMenuEntry::kLoop, 10},
-    {140, 1, "stag", E::SMenuEntry::kBackground, 0},
-    {140, 3, "blak", E::SMenuEntry::kBackground, 1},
-    {140, 4, "grey", E::SMenuEntry::kBackground, 2},
+    {136, 3, "edgz", E::SMenuEntry::kEdges, 0},      {136, 8, "dera", E::SMenuEntry::kTrails, 0},
+    {137, 1, "blrr", E::SMenuEntry::kBlur, 0},       {137, 2, "blrh", E::SMenuEntry::kHQBlur, 0},
+    {138, 1, "__25", E::SMenuEntry::kZoom, 0.25f},   {138, 2, "__50", E::SMenuEntry::kZoom, 0.5f},
+    {138, 3, "_100", E::SMenuEntry::kZoom, 1.0f},    {138, 4, "_200", E::SMenuEntry::kZoom, 2.0f},
+    {138, 5, "_300", E::SMenuEntry::kZoom, 3.0f},    {138, 6, "_400", E::SMenuEntry::kZoom, 4.0f},
+    {139, 1, "__2s", E::SMenuEntry::kLoop, 2},       {139, 2, "__4s", E::SMenuEntry::kLoop, 4},
+    {139, 3, "__6s", E::SMenuEntry::kLoop, 6},       {139, 4, "__8s", E::SMenuEntry::kLoop, 8},
+    {139, 5, "_10s", E::SMenuEntry::kLoop, 10},      {140, 1, "stag", E::SMenuEntry::kBackground, 0},
+    {140, 3, "blak", E::SMenuEntry::kBackground, 1}, {140, 4, "grey", E::SMenuEntry::kBackground, 2},
     {140, 5, "whit", E::SMenuEntry::kBackground, 3},
 };
 } // namespace
@@ -281,8 +284,8 @@ void CPreviewView::DrawGL()
     if (!PassTickGate())
         return;
     EnsureTextures();
-    glClearColor(m_appSettings.m_nPreviewBgRed / 255.0f, m_appSettings.m_nPreviewBgGreen / 255.0f, m_appSettings.m_nPreviewBgBlue / 255.0f,
-                 1.0f);
+    glClearColor(m_appSettings.m_nPreviewBgRed / 255.0f, m_appSettings.m_nPreviewBgGreen / 255.0f,
+                 m_appSettings.m_nPreviewBgBlue / 255.0f, 1.0f);
     if (!m_bTrails || m_bClearOnce)
         glClear(GL_COLOR_BUFFER_BIT);
     m_bClearOnce = 0;
@@ -354,7 +357,8 @@ void CPreviewView::DrawEmitter()
     }
     for (int i = 0; i < n; ++i)
     {
-        m_pEmitter->DrawMB(0, 0, -1, -1, static_cast<float>(i) * m_appSettings.m_fBlurLength / static_cast<float>(n));
+        m_pEmitter->DrawMB(0, 0, -1, -1,
+                           static_cast<float>(i) * m_appSettings.m_fBlurLength / static_cast<float>(n));
         Accum(i == 0 ? GL_LOAD : GL_ACCUM, m_appSettings.m_fBlurAlpha);
         glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -365,7 +369,8 @@ void CPreviewView::LoopControl()
 {
     const int last = m_pEmitter->GetLastAnimFrame();
     const bool tooMany = !m_bMouseHeld && m_pEmitter->m_pEmitterType != nullptr &&
-                         m_pEmitter->m_pEmitterType->m_bOwnDrawOrder && m_pEmitter->m_arrParticles.GetSize() > kPoolLimit;
+                         m_pEmitter->m_pEmitterType->m_bOwnDrawOrder &&
+                         m_pEmitter->m_arrParticles.GetSize() > kPoolLimit;
     if (last == -1 && !tooMany)
         return;
     ++m_nFrame;
@@ -517,7 +522,8 @@ void CPreviewView::ResetColorCounts()
 
 std::string CPreviewView::PreviewImagePath(const std::string& name)
 {
-    if (name.empty() || name.find('/') != std::string::npos || name == "." || name.find("..") != std::string::npos)
+    if (name.empty() || name.find('/') != std::string::npos || name == "." ||
+        name.find("..") != std::string::npos)
         return {};
     return std::string(m_appSettings.m_strAppFolder) + "/Preview Images/" + name;
 }
@@ -530,7 +536,8 @@ void CPreviewView::LoadImage()
     const int index = m_appSettings.m_nPreviewImage;
     if (index < 0 || index >= m_appSettings.m_arrPreviewImages.GetSize())
         return;
-    const std::string path = PreviewImagePath(static_cast<const char*>(m_appSettings.m_arrPreviewImages[index]));
+    const std::string path =
+        PreviewImagePath(static_cast<const char*>(m_appSettings.m_arrPreviewImages[index]));
     if (path.empty())
         return;
     try
@@ -608,7 +615,8 @@ void CPreviewView::MouseDrag(QPoint pt)
         else if (type.m_bSingle)
         {
             if (type.m_bAngleAlign)
-                p->m_fAngle = static_cast<float>(std::atan2(dx, dy) * 57.295) + static_cast<float>(type.m_nAlignOffset);
+                p->m_fAngle =
+                    static_cast<float>(std::atan2(dx, dy) * 57.295) + static_cast<float>(type.m_nAlignOffset);
             p->m_fX += dx;
             p->m_fY += dy;
         }
@@ -677,7 +685,8 @@ void CPreviewView::RunEntry(const SMenuEntry& entry)
             m_appSettings.m_nPreviewBgBlue = m_appSettings.m_nBgBlue;
         }
         else
-            m_appSettings.m_nPreviewBgRed = m_appSettings.m_nPreviewBgGreen = m_appSettings.m_nPreviewBgBlue = grey[choice];
+            m_appSettings.m_nPreviewBgRed = m_appSettings.m_nPreviewBgGreen = m_appSettings.m_nPreviewBgBlue =
+                grey[choice];
         m_appSettings.m_bPreviewBgCustom = choice;
         break;
     }

@@ -107,7 +107,7 @@ private:
     int StageBlurFrames() const;
     void EnsureTextures();
 
-    CLayer* m_pLayer = nullptr;   // owned
+    CLayer* m_pLayer = nullptr; // owned
     CEmitter* m_pEmitter = nullptr;
     bool m_bOwnsEmitter = false;
     bool m_bTexturesBuilt = false;

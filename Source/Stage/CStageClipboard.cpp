@@ -170,7 +170,8 @@ void PasteEmitters(CUndoBuffer& undo, CLayer& layer, CLvObArray& clip, const std
             n->SeedRand(s, s, s);
             for (int t = 0; t < c->m_arrEmitterTypes.GetSize(); ++t)
             {
-                CEmitterType* type = Lv_ProjectTemplateCopy(app, static_cast<CEmitterType*>(c->m_arrEmitterTypes[t]));
+                CEmitterType* type =
+                    Lv_ProjectTemplateCopy(app, static_cast<CEmitterType*>(c->m_arrEmitterTypes[t]));
                 n->m_arrEmitterTypes.Add(type);
                 type->SeedRand(Lv_NewSuperEmitterSeed(1222), s, s);
             }
@@ -265,8 +266,8 @@ void CStageClipboard::Empty()
 
 bool CStageClipboard::IsEmpty() const
 {
-    return m_clipEmitters.GetSize() == 0 && m_clipDeflectors.GetSize() == 0 && m_clipBlockers.GetSize() == 0 &&
-           m_clipForces.GetSize() == 0;
+    return m_clipEmitters.GetSize() == 0 && m_clipDeflectors.GetSize() == 0 &&
+           m_clipBlockers.GetSize() == 0 && m_clipForces.GetSize() == 0;
 }
 
 void CStageClipboard::Copy(const CStageModel& stage)
@@ -346,7 +347,8 @@ void CStageClipboard::Cut(CUndoBuffer& undo)
         CLvObArray* lists[] = {&layer->m_arrEmitters, &layer->m_arrDeflectors, &layer->m_arrBlockers,
                                &layer->m_arrForces};
         const int left = lists[kind]->GetSize();
-        Lv_VisitKind(kind, [&](auto k) { decltype(k)::SetCurrent(stage, left >= 2 ? (kind == 0 ? 1 : 0) : -1); });
+        Lv_VisitKind(kind,
+                     [&](auto k) { decltype(k)::SetCurrent(stage, left >= 2 ? (kind == 0 ? 1 : 0) : -1); });
         layer->m_nSelEmitter = stage.m_nCurEmitter;
         layer->m_nSelDeflector = stage.m_nCurDeflector;
         layer->m_nSelBlocker = stage.m_nCurBlocker;

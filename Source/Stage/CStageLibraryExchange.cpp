@@ -83,7 +83,8 @@ SLibrarySelection SLibrarySelection::Of(CLvGlobal& app, CStageModel& stage)
     return s;
 }
 
-SAddToLibraryResult Lv_AddStageEmitterToLibrary(CLvGlobal& app, CStageModel& stage, const SLibraryExchangeAsk& ask)
+SAddToLibraryResult Lv_AddStageEmitterToLibrary(CLvGlobal& app, CStageModel& stage,
+                                                const SLibraryExchangeAsk& ask)
 {
     const SLibrarySelection sel = SLibrarySelection::Of(app, stage);
     CEmitter* e = sel.pStageEmitter;
@@ -95,7 +96,8 @@ SAddToLibraryResult Lv_AddStageEmitterToLibrary(CLvGlobal& app, CStageModel& sta
     return Lv_AddEmitterToLibrary(app, *e, name, app.m_nSelGroup);
 }
 
-SAddToLibraryResult Lv_AddEmitterToLibrary(CLvGlobal& app, CEmitter& emitter, const CLvString& name, int folderIndex)
+SAddToLibraryResult Lv_AddEmitterToLibrary(CLvGlobal& app, CEmitter& emitter, const CLvString& name,
+                                           int folderIndex)
 {
     SAddToLibraryResult result;
     auto* folder = At<CEmitterGroup>(app.m_arrEmitterGroups, folderIndex);
@@ -140,7 +142,8 @@ SAddToLibraryResult Lv_AddEmitterToLibrary(CLvGlobal& app, CEmitter& emitter, co
 
 std::string Lv_ReplaceQuestion(const char* stageName, const char* libraryName)
 {
-    return std::string("Replace emitter:   ") + stageName + "\r\rwith library emitter:   " + libraryName + " ?";
+    return std::string("Replace emitter:   ") + stageName + "\r\rwith library emitter:   " + libraryName +
+           " ?";
 }
 
 CEmitter* Lv_ReplaceStageEmitter(CUndoBuffer& undo, const SLibraryExchangeAsk& ask)
@@ -185,7 +188,8 @@ CEmitter* Lv_ReplaceStageEmitter(CUndoBuffer& undo, const SLibraryExchangeAsk& a
     else
     {
         for (int i = 0; i < b->m_arrEmitterTypes.GetSize(); ++i)
-            n->m_arrEmitterTypes.Add(Lv_ProjectTemplateCopy(app, static_cast<CEmitterType*>(b->m_arrEmitterTypes[i])));
+            n->m_arrEmitterTypes.Add(
+                Lv_ProjectTemplateCopy(app, static_cast<CEmitterType*>(b->m_arrEmitterTypes[i])));
     }
 
     const int tintR = n->m_nTintR, tintG = n->m_nTintG, tintB = n->m_nTintB;

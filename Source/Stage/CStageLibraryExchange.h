@@ -53,10 +53,12 @@ struct SAddToLibraryResult
 // by the dialog, with its library emitter; a super emitter's templates join the folder too,
 // each with a library emitter of its own. Shapes the library holds are shared, others copied
 // into the current shape folder (one made when there is none). No undo step.
-SAddToLibraryResult Lv_AddStageEmitterToLibrary(CLvGlobal& app, CStageModel& stage, const SLibraryExchangeAsk& ask);
+SAddToLibraryResult Lv_AddStageEmitterToLibrary(CLvGlobal& app, CStageModel& stage,
+                                                const SLibraryExchangeAsk& ask);
 // The same for any emitter, named name, into library folder folderIndex (nothing when there
 // is no such folder).
-SAddToLibraryResult Lv_AddEmitterToLibrary(CLvGlobal& app, CEmitter& emitter, const CLvString& name, int folderIndex);
+SAddToLibraryResult Lv_AddEmitterToLibrary(CLvGlobal& app, CEmitter& emitter, const CLvString& name,
+                                           int folderIndex);
 
 // The stage's selected emitter replaced by the library's selected emitter, keeping its name,
 // shape, path and the keyed properties the options mask keeps; the new emitter, or null when

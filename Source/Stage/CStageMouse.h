@@ -42,7 +42,11 @@ public:
     // The add-deflector, add-blocker or add-force toolbar button shows released.
     virtual void ReleaseAddButton(int kind) { (void)kind; }
     // A question with Yes and No; 101 for Yes.
-    virtual int AskUser(const std::string& text) { (void)text; return 101; }
+    virtual int AskUser(const std::string& text)
+    {
+        (void)text;
+        return 101;
+    }
     // The smoothing dialog on a recorded path, run to its end.
     virtual void RunSmoothing(CEmitter& emitter, int startFrame) { (void)emitter, (void)startFrame; }
     virtual void RefreshPane() {}
@@ -134,7 +138,10 @@ public:
     void EndEmitterRecord();
     // Whether recording is armed and waiting for its first click: playback must not start then.
     bool IsRecordWaiting() const { return m_view.bRecordArmed && !m_view.bRecording; }
-    bool IsRecordMarked(const CEmitter* emitter) const { return emitter != nullptr && emitter == m_pRecordMarked; }
+    bool IsRecordMarked(const CEmitter* emitter) const
+    {
+        return emitter != nullptr && emitter == m_pRecordMarked;
+    }
 
     // The Move tool: the selection follows the pointer until the next click; the before records
     // were taken by whoever started it.
@@ -156,7 +163,8 @@ public:
     static int ScrubFrame(int savedFrame, int dx);
     // Pane-local to stage coordinates about a centre (m_nCenterX for clicks, half the view
     // width for drags: they differ on odd widths).
-    static QPoint PaneToStage(QPoint pt, float zoom, float centerX, float centerY, float scrollX, float scrollY);
+    static QPoint PaneToStage(QPoint pt, float zoom, float centerX, float centerY, float scrollX,
+                              float scrollY);
     // The position caption for a stage point: sign, |x|, y after moving the origin to the
     // stage's top-left corner.
     static std::string PositionCaption(int stageX, int stageY, int stageWidth, int stageHeight);

@@ -62,15 +62,15 @@ constexpr ResIDT kCursorIDs[CStageView::kCursorCount] = {130, 131, 132, 409, 408
 
 // The angle glyph: a ring with two curved arrows.
 constexpr int kVertAngleSmall[32][2] = {
-    {-2, -1}, {-2, 0}, {-2, 1}, {-1, 2}, {0, 2},  {1, 2},  {2, 1},   {2, 0},   {2, -1}, {1, -2}, {0, -2},
-    {-1, -2}, {-4, 1}, {-4, 2}, {-4, 3}, {-3, 4}, {-2, 5}, {-1, 5},  {0, 5},   {1, 5},  {0, 4},  {0, 6},
-    {4, -1},  {4, -2}, {4, -3}, {3, -4}, {2, -5}, {1, -5}, {0, -5},  {-1, -5}, {0, -4}, {0, -6}};
+    {-2, -1}, {-2, 0}, {-2, 1}, {-1, 2}, {0, 2},  {1, 2},  {2, 1},  {2, 0},   {2, -1}, {1, -2}, {0, -2},
+    {-1, -2}, {-4, 1}, {-4, 2}, {-4, 3}, {-3, 4}, {-2, 5}, {-1, 5}, {0, 5},   {1, 5},  {0, 4},  {0, 6},
+    {4, -1},  {4, -2}, {4, -3}, {3, -4}, {2, -5}, {1, -5}, {0, -5}, {-1, -5}, {0, -4}, {0, -6}};
 // The offset marker: a square with four arrows.
 constexpr int kVertOffsetSmall[44][2] = {
-    {-3, -2}, {-3, -1}, {-3, 0}, {-3, 1}, {-3, 2}, {3, -2}, {3, -1}, {3, 0},  {3, 1},  {3, 2},  {-2, -3},
-    {-1, -3}, {0, -3},  {1, -3}, {2, -3}, {-2, 3}, {-1, 3}, {0, 3},  {1, 3},  {2, 3},  {-4, 0}, {-5, 0},
-    {-6, 0},  {-7, 0},  {-6, 1}, {-6, -1}, {4, 0}, {5, 0},  {6, 0},  {7, 0},  {6, 1},  {6, -1}, {0, 4},
-    {0, 5},   {0, 6},   {0, 7},  {1, 6},  {-1, 6}, {0, -4}, {0, -5}, {0, -6}, {0, -7}, {1, -6}, {-1, -6}};
+    {-3, -2}, {-3, -1}, {-3, 0}, {-3, 1},  {-3, 2}, {3, -2}, {3, -1}, {3, 0},  {3, 1},  {3, 2},  {-2, -3},
+    {-1, -3}, {0, -3},  {1, -3}, {2, -3},  {-2, 3}, {-1, 3}, {0, 3},  {1, 3},  {2, 3},  {-4, 0}, {-5, 0},
+    {-6, 0},  {-7, 0},  {-6, 1}, {-6, -1}, {4, 0},  {5, 0},  {6, 0},  {7, 0},  {6, 1},  {6, -1}, {0, 4},
+    {0, 5},   {0, 6},   {0, 7},  {1, 6},   {-1, 6}, {0, -4}, {0, -5}, {0, -6}, {0, -7}, {1, -6}, {-1, -6}};
 
 void Colour255(int r, int g, int b, float a = 1.0f)
 {
@@ -108,8 +108,8 @@ void DrawGlyph(const int (&points)[N][2], float x, float y)
 
 } // namespace
 
-SStageGeometry SStageGeometry::Compute(int viewWidth, int viewHeight, int stageWidth, int stageHeight, float zoom,
-                                       float scrollX, float scrollY, float devicePixelRatio)
+SStageGeometry SStageGeometry::Compute(int viewWidth, int viewHeight, int stageWidth, int stageHeight,
+                                       float zoom, float scrollX, float scrollY, float devicePixelRatio)
 {
     SStageGeometry g;
     g.nCenterX = viewWidth / 2;
@@ -280,7 +280,8 @@ void CStageView::SpendTime(const EventRecord&)
     // A timer run by the events the busy indicator handles.
     if (m_bInDraw)
         return;
-    if (m_appSettings.m_bPlaying && WillResimulate() && PassesTickGate(UTickClock::Now(), m_fLastDrawTick, m_appSettings.m_nFps))
+    if (m_appSettings.m_bPlaying && WillResimulate() &&
+        PassesTickGate(UTickClock::Now(), m_fLastDrawTick, m_appSettings.m_nFps))
         ResimulateBeforeDraw();
     DrawNow();
 }
@@ -368,7 +369,8 @@ int CStageView::SimulateLayer(CLayer& layer, int frame)
     hooks.fnContinue = m_fnResimContinue;
     StStageRandom random(*this);
     return CLayerSimulator(std::move(emitters), std::move(hooks))
-        .SimulateTo(frame, CLayerSimulator::ResimulationStep(m_appSettings.m_nResimQuality, m_bOutputting != 0));
+        .SimulateTo(frame,
+                    CLayerSimulator::ResimulationStep(m_appSettings.m_nResimQuality, m_bOutputting != 0));
 }
 
 bool CStageView::WillResimulate() const
@@ -639,7 +641,8 @@ void CStageView::LayerDrawn(CLayer& layer, int index)
     {
         // Recording keys the selected emitter where the mouse holds it, frame by frame.
         static_cast<CEmitter*>(layer.m_arrEmitters[m_model.m_nCurEmitter])
-            ->AddKey(m_appSettings.m_nCurrentFrame, static_cast<float>(m_nRecordX), static_cast<float>(m_nRecordY));
+            ->AddKey(m_appSettings.m_nCurrentFrame, static_cast<float>(m_nRecordX),
+                     static_cast<float>(m_nRecordY));
     }
     // Handles shown on top of every layer are drawn once, there: a second set under them
     // would be hidden and costs as much as the first with many emitters.
@@ -806,7 +809,8 @@ void CStageView::DrawOverlays()
     if (m_appSettings.m_bPlaying)
         return;
     CLayer* current = m_model.GetCurrentLayer();
-    if (m_bShowObjects && !m_bShowOffsetPath && !m_bShowAnglePath && (!m_fnHandlesOnTop || m_fnHandlesOnTop()))
+    if (m_bShowObjects && !m_bShowOffsetPath && !m_bShowAnglePath &&
+        (!m_fnHandlesOnTop || m_fnHandlesOnTop()))
     {
         // Once more on top of every layer, so no layer's particles hide another's handles.
         for (int i = 0; i < GetLayerCount(); ++i)
@@ -859,10 +863,12 @@ void CStageView::ShowSafeAreas()
     };
     if (m_model.m_bOverlayA)
     {
-        Colour255(m_appSettings.m_nOverlayARed, m_appSettings.m_nOverlayAGreen, m_appSettings.m_nOverlayABlue, 0.5f);
+        Colour255(m_appSettings.m_nOverlayARed, m_appSettings.m_nOverlayAGreen, m_appSettings.m_nOverlayABlue,
+                  0.5f);
         bars(m_model.m_fOverlayAspectA);
         if (m_bCropGuideA || m_bLeftMatte)
-            Quad(m_nStageLeft - 1, m_nStageTop - 2, m_nStageLeft + stageWidth * 220 / 2048, m_nStageBottom + 2);
+            Quad(m_nStageLeft - 1, m_nStageTop - 2, m_nStageLeft + stageWidth * 220 / 2048,
+                 m_nStageBottom + 2);
         if (m_bCropGuideB)
         {
             const int matte = stageWidth * 36 / 2048;
@@ -872,7 +878,8 @@ void CStageView::ShowSafeAreas()
     }
     if (m_model.m_bOverlayB)
     {
-        Colour255(m_appSettings.m_nOverlayBRed, m_appSettings.m_nOverlayBGreen, m_appSettings.m_nOverlayBBlue, 0.5f);
+        Colour255(m_appSettings.m_nOverlayBRed, m_appSettings.m_nOverlayBGreen, m_appSettings.m_nOverlayBBlue,
+                  0.5f);
         bars(m_model.m_fOverlayAspectB);
     }
     glDisable(GL_BLEND);
@@ -898,7 +905,8 @@ void CStageView::ShowAngleGL(int centerX, int centerY, float zoom)
         else
             Colour255(235, 235, 0);
         glLoadIdentity();
-        glTranslatef(static_cast<float>(centerX) + offset, static_cast<float>(centerY) + offset + 1.0f / zoom, 0);
+        glTranslatef(static_cast<float>(centerX) + offset, static_cast<float>(centerY) + offset + 1.0f / zoom,
+                     0);
         DrawGlyph(kVertAngleSmall, 0, 0);
         glBegin(GL_LINES);
         glVertex2f(0, 0);

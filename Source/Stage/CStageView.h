@@ -177,7 +177,10 @@ public:
     // The geometry's values into the members the drawing and the mouse read.
     void ApplyGeometry(const SStageGeometry& g);
 
-    const std::optional<QCursor>& GetStageCursor(int index) const { return m_hCursor[static_cast<size_t>(index)]; }
+    const std::optional<QCursor>& GetStageCursor(int index) const
+    {
+        return m_hCursor[static_cast<size_t>(index)];
+    }
     CCMAttachment* GetContextMenu() const { return m_pContextMenu; }
 
     // Frame shown, after the advance of a played frame (the output's read-back goes there),

@@ -92,7 +92,8 @@ void CStageView::FindCommandStatus(CommandT command, SCommandStatus& status)
         f.bLibraryFolder = true;
         const auto* folder = At<CEmitterGroup>(m_appLibrary.m_arrEmitterGroups, group);
         const int e = m_appLibrary.m_nSelEmitter;
-        f.bLibraryEmitter = e >= 0 && e < folder->m_arrEmitters.GetSize() && e < folder->m_arrEmitterTypes.GetSize();
+        f.bLibraryEmitter =
+            e >= 0 && e < folder->m_arrEmitters.GetSize() && e < folder->m_arrEmitterTypes.GetSize();
     }
     const std::optional<SCommandStatus> answer = Lv_StageCommandStatus(command, f);
     if (!answer)

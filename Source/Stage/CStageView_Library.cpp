@@ -57,7 +57,9 @@ void CStageView::ReplaceEmitter()
 {
     SLibraryExchangeAsk ask;
     ask.confirm = [](const std::string& question) { return AfxMessageBox(question.c_str(), 1) == kDialogOK; };
-    ask.replaceOptions = [this](int shape, bool circle) { return CReplaceOptionsDlg::Ask(this, shape, circle); };
+    ask.replaceOptions = [this](int shape, bool circle) {
+        return CReplaceOptionsDlg::Ask(this, shape, circle);
+    };
     ask.stageName = [this](const std::string& title, std::string& name) {
         if (m_fnAskName)
             return m_fnAskName(title, name);
@@ -90,7 +92,8 @@ void CStageView::DoRename()
     }
     CRenameDlg dlg;
     dlg.m_bUseName = true;
-    Lv_VisitStageObject(kind, object, [&](auto& o) { dlg.m_strName = static_cast<const char*>(o.m_strName); });
+    Lv_VisitStageObject(kind, object,
+                        [&](auto& o) { dlg.m_strName = static_cast<const char*>(o.m_strName); });
     if (dlg.DoModal(this, kRenameDialogID) != kDialogOK)
         return;
     Lv_VisitStageObject(kind, object, [&](auto& o) { o.m_strName = dlg.m_szName.c_str(); });

@@ -75,7 +75,10 @@ public:
             m_view.m_fnPositionCaption(text);
     }
     // OK arms the recording, Cancel leaves it: the notice asks nothing to say Yes or No to.
-    int AskUser(const std::string& text) override { return Lv_GetHostServices().MessageBox(text, kMsgBoxOKCancel); }
+    int AskUser(const std::string& text) override
+    {
+        return Lv_GetHostServices().MessageBox(text, kMsgBoxOKCancel);
+    }
     void RefreshPane() override { m_view.Refresh(); }
     void DoPropertiesDialog() override { m_view.DoPropertiesDialog(); }
     void RunSmoothing(CEmitter& emitter, int startFrame) override
@@ -104,13 +107,13 @@ CStageMouse& CStageView::GetMouse()
     {
         Lv_RegisterStageMenus();
         m_pMouseHost = std::make_shared<CStageMouseHost>(*this);
-        const SStageViewState state{m_bSelectTool,    m_bZoomDrag,      m_bScrollDrag,    m_bBandSelect,
-                                    m_bShowOffsetPath, m_bShowAnglePath, m_bRecordArmed,   m_bRecording,
-                                    m_bOutputting,    m_nRecordX,       m_nRecordY,       m_nBandX1,
-                                    m_nBandY1,        m_nBandX2,        m_nBandY2,        m_fStageZoom,
-                                    m_fZoomAtDrag,    m_fScrollX,       m_fScrollY,       m_fScrollXAtDrag,
-                                    m_fScrollYAtDrag, m_nCenterX,       m_nCenterY,       m_nViewWidth,
-                                    m_nViewHeight,    m_bDoubleClick};
+        const SStageViewState state{m_bSelectTool,     m_bZoomDrag,      m_bScrollDrag,  m_bBandSelect,
+                                    m_bShowOffsetPath, m_bShowAnglePath, m_bRecordArmed, m_bRecording,
+                                    m_bOutputting,     m_nRecordX,       m_nRecordY,     m_nBandX1,
+                                    m_nBandY1,         m_nBandX2,        m_nBandY2,      m_fStageZoom,
+                                    m_fZoomAtDrag,     m_fScrollX,       m_fScrollY,     m_fScrollXAtDrag,
+                                    m_fScrollYAtDrag,  m_nCenterX,       m_nCenterY,     m_nViewWidth,
+                                    m_nViewHeight,     m_bDoubleClick};
         m_pMouse = std::make_shared<CStageMouse>(m_app, m_model, *m_pMouseHost, state);
     }
     return *m_pMouse;

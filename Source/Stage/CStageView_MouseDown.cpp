@@ -37,7 +37,8 @@ bool IsOptionHit(int code)
 
 } // namespace
 
-CStageMouse::CStageMouse(CLvGlobal& app, CStageModel& model, IStageMouseHost& host, const SStageViewState& view)
+CStageMouse::CStageMouse(CLvGlobal& app, CStageModel& model, IStageMouseHost& host,
+                         const SStageViewState& view)
     : m_app(app), m_model(model), m_host(host), m_view(view), m_undo(app, model, host)
 {
 }
@@ -173,7 +174,8 @@ void CStageMouse::MouseDown(QPoint pt)
     {
         if (m_view.bShowOffsetPath)
         {
-            m_undo.SaveLayerForUndo(layer, kUndoLayerBefore, m_model.m_nCurLayer, LvUndoNames::kLayerOffsetChange);
+            m_undo.SaveLayerForUndo(layer, kUndoLayerBefore, m_model.m_nCurLayer,
+                                    LvUndoNames::kLayerOffsetChange);
             int x = stage.x(), y = stage.y();
             RotatePointI(x, y, -layer->m_fAngle);
             if (layer->AddKey(frame, static_cast<float>(x), static_cast<float>(y)))
@@ -185,7 +187,8 @@ void CStageMouse::MouseDown(QPoint pt)
         }
         else
         {
-            m_undo.SaveLayerForUndo(layer, kUndoLayerBefore, m_model.m_nCurLayer, LvUndoNames::kLayerAngleChange);
+            m_undo.SaveLayerForUndo(layer, kUndoLayerBefore, m_model.m_nCurLayer,
+                                    LvUndoNames::kLayerAngleChange);
             const double angle = std::atan2(static_cast<double>(stage.y()), static_cast<double>(stage.x())) *
                                  -360.0 / 6.2831853;
             layer->AddAngleKey(frame, static_cast<float>(angle));
@@ -435,8 +438,7 @@ void CStageMouse::HitObject(int layerIndex, EKind kind, int index, int code, QPo
     case kHitInTangent:
     case kHitInTangentOption:
     case kHitOutTangent:
-    case kHitOutTangentOption:
-    {
+    case kHitOutTangentOption: {
         const bool in = code == kHitInTangent || code == kHitInTangentOption;
         before();
         (in ? m_bTangentInDrag : m_bTangentOutDrag) = 1;
@@ -481,7 +483,8 @@ void CStageMouse::HitObject(int layerIndex, EKind kind, int index, int code, QPo
             if (x ? m_bSizeDragX : m_bSizeDragY)
                 break;
             RecordObject(kind, index, kUndoEmitterBefore, 1,
-                         e->m_nShape == kShapeArea ? LvUndoNames::kWidthHeightChange : LvUndoNames::kRadiusChange);
+                         e->m_nShape == kShapeArea ? LvUndoNames::kWidthHeightChange
+                                                   : LvUndoNames::kRadiusChange);
             (x ? m_bSizeDragX : m_bSizeDragY) = 1;
             if (e->m_bCircle && e->m_nShape == kShapeEllipse)
                 m_bSizeDragX = m_bSizeDragY = 1;
@@ -618,9 +621,11 @@ void CStageMouse::MouseUp(QPoint)
         m_bKeyAtFrameZero = 0;
         if (CEmitter* e = SelectedEmitter())
             RecordObject(kKindEmitter, m_model.m_nCurEmitter, kUndoEmitterAfter, 1,
-                         e->m_nShape == kShapeArea ? LvUndoNames::kWidthHeightChange : LvUndoNames::kRadiusChange);
+                         e->m_nShape == kShapeArea ? LvUndoNames::kWidthHeightChange
+                                                   : LvUndoNames::kRadiusChange);
         else if (SelectedForce() != nullptr)
-            RecordObject(kKindForce, m_model.m_nCurForce, kUndoForceAfter, 1, LvUndoNames::kForceWidthHeightChange);
+            RecordObject(kKindForce, m_model.m_nCurForce, kUndoForceAfter, 1,
+                         LvUndoNames::kForceWidthHeightChange);
         m_host.UpdateCursor();
         return end();
     }
@@ -637,7 +642,8 @@ void CStageMouse::MouseUp(QPoint)
         m_host.SetModified();
         m_host.UpdateToolbarButtons();
     }
-    else if (((m_bTracking && !m_bMoveMode) || m_bTangentInDrag || m_bTangentOutDrag) && !band && kind != kKindNone)
+    else if (((m_bTracking && !m_bMoveMode) || m_bTangentInDrag || m_bTangentOutDrag) && !band &&
+             kind != kKindNone)
     {
         const bool tangent = m_bTangentInDrag || m_bTangentOutDrag;
         RecordSelected(kind, true, tangent ? LvUndoNames::kPositionKeyChange : kMoveName[kind]);
@@ -758,7 +764,8 @@ void CStageMouse::PlaceEmitter(CLayer& layer, int ix, int iy)
             e->m_arrEmitterTypes.Add(free);
         }
     }
-    const std::string name = std::string(static_cast<const char*>(type->m_strName)) + " " + std::to_string(index);
+    const std::string name =
+        std::string(static_cast<const char*>(type->m_strName)) + " " + std::to_string(index);
     e->m_strName = name.c_str();
     e->m_fX = x;
     e->m_fY = y;
@@ -781,9 +788,10 @@ void CStageMouse::PlaceEmitter(CLayer& layer, int ix, int iy)
     m_host.RebuildTree();
     if (e->m_nShape != kShapeLine)
     {
-        const char* added = e->m_nShape == kShapePoint     ? LvUndoNames::kAddPointEmitter
-                            : e->m_nShape == kShapeEllipse ? (e->m_bCircle ? "Add Circle Emitter" : "Add Ellipse Emitter")
-                                                           : LvUndoNames::kAddAreaEmitter;
+        const char* added = e->m_nShape == kShapePoint ? LvUndoNames::kAddPointEmitter
+                            : e->m_nShape == kShapeEllipse
+                                ? (e->m_bCircle ? "Add Circle Emitter" : "Add Ellipse Emitter")
+                                : LvUndoNames::kAddAreaEmitter;
         RecordObject(kKindEmitter, index, kUndoEmitterAdded, 1, added);
         if (m_app.m_bBackToSelect)
             m_view.bSelectTool = 1;

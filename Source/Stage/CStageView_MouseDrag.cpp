@@ -67,7 +67,8 @@ int CStageMouse::ScrubFrame(int savedFrame, int dx)
     return std::max(0, savedFrame + dx / 4);
 }
 
-QPoint CStageMouse::PaneToStage(QPoint pt, float zoom, float centerX, float centerY, float scrollX, float scrollY)
+QPoint CStageMouse::PaneToStage(QPoint pt, float zoom, float centerX, float centerY, float scrollX,
+                                float scrollY)
 {
     return QPoint(static_cast<int>(static_cast<float>(pt.x()) / zoom - centerX + scrollX),
                   static_cast<int>(static_cast<float>(pt.y()) / zoom - centerY + scrollY));
@@ -141,8 +142,10 @@ void CStageMouse::MouseDrag(QPoint pt)
         else
         {
             const int s = Lv_GetHostServices().IsPressed(kKeyShift) ? 5 : 1;
-            m_view.fScrollX = static_cast<float>((m_nDownX - pt.x()) * s) / m_view.fStageZoom + m_view.fScrollXAtDrag;
-            m_view.fScrollY = static_cast<float>((m_nDownY - pt.y()) * s) / m_view.fStageZoom + m_view.fScrollYAtDrag;
+            m_view.fScrollX =
+                static_cast<float>((m_nDownX - pt.x()) * s) / m_view.fStageZoom + m_view.fScrollXAtDrag;
+            m_view.fScrollY =
+                static_cast<float>((m_nDownY - pt.y()) * s) / m_view.fStageZoom + m_view.fScrollYAtDrag;
         }
         m_host.ViewChanged();
         return;
@@ -191,8 +194,10 @@ void CStageMouse::MouseDrag(QPoint pt)
     {
         m_view.nBandX2 = p.x();
         m_view.nBandY2 = p.y();
-        const int x1 = std::min(m_view.nBandX1, m_view.nBandX2), x2 = std::max(m_view.nBandX1, m_view.nBandX2);
-        const int y1 = std::min(m_view.nBandY1, m_view.nBandY2), y2 = std::max(m_view.nBandY1, m_view.nBandY2);
+        const int x1 = std::min(m_view.nBandX1, m_view.nBandX2),
+                  x2 = std::max(m_view.nBandX1, m_view.nBandX2);
+        const int y1 = std::min(m_view.nBandY1, m_view.nBandY2),
+                  y2 = std::max(m_view.nBandY1, m_view.nBandY2);
         for (int kind = kKindEmitter; kind <= kKindForce; ++kind)
         {
             // The first kind the band catches keeps it for the rest of the drag.
@@ -202,7 +207,8 @@ void CStageMouse::MouseDrag(QPoint pt)
             CLvObArray& list = Lv_StageObjects(*layer, kind);
             for (int i = 0; i < list.GetSize(); ++i)
                 Lv_VisitStageObject(kind, list[i], [&](auto& o) {
-                    const bool inside = o.m_fX >= static_cast<float>(x1) && o.m_fX <= static_cast<float>(x2) &&
+                    const bool inside = o.m_fX >= static_cast<float>(x1) &&
+                                        o.m_fX <= static_cast<float>(x2) &&
                                         o.m_fY >= static_cast<float>(y1) && o.m_fY <= static_cast<float>(y2);
                     o.m_bSelected = inside ? 1 : 0;
                     any = any || inside;
@@ -227,9 +233,10 @@ void CStageMouse::MouseDrag(QPoint pt)
             const int sel = *Lv_SelPointOf(kind, object);
             if (sel >= 0 && sel < points->GetSize())
             {
-                RecordObject(kind, index, kind == kKindEmitter    ? kUndoEmitterBefore
-                                          : kind == kKindDeflector ? kUndoDeflectorBefore
-                                                                   : kUndoBlockerBefore,
+                RecordObject(kind, index,
+                             kind == kKindEmitter     ? kUndoEmitterBefore
+                             : kind == kKindDeflector ? kUndoDeflectorBefore
+                                                      : kUndoBlockerBefore,
                              1, LvUndoNames::kMovePoint);
                 m_bMovePoint = 1;
                 const auto* point = static_cast<CEPoint*>((*points)[sel]);
@@ -321,7 +328,8 @@ void CStageMouse::PointFollows(QPoint p)
                 return;
             auto* point = static_cast<CEPoint*>(o.m_arrPoints[o.m_nSelPoint]);
             float x = 0, y = 0;
-            Lv_RotatePoint(static_cast<float>(p.x()) - o.m_fX, static_cast<float>(p.y()) - o.m_fY, -o.m_fAngle, x, y);
+            Lv_RotatePoint(static_cast<float>(p.x()) - o.m_fX, static_cast<float>(p.y()) - o.m_fY,
+                           -o.m_fAngle, x, y);
             point->m_fX = x;
             point->m_fY = y;
             if (m_bKeyAtFrameZero)
@@ -434,7 +442,8 @@ void CStageMouse::SizeDrag(QPoint p)
     if (CEmitter* e = SelectedEmitter())
     {
         float u = 0, v = 0;
-        Lv_RotatePoint(static_cast<float>(p.x()) - e->m_fX, static_cast<float>(p.y()) - e->m_fY, -e->m_fAngle, u, v);
+        Lv_RotatePoint(static_cast<float>(p.x()) - e->m_fX, static_cast<float>(p.y()) - e->m_fY, -e->m_fAngle,
+                       u, v);
         float w = e->m_fWidth, h = e->m_fHeight;
         const bool area = e->m_nShape == kShapeArea;
         if (m_bSizeDragX)
@@ -471,7 +480,8 @@ void CStageMouse::SizeDrag(QPoint p)
     else if (CForce* f = SelectedForce())
     {
         float w = 0, h = 0;
-        Lv_RotatePoint(static_cast<float>(p.x()) - f->m_fX, static_cast<float>(p.y()) - f->m_fY, -f->m_fAngle, w, h);
+        Lv_RotatePoint(static_cast<float>(p.x()) - f->m_fX, static_cast<float>(p.y()) - f->m_fY, -f->m_fAngle,
+                       w, h);
         f->m_fWidth = std::fabs(2 * w);
         f->m_fHeight = std::fabs(2 * h);
         if (m_bSizeDragX)
@@ -523,7 +533,8 @@ void CStageMouse::MouseWithin(QPoint pt)
                 MoveSelection(p);
         }
     }
-    m_host.SetPositionCaption(PositionCaption(stage.x(), stage.y(), m_model.m_nStageWidth, m_model.m_nStageHeight));
+    m_host.SetPositionCaption(
+        PositionCaption(stage.x(), stage.y(), m_model.m_nStageWidth, m_model.m_nStageHeight));
 }
 
 void CStageMouse::BeginMove()

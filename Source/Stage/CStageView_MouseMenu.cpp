@@ -72,7 +72,8 @@ short CStageMouse::DecideWhichMenu(QPoint pt)
         return kMenuStage;
     if (m_view.bShowOffsetPath)
     {
-        const QPoint back(p.x() + static_cast<int>(layer->m_fOffsetX), p.y() + static_cast<int>(layer->m_fOffsetY));
+        const QPoint back(p.x() + static_cast<int>(layer->m_fOffsetX),
+                          p.y() + static_cast<int>(layer->m_fOffsetY));
         if (layer->Select(CLvPoint{back.x(), back.y()}) != kHitNone && layer->GetKey(Frame()) != nullptr)
             return kMenuLayerOffset;
         return kMenuStage;
@@ -237,7 +238,8 @@ void CStageMouse::CancelMove()
 void CStageMouse::OnRecordPosition()
 {
     CLayer* layer = Layer();
-    CEmitter* e = static_cast<CEmitter*>(Lv_StageObjectAt(layer, kKindEmitter, layer ? layer->m_nSelEmitter : -1));
+    CEmitter* e =
+        static_cast<CEmitter*>(Lv_StageObjectAt(layer, kKindEmitter, layer ? layer->m_nSelEmitter : -1));
     if (e != nullptr && e == m_pRecordMarked)
     {
         m_pRecordMarked = nullptr;
@@ -248,7 +250,8 @@ void CStageMouse::OnRecordPosition()
     // Recording keys one emitter; without a valid selected one there is nothing to arm.
     if (e == nullptr || m_view.bRecording)
         return;
-    if (m_host.AskUser("L-Click in stage window starts recording.\n\nL-Click again to stop recording.") != 101)
+    if (m_host.AskUser("L-Click in stage window starts recording.\n\nL-Click again to stop recording.") !=
+        101)
         return;
     if (m_view.bRecordArmed)
         m_app.m_bPathKeysCurved = m_bSavedKeysCurved;
@@ -262,7 +265,8 @@ void CStageMouse::StartRecording(QPoint layerPt)
 {
     CLayer* layer = Layer();
     CEmitter* e = SelectedEmitter();
-    if (e == nullptr && layer != nullptr && Lv_StageObjectAt(layer, kKindEmitter, layer->m_nSelEmitter) != nullptr)
+    if (e == nullptr && layer != nullptr &&
+        Lv_StageObjectAt(layer, kKindEmitter, layer->m_nSelEmitter) != nullptr)
     {
         m_model.SetCurEmitter(layer->m_nSelEmitter);
         e = SelectedEmitter();

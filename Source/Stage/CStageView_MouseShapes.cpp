@@ -350,7 +350,8 @@ void CStageMouse::ToggleKeyLinear()
         CKey* key = layer->GetKey(frame);
         if (key == nullptr)
             return;
-        m_undo.SaveLayerForUndo(layer, kUndoLayerBefore, m_model.m_nCurLayer, LvUndoNames::kLayerOffsetChange);
+        m_undo.SaveLayerForUndo(layer, kUndoLayerBefore, m_model.m_nCurLayer,
+                                LvUndoNames::kLayerOffsetChange);
         if (key->m_bLinear)
         {
             key->m_bLinear = 0;

@@ -84,10 +84,13 @@ void CStageView::DoPropertiesDialog()
     const int fps = m_appSettings.m_nFps;
 
     CLayer* layer = m_model.GetCurrentLayer();
-    const auto valid = [&](int index, const CLvObArray& list) { return index >= 0 && index < list.GetSize(); };
+    const auto valid = [&](int index, const CLvObArray& list) {
+        return index >= 0 && index < list.GetSize();
+    };
     if (layer != nullptr && m_model.m_nCurEmitter != -1)
     {
-        if (valid(m_model.m_nCurEmitter, layer->m_arrEmitters) && EmitterPropertiesDialog() && m_appLinks.m_pDoc != nullptr)
+        if (valid(m_model.m_nCurEmitter, layer->m_arrEmitters) && EmitterPropertiesDialog() &&
+            m_appLinks.m_pDoc != nullptr)
             RunEmitterDialog(fps, tree, preview);
     }
     else if (layer != nullptr && m_model.m_nCurDeflector != -1)

@@ -42,8 +42,8 @@ enum class LvStageRule : unsigned char
     kPointMore3,    // a point selected of more than 3
     kNotPoint,
     kNotLine,
-    kNotEllipse,    // off only on an ellipse that is no circle
-    kNotCircle,     // off only on a circle
+    kNotEllipse, // off only on an ellipse that is no circle
+    kNotCircle,  // off only on a circle
     kNotArea,
     kCurved,
     kConnected,
@@ -54,7 +54,7 @@ enum class LvStageRule : unsigned char
 // Items answered the same whatever is selected.
 enum class LvStageScope : unsigned char
 {
-    kView,   // the stage menu's view items
+    kView, // the stage menu's view items
     kPaste,
     kOffset, // the layer-offset break
     kObject  // by the kind of the selected object

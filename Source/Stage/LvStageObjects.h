@@ -29,8 +29,8 @@ struct LvKind<CEmitter>
     static constexpr bool kHasPoints = true;
     // The hierarchy's row of the emitter's shape points.
     static constexpr int kPointRow = 55;
-    static constexpr int kAdded = kUndoEmitterAdded, kDeleted = kUndoEmitterDeleted, kBefore = kUndoEmitterBefore,
-                         kAfter = kUndoEmitterAfter;
+    static constexpr int kAdded = kUndoEmitterAdded, kDeleted = kUndoEmitterDeleted,
+                         kBefore = kUndoEmitterBefore, kAfter = kUndoEmitterAfter;
     static constexpr const char* kNudge = LvUndoNames::kNudgeEmitter;
     static constexpr const char* kMove = LvUndoNames::kMoveEmitter;
     static constexpr const char* kDelete = LvUndoNames::kDeleteEmitter;
@@ -92,8 +92,8 @@ struct LvKind<CBlocker>
     static constexpr int kPointRow = LvKind<CDeflector>::kPointRow;
     // Fewer points would no longer enclose an area.
     static constexpr int kMinPoints = 3;
-    static constexpr int kAdded = kUndoBlockerAdded, kDeleted = kUndoBlockerDeleted, kBefore = kUndoBlockerBefore,
-                         kAfter = kUndoBlockerAfter;
+    static constexpr int kAdded = kUndoBlockerAdded, kDeleted = kUndoBlockerDeleted,
+                         kBefore = kUndoBlockerBefore, kAfter = kUndoBlockerAfter;
     static constexpr const char* kNudge = LvUndoNames::kNudgeBlocker;
     static constexpr const char* kMove = LvUndoNames::kMoveBlocker;
     static constexpr const char* kDelete = LvUndoNames::kDeleteBlocker;
@@ -170,8 +170,7 @@ constexpr auto Lv_KindTable(Get get)
     return std::array{get(LvKind<CEmitter>{}), get(LvKind<CDeflector>{}), get(LvKind<CBlocker>{}),
                       get(LvKind<CForce>{})};
 }
-static_assert(Lv_KindTable([](auto k) { return decltype(k)::kKind; }) ==
-                  std::array{0, 1, 2, 3},
+static_assert(Lv_KindTable([](auto k) { return decltype(k)::kKind; }) == std::array{0, 1, 2, 3},
               "the kind codes index the kind tables");
 
 // The layer's list of kind; the forces for a code of no kind.

@@ -3,13 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // Characters that mean something to the shell outside quotes. '=' and '%' are not among
 // them: the shell treats them as ordinary characters in an argument.
-bool IsShellSpecial(char c) { return std::strchr(";&|<>()$`*?[#~{}!", c) != nullptr && c != '\0'; }
+bool IsShellSpecial(char c)
+{
+    return std::strchr(";&|<>()$`*?[#~{}!", c) != nullptr && c != '\0';
+}
 
 bool Refuse(std::string* reason, const char* text)
 {
@@ -149,7 +156,7 @@ bool CheckEntryWords(const std::vector<std::string>& words, std::string* reason)
         }
     }
     static const char* const kFlags[] = {"-remove", "-cnia", "-nofields", "-upper", "-lower",
-                                         "-noblur", "-blur",   "-blurhq",   "-log"};
+                                         "-noblur", "-blur", "-blurhq",   "-log"};
     static const char* const kNumbers[] = {"-start", "-end", "-alpha"};
     for (std::size_t k = 4; k < words.size(); ++k)
     {

@@ -11,7 +11,8 @@
 #include <system_error>
 #include <utility>
 
-namespace {
+namespace
+{
 
 constexpr const char* kRenderer = "LvRender: ";
 const std::string kStoppedByUser = "stopped";
@@ -41,11 +42,15 @@ std::string StatusText(int nExitCode, const std::string& strLastError, const std
 {
     switch (nExitCode)
     {
-    case kExitRendered: return "rendered";
-    case kExitCancelled: return "cancelled";
-    case kExitBadPath: return BadPathText(strEntry);
+    case kExitRendered:
+        return "rendered";
+    case kExitCancelled:
+        return "cancelled";
+    case kExitBadPath:
+        return BadPathText(strEntry);
     default:
-        return "failed: " + (strLastError.empty() ? "exit status " + std::to_string(nExitCode) : strLastError);
+        return "failed: " +
+               (strLastError.empty() ? "exit status " + std::to_string(nExitCode) : strLastError);
     }
 }
 
@@ -110,7 +115,8 @@ void CBatchRunner::StartJob()
     if (m_renderer.empty() || !args)
     {
         m_arrRows[m_nJob] = "could not start";
-        Finish("could not start: " + (m_renderer.empty() ? std::string("no LvRender was found beside this program") : reason));
+        Finish("could not start: " +
+               (m_renderer.empty() ? std::string("no LvRender was found beside this program") : reason));
         return;
     }
     m_strPartial.clear();

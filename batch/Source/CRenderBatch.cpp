@@ -22,7 +22,8 @@ const SOutputType OutputFormats[kOutputTypeCount + 1] = {
     {"TIFF", ".tif", "TIFF"},
 };
 
-namespace {
+namespace
+{
 
 constexpr const char* kQueueFileFirstLine = "#! /bin/sh";
 constexpr const char* kQueueExtension = ".lrb";
@@ -195,7 +196,8 @@ SLoadResult CRenderBatch::DoLoadButton(const std::string& strPath)
 {
     SLoadResult result;
     std::string strWhy;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenRegularFileStream(strPath, &strWhy), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenRegularFileStream(strPath, &strWhy),
+                                                         std::fclose);
     if (!file)
     {
         result.strError = strWhy;
@@ -216,7 +218,8 @@ SLoadResult CRenderBatch::DoLoadButton(const std::string& strPath)
         const std::string where = "line " + std::to_string(nLine) + ": ";
         if (bOverCap)
         {
-            result.arrRefused.push_back(where + "longer than " + std::to_string(kMaxLineBytes / 1024) + " KiB");
+            result.arrRefused.push_back(where + "longer than " + std::to_string(kMaxLineBytes / 1024) +
+                                        " KiB");
             return;
         }
         // A short line (an empty one above all) ends the list, as it always has.
@@ -268,8 +271,9 @@ SLoadResult CRenderBatch::DoLoadButton(const std::string& strPath)
     if (bPending)
         takeLine();
     if (nFirstExtra)
-        result.arrRefused.push_back("lines " + std::to_string(nFirstExtra) + " to " + std::to_string(nLastExtra) +
-                                    ": the queue holds at most " + std::to_string(kMaxJobs) + " jobs");
+        result.arrRefused.push_back("lines " + std::to_string(nFirstExtra) + " to " +
+                                    std::to_string(nLastExtra) + ": the queue holds at most " +
+                                    std::to_string(kMaxJobs) + " jobs");
     result.bRead = true;
     InitCommandList();
     for (std::string& entry : entries)

@@ -18,9 +18,9 @@ constexpr int kOutputTypeCount = 9;
 
 struct SOutputType
 {
-    const char* pCode;   // the system's four-character output type
+    const char* pCode; // the system's four-character output type
     const char* pExtension;
-    const char* pName;   // as the output-type window lists it
+    const char* pName; // as the output-type window lists it
 };
 
 // Index 1 to 9, as m_nOutputType counts; entry 0 is empty.
@@ -37,8 +37,8 @@ struct SMainButtons
 // The result of loading a queue file.
 struct SLoadResult
 {
-    bool bRead = false;     // false: the file could not be read; the queue is unchanged
-    std::string strError;   // why it could not be read
+    bool bRead = false;                  // false: the file could not be read; the queue is unchanged
+    std::string strError;                // why it could not be read
     std::vector<std::string> arrRefused; // "line 4: unknown or refused switch -x", one per refused line
 };
 
@@ -75,7 +75,8 @@ public:
     std::string BuildEntry(const std::string& strProject, const std::string& strOutput) const;
     // Builds and appends the entry. False (reason set) when the queue is full or a path cannot
     // go into an entry; the queue is then unchanged.
-    bool ButtonAdd(const std::string& strProject, const std::string& strOutput, std::string* reason = nullptr);
+    bool ButtonAdd(const std::string& strProject, const std::string& strOutput,
+                   std::string* reason = nullptr);
 
     // The queue commands; selections count from 1 as the list shows them, 0 for none. Up and
     // Down return the new selection (the old one when nothing moved).

@@ -3,8 +3,8 @@
 #include "LFileDialogs.h"
 #include "LvProjectFilePreview.h"
 
-
-namespace {
+namespace
+{
 
 std::optional<std::string> Ask(LFileDialogBase& dialog, bool bSave)
 {

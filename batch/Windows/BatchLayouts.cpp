@@ -7,7 +7,8 @@
 #include "UReanimator.h"
 #include "URegistrar.h"
 
-namespace {
+namespace
+{
 
 SPaneSpec Pane(const char* classID, PaneIDT id, QRect frame, const char* text = "", MessageT message = 0)
 {
@@ -29,10 +30,14 @@ SPaneSpec MainWindowLayout()
         const char* text;
         MessageT message;
     } buttons[] = {
-        {kMainAddButton, "Add…", kCmdAdd},     {kMainRemoveButton, "Remove", kCmdRemove},
-        {kMainClearButton, "Clear", kCmdClear}, {kMainEditButton, "Edit…", kCmdEdit},
-        {kMainUpButton, "Up", kCmdUp},          {kMainDownButton, "Down", kCmdDown},
-        {kMainSaveButton, "Save…", kCmdSave},  {kMainLoadButton, "Load…", kCmdLoad},
+        {kMainAddButton, "Add…", kCmdAdd},
+        {kMainRemoveButton, "Remove", kCmdRemove},
+        {kMainClearButton, "Clear", kCmdClear},
+        {kMainEditButton, "Edit…", kCmdEdit},
+        {kMainUpButton, "Up", kCmdUp},
+        {kMainDownButton, "Down", kCmdDown},
+        {kMainSaveButton, "Save…", kCmdSave},
+        {kMainLoadButton, "Load…", kCmdLoad},
         {kMainRenderButton, "Render", kCmdRender},
     };
     int x = 10;
@@ -73,27 +78,32 @@ SPaneSpec OptionsLayout()
     add(Pane("cbox", kOptEndProjCheck, QRect(214, 48, 220, 24), "From the project", kCmdEndProj));
 
     LvAddPaneRows(d, {
-        {"cbox", kOptAlphaCheck, {16, 88, 200, 24}, "Save alpha channel", kCmdAlpha},
-        {"cbox", kOptShrinkCheck, {36, 114, 100, 24}, "Shrink", kCmdShrink},
-    });
+                         {"cbox", kOptAlphaCheck, {16, 88, 200, 24}, "Save alpha channel", kCmdAlpha},
+                         {"cbox", kOptShrinkCheck, {36, 114, 100, 24}, "Shrink", kCmdShrink},
+                     });
     SPaneSpec slider = Pane("slid", kOptShrinkSlider, QRect(140, 114, 220, 24), "", kCmdShrinkSlider);
     slider.nMax = kMaxShrink;
     add(slider);
-    LvAddPaneRows(d, {
-        {"stxt", kOptShrinkText, {370, 114, 60, 22}, "0%"},
-        {"cbox", kOptRemoveCheck, {36, 140, 300, 24}, "Remove black", kCmdRemoveBlack},
-        {"cbox", kOptCNIACheck, {36, 166, 380, 24}, "Blend particles over one another in alpha", kCmdCNIA},
-        {"stxt", kPaneIDNone, {16, 204, 120, 22}, "Fields:"},
-        {"rdbt", kOptFieldsOffRadio, {36, 228, 80, 24}, "Off", kCmdFieldsOff},
-        {"rdbt", kOptFieldsUpperRadio, {120, 228, 120, 24}, "Upper first", kCmdFieldsUpper},
-        {"rdbt", kOptFieldsLowerRadio, {244, 228, 120, 24}, "Lower first", kCmdFieldsLower},
-        {"cbox", kOptFieldsProjCheck, {36, 252, 200, 24}, "From the project", kCmdFieldsProj},
-        {"stxt", kPaneIDNone, {16, 282, 120, 22}, "Motion blur:"},
-        {"rdbt", kOptBlurOffRadio, {36, 306, 80, 24}, "Off", kCmdBlurOff},
-        {"rdbt", kOptBlurRegRadio, {120, 306, 120, 24}, "Regular", kCmdBlurReg},
-        {"rdbt", kOptBlurHQRadio, {244, 306, 140, 24}, "High quality", kCmdBlurHQ},
-        {"cbox", kOptBlurProjCheck, {36, 330, 200, 24}, "From the project", kCmdBlurProj},
-    });
+    LvAddPaneRows(d,
+                  {
+                      {"stxt", kOptShrinkText, {370, 114, 60, 22}, "0%"},
+                      {"cbox", kOptRemoveCheck, {36, 140, 300, 24}, "Remove black", kCmdRemoveBlack},
+                      {"cbox",
+                       kOptCNIACheck,
+                       {36, 166, 380, 24},
+                       "Blend particles over one another in alpha",
+                       kCmdCNIA},
+                      {"stxt", kPaneIDNone, {16, 204, 120, 22}, "Fields:"},
+                      {"rdbt", kOptFieldsOffRadio, {36, 228, 80, 24}, "Off", kCmdFieldsOff},
+                      {"rdbt", kOptFieldsUpperRadio, {120, 228, 120, 24}, "Upper first", kCmdFieldsUpper},
+                      {"rdbt", kOptFieldsLowerRadio, {244, 228, 120, 24}, "Lower first", kCmdFieldsLower},
+                      {"cbox", kOptFieldsProjCheck, {36, 252, 200, 24}, "From the project", kCmdFieldsProj},
+                      {"stxt", kPaneIDNone, {16, 282, 120, 22}, "Motion blur:"},
+                      {"rdbt", kOptBlurOffRadio, {36, 306, 80, 24}, "Off", kCmdBlurOff},
+                      {"rdbt", kOptBlurRegRadio, {120, 306, 120, 24}, "Regular", kCmdBlurReg},
+                      {"rdbt", kOptBlurHQRadio, {244, 306, 140, 24}, "High quality", kCmdBlurHQ},
+                      {"cbox", kOptBlurProjCheck, {36, 330, 200, 24}, "From the project", kCmdBlurProj},
+                  });
     AddButtons(d, "OK", "Cancel");
     return d;
 }
@@ -147,11 +157,11 @@ void RegisterBatchLayouts()
     UReanimator::RegisterLayout(kOutputFormatWindowID, OutputFormatLayout);
     UReanimator::RegisterLayout(kEditWindowID, EditLayout);
     UReanimator::RegisterLayout(kAboutWindowID, AboutLayout);
-    UReanimator::RegisterLayout(kClearWindowID, [] { return ConfirmLayout("Clear", "Remove every job from the queue?"); });
-    UReanimator::RegisterLayout(kRemoveWindowID, [] { return ConfirmLayout("Remove", "Remove the selected job from the queue?"); });
-    LMenu::Register(LMenu(kBatchMenuID, "LvRenderBatch",
-                          {{"About LvRenderBatch", kCmdAbout},
-                           {"New", kCmdNew, 'N'},
-                           {"-"},
-                           {"Quit", kCmdQuit, 'Q'}}));
+    UReanimator::RegisterLayout(kClearWindowID,
+                                [] { return ConfirmLayout("Clear", "Remove every job from the queue?"); });
+    UReanimator::RegisterLayout(
+        kRemoveWindowID, [] { return ConfirmLayout("Remove", "Remove the selected job from the queue?"); });
+    LMenu::Register(
+        LMenu(kBatchMenuID, "LvRenderBatch",
+              {{"About LvRenderBatch", kCmdAbout}, {"New", kCmdNew, 'N'}, {"-"}, {"Quit", kCmdQuit, 'Q'}}));
 }

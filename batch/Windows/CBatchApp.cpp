@@ -17,8 +17,7 @@
 #include <cstdio>
 #include <system_error>
 
-CBatchApp::CBatchApp(std::filesystem::path renderer)
-    : m_renderer(std::move(renderer)), m_runner(m_renderer)
+CBatchApp::CBatchApp(std::filesystem::path renderer) : m_renderer(std::move(renderer)), m_runner(m_renderer)
 {
     m_runner.SetChangeHandler([this] { RunnerChanged(); });
 }
@@ -104,10 +103,14 @@ void CBatchApp::UpdateMainButtons()
         PaneIDT id;
         bool bEnabled;
     } states[] = {
-        {kMainAddButton, !bRunning},          {kMainLoadButton, !bRunning},
-        {kMainRemoveButton, !bRunning && b.bRemove}, {kMainClearButton, !bRunning && b.bClear},
-        {kMainEditButton, !bRunning && b.bEdit},     {kMainUpButton, !bRunning && b.bUp},
-        {kMainDownButton, !bRunning && b.bDown},     {kMainSaveButton, !bRunning && b.bSave},
+        {kMainAddButton, !bRunning},
+        {kMainLoadButton, !bRunning},
+        {kMainRemoveButton, !bRunning && b.bRemove},
+        {kMainClearButton, !bRunning && b.bClear},
+        {kMainEditButton, !bRunning && b.bEdit},
+        {kMainUpButton, !bRunning && b.bUp},
+        {kMainDownButton, !bRunning && b.bDown},
+        {kMainSaveButton, !bRunning && b.bSave},
         {kMainRenderButton, bRunning || b.bRender},
     };
     for (const auto& s : states)
@@ -124,7 +127,10 @@ void CBatchApp::SetStatus(const std::string& text)
         m_pWindow->FindRequiredPane(kMainStatusText)->SetDescriptor(text);
 }
 
-void CBatchApp::Tell(const std::string& text) { AfxMessageBox(text.c_str(), kMessageOKOnly); }
+void CBatchApp::Tell(const std::string& text)
+{
+    AfxMessageBox(text.c_str(), kMessageOKOnly);
+}
 
 void CBatchApp::ListenToMessage(MessageT message, void* ioParam)
 {
@@ -132,17 +138,38 @@ void CBatchApp::ListenToMessage(MessageT message, void* ioParam)
         return;
     switch (message)
     {
-    case kCmdAdd: ButtonAdd(); break;
-    case kCmdRemove: RemoveCommand(); break;
-    case kCmdClear: ClearCommand(); break;
-    case kCmdEdit: EditSelected(); break;
-    case kCmdUp: MoveSelected(true); break;
-    case kCmdDown: MoveSelected(false); break;
-    case kCmdSave: DoSaveButton(); break;
-    case kCmdLoad: DoLoadButton(); break;
-    case kCmdRender: DoRender(); break;
-    case kCmdSelection: UpdateMainButtons(); break;
-    default: break;
+    case kCmdAdd:
+        ButtonAdd();
+        break;
+    case kCmdRemove:
+        RemoveCommand();
+        break;
+    case kCmdClear:
+        ClearCommand();
+        break;
+    case kCmdEdit:
+        EditSelected();
+        break;
+    case kCmdUp:
+        MoveSelected(true);
+        break;
+    case kCmdDown:
+        MoveSelected(false);
+        break;
+    case kCmdSave:
+        DoSaveButton();
+        break;
+    case kCmdLoad:
+        DoLoadButton();
+        break;
+    case kCmdRender:
+        DoRender();
+        break;
+    case kCmdSelection:
+        UpdateMainButtons();
+        break;
+    default:
+        break;
     }
 }
 
@@ -150,7 +177,9 @@ bool CBatchApp::ObeyCommand(CommandT command, void* ioParam)
 {
     switch (command)
     {
-    case kCmdAbout: AboutCommand(this); return true;
+    case kCmdAbout:
+        AboutCommand(this);
+        return true;
     case kCmdNew:
         if (m_runner.IsRunning())
             return true;
@@ -161,7 +190,8 @@ bool CBatchApp::ObeyCommand(CommandT command, void* ioParam)
         if (AttemptQuit())
             Quit();
         return true;
-    default: return LCommander::ObeyCommand(command, ioParam);
+    default:
+        return LCommander::ObeyCommand(command, ioParam);
     }
 }
 
@@ -170,9 +200,14 @@ void CBatchApp::FindCommandStatus(CommandT command, SCommandStatus& status)
     switch (command)
     {
     case kCmdAbout:
-    case kCmdQuit: status.bEnabled = true; break;
-    case kCmdNew: status.bEnabled = !m_runner.IsRunning(); break;
-    default: LCommander::FindCommandStatus(command, status);
+    case kCmdQuit:
+        status.bEnabled = true;
+        break;
+    case kCmdNew:
+        status.bEnabled = !m_runner.IsRunning();
+        break;
+    default:
+        LCommander::FindCommandStatus(command, status);
     }
 }
 
@@ -339,13 +374,16 @@ bool CBatchApp::AttemptQuit()
 {
     if (!m_bQueueChanged || m_batch.m_nCount == 0)
         return true;
-    const std::string name =
-        m_strSaveSpec.empty() ? std::string("Untitled Queue") : std::filesystem::path(m_strSaveSpec).filename().string();
+    const std::string name = m_strSaveSpec.empty() ? std::string("Untitled Queue")
+                                                   : std::filesystem::path(m_strSaveSpec).filename().string();
     switch (LvAskSaveChanges(name, "LvRenderBatch", true))
     {
-    case kSaveChangesSave: return DoSaveButton();
-    case kSaveChangesDontSave: return true;
-    default: return false;
+    case kSaveChangesSave:
+        return DoSaveButton();
+    case kSaveChangesDontSave:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -397,7 +435,8 @@ void CBatchApp::OfferRecovery()
     if (!result.bRead)
     {
         // The file stays: it may be readable once the cause is gone.
-        Tell("The unsaved queue could not be restored from \"" + m_strRecoveryPath + "\": " + result.strError);
+        Tell("The unsaved queue could not be restored from \"" + m_strRecoveryPath +
+             "\": " + result.strError);
         return;
     }
     std::filesystem::remove(m_strRecoveryPath, ec);

@@ -77,10 +77,10 @@ private:
     CBatchRunner m_runner;
     std::unique_ptr<CBatchMainWindow> m_pWindow;
     std::vector<std::string> m_arrRowStatus; // of the last run, until the queue changes
-    std::string m_strOutputSpec;              // the last output chosen
-    std::string m_strSaveSpec;                // the last queue file saved
+    std::string m_strOutputSpec;             // the last output chosen
+    std::string m_strSaveSpec;               // the last queue file saved
     bool m_bRebuilding = false;
     bool m_bWasRunning = false;
-    bool m_bQueueChanged = false;             // edited since it was new, loaded or saved
+    bool m_bQueueChanged = false; // edited since it was new, loaded or saved
     std::function<void()> m_onQuit;
 };

@@ -11,7 +11,8 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 template <class T = LControl>
 T* Find(LDialogBox& window, PaneIDT id)
@@ -58,13 +59,18 @@ public:
             PaneIDT id;
             bool b;
         } boxes[] = {
-            {kOptStartProjCheck, b.m_bStartFromLPF}, {kOptEndProjCheck, b.m_bEndFromLPF},
-            {kOptAlphaCheck, b.m_bSaveAlpha},        {kOptShrinkCheck, b.m_bShrink},
-            {kOptRemoveCheck, b.m_bRemoveBlack},     {kOptCNIACheck, b.m_bCNIA},
-            {kOptFieldsOffRadio, !b.m_bFields},      {kOptFieldsUpperRadio, b.m_bFields && b.m_bUpperFirst},
+            {kOptStartProjCheck, b.m_bStartFromLPF},
+            {kOptEndProjCheck, b.m_bEndFromLPF},
+            {kOptAlphaCheck, b.m_bSaveAlpha},
+            {kOptShrinkCheck, b.m_bShrink},
+            {kOptRemoveCheck, b.m_bRemoveBlack},
+            {kOptCNIACheck, b.m_bCNIA},
+            {kOptFieldsOffRadio, !b.m_bFields},
+            {kOptFieldsUpperRadio, b.m_bFields && b.m_bUpperFirst},
             {kOptFieldsLowerRadio, b.m_bFields && !b.m_bUpperFirst},
             {kOptFieldsProjCheck, b.m_bFieldsFromLPF},
-            {kOptBlurOffRadio, !b.m_bBlur},          {kOptBlurRegRadio, b.m_bBlur && !b.m_bBlurHQ},
+            {kOptBlurOffRadio, !b.m_bBlur},
+            {kOptBlurRegRadio, b.m_bBlur && !b.m_bBlurHQ},
             {kOptBlurHQRadio, b.m_bBlur && b.m_bBlurHQ},
             {kOptBlurProjCheck, b.m_bBlurFromLPF},
         };
@@ -104,14 +110,36 @@ public:
         bool bUpdate = false;
         switch (message)
         {
-        case kCmdStartProj: b.m_bStartFromLPF = on(kOptStartProjCheck); bUpdate = true; break;
-        case kCmdEndProj: b.m_bEndFromLPF = on(kOptEndProjCheck); bUpdate = true; break;
-        case kCmdAlpha: b.m_bSaveAlpha = on(kOptAlphaCheck); bUpdate = true; break;
-        case kCmdShrink: b.m_bShrink = on(kOptShrinkCheck); bUpdate = true; break;
-        case kCmdFieldsProj: b.m_bFieldsFromLPF = on(kOptFieldsProjCheck); bUpdate = true; break;
-        case kCmdBlurProj: b.m_bBlurFromLPF = on(kOptBlurProjCheck); bUpdate = true; break;
-        case kCmdRemoveBlack: b.m_bRemoveBlack = on(kOptRemoveCheck); break;
-        case kCmdCNIA: b.m_bCNIA = on(kOptCNIACheck); break;
+        case kCmdStartProj:
+            b.m_bStartFromLPF = on(kOptStartProjCheck);
+            bUpdate = true;
+            break;
+        case kCmdEndProj:
+            b.m_bEndFromLPF = on(kOptEndProjCheck);
+            bUpdate = true;
+            break;
+        case kCmdAlpha:
+            b.m_bSaveAlpha = on(kOptAlphaCheck);
+            bUpdate = true;
+            break;
+        case kCmdShrink:
+            b.m_bShrink = on(kOptShrinkCheck);
+            bUpdate = true;
+            break;
+        case kCmdFieldsProj:
+            b.m_bFieldsFromLPF = on(kOptFieldsProjCheck);
+            bUpdate = true;
+            break;
+        case kCmdBlurProj:
+            b.m_bBlurFromLPF = on(kOptBlurProjCheck);
+            bUpdate = true;
+            break;
+        case kCmdRemoveBlack:
+            b.m_bRemoveBlack = on(kOptRemoveCheck);
+            break;
+        case kCmdCNIA:
+            b.m_bCNIA = on(kOptCNIACheck);
+            break;
         case kCmdShrinkSlider:
             b.m_nShrink = Find(w, kOptShrinkSlider)->GetValue();
             ShowShrink();
@@ -147,11 +175,20 @@ public:
                 b.m_bBlur = b.m_bBlurHQ = true;
             break;
         // The little arrows step the field beside them, and typing moves the arrows along.
-        case kCmdStartSpin: FollowArrows(kOptStartSpin, kOptStartEdit); break;
-        case kCmdEndSpin: FollowArrows(kOptEndSpin, kOptEndEdit); break;
-        case kCmdStartEdit: FollowField(kOptStartEdit, kOptStartSpin); break;
-        case kCmdEndEdit: FollowField(kOptEndEdit, kOptEndSpin); break;
-        default: break;
+        case kCmdStartSpin:
+            FollowArrows(kOptStartSpin, kOptStartEdit);
+            break;
+        case kCmdEndSpin:
+            FollowArrows(kOptEndSpin, kOptEndEdit);
+            break;
+        case kCmdStartEdit:
+            FollowField(kOptStartEdit, kOptStartSpin);
+            break;
+        case kCmdEndEdit:
+            FollowField(kOptEndEdit, kOptEndSpin);
+            break;
+        default:
+            break;
         }
         if (bUpdate)
             UpdateOptionsButtons(w, b);
@@ -214,7 +251,8 @@ class CAboutDlg : public CDialog
 public:
     void InitDialog() override
     {
-        Find<LStaticText>(*m_pDialog, kAboutVerStaticText)->SetDescriptor(AboutText(LvBuildVersion(), LvBuildDate()));
+        Find<LStaticText>(*m_pDialog, kAboutVerStaticText)
+            ->SetDescriptor(AboutText(LvBuildVersion(), LvBuildDate()));
     }
 };
 

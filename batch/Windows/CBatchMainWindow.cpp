@@ -7,7 +7,8 @@
 #include <QObject>
 #include <QWidget>
 
-namespace {
+namespace
+{
 
 class ResizeFilter : public QObject
 {
@@ -45,9 +46,11 @@ void CBatchMainWindow::LayOut()
 {
     const QSize size = GetContentWidget()->size();
     if (LPane* list = FindPaneByID(kMainListView))
-        list->GetWidget()->setGeometry(10, 46, std::max(100, size.width() - 20), std::max(60, size.height() - 80));
+        list->GetWidget()->setGeometry(10, 46, std::max(100, size.width() - 20),
+                                       std::max(60, size.height() - 80));
     if (LPane* status = FindPaneByID(kMainStatusText))
-        status->GetWidget()->setGeometry(10, std::max(110, size.height() - 28), std::max(100, size.width() - 20), 22);
+        status->GetWidget()->setGeometry(10, std::max(110, size.height() - 28),
+                                         std::max(100, size.width() - 20), 22);
 }
 
 void CBatchMainWindow::AttemptClose()

@@ -433,7 +433,8 @@ GLuint CGLDrawable::SumProgram(int count)
         source += "uniform sampler2D t" + std::to_string(n) + ";\n";
     source += "void main()\n{\n    vec4 sum = vec4(0.0);\n";
     for (int n = 0; n < count; ++n)
-        source += "    sum += w[" + std::to_string(n) + "] * texture2D(t" + std::to_string(n) + ", gl_TexCoord[0].st);\n";
+        source += "    sum += w[" + std::to_string(n) + "] * texture2D(t" + std::to_string(n) +
+                  ", gl_TexCoord[0].st);\n";
     source += "    gl_FragColor = sum;\n}\n";
     program = MakeFragmentProgram(source);
     return program.Get();
@@ -458,14 +459,22 @@ GLuint CGLDrawable::QuadUnitsProgram()
     // fixed-function, so positions, colours and coordinates are those of the plain path.
     const std::string units = std::to_string(kLvQuadUnits);
     const std::string source = "#version 400 compatibility\n"
-                               "uniform sampler2D units[" + units + "];\n"
+                               "uniform sampler2D units[" +
+                               units +
+                               "];\n"
                                "void main()\n"
                                "{\n"
                                "    int code = int(gl_TexCoord[0].p + 0.5);\n"
-                               "    vec4 texel = texture(units[code % " + units + "], gl_TexCoord[0].st);\n"
-                               "    if (code >= " + std::to_string(kLvQuadAlphaOnly) + ")\n"
+                               "    vec4 texel = texture(units[code % " +
+                               units +
+                               "], gl_TexCoord[0].st);\n"
+                               "    if (code >= " +
+                               std::to_string(kLvQuadAlphaOnly) +
+                               ")\n"
                                "        texel.rgb = vec3(1.0);\n"
-                               "    if (code >= " + std::to_string(kLvQuadUntextured) + ")\n"
+                               "    if (code >= " +
+                               std::to_string(kLvQuadUntextured) +
+                               ")\n"
                                "        texel.a = 1.0;\n"
                                "    gl_FragColor = gl_Color * texel;\n"
                                "}\n";

@@ -8,212 +8,280 @@
 #include "MediaFiles.h"
 #include "PictCheck.h"
 
-namespace lvmedia {
+namespace lvmedia
+{
 
-namespace {
+namespace
+{
 
-struct StillCoder {
-  StillFormat m_eFormat;
-  const char* m_pszCoder;
+struct StillCoder
+{
+    StillFormat m_eFormat;
+    const char* m_pszCoder;
 };
 
 const StillCoder STILL_CODERS[] = {
-    {StillFormat::Bmp, "BMP"},  {StillFormat::Jpeg, "JPEG"},      {StillFormat::Pict, "PICT"},
-    {StillFormat::Png, "PNG"},  {StillFormat::Photoshop, "PSD"}, {StillFormat::Sgi, "SGI"},
+    {StillFormat::Bmp, "BMP"},   {StillFormat::Jpeg, "JPEG"},     {StillFormat::Pict, "PICT"},
+    {StillFormat::Png, "PNG"},   {StillFormat::Photoshop, "PSD"}, {StillFormat::Sgi, "SGI"},
     {StillFormat::Targa, "TGA"}, {StillFormat::Tiff, "TIFF"},     {StillFormat::Gif, "GIF"},
 };
 
-const char* CoderName(StillFormat eFormat) {
-  for (const StillCoder& coder : STILL_CODERS) {
-    if (coder.m_eFormat == eFormat) return coder.m_pszCoder;
-  }
-  return "";
+const char* CoderName(StillFormat eFormat)
+{
+    for (const StillCoder& coder : STILL_CODERS)
+    {
+        if (coder.m_eFormat == eFormat)
+            return coder.m_pszCoder;
+    }
+    return "";
 }
 
 bool StartsWith(const std::vector<std::uint8_t>& arrData, std::size_t nOffset, const char* pszMagic,
-                std::size_t nLength) {
-  return arrData.size() >= nOffset + nLength && std::memcmp(arrData.data() + nOffset, pszMagic, nLength) == 0;
+                std::size_t nLength)
+{
+    return arrData.size() >= nOffset + nLength &&
+           std::memcmp(arrData.data() + nOffset, pszMagic, nLength) == 0;
 }
 
-unsigned Word(const std::vector<std::uint8_t>& arrData, std::size_t nOffset) {
-  return arrData.size() >= nOffset + 2 ? (unsigned{arrData[nOffset]} << 8) | arrData[nOffset + 1] : 0xFFFFu;
+unsigned Word(const std::vector<std::uint8_t>& arrData, std::size_t nOffset)
+{
+    return arrData.size() >= nOffset + 2 ? (unsigned{arrData[nOffset]} << 8) | arrData[nOffset + 1] : 0xFFFFu;
 }
 
 // A picture's version opcode follows its size word and frame: 0x1101 for version 1, 0x0011 0x02FF
 // for version 2. Files from the Mac carry a 512-byte header before it, others do not.
-bool LooksLikePict(const std::vector<std::uint8_t>& arrData) {
-  for (const std::size_t nStart : {std::size_t{512}, std::size_t{0}}) {
-    const std::size_t nVersion = nStart + 10;
-    if (Word(arrData, nVersion) == 0x1101 || (Word(arrData, nVersion) == 0x0011 && Word(arrData, nVersion + 2) == 0x02FF)) {
-      return true;
+bool LooksLikePict(const std::vector<std::uint8_t>& arrData)
+{
+    for (const std::size_t nStart : {std::size_t{512}, std::size_t{0}})
+    {
+        const std::size_t nVersion = nStart + 10;
+        if (Word(arrData, nVersion) == 0x1101 ||
+            (Word(arrData, nVersion) == 0x0011 && Word(arrData, nVersion + 2) == 0x02FF))
+        {
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
 // Targa has no signature: a 2.0 file ends with one, older files are known by their extension and a
 // header that makes sense.
-bool LooksLikeTarga(const std::vector<std::uint8_t>& arrData, const std::string& strPath) {
-  static const char kFooter[] = "TRUEVISION-XFILE.";
-  if (arrData.size() >= 26 && std::memcmp(arrData.data() + arrData.size() - 18, kFooter, 18) == 0) {
-    return true;
-  }
-  const std::string strExt = LowerExtension(strPath);
-  if (strExt != ".tga" && strExt != ".targa" && strExt != ".icb" && strExt != ".vda" && strExt != ".vst") {
-    return false;
-  }
-  if (arrData.size() < 18) return false;
-  const unsigned nMapType = arrData[1];
-  const unsigned nImageType = arrData[2];
-  const unsigned nDepth = arrData[16];
-  const bool bKnownType = nImageType == 1 || nImageType == 2 || nImageType == 3 || nImageType == 9 ||
-                          nImageType == 10 || nImageType == 11;
-  return nMapType <= 1 && bKnownType && (nDepth == 8 || nDepth == 15 || nDepth == 16 || nDepth == 24 || nDepth == 32);
+bool LooksLikeTarga(const std::vector<std::uint8_t>& arrData, const std::string& strPath)
+{
+    static const char kFooter[] = "TRUEVISION-XFILE.";
+    if (arrData.size() >= 26 && std::memcmp(arrData.data() + arrData.size() - 18, kFooter, 18) == 0)
+    {
+        return true;
+    }
+    const std::string strExt = LowerExtension(strPath);
+    if (strExt != ".tga" && strExt != ".targa" && strExt != ".icb" && strExt != ".vda" && strExt != ".vst")
+    {
+        return false;
+    }
+    if (arrData.size() < 18)
+        return false;
+    const unsigned nMapType = arrData[1];
+    const unsigned nImageType = arrData[2];
+    const unsigned nDepth = arrData[16];
+    const bool bKnownType = nImageType == 1 || nImageType == 2 || nImageType == 3 || nImageType == 9 ||
+                            nImageType == 10 || nImageType == 11;
+    return nMapType <= 1 && bKnownType &&
+           (nDepth == 8 || nDepth == 15 || nDepth == 16 || nDepth == 24 || nDepth == 32);
 }
 
-StillFormat SniffFormat(const std::vector<std::uint8_t>& arrData, const std::string& strPath) {
-  if (StartsWith(arrData, 0, "\x89PNG\r\n\x1a\n", 8)) return StillFormat::Png;
-  if (StartsWith(arrData, 0, "\xFF\xD8\xFF", 3)) return StillFormat::Jpeg;
-  if (StartsWith(arrData, 0, "BM", 2) && arrData.size() >= 26) return StillFormat::Bmp;
-  if (StartsWith(arrData, 0, "GIF87a", 6) || StartsWith(arrData, 0, "GIF89a", 6)) return StillFormat::Gif;
-  if (StartsWith(arrData, 0, "II*\0", 4) || StartsWith(arrData, 0, "MM\0*", 4)) return StillFormat::Tiff;
-  if (StartsWith(arrData, 0, "8BPS\0\1", 6)) return StillFormat::Photoshop;
-  if (StartsWith(arrData, 0, "\x01\xDA", 2)) return StillFormat::Sgi;
-  if (LooksLikePict(arrData)) return StillFormat::Pict;
-  if (LooksLikeTarga(arrData, strPath)) return StillFormat::Targa;
-  throw MediaError(MediaErrorCause::Unsupported, strPath,
-                   "not an image this program reads (BMP, GIF, JPEG, PICT, PNG, Photoshop, SGI, Targa or TIFF)");
+StillFormat SniffFormat(const std::vector<std::uint8_t>& arrData, const std::string& strPath)
+{
+    if (StartsWith(arrData, 0, "\x89PNG\r\n\x1a\n", 8))
+        return StillFormat::Png;
+    if (StartsWith(arrData, 0, "\xFF\xD8\xFF", 3))
+        return StillFormat::Jpeg;
+    if (StartsWith(arrData, 0, "BM", 2) && arrData.size() >= 26)
+        return StillFormat::Bmp;
+    if (StartsWith(arrData, 0, "GIF87a", 6) || StartsWith(arrData, 0, "GIF89a", 6))
+        return StillFormat::Gif;
+    if (StartsWith(arrData, 0, "II*\0", 4) || StartsWith(arrData, 0, "MM\0*", 4))
+        return StillFormat::Tiff;
+    if (StartsWith(arrData, 0, "8BPS\0\1", 6))
+        return StillFormat::Photoshop;
+    if (StartsWith(arrData, 0, "\x01\xDA", 2))
+        return StillFormat::Sgi;
+    if (LooksLikePict(arrData))
+        return StillFormat::Pict;
+    if (LooksLikeTarga(arrData, strPath))
+        return StillFormat::Targa;
+    throw MediaError(
+        MediaErrorCause::Unsupported, strPath,
+        "not an image this program reads (BMP, GIF, JPEG, PICT, PNG, Photoshop, SGI, Targa or TIFF)");
 }
 
-int BitsPerPixel(const Magick::Image& image) {
-  if (image.matte()) return 32;
-  if (image.colorSpace() == MagickCore::GRAYColorspace || image.classType() == MagickCore::PseudoClass) return 8;
-  return 24;
+int BitsPerPixel(const Magick::Image& image)
+{
+    if (image.matte())
+        return 32;
+    if (image.colorSpace() == MagickCore::GRAYColorspace || image.classType() == MagickCore::PseudoClass)
+        return 8;
+    return 24;
 }
 
 // Decodes (or with bPing only measures) the first image of the file with the coder its content
 // names. Everything the library reports as an error becomes Corrupt; warnings are quieted.
 Magick::Image Decode(const std::vector<std::uint8_t>& arrData, StillFormat eFormat, bool bPing,
-                     const std::string& strPath) {
-  Magick::Image image;
-  image.quiet(true);
-  image.subImage(0);
-  image.subRange(1);
-  image.magick(CoderName(eFormat));
-  const Magick::Blob blob(arrData.data(), arrData.size());
-  try {
-    if (bPing) {
-      image.ping(blob);
-    } else {
-      image.read(blob);
+                     const std::string& strPath)
+{
+    Magick::Image image;
+    image.quiet(true);
+    image.subImage(0);
+    image.subRange(1);
+    image.magick(CoderName(eFormat));
+    const Magick::Blob blob(arrData.data(), arrData.size());
+    try
+    {
+        if (bPing)
+        {
+            image.ping(blob);
+        }
+        else
+        {
+            image.read(blob);
+        }
     }
-  } catch (const Magick::ErrorResourceLimit& error) {
-    // The library's own width and height limits, which match ours, caught it in the header.
-    throw MediaError(MediaErrorCause::TooLarge, strPath,
-                     std::string("the ") + CoderName(eFormat) + " image is too large: " + error.what());
-  } catch (const Magick::Error& error) {
-    throw MediaError(MediaErrorCause::Corrupt, strPath,
-                     std::string("cannot read the ") + CoderName(eFormat) + " image: " + error.what());
-  }
-  if (image.columns() == 0 || image.rows() == 0) {
-    throw MediaError(MediaErrorCause::Corrupt, strPath, std::string("the ") + CoderName(eFormat) + " image is empty");
-  }
-  return image;
+    catch (const Magick::ErrorResourceLimit& error)
+    {
+        // The library's own width and height limits, which match ours, caught it in the header.
+        throw MediaError(MediaErrorCause::TooLarge, strPath,
+                         std::string("the ") + CoderName(eFormat) + " image is too large: " + error.what());
+    }
+    catch (const Magick::Error& error)
+    {
+        throw MediaError(MediaErrorCause::Corrupt, strPath,
+                         std::string("cannot read the ") + CoderName(eFormat) + " image: " + error.what());
+    }
+    if (image.columns() == 0 || image.rows() == 0)
+    {
+        throw MediaError(MediaErrorCause::Corrupt, strPath,
+                         std::string("the ") + CoderName(eFormat) + " image is empty");
+    }
+    return image;
 }
 
 // Some coders know the alpha channel only once the pixels are decoded: TIFF reports it after the
 // read, PICT never flags its 32-bit pixmaps although it decodes their alpha.
-bool NeedsFullDecode(StillFormat eFormat) { return eFormat == StillFormat::Tiff || eFormat == StillFormat::Pict; }
+bool NeedsFullDecode(StillFormat eFormat)
+{
+    return eFormat == StillFormat::Tiff || eFormat == StillFormat::Pict;
+}
 
-bool AnyTransparent(const std::uint8_t* pAlpha, std::size_t nCount, std::size_t nStep) {
-  for (std::size_t i = 0; i < nCount; ++i) {
-    if (pAlpha[i * nStep] != 255) return true;
-  }
-  return false;
+bool AnyTransparent(const std::uint8_t* pAlpha, std::size_t nCount, std::size_t nStep)
+{
+    for (std::size_t i = 0; i < nCount; ++i)
+    {
+        if (pAlpha[i * nStep] != 255)
+            return true;
+    }
+    return false;
 }
 
 // Measures the file from its header, refuses sizes beyond the limits, then decodes it.
-Magick::Image DecodeChecked(const std::vector<std::uint8_t>& arrData, StillFormat eFormat, const ImageLimits& limits,
-                            const std::string& strPath) {
-  if (eFormat == StillFormat::Pict) CheckPictPixelMaps(arrData, limits, strPath);
-  const Magick::Image header = Decode(arrData, eFormat, true, strPath);
-  CheckImageSize(static_cast<int>(std::min<std::size_t>(header.columns(), 1u << 30)),
-                 static_cast<int>(std::min<std::size_t>(header.rows(), 1u << 30)), limits, strPath);
-  Magick::Image image = Decode(arrData, eFormat, false, strPath);
-  if (image.columns() != header.columns() || image.rows() != header.rows()) {
-    throw MediaError(MediaErrorCause::Corrupt, strPath, "the image's size differs from its header");
-  }
-  return image;
-}
-
-ImageInfo Describe(const Magick::Image& image, StillFormat eFormat, bool bAlpha) {
-  ImageInfo info;
-  info.m_eFormat = eFormat;
-  info.m_nWidth = static_cast<int>(image.columns());
-  info.m_nHeight = static_cast<int>(image.rows());
-  info.m_bHasAlpha = bAlpha;
-  info.m_nBitsPerPixel = bAlpha ? 32 : BitsPerPixel(image);
-  return info;
-}
-
-}  // namespace
-
-ImageInfo ImageReader::Ping(const std::string& strPath, const ImageLimits& limits) {
-  EnsureMagick();
-  const std::vector<std::uint8_t> arrData = ReadWholeFile(strPath);
-  const StillFormat eFormat = SniffFormat(arrData, strPath);
-  if (!NeedsFullDecode(eFormat)) {
+Magick::Image DecodeChecked(const std::vector<std::uint8_t>& arrData, StillFormat eFormat,
+                            const ImageLimits& limits, const std::string& strPath)
+{
+    if (eFormat == StillFormat::Pict)
+        CheckPictPixelMaps(arrData, limits, strPath);
     const Magick::Image header = Decode(arrData, eFormat, true, strPath);
-    return Describe(header, eFormat, header.matte());
-  }
-  Magick::Image image = DecodeChecked(arrData, eFormat, limits, strPath);
-  bool bAlpha = image.matte();
-  if (!bAlpha && eFormat == StillFormat::Pict) {
-    std::vector<std::uint8_t> arrAlpha(image.columns() * image.rows());
-    image.write(0, 0, image.columns(), image.rows(), "A", MagickCore::CharPixel, arrAlpha.data());
-    bAlpha = AnyTransparent(arrAlpha.data(), arrAlpha.size(), 1);
-  }
-  return Describe(image, eFormat, bAlpha);
+    CheckImageSize(static_cast<int>(std::min<std::size_t>(header.columns(), 1u << 30)),
+                   static_cast<int>(std::min<std::size_t>(header.rows(), 1u << 30)), limits, strPath);
+    Magick::Image image = Decode(arrData, eFormat, false, strPath);
+    if (image.columns() != header.columns() || image.rows() != header.rows())
+    {
+        throw MediaError(MediaErrorCause::Corrupt, strPath, "the image's size differs from its header");
+    }
+    return image;
 }
 
-RgbaImage ImageReader::Read(const std::string& strPath, const ImageLimits& limits) {
-  EnsureMagick();
-  const std::vector<std::uint8_t> arrData = ReadWholeFile(strPath);
-  const StillFormat eFormat = SniffFormat(arrData, strPath);
-  Magick::Image image = DecodeChecked(arrData, eFormat, limits, strPath);
-  // Pixels are handed out as R, G, B; a CMYK or Lab file is converted first (grey is read as
-  // equal R, G and B by the export itself).
-  const MagickCore::ColorspaceType eSpace = image.colorSpace();
-  if (eSpace != MagickCore::sRGBColorspace && eSpace != MagickCore::RGBColorspace &&
-      eSpace != MagickCore::GRAYColorspace) {
-    image.colorSpace(MagickCore::sRGBColorspace);
-  }
-
-  RgbaImage result;
-  result.m_nWidth = static_cast<int>(image.columns());
-  result.m_nHeight = static_cast<int>(image.rows());
-  result.m_arrPixels.resize(static_cast<std::size_t>(result.m_nWidth) * result.m_nHeight * 4);
-  try {
-    image.write(0, 0, image.columns(), image.rows(), "RGBA", MagickCore::CharPixel, result.m_arrPixels.data());
-  } catch (const Magick::Error& error) {
-    throw MediaError(MediaErrorCause::Corrupt, strPath, std::string("cannot convert the image: ") + error.what());
-  }
-  bool bAlpha = image.matte();
-  if (!bAlpha && eFormat == StillFormat::Pict) {
-    bAlpha = AnyTransparent(result.m_arrPixels.data() + 3, result.m_arrPixels.size() / 4, 4);
-  } else if (!bAlpha) {
-    // Coders of opaque pictures may leave the library's alpha plane as they found it.
-    for (std::size_t i = 3; i < result.m_arrPixels.size(); i += 4) result.m_arrPixels[i] = 255;
-  }
-  result.m_bHasAlpha = bAlpha;
-  result.m_nBitsPerPixel = bAlpha ? 32 : BitsPerPixel(image);
-  return result;
+ImageInfo Describe(const Magick::Image& image, StillFormat eFormat, bool bAlpha)
+{
+    ImageInfo info;
+    info.m_eFormat = eFormat;
+    info.m_nWidth = static_cast<int>(image.columns());
+    info.m_nHeight = static_cast<int>(image.rows());
+    info.m_bHasAlpha = bAlpha;
+    info.m_nBitsPerPixel = bAlpha ? 32 : BitsPerPixel(image);
+    return info;
 }
 
-bool ImageReader::IsCoderAllowed(const std::string& strCoder) {
-  EnsureMagick();
-  return MagickCore::IsRightsAuthorized(MagickCore::CoderPolicyDomain, MagickCore::ReadPolicyRights,
-                                        strCoder.c_str()) != MagickCore::MagickFalse;
+} // namespace
+
+ImageInfo ImageReader::Ping(const std::string& strPath, const ImageLimits& limits)
+{
+    EnsureMagick();
+    const std::vector<std::uint8_t> arrData = ReadWholeFile(strPath);
+    const StillFormat eFormat = SniffFormat(arrData, strPath);
+    if (!NeedsFullDecode(eFormat))
+    {
+        const Magick::Image header = Decode(arrData, eFormat, true, strPath);
+        return Describe(header, eFormat, header.matte());
+    }
+    Magick::Image image = DecodeChecked(arrData, eFormat, limits, strPath);
+    bool bAlpha = image.matte();
+    if (!bAlpha && eFormat == StillFormat::Pict)
+    {
+        std::vector<std::uint8_t> arrAlpha(image.columns() * image.rows());
+        image.write(0, 0, image.columns(), image.rows(), "A", MagickCore::CharPixel, arrAlpha.data());
+        bAlpha = AnyTransparent(arrAlpha.data(), arrAlpha.size(), 1);
+    }
+    return Describe(image, eFormat, bAlpha);
 }
 
-}  // namespace lvmedia
+RgbaImage ImageReader::Read(const std::string& strPath, const ImageLimits& limits)
+{
+    EnsureMagick();
+    const std::vector<std::uint8_t> arrData = ReadWholeFile(strPath);
+    const StillFormat eFormat = SniffFormat(arrData, strPath);
+    Magick::Image image = DecodeChecked(arrData, eFormat, limits, strPath);
+    // Pixels are handed out as R, G, B; a CMYK or Lab file is converted first (grey is read as
+    // equal R, G and B by the export itself).
+    const MagickCore::ColorspaceType eSpace = image.colorSpace();
+    if (eSpace != MagickCore::sRGBColorspace && eSpace != MagickCore::RGBColorspace &&
+        eSpace != MagickCore::GRAYColorspace)
+    {
+        image.colorSpace(MagickCore::sRGBColorspace);
+    }
+
+    RgbaImage result;
+    result.m_nWidth = static_cast<int>(image.columns());
+    result.m_nHeight = static_cast<int>(image.rows());
+    result.m_arrPixels.resize(static_cast<std::size_t>(result.m_nWidth) * result.m_nHeight * 4);
+    try
+    {
+        image.write(0, 0, image.columns(), image.rows(), "RGBA", MagickCore::CharPixel,
+                    result.m_arrPixels.data());
+    }
+    catch (const Magick::Error& error)
+    {
+        throw MediaError(MediaErrorCause::Corrupt, strPath,
+                         std::string("cannot convert the image: ") + error.what());
+    }
+    bool bAlpha = image.matte();
+    if (!bAlpha && eFormat == StillFormat::Pict)
+    {
+        bAlpha = AnyTransparent(result.m_arrPixels.data() + 3, result.m_arrPixels.size() / 4, 4);
+    }
+    else if (!bAlpha)
+    {
+        // Coders of opaque pictures may leave the library's alpha plane as they found it.
+        for (std::size_t i = 3; i < result.m_arrPixels.size(); i += 4)
+            result.m_arrPixels[i] = 255;
+    }
+    result.m_bHasAlpha = bAlpha;
+    result.m_nBitsPerPixel = bAlpha ? 32 : BitsPerPixel(image);
+    return result;
+}
+
+bool ImageReader::IsCoderAllowed(const std::string& strCoder)
+{
+    EnsureMagick();
+    return MagickCore::IsRightsAuthorized(MagickCore::CoderPolicyDomain, MagickCore::ReadPolicyRights,
+                                          strCoder.c_str()) != MagickCore::MagickFalse;
+}
+
+} // namespace lvmedia

@@ -8,14 +8,17 @@
 #include "MediaFiles.h"
 #include "PngEncoder.h"
 
-namespace lvmedia {
+namespace lvmedia
+{
 
-namespace {
+namespace
+{
 
-struct StillTypeCoder {
-  StillTypeInfo m_info;
-  const char* m_pszCoder;       // coder for an opaque picture
-  const char* m_pszAlphaCoder;  // coder when the alpha channel is kept
+struct StillTypeCoder
+{
+    StillTypeInfo m_info;
+    const char* m_pszCoder;      // coder for an opaque picture
+    const char* m_pszAlphaCoder; // coder when the alpha channel is kept
 };
 
 // BMP3 is the plain 24-bit bitmap every reader knows; PNG24 and PNG32 pin the PNG colour type
@@ -41,113 +44,140 @@ const StillTypeInfo STILL_TYPE_INFOS[] = {
 // subsampling, the closest a baseline reader can decode.
 const int JPEG_QUALITY_PERCENT[kJpegQualityMax] = {25, 50, 75, 90, 98, 100};
 
-const StillTypeCoder* FindCoder(OutputType eType) {
-  for (const StillTypeCoder& type : STILL_TYPES) {
-    if (type.m_info.m_eType == eType) return &type;
-  }
-  return nullptr;
+const StillTypeCoder* FindCoder(OutputType eType)
+{
+    for (const StillTypeCoder& type : STILL_TYPES)
+    {
+        if (type.m_info.m_eType == eType)
+            return &type;
+    }
+    return nullptr;
 }
 
 // The library takes packed rows, top first: a view with another stride is packed first.
-Magick::Image Constitute(const RgbaView& view) {
-  const std::size_t nRow = static_cast<std::size_t>(view.m_nWidth) * 4;
-  if (view.m_nStride == static_cast<std::ptrdiff_t>(nRow)) {
-    return Magick::Image(view.m_nWidth, view.m_nHeight, "RGBA", MagickCore::CharPixel, view.m_pPixels);
-  }
-  std::vector<std::uint8_t> arrPacked(nRow * view.m_nHeight);
-  for (int y = 0; y < view.m_nHeight; ++y) {
-    std::memcpy(arrPacked.data() + nRow * y, view.m_pPixels + view.m_nStride * y, nRow);
-  }
-  return Magick::Image(view.m_nWidth, view.m_nHeight, "RGBA", MagickCore::CharPixel, arrPacked.data());
+Magick::Image Constitute(const RgbaView& view)
+{
+    const std::size_t nRow = static_cast<std::size_t>(view.m_nWidth) * 4;
+    if (view.m_nStride == static_cast<std::ptrdiff_t>(nRow))
+    {
+        return Magick::Image(view.m_nWidth, view.m_nHeight, "RGBA", MagickCore::CharPixel, view.m_pPixels);
+    }
+    std::vector<std::uint8_t> arrPacked(nRow * view.m_nHeight);
+    for (int y = 0; y < view.m_nHeight; ++y)
+    {
+        std::memcpy(arrPacked.data() + nRow * y, view.m_pPixels + view.m_nStride * y, nRow);
+    }
+    return Magick::Image(view.m_nWidth, view.m_nHeight, "RGBA", MagickCore::CharPixel, arrPacked.data());
 }
 
-}  // namespace
+} // namespace
 
-const StillTypeInfo* ImageWriter::StillTypes(int* pnCount) {
-  *pnCount = static_cast<int>(std::size(STILL_TYPE_INFOS));
-  return STILL_TYPE_INFOS;
+const StillTypeInfo* ImageWriter::StillTypes(int* pnCount)
+{
+    *pnCount = static_cast<int>(std::size(STILL_TYPE_INFOS));
+    return STILL_TYPE_INFOS;
 }
 
-const StillTypeInfo* ImageWriter::FindStillType(OutputType eType) {
-  const StillTypeCoder* pType = FindCoder(eType);
-  return pType ? &pType->m_info : nullptr;
+const StillTypeInfo* ImageWriter::FindStillType(OutputType eType)
+{
+    const StillTypeCoder* pType = FindCoder(eType);
+    return pType ? &pType->m_info : nullptr;
 }
 
-int ImageWriter::JpegQualityPercent(int nStep) {
-  if (nStep < kJpegQualityMin || nStep > kJpegQualityMax) {
-    throw MediaError(MediaErrorCause::BadArgument, "", "JPEG quality step " + std::to_string(nStep) + " is not 1 to 6");
-  }
-  return JPEG_QUALITY_PERCENT[nStep - 1];
+int ImageWriter::JpegQualityPercent(int nStep)
+{
+    if (nStep < kJpegQualityMin || nStep > kJpegQualityMax)
+    {
+        throw MediaError(MediaErrorCause::BadArgument, "",
+                         "JPEG quality step " + std::to_string(nStep) + " is not 1 to 6");
+    }
+    return JPEG_QUALITY_PERCENT[nStep - 1];
 }
 
-std::vector<std::uint8_t> ImageWriter::Encode(const std::string& strPath, OutputType eType, const RgbaView& view,
-                                              const ImageWriteOptions& options) {
-  const StillTypeCoder* pType = FindCoder(eType);
-  if (pType == nullptr) {
-    throw MediaError(MediaErrorCause::BadArgument, strPath, "a movie is not a still image type");
-  }
-  if (view.m_pPixels == nullptr) {
-    throw MediaError(MediaErrorCause::BadArgument, strPath, "no pixels to write");
-  }
-  CheckImageSize(view.m_nWidth, view.m_nHeight, {}, strPath);
-  const std::ptrdiff_t nRow = static_cast<std::ptrdiff_t>(view.m_nWidth) * 4;
-  if (view.m_nStride < nRow && view.m_nStride > -nRow) {
-    throw MediaError(MediaErrorCause::BadArgument, strPath, "row stride is shorter than a row");
-  }
-  if (pType->m_info.m_bQuality) JpegQualityPercent(options.m_nJpegQuality);
-  if (eType == OutputType::Png) return EncodePng(strPath, view, options.m_bAlpha);
-  return EncodeWithMagick(strPath, eType, view, options);
+std::vector<std::uint8_t> ImageWriter::Encode(const std::string& strPath, OutputType eType,
+                                              const RgbaView& view, const ImageWriteOptions& options)
+{
+    const StillTypeCoder* pType = FindCoder(eType);
+    if (pType == nullptr)
+    {
+        throw MediaError(MediaErrorCause::BadArgument, strPath, "a movie is not a still image type");
+    }
+    if (view.m_pPixels == nullptr)
+    {
+        throw MediaError(MediaErrorCause::BadArgument, strPath, "no pixels to write");
+    }
+    CheckImageSize(view.m_nWidth, view.m_nHeight, {}, strPath);
+    const std::ptrdiff_t nRow = static_cast<std::ptrdiff_t>(view.m_nWidth) * 4;
+    if (view.m_nStride < nRow && view.m_nStride > -nRow)
+    {
+        throw MediaError(MediaErrorCause::BadArgument, strPath, "row stride is shorter than a row");
+    }
+    if (pType->m_info.m_bQuality)
+        JpegQualityPercent(options.m_nJpegQuality);
+    if (eType == OutputType::Png)
+        return EncodePng(strPath, view, options.m_bAlpha);
+    return EncodeWithMagick(strPath, eType, view, options);
 }
 
 std::vector<std::uint8_t> EncodeWithMagick(const std::string& strPath, OutputType eType, const RgbaView& view,
-                                           const ImageWriteOptions& options) {
-  const StillTypeCoder* pType = FindCoder(eType);
-  const int nJpegPercent = pType->m_info.m_bQuality ? ImageWriter::JpegQualityPercent(options.m_nJpegQuality) : 0;
-  const bool bAlpha = options.m_bAlpha && pType->m_info.m_bAlpha;
-  EnsureMagick();
-  Magick::Blob blob;
-  try {
-    Magick::Image image = Constitute(view);
-    image.quiet(true);
-    image.depth(8);
-    image.matte(bAlpha);
-    if (pType->m_info.m_bCompression) {
-      image.compressType(options.m_bCompress ? MagickCore::RLECompression : MagickCore::NoCompression);
+                                           const ImageWriteOptions& options)
+{
+    const StillTypeCoder* pType = FindCoder(eType);
+    const int nJpegPercent =
+        pType->m_info.m_bQuality ? ImageWriter::JpegQualityPercent(options.m_nJpegQuality) : 0;
+    const bool bAlpha = options.m_bAlpha && pType->m_info.m_bAlpha;
+    EnsureMagick();
+    Magick::Blob blob;
+    try
+    {
+        Magick::Image image = Constitute(view);
+        image.quiet(true);
+        image.depth(8);
+        image.matte(bAlpha);
+        if (pType->m_info.m_bCompression)
+        {
+            image.compressType(options.m_bCompress ? MagickCore::RLECompression : MagickCore::NoCompression);
+        }
+        switch (eType)
+        {
+        case OutputType::Jpeg:
+            image.quality(static_cast<std::size_t>(nJpegPercent));
+            image.defineValue("jpeg", "sampling-factor", nJpegPercent >= 98 ? "1x1" : "2x2");
+            break;
+        case OutputType::Png:
+            // zlib level 4 with per-row adaptive filters: a 1080p frame in about a quarter of the time
+            // of the library's default level 7, for files some 12% larger.
+            image.quality(45);
+            break;
+        case OutputType::Targa:
+            // Stored top row first and marked so, which every Targa reader shows upright.
+            image.orientation(MagickCore::TopLeftOrientation);
+            break;
+        default:
+            break;
+        }
+        image.magick(bAlpha ? pType->m_pszAlphaCoder : pType->m_pszCoder);
+        image.write(&blob);
     }
-    switch (eType) {
-      case OutputType::Jpeg:
-        image.quality(static_cast<std::size_t>(nJpegPercent));
-        image.defineValue("jpeg", "sampling-factor", nJpegPercent >= 98 ? "1x1" : "2x2");
-        break;
-      case OutputType::Png:
-        // zlib level 4 with per-row adaptive filters: a 1080p frame in about a quarter of the time
-        // of the library's default level 7, for files some 12% larger.
-        image.quality(45);
-        break;
-      case OutputType::Targa:
-        // Stored top row first and marked so, which every Targa reader shows upright.
-        image.orientation(MagickCore::TopLeftOrientation);
-        break;
-      default:
-        break;
+    catch (const Magick::Error& error)
+    {
+        throw MediaError(MediaErrorCause::WriteFailed, strPath,
+                         std::string("cannot encode the ") + pType->m_info.m_pszName +
+                             " image: " + error.what());
     }
-    image.magick(bAlpha ? pType->m_pszAlphaCoder : pType->m_pszCoder);
-    image.write(&blob);
-  } catch (const Magick::Error& error) {
-    throw MediaError(MediaErrorCause::WriteFailed, strPath,
-                     std::string("cannot encode the ") + pType->m_info.m_pszName + " image: " + error.what());
-  }
-  const auto* pBytes = static_cast<const std::uint8_t*>(blob.data());
-  return std::vector<std::uint8_t>(pBytes, pBytes + blob.length());
+    const auto* pBytes = static_cast<const std::uint8_t*>(blob.data());
+    return std::vector<std::uint8_t>(pBytes, pBytes + blob.length());
 }
 
-void ImageWriter::WriteEncoded(const std::string& strPath, const std::vector<std::uint8_t>& arrBytes) {
-  WriteWholeFile(strPath, arrBytes.data(), arrBytes.size());
+void ImageWriter::WriteEncoded(const std::string& strPath, const std::vector<std::uint8_t>& arrBytes)
+{
+    WriteWholeFile(strPath, arrBytes.data(), arrBytes.size());
 }
 
 void ImageWriter::Write(const std::string& strPath, OutputType eType, const RgbaView& view,
-                        const ImageWriteOptions& options) {
-  WriteEncoded(strPath, Encode(strPath, eType, view, options));
+                        const ImageWriteOptions& options)
+{
+    WriteEncoded(strPath, Encode(strPath, eType, view, options));
 }
 
-}  // namespace lvmedia
+} // namespace lvmedia

@@ -7,51 +7,55 @@
 
 #include "MediaTypes.h"
 
-namespace lvmedia {
+namespace lvmedia
+{
 
 // JPEG quality steps of the output dialogs: minimum, low, normal, high, maximum, lossless.
 constexpr int kJpegQualityMin = 1;
 constexpr int kJpegQualityMax = 6;
 constexpr int kJpegQualityDefault = 4;
 
-struct ImageWriteOptions {
-  bool m_bAlpha = false;  // keep the alpha channel; honoured where the type carries one
-  int m_nJpegQuality = kJpegQualityDefault;
-  bool m_bCompress = false;  // run-length for Targa and SGI, PackBits for TIFF; no effect elsewhere
+struct ImageWriteOptions
+{
+    bool m_bAlpha = false; // keep the alpha channel; honoured where the type carries one
+    int m_nJpegQuality = kJpegQualityDefault;
+    bool m_bCompress = false; // run-length for Targa and SGI, PackBits for TIFF; no effect elsewhere
 };
 
-struct StillTypeInfo {
-  OutputType m_eType;
-  const char* m_pszName;       // "PNG"
-  const char* m_pszExtension;  // ".png"
-  bool m_bAlpha;               // an alpha channel can be written
-  bool m_bCompression;         // m_bCompress applies
-  bool m_bQuality;             // m_nJpegQuality applies
+struct StillTypeInfo
+{
+    OutputType m_eType;
+    const char* m_pszName;      // "PNG"
+    const char* m_pszExtension; // ".png"
+    bool m_bAlpha;              // an alpha channel can be written
+    bool m_bCompression;        // m_bCompress applies
+    bool m_bQuality;            // m_nJpegQuality applies
 };
 
-class ImageWriter {
- public:
-  // The eight still types in output-type order (2..9).
-  static const StillTypeInfo* StillTypes(int* pnCount);
-  // Null for OutputType::Movie.
-  static const StillTypeInfo* FindStillType(OutputType eType);
+class ImageWriter
+{
+public:
+    // The eight still types in output-type order (2..9).
+    static const StillTypeInfo* StillTypes(int* pnCount);
+    // Null for OutputType::Movie.
+    static const StillTypeInfo* FindStillType(OutputType eType);
 
-  // The file's bytes, as Write would write them; safe on several threads at once. Throws like
-  // Write (strPath only names the file in errors).
-  static std::vector<std::uint8_t> Encode(const std::string& strPath, OutputType eType, const RgbaView& image,
-                                          const ImageWriteOptions& options = {});
+    // The file's bytes, as Write would write them; safe on several threads at once. Throws like
+    // Write (strPath only names the file in errors).
+    static std::vector<std::uint8_t> Encode(const std::string& strPath, OutputType eType,
+                                            const RgbaView& image, const ImageWriteOptions& options = {});
 
-  // Writes bytes Encode made as Write writes them: beside the target, then renamed over it.
-  // Throws MediaError (WriteFailed).
-  static void WriteEncoded(const std::string& strPath, const std::vector<std::uint8_t>& arrBytes);
+    // Writes bytes Encode made as Write writes them: beside the target, then renamed over it.
+    // Throws MediaError (WriteFailed).
+    static void WriteEncoded(const std::string& strPath, const std::vector<std::uint8_t>& arrBytes);
 
-  // Writes the file (replacing one of that name). Throws MediaError: BadArgument for a movie type,
-  // an empty view or a JPEG quality outside 1..6, WriteFailed when encoding or writing fails.
-  static void Write(const std::string& strPath, OutputType eType, const RgbaView& image,
-                    const ImageWriteOptions& options = {});
+    // Writes the file (replacing one of that name). Throws MediaError: BadArgument for a movie type,
+    // an empty view or a JPEG quality outside 1..6, WriteFailed when encoding or writing fails.
+    static void Write(const std::string& strPath, OutputType eType, const RgbaView& image,
+                      const ImageWriteOptions& options = {});
 
-  // JPEG quality (1..100) that a quality step stands for.
-  static int JpegQualityPercent(int nStep);
+    // JPEG quality (1..100) that a quality step stands for.
+    static int JpegQualityPercent(int nStep);
 };
 
-}  // namespace lvmedia
+} // namespace lvmedia

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace lvmedia {
+namespace lvmedia
+{
 
 // Reads a regular file; OpenFailed when it is missing, a folder or unreadable.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& strPath);
@@ -19,4 +20,4 @@ void WriteWholeFile(const std::string& strPath, const void* pData, std::size_t n
 // The name's extension from its last dot, lower-case, dot included ("" when none).
 std::string LowerExtension(const std::string& strPath);
 
-}  // namespace lvmedia
+} // namespace lvmedia

@@ -6,27 +6,35 @@
 
 #include "MediaTypes.h"
 
-namespace lvmedia {
+namespace lvmedia
+{
 
-enum class FootageKind { StillImage, SequenceMember, Movie };
-
-struct FootageInfo {
-  FootageKind m_eKind = FootageKind::StillImage;
-  int m_nWidth = 0;
-  int m_nHeight = 0;
-  int m_nBitDepth = 0;    // 32 with alpha, 24 for colour, 8 for grey or palette stills
-  int m_nFrameCount = 1;  // frames of a movie; 1 for a still
+enum class FootageKind
+{
+    StillImage,
+    SequenceMember,
+    Movie
 };
 
-class MediaProbe {
- public:
-  // From the file's content; throws MediaError for a file that is neither an image nor a movie
-  // this layer reads.
-  static FootageInfo Probe(const std::string& strPath);
-
-  // Whether a name looks like one frame of a numbered sequence: the last character before the
-  // extension (the last dot) is a decimal digit.
-  static bool HasSequenceNumber(const std::string& strName);
+struct FootageInfo
+{
+    FootageKind m_eKind = FootageKind::StillImage;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    int m_nBitDepth = 0;   // 32 with alpha, 24 for colour, 8 for grey or palette stills
+    int m_nFrameCount = 1; // frames of a movie; 1 for a still
 };
 
-}  // namespace lvmedia
+class MediaProbe
+{
+public:
+    // From the file's content; throws MediaError for a file that is neither an image nor a movie
+    // this layer reads.
+    static FootageInfo Probe(const std::string& strPath);
+
+    // Whether a name looks like one frame of a numbered sequence: the last character before the
+    // extension (the last dot) is a decimal digit.
+    static bool HasSequenceNumber(const std::string& strName);
+};
+
+} // namespace lvmedia

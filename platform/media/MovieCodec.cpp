@@ -2,9 +2,11 @@
 
 #include <iterator>
 
-namespace lvmedia {
+namespace lvmedia
+{
 
-namespace {
+namespace
+{
 
 const MovieCodecInfo MOVIE_CODECS[] = {
     {MovieCodec::Animation, "Animation", "qtrle", true, false, true, false},
@@ -15,18 +17,22 @@ const MovieCodecInfo MOVIE_CODECS[] = {
     {MovieCodec::H264, "H.264", "libx264", false, true, false, true},
 };
 
-}  // namespace
+} // namespace
 
-const MovieCodecInfo* MovieCodecs(std::size_t* pnCount) {
-  *pnCount = std::size(MOVIE_CODECS);
-  return MOVIE_CODECS;
+const MovieCodecInfo* MovieCodecs(std::size_t* pnCount)
+{
+    *pnCount = std::size(MOVIE_CODECS);
+    return MOVIE_CODECS;
 }
 
-const MovieCodecInfo* FindMovieCodec(MovieCodec eCodec) {
-  for (const MovieCodecInfo& info : MOVIE_CODECS) {
-    if (info.m_eCodec == eCodec) return &info;
-  }
-  return nullptr;
+const MovieCodecInfo* FindMovieCodec(MovieCodec eCodec)
+{
+    for (const MovieCodecInfo& info : MOVIE_CODECS)
+    {
+        if (info.m_eCodec == eCodec)
+            return &info;
+    }
+    return nullptr;
 }
 
-}  // namespace lvmedia
+} // namespace lvmedia

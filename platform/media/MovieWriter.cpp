@@ -1,6 +1,7 @@
 #include "MovieWriter.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
@@ -18,19 +19,22 @@ extern "C" {
 #include "AtomicFile.h"
 #include "LibavHandles.h"
 
-namespace lvmedia {
+namespace lvmedia
+{
 
-namespace {
+namespace
+{
 
 // How each codec of our list is set up. Quality values are indexed by the step 1..5 (minimum ..
 // maximum); 0 where the codec takes none.
-struct EncoderSetup {
-  MovieCodec m_eCodec;
-  AVPixelFormat m_eAlphaFormat;   // pixels when alpha is kept (AV_PIX_FMT_NONE: no alpha)
-  AVPixelFormat m_eOpaqueFormat;
-  const char* m_pszProfile;       // encoder "profile" option, or null
-  const char* m_pszQualityOption; // private option the step sets, or null for the codec's qscale
-  int m_arrQuality[kMovieQualityMax];
+struct EncoderSetup
+{
+    MovieCodec m_eCodec;
+    AVPixelFormat m_eAlphaFormat; // pixels when alpha is kept (AV_PIX_FMT_NONE: no alpha)
+    AVPixelFormat m_eOpaqueFormat;
+    const char* m_pszProfile;       // encoder "profile" option, or null
+    const char* m_pszQualityOption; // private option the step sets, or null for the codec's qscale
+    int m_arrQuality[kMovieQualityMax];
 };
 
 const EncoderSetup ENCODER_SETUPS[] = {
@@ -44,292 +48,364 @@ const EncoderSetup ENCODER_SETUPS[] = {
     {MovieCodec::H264, AV_PIX_FMT_NONE, AV_PIX_FMT_YUV420P, nullptr, "crf", {35, 28, 23, 18, 12}},
 };
 
-const EncoderSetup& FindSetup(MovieCodec eCodec) {
-  for (const EncoderSetup& setup : ENCODER_SETUPS) {
-    if (setup.m_eCodec == eCodec) return setup;
-  }
-  return ENCODER_SETUPS[0];
+const EncoderSetup& FindSetup(MovieCodec eCodec)
+{
+    for (const EncoderSetup& setup : ENCODER_SETUPS)
+    {
+        if (setup.m_eCodec == eCodec)
+            return setup;
+    }
+    return ENCODER_SETUPS[0];
 }
 
-bool IsYuv(AVPixelFormat eFormat) {
-  const AVPixFmtDescriptor* pDesc = av_pix_fmt_desc_get(eFormat);
-  return pDesc != nullptr && !(pDesc->flags & AV_PIX_FMT_FLAG_RGB);
+bool IsYuv(AVPixelFormat eFormat)
+{
+    const AVPixFmtDescriptor* pDesc = av_pix_fmt_desc_get(eFormat);
+    return pDesc != nullptr && !(pDesc->flags & AV_PIX_FMT_FLAG_RGB);
 }
 
-}  // namespace
+} // namespace
 
-struct MovieWriter::Impl {
-  std::string m_strPath;
-  // The movie is written under this name beside m_strPath and takes its own name only once the
-  // trailer (the sample index) is written: a movie that failed would be unplayable. Empty once
-  // renamed or removed.
-  std::string m_strTempPath;
-  // Held open while the movie is written: its lock tells a later render to the same name that
-  // this file is not a killed render's leftover.
-  UniqueFd m_tempLock;
-  MovieSettings m_settings;
-  int m_nTimeScale = 0;
-  AvOutputPtr m_pFormat;
-  AVStream* m_pStream = nullptr;  // owned by m_pFormat
-  AvCodecPtr m_pCodec;
-  AvFramePtr m_pFrame;
-  AvPacketPtr m_pPacket;
-  SwsPtr m_pScale;
-  int m_nFrames = 0;
-  bool m_bFinished = false;
+struct MovieWriter::Impl
+{
+    std::string m_strPath;
+    // The movie is written under this name beside m_strPath and takes its own name only once the
+    // trailer (the sample index) is written: a movie that failed would be unplayable. Empty once
+    // renamed or removed.
+    std::string m_strTempPath;
+    // Held open while the movie is written: its lock tells a later render to the same name that
+    // this file is not a killed render's leftover.
+    UniqueFd m_tempLock;
+    MovieSettings m_settings;
+    int m_nTimeScale = 0;
+    AvOutputPtr m_pFormat;
+    AVStream* m_pStream = nullptr; // owned by m_pFormat
+    AvCodecPtr m_pCodec;
+    AvFramePtr m_pFrame;
+    AvPacketPtr m_pPacket;
+    SwsPtr m_pScale;
+    int m_nFrames = 0;
+    bool m_bFinished = false;
 
-  [[noreturn]] void Fail(MediaErrorCause eCause, const std::string& strWhat) const {
-    throw MediaError(eCause, m_strPath, strWhat);
-  }
+    [[noreturn]] void Fail(MediaErrorCause eCause, const std::string& strWhat) const
+    {
+        throw MediaError(eCause, m_strPath, strWhat);
+    }
 
-  void Check(int nResult, const char* pszWhat) const {
-    if (nResult < 0) Fail(MediaErrorCause::WriteFailed, std::string(pszWhat) + ": " + AvErrorText(nResult));
-  }
+    void Check(int nResult, const char* pszWhat) const
+    {
+        if (nResult < 0)
+            Fail(MediaErrorCause::WriteFailed, std::string(pszWhat) + ": " + AvErrorText(nResult));
+    }
 
-  ~Impl() { Discard(); }
+    ~Impl() { Discard(); }
 
-  void Open();
-  void Drain();
-  void CreateTempFile();
-  void Commit();
-  // Closes and removes the unfinished file; the name it was meant for is left as it was.
-  void Discard();
+    void Open();
+    void Drain();
+    void CreateTempFile();
+    void Commit();
+    // Closes and removes the unfinished file; the name it was meant for is left as it was.
+    void Discard();
 };
 
-void MovieWriter::Impl::CreateTempFile() {
-  std::string strPattern;
-  UniqueFd lock = CreateTemporaryBeside(m_strPath, strPattern);
-  const int fd = lock.Get();
-  if (fd < 0) Fail(MediaErrorCause::WriteFailed, std::string("cannot create the movie file: ") + std::strerror(errno));
-  // The permissions a movie created under its own name would have had (the process's umask, read
-  // without changing it).
-  mode_t nMask = 022;
-  if (std::FILE* pStatus = std::fopen("/proc/self/status", "r")) {
-    char szLine[128];
-    while (std::fgets(szLine, sizeof szLine, pStatus)) {
-      if (std::strncmp(szLine, "Umask:", 6) == 0) nMask = static_cast<mode_t>(std::strtoul(szLine + 6, nullptr, 8));
+void MovieWriter::Impl::CreateTempFile()
+{
+    std::string strPattern;
+    UniqueFd lock = CreateTemporaryBeside(m_strPath, strPattern);
+    const int fd = lock.Get();
+    if (fd < 0)
+        Fail(MediaErrorCause::WriteFailed,
+             std::string("cannot create the movie file: ") + std::strerror(errno));
+    // The permissions a movie created under its own name would have had (the process's umask, read
+    // without changing it).
+    mode_t nMask = 022;
+    if (std::FILE* pStatus = std::fopen("/proc/self/status", "r"))
+    {
+        char szLine[128];
+        while (std::fgets(szLine, sizeof szLine, pStatus))
+        {
+            if (std::strncmp(szLine, "Umask:", 6) == 0)
+                nMask = static_cast<mode_t>(std::strtoul(szLine + 6, nullptr, 8));
+        }
+        std::fclose(pStatus);
     }
-    std::fclose(pStatus);
-  }
-  fchmod(fd, 0666 & ~nMask);
-  m_tempLock = std::move(lock);
-  m_strTempPath = strPattern;
+    fchmod(fd, 0666 & ~nMask);
+    m_tempLock = std::move(lock);
+    m_strTempPath = strPattern;
 }
 
-void MovieWriter::Impl::Commit() {
-  // The data reaches the disk before the name does, so a crash never leaves a named movie
-  // without its index.
-  const int fd = open(m_strTempPath.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool bSynced = fd >= 0 && fsync(fd) == 0;
-  const int nSyncError = errno;
-  if (fd >= 0) close(fd);
-  if (!bSynced) Fail(MediaErrorCause::WriteFailed, std::string("cannot flush the movie file: ") + std::strerror(nSyncError));
-  if (std::rename(m_strTempPath.c_str(), m_strPath.c_str()) != 0) {
-    Fail(MediaErrorCause::WriteFailed, std::string("cannot give the movie its name: ") + std::strerror(errno));
-  }
-  m_strTempPath.clear();
-  m_tempLock.Close();
-}
-
-void MovieWriter::Impl::Discard() {
-  if (m_pFormat && m_pFormat->pb != nullptr) avio_closep(&m_pFormat->pb);
-  if (!m_strTempPath.empty()) {
-    unlink(m_strTempPath.c_str());
+void MovieWriter::Impl::Commit()
+{
+    // The data reaches the disk before the name does, so a crash never leaves a named movie
+    // without its index.
+    const int fd = open(m_strTempPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool bSynced = fd >= 0 && fsync(fd) == 0;
+    const int nSyncError = errno;
+    if (fd >= 0)
+        close(fd);
+    if (!bSynced)
+        Fail(MediaErrorCause::WriteFailed,
+             std::string("cannot flush the movie file: ") + std::strerror(nSyncError));
+    if (std::rename(m_strTempPath.c_str(), m_strPath.c_str()) != 0)
+    {
+        Fail(MediaErrorCause::WriteFailed,
+             std::string("cannot give the movie its name: ") + std::strerror(errno));
+    }
     m_strTempPath.clear();
-  }
-  m_tempLock.Close();
+    m_tempLock.Close();
 }
 
-void MovieWriter::Impl::Open() {
-  const MovieCodecInfo* pInfo = FindMovieCodec(m_settings.m_eCodec);
-  if (pInfo == nullptr) Fail(MediaErrorCause::BadArgument, "unknown movie codec");
-  CheckImageSize(m_settings.m_nWidth, m_settings.m_nHeight, {}, m_strPath);
-  if (pInfo->m_bEvenSize && (m_settings.m_nWidth % 2 != 0 || m_settings.m_nHeight % 2 != 0)) {
-    Fail(MediaErrorCause::BadArgument, std::string(pInfo->m_pszName) + " needs an even width and height, not " +
-                                           std::to_string(m_settings.m_nWidth) + " x " +
-                                           std::to_string(m_settings.m_nHeight));
-  }
-  if (m_settings.m_nFps < 1 || m_settings.m_nFps > 1000 || m_settings.m_nHundredths < 0 ||
-      m_settings.m_nHundredths > 99) {
-    Fail(MediaErrorCause::BadArgument, "frame rate " + std::to_string(m_settings.m_nFps) + " fps and " +
-                                           std::to_string(m_settings.m_nHundredths) + " hundredths is out of range");
-  }
-  if (pInfo->m_bQuality &&
-      (m_settings.m_nQuality < kMovieQualityMin || m_settings.m_nQuality > kMovieQualityMax)) {
-    Fail(MediaErrorCause::BadArgument, "movie quality " + std::to_string(m_settings.m_nQuality) + " is not 1 to 5");
-  }
-  const EncoderSetup& setup = FindSetup(m_settings.m_eCodec);
-  const bool bAlpha = m_settings.m_bAlpha && pInfo->m_bAlpha;
-  const AVPixelFormat ePixels = bAlpha ? setup.m_eAlphaFormat : setup.m_eOpaqueFormat;
-  m_nTimeScale = m_settings.m_nFps * 100 + m_settings.m_nHundredths;
-
-  QuietLibav();
-  const AVCodec* pEncoder = avcodec_find_encoder_by_name(pInfo->m_pszEncoder);
-  if (pEncoder == nullptr) {
-    Fail(MediaErrorCause::Unsupported, std::string("the ") + pInfo->m_pszName + " encoder (" + pInfo->m_pszEncoder +
-                                           ") is not available");
-  }
-
-  AVFormatContext* pFormat = nullptr;
-  Check(avformat_alloc_output_context2(&pFormat, av_guess_format("mov", nullptr, nullptr), nullptr, nullptr),
-        "cannot set up the movie");
-  m_pFormat.reset(pFormat);
-  m_pFormat->protocol_whitelist = av_strdup(kAvProtocolWhitelist);
-
-  m_pCodec.reset(avcodec_alloc_context3(pEncoder));
-  if (!m_pCodec) Fail(MediaErrorCause::WriteFailed, "out of memory for the encoder");
-  AVCodecContext* pCodec = m_pCodec.get();
-  pCodec->width = m_settings.m_nWidth;
-  pCodec->height = m_settings.m_nHeight;
-  pCodec->pix_fmt = ePixels;
-  // One tick of the codec is one frame of 100 units at the media time scale.
-  pCodec->time_base = AVRational{100, m_nTimeScale};
-  pCodec->framerate = AVRational{m_nTimeScale, 100};
-  pCodec->sample_aspect_ratio = AVRational{1, 1};
-  // JPEG is read everywhere with the BT.601 matrix over the full 0..255 range; the video codecs get
-  // BT.709 in the studio range, tagged so that readers need not guess.
-  const bool bJpeg = m_settings.m_eCodec == MovieCodec::PhotoJpeg;
-  if (IsYuv(ePixels)) {
-    pCodec->colorspace = bJpeg ? AVCOL_SPC_BT470BG : AVCOL_SPC_BT709;
-    pCodec->color_primaries = AVCOL_PRI_BT709;
-    pCodec->color_trc = AVCOL_TRC_BT709;
-    pCodec->color_range = bJpeg ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-  }
-  pCodec->thread_count = 0;  // as many as the machine has; the library's default is one
-  if (m_pFormat->oformat->flags & AVFMT_GLOBALHEADER) pCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-
-  AvDictionary codecOptions;
-  if (setup.m_pszProfile) codecOptions.Set("profile", setup.m_pszProfile);
-  if (pInfo->m_bQuality) {
-    const int nValue = setup.m_arrQuality[m_settings.m_nQuality - 1];
-    if (setup.m_pszQualityOption) {
-      codecOptions.Set(setup.m_pszQualityOption, std::to_string(nValue));
-    } else {
-      pCodec->flags |= AV_CODEC_FLAG_QSCALE;
-      pCodec->global_quality = FF_QP2LAMBDA * nValue;
+void MovieWriter::Impl::Discard()
+{
+    if (m_pFormat && m_pFormat->pb != nullptr)
+        avio_closep(&m_pFormat->pb);
+    if (!m_strTempPath.empty())
+    {
+        unlink(m_strTempPath.c_str());
+        m_strTempPath.clear();
     }
-  }
-  Check(avcodec_open2(pCodec, pEncoder, codecOptions.Address()), "cannot open the encoder");
+    m_tempLock.Close();
+}
 
-  m_pStream = avformat_new_stream(m_pFormat.get(), nullptr);
-  if (m_pStream == nullptr) Fail(MediaErrorCause::WriteFailed, "out of memory for the movie track");
-  Check(avcodec_parameters_from_context(m_pStream->codecpar, pCodec), "cannot describe the movie track");
-  m_pStream->time_base = AVRational{1, m_nTimeScale};
-  m_pStream->avg_frame_rate = pCodec->framerate;
+void MovieWriter::Impl::Open()
+{
+    const MovieCodecInfo* pInfo = FindMovieCodec(m_settings.m_eCodec);
+    if (pInfo == nullptr)
+        Fail(MediaErrorCause::BadArgument, "unknown movie codec");
+    CheckImageSize(m_settings.m_nWidth, m_settings.m_nHeight, {}, m_strPath);
+    if (pInfo->m_bEvenSize && (m_settings.m_nWidth % 2 != 0 || m_settings.m_nHeight % 2 != 0))
+    {
+        Fail(MediaErrorCause::BadArgument,
+             std::string(pInfo->m_pszName) + " needs an even width and height, not " +
+                 std::to_string(m_settings.m_nWidth) + " x " + std::to_string(m_settings.m_nHeight));
+    }
+    if (m_settings.m_nFps < 1 || m_settings.m_nFps > 1000 || m_settings.m_nHundredths < 0 ||
+        m_settings.m_nHundredths > 99)
+    {
+        Fail(MediaErrorCause::BadArgument, "frame rate " + std::to_string(m_settings.m_nFps) + " fps and " +
+                                               std::to_string(m_settings.m_nHundredths) +
+                                               " hundredths is out of range");
+    }
+    if (pInfo->m_bQuality &&
+        (m_settings.m_nQuality < kMovieQualityMin || m_settings.m_nQuality > kMovieQualityMax))
+    {
+        Fail(MediaErrorCause::BadArgument,
+             "movie quality " + std::to_string(m_settings.m_nQuality) + " is not 1 to 5");
+    }
+    const EncoderSetup& setup = FindSetup(m_settings.m_eCodec);
+    const bool bAlpha = m_settings.m_bAlpha && pInfo->m_bAlpha;
+    const AVPixelFormat ePixels = bAlpha ? setup.m_eAlphaFormat : setup.m_eOpaqueFormat;
+    m_nTimeScale = m_settings.m_nFps * 100 + m_settings.m_nHundredths;
 
-  CreateTempFile();
-  AvDictionary ioOptions;
-  ioOptions.Set("protocol_whitelist", kAvProtocolWhitelist);
-  Check(avio_open2(&m_pFormat->pb, AvFileUrl(m_strTempPath).c_str(), AVIO_FLAG_WRITE, nullptr, ioOptions.Address()),
-        "cannot create the movie file");
-  AvDictionary muxOptions;
-  muxOptions.Set("video_track_timescale", std::to_string(m_nTimeScale));
-  Check(avformat_write_header(m_pFormat.get(), muxOptions.Address()), "cannot write the movie header");
+    QuietLibav();
+    const AVCodec* pEncoder = avcodec_find_encoder_by_name(pInfo->m_pszEncoder);
+    if (pEncoder == nullptr)
+    {
+        Fail(MediaErrorCause::Unsupported, std::string("the ") + pInfo->m_pszName + " encoder (" +
+                                               pInfo->m_pszEncoder + ") is not available");
+    }
 
-  m_pFrame.reset(av_frame_alloc());
-  m_pPacket.reset(av_packet_alloc());
-  if (!m_pFrame || !m_pPacket) Fail(MediaErrorCause::WriteFailed, "out of memory for a frame");
-  m_pFrame->format = ePixels;
-  // Some encoders (ProRes) write the colour tags of the frame, not of the codec.
-  m_pFrame->colorspace = pCodec->colorspace;
-  m_pFrame->color_primaries = pCodec->color_primaries;
-  m_pFrame->color_trc = pCodec->color_trc;
-  m_pFrame->color_range = pCodec->color_range;
-  m_pFrame->width = m_settings.m_nWidth;
-  m_pFrame->height = m_settings.m_nHeight;
-  Check(av_frame_get_buffer(m_pFrame.get(), 0), "out of memory for a frame");
+    AVFormatContext* pFormat = nullptr;
+    Check(
+        avformat_alloc_output_context2(&pFormat, av_guess_format("mov", nullptr, nullptr), nullptr, nullptr),
+        "cannot set up the movie");
+    m_pFormat.reset(pFormat);
+    m_pFormat->protocol_whitelist = av_strdup(kAvProtocolWhitelist);
 
-  // Accurate rounding and full chroma keep the converted colours as close to the picture as the
-  // codec's pixels allow; RGB to RGB is an exact reordering.
-  m_pScale.reset(sws_getContext(m_settings.m_nWidth, m_settings.m_nHeight, AV_PIX_FMT_RGBA, m_settings.m_nWidth,
-                                m_settings.m_nHeight, ePixels,
-                                SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, nullptr,
-                                nullptr, nullptr));
-  if (!m_pScale) Fail(MediaErrorCause::WriteFailed, "cannot set up the pixel conversion");
-  if (IsYuv(ePixels)) {
-    const int* pCoefficients = sws_getCoefficients(bJpeg ? SWS_CS_ITU601 : SWS_CS_ITU709);
-    sws_setColorspaceDetails(m_pScale.get(), pCoefficients, 1, pCoefficients,
-                             pCodec->color_range == AVCOL_RANGE_JPEG ? 1 : 0, 0, 1 << 16, 1 << 16);
-  }
+    m_pCodec.reset(avcodec_alloc_context3(pEncoder));
+    if (!m_pCodec)
+        Fail(MediaErrorCause::WriteFailed, "out of memory for the encoder");
+    AVCodecContext* pCodec = m_pCodec.get();
+    pCodec->width = m_settings.m_nWidth;
+    pCodec->height = m_settings.m_nHeight;
+    pCodec->pix_fmt = ePixels;
+    // One tick of the codec is one frame of 100 units at the media time scale.
+    pCodec->time_base = AVRational{100, m_nTimeScale};
+    pCodec->framerate = AVRational{m_nTimeScale, 100};
+    pCodec->sample_aspect_ratio = AVRational{1, 1};
+    // JPEG is read everywhere with the BT.601 matrix over the full 0..255 range; the video codecs get
+    // BT.709 in the studio range, tagged so that readers need not guess.
+    const bool bJpeg = m_settings.m_eCodec == MovieCodec::PhotoJpeg;
+    if (IsYuv(ePixels))
+    {
+        pCodec->colorspace = bJpeg ? AVCOL_SPC_BT470BG : AVCOL_SPC_BT709;
+        pCodec->color_primaries = AVCOL_PRI_BT709;
+        pCodec->color_trc = AVCOL_TRC_BT709;
+        pCodec->color_range = bJpeg ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    }
+    pCodec->thread_count = 0; // as many as the machine has; the library's default is one
+    if (m_pFormat->oformat->flags & AVFMT_GLOBALHEADER)
+        pCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    AvDictionary codecOptions;
+    if (setup.m_pszProfile)
+        codecOptions.Set("profile", setup.m_pszProfile);
+    if (pInfo->m_bQuality)
+    {
+        const int nValue = setup.m_arrQuality[m_settings.m_nQuality - 1];
+        if (setup.m_pszQualityOption)
+        {
+            codecOptions.Set(setup.m_pszQualityOption, std::to_string(nValue));
+        }
+        else
+        {
+            pCodec->flags |= AV_CODEC_FLAG_QSCALE;
+            pCodec->global_quality = FF_QP2LAMBDA * nValue;
+        }
+    }
+    Check(avcodec_open2(pCodec, pEncoder, codecOptions.Address()), "cannot open the encoder");
+
+    m_pStream = avformat_new_stream(m_pFormat.get(), nullptr);
+    if (m_pStream == nullptr)
+        Fail(MediaErrorCause::WriteFailed, "out of memory for the movie track");
+    Check(avcodec_parameters_from_context(m_pStream->codecpar, pCodec), "cannot describe the movie track");
+    m_pStream->time_base = AVRational{1, m_nTimeScale};
+    m_pStream->avg_frame_rate = pCodec->framerate;
+
+    CreateTempFile();
+    AvDictionary ioOptions;
+    ioOptions.Set("protocol_whitelist", kAvProtocolWhitelist);
+    Check(avio_open2(&m_pFormat->pb, AvFileUrl(m_strTempPath).c_str(), AVIO_FLAG_WRITE, nullptr,
+                     ioOptions.Address()),
+          "cannot create the movie file");
+    AvDictionary muxOptions;
+    muxOptions.Set("video_track_timescale", std::to_string(m_nTimeScale));
+    Check(avformat_write_header(m_pFormat.get(), muxOptions.Address()), "cannot write the movie header");
+
+    m_pFrame.reset(av_frame_alloc());
+    m_pPacket.reset(av_packet_alloc());
+    if (!m_pFrame || !m_pPacket)
+        Fail(MediaErrorCause::WriteFailed, "out of memory for a frame");
+    m_pFrame->format = ePixels;
+    // Some encoders (ProRes) write the colour tags of the frame, not of the codec.
+    m_pFrame->colorspace = pCodec->colorspace;
+    m_pFrame->color_primaries = pCodec->color_primaries;
+    m_pFrame->color_trc = pCodec->color_trc;
+    m_pFrame->color_range = pCodec->color_range;
+    m_pFrame->width = m_settings.m_nWidth;
+    m_pFrame->height = m_settings.m_nHeight;
+    Check(av_frame_get_buffer(m_pFrame.get(), 0), "out of memory for a frame");
+
+    // Accurate rounding and full chroma keep the converted colours as close to the picture as the
+    // codec's pixels allow; RGB to RGB is an exact reordering.
+    m_pScale.reset(sws_getContext(m_settings.m_nWidth, m_settings.m_nHeight, AV_PIX_FMT_RGBA,
+                                  m_settings.m_nWidth, m_settings.m_nHeight, ePixels,
+                                  SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP,
+                                  nullptr, nullptr, nullptr));
+    if (!m_pScale)
+        Fail(MediaErrorCause::WriteFailed, "cannot set up the pixel conversion");
+    if (IsYuv(ePixels))
+    {
+        const int* pCoefficients = sws_getCoefficients(bJpeg ? SWS_CS_ITU601 : SWS_CS_ITU709);
+        sws_setColorspaceDetails(m_pScale.get(), pCoefficients, 1, pCoefficients,
+                                 pCodec->color_range == AVCOL_RANGE_JPEG ? 1 : 0, 0, 1 << 16, 1 << 16);
+    }
 }
 
 // Hands every packet the encoder has ready to the muxer.
-void MovieWriter::Impl::Drain() {
-  for (;;) {
-    const int nResult = avcodec_receive_packet(m_pCodec.get(), m_pPacket.get());
-    if (nResult == AVERROR(EAGAIN) || nResult == AVERROR_EOF) return;
-    Check(nResult, "cannot encode a frame");
-    m_pPacket->stream_index = m_pStream->index;
-    if (m_pPacket->duration == 0) m_pPacket->duration = 1;
-    av_packet_rescale_ts(m_pPacket.get(), m_pCodec->time_base, m_pStream->time_base);
-    const int nWrite = av_interleaved_write_frame(m_pFormat.get(), m_pPacket.get());
-    av_packet_unref(m_pPacket.get());
-    Check(nWrite, "cannot write a frame to the movie");
-  }
-}
-
-MovieWriter::MovieWriter(const std::string& strPath, const MovieSettings& settings) : m_pImpl(std::make_unique<Impl>()) {
-  m_pImpl->m_strPath = strPath;
-  m_pImpl->m_settings = settings;
-  m_pImpl->Open();
-}
-
-MovieWriter::~MovieWriter() {
-  if (m_pImpl && m_pImpl->m_pFormat && !m_pImpl->m_bFinished) {
-    try {
-      Finish();
-    } catch (const MediaError&) {
-      // A destructor cannot report; a caller that needs to know calls Finish itself.
+void MovieWriter::Impl::Drain()
+{
+    for (;;)
+    {
+        const int nResult = avcodec_receive_packet(m_pCodec.get(), m_pPacket.get());
+        if (nResult == AVERROR(EAGAIN) || nResult == AVERROR_EOF)
+            return;
+        Check(nResult, "cannot encode a frame");
+        m_pPacket->stream_index = m_pStream->index;
+        if (m_pPacket->duration == 0)
+            m_pPacket->duration = 1;
+        av_packet_rescale_ts(m_pPacket.get(), m_pCodec->time_base, m_pStream->time_base);
+        const int nWrite = av_interleaved_write_frame(m_pFormat.get(), m_pPacket.get());
+        av_packet_unref(m_pPacket.get());
+        Check(nWrite, "cannot write a frame to the movie");
     }
-  }
 }
 
-void MovieWriter::WriteFrame(const RgbaView& frame) {
-  Impl& impl = *m_pImpl;
-  if (impl.m_bFinished) impl.Fail(MediaErrorCause::BadArgument, "the movie is already finished");
-  if (frame.m_pPixels == nullptr || frame.m_nWidth != impl.m_settings.m_nWidth ||
-      frame.m_nHeight != impl.m_settings.m_nHeight) {
-    impl.Fail(MediaErrorCause::BadArgument, "frame of " + std::to_string(frame.m_nWidth) + " x " +
-                                                std::to_string(frame.m_nHeight) + " does not match the movie's " +
-                                                std::to_string(impl.m_settings.m_nWidth) + " x " +
-                                                std::to_string(impl.m_settings.m_nHeight));
-  }
-  const std::ptrdiff_t nRow = static_cast<std::ptrdiff_t>(frame.m_nWidth) * 4;
-  if (frame.m_nStride < nRow && frame.m_nStride > -nRow) {
-    impl.Fail(MediaErrorCause::BadArgument, "row stride is shorter than a row");
-  }
-  if (frame.m_nStride > INT32_MAX || frame.m_nStride < INT32_MIN + 1) {
-    impl.Fail(MediaErrorCause::BadArgument, "row stride is too large");
-  }
-  impl.Check(av_frame_make_writable(impl.m_pFrame.get()), "out of memory for a frame");
-  const std::uint8_t* arrSource[4] = {frame.m_pPixels, nullptr, nullptr, nullptr};
-  const int arrStride[4] = {static_cast<int>(frame.m_nStride), 0, 0, 0};
-  sws_scale(impl.m_pScale.get(), arrSource, arrStride, 0, frame.m_nHeight, impl.m_pFrame->data,
-            impl.m_pFrame->linesize);
-  impl.m_pFrame->pts = impl.m_nFrames;
-  impl.Check(avcodec_send_frame(impl.m_pCodec.get(), impl.m_pFrame.get()), "cannot encode a frame");
-  ++impl.m_nFrames;
-  impl.Drain();
+MovieWriter::MovieWriter(const std::string& strPath, const MovieSettings& settings)
+    : m_pImpl(std::make_unique<Impl>())
+{
+    m_pImpl->m_strPath = strPath;
+    m_pImpl->m_settings = settings;
+    m_pImpl->Open();
 }
 
-void MovieWriter::Finish() {
-  Impl& impl = *m_pImpl;
-  if (impl.m_bFinished) return;
-  impl.m_bFinished = true;
-  try {
-    impl.Check(avcodec_send_frame(impl.m_pCodec.get(), nullptr), "cannot finish encoding");
+MovieWriter::~MovieWriter()
+{
+    if (m_pImpl && m_pImpl->m_pFormat && !m_pImpl->m_bFinished)
+    {
+        try
+        {
+            Finish();
+        }
+        catch (const MediaError&)
+        {
+            // A destructor cannot report; a caller that needs to know calls Finish itself.
+        }
+    }
+}
+
+void MovieWriter::WriteFrame(const RgbaView& frame)
+{
+    Impl& impl = *m_pImpl;
+    if (impl.m_bFinished)
+        impl.Fail(MediaErrorCause::BadArgument, "the movie is already finished");
+    if (frame.m_pPixels == nullptr || frame.m_nWidth != impl.m_settings.m_nWidth ||
+        frame.m_nHeight != impl.m_settings.m_nHeight)
+    {
+        impl.Fail(MediaErrorCause::BadArgument,
+                  "frame of " + std::to_string(frame.m_nWidth) + " x " + std::to_string(frame.m_nHeight) +
+                      " does not match the movie's " + std::to_string(impl.m_settings.m_nWidth) + " x " +
+                      std::to_string(impl.m_settings.m_nHeight));
+    }
+    const std::ptrdiff_t nRow = static_cast<std::ptrdiff_t>(frame.m_nWidth) * 4;
+    if (frame.m_nStride < nRow && frame.m_nStride > -nRow)
+    {
+        impl.Fail(MediaErrorCause::BadArgument, "row stride is shorter than a row");
+    }
+    if (frame.m_nStride > INT32_MAX || frame.m_nStride < INT32_MIN + 1)
+    {
+        impl.Fail(MediaErrorCause::BadArgument, "row stride is too large");
+    }
+    impl.Check(av_frame_make_writable(impl.m_pFrame.get()), "out of memory for a frame");
+    const std::uint8_t* arrSource[4] = {frame.m_pPixels, nullptr, nullptr, nullptr};
+    const int arrStride[4] = {static_cast<int>(frame.m_nStride), 0, 0, 0};
+    sws_scale(impl.m_pScale.get(), arrSource, arrStride, 0, frame.m_nHeight, impl.m_pFrame->data,
+              impl.m_pFrame->linesize);
+    impl.m_pFrame->pts = impl.m_nFrames;
+    impl.Check(avcodec_send_frame(impl.m_pCodec.get(), impl.m_pFrame.get()), "cannot encode a frame");
+    ++impl.m_nFrames;
     impl.Drain();
-    impl.Check(av_write_trailer(impl.m_pFormat.get()), "cannot complete the movie");
-    impl.Check(avio_closep(&impl.m_pFormat->pb), "cannot close the movie file");
-    impl.Commit();
-  } catch (...) {
-    impl.Discard();
-    throw;
-  }
 }
 
-int MovieWriter::FramesWritten() const { return m_pImpl->m_nFrames; }
+void MovieWriter::Finish()
+{
+    Impl& impl = *m_pImpl;
+    if (impl.m_bFinished)
+        return;
+    impl.m_bFinished = true;
+    try
+    {
+        impl.Check(avcodec_send_frame(impl.m_pCodec.get(), nullptr), "cannot finish encoding");
+        impl.Drain();
+        impl.Check(av_write_trailer(impl.m_pFormat.get()), "cannot complete the movie");
+        impl.Check(avio_closep(&impl.m_pFormat->pb), "cannot close the movie file");
+        impl.Commit();
+    }
+    catch (...)
+    {
+        impl.Discard();
+        throw;
+    }
+}
 
-int MovieWriter::TimeScale() const { return m_pImpl->m_nTimeScale; }
+int MovieWriter::FramesWritten() const
+{
+    return m_pImpl->m_nFrames;
+}
 
-}  // namespace lvmedia
+int MovieWriter::TimeScale() const
+{
+    return m_pImpl->m_nTimeScale;
+}
+
+} // namespace lvmedia

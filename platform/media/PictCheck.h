@@ -7,7 +7,8 @@
 
 #include "MediaTypes.h"
 
-namespace lvmedia {
+namespace lvmedia
+{
 
 // Walks the picture's opcodes and refuses a pixel map (BitsRect, PackBitsRect, DirectBitsRect and
 // their region forms, pixel patterns) that cannot be what its header claims: a side beyond
@@ -20,4 +21,4 @@ namespace lvmedia {
 void CheckPictPixelMaps(const std::vector<std::uint8_t>& arrData, const ImageLimits& limits,
                         const std::string& strPath);
 
-}  // namespace lvmedia
+} // namespace lvmedia

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <string>
 
-namespace lvmedia {
+namespace lvmedia
+{
 
-namespace {
+namespace
+{
 
 // What the image library's PNG coder wrote for our stills: zlib level 4 at memory level 9 with
 // every row filter tried, IDAT chunks of 32 KiB, and its usual gamma, chromaticities and white
@@ -19,22 +21,25 @@ constexpr int kZlibMemLevel = 9;
 constexpr std::size_t kIdatSize = 32768;
 constexpr double kGamma = 0.45455;
 
-struct PngSink {
-  std::vector<std::uint8_t> m_arrBytes;
-  std::string m_strError;
+struct PngSink
+{
+    std::vector<std::uint8_t> m_arrBytes;
+    std::string m_strError;
 };
 
-void Append(png_structp pPng, png_bytep pData, png_size_t nLength) {
-  auto* pSink = static_cast<PngSink*>(png_get_io_ptr(pPng));
-  pSink->m_arrBytes.insert(pSink->m_arrBytes.end(), pData, pData + nLength);
+void Append(png_structp pPng, png_bytep pData, png_size_t nLength)
+{
+    auto* pSink = static_cast<PngSink*>(png_get_io_ptr(pPng));
+    pSink->m_arrBytes.insert(pSink->m_arrBytes.end(), pData, pData + nLength);
 }
 
 void Flush(png_structp) {}
 
-[[noreturn]] void OnError(png_structp pPng, png_const_charp pszMessage) {
-  auto* pSink = static_cast<PngSink*>(png_get_error_ptr(pPng));
-  pSink->m_strError = pszMessage ? pszMessage : "unknown error";
-  png_longjmp(pPng, 1);
+[[noreturn]] void OnError(png_structp pPng, png_const_charp pszMessage)
+{
+    auto* pSink = static_cast<PngSink*>(png_get_error_ptr(pPng));
+    pSink->m_strError = pszMessage ? pszMessage : "unknown error";
+    png_longjmp(pPng, 1);
 }
 
 void OnWarning(png_structp, png_const_charp) {}
@@ -47,135 +52,164 @@ void OnWarning(png_structp, png_const_charp) {}
 // file keeps its bytes.
 // Magnitude of a filtered byte read as signed: v for v < 128, else 256 - v; in 8 bits that is
 // the smaller of v and -v, which vector units do a whole register at a time.
-inline std::uint8_t Magnitude(std::uint8_t v) { return std::min<std::uint8_t>(v, static_cast<std::uint8_t>(-v)); }
+inline std::uint8_t Magnitude(std::uint8_t v)
+{
+    return std::min<std::uint8_t>(v, static_cast<std::uint8_t>(-v));
+}
 
-inline std::uint8_t PaethPredictor(int a, int b, int c) {
-  const int p = b - c;
-  const int q = a - c;
-  const int pa = p < 0 ? -p : p;
-  const int pb = q < 0 ? -q : q;
-  const int pc = (p + q) < 0 ? -(p + q) : p + q;
-  return static_cast<std::uint8_t>((pa <= pb && pa <= pc) ? a : (pb <= pc) ? b : c);
+inline std::uint8_t PaethPredictor(int a, int b, int c)
+{
+    const int p = b - c;
+    const int q = a - c;
+    const int pa = p < 0 ? -p : p;
+    const int pb = q < 0 ? -q : q;
+    const int pc = (p + q) < 0 ? -(p + q) : p + q;
+    return static_cast<std::uint8_t>((pa <= pb && pa <= pc) ? a : (pb <= pc) ? b : c);
 }
 
 // pPrev is the row above; nAllowed is libpng's filter mask for the picture. Made twice, for the
 // baseline and for AVX2 units, chosen when the program loads: the wider lanes sum the five
 // filters in a good deal less of a still's encoding time, and the sums are the same integers.
 __attribute__((target_clones("avx2", "default"))) int ChooseFilter(const std::uint8_t* pRow,
-                                                                    const std::uint8_t* pPrev, std::size_t nBytes,
-                                                                    std::size_t nBpp, int nAllowed) {
-  std::size_t sums[5] = {};
-  const std::size_t nLead = std::min(nBpp, nBytes);
-  for (std::size_t i = 0; i < nLead; ++i) {
-    const std::uint8_t r = pRow[i];
-    const std::uint8_t b = pPrev[i];
-    sums[0] += Magnitude(r);
-    sums[1] += Magnitude(r);
-    sums[2] += Magnitude(static_cast<std::uint8_t>(r - b));
-    sums[3] += Magnitude(static_cast<std::uint8_t>(r - b / 2));
-    sums[4] += Magnitude(static_cast<std::uint8_t>(r - b));
-  }
-  // Blocks short enough that 32-bit sums cannot overflow, so the loop runs on narrow lanes.
-  constexpr std::size_t kBlock = 1 << 20;
-  for (std::size_t nStart = nLead; nStart < nBytes; nStart += kBlock) {
-    const std::size_t nEnd = std::min(nBytes, nStart + kBlock);
-    std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-    for (std::size_t i = nStart; i < nEnd; ++i) {
-      const std::uint8_t r = pRow[i];
-      const std::uint8_t a = pRow[i - nBpp];
-      const std::uint8_t b = pPrev[i];
-      const std::uint8_t c = pPrev[i - nBpp];
-      s0 += Magnitude(r);
-      s1 += Magnitude(static_cast<std::uint8_t>(r - a));
-      s2 += Magnitude(static_cast<std::uint8_t>(r - b));
-      s3 += Magnitude(static_cast<std::uint8_t>(r - ((a + b) >> 1)));
-      s4 += Magnitude(static_cast<std::uint8_t>(r - PaethPredictor(a, b, c)));
+                                                                   const std::uint8_t* pPrev,
+                                                                   std::size_t nBytes, std::size_t nBpp,
+                                                                   int nAllowed)
+{
+    std::size_t sums[5] = {};
+    const std::size_t nLead = std::min(nBpp, nBytes);
+    for (std::size_t i = 0; i < nLead; ++i)
+    {
+        const std::uint8_t r = pRow[i];
+        const std::uint8_t b = pPrev[i];
+        sums[0] += Magnitude(r);
+        sums[1] += Magnitude(r);
+        sums[2] += Magnitude(static_cast<std::uint8_t>(r - b));
+        sums[3] += Magnitude(static_cast<std::uint8_t>(r - b / 2));
+        sums[4] += Magnitude(static_cast<std::uint8_t>(r - b));
     }
-    sums[0] += s0; sums[1] += s1; sums[2] += s2; sums[3] += s3; sums[4] += s4;
-  }
-  static constexpr int FILTERS[5] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
-                                     PNG_FILTER_PAETH};
-  int nBest = -1;
-  for (int f = 0; f < 5; ++f) {
-    if ((nAllowed & FILTERS[f]) != 0 && (nBest < 0 || sums[f] < sums[nBest])) nBest = f;
-  }
-  return FILTERS[nBest];
+    // Blocks short enough that 32-bit sums cannot overflow, so the loop runs on narrow lanes.
+    constexpr std::size_t kBlock = 1 << 20;
+    for (std::size_t nStart = nLead; nStart < nBytes; nStart += kBlock)
+    {
+        const std::size_t nEnd = std::min(nBytes, nStart + kBlock);
+        std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+        for (std::size_t i = nStart; i < nEnd; ++i)
+        {
+            const std::uint8_t r = pRow[i];
+            const std::uint8_t a = pRow[i - nBpp];
+            const std::uint8_t b = pPrev[i];
+            const std::uint8_t c = pPrev[i - nBpp];
+            s0 += Magnitude(r);
+            s1 += Magnitude(static_cast<std::uint8_t>(r - a));
+            s2 += Magnitude(static_cast<std::uint8_t>(r - b));
+            s3 += Magnitude(static_cast<std::uint8_t>(r - ((a + b) >> 1)));
+            s4 += Magnitude(static_cast<std::uint8_t>(r - PaethPredictor(a, b, c)));
+        }
+        sums[0] += s0;
+        sums[1] += s1;
+        sums[2] += s2;
+        sums[3] += s3;
+        sums[4] += s4;
+    }
+    static constexpr int FILTERS[5] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
+                                       PNG_FILTER_PAETH};
+    int nBest = -1;
+    for (int f = 0; f < 5; ++f)
+    {
+        if ((nAllowed & FILTERS[f]) != 0 && (nBest < 0 || sums[f] < sums[nBest]))
+            nBest = f;
+    }
+    return FILTERS[nBest];
 }
 
 // The filters png_write_start_row keeps of PNG_ALL_FILTERS for a picture of this size.
-int AllowedFilters(int nWidth, int nHeight) {
-  int nFilters = PNG_ALL_FILTERS;
-  if (nHeight == 1) nFilters &= ~(PNG_FILTER_UP | PNG_FILTER_AVG | PNG_FILTER_PAETH);
-  if (nWidth == 1) nFilters &= ~(PNG_FILTER_SUB | PNG_FILTER_AVG | PNG_FILTER_PAETH);
-  return nFilters;
+int AllowedFilters(int nWidth, int nHeight)
+{
+    int nFilters = PNG_ALL_FILTERS;
+    if (nHeight == 1)
+        nFilters &= ~(PNG_FILTER_UP | PNG_FILTER_AVG | PNG_FILTER_PAETH);
+    if (nWidth == 1)
+        nFilters &= ~(PNG_FILTER_SUB | PNG_FILTER_AVG | PNG_FILTER_PAETH);
+    return nFilters;
 }
 
 // libpng leaves by longjmp: nothing with a destructor may live in the function that calls setjmp.
-bool Encode(PngSink& sink, const RgbaView& view, bool bAlpha, png_bytep* ppRows, png_bytep pPacked) {
-  png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
-  if (pPng == nullptr) {
-    sink.m_strError = "out of memory";
-    return false;
-  }
-  png_infop pInfo = png_create_info_struct(pPng);
-  if (pInfo == nullptr || setjmp(png_jmpbuf(pPng))) {
-    png_destroy_write_struct(&pPng, &pInfo);
-    if (sink.m_strError.empty()) sink.m_strError = "out of memory";
-    return false;
-  }
-  png_set_write_fn(pPng, &sink, Append, Flush);
-  png_set_compression_buffer_size(pPng, kIdatSize);
-  png_set_compression_level(pPng, kZlibLevel);
-  png_set_compression_mem_level(pPng, kZlibMemLevel);
-  png_set_filter(pPng, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-  png_set_IHDR(pPng, pInfo, static_cast<png_uint_32>(view.m_nWidth), static_cast<png_uint_32>(view.m_nHeight), 8,
-               bAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-  png_set_gAMA(pPng, pInfo, kGamma);
-  png_set_cHRM_fixed(pPng, pInfo, 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000);
-  png_color_16 background{};
-  background.red = background.green = background.blue = 255;
-  png_set_bKGD(pPng, pInfo, &background);
-  png_write_info(pPng, pInfo);
-  const std::size_t nIn = static_cast<std::size_t>(view.m_nWidth) * 4;
-  const std::size_t nBpp = bAlpha ? 4 : 3;
-  const std::size_t nRowBytes = static_cast<std::size_t>(view.m_nWidth) * nBpp;
-  const int nAllowed = AllowedFilters(view.m_nWidth, view.m_nHeight);
-  // Packed RGB rows take turns in the two halves of pPacked, so the row above stays at hand.
-  const std::uint8_t* pPrev = nullptr;
-  for (int y = 0; y < view.m_nHeight; ++y) {
-    const std::uint8_t* pRow = view.m_pPixels + view.m_nStride * y;
-    if (!bAlpha) {
-      png_bytep pOut = pPacked + (y % 2) * nRowBytes;
-      for (std::size_t x = 0, o = 0; x < nIn; x += 4, o += 3) std::memcpy(pOut + o, pRow + x, 3);
-      pRow = pOut;
+bool Encode(PngSink& sink, const RgbaView& view, bool bAlpha, png_bytep* ppRows, png_bytep pPacked)
+{
+    png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
+    if (pPng == nullptr)
+    {
+        sink.m_strError = "out of memory";
+        return false;
     }
-    // libpng makes the buffers of the filters set when it writes the first row, so that row
-    // is still written with all of them set and libpng's own choice; later rows may be given
-    // one filter at a time.
-    if (y > 0)
-      png_set_filter(pPng, PNG_FILTER_TYPE_BASE, ChooseFilter(pRow, pPrev, nRowBytes, nBpp, nAllowed));
-    ppRows[0] = const_cast<png_bytep>(pRow);
-    png_write_rows(pPng, ppRows, 1);
-    pPrev = pRow;
-  }
-  png_write_end(pPng, pInfo);
-  png_destroy_write_struct(&pPng, &pInfo);
-  return true;
+    png_infop pInfo = png_create_info_struct(pPng);
+    if (pInfo == nullptr || setjmp(png_jmpbuf(pPng)))
+    {
+        png_destroy_write_struct(&pPng, &pInfo);
+        if (sink.m_strError.empty())
+            sink.m_strError = "out of memory";
+        return false;
+    }
+    png_set_write_fn(pPng, &sink, Append, Flush);
+    png_set_compression_buffer_size(pPng, kIdatSize);
+    png_set_compression_level(pPng, kZlibLevel);
+    png_set_compression_mem_level(pPng, kZlibMemLevel);
+    png_set_filter(pPng, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    png_set_IHDR(pPng, pInfo, static_cast<png_uint_32>(view.m_nWidth),
+                 static_cast<png_uint_32>(view.m_nHeight), 8,
+                 bAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_gAMA(pPng, pInfo, kGamma);
+    png_set_cHRM_fixed(pPng, pInfo, 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000);
+    png_color_16 background{};
+    background.red = background.green = background.blue = 255;
+    png_set_bKGD(pPng, pInfo, &background);
+    png_write_info(pPng, pInfo);
+    const std::size_t nIn = static_cast<std::size_t>(view.m_nWidth) * 4;
+    const std::size_t nBpp = bAlpha ? 4 : 3;
+    const std::size_t nRowBytes = static_cast<std::size_t>(view.m_nWidth) * nBpp;
+    const int nAllowed = AllowedFilters(view.m_nWidth, view.m_nHeight);
+    // Packed RGB rows take turns in the two halves of pPacked, so the row above stays at hand.
+    const std::uint8_t* pPrev = nullptr;
+    for (int y = 0; y < view.m_nHeight; ++y)
+    {
+        const std::uint8_t* pRow = view.m_pPixels + view.m_nStride * y;
+        if (!bAlpha)
+        {
+            png_bytep pOut = pPacked + (y % 2) * nRowBytes;
+            for (std::size_t x = 0, o = 0; x < nIn; x += 4, o += 3)
+                std::memcpy(pOut + o, pRow + x, 3);
+            pRow = pOut;
+        }
+        // libpng makes the buffers of the filters set when it writes the first row, so that row
+        // is still written with all of them set and libpng's own choice; later rows may be given
+        // one filter at a time.
+        if (y > 0)
+            png_set_filter(pPng, PNG_FILTER_TYPE_BASE, ChooseFilter(pRow, pPrev, nRowBytes, nBpp, nAllowed));
+        ppRows[0] = const_cast<png_bytep>(pRow);
+        png_write_rows(pPng, ppRows, 1);
+        pPrev = pRow;
+    }
+    png_write_end(pPng, pInfo);
+    png_destroy_write_struct(&pPng, &pInfo);
+    return true;
 }
 
-}  // namespace
+} // namespace
 
-std::vector<std::uint8_t> EncodePng(const std::string& strPath, const RgbaView& view, bool bAlpha) {
-  PngSink sink;
-  sink.m_arrBytes.reserve(static_cast<std::size_t>(view.m_nWidth) * view.m_nHeight);
-  const std::size_t nRowBytes = static_cast<std::size_t>(view.m_nWidth) * (bAlpha ? 4 : 3);
-  std::vector<std::uint8_t> arrPacked(bAlpha ? 0 : nRowBytes * 2);
-  png_bytep pRow = nullptr;
-  if (!Encode(sink, view, bAlpha, &pRow, arrPacked.data())) {
-    throw MediaError(MediaErrorCause::WriteFailed, strPath, "cannot encode the PNG image: " + sink.m_strError);
-  }
-  return std::move(sink.m_arrBytes);
+std::vector<std::uint8_t> EncodePng(const std::string& strPath, const RgbaView& view, bool bAlpha)
+{
+    PngSink sink;
+    sink.m_arrBytes.reserve(static_cast<std::size_t>(view.m_nWidth) * view.m_nHeight);
+    const std::size_t nRowBytes = static_cast<std::size_t>(view.m_nWidth) * (bAlpha ? 4 : 3);
+    std::vector<std::uint8_t> arrPacked(bAlpha ? 0 : nRowBytes * 2);
+    png_bytep pRow = nullptr;
+    if (!Encode(sink, view, bAlpha, &pRow, arrPacked.data()))
+    {
+        throw MediaError(MediaErrorCause::WriteFailed, strPath,
+                         "cannot encode the PNG image: " + sink.m_strError);
+    }
+    return std::move(sink.m_arrBytes);
 }
 
-}  // namespace lvmedia
+} // namespace lvmedia

@@ -10,7 +10,8 @@
 #include "ImageWriter.h"
 #include "MediaTypes.h"
 
-namespace lvmedia {
+namespace lvmedia
+{
 
 // An 8-bit RGB picture, or RGBA with bAlpha. Throws MediaError (WriteFailed, naming strPath) when
 // encoding fails.
@@ -21,4 +22,4 @@ std::vector<std::uint8_t> EncodePng(const std::string& strPath, const RgbaView& 
 std::vector<std::uint8_t> EncodeWithMagick(const std::string& strPath, OutputType eType, const RgbaView& view,
                                            const ImageWriteOptions& options);
 
-}  // namespace lvmedia
+} // namespace lvmedia

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <string>
 
-namespace lvmedia {
+namespace lvmedia
+{
 
-enum class TargaCreate {
-  kWritten,  // the file was created and completely written
-  kExists,   // a file of that name exists; nothing was touched
-  kFailed,   // the file could not be made or written; nothing is left behind
+enum class TargaCreate
+{
+    kWritten, // the file was created and completely written
+    kExists,  // a file of that name exists; nothing was touched
+    kFailed,  // the file could not be made or written; nothing is left behind
 };
 
 // The bytes of the file: header, image ID (at most 255 bytes), then width x height pixels
@@ -26,4 +28,4 @@ std::string TargaBytes(int width, int height, const std::uint8_t* rgb, const std
 TargaCreate CreateTargaFile(const std::string& path, int width, int height, const std::uint8_t* rgb,
                             const std::string& imageId, std::string& error);
 
-}  // namespace lvmedia
+} // namespace lvmedia

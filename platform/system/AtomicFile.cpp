@@ -15,7 +15,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // Permissions for a file that did not exist: what open(..., 0666) would give under the
 // process's umask. Read from /proc so that no other thread sees a changed umask.
@@ -65,8 +66,11 @@ void RemoveStaleTemporaries(const fs::path& folder, const std::string& name)
         if (!IsTemporaryOf(entry, name))
             continue;
         UniqueFd fd(::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat info{};
-        if (!fd.IsValid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        struct stat info
+        {
+        };
+        if (!fd.IsValid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid())
             continue;
         if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0)
             ::unlink(it->path().c_str());
@@ -93,10 +97,7 @@ UniqueFd CreateTemporaryBeside(const std::string& target, std::string& tempPath)
     return fd;
 }
 
-AtomicFile::AtomicFile(const std::string& targetPath)
-    : m_strTarget(ResolvedTarget(targetPath))
-{
-}
+AtomicFile::AtomicFile(const std::string& targetPath) : m_strTarget(ResolvedTarget(targetPath)) {}
 
 AtomicFile::~AtomicFile()
 {
@@ -106,8 +107,8 @@ AtomicFile::~AtomicFile()
 bool AtomicFile::Fail(const char* step)
 {
     if (m_strError.empty())
-        m_strError = std::string(step) + " " + (m_strTempPath.empty() ? m_strTarget : m_strTempPath) + ": "
-                     + std::strerror(errno);
+        m_strError = std::string(step) + " " + (m_strTempPath.empty() ? m_strTarget : m_strTempPath) + ": " +
+                     std::strerror(errno);
     m_bFailed = true;
     return false;
 }
@@ -144,7 +145,9 @@ bool AtomicFile::Commit()
         Abandon();
         return false;
     }
-    struct stat old{};
+    struct stat old
+    {
+    };
     const mode_t mode = stat(m_strTarget.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
 
     bool ok = std::fflush(m_pFile) == 0 && !std::ferror(m_pFile);

@@ -61,4 +61,5 @@ private:
 
 // Writes the whole buffer to path through an AtomicFile. On failure error (when given)
 // receives the reason.
-bool SaveFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr);
+bool SaveFileAtomically(const std::string& path, const void* data, std::size_t size,
+                        std::string* error = nullptr);

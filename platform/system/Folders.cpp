@@ -16,7 +16,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 constexpr const char* kOwnFolderName = "sparkwright";
 
@@ -140,8 +141,8 @@ std::string SafeStem(const std::string& stem)
 
 bool IsInside(const std::string& path, const std::string& folder)
 {
-    return !folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
-           && path[folder.size()] == '/';
+    return !folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
 }
 
 std::string RunningProgram()
@@ -159,11 +160,23 @@ bool FindFolder(LvFolder which, std::string& folder, bool create)
     bool own = true;
     switch (which)
     {
-    case LvFolder::kPreferences: found = BaseFolder("XDG_CONFIG_HOME", ".config"); break;
-    case LvFolder::kApplicationSupport: found = BaseFolder("XDG_DATA_HOME", ".local/share"); break;
-    case LvFolder::kLogs: found = BaseFolder("XDG_STATE_HOME", ".local/state"); break;
-    case LvFolder::kDocuments: found = DocumentsFolder(); own = false; break;
-    case LvFolder::kTemporary: found = TemporaryFolder(); own = false; break;
+    case LvFolder::kPreferences:
+        found = BaseFolder("XDG_CONFIG_HOME", ".config");
+        break;
+    case LvFolder::kApplicationSupport:
+        found = BaseFolder("XDG_DATA_HOME", ".local/share");
+        break;
+    case LvFolder::kLogs:
+        found = BaseFolder("XDG_STATE_HOME", ".local/state");
+        break;
+    case LvFolder::kDocuments:
+        found = DocumentsFolder();
+        own = false;
+        break;
+    case LvFolder::kTemporary:
+        found = TemporaryFolder();
+        own = false;
+        break;
     }
     if (found.empty())
         return false;

@@ -16,39 +16,39 @@ class QMenu;
 class CContextMenuChooser
 {
 public:
-  virtual ~CContextMenuChooser() = default;
-  virtual ResIDT DecideWhichMenu(QPoint localPt) = 0;
+    virtual ~CContextMenuChooser() = default;
+    virtual ResIDT DecideWhichMenu(QPoint localPt) = 0;
 };
 
 class CCMAttachment : public LAttachment
 {
 public:
-  static constexpr ClassIDT class_ID = LvFourCC("ccat");
-  static constexpr int kOwnMenuItemOffset = 2;
+    static constexpr ClassIDT class_ID = LvFourCC("ccat");
+    static constexpr int kOwnMenuItemOffset = 2;
 
-  CCMAttachment();
-  explicit CCMAttachment(const SPaneSpec& spec);  // nResID: the menu ID
+    CCMAttachment();
+    explicit CCMAttachment(const SPaneSpec& spec); // nResID: the menu ID
 
-  ResIDT GetMenuID() const { return m_nMenuID; }
-  void SetMenuID(ResIDT id) { m_nMenuID = id; }
-  void SetCommandTarget(LCommander* target) { m_pCommandTarget = target; }
+    ResIDT GetMenuID() const { return m_nMenuID; }
+    void SetMenuID(ResIDT id) { m_nMenuID = id; }
+    void SetCommandTarget(LCommander* target) { m_pCommandTarget = target; }
 
-  // Shows the menu for a click at a point of the host pane and runs the chosen command.
-  void DoCMMClick(QPoint localPt);
+    // Shows the menu for a click at a point of the host pane and runs the chosen command.
+    void DoCMMClick(QPoint localPt);
 
-  // The command for item (counting from 1) of menuID.
-  CommandT MakeCommand(ResIDT chosenMenuID, int item) const;
-  // The menu as it would show: built, with the command target's status applied.
-  QMenu* PrepareMenu();
-  LCommander* FindCommandTarget() const;
+    // The command for item (counting from 1) of menuID.
+    CommandT MakeCommand(ResIDT chosenMenuID, int item) const;
+    // The menu as it would show: built, with the command target's status applied.
+    QMenu* PrepareMenu();
+    LCommander* FindCommandTarget() const;
 
-  bool m_bUseStageMenu = false;
-  CContextMenuChooser* m_pStageView = nullptr;
+    bool m_bUseStageMenu = false;
+    CContextMenuChooser* m_pStageView = nullptr;
 
 protected:
-  void ExecuteSelf(MessageT message, void* ioParam) override;
+    void ExecuteSelf(MessageT message, void* ioParam) override;
 
 private:
-  ResIDT m_nMenuID = kResIDNone;
-  LCommander* m_pCommandTarget = nullptr;
+    ResIDT m_nMenuID = kResIDNone;
+    LCommander* m_pCommandTarget = nullptr;
 };

@@ -4,18 +4,18 @@ CFlyoverButton::CFlyoverButton(const SPaneSpec& spec, LView* super) : LButton(sp
 
 CFlyoverButton::~CFlyoverButton()
 {
-  if (GetLastPaneMoused() == this)
-    MouseLeave();
+    if (GetLastPaneMoused() == this)
+        MouseLeave();
 }
 
 void CFlyoverButton::MouseEnter(QPoint, const EventRecord&)
 {
-  SetGraphic(LvFourCC("PICT"), kHoverPicture);
-  Draw();
+    SetGraphic(LvFourCC("PICT"), kHoverPicture);
+    Draw();
 }
 
 void CFlyoverButton::MouseLeave()
 {
-  SetGraphic(LvFourCC("PICT"), kRestPicture);
-  Draw();
+    SetGraphic(LvFourCC("PICT"), kRestPicture);
+    Draw();
 }

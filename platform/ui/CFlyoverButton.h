@@ -6,14 +6,14 @@
 class CFlyoverButton : public LButton
 {
 public:
-  static constexpr ClassIDT class_ID = LvFourCC("fbtn");
-  static constexpr ResIDT kRestPicture = 145;
-  static constexpr ResIDT kHoverPicture = 1128;
+    static constexpr ClassIDT class_ID = LvFourCC("fbtn");
+    static constexpr ResIDT kRestPicture = 145;
+    static constexpr ResIDT kHoverPicture = 1128;
 
-  explicit CFlyoverButton(const SPaneSpec& spec, LView* super = LPane::GetDefaultView());
-  ~CFlyoverButton() override;
+    explicit CFlyoverButton(const SPaneSpec& spec, LView* super = LPane::GetDefaultView());
+    ~CFlyoverButton() override;
 
-  void MouseEnter(QPoint portPt, const EventRecord& event) override;
-  void MouseLeave() override;
-  void MouseWithin(QPoint portPt, const EventRecord& event) override {}
+    void MouseEnter(QPoint portPt, const EventRecord& event) override;
+    void MouseLeave() override;
+    void MouseWithin(QPoint portPt, const EventRecord& event) override {}
 };

@@ -19,14 +19,14 @@ constexpr ResIDT kSplashPictureID = 155;
 class CMessageDlg : public CDialog
 {
 public:
-  void InitDialog() override;
-  void OnOK() override {}
+    void InitDialog() override;
+    void OnOK() override {}
 
-  bool m_bYesNo = false;
-  const char* m_pText = nullptr;
-  // Set: a notice with this one button and no Cancel.
-  std::string m_strOnlyButton;
-  std::string m_strTitle;
+    bool m_bYesNo = false;
+    const char* m_pText = nullptr;
+    // Set: a notice with this one button and no Cancel.
+    std::string m_strOnlyButton;
+    std::string m_strTitle;
 };
 
 // Shows text (line breaks written as '\r'); type 1 labels the buttons Yes and No, type
@@ -40,9 +40,10 @@ int LvAlert(const std::string& title, const std::string& text, const std::string
 // The save-changes question before a document is closed or the program quits. Its buttons:
 // Save ('okay', default), Cancel ('canc', Escape) and Don't Save ('dont').
 constexpr PaneIDT kDontSaveButtonID = LvFourCC("dont");
-enum : int {
-  kSaveChangesSave = 1,
-  kSaveChangesCancel = 2,
-  kSaveChangesDontSave = 3,
+enum : int
+{
+    kSaveChangesSave = 1,
+    kSaveChangesCancel = 2,
+    kSaveChangesDontSave = 3,
 };
 int LvAskSaveChanges(const std::string& documentName, const std::string& appName, bool bQuitting);

@@ -17,23 +17,23 @@ LPane* LvPaneUnderMouse(QPoint globalPt, QPoint* outPortPt = nullptr);
 class CMouseTracker : public LPeriodical
 {
 public:
-  void SpendTime(const EventRecord& event) override;
+    void SpendTime(const EventRecord& event) override;
 };
 
 class CWinMouseTrackerAtt : public LPeriodical
 {
 public:
-  static constexpr int kMaxWindows = 20;
+    static constexpr int kMaxWindows = 20;
 
-  // Returns false (and registers nothing) once kMaxWindows windows are registered.
-  virtual bool RegisterWindow(LWindow* window);
-  void SpendTime(const EventRecord& event) override;
+    // Returns false (and registers nothing) once kMaxWindows windows are registered.
+    virtual bool RegisterWindow(LWindow* window);
+    void SpendTime(const EventRecord& event) override;
 
-  std::array<LWindow*, kMaxWindows> mWindows{};
-  LWindow* mLastWindow = nullptr;
-  int mCount = 0;
-  bool mInside = false;
+    std::array<LWindow*, kMaxWindows> mWindows{};
+    LWindow* mLastWindow = nullptr;
+    int mCount = 0;
+    bool mInside = false;
 
 private:
-  bool IsRegistered(const LWindow* window) const;
+    bool IsRegistered(const LWindow* window) const;
 };

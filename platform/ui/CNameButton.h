@@ -12,31 +12,31 @@
 class CNameButton : public LPushButton, public LListener
 {
 public:
-  static constexpr int kHeight = 20;
-  static constexpr std::size_t kMaxTitle = 128;
+    static constexpr int kHeight = 20;
+    static constexpr std::size_t kMaxTitle = 128;
 
-  explicit CNameButton(const SPaneSpec& spec, LView* super = LPane::GetDefaultView());
+    explicit CNameButton(const SPaneSpec& spec, LView* super = LPane::GetDefaultView());
 
-  // The pane under the button, in the same holder.
-  void SetPaneBelow(LPane* pane) { m_pPaneBelow = pane; }
-  LPane* GetPaneBelow() const { return m_pPaneBelow; }
+    // The pane under the button, in the same holder.
+    void SetPaneBelow(LPane* pane) { m_pPaneBelow = pane; }
+    LPane* GetPaneBelow() const { return m_pPaneBelow; }
 
-  // Shows the owner's name text, cut to kMaxTitle bytes on a character boundary.
-  void UpdateText();
-  // Puts the button and its pane within the holder; nothing before the pane is set.
-  void Arrange();
-  // Arranges the holder's button of that pane ID, when it has one.
-  static void ArrangeIn(LView* holder, PaneIDT buttonID);
+    // Shows the owner's name text, cut to kMaxTitle bytes on a character boundary.
+    void UpdateText();
+    // Puts the button and its pane within the holder; nothing before the pane is set.
+    void Arrange();
+    // Arranges the holder's button of that pane ID, when it has one.
+    static void ArrangeIn(LView* holder, PaneIDT buttonID);
 
-  void ListenToMessage(MessageT message, void* ioParam) override;
-  void ResizeFrameBy(int dw, int dh, bool bRefresh) override;
+    void ListenToMessage(MessageT message, void* ioParam) override;
+    void ResizeFrameBy(int dw, int dh, bool bRefresh) override;
 
 protected:
-  virtual std::string GetNameText() const = 0;
-  virtual void Clicked() = 0;
+    virtual std::string GetNameText() const = 0;
+    virtual void Clicked() = 0;
 
 private:
-  LPane* m_pPaneBelow = nullptr;
-  // Placing the two resizes them, which would arrange them again.
-  bool m_bArranging = false;
+    LPane* m_pPaneBelow = nullptr;
+    // Placing the two resizes them, which would arrange them again.
+    bool m_bArranging = false;
 };

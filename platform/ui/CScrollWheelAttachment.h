@@ -20,11 +20,11 @@ class QObject;
 class CWheelZoomTarget
 {
 public:
-  virtual ~CWheelZoomTarget() = default;
-  virtual float GetWheelZoom() const = 0;
-  virtual void SetWheelZoom(float zoom) = 0;
-  // High-quality blur drawn at full size: the wheel zooms no smaller than 1.0.
-  virtual bool WantsFullSizeZoom() const { return false; }
+    virtual ~CWheelZoomTarget() = default;
+    virtual float GetWheelZoom() const = 0;
+    virtual void SetWheelZoom(float zoom) = 0;
+    // High-quality blur drawn at full size: the wheel zooms no smaller than 1.0.
+    virtual bool WantsFullSizeZoom() const { return false; }
 };
 
 // A pane the wheel scrolls by its scroll handlers (the graph editor): part 20 scrolls up
@@ -32,9 +32,9 @@ public:
 class CWheelScrollTarget
 {
 public:
-  virtual ~CWheelScrollTarget() = default;
-  virtual void OnVScroll(long part, long) = 0;
-  virtual void OnHScroll(long part, long) = 0;
+    virtual ~CWheelScrollTarget() = default;
+    virtual void OnVScroll(long part, long) = 0;
+    virtual void OnHScroll(long part, long) = 0;
 };
 
 // An OpenGL pane the middle button drags: StartScroll picks its hand tool, then it gets
@@ -42,33 +42,33 @@ public:
 class CMiddleDragTarget
 {
 public:
-  virtual ~CMiddleDragTarget() = default;
-  virtual void StartScroll() = 0;
+    virtual ~CMiddleDragTarget() = default;
+    virtual void StartScroll() = 0;
 };
 
 class CScrollWheelAttachment : public LAttachment
 {
 public:
-  static constexpr int kScrollUpPart = 20;
-  static constexpr int kScrollDownPart = 21;
+    static constexpr int kScrollUpPart = 20;
+    static constexpr int kScrollDownPart = 21;
 
-  CScrollWheelAttachment();
-  ~CScrollWheelAttachment() override;
+    CScrollWheelAttachment();
+    ~CScrollWheelAttachment() override;
 
-  // The zoom one wheel notch gives: steps of 0.2 above 2.0, 0.1 from 0.5 to 2.0 and 0.05
-  // below; zooming out never goes under one step.
-  static float NextZoom(float zoom, long delta);
+    // The zoom one wheel notch gives: steps of 0.2 above 2.0, 0.1 from 0.5 to 2.0 and 0.05
+    // below; zooming out never goes under one step.
+    static float NextZoom(float zoom, long delta);
 
-  // A wheel turn at a global point; returns whether a pane took it. receiver: the widget
-  // the event came to, which names the window without asking the display what is on top.
-  bool DoScrollEvent(bool vertical, long delta, QPoint where, QWidget* receiver = nullptr);
-  bool HandleDown(QPoint where, QWidget* receiver = nullptr);
-  bool HandleDrag(QPoint where);
-  bool HandleUp(QPoint where);
+    // A wheel turn at a global point; returns whether a pane took it. receiver: the widget
+    // the event came to, which names the window without asking the display what is on top.
+    bool DoScrollEvent(bool vertical, long delta, QPoint where, QWidget* receiver = nullptr);
+    bool HandleDown(QPoint where, QWidget* receiver = nullptr);
+    bool HandleDrag(QPoint where);
+    bool HandleUp(QPoint where);
 
-  GLView* m_pStage = nullptr;
+    GLView* m_pStage = nullptr;
 
 private:
-  std::unique_ptr<QObject> m_pFilter;
-  QPointer<QWidget> m_pStageWidget;
+    std::unique_ptr<QObject> m_pFilter;
+    QPointer<QWidget> m_pStageWidget;
 };

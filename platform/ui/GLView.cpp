@@ -18,469 +18,531 @@
 #include "UEventLoop.h"
 #include "UTickClock.h"
 
-namespace {
+namespace
+{
 struct SKeyword
 {
-  const char* pszName;
-  std::int32_t nAttrib;
-  bool bTakesValue;
+    const char* pszName;
+    std::int32_t nAttrib;
+    bool bTakesValue;
 };
 
 // Compared in this order. Keywords without a meaning here (renderer choice, policies,
 // full-screen, stereo) are still parsed so that their values are skipped correctly.
 const SKeyword KEYWORDS[] = {
-  {"BUFFER_SIZE", AGL_BUFFER_SIZE, true},
-  {"LEVEL", AGL_LEVEL, true},
-  {"RGBA", AGL_RGBA, false},
-  {"DOUBLEBUFFER", AGL_DOUBLEBUFFER, false},
-  {"STEREO", AGL_STEREO, false},
-  {"AUX_BUFFERS", AGL_AUX_BUFFERS, true},
-  {"RED_SIZE", AGL_RED_SIZE, true},
-  {"GREEN_SIZE", AGL_GREEN_SIZE, true},
-  {"BLUE_SIZE", AGL_BLUE_SIZE, true},
-  {"ALPHA_SIZE", AGL_ALPHA_SIZE, true},
-  {"DEPTH_SIZE", AGL_DEPTH_SIZE, true},
-  {"STENCIL_SIZE", AGL_STENCIL_SIZE, true},
-  {"ACCUM_RED_SIZE", AGL_ACCUM_RED_SIZE, true},
-  {"ACCUM_BLUE_SIZE", AGL_ACCUM_BLUE_SIZE, true},
-  {"ACCUM_GREEN_SIZE", AGL_ACCUM_GREEN_SIZE, true},
-  {"ACCUM_ALPHA_SIZE", AGL_ACCUM_ALPHA_SIZE, true},
-  {"PIXEL_SIZE", AGL_PIXEL_SIZE, true},
-  {"MINIMUM_POLICY", AGL_MINIMUM_POLICY, false},
-  {"MAXIMUM_POLICY", AGL_MAXIMUM_POLICY, false},
-  {"CLOSEST_POLICY", AGL_CLOSEST_POLICY, false},
-  {"OFFSCREEN", AGL_OFFSCREEN, false},
-  {"FULLSCREEN", AGL_FULLSCREEN, false},
-  {"ALL_RENDERERS", AGL_ALL_RENDERERS, false},
-  {"RENDERER_ID", AGL_RENDERER_ID, true},
-  {"SINGLE_RENDERER", AGL_SINGLE_RENDERER, false},
-  {"NO_RECOVERY", AGL_NO_RECOVERY, false},
-  {"ACCELERATED", AGL_ACCELERATED, false},
-  {"BACKING_STORE", AGL_BACKING_STORE, false},
-  {"ROBUST", AGL_ROBUST, false},
-  {"MP_SAFE", AGL_MP_SAFE, false},
+    {"BUFFER_SIZE", AGL_BUFFER_SIZE, true},
+    {"LEVEL", AGL_LEVEL, true},
+    {"RGBA", AGL_RGBA, false},
+    {"DOUBLEBUFFER", AGL_DOUBLEBUFFER, false},
+    {"STEREO", AGL_STEREO, false},
+    {"AUX_BUFFERS", AGL_AUX_BUFFERS, true},
+    {"RED_SIZE", AGL_RED_SIZE, true},
+    {"GREEN_SIZE", AGL_GREEN_SIZE, true},
+    {"BLUE_SIZE", AGL_BLUE_SIZE, true},
+    {"ALPHA_SIZE", AGL_ALPHA_SIZE, true},
+    {"DEPTH_SIZE", AGL_DEPTH_SIZE, true},
+    {"STENCIL_SIZE", AGL_STENCIL_SIZE, true},
+    {"ACCUM_RED_SIZE", AGL_ACCUM_RED_SIZE, true},
+    {"ACCUM_BLUE_SIZE", AGL_ACCUM_BLUE_SIZE, true},
+    {"ACCUM_GREEN_SIZE", AGL_ACCUM_GREEN_SIZE, true},
+    {"ACCUM_ALPHA_SIZE", AGL_ACCUM_ALPHA_SIZE, true},
+    {"PIXEL_SIZE", AGL_PIXEL_SIZE, true},
+    {"MINIMUM_POLICY", AGL_MINIMUM_POLICY, false},
+    {"MAXIMUM_POLICY", AGL_MAXIMUM_POLICY, false},
+    {"CLOSEST_POLICY", AGL_CLOSEST_POLICY, false},
+    {"OFFSCREEN", AGL_OFFSCREEN, false},
+    {"FULLSCREEN", AGL_FULLSCREEN, false},
+    {"ALL_RENDERERS", AGL_ALL_RENDERERS, false},
+    {"RENDERER_ID", AGL_RENDERER_ID, true},
+    {"SINGLE_RENDERER", AGL_SINGLE_RENDERER, false},
+    {"NO_RECOVERY", AGL_NO_RECOVERY, false},
+    {"ACCELERATED", AGL_ACCELERATED, false},
+    {"BACKING_STORE", AGL_BACKING_STORE, false},
+    {"ROBUST", AGL_ROBUST, false},
+    {"MP_SAFE", AGL_MP_SAFE, false},
 };
 
 std::function<void(GLView&)>& FinishCreateHook()
 {
-  static std::function<void(GLView&)> hook;
-  return hook;
+    static std::function<void(GLView&)> hook;
+    return hook;
 }
 
 std::vector<std::string> Tokens(const std::string& text)
 {
-  std::vector<std::string> tokens;
-  std::string token;
-  for (char c : text) {
-    if (c == '=' || c == ',' || c == ' ') {
-      if (!token.empty())
-        tokens.push_back(std::move(token));
-      token.clear();
-    } else {
-      token += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::vector<std::string> tokens;
+    std::string token;
+    for (char c : text)
+    {
+        if (c == '=' || c == ',' || c == ' ')
+        {
+            if (!token.empty())
+                tokens.push_back(std::move(token));
+            token.clear();
+        }
+        else
+        {
+            token += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
     }
-  }
-  if (!token.empty())
-    tokens.push_back(std::move(token));
-  return tokens;
+    if (!token.empty())
+        tokens.push_back(std::move(token));
+    return tokens;
 }
 
 class GLViewWidget : public QOpenGLWidget
 {
 public:
-  explicit GLViewWidget(GLView* view) : m_pView(view) {}
-  GLView* m_pView;
+    explicit GLViewWidget(GLView* view) : m_pView(view) {}
+    GLView* m_pView;
 
 protected:
-  void initializeGL() override
-  {
-    if (m_pView != nullptr)
-      LvGuardEvent([this] { m_pView->ContextCreated(); });
-  }
-  void resizeGL(int, int) override
-  {
-    if (m_pView != nullptr)
-      LvGuardEvent([this] { m_pView->DoReshapeGL(); });
-  }
-  void paintGL() override
-  {
-    if (m_pView != nullptr && !m_pView->TakeDrawnPicture())
-      LvGuardEvent([this] { m_pView->PaintGL(); });
-  }
+    void initializeGL() override
+    {
+        if (m_pView != nullptr)
+            LvGuardEvent([this] { m_pView->ContextCreated(); });
+    }
+    void resizeGL(int, int) override
+    {
+        if (m_pView != nullptr)
+            LvGuardEvent([this] { m_pView->DoReshapeGL(); });
+    }
+    void paintGL() override
+    {
+        if (m_pView != nullptr && !m_pView->TakeDrawnPicture())
+            LvGuardEvent([this] { m_pView->PaintGL(); });
+    }
 };
-}
+} // namespace
 
 std::vector<std::int32_t> GLView::MakeAttrib(const std::string& keywords, bool bWantStencil)
 {
-  const std::vector<std::string> tokens = Tokens(keywords.substr(0, kMaxKeywordChars));
-  std::vector<std::int32_t> attribs;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i] == "NONE")
-      break;
-    const auto* kw = std::find_if(std::begin(KEYWORDS), std::end(KEYWORDS),
-                                  [&](const SKeyword& k) { return tokens[i] == k.pszName; });
-    if (kw == std::end(KEYWORDS))
-      continue;
-    if (!kw->bTakesValue) {
-      attribs.push_back(kw->nAttrib);
-    } else if (i + 1 < tokens.size()) {
-      attribs.push_back(kw->nAttrib);
-      attribs.push_back(static_cast<std::int32_t>(std::atol(tokens[++i].c_str())));
+    const std::vector<std::string> tokens = Tokens(keywords.substr(0, kMaxKeywordChars));
+    std::vector<std::int32_t> attribs;
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+    {
+        if (tokens[i] == "NONE")
+            break;
+        const auto* kw = std::find_if(std::begin(KEYWORDS), std::end(KEYWORDS),
+                                      [&](const SKeyword& k) { return tokens[i] == k.pszName; });
+        if (kw == std::end(KEYWORDS))
+            continue;
+        if (!kw->bTakesValue)
+        {
+            attribs.push_back(kw->nAttrib);
+        }
+        else if (i + 1 < tokens.size())
+        {
+            attribs.push_back(kw->nAttrib);
+            attribs.push_back(static_cast<std::int32_t>(std::atol(tokens[++i].c_str())));
+        }
+        // A keyword that needs a value but stands last asks for nothing.
     }
-    // A keyword that needs a value but stands last asks for nothing.
-  }
-  // Accumulation is always asked for, so that high-quality blur is never refused.
-  for (std::int32_t a : {AGL_ACCUM_RED_SIZE, AGL_ACCUM_GREEN_SIZE, AGL_ACCUM_BLUE_SIZE, AGL_ACCUM_ALPHA_SIZE}) {
-    attribs.push_back(a);
-    attribs.push_back(16);
-  }
-  if (bWantStencil) {
-    attribs.push_back(AGL_STENCIL_SIZE);
-    attribs.push_back(8);
-  }
-  attribs.push_back(AGL_NONE);
-  return attribs;
+    // Accumulation is always asked for, so that high-quality blur is never refused.
+    for (std::int32_t a :
+         {AGL_ACCUM_RED_SIZE, AGL_ACCUM_GREEN_SIZE, AGL_ACCUM_BLUE_SIZE, AGL_ACCUM_ALPHA_SIZE})
+    {
+        attribs.push_back(a);
+        attribs.push_back(16);
+    }
+    if (bWantStencil)
+    {
+        attribs.push_back(AGL_STENCIL_SIZE);
+        attribs.push_back(8);
+    }
+    attribs.push_back(AGL_NONE);
+    return attribs;
 }
 
 GLView::GLView(const SPaneSpec& spec, LView* super, LCommander* superCommander)
-    : LView(spec, super, new GLViewWidget(this)),
-      LCommander(superCommander),
+    : LView(spec, super, new GLViewWidget(this)), LCommander(superCommander),
       m_strAttribs(spec.strText.substr(0, kMaxKeywordChars))
 {
-  GetGLWidget()->setFocusPolicy(Qt::NoFocus);
-  // The framebuffer keeps its picture from one paint to the next, so the paint that shows
-  // what DrawNow drew need not draw it again.
-  GetGLWidget()->setUpdateBehavior(QOpenGLWidget::PartialUpdate);
-  m_pTargets = LvMakeDrawableTargets();
+    GetGLWidget()->setFocusPolicy(Qt::NoFocus);
+    // The framebuffer keeps its picture from one paint to the next, so the paint that shows
+    // what DrawNow drew need not draw it again.
+    GetGLWidget()->setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    m_pTargets = LvMakeDrawableTargets();
 }
 
 GLView::~GLView()
 {
-  if (GetLastPaneMoused() == this)
-    MouseLeave();
-  EndTracking();
-  if (auto* w = static_cast<GLViewWidget*>(GetGLWidget())) {
-    if (m_pTargets && w->context() != nullptr) {
-      w->makeCurrent();
-      m_pTargets.reset();
-      w->doneCurrent();
+    if (GetLastPaneMoused() == this)
+        MouseLeave();
+    EndTracking();
+    if (auto* w = static_cast<GLViewWidget*>(GetGLWidget()))
+    {
+        if (m_pTargets && w->context() != nullptr)
+        {
+            w->makeCurrent();
+            m_pTargets.reset();
+            w->doneCurrent();
+        }
+        w->m_pView = nullptr;
     }
-    w->m_pView = nullptr;
-  }
-  DeleteAllSubPanes();
+    DeleteAllSubPanes();
 }
 
-QOpenGLWidget* GLView::GetGLWidget() const { return static_cast<QOpenGLWidget*>(GetWidget()); }
+QOpenGLWidget* GLView::GetGLWidget() const
+{
+    return static_cast<QOpenGLWidget*>(GetWidget());
+}
 
-void GLView::SetFinishCreateHook(std::function<void(GLView&)> hook) { FinishCreateHook() = std::move(hook); }
+void GLView::SetFinishCreateHook(std::function<void(GLView&)> hook)
+{
+    FinishCreateHook() = std::move(hook);
+}
 
 void GLView::FinishCreateSelf()
 {
-  if (FinishCreateHook())
-    FinishCreateHook()(*this);
-  m_pAttribs = MakeAttrib(m_strAttribs, m_bWantStencil);
-  SetupAGL();
-  DoReshapeGL();
+    if (FinishCreateHook())
+        FinishCreateHook()(*this);
+    m_pAttribs = MakeAttrib(m_strAttribs, m_bWantStencil);
+    SetupAGL();
+    DoReshapeGL();
 }
 
 void GLView::ApplyFormat()
 {
-  QSurfaceFormat format;
-  format.setRenderableType(QSurfaceFormat::OpenGL);
-  format.setProfile(QSurfaceFormat::CompatibilityProfile);
-  format.setVersion(2, 1);
-  format.setSwapBehavior(QSurfaceFormat::SingleBuffer);
-  for (std::size_t i = 0; i < m_pAttribs.size() && m_pAttribs[i] != AGL_NONE; ++i) {
-    const std::int32_t a = m_pAttribs[i];
-    const bool hasValue = std::any_of(std::begin(KEYWORDS), std::end(KEYWORDS),
-                                      [a](const SKeyword& k) { return k.nAttrib == a && k.bTakesValue; });
-    const int value = hasValue && i + 1 < m_pAttribs.size() ? m_pAttribs[i + 1] : 0;
-    switch (a) {
-      case AGL_DOUBLEBUFFER: format.setSwapBehavior(QSurfaceFormat::DoubleBuffer); break;
-      case AGL_RED_SIZE: format.setRedBufferSize(value); break;
-      case AGL_GREEN_SIZE: format.setGreenBufferSize(value); break;
-      case AGL_BLUE_SIZE: format.setBlueBufferSize(value); break;
-      case AGL_ALPHA_SIZE: format.setAlphaBufferSize(value); break;
-      case AGL_DEPTH_SIZE: format.setDepthBufferSize(value); break;
-      case AGL_STENCIL_SIZE: format.setStencilBufferSize(std::max(format.stencilBufferSize(), value)); break;
-      default: break;  // accumulation goes to the draw targets; the rest means nothing here
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    format.setSwapBehavior(QSurfaceFormat::SingleBuffer);
+    for (std::size_t i = 0; i < m_pAttribs.size() && m_pAttribs[i] != AGL_NONE; ++i)
+    {
+        const std::int32_t a = m_pAttribs[i];
+        const bool hasValue = std::any_of(std::begin(KEYWORDS), std::end(KEYWORDS),
+                                          [a](const SKeyword& k) { return k.nAttrib == a && k.bTakesValue; });
+        const int value = hasValue && i + 1 < m_pAttribs.size() ? m_pAttribs[i + 1] : 0;
+        switch (a)
+        {
+        case AGL_DOUBLEBUFFER:
+            format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+            break;
+        case AGL_RED_SIZE:
+            format.setRedBufferSize(value);
+            break;
+        case AGL_GREEN_SIZE:
+            format.setGreenBufferSize(value);
+            break;
+        case AGL_BLUE_SIZE:
+            format.setBlueBufferSize(value);
+            break;
+        case AGL_ALPHA_SIZE:
+            format.setAlphaBufferSize(value);
+            break;
+        case AGL_DEPTH_SIZE:
+            format.setDepthBufferSize(value);
+            break;
+        case AGL_STENCIL_SIZE:
+            format.setStencilBufferSize(std::max(format.stencilBufferSize(), value));
+            break;
+        default:
+            break; // accumulation goes to the draw targets; the rest means nothing here
+        }
+        if (hasValue)
+            ++i;
     }
-    if (hasValue)
-      ++i;
-  }
-  GetGLWidget()->setFormat(format);
+    GetGLWidget()->setFormat(format);
 }
 
 void GLView::SetupAGL()
 {
-  if (m_bContextReady)
-    return;
-  QOpenGLWidget* w = GetGLWidget();
-  // The widget makes its context when it is first shown; until then only the format can
-  // be chosen.
-  if (!w->isValid()) {
-    if (w->context() == nullptr)
-      ApplyFormat();
-    return;
-  }
-  ContextCreated();
+    if (m_bContextReady)
+        return;
+    QOpenGLWidget* w = GetGLWidget();
+    // The widget makes its context when it is first shown; until then only the format can
+    // be chosen.
+    if (!w->isValid())
+    {
+        if (w->context() == nullptr)
+            ApplyFormat();
+        return;
+    }
+    ContextCreated();
 }
 
 void GLView::ContextCreated()
 {
-  QOpenGLWidget* w = GetGLWidget();
-  if (w->context() == nullptr || !w->context()->isValid())
-    throw LException(err_NilPointer, "no OpenGL context");
-  m_bContextReady = true;
-  m_bProjectionPending = true;
-  m_bDrawnPicture = false;
+    QOpenGLWidget* w = GetGLWidget();
+    if (w->context() == nullptr || !w->context()->isValid())
+        throw LException(err_NilPointer, "no OpenGL context");
+    m_bContextReady = true;
+    m_bProjectionPending = true;
+    m_bDrawnPicture = false;
 }
 
 void GLView::MakeGLContextCurrent()
 {
-  if (GetGLWidget()->context() != nullptr)
-    GetGLWidget()->makeCurrent();
+    if (GetGLWidget()->context() != nullptr)
+        GetGLWidget()->makeCurrent();
 }
 
 void GLView::DoReshapeGL()
 {
-  // A new size is a new framebuffer: whatever it held is gone.
-  m_bDrawnPicture = false;
-  m_bProjectionPending = true;
-  AdjustOpenGLWindowSize();
+    // A new size is a new framebuffer: whatever it held is gone.
+    m_bDrawnPicture = false;
+    m_bProjectionPending = true;
+    AdjustOpenGLWindowSize();
 }
 
 void GLView::AdjustOpenGLWindowSize()
 {
-  const QSize size = GetFrameSize();
-  m_nViewWidth = static_cast<std::int32_t>(size.width() / m_fZoom);
-  m_nViewHeight = static_cast<std::int32_t>(size.height() / m_fZoom);
-  m_nCenterX = m_nViewWidth / 2;
-  m_nCenterY = m_nViewHeight / 2;
-  m_bProjectionPending = true;
-  QOpenGLWidget* w = GetGLWidget();
-  if (!m_bContextReady)
-    return;  // set when the context exists
-  if (w->context() == nullptr || !w->context()->isValid())
-    throw LException(err_NilPointer, "OpenGL context cannot be made current");
-  w->makeCurrent();
-  ApplyProjection();
+    const QSize size = GetFrameSize();
+    m_nViewWidth = static_cast<std::int32_t>(size.width() / m_fZoom);
+    m_nViewHeight = static_cast<std::int32_t>(size.height() / m_fZoom);
+    m_nCenterX = m_nViewWidth / 2;
+    m_nCenterY = m_nViewHeight / 2;
+    m_bProjectionPending = true;
+    QOpenGLWidget* w = GetGLWidget();
+    if (!m_bContextReady)
+        return; // set when the context exists
+    if (w->context() == nullptr || !w->context()->isValid())
+        throw LException(err_NilPointer, "OpenGL context cannot be made current");
+    w->makeCurrent();
+    ApplyProjection();
 }
 
 void GLView::ApplyProjection()
 {
-  const QSize size = GetFrameSize();
-  const qreal dpr = GetGLWidget()->devicePixelRatioF();
-  glViewport(0, 0, static_cast<GLsizei>(size.width() * dpr), static_cast<GLsizei>(size.height() * dpr));
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  // Top-down: y grows downward, one unit is one stage pixel at zoom 1.
-  glOrtho(m_fOffsetX, m_fOffsetX + m_nViewWidth, m_fOffsetY + m_nViewHeight, m_fOffsetY, -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  if (m_pTargets)
-    m_pTargets->Attach(GetGLWidget()->defaultFramebufferObject(), static_cast<int>(size.width() * dpr),
-                       static_cast<int>(size.height() * dpr));
-  m_bProjectionPending = false;
+    const QSize size = GetFrameSize();
+    const qreal dpr = GetGLWidget()->devicePixelRatioF();
+    glViewport(0, 0, static_cast<GLsizei>(size.width() * dpr), static_cast<GLsizei>(size.height() * dpr));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // Top-down: y grows downward, one unit is one stage pixel at zoom 1.
+    glOrtho(m_fOffsetX, m_fOffsetX + m_nViewWidth, m_fOffsetY + m_nViewHeight, m_fOffsetY, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (m_pTargets)
+        m_pTargets->Attach(GetGLWidget()->defaultFramebufferObject(), static_cast<int>(size.width() * dpr),
+                           static_cast<int>(size.height() * dpr));
+    m_bProjectionPending = false;
 }
 
 void GLView::PaintGL()
 {
-  if (!m_bContextReady)
-    ContextCreated();
-  // The matrices live in the pane's own context from one paint to the next; they are set
-  // again only after something changed them (size, zoom, a new context).
-  if (m_bProjectionPending)
-    AdjustOpenGLWindowSize();
-  if (m_pTargets)
-    m_pTargets->Begin();
-  DrawGL();
-  if (m_pTargets)
-    m_pTargets->Show();
+    if (!m_bContextReady)
+        ContextCreated();
+    // The matrices live in the pane's own context from one paint to the next; they are set
+    // again only after something changed them (size, zoom, a new context).
+    if (m_bProjectionPending)
+        AdjustOpenGLWindowSize();
+    if (m_pTargets)
+        m_pTargets->Begin();
+    DrawGL();
+    if (m_pTargets)
+        m_pTargets->Show();
 }
 
 void GLView::Rebuild()
 {
-  // The widget keeps one context for its life; rebuilding re-chooses nothing but redoes
-  // everything that depends on the pane's size and place.
-  m_bContextReady = false;
-  m_bDrawnPicture = false;
-  SetupAGL();
-  DoReshapeGL();
+    // The widget keeps one context for its life; rebuilding re-chooses nothing but redoes
+    // everything that depends on the pane's size and place.
+    m_bContextReady = false;
+    m_bDrawnPicture = false;
+    SetupAGL();
+    DoReshapeGL();
 }
 
 void GLView::ResizeFrameBy(int dw, int dh, bool bRefresh)
 {
-  LView::ResizeFrameBy(dw, dh, bRefresh);
-  Rebuild();
+    LView::ResizeFrameBy(dw, dh, bRefresh);
+    Rebuild();
 }
 
 void GLView::MoveBy(int dh, int dv, bool bRefresh)
 {
-  LView::MoveBy(dh, dv, bRefresh);
-  Rebuild();
+    LView::MoveBy(dh, dv, bRefresh);
+    Rebuild();
 }
 
 void GLView::DrawNow()
 {
-  QOpenGLWidget* w = GetGLWidget();
-  if (!w->isValid()) {
-    w->repaint();
-    return;
-  }
-  // Drawn here and now, whatever the window system's paint scheduling does; the widget's
-  // next paint only hands the new picture to the window.
-  w->makeCurrent();
-  PaintGL();
-  w->update();
-  m_bDrawnPicture = m_bKeepDrawnPicture;
+    QOpenGLWidget* w = GetGLWidget();
+    if (!w->isValid())
+    {
+        w->repaint();
+        return;
+    }
+    // Drawn here and now, whatever the window system's paint scheduling does; the widget's
+    // next paint only hands the new picture to the window.
+    w->makeCurrent();
+    PaintGL();
+    w->update();
+    m_bDrawnPicture = m_bKeepDrawnPicture;
 }
 
 bool GLView::TakeDrawnPicture()
 {
-  const bool drawn = m_bDrawnPicture;
-  m_bDrawnPicture = false;
-  return drawn;
+    const bool drawn = m_bDrawnPicture;
+    m_bDrawnPicture = false;
+    return drawn;
 }
 
 QImage GLView::ReadPixels()
 {
-  QImage shown = GetGLWidget()->grabFramebuffer();
-  QImage picture = ReadPicture();
-  return picture.isNull() ? shown : picture;
+    QImage shown = GetGLWidget()->grabFramebuffer();
+    QImage picture = ReadPicture();
+    return picture.isNull() ? shown : picture;
 }
 
 QImage GLView::ReadPicture()
 {
-  QOpenGLWidget* w = GetGLWidget();
-  if (!m_pTargets || w->context() == nullptr || !w->context()->isValid())
-    return {};
-  const QSize size = GetFrameSize();
-  const qreal dpr = w->devicePixelRatioF();
-  const int width = static_cast<int>(size.width() * dpr), height = static_cast<int>(size.height() * dpr);
-  if (width <= 0 || height <= 0)
-    return {};
-  QImage image(width, height, QImage::Format_RGBA8888);
-  w->makeCurrent();
-  const bool read = m_pTargets->ReadPicture(width, height, image.bits());
-  if (!read)
-    return {};
-  // GL rows run bottom up; the picture is shown opaque whatever alpha it was drawn with.
-  image = image.mirrored(false, true).convertToFormat(QImage::Format_RGBX8888);
-  return image;
+    QOpenGLWidget* w = GetGLWidget();
+    if (!m_pTargets || w->context() == nullptr || !w->context()->isValid())
+        return {};
+    const QSize size = GetFrameSize();
+    const qreal dpr = w->devicePixelRatioF();
+    const int width = static_cast<int>(size.width() * dpr), height = static_cast<int>(size.height() * dpr);
+    if (width <= 0 || height <= 0)
+        return {};
+    QImage image(width, height, QImage::Format_RGBA8888);
+    w->makeCurrent();
+    const bool read = m_pTargets->ReadPicture(width, height, image.bits());
+    if (!read)
+        return {};
+    // GL rows run bottom up; the picture is shown opaque whatever alpha it was drawn with.
+    image = image.mirrored(false, true).convertToFormat(QImage::Format_RGBX8888);
+    return image;
 }
 
 void GLView::SetDrawTargets(std::unique_ptr<GLPaneTargets> targets)
 {
-  m_bDrawnPicture = false;
-  m_pTargets = std::move(targets);
-  m_bProjectionPending = true;
+    m_bDrawnPicture = false;
+    m_pTargets = std::move(targets);
+    m_bProjectionPending = true;
 }
 
 void GLView::Accum(unsigned int op, float value)
 {
-  if (m_pTargets)
-    m_pTargets->Accum(op, value);
+    if (m_pTargets)
+        m_pTargets->Accum(op, value);
 }
 
-int GLView::GetAccumBits() const { return m_pTargets ? m_pTargets->AccumBits() : 0; }
+int GLView::GetAccumBits() const
+{
+    return m_pTargets ? m_pTargets->AccumBits() : 0;
+}
 
-bool GLView::ObeyCommand(CommandT command, void* ioParam) { return LCommander::ObeyCommand(command, ioParam); }
+bool GLView::ObeyCommand(CommandT command, void* ioParam)
+{
+    return LCommander::ObeyCommand(command, ioParam);
+}
 
 void GLView::FindCommandStatus(CommandT command, SCommandStatus& status)
 {
-  LCommander::FindCommandStatus(command, status);
+    LCommander::FindCommandStatus(command, status);
 }
 
 void GLView::MouseEnter(QPoint, const EventRecord&)
 {
-  if (!gFocusLocked)
-    SwitchTarget(this);
+    if (!gFocusLocked)
+        SwitchTarget(this);
 }
 
-void GLView::ShowSelf() { SwitchTarget(this); }
-void GLView::ActivateSelf() { Refresh(); }
-void GLView::BeTarget() { GetGLWidget()->setFocus(Qt::OtherFocusReason); }
+void GLView::ShowSelf()
+{
+    SwitchTarget(this);
+}
+void GLView::ActivateSelf()
+{
+    Refresh();
+}
+void GLView::BeTarget()
+{
+    GetGLWidget()->setFocus(Qt::OtherFocusReason);
+}
 
 void GLView::ClickSelf(const SMouseDownEvent& event)
 {
-  // The first click into a pane that does not have the keyboard only gives it the keyboard.
-  if (!IsTarget()) {
-    SwitchTarget(this);
-    return;
-  }
-  const std::uint32_t time = static_cast<std::uint32_t>(event.macEvent.when * 1000.0 / kTicksPerSecond);
-  const auto dblTime = static_cast<std::uint32_t>(QApplication::doubleClickInterval());
-  m_bDoubleClick = m_bHadClick && time - m_nLastClickTime <= dblTime;
-  m_nLastClickTime = time;
-  m_bHadClick = true;
-
-  m_bTracking = true;
-  m_ptLast = m_ptPointer = event.whereLocal;
-  MouseDown(event.whereLocal);
-  if (m_bDragAlways && m_bTracking) {
-    if (!m_pDragTimer) {
-      m_pDragTimer = std::make_unique<QTimer>();
-      QObject::connect(m_pDragTimer.get(), &QTimer::timeout, [this] {
-        if (m_bTracking)
-          LvGuardEvent([this] {
-            m_ptLast = m_ptPointer;
-            MouseDrag(m_ptPointer);
-          });
-      });
+    // The first click into a pane that does not have the keyboard only gives it the keyboard.
+    if (!IsTarget())
+    {
+        SwitchTarget(this);
+        return;
     }
-    m_pDragTimer->start(static_cast<int>(1000.0 / kTicksPerSecond));
-  }
+    const std::uint32_t time = static_cast<std::uint32_t>(event.macEvent.when * 1000.0 / kTicksPerSecond);
+    const auto dblTime = static_cast<std::uint32_t>(QApplication::doubleClickInterval());
+    m_bDoubleClick = m_bHadClick && time - m_nLastClickTime <= dblTime;
+    m_nLastClickTime = time;
+    m_bHadClick = true;
+
+    m_bTracking = true;
+    m_ptLast = m_ptPointer = event.whereLocal;
+    MouseDown(event.whereLocal);
+    if (m_bDragAlways && m_bTracking)
+    {
+        if (!m_pDragTimer)
+        {
+            m_pDragTimer = std::make_unique<QTimer>();
+            QObject::connect(m_pDragTimer.get(), &QTimer::timeout, [this] {
+                if (m_bTracking)
+                    LvGuardEvent([this] {
+                        m_ptLast = m_ptPointer;
+                        MouseDrag(m_ptPointer);
+                    });
+            });
+        }
+        m_pDragTimer->start(static_cast<int>(1000.0 / kTicksPerSecond));
+    }
 }
 
 void GLView::TrackPointer(QPoint pt)
 {
-  m_ptPointer = pt;
-  if (pt != m_ptLast) {
-    m_ptLast = pt;
-    MouseDrag(pt);
-  }
+    m_ptPointer = pt;
+    if (pt != m_ptLast)
+    {
+        m_ptLast = pt;
+        MouseDrag(pt);
+    }
 }
 
 void GLView::EndTracking()
 {
-  m_bTracking = false;
-  if (m_pDragTimer)
-    m_pDragTimer->stop();
+    m_bTracking = false;
+    if (m_pDragTimer)
+        m_pDragTimer->stop();
 }
 
 bool GLView::HandleWidgetEvent(QEvent* event)
 {
-  switch (event->type()) {
+    switch (event->type())
+    {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
-      // The second press of a pair comes as a double-click event; the view times the pair
-      // itself, so both presses are clicks to it.
-      auto* me = static_cast<QMouseEvent*>(event);
-      if (me->button() != Qt::LeftButton)
-        return false;
-      if (event->type() == QEvent::MouseButtonDblClick) {
-        QMouseEvent press(QEvent::MouseButtonPress, me->position(), me->scenePosition(), me->globalPosition(),
-                          me->button(), me->buttons(), me->modifiers(), me->pointingDevice());
-        press.setTimestamp(me->timestamp());
-        LView::HandleWidgetEvent(&press);
-      } else {
-        LView::HandleWidgetEvent(event);
-      }
-      return true;
+        // The second press of a pair comes as a double-click event; the view times the pair
+        // itself, so both presses are clicks to it.
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton)
+            return false;
+        if (event->type() == QEvent::MouseButtonDblClick)
+        {
+            QMouseEvent press(QEvent::MouseButtonPress, me->position(), me->scenePosition(),
+                              me->globalPosition(), me->button(), me->buttons(), me->modifiers(),
+                              me->pointingDevice());
+            press.setTimestamp(me->timestamp());
+            LView::HandleWidgetEvent(&press);
+        }
+        else
+        {
+            LView::HandleWidgetEvent(event);
+        }
+        return true;
     }
     case QEvent::MouseMove:
-      if (m_bTracking)
-        TrackPointer(static_cast<QMouseEvent*>(event)->position().toPoint());
-      return m_bTracking;
+        if (m_bTracking)
+            TrackPointer(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return m_bTracking;
     case QEvent::MouseButtonRelease:
-      if (!m_bTracking || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-        return false;
-      EndTracking();
-      // The last point handed to MouseDown or MouseDrag, not a fresh reading.
-      MouseUp(m_ptLast);
-      return true;
+        if (!m_bTracking || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            return false;
+        EndTracking();
+        // The last point handed to MouseDown or MouseDrag, not a fresh reading.
+        MouseUp(m_ptLast);
+        return true;
     default:
-      return LView::HandleWidgetEvent(event);
-  }
+        return LView::HandleWidgetEvent(event);
+    }
 }

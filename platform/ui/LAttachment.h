@@ -12,54 +12,54 @@ class LAttachable;
 class LAttachment
 {
 public:
-  explicit LAttachment(MessageT message = msg_AnyMessage, bool bExecuteHost = true);
-  LAttachment(const LAttachment&) = delete;
-  LAttachment& operator=(const LAttachment&) = delete;
-  virtual ~LAttachment();
+    explicit LAttachment(MessageT message = msg_AnyMessage, bool bExecuteHost = true);
+    LAttachment(const LAttachment&) = delete;
+    LAttachment& operator=(const LAttachment&) = delete;
+    virtual ~LAttachment();
 
-  // Runs ExecuteSelf for a matching message; returns whether the host should go on.
-  bool Execute(MessageT message, void* ioParam);
+    // Runs ExecuteSelf for a matching message; returns whether the host should go on.
+    bool Execute(MessageT message, void* ioParam);
 
-  MessageT GetMessage() const { return m_nMessage; }
-  LAttachable* GetOwnerHost() const { return m_pOwnerHost; }
-  void SetOwnerHost(LAttachable* host) { m_pOwnerHost = host; }
+    MessageT GetMessage() const { return m_nMessage; }
+    LAttachable* GetOwnerHost() const { return m_pOwnerHost; }
+    void SetOwnerHost(LAttachable* host) { m_pOwnerHost = host; }
 
 protected:
-  virtual void ExecuteSelf(MessageT message, void* ioParam) {}
-  void SetExecuteHost(bool b) { m_bExecuteHost = b; }
+    virtual void ExecuteSelf(MessageT message, void* ioParam) {}
+    void SetExecuteHost(bool b) { m_bExecuteHost = b; }
 
 private:
-  MessageT m_nMessage;
-  bool m_bExecuteHost;
-  LAttachable* m_pOwnerHost = nullptr;
+    MessageT m_nMessage;
+    bool m_bExecuteHost;
+    LAttachable* m_pOwnerHost = nullptr;
 };
 
 class LAttachable
 {
 public:
-  LAttachable() = default;
-  LAttachable(const LAttachable&) = delete;
-  LAttachable& operator=(const LAttachable&) = delete;
-  virtual ~LAttachable();
+    LAttachable() = default;
+    LAttachable(const LAttachable&) = delete;
+    LAttachable& operator=(const LAttachable&) = delete;
+    virtual ~LAttachable();
 
-  // The host owns the attachment unless told otherwise.
-  void AddAttachment(LAttachment* attachment, bool bOwnsAttachment = true);
-  void RemoveAttachment(LAttachment* attachment);
-  bool ExecuteAttachments(MessageT message, void* ioParam);
-  template <class T>
-  T* FindAttachment() const
-  {
-    for (const auto& a : m_arrAttachments)
-      if (auto* t = dynamic_cast<T*>(a.pAttachment))
-        return t;
-    return nullptr;
-  }
+    // The host owns the attachment unless told otherwise.
+    void AddAttachment(LAttachment* attachment, bool bOwnsAttachment = true);
+    void RemoveAttachment(LAttachment* attachment);
+    bool ExecuteAttachments(MessageT message, void* ioParam);
+    template <class T>
+    T* FindAttachment() const
+    {
+        for (const auto& a : m_arrAttachments)
+            if (auto* t = dynamic_cast<T*>(a.pAttachment))
+                return t;
+        return nullptr;
+    }
 
 private:
-  struct SEntry
-  {
-    LAttachment* pAttachment;
-    bool bOwned;
-  };
-  std::vector<SEntry> m_arrAttachments;
+    struct SEntry
+    {
+        LAttachment* pAttachment;
+        bool bOwned;
+    };
+    std::vector<SEntry> m_arrAttachments;
 };

@@ -12,22 +12,22 @@ class LPushButton;
 class LDialogBox : public LWindow, public LListener
 {
 public:
-  explicit LDialogBox(const SPaneSpec& spec, LCommander* super = LCommander::GetDefaultCommander());
+    explicit LDialogBox(const SPaneSpec& spec, LCommander* super = LCommander::GetDefaultCommander());
 
-  void ListenToMessage(MessageT message, void* ioParam) override;
-  bool HandleKeyPress(const SKeyEvent& key) override;
-  void AttemptClose() override;
+    void ListenToMessage(MessageT message, void* ioParam) override;
+    bool HandleKeyPress(const SKeyEvent& key) override;
+    void AttemptClose() override;
 
-  LPushButton* GetDefaultButton() const;
-  LPushButton* GetCancelButton() const;
+    LPushButton* GetDefaultButton() const;
+    LPushButton* GetCancelButton() const;
 
-  // Where the dialog's messages go while it runs.
-  void SetMessageSink(std::function<void(MessageT)> sink) { m_sink = std::move(sink); }
+    // Where the dialog's messages go while it runs.
+    void SetMessageSink(std::function<void(MessageT)> sink) { m_sink = std::move(sink); }
 
 protected:
-  void FinishCreateSelf() override;
+    void FinishCreateSelf() override;
 
 private:
-  LPushButton* FindButton(bool bDefault) const;
-  std::function<void(MessageT)> m_sink;
+    LPushButton* FindButton(bool bDefault) const;
+    std::function<void(MessageT)> m_sink;
 };

@@ -17,8 +17,12 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+namespace
+{
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 constexpr int kPreviewSize = 160;
 
@@ -26,74 +30,77 @@ constexpr int kPreviewSize = 160;
 class CObjectFilterProxy : public QSortFilterProxyModel
 {
 public:
-  explicit CObjectFilterProxy(LFileFilter filter, QObject* parent)
-      : QSortFilterProxyModel(parent), m_filter(std::move(filter))
-  {
-  }
+    explicit CObjectFilterProxy(LFileFilter filter, QObject* parent)
+        : QSortFilterProxyModel(parent), m_filter(std::move(filter))
+    {
+    }
 
 protected:
-  bool filterAcceptsRow(int row, const QModelIndex& parent) const override
-  {
-    auto* model = dynamic_cast<QFileSystemModel*>(sourceModel());
-    if (model == nullptr)
-      return true;
-    const QModelIndex index = model->index(row, 0, parent);
-    return m_filter(model->filePath(index).toStdString(), model->isDir(index));
-  }
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        auto* model = dynamic_cast<QFileSystemModel*>(sourceModel());
+        if (model == nullptr)
+            return true;
+        const QModelIndex index = model->index(row, 0, parent);
+        return m_filter(model->filePath(index).toStdString(), model->isDir(index));
+    }
 
 private:
-  LFileFilter m_filter;
+    LFileFilter m_filter;
 };
 
 bool EndsWithNoCase(const std::string& text, const std::string& suffix)
 {
-  if (suffix.size() > text.size())
-    return false;
-  return std::equal(suffix.rbegin(), suffix.rend(), text.rbegin(), [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-  });
+    if (suffix.size() > text.size())
+        return false;
+    return std::equal(suffix.rbegin(), suffix.rend(), text.rbegin(), [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    });
 }
 
 // Sets a scope's focus lock like a modal dialog does.
 class StFileDialogFocus
 {
 public:
-  StFileDialogFocus() : m_bWas(gFocusLocked) { gFocusLocked = true; }
-  ~StFileDialogFocus() { gFocusLocked = m_bWas; }
-  StFileDialogFocus(const StFileDialogFocus&) = delete;
-  StFileDialogFocus& operator=(const StFileDialogFocus&) = delete;
+    StFileDialogFocus() : m_bWas(gFocusLocked) { gFocusLocked = true; }
+    ~StFileDialogFocus() { gFocusLocked = m_bWas; }
+    StFileDialogFocus(const StFileDialogFocus&) = delete;
+    StFileDialogFocus& operator=(const StFileDialogFocus&) = delete;
 
 private:
-  bool m_bWas;
+    bool m_bWas;
 };
-}
+} // namespace
 
 LFileFilter LvSuffixFilter(std::vector<std::string> suffixes)
 {
-  return [suffixes = std::move(suffixes)](const std::string& path, bool bFolder) {
-    if (bFolder)
-      return true;
-    return std::any_of(suffixes.begin(), suffixes.end(),
-                       [&](const std::string& suffix) { return EndsWithNoCase(path, suffix); });
-  };
+    return [suffixes = std::move(suffixes)](const std::string& path, bool bFolder) {
+        if (bFolder)
+            return true;
+        return std::any_of(suffixes.begin(), suffixes.end(),
+                           [&](const std::string& suffix) { return EndsWithNoCase(path, suffix); });
+    };
 }
 
 bool LvRunFilePreview(const LFilePreviewProc& preview, const std::string& path, SFilePreview& outPreview)
 {
-  outPreview = {};
-  if (!preview || path.empty())
-    return false;
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec))
-    return false;
-  // A preview reads a file the user merely pointed at: whatever it throws must not end
-  // the dialog.
-  try {
-    return preview(path, outPreview);
-  } catch (...) {
     outPreview = {};
-    return false;
-  }
+    if (!preview || path.empty())
+        return false;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return false;
+    // A preview reads a file the user merely pointed at: whatever it throws must not end
+    // the dialog.
+    try
+    {
+        return preview(path, outPreview);
+    }
+    catch (...)
+    {
+        outPreview = {};
+        return false;
+    }
 }
 
 LFileDialogBase::LFileDialogBase() = default;
@@ -101,98 +108,100 @@ LFileDialogBase::~LFileDialogBase() = default;
 
 void LFileDialogBase::AddPreviewWidget(QFileDialog& dialog)
 {
-  auto* box = new QWidget(&dialog);
-  box->setObjectName("lvFilePreview");
-  auto* column = new QVBoxLayout(box);
-  auto* picture = new QLabel(box);
-  picture->setObjectName("lvFilePreviewImage");
-  picture->setFixedSize(kPreviewSize, kPreviewSize);
-  picture->setAlignment(Qt::AlignCenter);
-  picture->setFrameShape(QFrame::StyledPanel);
-  auto* text = new QLabel(box);
-  text->setObjectName("lvFilePreviewText");
-  text->setWordWrap(true);
-  text->setFixedWidth(kPreviewSize);
-  text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  column->addWidget(picture);
-  column->addWidget(text, 1);
-  if (auto* grid = dynamic_cast<QGridLayout*>(dialog.layout()))
-    grid->addWidget(box, 0, grid->columnCount(), grid->rowCount(), 1);
-  else if (dialog.layout() != nullptr)
-    dialog.layout()->addWidget(box);
+    auto* box = new QWidget(&dialog);
+    box->setObjectName("lvFilePreview");
+    auto* column = new QVBoxLayout(box);
+    auto* picture = new QLabel(box);
+    picture->setObjectName("lvFilePreviewImage");
+    picture->setFixedSize(kPreviewSize, kPreviewSize);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setFrameShape(QFrame::StyledPanel);
+    auto* text = new QLabel(box);
+    text->setObjectName("lvFilePreviewText");
+    text->setWordWrap(true);
+    text->setFixedWidth(kPreviewSize);
+    text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    column->addWidget(picture);
+    column->addWidget(text, 1);
+    if (auto* grid = dynamic_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(box, 0, grid->columnCount(), grid->rowCount(), 1);
+    else if (dialog.layout() != nullptr)
+        dialog.layout()->addWidget(box);
 
-  QObject::connect(&dialog, &QFileDialog::currentChanged, box, [this, picture, text](const QString& path) {
-    SFilePreview shown;
-    LvRunFilePreview(m_preview, path.toStdString(), shown);
-    if (shown.image.isNull())
-      picture->clear();
-    else
-      picture->setPixmap(QPixmap::fromImage(
-          shown.image.scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    text->setText(Q(shown.strText));
-  });
+    QObject::connect(&dialog, &QFileDialog::currentChanged, box, [this, picture, text](const QString& path) {
+        SFilePreview shown;
+        LvRunFilePreview(m_preview, path.toStdString(), shown);
+        if (shown.image.isNull())
+            picture->clear();
+        else
+            picture->setPixmap(QPixmap::fromImage(shown.image.scaled(
+                kPreviewSize, kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        text->setText(Q(shown.strText));
+    });
 }
 
 bool LFileDialogBase::Run(bool bSave, ResIDT scriptID, const std::string& defaultName)
 {
-  QFileDialog dialog(LWindow::DialogParent());
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (!m_strTitle.empty())
-    dialog.setWindowTitle(Q(m_strTitle));
+    QFileDialog dialog(LWindow::DialogParent());
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!m_strTitle.empty())
+        dialog.setWindowTitle(Q(m_strTitle));
 
-  std::string folder = m_strDefaultLocation;
-  std::string name = defaultName;
-  std::error_code ec;
-  if (!folder.empty() && !fs::is_directory(folder, ec)) {
-    const fs::path location(folder);
-    if (name.empty() && (bSave || fs::is_regular_file(location, ec)))
-      name = location.filename().string();
-    folder = location.parent_path().string();
-  }
-  if (!folder.empty() && fs::is_directory(folder, ec))
-    dialog.setDirectory(Q(folder));
-  if (!name.empty())
-    dialog.selectFile(Q(name));
+    std::string folder = m_strDefaultLocation;
+    std::string name = defaultName;
+    std::error_code ec;
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+    {
+        const fs::path location(folder);
+        if (name.empty() && (bSave || fs::is_regular_file(location, ec)))
+            name = location.filename().string();
+        folder = location.parent_path().string();
+    }
+    if (!folder.empty() && fs::is_directory(folder, ec))
+        dialog.setDirectory(Q(folder));
+    if (!name.empty())
+        dialog.selectFile(Q(name));
 
-  if (m_filter)
-    dialog.setProxyModel(new CObjectFilterProxy(m_filter, &dialog));
-  if (m_preview)
-    AddPreviewWidget(dialog);
+    if (m_filter)
+        dialog.setProxyModel(new CObjectFilterProxy(m_filter, &dialog));
+    if (m_preview)
+        AddPreviewWidget(dialog);
 
-  m_strPath.clear();
-  if (UModalScript::IsActive()) {
-    UModalScript::RecordShownFileDialog(scriptID, m_strTitle);
-    auto answer = UModalScript::TakeFileAnswer();
-    if (!answer)
-      return false;
-    if (answer->inspect)
-      answer->inspect(dialog);
-    if (!answer->strPath)
-      return false;
-    m_strPath = *answer->strPath;
-    return true;
-  }
+    m_strPath.clear();
+    if (UModalScript::IsActive())
+    {
+        UModalScript::RecordShownFileDialog(scriptID, m_strTitle);
+        auto answer = UModalScript::TakeFileAnswer();
+        if (!answer)
+            return false;
+        if (answer->inspect)
+            answer->inspect(dialog);
+        if (!answer->strPath)
+            return false;
+        m_strPath = *answer->strPath;
+        return true;
+    }
 
-  StFileDialogFocus focus;
-  if (dialog.exec() != QDialog::Accepted)
-    return false;
-  const QStringList files = dialog.selectedFiles();
-  if (files.isEmpty())
-    return false;
-  m_strPath = files.front().toStdString();
-  return !m_strPath.empty();
+    StFileDialogFocus focus;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return false;
+    m_strPath = files.front().toStdString();
+    return !m_strPath.empty();
 }
 
 SFilePreview LvMakeFilePreview(const std::uint8_t* rgba, int width, int height, QSize drawn,
                                const std::vector<std::string>& lines)
 {
-  SFilePreview preview;
-  const QImage image(rgba, width, height, width * 4, QImage::Format_RGBA8888);
-  preview.image = image.scaled(std::max(1, drawn.width()), std::max(1, drawn.height()), Qt::IgnoreAspectRatio,
-                               Qt::SmoothTransformation);
-  for (const std::string& line : lines)
-    preview.strText += (preview.strText.empty() ? "" : "\n") + line;
-  return preview;
+    SFilePreview preview;
+    const QImage image(rgba, width, height, width * 4, QImage::Format_RGBA8888);
+    preview.image = image.scaled(std::max(1, drawn.width()), std::max(1, drawn.height()),
+                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (const std::string& line : lines)
+        preview.strText += (preview.strText.empty() ? "" : "\n") + line;
+    return preview;
 }

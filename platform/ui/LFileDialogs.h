@@ -31,47 +31,47 @@ LFileFilter LvSuffixFilter(std::vector<std::string> suffixes);
 // when it has nothing to show for the item.
 struct SFilePreview
 {
-  QImage image;
-  std::string strText;
+    QImage image;
+    std::string strText;
 };
 using LFilePreviewProc = std::function<bool(const std::string& path, SFilePreview& outPreview)>;
 
 class LFileDialogBase
 {
 public:
-  LFileDialogBase();
-  virtual ~LFileDialogBase();
-  LFileDialogBase(const LFileDialogBase&) = delete;
-  LFileDialogBase& operator=(const LFileDialogBase&) = delete;
+    LFileDialogBase();
+    virtual ~LFileDialogBase();
+    LFileDialogBase(const LFileDialogBase&) = delete;
+    LFileDialogBase& operator=(const LFileDialogBase&) = delete;
 
-  void SetTitle(const std::string& title) { m_strTitle = title; }
-  // A folder opens the dialog in it; a file opens its folder with the file selected.
-  void SetDefaultLocation(const std::string& path) { m_strDefaultLocation = path; }
-  void SetObjectFilter(LFileFilter filter) { m_filter = std::move(filter); }
-  void SetPreview(LFilePreviewProc preview) { m_preview = std::move(preview); }
+    void SetTitle(const std::string& title) { m_strTitle = title; }
+    // A folder opens the dialog in it; a file opens its folder with the file selected.
+    void SetDefaultLocation(const std::string& path) { m_strDefaultLocation = path; }
+    void SetObjectFilter(LFileFilter filter) { m_filter = std::move(filter); }
+    void SetPreview(LFilePreviewProc preview) { m_preview = std::move(preview); }
 
-  // The POSIX path chosen by the last Ask call.
-  const std::string& GetFilePath() const { return m_strPath; }
+    // The POSIX path chosen by the last Ask call.
+    const std::string& GetFilePath() const { return m_strPath; }
 
 protected:
-  // Runs the dialog (or the script's answer); true when the user confirmed a path.
-  bool Run(bool bSave, ResIDT scriptID, const std::string& defaultName);
+    // Runs the dialog (or the script's answer); true when the user confirmed a path.
+    bool Run(bool bSave, ResIDT scriptID, const std::string& defaultName);
 
 private:
-  void AddPreviewWidget(QFileDialog& dialog);
+    void AddPreviewWidget(QFileDialog& dialog);
 
-  std::string m_strTitle;
-  std::string m_strDefaultLocation;
-  LFileFilter m_filter;
-  LFilePreviewProc m_preview;
-  std::string m_strPath;
+    std::string m_strTitle;
+    std::string m_strDefaultLocation;
+    LFileFilter m_filter;
+    LFilePreviewProc m_preview;
+    std::string m_strPath;
 };
 
 // Asks for one existing file.
 class LFileChooser : public LFileDialogBase
 {
 public:
-  bool AskChooseOneFile() { return Run(false, kFileChooserResID, {}); }
+    bool AskChooseOneFile() { return Run(false, kFileChooserResID, {}); }
 };
 
 // Asks where to save, proposing a name; an existing file is replaced only after the user
@@ -79,7 +79,10 @@ public:
 class LFileDesignator : public LFileDialogBase
 {
 public:
-  bool AskDesignateFile(const std::string& defaultName = {}) { return Run(true, kFileDesignatorResID, defaultName); }
+    bool AskDesignateFile(const std::string& defaultName = {})
+    {
+        return Run(true, kFileDesignatorResID, defaultName);
+    }
 };
 
 // A preview from RGBA pixels (top row first) drawn at the given size, with text lines below.

@@ -27,85 +27,90 @@ class QPainter;
 class LHierarchyTable : public LPane, public LDragAndDrop
 {
 public:
-  explicit LHierarchyTable(const SPaneSpec& spec, LView* super = LPane::GetDefaultView());
-  ~LHierarchyTable() override;
+    explicit LHierarchyTable(const SPaneSpec& spec, LView* super = LPane::GetDefaultView());
+    ~LHierarchyTable() override;
 
-  LHierarchyRows& Rows() { return m_rows; }
-  const LHierarchyRows& Rows() const { return m_rows; }
+    LHierarchyRows& Rows() { return m_rows; }
+    const LHierarchyRows& Rows() const { return m_rows; }
 
-  // Geometry of the rows: height, indent of top-level rows, extra indent per level.
-  void SetRowGeometry(int rowHeight, int firstIndent, int levelIndent);
-  int GetRowHeight() const { return m_nRowHeight; }
-  int GetFirstIndent() const { return m_nFirstIndent; }
-  int GetLevelIndent() const { return m_nLevelIndent; }
+    // Geometry of the rows: height, indent of top-level rows, extra indent per level.
+    void SetRowGeometry(int rowHeight, int firstIndent, int levelIndent);
+    int GetRowHeight() const { return m_nRowHeight; }
+    int GetFirstIndent() const { return m_nFirstIndent; }
+    int GetLevelIndent() const { return m_nLevelIndent; }
 
-  // While deferred the scroll range and the picture are not brought up to date; the last
-  // end catches up once.
-  void DeferAdjustment();
-  void EndDeferAdjustment();
-  void AdjustImageSize();
+    // While deferred the scroll range and the picture are not brought up to date; the last
+    // end catches up once.
+    void DeferAdjustment();
+    void EndDeferAdjustment();
+    void AdjustImageSize();
 
-  // Selection by wide-open index (0: none); SelectionChanged runs when it changes.
-  void SelectRow(int wideOpen);
-  int GetSelectedRow() const { return m_rows.GetSelected(); }
-  void ScrollRowIntoView(int wideOpen);
-  void ExpandRow(int wideOpen);
-  void CollapseRow(int wideOpen);
+    // Selection by wide-open index (0: none); SelectionChanged runs when it changes.
+    void SelectRow(int wideOpen);
+    int GetSelectedRow() const { return m_rows.GetSelected(); }
+    void ScrollRowIntoView(int wideOpen);
+    void ExpandRow(int wideOpen);
+    void CollapseRow(int wideOpen);
 
-  // Cells in pane coordinates (the shown rows scrolled), and back.
-  QRect GetCellRect(int wideOpen) const;
-  int RowAtPoint(QPoint local) const; // wide-open index, 0 none
-  QRect GetTriangleRect(int wideOpen) const;
-  QRect GetIconRect(int wideOpen) const;
-  // Where a row's name of the font's width stands: from just past the icon, 4 pixels wider
-  // than the text (the name-only hilite and the rename field sit there).
-  QRect NameRect(int wideOpen, const std::string& name, const QFont& font) const;
-  // Draws a row's name from x = left on the cell's text baseline, in the selection's text
-  // colour while the selection is filled (the table has the focus or is active).
-  void DrawRowText(QPainter& painter, int wideOpen, const QRect& cell, int left, const std::string& name) const;
-  int GetScrollPosition() const;
-  void ScrollImageTo(int y);
+    // Cells in pane coordinates (the shown rows scrolled), and back.
+    QRect GetCellRect(int wideOpen) const;
+    int RowAtPoint(QPoint local) const; // wide-open index, 0 none
+    QRect GetTriangleRect(int wideOpen) const;
+    QRect GetIconRect(int wideOpen) const;
+    // Where a row's name of the font's width stands: from just past the icon, 4 pixels wider
+    // than the text (the name-only hilite and the rename field sit there).
+    QRect NameRect(int wideOpen, const std::string& name, const QFont& font) const;
+    // Draws a row's name from x = left on the cell's text baseline, in the selection's text
+    // colour while the selection is filled (the table has the focus or is active).
+    void DrawRowText(QPainter& painter, int wideOpen, const QRect& cell, int left,
+                     const std::string& name) const;
+    int GetScrollPosition() const;
+    void ScrollImageTo(int y);
 
-  // A click on a row (count 2: double click); the triangle toggles, any other place selects
-  // and then calls ClickCell.
-  void ClickAt(QPoint local, int clickCount, std::uint16_t modifiers = 0);
-  // Home, End, Page Up, Page Down; true when the key was one of them.
-  bool HandleScrollKey(int qtKey);
+    // A click on a row (count 2: double click); the triangle toggles, any other place selects
+    // and then calls ClickCell.
+    void ClickAt(QPoint local, int clickCount, std::uint16_t modifiers = 0);
+    // Home, End, Page Up, Page Down; true when the key was one of them.
+    bool HandleScrollKey(int qtKey);
 
-  // The drop line: the boundary under shown row n, 0 above the first, -1 none.
-  int GetDividingLineGivenPoint(QPoint local) const;
-  int GetDropLine() const { return m_nDropLine; }
-  // Moves the drop line to the place of a drag at local, scrolling one row when the line
-  // reaches the top or bottom row shown.
-  void TrackDropLine(QPoint local);
-  void ClearDropLine();
+    // The drop line: the boundary under shown row n, 0 above the first, -1 none.
+    int GetDividingLineGivenPoint(QPoint local) const;
+    int GetDropLine() const { return m_nDropLine; }
+    // Moves the drop line to the place of a drag at local, scrolling one row when the line
+    // reaches the top or bottom row shown.
+    void TrackDropLine(QPoint local);
+    void ClearDropLine();
 
-  QWidget* GetViewport() const;
+    QWidget* GetViewport() const;
 
 protected:
-  // Hooks.
-  virtual void DrawCell(QPainter& painter, int wideOpen, const QRect& cell);
-  // The selected row's mark; the default marks the whole cell.
-  virtual QRect HiliteRect(int wideOpen, const QRect& cell) const { (void)wideOpen; return cell; }
-  virtual void SelectionChanged() {}
-  virtual void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers);
-  // The mouse moved far enough with the button down after a click on the row.
-  virtual void StartRowDrag(int wideOpen) { (void)wideOpen; }
+    // Hooks.
+    virtual void DrawCell(QPainter& painter, int wideOpen, const QRect& cell);
+    // The selected row's mark; the default marks the whole cell.
+    virtual QRect HiliteRect(int wideOpen, const QRect& cell) const
+    {
+        (void)wideOpen;
+        return cell;
+    }
+    virtual void SelectionChanged() {}
+    virtual void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers);
+    // The mouse moved far enough with the button down after a click on the row.
+    virtual void StartRowDrag(int wideOpen) { (void)wideOpen; }
 
-  // LDragAndDrop: a drop on the line under the point.
-  void DragEntered() override { ClearDropLine(); }
-  void DragMoved(QPoint local) override { TrackDropLine(local); }
-  void DragLeft() override { ClearDropLine(); }
+    // LDragAndDrop: a drop on the line under the point.
+    void DragEntered() override { ClearDropLine(); }
+    void DragMoved(QPoint local) override { TrackDropLine(local); }
+    void DragLeft() override { ClearDropLine(); }
 
 private:
-  friend class LHierarchyWidget;
-  void Paint(QPainter& painter, const QRect& exposed);
-  LHierarchyWidget* Widget() const;
+    friend class LHierarchyWidget;
+    void Paint(QPainter& painter, const QRect& exposed);
+    LHierarchyWidget* Widget() const;
 
-  LHierarchyRows m_rows;
-  int m_nRowHeight = 16;
-  int m_nFirstIndent = 16;
-  int m_nLevelIndent = 16;
-  int m_nDeferCount = 0;
-  int m_nDropLine = -1;
+    LHierarchyRows m_rows;
+    int m_nRowHeight = 16;
+    int m_nFirstIndent = 16;
+    int m_nLevelIndent = 16;
+    int m_nDeferCount = 0;
+    int m_nDropLine = -1;
 };

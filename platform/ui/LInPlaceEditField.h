@@ -13,25 +13,26 @@
 class LInPlaceEditField : public QLineEdit
 {
 public:
-  // accepted: false after Escape; text: the field's text (UTF-8).
-  using DoneFn = std::function<void(bool accepted, const std::string& text)>;
+    // accepted: false after Escape; text: the field's text (UTF-8).
+    using DoneFn = std::function<void(bool accepted, const std::string& text)>;
 
-  LInPlaceEditField(QWidget* parent, const QRect& frame, const std::string& text, std::size_t maxBytes, DoneFn done);
+    LInPlaceEditField(QWidget* parent, const QRect& frame, const std::string& text, std::size_t maxBytes,
+                      DoneFn done);
 
-  // Ends the editing as Return would (accept) or Escape would.
-  void StopEditing(bool accept = true);
-  bool IsEditing() const { return !m_bDone; }
-  std::size_t GetMaxBytes() const { return m_nMaxBytes; }
+    // Ends the editing as Return would (accept) or Escape would.
+    void StopEditing(bool accept = true);
+    bool IsEditing() const { return !m_bDone; }
+    std::size_t GetMaxBytes() const { return m_nMaxBytes; }
 
 protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
-  void inputMethodEvent(QInputMethodEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
-  bool Fits(const QString& insert) const;
+    bool Fits(const QString& insert) const;
 
-  std::size_t m_nMaxBytes;
-  DoneFn m_fnDone;
-  bool m_bDone = false;
+    std::size_t m_nMaxBytes;
+    DoneFn m_fnDone;
+    bool m_bDone = false;
 };

@@ -13,158 +13,179 @@
 #include "UEventLoop.h"
 #include "UModifiers.h"
 
-namespace {
+namespace
+{
 std::map<ResIDT, LMenu>& Menus()
 {
-  static std::map<ResIDT, LMenu> map;
-  return map;
+    static std::map<ResIDT, LMenu> map;
+    return map;
 }
 
 const char* const kStatusCommand = "lvStatusCommand";
 
 QKeySequence ShortcutOf(const SMenuItem& item)
 {
-  if (item.cKey == 0)
-    return {};
-  const std::uint16_t keys = item.nKeyModifiers != 0 ? item.nKeyModifiers : static_cast<std::uint16_t>(kCommandKey);
-  const auto key = static_cast<Qt::Key>(std::toupper(static_cast<unsigned char>(item.cKey)));
-  return QKeySequence(QKeyCombination(UModifiers::ToQt(keys), key));
+    if (item.cKey == 0)
+        return {};
+    const std::uint16_t keys =
+        item.nKeyModifiers != 0 ? item.nKeyModifiers : static_cast<std::uint16_t>(kCommandKey);
+    const auto key = static_cast<Qt::Key>(std::toupper(static_cast<unsigned char>(item.cKey)));
+    return QKeySequence(QKeyCombination(UModifiers::ToQt(keys), key));
 }
-}
+} // namespace
 
 LMenu::LMenu(ResIDT menuID, std::string title, std::vector<SMenuItem> items)
     : m_nMenuID(menuID), m_strTitle(std::move(title)), m_arrItems(std::move(items))
 {
 }
 
-void LMenu::AppendItem(const SMenuItem& item) { m_arrItems.push_back(item); }
+void LMenu::AppendItem(const SMenuItem& item)
+{
+    m_arrItems.push_back(item);
+}
 
 void LMenu::InsertItem(const SMenuItem& item, int afterItem)
 {
-  const int at = std::clamp(afterItem, 0, CountItems());
-  m_arrItems.insert(m_arrItems.begin() + at, item);
+    const int at = std::clamp(afterItem, 0, CountItems());
+    m_arrItems.insert(m_arrItems.begin() + at, item);
 }
 
 void LMenu::RemoveItem(int item)
 {
-  if (item >= 1 && item <= CountItems())
-    m_arrItems.erase(m_arrItems.begin() + (item - 1));
+    if (item >= 1 && item <= CountItems())
+        m_arrItems.erase(m_arrItems.begin() + (item - 1));
 }
 
 void LMenu::SetItemText(int item, const std::string& text)
 {
-  if (item >= 1 && item <= CountItems())
-    m_arrItems[item - 1].strText = text;
+    if (item >= 1 && item <= CountItems())
+        m_arrItems[item - 1].strText = text;
 }
 
 CommandT LMenu::CommandFromIndex(int item) const
 {
-  if (item < 1 || item > CountItems())
-    return cmd_Nothing;
-  const CommandT command = m_arrItems[item - 1].nCommand;
-  return command == cmd_UseMenuItem ? SyntheticCommand(m_nMenuID, item) : command;
+    if (item < 1 || item > CountItems())
+        return cmd_Nothing;
+    const CommandT command = m_arrItems[item - 1].nCommand;
+    return command == cmd_UseMenuItem ? SyntheticCommand(m_nMenuID, item) : command;
 }
 
-void LMenu::Register(const LMenu& menu) { Menus().insert_or_assign(menu.GetMenuID(), menu); }
+void LMenu::Register(const LMenu& menu)
+{
+    Menus().insert_or_assign(menu.GetMenuID(), menu);
+}
 
 LMenu* LMenu::Find(ResIDT menuID)
 {
-  const auto it = Menus().find(menuID);
-  return it == Menus().end() ? nullptr : &it->second;
+    const auto it = Menus().find(menuID);
+    return it == Menus().end() ? nullptr : &it->second;
 }
 
-void LMenu::Unregister(ResIDT menuID) { Menus().erase(menuID); }
+void LMenu::Unregister(ResIDT menuID)
+{
+    Menus().erase(menuID);
+}
 
 void LvApplyCommandStatus(QMenu& menu, int index, const SCommandStatus& status)
 {
-  const QList<QAction*> actions = menu.actions();
-  if (index < 0 || index >= actions.size())
-    return;
-  QAction* a = actions[index];
-  a->setEnabled(status.bEnabled);
-  const bool marked = status.bUsesMark && status.nMark != 0 && status.nMark != kNoMarkChar;
-  a->setCheckable(status.bUsesMark);
-  a->setChecked(marked);
-  if (!status.strName.empty()) {
-    // A shown key follows the tab and stays with a new name.
-    const QString text = a->text();
-    const qsizetype tab = text.indexOf('\t');
-    a->setText(QString::fromStdString(status.strName) + (tab >= 0 ? text.mid(tab) : QString()));
-  }
+    const QList<QAction*> actions = menu.actions();
+    if (index < 0 || index >= actions.size())
+        return;
+    QAction* a = actions[index];
+    a->setEnabled(status.bEnabled);
+    const bool marked = status.bUsesMark && status.nMark != 0 && status.nMark != kNoMarkChar;
+    a->setCheckable(status.bUsesMark);
+    a->setChecked(marked);
+    if (!status.strName.empty())
+    {
+        // A shown key follows the tab and stays with a new name.
+        const QString text = a->text();
+        const qsizetype tab = text.indexOf('\t');
+        a->setText(QString::fromStdString(status.strName) + (tab >= 0 ? text.mid(tab) : QString()));
+    }
 }
 
 LMenuBar::LMenuBar(std::vector<ResIDT> menuIDs) : m_arrMenuIDs(std::move(menuIDs)) {}
 
 void LMenuBar::InstallMenu(ResIDT menuID, ResIDT beforeID)
 {
-  RemoveMenu(menuID);
-  const auto it = std::find(m_arrMenuIDs.begin(), m_arrMenuIDs.end(), beforeID);
-  m_arrMenuIDs.insert(it, menuID);
+    RemoveMenu(menuID);
+    const auto it = std::find(m_arrMenuIDs.begin(), m_arrMenuIDs.end(), beforeID);
+    m_arrMenuIDs.insert(it, menuID);
 }
 
-void LMenuBar::RemoveMenu(ResIDT menuID) { std::erase(m_arrMenuIDs, menuID); }
+void LMenuBar::RemoveMenu(ResIDT menuID)
+{
+    std::erase(m_arrMenuIDs, menuID);
+}
 
 QMenuBar* LMenuBar::BuildQMenuBar(QWidget* parent) const
 {
-  auto* bar = new QMenuBar(parent);
-  for (ResIDT id : m_arrMenuIDs)
-    if (LMenu::Find(id) != nullptr)
-      bar->addMenu(BuildQMenu(id, bar));
-  return bar;
+    auto* bar = new QMenuBar(parent);
+    for (ResIDT id : m_arrMenuIDs)
+        if (LMenu::Find(id) != nullptr)
+            bar->addMenu(BuildQMenu(id, bar));
+    return bar;
 }
 
 QMenu* LvBuildQMenu(ResIDT menuID, QWidget* parent, const LvMenuItemDecorator& decorate)
 {
-  const LMenu* menu = LMenu::Find(menuID);
-  if (menu == nullptr)
-    return nullptr;
-  auto* q = new QMenu(QString::fromStdString(menu->GetTitle()), parent);
-  q->setProperty("lvMenuID", static_cast<int>(menuID));
-  for (int i = 1; i <= menu->CountItems(); ++i) {
-    const SMenuItem& item = menu->GetItems()[i - 1];
-    if (item.strText == "-") {
-      q->addSeparator();
-    } else if (item.nSubmenuID != kResIDNone) {
-      if (QMenu* sub = LvBuildQMenu(item.nSubmenuID, q, decorate))
-        q->addMenu(sub)->setText(QString::fromStdString(item.strText));
-    } else {
-      decorate(*q->addAction(QString::fromStdString(item.strText)), menuID, i, item);
+    const LMenu* menu = LMenu::Find(menuID);
+    if (menu == nullptr)
+        return nullptr;
+    auto* q = new QMenu(QString::fromStdString(menu->GetTitle()), parent);
+    q->setProperty("lvMenuID", static_cast<int>(menuID));
+    for (int i = 1; i <= menu->CountItems(); ++i)
+    {
+        const SMenuItem& item = menu->GetItems()[i - 1];
+        if (item.strText == "-")
+        {
+            q->addSeparator();
+        }
+        else if (item.nSubmenuID != kResIDNone)
+        {
+            if (QMenu* sub = LvBuildQMenu(item.nSubmenuID, q, decorate))
+                q->addMenu(sub)->setText(QString::fromStdString(item.strText));
+        }
+        else
+        {
+            decorate(*q->addAction(QString::fromStdString(item.strText)), menuID, i, item);
+        }
     }
-  }
-  return q;
+    return q;
 }
 
 QMenu* LMenuBar::BuildQMenu(ResIDT menuID, QWidget* parent)
 {
-  QMenu* q = LvBuildQMenu(menuID, parent, [](QAction& a, ResIDT id, int i, const SMenuItem& item) {
-    const CommandT command = LMenu::Find(id)->CommandFromIndex(i);
-    a.setProperty(kStatusCommand, command);
-    a.setShortcut(ShortcutOf(item));
-    QObject::connect(&a, &QAction::triggered, [command] {
-      LvGuardEvent([command] { LCommander::ProcessCommand(command); });
+    QMenu* q = LvBuildQMenu(menuID, parent, [](QAction& a, ResIDT id, int i, const SMenuItem& item) {
+        const CommandT command = LMenu::Find(id)->CommandFromIndex(i);
+        a.setProperty(kStatusCommand, command);
+        a.setShortcut(ShortcutOf(item));
+        QObject::connect(&a, &QAction::triggered,
+                         [command] { LvGuardEvent([command] { LCommander::ProcessCommand(command); }); });
     });
-  });
-  if (q == nullptr)
-    return new QMenu(parent);
-  // Every menu, submenus too, asks for its items' status when it opens.
-  QList<QMenu*> menus = q->findChildren<QMenu*>();
-  menus.append(q);
-  for (QMenu* m : menus)
-    QObject::connect(m, &QMenu::aboutToShow, [m] { LvGuardEvent([m] { UpdateMenuStatus(*m); }); });
-  return q;
+    if (q == nullptr)
+        return new QMenu(parent);
+    // Every menu, submenus too, asks for its items' status when it opens.
+    QList<QMenu*> menus = q->findChildren<QMenu*>();
+    menus.append(q);
+    for (QMenu* m : menus)
+        QObject::connect(m, &QMenu::aboutToShow, [m] { LvGuardEvent([m] { UpdateMenuStatus(*m); }); });
+    return q;
 }
 
 void LMenuBar::UpdateMenuStatus(QMenu& menu)
 {
-  const QList<QAction*> actions = menu.actions();
-  for (int i = 0; i < actions.size(); ++i) {
-    const QVariant v = actions[i]->property(kStatusCommand);
-    if (!v.isValid())
-      continue;
-    const CommandT command = v.toInt();
-    if (command == cmd_Nothing)
-      actions[i]->setEnabled(false);
-    else if (command > 0)
-      LvApplyCommandStatus(menu, i, LCommander::ProcessCommandStatus(command));
-  }
+    const QList<QAction*> actions = menu.actions();
+    for (int i = 0; i < actions.size(); ++i)
+    {
+        const QVariant v = actions[i]->property(kStatusCommand);
+        if (!v.isValid())
+            continue;
+        const CommandT command = v.toInt();
+        if (command == cmd_Nothing)
+            actions[i]->setEnabled(false);
+        else if (command > 0)
+            LvApplyCommandStatus(menu, i, LCommander::ProcessCommandStatus(command));
+    }
 }

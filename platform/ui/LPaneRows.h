@@ -8,11 +8,11 @@
 
 struct SPaneRow
 {
-  const char* classID = "";  // the four characters of a registered pane class
-  PaneIDT id = kPaneIDNone;
-  QRect frame;
-  const char* text = "";
-  MessageT message = 0;  // 0: the pane's own ID
+    const char* classID = ""; // the four characters of a registered pane class
+    PaneIDT id = kPaneIDNone;
+    QRect frame;
+    const char* text = "";
+    MessageT message = 0; // 0: the pane's own ID
 };
 
 SPaneSpec LvPaneFromRow(const SPaneRow& row);

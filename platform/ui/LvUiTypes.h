@@ -20,10 +20,10 @@ using ExceptionCode = std::int32_t;
 
 constexpr FourCharCode LvFourCC(const char (&s)[5])
 {
-  return (FourCharCode(static_cast<unsigned char>(s[0])) << 24) |
-         (FourCharCode(static_cast<unsigned char>(s[1])) << 16) |
-         (FourCharCode(static_cast<unsigned char>(s[2])) << 8) |
-         FourCharCode(static_cast<unsigned char>(s[3]));
+    return (FourCharCode(static_cast<unsigned char>(s[0])) << 24) |
+           (FourCharCode(static_cast<unsigned char>(s[1])) << 16) |
+           (FourCharCode(static_cast<unsigned char>(s[2])) << 8) |
+           FourCharCode(static_cast<unsigned char>(s[3]));
 }
 
 // Codes read at run time (resource data, user text): shorter text is padded with blanks,
@@ -46,7 +46,7 @@ constexpr MessageT msg_OK = static_cast<MessageT>(LvFourCC("save"));
 constexpr MessageT msg_Cancel = static_cast<MessageT>(LvFourCC("canx"));
 
 constexpr CommandT cmd_Nothing = 0;
-constexpr CommandT cmd_UseMenuItem = -1;  // the item's command is synthesised from its position
+constexpr CommandT cmd_UseMenuItem = -1; // the item's command is synthesised from its position
 constexpr CommandT cmd_Cut = 12;
 constexpr CommandT cmd_Copy = 13;
 
@@ -63,25 +63,25 @@ constexpr std::uint16_t kHighLevelEvent = 23;
 
 struct EventRecord
 {
-  std::uint16_t what = kNullEvent;
-  std::uint32_t message = 0;
-  std::uint32_t when = 0;     // ticks
-  QPoint where;               // global screen coordinates
-  std::uint16_t modifiers = 0; // UModifiers key mask
+    std::uint16_t what = kNullEvent;
+    std::uint32_t message = 0;
+    std::uint32_t when = 0;      // ticks
+    QPoint where;                // global screen coordinates
+    std::uint16_t modifiers = 0; // UModifiers key mask
 };
 
 struct SMouseDownEvent
 {
-  QPoint whereLocal;  // in the clicked pane
-  QPoint wherePort;   // in the pane's window
-  EventRecord macEvent;
-  int nButton = 1;    // 1 left, 2 right, 3 middle
+    QPoint whereLocal; // in the clicked pane
+    QPoint wherePort;  // in the pane's window
+    EventRecord macEvent;
+    int nButton = 1; // 1 left, 2 right, 3 middle
 };
 
 // Key press routed along the commander chain.
 struct SKeyEvent
 {
-  int nKey = 0;              // Qt::Key value
-  std::string strText;       // UTF-8 text the key produces, possibly empty
-  std::uint16_t modifiers = 0;
+    int nKey = 0;        // Qt::Key value
+    std::string strText; // UTF-8 text the key produces, possibly empty
+    std::uint16_t modifiers = 0;
 };

@@ -6,35 +6,39 @@
 #include "LCommander.h"
 #include "LPeriodical.h"
 
-namespace {
+namespace
+{
 UEventLoop::Reporter& TheReporter()
 {
-  static UEventLoop::Reporter reporter;
-  return reporter;
+    static UEventLoop::Reporter reporter;
+    return reporter;
 }
-}
+} // namespace
 
-void UEventLoop::SetReporter(Reporter reporter) { TheReporter() = std::move(reporter); }
+void UEventLoop::SetReporter(Reporter reporter)
+{
+    TheReporter() = std::move(reporter);
+}
 
 void UEventLoop::ReportException(const std::string& what)
 {
-  if (TheReporter())
-    TheReporter()(what);
-  else
-    qWarning("event abandoned: %s", what.c_str());
+    if (TheReporter())
+        TheReporter()(what);
+    else
+        qWarning("event abandoned: %s", what.c_str());
 }
 
 void UEventLoop::CheckEvents()
 {
-  struct StBlock
-  {
-    StBlock() { LCommander::BlockCommands(true); }
-    ~StBlock() { LCommander::BlockCommands(false); }
-    StBlock(const StBlock&) = delete;
-    StBlock& operator=(const StBlock&) = delete;
-  } block;
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  LPeriodical::DevoteTimeToIdlers();
-  LPeriodical::DevoteTimeToRepeaters();
+    struct StBlock
+    {
+        StBlock() { LCommander::BlockCommands(true); }
+        ~StBlock() { LCommander::BlockCommands(false); }
+        StBlock(const StBlock&) = delete;
+        StBlock& operator=(const StBlock&) = delete;
+    } block;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    LPeriodical::DevoteTimeToIdlers();
+    LPeriodical::DevoteTimeToRepeaters();
 }

@@ -10,27 +10,32 @@
 class UEventLoop
 {
 public:
-  // One pass over the pending events, so that windows draw, repeaters run and buttons
-  // (Cancel) work while long work goes on; menu commands and command keys stay blocked
-  // meanwhile so the work cannot be re-entered.
-  static void CheckEvents();
+    // One pass over the pending events, so that windows draw, repeaters run and buttons
+    // (Cancel) work while long work goes on; menu commands and command keys stay blocked
+    // meanwhile so the work cannot be re-entered.
+    static void CheckEvents();
 
-  using Reporter = std::function<void(const std::string& what)>;
-  static void SetReporter(Reporter reporter);  // empty: a warning on standard error
-  static void ReportException(const std::string& what);
+    using Reporter = std::function<void(const std::string& what)>;
+    static void SetReporter(Reporter reporter); // empty: a warning on standard error
+    static void ReportException(const std::string& what);
 };
 
 // Runs one event's handling; a failure is reported and abandons that event only.
 template <class F>
 bool LvGuardEvent(F&& f) noexcept
 {
-  try {
-    f();
-    return true;
-  } catch (const std::exception& e) {
-    UEventLoop::ReportException(e.what());
-  } catch (...) {
-    UEventLoop::ReportException("unknown failure");
-  }
-  return false;
+    try
+    {
+        f();
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        UEventLoop::ReportException(e.what());
+    }
+    catch (...)
+    {
+        UEventLoop::ReportException("unknown failure");
+    }
+    return false;
 }

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-enum : std::uint16_t {
-  kCommandKey = 0x0100,
-  kShiftKey = 0x0200,
-  kOptionKey = 0x0800,
-  kControlKey = 0x1000,
+enum : std::uint16_t
+{
+    kCommandKey = 0x0100,
+    kShiftKey = 0x0200,
+    kOptionKey = 0x0800,
+    kControlKey = 0x1000,
 };

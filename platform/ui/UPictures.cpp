@@ -2,19 +2,26 @@
 
 #include <map>
 
-namespace {
+namespace
+{
 std::map<ResIDT, QImage>& Pictures()
 {
-  static std::map<ResIDT, QImage> map;
-  return map;
+    static std::map<ResIDT, QImage> map;
+    return map;
 }
-}
+} // namespace
 
-void UPictures::Register(ResIDT id, const QImage& image) { Pictures()[id] = image; }
-void UPictures::Unregister(ResIDT id) { Pictures().erase(id); }
+void UPictures::Register(ResIDT id, const QImage& image)
+{
+    Pictures()[id] = image;
+}
+void UPictures::Unregister(ResIDT id)
+{
+    Pictures().erase(id);
+}
 
 const QImage* UPictures::Get(ResIDT id)
 {
-  const auto it = Pictures().find(id);
-  return it == Pictures().end() ? nullptr : &it->second;
+    const auto it = Pictures().find(id);
+    return it == Pictures().end() ? nullptr : &it->second;
 }

@@ -9,8 +9,8 @@
 class UPictures
 {
 public:
-  static void Register(ResIDT id, const QImage& image);
-  static void Unregister(ResIDT id);
-  // Null when no picture has that ID.
-  static const QImage* Get(ResIDT id);
+    static void Register(ResIDT id, const QImage& image);
+    static void Unregister(ResIDT id);
+    // Null when no picture has that ID.
+    static const QImage* Get(ResIDT id);
 };

@@ -6,7 +6,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 bool IsExecutableFile(const fs::path& path)
 {

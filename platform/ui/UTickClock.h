@@ -10,9 +10,9 @@ constexpr double kTicksPerSecond = 60.0;
 class UTickClock
 {
 public:
-  // Ticks since the program started, with the fraction (periodicals pace on it).
-  static double Now();
-  // The system tick count.
-  static std::uint32_t TickCount() { return static_cast<std::uint32_t>(Now()); }
-  static void SetSource(std::function<double()> source);  // empty: the real clock
+    // Ticks since the program started, with the fraction (periodicals pace on it).
+    static double Now();
+    // The system tick count.
+    static std::uint32_t TickCount() { return static_cast<std::uint32_t>(Now()); }
+    static void SetSource(std::function<double()> source); // empty: the real clock
 };

@@ -70,8 +70,8 @@ bool CCommandLineRender::ChangeOutputFileName(const std::filesystem::path& outpu
         // A script that asked for the settings file relies on it: not writing it is a failure,
         // found before any frame is rendered.
         if (m_settings.m_bCompressorSave &&
-            !SaveCompressorSettingsFile(m_settings.m_strCompressorSavePath, m_settings.m_arrCompressorSettings,
-                                        strError))
+            !SaveCompressorSettingsFile(m_settings.m_strCompressorSavePath,
+                                        m_settings.m_arrCompressorSettings, strError))
         {
             Fail("the compressor settings could not be saved: " + strError);
             return false;
@@ -107,7 +107,8 @@ int CCommandLineRender::Render()
         progress.End();
         Fail(strMessage);
     };
-    const int nStatus = RenderProjectFile({m_project, m_output, m_makeSource}, m_doc, m_settings, m_log, hooks);
+    const int nStatus =
+        RenderProjectFile({m_project, m_output, m_makeSource}, m_doc, m_settings, m_log, hooks);
     progress.End();
     return nStatus;
 }

@@ -4,7 +4,10 @@ namespace
 {
 std::string LogLine(LvLogLevel level, const std::string& text)
 {
-    std::string line = (level == LvLogLevel::kError ? "error: " : level == LvLogLevel::kWarning ? "warning: " : "") + text;
+    std::string line = (level == LvLogLevel::kError     ? "error: "
+                        : level == LvLogLevel::kWarning ? "warning: "
+                                                        : "") +
+                       text;
     for (char& c : line)
         if (c == '\r')
             c = '\n';

@@ -47,7 +47,10 @@ public:
         m_watch(frame, nNumber);
         return m_sink.EncodeFrame(frame, nNumber);
     }
-    void StoreFrame(const std::vector<uint8_t>& arrBytes, int nNumber) override { m_sink.StoreFrame(arrBytes, nNumber); }
+    void StoreFrame(const std::vector<uint8_t>& arrBytes, int nNumber) override
+    {
+        m_sink.StoreFrame(arrBytes, nNumber);
+    }
 
 private:
     IFrameSink& m_sink;
@@ -118,8 +121,8 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     const int nWidth = s.m_nStageWidth;
     const int nHeight = s.m_nStageHeight;
     if (nWidth < 1 || nHeight < 1 || nWidth > lvmedia::kMaxImageSide || nHeight > lvmedia::kMaxImageSide)
-        return Failed(hooks, "the project's stage of " + std::to_string(nWidth) + " x " + std::to_string(nHeight) +
-                                 " cannot be rendered");
+        return Failed(hooks, "the project's stage of " + std::to_string(nWidth) + " x " +
+                                 std::to_string(nHeight) + " cannot be rendered");
 
     // The output is known only now, and the rasterizer takes its thread count when the
     // process's first context is made.
@@ -147,7 +150,8 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     }
     catch (const std::exception& e)
     {
-        return Failed(hooks, std::string(s.m_nFileType == kFileTypeMovie ? "Error creating movie. " : "") + e.what());
+        return Failed(hooks, std::string(s.m_nFileType == kFileTypeMovie ? "Error creating movie. " : "") +
+                                 e.what());
     }
     std::unique_ptr<IFrameSink> pWatched;
     if (hooks.frame)

@@ -20,7 +20,8 @@ using FrameSourceFactory =
     std::function<std::unique_ptr<IFrameSource>(CRenderProject& project, const CRenderSettings& settings)>;
 
 // The project's layers drawn through the frame composer with the settings' look.
-std::unique_ptr<IFrameSource> MakeProjectFrameSource(CRenderProject& project, const CRenderSettings& settings);
+std::unique_ptr<IFrameSource> MakeProjectFrameSource(CRenderProject& project,
+                                                     const CRenderSettings& settings);
 
 struct SRenderHooks
 {

@@ -89,7 +89,8 @@ QImage NewPicture()
 QColor Mix(const QColor& a, const QColor& b, double t)
 {
     t = std::clamp(t, 0.0, 1.0);
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
                             float(a.blueF() + (b.blueF() - a.blueF()) * t));
 }
 
@@ -138,7 +139,8 @@ QImage GreyChecker()
     constexpr int kSquare = 16;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, ((x / kSquare + y / kSquare) % 2) ? qRgb(102, 102, 102) : qRgb(153, 153, 153));
+            image.setPixel(x, y,
+                           ((x / kSquare + y / kSquare) % 2) ? qRgb(102, 102, 102) : qRgb(153, 153, 153));
     return image;
 }
 
@@ -211,7 +213,8 @@ QImage BrickWall()
             const double grain = noise.At(x / 12.0, y / 12.0, 3);
             const double light = 0.55 + 0.45 * (1.0 - double(y) / image.height()); // lit from above
             QColor c = mortar ? Mix(QColor(60, 56, 52), QColor(90, 86, 80), grain)
-                              : Mix(QColor(96, 34, 24), QColor(150, 64, 40), 0.5 * tint[size_t(row * 13 + col) % tint.size()] + 0.5 * grain);
+                              : Mix(QColor(96, 34, 24), QColor(150, 64, 40),
+                                    0.5 * tint[size_t(row * 13 + col) % tint.size()] + 0.5 * grain);
             c = Mix(QColor(0, 0, 0), c, light);
             image.setPixel(x, y, c.rgb());
         }
@@ -362,7 +365,7 @@ void LibraryIcon(QPainter& p, int size)
     const int cells = size < 32 ? 2 : 3;
     const double cw = area.width() / cells, ch = area.height() / (cells + 1);
     const std::array<QColor, 4> colours = {QColor(255, 150, 50), QColor(90, 170, 255), QColor(240, 80, 160),
-                                          QColor(120, 220, 110)};
+                                           QColor(120, 220, 110)};
     for (int row = 0; row <= cells; ++row)
         for (int col = 0; col < cells; ++col)
         {
@@ -370,7 +373,8 @@ void LibraryIcon(QPainter& p, int size)
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(24, 26, 52));
             p.drawRect(cell.adjusted(cw * 0.08, ch * 0.08, -cw * 0.08, -ch * 0.08));
-            Glow(p, cell.center(), std::min(cw, ch) * 0.4, colours[size_t(row * cells + col) % colours.size()]);
+            Glow(p, cell.center(), std::min(cw, ch) * 0.4,
+                 colours[size_t(row * cells + col) % colours.size()]);
         }
 }
 
@@ -387,8 +391,8 @@ void ProjectIcon(QPainter& p, int size)
     {
         p.setBrush(QColor(150, 150, 165));
         for (int i = 0; i < 2; ++i)
-            p.drawRect(QRectF(area.left(), stage.bottom() + area.height() * (0.1 + 0.1 * i), area.width() * (0.9 - 0.3 * i),
-                              std::max(area.height() * 0.04, 1.0)));
+            p.drawRect(QRectF(area.left(), stage.bottom() + area.height() * (0.1 + 0.1 * i),
+                              area.width() * (0.9 - 0.3 * i), std::max(area.height() * 0.04, 1.0)));
     }
 }
 
@@ -411,8 +415,9 @@ const SIconRecipe ICONS[] = {
 
 std::vector<SArtwork> Lv_PreviewPictures()
 {
-    return {{"Brick Wall.png", BrickWall()}, {"Cloudy Sky.png", CloudySky()}, {"Grey Checker.png", GreyChecker()},
-            {"Night Sky.png", NightSky()},   {"Soft Noise.png", SoftNoise()}, {"Sunset.png", Sunset()}};
+    return {{"Brick Wall.png", BrickWall()},     {"Cloudy Sky.png", CloudySky()},
+            {"Grey Checker.png", GreyChecker()}, {"Night Sky.png", NightSky()},
+            {"Soft Noise.png", SoftNoise()},     {"Sunset.png", Sunset()}};
 }
 
 std::vector<std::string> Lv_IconNames()

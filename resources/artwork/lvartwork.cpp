@@ -62,7 +62,9 @@ int main(int argc, char** argv)
             {
                 const std::string folder = std::to_string(size) + "x" + std::to_string(size);
                 const char* context = Lv_IsProgramIcon(name) ? "apps" : "mimetypes";
-                ok = Save(Lv_DrawIcon(name, size), std::filesystem::path(icons) / folder / context / (name + ".png")) && ok;
+                ok = Save(Lv_DrawIcon(name, size),
+                          std::filesystem::path(icons) / folder / context / (name + ".png")) &&
+                     ok;
             }
     return ok ? 0 : 1;
 }

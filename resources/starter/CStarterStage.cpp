@@ -83,7 +83,8 @@ CEmitter& CStarterStage::Place(CLayer& layer, const std::string& templateName, f
         emitter->m_nSeed = static_cast<uint32_t>(Lv_random(13711));
         emitter->SeedRand(emitter->m_nSeed, 0, 0);
         for (int i = 0; i < src->m_arrEmitterTypes.GetSize(); ++i)
-            emitter->m_arrEmitterTypes.Add(ProjectCopy(static_cast<CEmitterType*>(src->m_arrEmitterTypes[i])));
+            emitter->m_arrEmitterTypes.Add(
+                ProjectCopy(static_cast<CEmitterType*>(src->m_arrEmitterTypes[i])));
         emitter->RebuildFEAddTimeArray();
     }
     emitter->m_bNoEmission = 0;

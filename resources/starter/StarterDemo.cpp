@@ -77,8 +77,8 @@ void Sky(CStarterStage& stage)
     hill->m_strName = "Hill";
     hill->m_pLayer = &sky;
     hill->m_pImageLayer = &sky; // no footage below: the picture is the background colour
-    constexpr float OUTLINE[][2] = {{-360, 70}, {-220, 20}, {-90, -40}, {0, -60}, {90, -45},
-                                    {220, 0}, {360, 50}, {360, 70}};
+    constexpr float OUTLINE[][2] = {{-360, 70}, {-220, 20}, {-90, -40}, {0, -60},
+                                    {90, -45},  {220, 0},   {360, 50},  {360, 70}};
     for (const auto& p : OUTLINE)
         hill->m_arrPoints.Add(new CEPoint(p[0], p[1]));
     hill->GotoFrame(0);

@@ -482,14 +482,27 @@ void FireworkBurst(CStarterKit& k)
         // Slowed by the air, then drooping.
         .VelocityOverLife({{0, 1}, {0.3f, 0.35f}, {1, 0.2f}})
         .Weight(1.5f)
-        .Colors({{0, 255, 50, 40}, {0.2f, 255, 200, 40}, {0.4f, 60, 255, 90}, {0.6f, 255, 60, 220}, {0.8f, 70, 130, 255}, {1, 60, 230, 255}})
+        .Colors({{0, 255, 50, 40},
+                 {0.2f, 255, 200, 40},
+                 {0.4f, 60, 255, 90},
+                 {0.6f, 255, 60, 220},
+                 {0.8f, 70, 130, 255},
+                 {1, 60, 230, 255}})
         .TakeTurnsColor(300)
         // Twinkling out.
-        .Alphas({{0, 255}, {0.55f, 235}, {0.62f, 90}, {0.68f, 230}, {0.74f, 60}, {0.8f, 200}, {0.86f, 40}, {0.92f, 150}, {1, 0}});
-    k.Free(200, {{0, 1.3f}})  // life, seconds
+        .Alphas({{0, 255},
+                 {0.55f, 235},
+                 {0.62f, 90},
+                 {0.68f, 230},
+                 {0.74f, 60},
+                 {0.8f, 200},
+                 {0.86f, 40},
+                 {0.92f, 150},
+                 {1, 0}});
+    k.Free(200, {{0, 1.3f}}) // life, seconds
         .Free(223, {{0, 0}})
-        .Free(201, {{0, 2}}) // shells a second
-        .Free(202, {{0, 330}})  // climbing speed
+        .Free(201, {{0, 2}})   // shells a second
+        .Free(202, {{0, 330}}) // climbing speed
         .Free(227, {{0, 80}})
         .Free(203, {{0, 1}})
         .Free(207, {{0, 1}})
@@ -535,7 +548,12 @@ void Confetti(CStarterKit& k)
         .Spin(0, 1200)
         // Slowed by the air: the speed, fall included, drops to a fifth.
         .VelocityOverLife({{0, 1}, {0.3f, 0.3f}, {1, 0.2f}})
-        .Colors({{0, 240, 60, 70}, {0.2f, 250, 210, 60}, {0.4f, 70, 200, 90}, {0.6f, 60, 130, 240}, {0.8f, 240, 110, 200}, {1, 255, 150, 40}})
+        .Colors({{0, 240, 60, 70},
+                 {0.2f, 250, 210, 60},
+                 {0.4f, 70, 200, 90},
+                 {0.6f, 60, 130, 240},
+                 {0.8f, 240, 110, 200},
+                 {1, 255, 150, 40}})
         .RandomColor(true)
         .Alphas({{0, 255}, {0.85f, 255}, {1, 0}});
 }

@@ -29,7 +29,8 @@ std::vector<SStarterPicture> Lv_RenderStarterTemplate(const std::string& name, c
     const int side = view.nStageSize;
     CStarterStage stage(side, side);
     CLayer& layer = stage.AddLayer("Preview");
-    stage.Place(layer, name, (view.fX - 0.5f) * static_cast<float>(side), (view.fY - 0.5f) * static_cast<float>(side));
+    stage.Place(layer, name, (view.fX - 0.5f) * static_cast<float>(side),
+                (view.fY - 0.5f) * static_cast<float>(side));
     std::vector<SStarterPicture> pictures;
     const int last = frames.empty() ? -1 : frames.back();
     size_t next = 0;
@@ -49,15 +50,18 @@ void Lv_RenderStarterThumbnails()
 {
     ForEachLibraryTemplate([](CEmitterType& type) {
         const std::string name(type.m_strName);
-        const SStarterPicture picture = Lv_RenderStarterTemplate(name, {Lv_StarterViewOf(name).nBestFrame}).front();
-        const std::vector<uint8_t> bgra = Lv_ThumbnailFromFrame(picture.rgba, picture.nWidth, picture.nHeight);
+        const SStarterPicture picture =
+            Lv_RenderStarterTemplate(name, {Lv_StarterViewOf(name).nBestFrame}).front();
+        const std::vector<uint8_t> bgra =
+            Lv_ThumbnailFromFrame(picture.rgba, picture.nWidth, picture.nHeight);
         if (type.m_pThumbnail == nullptr)
             type.m_pThumbnail = new unsigned char[CEmitterType::kThumbnailBytes];
         std::memcpy(type.m_pThumbnail, bgra.data(), bgra.size());
     });
 }
 
-SStarterPicture Lv_PictureGrid(const std::vector<SStarterPicture>& cells, int columns, int cellWidth, int cellHeight)
+SStarterPicture Lv_PictureGrid(const std::vector<SStarterPicture>& cells, int columns, int cellWidth,
+                               int cellHeight)
 {
     const int rows = (static_cast<int>(cells.size()) + columns - 1) / columns;
     SStarterPicture sheet{columns * cellWidth, rows * cellHeight, {}};
@@ -75,7 +79,8 @@ SStarterPicture Lv_PictureGrid(const std::vector<SStarterPicture>& cells, int co
             for (int x = 1; x < cellWidth; ++x)
             {
                 const int sx = x * c.nWidth / cellWidth;
-                const size_t from = static_cast<size_t>(sy) * static_cast<size_t>(c.nWidth) + static_cast<size_t>(sx);
+                const size_t from =
+                    static_cast<size_t>(sy) * static_cast<size_t>(c.nWidth) + static_cast<size_t>(sx);
                 const size_t to = static_cast<size_t>(outY) * static_cast<size_t>(sheet.nWidth) +
                                   static_cast<size_t>(cx * cellWidth + x);
                 std::memcpy(&sheet.rgba[to * 4], &c.rgba[from * 4], 3);

@@ -107,8 +107,10 @@ CTexture* DrawFrame(const char* name, int width, int height, const ShapeFn& fn)
             {
                 for (int sx = 0; sx < 3; ++sx)
                 {
-                    const float u = (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 3) * 2 / width - 1;
-                    const float v = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 3) * 2 / height - 1;
+                    const float u =
+                        (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 3) * 2 / width - 1;
+                    const float v =
+                        (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 3) * 2 / height - 1;
                     sum += Clamp01(fn(u, v)) * EdgeFade(u, v);
                 }
             }
@@ -135,8 +137,8 @@ CMultiTexture* NewTwinkle(CTextureGroup& folder)
     auto* shape = new CMultiTexture;
     shape->m_strName = "Twinkle";
     for (const float length : TWINKLE_RAYS)
-        shape->m_arrFrames.Add(
-            DrawFrame("Twinkle", 64, 64, [length](float u, float v) { return StarRays(u, v, 4, length, 0.05f); }));
+        shape->m_arrFrames.Add(DrawFrame(
+            "Twinkle", 64, 64, [length](float u, float v) { return StarRays(u, v, 4, length, 0.05f); }));
     folder.m_arrShapes.Add(shape);
     return shape;
 }
@@ -171,7 +173,8 @@ float Shard(float u, float v)
         const float a0 = static_cast<float>(k) * 2 * std::numbers::pi_v<float> / kCorners;
         const float a1 = static_cast<float>(k + 1) * 2 * std::numbers::pi_v<float> / kCorners;
         const float x0 = RADII[k] * std::cos(a0), y0 = RADII[k] * std::sin(a0);
-        const float x1 = RADII[(k + 1) % kCorners] * std::cos(a1), y1 = RADII[(k + 1) % kCorners] * std::sin(a1);
+        const float x1 = RADII[(k + 1) % kCorners] * std::cos(a1),
+                    y1 = RADII[(k + 1) % kCorners] * std::sin(a1);
         // Signed distance to the edge, positive inside (the corners run counter-clockwise).
         const float ex = x1 - x0, ey = y1 - y0;
         const float side = ((u - x0) * ey - (v - y0) * ex) / std::hypot(ex, ey);
@@ -209,11 +212,13 @@ SStarterShapes Lv_AddStarterShapes(CLvObArray& groups)
     // Long along x: a particle aligned with its motion draws it as a streak behind its head.
     s.pSparkStreak = NewShape(*basic, "Spark Streak", 64, 16, [](float u, float v) {
         const float along = Clamp01((u + 1) / 2); // 0 at the tail, 1 at the head
-        return std::pow(along, 1.5f) * std::exp(-v * v / 0.12f) * (1.0f - SmoothStep(0.85f, 1.0f, along) * 0.3f);
+        return std::pow(along, 1.5f) * std::exp(-v * v / 0.12f) *
+               (1.0f - SmoothStep(0.85f, 1.0f, along) * 0.3f);
     });
-    s.pConfetti = NewShape(*basic, "Confetti", 32, 16,
-                           [](float u, float v) { return (1.0f - SmoothStep(0.75f, 0.85f, std::fabs(u))) *
-                                                         (1.0f - SmoothStep(0.6f, 0.75f, std::fabs(v))); });
+    s.pConfetti = NewShape(*basic, "Confetti", 32, 16, [](float u, float v) {
+        return (1.0f - SmoothStep(0.75f, 0.85f, std::fabs(u))) *
+               (1.0f - SmoothStep(0.6f, 0.75f, std::fabs(v)));
+    });
 
     s.pSmokePuff = NewShape(*nature, "Smoke Puff", 64, 64, [](float u, float v) {
         const float r = std::hypot(u, v);

@@ -77,8 +77,9 @@ void WriteDemo(const std::string& path)
 
 void WritePicture(const std::string& path, const SStarterPicture& picture)
 {
-    lvmedia::ImageWriter::Write(path, lvmedia::OutputType::Png,
-                                lvmedia::RgbaView::BottomUp(picture.rgba.data(), picture.nWidth, picture.nHeight));
+    lvmedia::ImageWriter::Write(
+        path, lvmedia::OutputType::Png,
+        lvmedia::RgbaView::BottomUp(picture.rgba.data(), picture.nWidth, picture.nHeight));
 }
 
 void WriteContactSheet(const std::string& path)

@@ -11,9 +11,13 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace
+{
 volatile std::sig_atomic_t gStop = 0;
-void OnTerm(int) { gStop = 1; }
+void OnTerm(int)
+{
+    gStop = 1;
+}
 } // namespace
 
 int main(int argc, char** argv)

@@ -26,5 +26,6 @@ std::vector<std::vector<std::string>> ReadFakeRenderLog(const std::filesystem::p
 
 // Runs /bin/sh script in folder with the fake renderer's log at log; returns what it recorded.
 // Throws std::runtime_error when the shell cannot be run or fails.
-std::vector<std::vector<std::string>> RunShellScript(const std::string& script, const std::filesystem::path& folder,
+std::vector<std::vector<std::string>> RunShellScript(const std::string& script,
+                                                     const std::filesystem::path& folder,
                                                      const std::string& log);

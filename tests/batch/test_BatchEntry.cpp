@@ -4,19 +4,15 @@
 #include "BatchEntry.h"
 #include "CRenderBatch.h"
 
-namespace {
+namespace
+{
 
 const char* const kHostilePaths[] = {
-    "/tmp/plain/project.lp3",
-    "/tmp/with space/and  two.lp3",
-    "/tmp/quote\"d/name.lp3",
-    "/tmp/$(touch X)/x.lp3",
-    "/tmp/`touch X`/x.lp3",
-    "/tmp/it's/x.lp3",
-    "/tmp/back\\slash\\/x\\\\.lp3",
-    "/tmp/dollar$HOME/${PATH}.lp3",
-    "/tmp/Ünïcødé ✓/émetteur.lp3",
-    "/tmp/semi;colon|pipe&amp<in>out*glob?[x]#hash~tilde{a,b}!bang/x.lp3",
+    "/tmp/plain/project.lp3",       "/tmp/with space/and  two.lp3",
+    "/tmp/quote\"d/name.lp3",       "/tmp/$(touch X)/x.lp3",
+    "/tmp/`touch X`/x.lp3",         "/tmp/it's/x.lp3",
+    "/tmp/back\\slash\\/x\\\\.lp3", "/tmp/dollar$HOME/${PATH}.lp3",
+    "/tmp/Ünïcødé ✓/émetteur.lp3",  "/tmp/semi;colon|pipe&amp<in>out*glob?[x]#hash~tilde{a,b}!bang/x.lp3",
     "/tmp/-in/-out/x.lp3",
 };
 

@@ -12,7 +12,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 QCoreApplication& App()
 {
@@ -74,12 +75,17 @@ TEST_F(BatchRunner, StatusesStopTheRunWhereTheyShould)
     } cases[] = {
         {{"a.png", "b.png", "c.png"}, {"rendered", "rendered", "rendered"}, 3, "All 3 jobs rendered."},
         {{"a.png", "status2.png", "c.png"},
-         {"rendered", "failed: the fake renderer was asked to fail", "waiting"}, 2,
+         {"rendered", "failed: the fake renderer was asked to fail", "waiting"},
+         2,
          "Job 2 of 3 stopped the run: failed: the fake renderer was asked to fail"},
-        {{"status3.png", "b.png"}, {"project not found: /p/in.lp3", "waiting"}, 1,
+        {{"status3.png", "b.png"},
+         {"project not found: /p/in.lp3", "waiting"},
+         1,
          "Job 1 of 2 stopped the run: project not found: /p/in.lp3"},
         {{"status1.png", "b.png"}, {"cancelled", "waiting"}, 1, "Job 1 of 2 stopped the run: cancelled"},
-        {{"a.png", "crash.png", "c.png"}, {"rendered", "failed: the renderer crashed", "waiting"}, 2,
+        {{"a.png", "crash.png", "c.png"},
+         {"rendered", "failed: the renderer crashed", "waiting"},
+         2,
          "Job 2 of 3 stopped the run: failed: the renderer crashed"},
     };
     for (const auto& c : cases)
@@ -156,7 +162,8 @@ TEST_F(BatchRunner, MissingRendererCannotStart)
         ASSERT_TRUE(runner.Start(Entries({"a.png", "b.png"})));
         ASSERT_TRUE(RunEvents([&] { return !runner.IsRunning(); }));
         EXPECT_EQ(runner.RowTexts(), (std::vector<std::string>{"could not start", "waiting"}));
-        EXPECT_EQ(runner.Summary().rfind("Job 1 of 2 stopped the run: could not start", 0), 0u) << runner.Summary();
+        EXPECT_EQ(runner.Summary().rfind("Job 1 of 2 stopped the run: could not start", 0), 0u)
+            << runner.Summary();
     }
 }
 

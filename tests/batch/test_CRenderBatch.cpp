@@ -6,7 +6,8 @@
 
 #include "CRenderBatch.h"
 
-namespace {
+namespace
+{
 const std::string kIn = "-in \"/p/a.lp3\" -out \"/o/b.png\"";
 
 std::string EntryWith(const std::function<void(CRenderBatch&)>& set)
@@ -39,33 +40,88 @@ TEST(CRenderBatch, EntryBuilderTable)
         std::string tail;
     } cases[] = {
         {[](B&) {}, ""},
-        {[](B& b) { b.m_bStartFromLPF = false; b.m_nStartFrame = 5; }, " -start 5"},
-        {[](B& b) { b.m_bEndFromLPF = false; b.m_nEndFrame = 30; }, " -end 30"},
-        {[](B& b) { b.m_bStartFromLPF = b.m_bEndFromLPF = false; b.m_nStartFrame = 2; b.m_nEndFrame = 1; },
+        {[](B& b) {
+             b.m_bStartFromLPF = false;
+             b.m_nStartFrame = 5;
+         },
+         " -start 5"},
+        {[](B& b) {
+             b.m_bEndFromLPF = false;
+             b.m_nEndFrame = 30;
+         },
+         " -end 30"},
+        {[](B& b) {
+             b.m_bStartFromLPF = b.m_bEndFromLPF = false;
+             b.m_nStartFrame = 2;
+             b.m_nEndFrame = 1;
+         },
          " -start 2 -end 1"},
         // Frames from the project: whatever the fields hold is not written.
-        {[](B& b) { b.m_nStartFrame = 7; b.m_nEndFrame = 9; }, ""},
+        {[](B& b) {
+             b.m_nStartFrame = 7;
+             b.m_nEndFrame = 9;
+         },
+         ""},
         {[](B& b) { b.m_bSaveAlpha = true; }, " -alpha 0"},
-        {[](B& b) { b.m_bSaveAlpha = true; b.m_nShrink = 25; }, " -alpha 0"},
-        {[](B& b) { b.m_bSaveAlpha = b.m_bShrink = true; b.m_nShrink = 25; }, " -alpha 25"},
+        {[](B& b) {
+             b.m_bSaveAlpha = true;
+             b.m_nShrink = 25;
+         },
+         " -alpha 0"},
+        {[](B& b) {
+             b.m_bSaveAlpha = b.m_bShrink = true;
+             b.m_nShrink = 25;
+         },
+         " -alpha 25"},
         {[](B& b) { b.m_bSaveAlpha = b.m_bRemoveBlack = b.m_bCNIA = true; }, " -alpha 0 -remove -cnia"},
         {[](B& b) { b.m_bSaveAlpha = b.m_bCNIA = true; }, " -alpha 0 -cnia"},
         // Remove and cnia only ride on alpha.
-        {[](B& b) { b.m_bRemoveBlack = b.m_bCNIA = b.m_bShrink = true; b.m_nShrink = 9; }, ""},
+        {[](B& b) {
+             b.m_bRemoveBlack = b.m_bCNIA = b.m_bShrink = true;
+             b.m_nShrink = 9;
+         },
+         ""},
         {[](B& b) { b.m_bFieldsFromLPF = false; }, " -nofields"},
-        {[](B& b) { b.m_bFieldsFromLPF = false; b.m_bFields = true; b.m_bUpperFirst = true; }, " -upper"},
-        {[](B& b) { b.m_bFieldsFromLPF = false; b.m_bFields = true; }, " -lower"},
-        {[](B& b) { b.m_bFieldsFromLPF = false; b.m_bUpperFirst = true; }, " -nofields"},
+        {[](B& b) {
+             b.m_bFieldsFromLPF = false;
+             b.m_bFields = true;
+             b.m_bUpperFirst = true;
+         },
+         " -upper"},
+        {[](B& b) {
+             b.m_bFieldsFromLPF = false;
+             b.m_bFields = true;
+         },
+         " -lower"},
+        {[](B& b) {
+             b.m_bFieldsFromLPF = false;
+             b.m_bUpperFirst = true;
+         },
+         " -nofields"},
         {[](B& b) { b.m_bFields = b.m_bUpperFirst = true; }, ""},
         {[](B& b) { b.m_bBlurFromLPF = false; }, " -noblur"},
-        {[](B& b) { b.m_bBlurFromLPF = false; b.m_bBlur = true; }, " -blur"},
-        {[](B& b) { b.m_bBlurFromLPF = false; b.m_bBlur = b.m_bBlurHQ = true; }, " -blurhq"},
-        {[](B& b) { b.m_bBlurFromLPF = false; b.m_bBlurHQ = true; }, " -noblur"},
+        {[](B& b) {
+             b.m_bBlurFromLPF = false;
+             b.m_bBlur = true;
+         },
+         " -blur"},
+        {[](B& b) {
+             b.m_bBlurFromLPF = false;
+             b.m_bBlur = b.m_bBlurHQ = true;
+         },
+         " -blurhq"},
+        {[](B& b) {
+             b.m_bBlurFromLPF = false;
+             b.m_bBlurHQ = true;
+         },
+         " -noblur"},
         {[](B& b) { b.m_bBlur = b.m_bBlurHQ = true; }, ""},
         {[](B& b) {
              b.m_bStartFromLPF = b.m_bEndFromLPF = b.m_bFieldsFromLPF = b.m_bBlurFromLPF = false;
-             b.m_nStartFrame = 1; b.m_nEndFrame = 5;
-             b.m_bSaveAlpha = b.m_bShrink = b.m_bRemoveBlack = b.m_bCNIA = true; b.m_nShrink = 40;
+             b.m_nStartFrame = 1;
+             b.m_nEndFrame = 5;
+             b.m_bSaveAlpha = b.m_bShrink = b.m_bRemoveBlack = b.m_bCNIA = true;
+             b.m_nShrink = 40;
              b.m_bFields = b.m_bUpperFirst = b.m_bBlur = b.m_bBlurHQ = true;
          },
          " -start 1 -end 5 -alpha 40 -remove -cnia -upper -blurhq"},
@@ -95,7 +151,8 @@ TEST(CRenderBatch, AddRefusesAFullQueueAndBadPaths)
     EXPECT_EQ(c.m_nCount, 0);
     // Long paths stay whole: no cut at 1023 or 1024 characters.
     const std::string longPath = "/" + std::string(300, 'd') + "/" + std::string(200, 'e') + "/" +
-                                 std::string(200, 'f') + "/" + std::string(200, 'g') + "/" + std::string(200, 'h') + ".lp3";
+                                 std::string(200, 'f') + "/" + std::string(200, 'g') + "/" +
+                                 std::string(200, 'h') + ".lp3";
     ASSERT_TRUE(c.ButtonAdd(longPath, longPath + ".mov"));
     EXPECT_EQ(c.m_cmdList[0], "-in \"" + longPath + "\" -out \"" + longPath + ".mov\"");
 }
@@ -110,9 +167,33 @@ TEST(CRenderBatch, MainButtonsTable)
         {0, 0, {}},
         {0, 1, {}},
         {3, 0, {.bClear = true, .bRender = true, .bSave = true}},
-        {3, 1, {.bRemove = true, .bClear = true, .bEdit = true, .bUp = false, .bDown = true, .bRender = true, .bSave = true}},
-        {3, 2, {.bRemove = true, .bClear = true, .bEdit = true, .bUp = true, .bDown = true, .bRender = true, .bSave = true}},
-        {3, 3, {.bRemove = true, .bClear = true, .bEdit = true, .bUp = true, .bDown = false, .bRender = true, .bSave = true}},
+        {3,
+         1,
+         {.bRemove = true,
+          .bClear = true,
+          .bEdit = true,
+          .bUp = false,
+          .bDown = true,
+          .bRender = true,
+          .bSave = true}},
+        {3,
+         2,
+         {.bRemove = true,
+          .bClear = true,
+          .bEdit = true,
+          .bUp = true,
+          .bDown = true,
+          .bRender = true,
+          .bSave = true}},
+        {3,
+         3,
+         {.bRemove = true,
+          .bClear = true,
+          .bEdit = true,
+          .bUp = true,
+          .bDown = false,
+          .bRender = true,
+          .bSave = true}},
         {1, 1, {.bRemove = true, .bClear = true, .bEdit = true, .bRender = true, .bSave = true}},
     };
     for (const auto& c : cases)
@@ -187,7 +268,8 @@ TEST(CRenderBatch, AddExtensionTable)
     for (const auto& c : cases)
         EXPECT_EQ(AddExtension(c.path, c.ext), c.expected) << c.path;
     for (int t = 1; t <= kOutputTypeCount; ++t)
-        EXPECT_EQ(AddExtension("/o/clip", OutputFormats[t].pExtension), std::string("/o/clip") + OutputFormats[t].pExtension);
+        EXPECT_EQ(AddExtension("/o/clip", OutputFormats[t].pExtension),
+                  std::string("/o/clip") + OutputFormats[t].pExtension);
     EXPECT_STREQ(OutputFormats[1].pExtension, ".mov");
     EXPECT_STREQ(OutputFormats[5].pExtension, ".png");
     EXPECT_STREQ(OutputFormats[9].pExtension, ".tif");
@@ -200,8 +282,8 @@ TEST(CRenderBatch, VersionText)
         const char* bundle;
         const char* shown;
     } cases[] = {
-        {"2.1.0.0", "2.1.0"}, {"2.1.0.5", "2.1.0.5"}, {"2.1.0.99", "2.1.0.99"},
-        {"2.1.0.103", "2.1.0 beta 3"}, {"", "1.0.0.0"}, {"3", "3"},
+        {"2.1.0.0", "2.1.0"},          {"2.1.0.5", "2.1.0.5"}, {"2.1.0.99", "2.1.0.99"},
+        {"2.1.0.103", "2.1.0 beta 3"}, {"", "1.0.0.0"},        {"3", "3"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetVersionString(c.bundle), c.shown) << c.bundle;

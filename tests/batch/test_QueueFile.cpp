@@ -16,7 +16,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 struct QueueFile : ::testing::Test
 {
@@ -87,17 +88,18 @@ TEST_F(QueueFile, LoaderTable)
     } cases[] = {
         {"#! /bin/sh\n" + ok + "\n" + ok + " -noblur\n", 2, 0},
         {"anything at all\n" + ok + "\n", 1, 0},
-        {"#! /bin/sh\n" + ok, 1, 0},                                   // no last line feed
-        {"#! /bin/sh\r\n" + ok + "\r\n" + ok + "\r\n", 2, 0},          // CR LF ends
+        {"#! /bin/sh\n" + ok, 1, 0},                                         // no last line feed
+        {"#! /bin/sh\r\n" + ok + "\r\n" + ok + "\r\n", 2, 0},                // CR LF ends
         {"#! /bin/sh\n'/r' \"/p.lp3\" -out \"/o.mov\"\n" + ok + "\n", 1, 1}, // missing -in
-        {"#! /bin/sh\n'/r' -in \"/p.lp3 -out \"/o.mov\n", 0, 1},         // unbalanced quote
+        {"#! /bin/sh\n'/r' -in \"/p.lp3 -out \"/o.mov\n", 0, 1},             // unbalanced quote
         {"#! /bin/sh\n" + ok + " -frobnicate\n", 0, 1},
         {"#! /bin/sh\n" + ok + " -savecompressorsettings \"/home/u/.bashrc\"\n", 0, 1},
         {"#! /bin/sh\n" + ok + " -log -loadcompressorsettings \"/c/s.cs\"\n", 1, 0},
         {"#! /bin/sh\n" + ok + "; touch X\n", 0, 1},
-        {"#! /bin/sh\n'/r' -in \"/p" + std::string(70000, 'x') + ".lp3\" -out \"/o.mov\"\n" + ok + "\n", 1, 1},
+        {"#! /bin/sh\n'/r' -in \"/p" + std::string(70000, 'x') + ".lp3\" -out \"/o.mov\"\n" + ok + "\n", 1,
+         1},
         {"#! /bin/sh\n'/r' -in \"/p" + std::string(70000, 'x') + ".lp3\" -out \"/o.mov\"", 0, 1},
-        {"#! /bin/sh\n" + ok + std::string(" -noblur\0", 9) + "\n" + ok + "\n", 1, 1},  // NUL
+        {"#! /bin/sh\n" + ok + std::string(" -noblur\0", 9) + "\n" + ok + "\n", 1, 1}, // NUL
         {"#! /bin/sh\n'/opt/my-install/LvRender' -in \"/p.lp3\" -out \"/o.mov\"\n", 1, 0},
         // A short line ends the list, as it always has.
         {"#! /bin/sh\n\n" + ok + "\n", 0, 0},
@@ -156,8 +158,10 @@ TEST_F(QueueFile, ShellRunHandsTheRendererExactlyTheQueuedPaths)
     const fs::path work = folder.Path() / "run";
     fs::create_directory(work);
     const std::vector<std::string> paths = {
-        (work / "$(touch X)" / "a.lp3").string(),  (work / "`touch X`.lp3").string(),
-        (work / "it's \"here\"" / "b\\c.lp3").string(), (work / "sp  ace ✓" / "Ü.lp3").string(),
+        (work / "$(touch X)" / "a.lp3").string(),
+        (work / "`touch X`.lp3").string(),
+        (work / "it's \"here\"" / "b\\c.lp3").string(),
+        (work / "sp  ace ✓" / "Ü.lp3").string(),
     };
     CRenderBatch b;
     for (const std::string& p : paths)

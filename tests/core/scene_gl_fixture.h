@@ -41,7 +41,6 @@ testing::AssertionResult BlendedToward(RGBA actual, RGBA background, RGBA colour
 int Brightness(RGBA pixel);
 std::string Describe(RGBA pixel);
 
-
 inline void SceneGLTest::SetUp()
 {
     unsetenv("DISPLAY");
@@ -91,7 +90,8 @@ inline int Brightness(RGBA pixel)
 
 inline std::string Describe(RGBA pixel)
 {
-    return "(" + std::to_string(pixel[0]) + ", " + std::to_string(pixel[1]) + ", " + std::to_string(pixel[2]) + ")";
+    return "(" + std::to_string(pixel[0]) + ", " + std::to_string(pixel[1]) + ", " +
+           std::to_string(pixel[2]) + ")";
 }
 
 inline testing::AssertionResult BlendedToward(RGBA actual, RGBA background, RGBA colour, int tolerance)
@@ -113,8 +113,9 @@ inline testing::AssertionResult BlendedToward(RGBA actual, RGBA background, RGBA
     {
         const double blend = background[c] + coverage * (colour[c] - background[c]);
         if (std::abs(actual[c] - blend) > tolerance)
-            return testing::AssertionFailure() << Describe(actual) << " is not " << Describe(colour) << " over "
-                                               << Describe(background) << " (coverage " << coverage << ")";
+            return testing::AssertionFailure()
+                   << Describe(actual) << " is not " << Describe(colour) << " over " << Describe(background)
+                   << " (coverage " << coverage << ")";
     }
     return testing::AssertionSuccess();
 }

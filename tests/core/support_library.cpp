@@ -104,8 +104,9 @@ class CFixtureObject : public CLvObject
 {
 public:
     CFixtureObject(const char* name, int layout, std::function<void(CLvArchive&)> body)
-        : m_strName(name), m_class(m_strName.c_str(), &CLvObject::classCLvObject,
-                                   CLvRuntimeClass::kSchemaReadsOlder + static_cast<uint32_t>(layout), nullptr),
+        : m_strName(name),
+          m_class(m_strName.c_str(), &CLvObject::classCLvObject,
+                  CLvRuntimeClass::kSchemaReadsOlder + static_cast<uint32_t>(layout), nullptr),
           m_body(std::move(body))
     {
     }
@@ -148,17 +149,21 @@ CLvObject* CEmitterFixtureWriter::DataKey(int frame, float value, bool bCombined
     });
 }
 
-CLvObject* FixtureEmitter(CEmitterFixtureWriter& w, int layout, bool bCombinedKeys, std::vector<CLvObject*> superTemplates)
+CLvObject* FixtureEmitter(CEmitterFixtureWriter& w, int layout, bool bCombinedKeys,
+                          std::vector<CLvObject*> superTemplates)
 {
-    auto keys = [&w, bCombinedKeys](int id) { return std::vector<CLvObject*>{w.DataKey(id + 1, 100.0f + id, bCombinedKeys)}; };
+    auto keys = [&w, bCombinedKeys](int id) {
+        return std::vector<CLvObject*>{w.DataKey(id + 1, 100.0f + id, bCombinedKeys)};
+    };
     auto value = [](int id) { return 10.0f + id; };
     return w.Object("CEmitter", layout, [=, &w](CLvArchive& ar) {
         for (int id : {kEmVelocity, kEmVisibility, kEmSizeX, kEmLife, kEmNumber, kEmZoom, kEmWeight, kEmSpin,
                        kEmMotionRand, kEmBounce, kEmEmitAngle, kEmEmitRange})
             ar << value(id);
         ar << int32_t(1) << int32_t(2) << int32_t(3) << uint32_t(kFixSeed) << CLvString(kFixName);
-        ar << int32_t(kFixShape) << value(kEmWidth) << value(kEmHeight) << int32_t(1) << int32_t(0) << int32_t(1)
-           << int32_t(10) << int32_t(20) << int32_t(30) << value(kEmTint) << int32_t(kFixPointsX) << int32_t(0);
+        ar << int32_t(kFixShape) << value(kEmWidth) << value(kEmHeight) << int32_t(1) << int32_t(0)
+           << int32_t(1) << int32_t(10) << int32_t(20) << int32_t(30) << value(kEmTint)
+           << int32_t(kFixPointsX) << int32_t(0);
         w.Array({});
         w.Array({});
         for (int id = 0; id < kEmPropertyCount; ++id)
@@ -182,8 +187,8 @@ CLvObject* FixtureEmitter(CEmitterFixtureWriter& w, int layout, bool bCombinedKe
             ar.WriteCount(1);
             ar << CLvString("mask0001.png");
             // The mask stays off, so nothing tries to load the image.
-            ar << int32_t(0) << CLvString("/masks") << int32_t(1) << int32_t(kFixMaskHold) << int32_t(1) << int32_t(0)
-               << int32_t(1);
+            ar << int32_t(0) << CLvString("/masks") << int32_t(1) << int32_t(kFixMaskHold) << int32_t(1)
+               << int32_t(0) << int32_t(1);
         }
         if (layout >= 24)
         {

@@ -74,13 +74,15 @@ SProjectSnapshot SnapshotProject(const CGlowmoteDoc& doc, const CStageModel& m)
     s.nShapes = g.m_arrProjShapes.GetSize();
     s.nTemplates = g.m_arrProjEmitterTypes.GetSize();
     s.nLayers = m.m_layers.GetSize();
-    s.arrInts = {g.m_nBgRed,       g.m_nBgGreen,      g.m_nBgBlue,       g.m_nOutputStart,    g.m_nOutputEnd,
-                 g.m_nFps,         m.m_nStageWidth,   m.m_nStageHeight,  m.m_nBlurFrames,     m.m_bBlur,
-                 m.m_bBlurPreview, g.m_nPlayStart,    g.m_nPlayEnd,      m.m_bHQBlur,         m.m_bOverlayA,
-                 g.m_nOverlayARed, g.m_nOverlayAGreen, g.m_nOverlayABlue, m.m_bOverlayB,       g.m_nOverlayBRed,
-                 g.m_nOverlayBGreen, g.m_nOverlayBBlue, m.m_bSafeAreas,   g.m_nSafeRed,        g.m_nSafeGreen,
-                 g.m_nSafeBlue,    g.m_nFields,       m.m_bUpperFieldFirst, m.m_bTrails,      g.m_nFpsHundredths};
-    s.arrFloats = {g.m_fAlphaThreshold, g.m_fBlurLength, g.m_fBlurAlpha, m.m_fOverlayAspectA, m.m_fOverlayAspectB};
+    s.arrInts = {
+        g.m_nBgRed,         g.m_nBgGreen,       g.m_nBgBlue,          g.m_nOutputStart, g.m_nOutputEnd,
+        g.m_nFps,           m.m_nStageWidth,    m.m_nStageHeight,     m.m_nBlurFrames,  m.m_bBlur,
+        m.m_bBlurPreview,   g.m_nPlayStart,     g.m_nPlayEnd,         m.m_bHQBlur,      m.m_bOverlayA,
+        g.m_nOverlayARed,   g.m_nOverlayAGreen, g.m_nOverlayABlue,    m.m_bOverlayB,    g.m_nOverlayBRed,
+        g.m_nOverlayBGreen, g.m_nOverlayBBlue,  m.m_bSafeAreas,       g.m_nSafeRed,     g.m_nSafeGreen,
+        g.m_nSafeBlue,      g.m_nFields,        m.m_bUpperFieldFirst, m.m_bTrails,      g.m_nFpsHundredths};
+    s.arrFloats = {g.m_fAlphaThreshold, g.m_fBlurLength, g.m_fBlurAlpha, m.m_fOverlayAspectA,
+                   m.m_fOverlayAspectB};
     s.nThumbWidth = m.m_nThumbWidth;
     s.nThumbHeight = m.m_nThumbHeight;
     s.arrThumb = m.m_arrThumbPixels;
@@ -92,14 +94,15 @@ void SetDistinctProjectValues(CGlowmoteDoc& doc, CStageModel& m)
     CLvGlobal& g = m_app;
     doc.m_strNotes = "notes of the project";
     int n = 2;
-    for (int* p : {&g.m_nBgRed, &g.m_nBgGreen, &g.m_nBgBlue, &g.m_nOutputStart, &g.m_nOutputEnd, &g.m_nFps,
-                   &m.m_nStageWidth, &m.m_nStageHeight, &m.m_nBlurFrames, &g.m_nPlayStart, &g.m_nPlayEnd,
-                   &g.m_nOverlayARed, &g.m_nOverlayAGreen, &g.m_nOverlayABlue, &g.m_nOverlayBRed,
-                   &g.m_nOverlayBGreen, &g.m_nOverlayBBlue, &g.m_nSafeRed, &g.m_nSafeGreen, &g.m_nSafeBlue,
-                   &g.m_nFpsHundredths})
+    for (int* p :
+         {&g.m_nBgRed,         &g.m_nBgGreen,      &g.m_nBgBlue,        &g.m_nOutputStart,  &g.m_nOutputEnd,
+          &g.m_nFps,           &m.m_nStageWidth,   &m.m_nStageHeight,   &m.m_nBlurFrames,   &g.m_nPlayStart,
+          &g.m_nPlayEnd,       &g.m_nOverlayARed,  &g.m_nOverlayAGreen, &g.m_nOverlayABlue, &g.m_nOverlayBRed,
+          &g.m_nOverlayBGreen, &g.m_nOverlayBBlue, &g.m_nSafeRed,       &g.m_nSafeGreen,    &g.m_nSafeBlue,
+          &g.m_nFpsHundredths})
         *p = 10 + 3 * n++;
-    for (int* p : {&m.m_bBlur, &m.m_bBlurPreview, &m.m_bHQBlur, &m.m_bOverlayA, &m.m_bOverlayB, &m.m_bSafeAreas,
-                   &g.m_nFields, &m.m_bUpperFieldFirst, &m.m_bTrails})
+    for (int* p : {&m.m_bBlur, &m.m_bBlurPreview, &m.m_bHQBlur, &m.m_bOverlayA, &m.m_bOverlayB,
+                   &m.m_bSafeAreas, &g.m_nFields, &m.m_bUpperFieldFirst, &m.m_bTrails})
         *p = 1;
     g.m_fAlphaThreshold = 0.85f;
     g.m_fBlurLength = 0.6f;
@@ -125,15 +128,16 @@ std::vector<uint8_t> OldProjectBytes(const SOldProject& p)
     layers.Add(&layer);
     layers.Serialize(ar);
     ar << int32_t(p.nBg[0]) << int32_t(p.nBg[1]) << int32_t(p.nBg[2]) << int32_t(p.nOutputFirst)
-       << int32_t(p.nOutputLast) << int32_t(p.nFps) << p.fAlphaThreshold << int32_t(p.nWidth) << int32_t(p.nHeight)
-       << int32_t(p.nBlurFrames) << int32_t(p.nMotionBlur) << p.fBlurLength << p.fBlurAlpha;
+       << int32_t(p.nOutputLast) << int32_t(p.nFps) << p.fAlphaThreshold << int32_t(p.nWidth)
+       << int32_t(p.nHeight) << int32_t(p.nBlurFrames) << int32_t(p.nMotionBlur) << p.fBlurLength
+       << p.fBlurAlpha;
     if (p.nVersion >= 10)
         ar << int32_t(p.nStageBlur);
     if (p.nVersion >= 11)
     {
         ar << int32_t(p.nPlayFirst) << int32_t(p.nPlayLast);
-        ar << CLvString("LUMI3tHuMB") << uint8_t(0) << uint8_t(p.nThumbWidth % 255) << uint8_t(p.nThumbWidth / 255)
-           << uint8_t(p.nThumbHeight);
+        ar << CLvString("LUMI3tHuMB") << uint8_t(0) << uint8_t(p.nThumbWidth % 255)
+           << uint8_t(p.nThumbWidth / 255) << uint8_t(p.nThumbHeight);
         for (int i = 0; i < p.nThumbWidth * p.nThumbHeight * 3; ++i)
             ar << uint8_t(i);
     }

@@ -130,10 +130,12 @@ void HashEmitter(uint64_t& h, const CEmitter& e)
         const CParticle* p = SimFixture::ParticleAt(e, i);
         if (!(p->m_fLifeLeft > 0))
             continue;
-        const float floats[] = {p->m_fX, p->m_fY, p->m_fVelX, p->m_fVelY, p->m_fLife, p->m_fLifeLeft, p->m_fAngle,
-                                p->m_fSpin, p->m_fSizeX, p->m_fSizeY, p->m_fWeight, p->m_fRandom, p->m_fPrevX, p->m_fPrevY};
+        const float floats[] = {p->m_fX,        p->m_fY,      p->m_fVelX,  p->m_fVelY,  p->m_fLife,
+                                p->m_fLifeLeft, p->m_fAngle,  p->m_fSpin,  p->m_fSizeX, p->m_fSizeY,
+                                p->m_fWeight,   p->m_fRandom, p->m_fPrevX, p->m_fPrevY};
         Mix(h, floats, sizeof floats);
-        const unsigned char bytes[] = {p->m_nR, p->m_nG, p->m_nB, p->m_nA, p->m_nDrawR, p->m_nDrawG, p->m_nDrawB, p->m_nDrawA};
+        const unsigned char bytes[] = {p->m_nR,     p->m_nG,     p->m_nB,     p->m_nA,
+                                       p->m_nDrawR, p->m_nDrawG, p->m_nDrawB, p->m_nDrawA};
         Mix(h, bytes, sizeof bytes);
         MixValue(h, p->m_nFrame);
     }

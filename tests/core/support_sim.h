@@ -46,7 +46,10 @@ public:
 
     // Live particles of an emitter (and of a super emitter's free emitters).
     static int LiveCount(const CEmitter& e);
-    static CParticle* ParticleAt(const CEmitter& e, int i) { return static_cast<CParticle*>(e.m_arrParticles[i]); }
+    static CParticle* ParticleAt(const CEmitter& e, int i)
+    {
+        return static_cast<CParticle*>(e.m_arrParticles[i]);
+    }
     // A hash of every live particle's state (and every free emitter's) of the emitters.
     static uint64_t Hash(const std::vector<CEmitter*>& emitters);
 

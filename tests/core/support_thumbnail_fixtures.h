@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace thumbfix {
+namespace thumbfix
+{
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -28,7 +29,8 @@ inline void AppendFiller(Bytes& out, std::size_t n)
 
 // The colour of icon i, stored B, G, R, A; the alpha byte is set so that a reader that used it
 // would be caught.
-struct IconColour {
+struct IconColour
+{
     std::uint8_t b, g, r, a;
 };
 inline IconColour IconColourOf(int i)
@@ -46,7 +48,8 @@ inline Bytes MakeLibraryFile(int nTemplates, std::size_t nFillerBytes = 300)
     AppendFiller(out, nFillerBytes);
     AppendString(out, "LUMI3tHuMBs");
     out.push_back(static_cast<std::uint8_t>(std::min(nTemplates, 255)));
-    for (int i = 0; i < nTemplates; ++i) {
+    for (int i = 0; i < nTemplates; ++i)
+    {
         const IconColour c = IconColourOf(i);
         for (int p = 0; p < 48 * 48; ++p)
             out.insert(out.end(), {c.b, c.g, c.r, c.a});
@@ -55,9 +58,18 @@ inline Bytes MakeLibraryFile(int nTemplates, std::size_t nFillerBytes = 300)
 }
 
 // Project pixel at column x of stored row s (stored row 0 is the bottom of the picture), B, G, R.
-inline std::uint8_t ProjectBlue(int x, int s) { return static_cast<std::uint8_t>(x); }
-inline std::uint8_t ProjectGreen(int x, int s) { return static_cast<std::uint8_t>(s); }
-inline std::uint8_t ProjectRed(int x, int s) { return static_cast<std::uint8_t>(200 - s); }
+inline std::uint8_t ProjectBlue(int x, int s)
+{
+    return static_cast<std::uint8_t>(x);
+}
+inline std::uint8_t ProjectGreen(int x, int s)
+{
+    return static_cast<std::uint8_t>(s);
+}
+inline std::uint8_t ProjectRed(int x, int s)
+{
+    return static_cast<std::uint8_t>(200 - s);
+}
 
 // The thumbnail block of a project: length byte, marker, count 0, width % 255, width / 255,
 // height, then width x height B, G, R pixels bottom row first.

@@ -19,15 +19,16 @@ extern char** environ;
 using namespace thumbfix;
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
-class QuickLook : public testing::Test {
+class QuickLook : public testing::Test
+{
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path()
-                / ("lv_quicklook_" + std::to_string(::getpid()) + "_"
-                   + testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::temp_directory_path() / ("lv_quicklook_" + std::to_string(::getpid()) + "_" +
+                                             testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(m_dir);
     }
     void TearDown() override { fs::remove_all(m_dir); }
@@ -77,11 +78,13 @@ int RunProgramLimited(const std::vector<std::string>& args, std::string& errText
     if (::pipe(fds) != 0)
         return -1;
     const pid_t pid = ::fork();
-    if (pid == 0) {
+    if (pid == 0)
+    {
         ::dup2(fds[1], 2);
         ::close(fds[0]);
         ::close(fds[1]);
-        if (nMaxFileBytes > 0) {
+        if (nMaxFileBytes > 0)
+        {
             const rlimit limit{nMaxFileBytes, nMaxFileBytes};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             std::signal(SIGXFSZ, SIG_IGN);
@@ -101,7 +104,8 @@ int RunProgramLimited(const std::vector<std::string>& args, std::string& errText
 }
 
 // A small tmpfs mounted for the scope and filled to the last byte; needs root (CI runs as root).
-class StFullTmpfs {
+class StFullTmpfs
+{
 public:
     explicit StFullTmpfs(const fs::path& folder) : m_folder(folder)
     {
@@ -147,21 +151,25 @@ QRgb ExpectedProjectPixel(int x, int y, int nHeight)
 // from the stored order, alpha ignored; cells past the last icon stay empty.
 TEST_F(QuickLook, LibraryIconsFillSquareGridFromTopLeft)
 {
-    struct Case {
+    struct Case
+    {
         int nTemplates;
         int nColumns;
         int nDrawn;
     };
-    for (const Case c : {Case{1, 2, 1}, Case{4, 3, 4}, Case{300, 16, 255}}) {
+    for (const Case c : {Case{1, 2, 1}, Case{4, 3, 4}, Case{300, 16, 255}})
+    {
         SCOPED_TRACE(c.nTemplates);
         const std::string path = Write("grid.lv3", MakeLibraryFile(c.nTemplates));
         const QImage thumb = GenerateThumbnailForURL(path);
         ASSERT_EQ(thumb.size(), QSize(c.nColumns * 48, c.nColumns * 48));
         EXPECT_EQ(GeneratePreviewForURL(path), thumb) << "the twins must draw the same grid";
-        for (int cell = 0; cell < c.nColumns * c.nColumns; ++cell) {
+        for (int cell = 0; cell < c.nColumns * c.nColumns; ++cell)
+        {
             const int nLeft = (cell % c.nColumns) * 48;
             const int nTop = (cell / c.nColumns) * 48;
-            for (const QPoint corner : {QPoint(nLeft, nTop), QPoint(nLeft + 47, nTop + 47)}) {
+            for (const QPoint corner : {QPoint(nLeft, nTop), QPoint(nLeft + 47, nTop + 47)})
+            {
                 const QRgb pixel = thumb.pixel(corner);
                 if (cell < c.nDrawn)
                     ASSERT_EQ(pixel, ExpectedIcon(cell)) << "cell " << cell;
@@ -185,22 +193,24 @@ TEST_F(QuickLook, ProjectPictureIsDrawnUprightFromStraddlingMarker)
 
 TEST_F(QuickLook, ProgramWritesPngFittedWithinSize)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         Bytes file;
         int nSize;
         QSize expected;
     };
     const Case cases[] = {
-        {"one.lv3", MakeLibraryFile(1), 128, QSize(96, 96)},        // never scaled up
+        {"one.lv3", MakeLibraryFile(1), 128, QSize(96, 96)}, // never scaled up
         {"four.lv3", MakeLibraryFile(4), 128, QSize(128, 128)},
         {"many.lv3", MakeLibraryFile(300), 256, QSize(256, 256)},
-        {"many.lv3", MakeLibraryFile(300), 1024, QSize(768, 768)},  // served by the preview
+        {"many.lv3", MakeLibraryFile(300), 1024, QSize(768, 768)}, // served by the preview
         {"pic.lp3", MakeProjectFile(150, 100, 19995), 128, QSize(128, 85)},
         {"pic.lp3", MakeProjectFile(150, 100, 19995), 512, QSize(150, 100)},
         {"tall.lp3", MakeProjectFile(40, 200), 100, QSize(20, 100)},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << c.name << " at " << c.nSize);
         const std::string input = Write(c.name, c.file);
         const std::string output = PathOf("out.png");
@@ -231,10 +241,11 @@ TEST_F(QuickLook, ProgramRefusesFilesWithoutUsablePicture)
     AppendProjectBlock(emptyPicture, 0, 0);
     AppendFiller(emptyPicture, 64);
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         Bytes file;
-        std::vector<std::string> args;   // before INPUT and OUTPUT
+        std::vector<std::string> args; // before INPUT and OUTPUT
         int nStatus;
     };
     const Case cases[] = {
@@ -248,7 +259,8 @@ TEST_F(QuickLook, ProgramRefusesFilesWithoutUsablePicture)
         {"good.lp3", project, {"-x", "128"}, 2},
         {"good.lp3", project, {"128"}, 2},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = c.args;
         args.push_back(Write(c.name, c.file));
@@ -270,7 +282,8 @@ TEST_F(QuickLook, ProgramOnFullFileSystemFailsAndLeavesNothing)
 {
     const std::string input = Write("p.lp3", MakeProjectFile(150, 100, 19995));
     std::string errText;
-    for (const char* size : {"256", "32"}) {
+    for (const char* size : {"256", "32"})
+    {
         SCOPED_TRACE(size);
         {
             SCOPED_TRACE("file-size limit of 64 bytes");
@@ -283,7 +296,8 @@ TEST_F(QuickLook, ProgramOnFullFileSystemFailsAndLeavesNothing)
         }
         const fs::path mount = m_dir / "full";
         StFullTmpfs full(mount);
-        if (!full.IsMounted()) {
+        if (!full.IsMounted())
+        {
             std::printf("not root or no tmpfs: the full-disk case is left to the file-size limit\n");
             continue;
         }
@@ -299,16 +313,19 @@ TEST_F(QuickLook, ProgramOnFullFileSystemFailsAndLeavesNothing)
 
 TEST(QuickLookFit, ScalesTheLongerSideDownToSize)
 {
-    struct Case {
+    struct Case
+    {
         QSize natural;
         int nSize;
         QSize expected;
     };
-    for (const Case c : {Case{{50, 50}, 128, {50, 50}}, Case{{300, 100}, 128, {128, 43}},
-                         Case{{100, 300}, 128, {43, 128}}, Case{{2000, 3}, 128, {128, 1}},
-                         Case{{128, 128}, 128, {128, 128}}}) {
+    for (const Case c :
+         {Case{{50, 50}, 128, {50, 50}}, Case{{300, 100}, 128, {128, 43}}, Case{{100, 300}, 128, {43, 128}},
+          Case{{2000, 3}, 128, {128, 1}}, Case{{128, 128}, 128, {128, 128}}})
+    {
         QImage image(c.natural, QImage::Format_RGB32);
         image.fill(Qt::red);
-        EXPECT_EQ(FitWithin(image, c.nSize).size(), c.expected) << c.natural.width() << "x" << c.natural.height();
+        EXPECT_EQ(FitWithin(image, c.nSize).size(), c.expected)
+            << c.natural.width() << "x" << c.natural.height();
     }
 }

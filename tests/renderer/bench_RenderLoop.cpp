@@ -161,9 +161,9 @@ void BM_MediaLayerPngAlone(benchmark::State& state)
         for (int n = 1; n <= kFrames; ++n)
         {
             const SFrame& frame = Project().Frame(n);
-            lvmedia::ImageWriter::Write(StillFramePath(spec.strPath, n, spec.nFileType, true),
-                                        lvmedia::OutputType::Png,
-                                        lvmedia::RgbaView{frame.arrPixels.data(), kWidth, kHeight, kWidth * 4});
+            lvmedia::ImageWriter::Write(
+                StillFramePath(spec.strPath, n, spec.nFileType, true), lvmedia::OutputType::Png,
+                lvmedia::RgbaView{frame.arrPixels.data(), kWidth, kHeight, kWidth * 4});
         }
     state.SetItemsProcessed(state.iterations() * kFrames);
 }

@@ -270,7 +270,8 @@ TEST_F(ProjectRender, KeyedFootageMasksTheParticlesOfItsLayer)
         pixels[i + 3] = bClear ? 0 : 255;
     }
     lvmedia::ImageWriter::Write((m_home.Root() / "mask.png").string(), lvmedia::OutputType::Png,
-                                lvmedia::RgbaView::BottomUp(pixels.data(), kWidth, kHeight), {.m_bAlpha = true});
+                                lvmedia::RgbaView::BottomUp(pixels.data(), kWidth, kHeight),
+                                {.m_bAlpha = true});
     auto* layer = static_cast<CLayer*>(m_doc.Model().m_layers[0]);
     layer->m_strBgFolder = PathToFolderText(m_home.Root().string()).c_str();
     layer->m_arrBgFiles.Add(CLvString("mask.png"));

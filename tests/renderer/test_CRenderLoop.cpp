@@ -220,8 +220,8 @@ TEST_F(RenderLoop, AStopBeforeTheFirstOutputFrameEndsTheStepsWithNothingWritten)
         CMemorySink sink;
         m_arrProgress.clear();
         int nAsked = 0;
-        const SRenderLoopResult result = Render({.nFirst = nFirst, .nLast = nFirst}, source, sink,
-                                                [&nAsked] { return ++nAsked == 5; });
+        const SRenderLoopResult result =
+            Render({.nFirst = nFirst, .nLast = nFirst}, source, sink, [&nAsked] { return ++nAsked == 5; });
         EXPECT_TRUE(result.bCancelled);
         EXPECT_EQ(result.nFramesWritten, 0);
         EXPECT_EQ(result.nCancelFrame, nFirst) << "the log says no frame was rendered";
@@ -274,10 +274,10 @@ TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
         int nWantEncoders, nWantRasterizer;
     };
     const SCase CASES[] = {
-        {1, OutputType::Png, 1, 1},    {1, OutputType::Movie, 1, 1},  {2, OutputType::Png, 1, 1},
-        {2, OutputType::Movie, 1, 1},  {3, OutputType::Png, 2, 1},    {3, OutputType::Targa, 1, 2},
-        {3, OutputType::Movie, 1, 2},  {4, OutputType::Png, 2, 2},    {8, OutputType::Png, 4, 4},
-        {8, OutputType::Jpeg, 2, 6},   {8, OutputType::Targa, 2, 6},  {8, OutputType::Movie, 1, 7},
+        {1, OutputType::Png, 1, 1},   {1, OutputType::Movie, 1, 1}, {2, OutputType::Png, 1, 1},
+        {2, OutputType::Movie, 1, 1}, {3, OutputType::Png, 2, 1},   {3, OutputType::Targa, 1, 2},
+        {3, OutputType::Movie, 1, 2}, {4, OutputType::Png, 2, 2},   {8, OutputType::Png, 4, 4},
+        {8, OutputType::Jpeg, 2, 6},  {8, OutputType::Targa, 2, 6}, {8, OutputType::Movie, 1, 7},
     };
     for (const SCase& c : CASES)
     {
@@ -333,7 +333,10 @@ namespace
 class CSideBySideSink : public IFrameSink
 {
 public:
-    void WriteFrame(const lvmedia::RgbaView&, int) override { ADD_FAILURE() << "a side-by-side sink got WriteFrame"; }
+    void WriteFrame(const lvmedia::RgbaView&, int) override
+    {
+        ADD_FAILURE() << "a side-by-side sink got WriteFrame";
+    }
     void Finish() override {}
     int EncodeThreads() const override { return 4; }
     std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override

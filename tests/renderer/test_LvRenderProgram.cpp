@@ -257,12 +257,12 @@ TEST_F(LvRenderProgram, SaysEachThingOnceAndReadsExtensionsInAnyCase)
     EXPECT_EQ(Stderr().find("[answered"), std::string::npos) << "no one was asked anything";
 
     // Stills whatever the case of their extension, never a movie under a still's name.
-    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "frames.TIF").string(), "-start", "1", "-end",
-                   "1"}),
-              0)
+    ASSERT_EQ(
+        Run({"-in", m_project.string(), "-out", (m_out / "frames.TIF").string(), "-start", "1", "-end", "1"}),
+        0)
         << Stderr();
-    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "shot.Png").string(), "-start", "1", "-end", "1",
-                   "-alpha", "0"}),
+    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "shot.Png").string(), "-start", "1", "-end",
+                   "1", "-alpha", "0"}),
               0)
         << Stderr();
     // Numbered stills take their type's own extension.
@@ -277,8 +277,8 @@ TEST_F(LvRenderProgram, SaysEachThingOnceAndReadsExtensionsInAnyCase)
     std::filesystem::create_directory(m_out);
     m_fixture.nPlayLast = m_fixture.nOutputLast = 4;
     ASSERT_TRUE(CSceneProject(SSceneSpec()).Write(m_project, m_fixture));
-    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "end.png").string(), "-start", "5", "-end", "7",
-                   "-log"}),
+    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "end.png").string(), "-start", "5", "-end",
+                   "7", "-log"}),
               0)
         << Stderr();
     EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"end0005.png", "end0006.png", "end0007.png"}));
@@ -288,8 +288,8 @@ TEST_F(LvRenderProgram, SaysEachThingOnceAndReadsExtensionsInAnyCase)
     ASSERT_FALSE(logs.empty());
     EXPECT_EQ(count(ReadWholeFile(logs.back()), warning), 1u) << ReadWholeFile(logs.back());
     // Within the project's frames nothing is said.
-    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "in.png").string(), "-start", "4", "-end", "5"}),
-              0);
+    ASSERT_EQ(
+        Run({"-in", m_project.string(), "-out", (m_out / "in.png").string(), "-start", "4", "-end", "5"}), 0);
     EXPECT_EQ(Stderr().find("past the project's last frame"), std::string::npos) << Stderr();
 }
 
@@ -323,12 +323,13 @@ TEST_F(LvRenderProgram, AFifoInPlaceOfASmallFileIsRefusedWithoutWaiting)
         std::filesystem::remove(prefs);
         std::filesystem::remove(codec);
         StTestFifo made(fifo.string());
-        const SSpawned spawned = SpawnProgram({LVRENDER_EXE, "-in", m_project.string(), "-out",
-                                               (m_out / "f.mov").string(), "-start", "1", "-end", "1",
-                                               "-loadcompressorsettings", codec.string()},
-                                              m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
+        const SSpawned spawned =
+            SpawnProgram({LVRENDER_EXE, "-in", m_project.string(), "-out", (m_out / "f.mov").string(),
+                          "-start", "1", "-end", "1", "-loadcompressorsettings", codec.string()},
+                         m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
         std::optional<int> status;
-        EXPECT_TRUE(made.ReturnsAtOnce([&] { status = WaitProgram(spawned); }, 30)) << "still waiting on the FIFO";
+        EXPECT_TRUE(made.ReturnsAtOnce([&] { status = WaitProgram(spawned); }, 30))
+            << "still waiting on the FIFO";
         EXPECT_EQ(status, 0) << Stderr();
         EXPECT_NE(Stderr().find("not a regular file"), std::string::npos) << Stderr();
         EXPECT_TRUE(std::filesystem::exists(m_out / "f.mov"));
@@ -345,9 +346,10 @@ TEST_F(LvRenderProgram, StopSignalEndsTheStepsTowardsALateStart)
         SCOPED_TRACE(pszStart);
         const std::filesystem::path err = m_home.Root() / "stderr.txt";
         std::filesystem::remove(err);
-        const SSpawned spawned = SpawnProgram({LVRENDER_EXE, "-in", m_project.string(), "-out",
-                                               (m_out / "late.png").string(), "-start", pszStart, "-end", pszStart},
-                                              m_home.Root() / "stdout.txt", err);
+        const SSpawned spawned =
+            SpawnProgram({LVRENDER_EXE, "-in", m_project.string(), "-out", (m_out / "late.png").string(),
+                          "-start", pszStart, "-end", pszStart},
+                         m_home.Root() / "stdout.txt", err);
         auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (Stderr().find("Frame ") == std::string::npos && std::chrono::steady_clock::now() < tGiveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -356,7 +358,8 @@ TEST_F(LvRenderProgram, StopSignalEndsTheStepsTowardsALateStart)
         int nStatus = -1;
         tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         int nWait = 0;
-        while ((nWait = waitpid(spawned.nPid, &nStatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < tGiveUp)
+        while ((nWait = waitpid(spawned.nPid, &nStatus, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < tGiveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (nWait == 0)
         {
@@ -381,8 +384,8 @@ TEST_F(LvRenderProgram, TerminateFinishesTheFramesDrawnInOrder)
         std::filesystem::remove_all(m_out);
         std::filesystem::create_directory(m_out);
         const SSpawned spawned =
-            SpawnProgram({LVRENDER_EXE, "-in", m_project.string(), "-out", (m_out / strName).string(), "-start",
-                          "1", "-end", "100000", "-log"},
+            SpawnProgram({LVRENDER_EXE, "-in", m_project.string(), "-out", (m_out / strName).string(),
+                          "-start", "1", "-end", "100000", "-log"},
                          m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
         const auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (Stderr().find("Frame 6 of") == std::string::npos && std::chrono::steady_clock::now() < tGiveUp)
@@ -401,7 +404,8 @@ TEST_F(LvRenderProgram, TerminateFinishesTheFramesDrawnInOrder)
         if (strName == "long.mov")
         {
             EXPECT_EQ(files, std::vector<std::string>{"long.mov"});
-            EXPECT_EQ(Probe(m_out / "long.mov", "nb_read_frames"), "nb_read_frames=" + std::to_string(nReached) + "\n");
+            EXPECT_EQ(Probe(m_out / "long.mov", "nb_read_frames"),
+                      "nb_read_frames=" + std::to_string(nReached) + "\n");
             continue;
         }
         // Exactly frames 1 to the one reached, and nothing half written beside them.
@@ -411,7 +415,8 @@ TEST_F(LvRenderProgram, TerminateFinishesTheFramesDrawnInOrder)
             char szName[32];
             std::snprintf(szName, sizeof szName, "long%04d.png", n);
             ASSERT_EQ(files[size_t(n - 1)], szName);
-            EXPECT_EQ(DecodeRgba(m_out / szName).size(), size_t(m_fixture.nWidth) * m_fixture.nHeight * 4) << szName;
+            EXPECT_EQ(DecodeRgba(m_out / szName).size(), size_t(m_fixture.nWidth) * m_fixture.nHeight * 4)
+                << szName;
         }
     }
 }
@@ -421,11 +426,11 @@ TEST_F(LvRenderProgram, ARangeAloneEqualsTheSameFramesOfALongerRange)
     const std::filesystem::path whole = m_out / "whole", part = m_out / "part";
     std::filesystem::create_directory(whole);
     std::filesystem::create_directory(part);
-    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (whole / "f.png").string(), "-start", "1", "-end", "10"}),
-              0)
+    ASSERT_EQ(
+        Run({"-in", m_project.string(), "-out", (whole / "f.png").string(), "-start", "1", "-end", "10"}), 0)
         << Stderr();
-    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (part / "f.png").string(), "-start", "6", "-end", "10"}),
-              0)
+    ASSERT_EQ(
+        Run({"-in", m_project.string(), "-out", (part / "f.png").string(), "-start", "6", "-end", "10"}), 0)
         << Stderr();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(part), {}), 5);
     // One writer makes both sequences, so equal pictures are equal files.
@@ -437,8 +442,8 @@ TEST_F(LvRenderProgram, ARangeAloneEqualsTheSameFramesOfALongerRange)
 
 TEST_F(LvRenderProgram, EveryStillTypeReadsBackElsewhere)
 {
-    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "ref.png").string(), "-start", "4", "-end", "4"}),
-              0)
+    ASSERT_EQ(
+        Run({"-in", m_project.string(), "-out", (m_out / "ref.png").string(), "-start", "4", "-end", "4"}), 0)
         << Stderr();
     const std::string strReference = DecodeRgba(m_out / "ref0004.png");
     ASSERT_EQ(strReference.size(), size_t(64 * 48 * 4));
@@ -533,7 +538,8 @@ TEST_F(LvRenderProgram, DamagedFootageIsLeftOutQuicklyAndSaidSo)
     EXPECT_EQ(OutputFiles().size(), 10u);
     const std::string strCause = footage.string() + ": the PICT image's pixel map";
     EXPECT_NE(Stderr().find("the footage is left out: " + strCause), std::string::npos) << Stderr();
-    EXPECT_NE(LogText(m_home.LogFiles()).find("warning: the footage is left out: " + strCause), std::string::npos)
+    EXPECT_NE(LogText(m_home.LogFiles()).find("warning: the footage is left out: " + strCause),
+              std::string::npos)
         << LogText(m_home.LogFiles());
 }
 
@@ -551,5 +557,6 @@ TEST_F(LvRenderProgram, StageSizeOutsideTheRangeIsUsedClampedWithAWarning)
     const std::string strErr = Stderr();
     EXPECT_NE(strErr.find("warning: " + strLine), std::string::npos) << strErr;
     EXPECT_EQ(strErr.find(strLine), strErr.rfind(strLine)) << "said once: " << strErr;
-    EXPECT_NE(LogText(m_home.LogFiles()).find("warning: " + strLine), std::string::npos) << LogText(m_home.LogFiles());
+    EXPECT_NE(LogText(m_home.LogFiles()).find("warning: " + strLine), std::string::npos)
+        << LogText(m_home.LogFiles());
 }

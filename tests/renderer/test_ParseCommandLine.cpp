@@ -241,8 +241,8 @@ TEST(ParseCommandLine, Alpha_ThresholdAndItsCompanions)
          "threshold keepblack alphaover"},
         {"jpg cannot carry alpha", CArgs{"-in", "p", "-out", "o.jpg", "-alpha", "10", "-remove", "-cnia"},
          false, 1.00f, 1, false, ""},
-        {"TIF in capitals carries it as tif does", CArgs{"-in", "p", "-out", "o.TIF", "-alpha", "10"}, true, 0.90f,
-         1, false, "threshold"},
+        {"TIF in capitals carries it as tif does", CArgs{"-in", "p", "-out", "o.TIF", "-alpha", "10"}, true,
+         0.90f, 1, false, "threshold"},
         {"-remove without -alpha", CArgs{"-in", "p", "-out", "o.png", "-remove", "-cnia"}, false, 1.00f, 1,
          false, ""},
     };

@@ -225,7 +225,8 @@ TEST_F(RenderStartUp, Log_OfARenderRunAndOfABadPath)
                                                        "warning: extra arguments -- ignored\n");
     EXPECT_EQ(ReadWholeFile(files[1]), "LvRender logfile\n----------------------\n"
                                        "error: missing or invalid input file\n"
-                                       "error: the project " + m_strProject + ".gone does not exist\n");
+                                       "error: the project " +
+                                           m_strProject + ".gone does not exist\n");
 }
 
 // Every way a path fails to resolve ends with status 3 and one line on standard error naming the
@@ -243,7 +244,9 @@ TEST_F(RenderStartUp, BadPath_PrintsOneLineNamingThePathAndItsCause)
     std::ofstream(m_strOutDir + "/plain") << "a file";
     const SCase CASES[] = {
         {"missing project", {"-in", P + ".gone", "-out", O}, "the project " + P + ".gone does not exist"},
-        {"project is a folder", {"-in", m_strOutDir, "-out", O}, "the project " + m_strOutDir + " is a folder, not a file"},
+        {"project is a folder",
+         {"-in", m_strOutDir, "-out", O},
+         "the project " + m_strOutDir + " is a folder, not a file"},
         {"no project", {"-in", "-out", O}, "no project was given (-in)"},
         {"output folder missing",
          {"-in", P, "-out", m_strOutDir + "/gone/shot.png"},
@@ -251,8 +254,12 @@ TEST_F(RenderStartUp, BadPath_PrintsOneLineNamingThePathAndItsCause)
         {"output folder is a file",
          {"-in", P, "-out", m_strOutDir + "/plain/shot.png"},
          "the output folder " + m_strOutDir + "/plain is not a folder"},
-        {"output is a folder", {"-in", P, "-out", m_strOutDir}, "the output " + m_strOutDir + " is a folder, not a file"},
-        {"output names a folder", {"-in", P, "-out", m_strOutDir + "/"}, "the output " + m_strOutDir + "/ names a folder, not a file"},
+        {"output is a folder",
+         {"-in", P, "-out", m_strOutDir},
+         "the output " + m_strOutDir + " is a folder, not a file"},
+        {"output names a folder",
+         {"-in", P, "-out", m_strOutDir + "/"},
+         "the output " + m_strOutDir + "/ names a folder, not a file"},
     };
     for (const SCase& c : CASES)
     {

@@ -145,9 +145,9 @@ TEST_F(DemoProjectTest, ShippedFile_ReadsWholeAndSelfContainedAndSavesBackUnchan
     const LvThumbSize thumb = Lv_ProjectThumbnailSize(kDemoWidth, kDemoHeight);
     EXPECT_EQ(model.m_nThumbWidth, thumb.nWidth);
     EXPECT_EQ(model.m_nThumbHeight, thumb.nHeight);
-    EXPECT_TRUE(std::any_of(model.m_arrThumbPixels.begin(), model.m_arrThumbPixels.end(),
-                            [](uint8_t v) { return v > 128; }))
-        << "the thumbnail shows no particles";
+    EXPECT_TRUE(std::any_of(model.m_arrThumbPixels.begin(), model.m_arrThumbPixels.end(), [](uint8_t v) {
+        return v > 128;
+    })) << "the thumbnail shows no particles";
 
     // The scene: three layers, the emitters placed on them, a force, a deflector and a blocker.
     ASSERT_EQ(model.m_layers.GetSize(), 3);

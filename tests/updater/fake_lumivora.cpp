@@ -11,16 +11,18 @@
 
 int main()
 {
-  const char* ignore = std::getenv("FAKE_LV_IGNORE_TERM");
-  if (ignore != nullptr && std::strcmp(ignore, "1") == 0)
-    signal(SIGTERM, SIG_IGN);
-  if (const char* pidFile = std::getenv("FAKE_LV_PIDFILE")) {
-    if (FILE* f = std::fopen(pidFile, "a")) {
-      std::fprintf(f, "%d\n", static_cast<int>(getpid()));
-      std::fclose(f);
+    const char* ignore = std::getenv("FAKE_LV_IGNORE_TERM");
+    if (ignore != nullptr && std::strcmp(ignore, "1") == 0)
+        signal(SIGTERM, SIG_IGN);
+    if (const char* pidFile = std::getenv("FAKE_LV_PIDFILE"))
+    {
+        if (FILE* f = std::fopen(pidFile, "a"))
+        {
+            std::fprintf(f, "%d\n", static_cast<int>(getpid()));
+            std::fclose(f);
+        }
     }
-  }
-  for (int i = 0; i < 300; ++i)
-    usleep(100 * 1000);
-  return 0;
+    for (int i = 0; i < 300; ++i)
+        usleep(100 * 1000);
+    return 0;
 }

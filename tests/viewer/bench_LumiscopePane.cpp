@@ -83,7 +83,8 @@ void ChooseScene()
     CViewer viewer;
     viewer.OpenEmitterLib(LV_STARTER_LIBRARY, 0, 0);
     for (int g = 0; g < m_app.m_arrEmitterGroups.GetSize(); ++g)
-        for (int t = 0; t < CViewer::EmitterCount(static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[g])); ++t)
+        for (int t = 0; t < CViewer::EmitterCount(static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[g]));
+             ++t)
         {
             viewer.OpenEmitterLib(LV_STARTER_LIBRARY, g, t);
             CEmitter* e = viewer.m_state.m_pEmitter;
@@ -196,7 +197,8 @@ int main(int argc, char** argv)
     UTickClock::SetSource([] { return gTicks; });
     StViewerGlobal global;
     ChooseScene();
-    benchmark::RegisterBenchmark("EmitterUpdateAndDraw_EGL", BM_EmitterUpdateAndDraw)->Iterations(kIterations);
+    benchmark::RegisterBenchmark("EmitterUpdateAndDraw_EGL", BM_EmitterUpdateAndDraw)
+        ->Iterations(kIterations);
     benchmark::RegisterBenchmark("PaneFrame", BM_PaneFrame)->Iterations(kIterations);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

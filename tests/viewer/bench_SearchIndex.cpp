@@ -113,7 +113,8 @@ void BM_PlainIndexScan(benchmark::State& state)
         SIndexRecord r;
         long matches = 0;
         while (ReadIndexRecord(file, r) == LvRead::kRecord)
-            matches += r.strName.find("Fire") != std::string::npos && r.strName.find("Glow") != std::string::npos;
+            matches +=
+                r.strName.find("Fire") != std::string::npos && r.strName.find("Glow") != std::string::npos;
         std::fclose(file);
         benchmark::DoNotOptimize(matches);
     }

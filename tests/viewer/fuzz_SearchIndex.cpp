@@ -51,13 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::remove((folder + name).c_str());
     Search search;
     search.SetPath(folder);
-    const uint32_t thumb = data[1] | (uint32_t(data[2]) << 8) | (uint32_t(data[3]) << 16) | (uint32_t(data[4]) << 24);
+    const uint32_t thumb =
+        data[1] | (uint32_t(data[2]) << 8) | (uint32_t(data[3]) << 16) | (uint32_t(data[4]) << 24);
     const uint8_t* rest = data + 5;
     const size_t restSize = size - 5;
     switch (data[0] % 4)
     {
-    case 0:
-    {
+    case 0: {
         Write(search.File("Index.lvs"), rest, restSize);
         const int dirty = search.isIndexDirty();
         if (dirty < 0 || dirty > 100)
@@ -76,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Search::FolderOfLine(line);
         search.GetPath(3);
         break;
-    default:
-    {
+    default: {
         Write(search.File("KeyWords.lvs"), rest, restSize);
         SearchTerms terms;
         terms.SetPath(folder);

@@ -86,7 +86,8 @@ TEST_F(Lumiscope, OpensTheStarterLibraryStepsToFireworksAndCaptures)
 {
     EXPECT_EQ(State().mHaveOpenLib, 1);
     EXPECT_EQ(m_pPane->GetGLWidget()->size(), QSize(600, 600));
-    EXPECT_EQ(m_pPane->GetGLWidget()->visibleRegion().boundingRect(), QRect(0, 0, 600, 600)) << "the whole pane shows";
+    EXPECT_EQ(m_pPane->GetGLWidget()->visibleRegion().boundingRect(), QRect(0, 0, 600, 600))
+        << "the whole pane shows";
     EXPECT_GT(State().m_nTotal, 10);
     EXPECT_EQ(State().m_nIndex, 1);
     Frame(20);
@@ -160,9 +161,9 @@ TEST_F(Lumiscope, PicturePlacementAtThreeZooms)
         int zoomIndex;
         int x0, y0, skipX, skipY;
     } cases[] = {
-        {2, 100, 500, 0, 0},       // zoom 1: centred, nothing skipped
-        {0, 1000, 1400, 0, 0},     // zoom 0.25: small in the middle of a 2400-unit view
-        {6, -140, 260, 140, 140},  // zoom 5: a 120-unit view clips 140 columns and rows
+        {2, 100, 500, 0, 0},      // zoom 1: centred, nothing skipped
+        {0, 1000, 1400, 0, 0},    // zoom 0.25: small in the middle of a 2400-unit view
+        {6, -140, 260, 140, 140}, // zoom 5: a 120-unit view clips 140 columns and rows
     };
     for (const auto& c : cases)
     {
@@ -324,19 +325,18 @@ TEST_F(Lumiscope, OddWidthCapturesAMultipleOfFourAndWheelSteps)
     EXPECT_EQ(State().m_nCaptureWidth, 600);
     LCommander::ProcessCommand(kCmdCapture);
     ASSERT_EQ(m_pApp->m_nLastCapture, 1);
-    const std::string bytes =
-        ReadBytes(m_documents.Path() + "/sparkwright/Lumiscope/Lscope_0000.tga");
+    const std::string bytes = ReadBytes(m_documents.Path() + "/sparkwright/Lumiscope/Lscope_0000.tga");
     ASSERT_GE(bytes.size(), 18u);
     EXPECT_EQ(static_cast<uint8_t>(bytes[12]) + 256 * static_cast<uint8_t>(bytes[13]), 600);
     EXPECT_EQ(bytes.size(), 18u + 16u + 600u * State().m_nHeight * 3u);
 
     const int index = State().m_nIndex;
-    QWheelEvent down(QPointF(50, 50), m_pPane->GetGLWidget()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
-                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent down(QPointF(50, 50), m_pPane->GetGLWidget()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(m_pPane->GetGLWidget(), &down);
     EXPECT_EQ(State().m_nIndex, index + 1);
-    QWheelEvent up(QPointF(50, 50), m_pPane->GetGLWidget()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
-                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent up(QPointF(50, 50), m_pPane->GetGLWidget()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                   QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(m_pPane->GetGLWidget(), &up);
     EXPECT_EQ(State().m_nIndex, index);
 }

@@ -30,7 +30,8 @@ bool HaveTool(const char* name)
 bool ShowsLibrary(qint64 pid)
 {
     QProcess search;
-    search.start("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "Starter.lv3"});
+    search.start("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                             "Starter.lv3"});
     return search.waitForFinished(5000) && search.exitCode() == 0 &&
            !search.readAllStandardOutput().trimmed().isEmpty();
 }
@@ -72,8 +73,10 @@ TEST(LumiscopeProgram, SigtermAndSigintQuitAsTheQuitCommandDoes)
         program.start(LV_LUMISCOPE_EXE, {});
         ASSERT_TRUE(program.waitForStarted(10000));
         const bool shown = WaitUntil(
-            [&] { return program.state() == QProcess::NotRunning || ShowsLibrary(program.processId()); }, 60000);
-        ASSERT_TRUE(shown && program.state() == QProcess::Running) << "no Lumiscope window on the starter library";
+            [&] { return program.state() == QProcess::NotRunning || ShowsLibrary(program.processId()); },
+            60000);
+        ASSERT_TRUE(shown && program.state() == QProcess::Running)
+            << "no Lumiscope window on the starter library";
 
         // Gone from disk while it runs: only the quit itself can write it again.
         fs::remove(prefsFile);

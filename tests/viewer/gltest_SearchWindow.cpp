@@ -129,7 +129,8 @@ TEST_F(SearchWindowTest, FirstStartBuildsTheIndexAndADoubleClickOpensTheEmitter)
     const QRect cell = m_pSearch->m_pList->visualItemRect(m_pSearch->m_pList->item(1, 1));
     QTest::mouseClick(m_pSearch->m_pList->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     QTest::mouseDClick(m_pSearch->m_pList->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-    EXPECT_EQ(static_cast<const char*>(m_pApp->Viewer().m_state.m_strEmitterName), std::string("Fire Sparks"));
+    EXPECT_EQ(static_cast<const char*>(m_pApp->Viewer().m_state.m_strEmitterName),
+              std::string("Fire Sparks"));
     EXPECT_EQ(m_pApp->Viewer().m_state.lastOpenFile, m_sparks);
     EXPECT_EQ(m_pApp->Viewer().m_state.lastEmitterGroup, 1);
 

@@ -55,7 +55,8 @@ void WriteTestLibrary(const std::string& path, const std::vector<int>& sizes, in
         for (int t = 0; t < sizes[f]; ++t)
         {
             auto* type = new CEmitterType;
-            type->m_strName = named < names.size() ? names[named++].c_str() : (letter + std::to_string(t)).c_str();
+            type->m_strName =
+                named < names.size() ? names[named++].c_str() : (letter + std::to_string(t)).c_str();
             type->m_arrParticleTypes.Add(new CEmParticleType);
             type->m_pThumbnail = new unsigned char[kLvThumbnailBytes];
             const int value = static_cast<int>(f * 16 + static_cast<size_t>(t) + 1);

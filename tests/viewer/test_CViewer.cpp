@@ -110,9 +110,9 @@ TEST_F(ViewerTest, Commands_ZoomGreyRepeatAndDeflectorCycles)
     {
         int command;
         float zoom;
-    } zooms[] = {{kCmdZoomIn, 2}, {kCmdZoomIn, 3}, {kCmdZoomIn, 4}, {kCmdZoomIn, 5}, {kCmdZoomIn, 5},
-                 {kCmdZoomStep, 0.25f}, {kCmdZoomOut, 0.25f}, {kCmdZoomStep, 0.5f}, {kCmdZoomOut, 0.25f},
-                 {kCmdZoomStep, 0.5f}, {kCmdZoomStep, 1}};
+    } zooms[] = {{kCmdZoomIn, 2},      {kCmdZoomIn, 3},       {kCmdZoomIn, 4},      {kCmdZoomIn, 5},
+                 {kCmdZoomIn, 5},      {kCmdZoomStep, 0.25f}, {kCmdZoomOut, 0.25f}, {kCmdZoomStep, 0.5f},
+                 {kCmdZoomOut, 0.25f}, {kCmdZoomStep, 0.5f},  {kCmdZoomStep, 1}};
     for (const auto& z : zooms)
     {
         m_viewer.ObeyCommand(z.command);
@@ -213,7 +213,8 @@ TEST_F(ViewerTest, DamagedThenUnopenableLibrary_TheOldEmitterPlaysOn)
         const size_t messages = m_global.m_host.m_arrMessages.size();
         EXPECT_EQ(m_viewer.OpenEmitterLib(bad, 0, 0), 0);
         ASSERT_EQ(m_global.m_host.m_arrMessages.size(), messages + 1);
-        EXPECT_NE(m_global.m_host.m_arrMessages.back().strText.find(bad.substr(bad.rfind('/') + 1)), std::string::npos);
+        EXPECT_NE(m_global.m_host.m_arrMessages.back().strText.find(bad.substr(bad.rfind('/') + 1)),
+                  std::string::npos);
         EXPECT_EQ(m_viewer.m_state.m_pEmitter, shown);
         EXPECT_EQ(m_viewer.m_state.mHaveOpenLib, 1);
         EXPECT_EQ(Shown(), "B1");

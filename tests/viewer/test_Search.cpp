@@ -144,7 +144,8 @@ TEST_F(SearchTest, RebuildRule_MoreThanAQuarterStale)
     {
         std::FILE* f = std::fopen(m_search.File("Index.lvs").c_str(), "wb");
         for (int i = 0; i < 12; ++i)
-            WriteIndexRecord(f, SIndexRecord{"/x/a.lv3", 0, i < invalid ? kNoEntry : uint32_t(i), kNoEntry, "n"});
+            WriteIndexRecord(
+                f, SIndexRecord{"/x/a.lv3", 0, i < invalid ? kNoEntry : uint32_t(i), kNoEntry, "n"});
         std::fclose(f);
         WriteBytes(m_search.File("Image.lvs"), "");
         WriteBytes(m_search.File("KeyWords.lvs"), "");
@@ -209,16 +210,16 @@ TEST(SearchQuery, ScoresAndOptions)
         int options;
         float score;
     } cases[] = {
-        {"Big Smoke", "/l/a.lv3", "fire, smoke", 0, 0.5f},   // the second term begins with its blank
+        {"Big Smoke", "/l/a.lv3", "fire, smoke", 0, 0.5f}, // the second term begins with its blank
         {"smoke", "/l/a.lv3", "fire, smoke", 0, 0.0f},
         {"Big Smoke", "/l/a.lv3", "fire, smoke", kSearchAllTerms, 0.0f},
         {"Fire, Smoke", "/l/a.lv3", "FIRE, SMOKE", kSearchAllTerms, 1.0f}, // the whole name
         {"Campfire", "/l/a.lv3", "fire,camp", kSearchAllTerms, 1.0f},
-        {"Campfire", "/l/a.lv3", "fire,,camp", 0, 1.0f},     // cutting stops at the empty term
+        {"Campfire", "/l/a.lv3", "fire,,camp", 0, 1.0f}, // cutting stops at the empty term
         {"Campfire", "/l/a.lv3", "fire", kSearchNoLv3 | kSearchNoLvlElc, 0.0f},
         {"Campfire", "/l/a.LVL", "fire", kSearchNoLvlElc, 0.0f},
         {"Campfire", "/l/a.elc", "fire", kSearchNoLv3, 1.0f},
-        {"Campfire", "/l/a.lv3", ",fire", 0, 0.0f},          // a leading comma: no terms
+        {"Campfire", "/l/a.lv3", ",fire", 0, 0.0f}, // a leading comma: no terms
         {"Campfire", "/l/a.lv3", ",fire", kSearchAllTerms, 1.0f},
         {"Campfire", "/l/a.lv3", "", 0, 0.0f},
     };
@@ -245,9 +246,9 @@ TEST(SearchQuery, CompletionAndKeywords)
         const char* text;
         int selStart, selEnd;
     } cases[] = {
-        {"fir", "fire", 3, 4},              // found inside "bonfire" first
+        {"fir", "fire", 3, 4}, // found inside "bonfire" first
         {"smoke, fir", "smoke, fire", 10, 11},
-        {"smoke, ", "smoke, ", 7, 7},       // the tail is kept, nothing selected
+        {"smoke, ", "smoke, ", 7, 7}, // the tail is kept, nothing selected
         {"Smo", "Smoke", 3, 5},
     };
     for (const auto& c : cases)
@@ -267,5 +268,6 @@ TEST(SearchQuery, CompletionAndKeywords)
     search.SetPath(folder.Path() + "/");
     search.CheckUpdateKeys("Camp (Fire)");
     search.CheckUpdateKeys("on-fire Spark");
-    EXPECT_EQ(ReadBytes(folder.File("KeyWords.lvs")), "Bonfire\r\nfire\r\nSmoke\r\nCamp\r\nFire\r\nSpark\r\n");
+    EXPECT_EQ(ReadBytes(folder.File("KeyWords.lvs")),
+              "Bonfire\r\nfire\r\nSmoke\r\nCamp\r\nFire\r\nSpark\r\n");
 }

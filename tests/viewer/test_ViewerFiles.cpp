@@ -31,7 +31,8 @@ TEST(ViewerPrefs, WrittenFileReadsBack)
     EXPECT_EQ(read.m_nLastGroup, 3);
     EXPECT_EQ(read.m_nLastType, -2);
     EXPECT_TRUE(std::filesystem::is_regular_file(folder.File("p")));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "no temporary left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1)
+        << "no temporary left";
 }
 
 TEST(ViewerPrefs, EveryCutLeavesTheDefaultsAndAWarning)
@@ -85,7 +86,8 @@ TEST(ViewerPicture, EveryWrongSizeLeavesItBlackWithAWarning)
     EXPECT_EQ(viewer.m_state.pBits[1000], 0x7f);
     EXPECT_TRUE(global.m_host.m_arrLog.empty());
 
-    for (size_t size : {size_t(0), size_t(1), size_t(3), kPictureBytes / 2, kPictureBytes - 1, kPictureBytes + 1})
+    for (size_t size :
+         {size_t(0), size_t(1), size_t(3), kPictureBytes / 2, kPictureBytes - 1, kPictureBytes + 1})
     {
         WriteBytes(path, std::string(size, '\x7f'));
         const size_t warnings = global.m_host.m_arrLog.size();
@@ -112,7 +114,11 @@ struct CaptureFixture : ::testing::Test
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = static_cast<uint8_t>(i * 7);
     }
-    int Save(int frame) { return SaveTGAFile(state, pixels.data(), frame, [this] { ++beeps; }, folder.Path() + "/"); }
+    int Save(int frame)
+    {
+        return SaveTGAFile(
+            state, pixels.data(), frame, [this] { ++beeps; }, folder.Path() + "/");
+    }
     std::string Name(int n) const
     {
         char name[32];
@@ -163,12 +169,15 @@ TEST_F(CaptureFixture, Numbers_AreNeverReusedAndNothingIsOverwritten)
 TEST_F(CaptureFixture, FailedCapture_LeavesNoFileAndDoesNotBeep)
 {
     state.m_nCaptureFrame = 5;
-    EXPECT_EQ(SaveTGAFile(state, pixels.data(), 50, [this] { ++beeps; }, folder.File("missing/")), 0);
-    EXPECT_EQ(SaveTGAFile(state, nullptr, 50, [this] { ++beeps; }, folder.Path() + "/"), 0);
+    EXPECT_EQ(SaveTGAFile(
+                  state, pixels.data(), 50, [this] { ++beeps; }, folder.File("missing/")),
+              0);
+    EXPECT_EQ(SaveTGAFile(
+                  state, nullptr, 50, [this] { ++beeps; }, folder.Path() + "/"),
+              0);
     EXPECT_EQ(beeps, 0);
     EXPECT_EQ(state.m_nCaptureFrame, 5);
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
-
 }
 
 TEST_F(CaptureFixture, FileLayout_ByteForByteAndReadBack)
@@ -219,7 +228,8 @@ TEST(ViewerFiles, AFifoInPlaceOfAFileIsRefusedWithoutWaiting)
              std::string warning;
              EXPECT_FALSE(prefs.Read(path, warning));
          }},
-        {"image.raw", [](const std::string&, const std::string& path) { EXPECT_FALSE(CViewer().LoadPicture(path)); }},
+        {"image.raw",
+         [](const std::string&, const std::string& path) { EXPECT_FALSE(CViewer().LoadPicture(path)); }},
         {"KeyWords.lvs",
          [](const std::string& dir, const std::string&) {
              SearchTerms terms;

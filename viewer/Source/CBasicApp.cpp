@@ -276,8 +276,8 @@ int CBasicApp::Capture()
 {
     m_pPane->GrabImage();
     CViewerState& s = m_pViewer->m_state;
-    m_nLastCapture = SaveTGAFile(s, s.m_pFrame.empty() ? nullptr : s.m_pFrame.data(), m_appSettings.m_nCurrentFrame,
-                                 [] { QApplication::beep(); });
+    m_nLastCapture = SaveTGAFile(s, s.m_pFrame.empty() ? nullptr : s.m_pFrame.data(),
+                                 m_appSettings.m_nCurrentFrame, [] { QApplication::beep(); });
     return m_nLastCapture;
 }
 
@@ -291,8 +291,11 @@ bool CBasicApp::ObeyCommand(CommandT command, void* ioParam)
         m_pViewer->SavePreferences();
         QApplication::quit();
         return true;
-    case kCmdAbout: ShowAboutBox(); return true;
-    default: break;
+    case kCmdAbout:
+        ShowAboutBox();
+        return true;
+    default:
+        break;
     }
     if (m_pViewer->ObeyCommand(command))
         return true;
@@ -322,10 +325,17 @@ bool CBasicApp::HandleKeyPress(const SKeyEvent& key)
     int character = 0;
     switch (key.nKey)
     {
-    case Qt::Key_Right: character = kKeyRightArrow; break;
-    case Qt::Key_Left: character = kKeyLeftArrow; break;
-    case Qt::Key_Space: character = kKeySpace; break;
-    default: break;
+    case Qt::Key_Right:
+        character = kKeyRightArrow;
+        break;
+    case Qt::Key_Left:
+        character = kKeyLeftArrow;
+        break;
+    case Qt::Key_Space:
+        character = kKeySpace;
+        break;
+    default:
+        break;
     }
     return m_pViewer->HandleKeyPress(character);
 }

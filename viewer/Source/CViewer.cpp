@@ -112,7 +112,8 @@ void CViewer::AttachPicture()
 {
     CLayer& layer = *m_state.m_pLayer;
     // The layer keeps its own RGBA copy: the engine samples particle colours from it.
-    auto pixels = std::make_unique<unsigned char[]>(static_cast<std::size_t>(kPictureSide) * kPictureSide * 4);
+    auto pixels =
+        std::make_unique<unsigned char[]>(static_cast<std::size_t>(kPictureSide) * kPictureSide * 4);
     for (std::size_t i = 0; i < static_cast<std::size_t>(kPictureSide) * kPictureSide; ++i)
     {
         pixels[i * 4] = m_state.pBits[i * 3];
@@ -546,8 +547,12 @@ bool CViewer::FindCommandStatus(int command, SCommandState& state) const
     };
     switch (command)
     {
-    case kCmdOpen: state.bEnabled = true; break;
-    case kCmdClose: state.bEnabled = false; break;
+    case kCmdOpen:
+        state.bEnabled = true;
+        break;
+    case kCmdClose:
+        state.bEnabled = false;
+        break;
     case kCmdNextEmitter:
     case kCmdPrevEmitter:
     case kCmdZoomIn:
@@ -555,19 +560,36 @@ bool CViewer::FindCommandStatus(int command, SCommandState& state) const
     case kCmdZoomStep:
     case kCmdGrey:
     case kCmdRepeat:
-    case kCmdCapture: state.bEnabled = open; break;
-    case kCmdBlur: marked(s.m_bBlur != 0); break;
-    case kCmdDeflector: marked(s.m_bDeflect != 0); break;
-    case kCmdNoErase: marked(s.m_bNoErase != 0); break;
-    case kCmdBackground: marked(s.m_pLayer != nullptr && s.m_pLayer->m_bShowBg != 0); break;
+    case kCmdCapture:
+        state.bEnabled = open;
+        break;
+    case kCmdBlur:
+        marked(s.m_bBlur != 0);
+        break;
+    case kCmdDeflector:
+        marked(s.m_bDeflect != 0);
+        break;
+    case kCmdNoErase:
+        marked(s.m_bNoErase != 0);
+        break;
+    case kCmdBackground:
+        marked(s.m_pLayer != nullptr && s.m_pLayer->m_bShowBg != 0);
+        break;
     case kCmdSearch:
         marked(s.m_SearchVisible != 0);
         state.bEnabled = open && m_hooks.fnSearchWindowExists && m_hooks.fnSearchWindowExists();
         break;
-    case kCmdPause: marked(s.bPaused != 0); break;
-    case kCmdFullScreen: marked(s.bFullScreen != 0); break;
-    case kCmdCursor: marked(s.bCursorVisible != 0); break;
-    default: return false;
+    case kCmdPause:
+        marked(s.bPaused != 0);
+        break;
+    case kCmdFullScreen:
+        marked(s.bFullScreen != 0);
+        break;
+    case kCmdCursor:
+        marked(s.bCursorVisible != 0);
+        break;
+    default:
+        return false;
     }
     return true;
 }
@@ -591,7 +613,9 @@ bool CViewer::ObeyCommand(int command)
     CViewerState& s = m_state;
     switch (command)
     {
-    case kCmdOpen: RunOpenCommand(); break;
+    case kCmdOpen:
+        RunOpenCommand();
+        break;
     case kCmdClose:
         // Never offered in the menu; kept for the close box.
         if (m_hooks.fnHideWindow)
@@ -604,9 +628,15 @@ bool CViewer::ObeyCommand(int command)
         NextEmitter(command == kCmdPrevEmitter);
         UpdateTitle();
         break;
-    case kCmdZoomIn: ChangeZoom(std::min(s.m_nCurrZoomIndex + 1, kZoomCount - 1)); break;
-    case kCmdZoomOut: ChangeZoom(std::max(s.m_nCurrZoomIndex - 1, 0)); break;
-    case kCmdZoomStep: ChangeZoom((s.m_nCurrZoomIndex + 1) % kZoomCount); break;
+    case kCmdZoomIn:
+        ChangeZoom(std::min(s.m_nCurrZoomIndex + 1, kZoomCount - 1));
+        break;
+    case kCmdZoomOut:
+        ChangeZoom(std::max(s.m_nCurrZoomIndex - 1, 0));
+        break;
+    case kCmdZoomStep:
+        ChangeZoom((s.m_nCurrZoomIndex + 1) % kZoomCount);
+        break;
     case kCmdBlur:
         s.m_bBlur = !s.m_bBlur;
         UpdateTitle();
@@ -619,8 +649,7 @@ bool CViewer::ObeyCommand(int command)
             RemoveDeflector();
         UpdateTitle();
         break;
-    case kCmdGrey:
-    {
+    case kCmdGrey: {
         s.mColor += 0.25f;
         if (s.mColor > 1.0f)
             s.mColor = 0.0f;
@@ -633,8 +662,12 @@ bool CViewer::ObeyCommand(int command)
         s.m_nRepeat = REPEATVALS[s.m_nCurrRepeatIndex];
         UpdateTitle();
         break;
-    case kCmdNoErase: s.m_bNoErase = !s.m_bNoErase; break;
-    case kCmdBackground: s.m_pLayer->m_bShowBg = !s.m_pLayer->m_bShowBg; break;
+    case kCmdNoErase:
+        s.m_bNoErase = !s.m_bNoErase;
+        break;
+    case kCmdBackground:
+        s.m_pLayer->m_bShowBg = !s.m_pLayer->m_bShowBg;
+        break;
     case kCmdCapture:
         if (m_hooks.fnCapture)
             m_hooks.fnCapture();
@@ -657,7 +690,8 @@ bool CViewer::ObeyCommand(int command)
         if (m_hooks.fnCursor)
             m_hooks.fnCursor();
         break;
-    default: break;
+    default:
+        break;
     }
     return true;
 }
@@ -678,7 +712,8 @@ bool CViewer::HandleKeyPress(int character)
         m_state.bPaused = !m_state.bPaused;
         UpdateTitle();
         break;
-    default: break;
+    default:
+        break;
     }
     return true;
 }

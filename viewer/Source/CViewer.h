@@ -43,15 +43,15 @@ constexpr int kKeySpace = ' ';
 
 struct SViewerHooks
 {
-    std::function<void()> fnReshape;          // the pane takes the new zoom
-    std::function<void()> fnRebuildTextures;  // the open library's textures, in the pane's context
+    std::function<void()> fnReshape;         // the pane takes the new zoom
+    std::function<void()> fnRebuildTextures; // the open library's textures, in the pane's context
     std::function<void(const std::string&)> fnSetTitle;
     std::function<bool(std::string&)> fnChooseLibrary; // the open dialog; false: cancelled
     std::function<void()> fnShowWindow;
     std::function<void()> fnHideWindow;
-    std::function<int()> fnCapture;           // grab the frame and write it
-    std::function<void()> fnFullScreen;       // bFullScreen changed
-    std::function<void()> fnCursor;           // bCursorVisible changed
+    std::function<int()> fnCapture;     // grab the frame and write it
+    std::function<void()> fnFullScreen; // bFullScreen changed
+    std::function<void()> fnCursor;     // bCursorVisible changed
     std::function<bool()> fnSearchWindowExists;
     std::function<void()> fnToggleSearchWindow;
     std::function<void()> fnBeforeOpen; // the index start-up, before a chosen library opens
@@ -117,7 +117,7 @@ public:
 
     CViewerState m_state;
     SViewerHooks m_hooks;
-    std::string m_strPrefsPath; // empty: no preferences are read or written
+    std::string m_strPrefsPath;  // empty: no preferences are read or written
     std::string m_strIndexState; // the search index's "Index State Valid" preference
 
 private:

@@ -181,7 +181,8 @@ void GLPane::DrawFrame()
                 held.Add(emitters[i]);
             emitters.RemoveAll();
         }
-        m_composer.DrawPicture(settings, LvPass::kColor, m_appSettings.m_nCurrentFrame, e != nullptr && !s.bPaused);
+        m_composer.DrawPicture(settings, LvPass::kColor, m_appSettings.m_nCurrentFrame,
+                               e != nullptr && !s.bPaused);
         if (hide)
         {
             for (int i = 0; i < held.GetSize(); ++i)
@@ -353,7 +354,8 @@ void GLPane::GrabImage()
     if (w->context() == nullptr || !w->context()->isValid())
         return;
     w->makeCurrent();
-    s.m_pFrame.assign(static_cast<std::size_t>(s.m_nCaptureWidth) * static_cast<std::size_t>(s.m_nHeight) * 3, 0);
+    s.m_pFrame.assign(static_cast<std::size_t>(s.m_nCaptureWidth) * static_cast<std::size_t>(s.m_nHeight) * 3,
+                      0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, s.m_nCaptureWidth, s.m_nHeight, GL_RGB, GL_UNSIGNED_BYTE, s.m_pFrame.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

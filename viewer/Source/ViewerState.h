@@ -15,7 +15,7 @@ class CEmitter;
 class CDeflector;
 
 constexpr float ZOOMVALS[] = {0.25f, 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
-constexpr int REPEATVALS[] = {1, 2, 4, 6, 8}; // seconds of pause before an emitter restarts
+constexpr int REPEATVALS[] = {1, 2, 4, 6, 8};           // seconds of pause before an emitter restarts
 constexpr float fDefY[] = {0.0f, 10.0f, 50.0f, 100.0f}; // end heights of the test deflector
 
 constexpr int kZoomCount = static_cast<int>(sizeof(ZOOMVALS) / sizeof(ZOOMVALS[0]));

@@ -259,8 +259,7 @@ void CGlowmoteDoc::Read(CLvArchive& ar)
             continue;
         switch (field.kind)
         {
-        case FieldKind::kInt:
-        {
+        case FieldKind::kInt: {
             int32_t value = 0;
             ar >> value;
             *field.pInt = value;
@@ -297,8 +296,9 @@ void CGlowmoteDoc::Read(CLvArchive& ar)
         g.m_nPreviewBgBlue = g.m_nBgBlue;
     }
     if (g.m_bFilesChanged)
-        Lv_GetHostServices().Log(LvLogLevel::kWarning,
-                                 "Footage files of the project were relocated or could not be found and were dropped.");
+        Lv_GetHostServices().Log(
+            LvLogLevel::kWarning,
+            "Footage files of the project were relocated or could not be found and were dropped.");
     g.m_bFilesChanged = 0;
     SetModifiedFlag(0);
 }
@@ -315,7 +315,8 @@ void CGlowmoteDoc::SaveThumbnail(CLvArchive& ar)
     }
     const bool bWhole = m.m_nThumbWidth > 0 && m.m_nThumbHeight > 0 &&
                         m.m_arrThumbPixels.size() >= size_t(m.m_nThumbWidth) * size_t(m.m_nThumbHeight) * 3;
-    Lv_WriteProjectThumbnail(ar, m.m_nThumbWidth, m.m_nThumbHeight, bWhole ? m.m_arrThumbPixels.data() : nullptr);
+    Lv_WriteProjectThumbnail(ar, m.m_nThumbWidth, m.m_nThumbHeight,
+                             bWhole ? m.m_arrThumbPixels.data() : nullptr);
 }
 
 void CGlowmoteDoc::LoadThumbnail(CLvArchive& ar)

@@ -121,12 +121,11 @@ void CStageModel::ClampAfterRead()
     // A damaged project with a huge stage would otherwise render for minutes at the largest size
     // and report success.
     if (m_nStageWidth != storedWidth || m_nStageHeight != storedHeight)
-        Lv_GetHostServices().Log(LvLogLevel::kWarning,
-                                 "the stage size of " + std::to_string(storedWidth) + " x " +
-                                     std::to_string(storedHeight) + " is outside " + std::to_string(kMinStageSide) +
-                                     " to " + std::to_string(kMaxStageSide) + "; " +
-                                     std::to_string(m_nStageWidth) + " x " + std::to_string(m_nStageHeight) +
-                                     " is used");
+        Lv_GetHostServices().Log(
+            LvLogLevel::kWarning,
+            "the stage size of " + std::to_string(storedWidth) + " x " + std::to_string(storedHeight) +
+                " is outside " + std::to_string(kMinStageSide) + " to " + std::to_string(kMaxStageSide) +
+                "; " + std::to_string(m_nStageWidth) + " x " + std::to_string(m_nStageHeight) + " is used");
     m_nBlurFrames = std::max(m_nBlurFrames, kMinBlurFrames);
 }
 

@@ -8,7 +8,8 @@
 
 #include "UniqueFd.h"
 
-namespace {
+namespace
+{
 
 // What stays of one chunk for the next: the length byte in front of a marker plus nine of its
 // characters, so a marker cut by a chunk border is matched whole in the next round.
@@ -16,17 +17,22 @@ constexpr std::size_t kCarry = kThumbMarkerLength;
 // A caller's chunk size is capped so that the search's memory stays small whatever it asks for.
 constexpr std::size_t kMaxChunkSize = std::size_t(1) << 20;
 
-struct MarkerHit {
+struct MarkerHit
+{
     LvThumbnailKind kind = LvThumbnailKind::kNone;
     std::uint64_t nPos = 0;
 };
 
 LvThumbnailKind KindFromLengthByte(std::uint8_t lengthByte)
 {
-    switch (lengthByte) {
-    case kThumbLibraryLengthByte: return LvThumbnailKind::kLibrary;
-    case kThumbProjectLengthByte: return LvThumbnailKind::kProject;
-    default: return LvThumbnailKind::kNone;
+    switch (lengthByte)
+    {
+    case kThumbLibraryLengthByte:
+        return LvThumbnailKind::kLibrary;
+    case kThumbProjectLengthByte:
+        return LvThumbnailKind::kProject;
+    default:
+        return LvThumbnailKind::kNone;
     }
 }
 
@@ -36,7 +42,8 @@ MarkerHit FindMarker(LvByteSource& source, std::size_t chunkSize)
     std::vector<std::uint8_t> buffer(kCarry + chunkSize);
     std::size_t nCarried = 0;
     std::uint64_t nReadPos = 0;
-    for (;;) {
+    for (;;)
+    {
         const std::size_t nGot = source.ReadAt(nReadPos, buffer.data() + nCarried, chunkSize);
         if (nGot == 0)
             return {};
@@ -44,9 +51,10 @@ MarkerHit FindMarker(LvByteSource& source, std::size_t chunkSize)
         const std::uint64_t nBufferStart = nReadPos - nCarried;
         // Index 0 is either the file's first byte, which has no length byte in front of it, or
         // the first carried byte, which the previous round has already tried as a marker start.
-        for (std::size_t i = 1; i + kThumbMarkerLength <= nLength; ++i) {
-            if (buffer[i] != static_cast<std::uint8_t>(kThumbMarker[0])
-                || std::memcmp(&buffer[i], kThumbMarker, kThumbMarkerLength) != 0)
+        for (std::size_t i = 1; i + kThumbMarkerLength <= nLength; ++i)
+        {
+            if (buffer[i] != static_cast<std::uint8_t>(kThumbMarker[0]) ||
+                std::memcmp(&buffer[i], kThumbMarker, kThumbMarkerLength) != 0)
                 continue;
             // Only an archive string of the marker counts; the same letters inside other data
             // (a note, pixel bytes) are skipped.
@@ -63,8 +71,7 @@ MarkerHit FindMarker(LvByteSource& source, std::size_t chunkSize)
 // Reads exactly n bytes at pos, or reports that the source ends first. The length is checked
 // against the source's size before anything is allocated, so a damaged count cannot make us
 // reserve memory for bytes that are not there.
-bool ReadExactly(LvByteSource& source, std::uint64_t pos, std::size_t n,
-                 std::vector<std::uint8_t>& out)
+bool ReadExactly(LvByteSource& source, std::uint64_t pos, std::size_t n, std::vector<std::uint8_t>& out)
 {
     const std::uint64_t nSize = source.Size();
     if (pos > nSize || nSize - pos < n)
@@ -80,12 +87,14 @@ void ReadLibraryBlock(LvByteSource& source, LvThumbnailBlock& block)
     // The marker's eleventh character ('s') sits between the ten matched ones and the count.
     const std::uint64_t nCountPos = block.nMarkerPos + kThumbMarkerLength + 1;
     std::vector<std::uint8_t> count;
-    if (!ReadExactly(source, nCountPos, 1, count)) {
+    if (!ReadExactly(source, nCountPos, 1, count))
+    {
         block.status = LvThumbnailStatus::kTruncated;
         return;
     }
     block.nIconCount = count[0];
-    if (!ReadExactly(source, nCountPos + 1, block.nIconCount * kThumbIconBytes, block.arrPixels)) {
+    if (!ReadExactly(source, nCountPos + 1, block.nIconCount * kThumbIconBytes, block.arrPixels))
+    {
         block.arrPixels.clear();
         block.status = LvThumbnailStatus::kTruncated;
         return;
@@ -98,19 +107,22 @@ void ReadProjectBlock(LvByteSource& source, LvThumbnailBlock& block)
     // Count byte (always 0 for a project), width % 255, width / 255, height.
     const std::uint64_t nHeaderPos = block.nMarkerPos + kThumbMarkerLength;
     std::vector<std::uint8_t> header;
-    if (!ReadExactly(source, nHeaderPos, 4, header)) {
+    if (!ReadExactly(source, nHeaderPos, 4, header))
+    {
         block.status = LvThumbnailStatus::kTruncated;
         return;
     }
     // Stored as width % 255 and width / 255: every writer of this block uses 255, not 256.
     block.nWidth = header[2] * 255 + header[1];
     block.nHeight = header[3];
-    if (block.nWidth == 0 || block.nHeight == 0) {
+    if (block.nWidth == 0 || block.nHeight == 0)
+    {
         block.status = LvThumbnailStatus::kNoPicture;
         return;
     }
     const std::size_t nBytes = static_cast<std::size_t>(block.nWidth) * block.nHeight * 3;
-    if (!ReadExactly(source, nHeaderPos + 4, nBytes, block.arrPixels)) {
+    if (!ReadExactly(source, nHeaderPos + 4, nBytes, block.arrPixels))
+    {
         block.arrPixels.clear();
         block.status = LvThumbnailStatus::kTruncated;
         return;
@@ -118,12 +130,15 @@ void ReadProjectBlock(LvByteSource& source, LvThumbnailBlock& block)
     block.status = LvThumbnailStatus::kFound;
 }
 
-class FileSource final : public LvByteSource {
+class FileSource final : public LvByteSource
+{
 public:
     // A FIFO or device among the files scanned would hold the scan in open() for ever.
     explicit FileSource(const std::string& path) : m_fd(OpenRegularFile(path))
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (m_fd.IsValid() && ::fstat(m_fd.Get(), &info) == 0)
             m_nSize = static_cast<std::uint64_t>(info.st_size);
     }
@@ -135,7 +150,8 @@ public:
             return 0;
         n = static_cast<std::size_t>(std::min<std::uint64_t>(n, m_nSize - pos));
         std::size_t nDone = 0;
-        while (nDone < n) {
+        while (nDone < n)
+        {
             const ssize_t nGot = ::pread(m_fd.Get(), dst + nDone, n - nDone, static_cast<off_t>(pos + nDone));
             if (nGot < 0 && errno == EINTR)
                 continue;
@@ -152,7 +168,8 @@ private:
     std::uint64_t m_nSize = 0;
 };
 
-class MemorySource final : public LvByteSource {
+class MemorySource final : public LvByteSource
+{
 public:
     explicit MemorySource(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
 
@@ -190,7 +207,8 @@ LvThumbnailBlock Lv_ScanThumbnail(LvByteSource& source, std::size_t chunkSize)
 LvThumbnailBlock Lv_ScanThumbnailFile(const std::string& path, std::size_t chunkSize)
 {
     FileSource source(path);
-    if (!source.IsOpen()) {
+    if (!source.IsOpen())
+    {
         LvThumbnailBlock block;
         block.status = LvThumbnailStatus::kCannotOpen;
         return block;

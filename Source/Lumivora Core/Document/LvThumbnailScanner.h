@@ -29,20 +29,27 @@ inline constexpr int kThumbMaxIcons = 255;
 // The chunk size every reader of these blocks has used; any size from 1 up finds the same block.
 inline constexpr std::size_t kThumbChunkSize = 20000;
 
-enum class LvThumbnailKind { kNone, kLibrary, kProject };
-
-enum class LvThumbnailStatus {
-    kFound,        // a block with a picture to draw (a library of 0 icons included)
-    kCannotOpen,   // the file could not be opened or read
-    kNoMarker,     // no marker preceded by a library or project length byte
-    kTruncated,    // the block claims more bytes than the file holds
-    kNoPicture,    // a project block of width or height 0
+enum class LvThumbnailKind
+{
+    kNone,
+    kLibrary,
+    kProject
 };
 
-struct LvThumbnailBlock {
+enum class LvThumbnailStatus
+{
+    kFound,      // a block with a picture to draw (a library of 0 icons included)
+    kCannotOpen, // the file could not be opened or read
+    kNoMarker,   // no marker preceded by a library or project length byte
+    kTruncated,  // the block claims more bytes than the file holds
+    kNoPicture,  // a project block of width or height 0
+};
+
+struct LvThumbnailBlock
+{
     LvThumbnailStatus status = LvThumbnailStatus::kNoMarker;
     LvThumbnailKind kind = LvThumbnailKind::kNone;
-    std::uint64_t nMarkerPos = 0;    // file position of the marker's first character
+    std::uint64_t nMarkerPos = 0; // file position of the marker's first character
 
     // Library: nIconCount icons of kThumbIconBytes each, in the library's template order.
     int nIconCount = 0;
@@ -56,7 +63,8 @@ struct LvThumbnailBlock {
 };
 
 // Random-access bytes to scan: a file or a buffer in memory.
-class LvByteSource {
+class LvByteSource
+{
 public:
     virtual ~LvByteSource() = default;
     // Copies up to n bytes from pos into dst; returns how many were copied (0 at or past the end).
@@ -68,8 +76,7 @@ public:
 LvThumbnailBlock Lv_ScanThumbnail(LvByteSource& source, std::size_t chunkSize = kThumbChunkSize);
 
 // The same on a file on disk; kCannotOpen when it cannot be opened.
-LvThumbnailBlock Lv_ScanThumbnailFile(const std::string& path,
-                                      std::size_t chunkSize = kThumbChunkSize);
+LvThumbnailBlock Lv_ScanThumbnailFile(const std::string& path, std::size_t chunkSize = kThumbChunkSize);
 
 // The same on bytes in memory.
 LvThumbnailBlock Lv_ScanThumbnailBytes(std::span<const std::uint8_t> bytes,

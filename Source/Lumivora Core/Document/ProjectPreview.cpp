@@ -70,12 +70,15 @@ std::vector<std::string> ProjectPreviewDates(std::time_t tCreated, std::time_t t
     return lines;
 }
 
-bool ReadProjectFilePreview(const std::string& strPath, const SPreviewRect& area, SProjectFilePreview& preview)
+bool ReadProjectFilePreview(const std::string& strPath, const SPreviewRect& area,
+                            SProjectFilePreview& preview)
 {
     if (!ReadProjectPreview(strPath, preview.picture))
         return false;
     preview.fit = FitProjectPreview(preview.picture.nWidth, preview.picture.nHeight, area);
-    struct statx sx{};
+    struct statx sx
+    {
+    };
     std::time_t created = 0, modified = 0;
     if (::statx(AT_FDCWD, strPath.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) == 0)
     {

@@ -39,4 +39,5 @@ struct SProjectFilePreview
     SPreviewRect fit;
     std::vector<std::string> arrDates;
 };
-bool ReadProjectFilePreview(const std::string& strPath, const SPreviewRect& area, SProjectFilePreview& preview);
+bool ReadProjectFilePreview(const std::string& strPath, const SPreviewRect& area,
+                            SProjectFilePreview& preview);

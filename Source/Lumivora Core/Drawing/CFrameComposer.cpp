@@ -51,8 +51,8 @@ class StOutputGlobals
 {
 public:
     StOutputGlobals()
-        : m_nFields(m_appSettings.m_nFields), m_bHalfFrame(m_appSettings.m_bHalfFrame), m_fBlurStep(m_appSettings.m_fBlurStep),
-          m_fBlurLength(m_appSettings.m_fBlurLength)
+        : m_nFields(m_appSettings.m_nFields), m_bHalfFrame(m_appSettings.m_bHalfFrame),
+          m_fBlurStep(m_appSettings.m_fBlurStep), m_fBlurLength(m_appSettings.m_fBlurLength)
     {
     }
     ~StOutputGlobals()
@@ -105,7 +105,8 @@ bool IFrameScene::IsLayerVisible(CLayer&)
 
 void IFrameScene::ResimulateLayer(CLayer& layer, int frame)
 {
-    SimulatorOf(layer).SimulateTo(frame, CLayerSimulator::ResimulationStep(m_appSettings.m_nResimQuality, true));
+    SimulatorOf(layer).SimulateTo(frame,
+                                  CLayerSimulator::ResimulationStep(m_appSettings.m_nResimQuality, true));
 }
 
 void IFrameScene::StepLayer(CLayer& layer, int frame, int noHalfStep)

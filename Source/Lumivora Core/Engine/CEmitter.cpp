@@ -24,24 +24,39 @@ CLvObject* CEmitter::CreateObject()
 // above the first sixteen, which is why the mask bits do not follow the ids.
 const SEmitterProperty EMITTER_PROPERTIES[kEmPropertyCount] = {
     {kEmLife, "Life", &CEmitter::m_arrLife, &CEmitter::m_fLife, 1.0f, 0x1, Lv_GraphPercent("Life", 1.0f)},
-    {kEmNumber, "Number", &CEmitter::m_arrNumber, &CEmitter::m_fNumber, 1.0f, 0x2, Lv_GraphPercent("Number", 1.0f)},
-    {kEmSizeX, "Size", &CEmitter::m_arrSizeX, &CEmitter::m_fSizeX, 1.0f, 0x4, Lv_GraphPercent("Size", 1.0f, 3000, "Size X")},
-    {kEmSizeY, "Size Y", &CEmitter::m_arrSizeY, &CEmitter::m_fSizeY, 1.0f, 0x40000, Lv_GraphPercent("Size Y", 1.0f)},
-    {kEmVelocity, "Velocity", &CEmitter::m_arrVelocity, &CEmitter::m_fVelocity, 1.0f, 0x8, Lv_GraphPercent("Velocity", 1.0f)},
-    {kEmWeight, "Weight", &CEmitter::m_arrWeight, &CEmitter::m_fWeight, 1.0f, 0x10, Lv_GraphPercent("Weight", 1.0f)},
+    {kEmNumber, "Number", &CEmitter::m_arrNumber, &CEmitter::m_fNumber, 1.0f, 0x2,
+     Lv_GraphPercent("Number", 1.0f)},
+    {kEmSizeX, "Size", &CEmitter::m_arrSizeX, &CEmitter::m_fSizeX, 1.0f, 0x4,
+     Lv_GraphPercent("Size", 1.0f, 3000, "Size X")},
+    {kEmSizeY, "Size Y", &CEmitter::m_arrSizeY, &CEmitter::m_fSizeY, 1.0f, 0x40000,
+     Lv_GraphPercent("Size Y", 1.0f)},
+    {kEmVelocity, "Velocity", &CEmitter::m_arrVelocity, &CEmitter::m_fVelocity, 1.0f, 0x8,
+     Lv_GraphPercent("Velocity", 1.0f)},
+    {kEmWeight, "Weight", &CEmitter::m_arrWeight, &CEmitter::m_fWeight, 1.0f, 0x10,
+     Lv_GraphPercent("Weight", 1.0f)},
     {kEmSpin, "Spin", &CEmitter::m_arrSpin, &CEmitter::m_fSpin, 1.0f, 0x20, Lv_GraphPercent("Spin", 1.0f)},
-    {kEmMotionRand, "Motion Randomness", &CEmitter::m_arrMotionRand, &CEmitter::m_fMotionRand, 1.0f, 0x40, Lv_GraphPercent("Motion Randomness", 1.0f)},
-    {kEmBounce, "Bounce", &CEmitter::m_arrBounce, &CEmitter::m_fBounce, 1.0f, 0x80, Lv_GraphPercent("Bounce", 1.0f)},
+    {kEmMotionRand, "Motion Randomness", &CEmitter::m_arrMotionRand, &CEmitter::m_fMotionRand, 1.0f, 0x40,
+     Lv_GraphPercent("Motion Randomness", 1.0f)},
+    {kEmBounce, "Bounce", &CEmitter::m_arrBounce, &CEmitter::m_fBounce, 1.0f, 0x80,
+     Lv_GraphPercent("Bounce", 1.0f)},
     {kEmZoom, "Zoom", &CEmitter::m_arrZoom, &CEmitter::m_fZoom, 1.0f, 0x100, Lv_GraphPercent("Zoom", 1.0f)},
-    {kEmVisibility, "Visibility", &CEmitter::m_arrVisibility, &CEmitter::m_fVisibility, 0.5f, 0x200, Lv_GraphPercent("Visibility", 1.0f, 100)},
-    {kEmBgBlend, "Background Color Blend", &CEmitter::m_arrBgBlend, &CEmitter::m_fBgBlend, 1.0f, 0x80000, Lv_GraphPercent("Background Color Blend", 1.0f, 100)},
-    {kEmTint, "Tint Strength", &CEmitter::m_arrTint, &CEmitter::m_fTint, 0.0f, 0x400, Lv_GraphPercent("Tint Strength", 0.0f, 100)},
-    {kEmEmitAngle, "Emission Angle", &CEmitter::m_arrEmitAngle, &CEmitter::m_fEmitAngle, 0.0f, 0x800, Lv_GraphDegrees("Emission Angle", " degrees", 0.0f, true)},
-    {kEmEmitRange, "Emission Range", &CEmitter::m_arrEmitRange, &CEmitter::m_fEmitRange, 360.0f, 0x1000, Lv_GraphDegrees("Emission Range", " degrees", 360.0f, false, 360)},
+    {kEmVisibility, "Visibility", &CEmitter::m_arrVisibility, &CEmitter::m_fVisibility, 0.5f, 0x200,
+     Lv_GraphPercent("Visibility", 1.0f, 100)},
+    {kEmBgBlend, "Background Color Blend", &CEmitter::m_arrBgBlend, &CEmitter::m_fBgBlend, 1.0f, 0x80000,
+     Lv_GraphPercent("Background Color Blend", 1.0f, 100)},
+    {kEmTint, "Tint Strength", &CEmitter::m_arrTint, &CEmitter::m_fTint, 0.0f, 0x400,
+     Lv_GraphPercent("Tint Strength", 0.0f, 100)},
+    {kEmEmitAngle, "Emission Angle", &CEmitter::m_arrEmitAngle, &CEmitter::m_fEmitAngle, 0.0f, 0x800,
+     Lv_GraphDegrees("Emission Angle", " degrees", 0.0f, true)},
+    {kEmEmitRange, "Emission Range", &CEmitter::m_arrEmitRange, &CEmitter::m_fEmitRange, 360.0f, 0x1000,
+     Lv_GraphDegrees("Emission Range", " degrees", 360.0f, false, 360)},
     {kEmActive, "Active", &CEmitter::m_arrActive, &CEmitter::m_fActive, 1.0f, 0x2000, Lv_GraphOnOff()},
-    {kEmAngle, "Angle", &CEmitter::m_arrAngle, &CEmitter::m_fAngle, 0.0f, 0x4000, Lv_GraphDegrees("Angle", " degrees", 0.0f, true)},
-    {kEmWidth, "Width", &CEmitter::m_arrWidth, &CEmitter::m_fWidth, 10.0f, 0x10000, Lv_GraphPixels("Radius", 50.0f, "X Radius", "Width")},
-    {kEmHeight, "Height", &CEmitter::m_arrHeight, &CEmitter::m_fHeight, 10.0f, 0x20000, Lv_GraphPixels("Y Radius", 50.0f, nullptr, "Height")},
+    {kEmAngle, "Angle", &CEmitter::m_arrAngle, &CEmitter::m_fAngle, 0.0f, 0x4000,
+     Lv_GraphDegrees("Angle", " degrees", 0.0f, true)},
+    {kEmWidth, "Width", &CEmitter::m_arrWidth, &CEmitter::m_fWidth, 10.0f, 0x10000,
+     Lv_GraphPixels("Radius", 50.0f, "X Radius", "Width")},
+    {kEmHeight, "Height", &CEmitter::m_arrHeight, &CEmitter::m_fHeight, 10.0f, 0x20000,
+     Lv_GraphPixels("Y Radius", 50.0f, nullptr, "Height")},
 };
 
 void (*CEmitter::sm_pfnUpdateMaskImage)(CEmitter& emitter) = nullptr;
@@ -188,8 +203,8 @@ float* CEmitter::GetFloatFromIndex(int id)
         return &(this->*p->pValue);
     // The order of the free-emitter over-life ids 233-241.
     static float FreeEmitter::*const OVER_LIFE[] = {
-        &FreeEmitter::m_fOLNumber, &FreeEmitter::m_fOLSizeX,      &FreeEmitter::m_fOLSizeY,
-        &FreeEmitter::m_fOLVelocity, &FreeEmitter::m_fOLWeight,   &FreeEmitter::m_fOLSpin,
+        &FreeEmitter::m_fOLNumber,     &FreeEmitter::m_fOLSizeX,  &FreeEmitter::m_fOLSizeY,
+        &FreeEmitter::m_fOLVelocity,   &FreeEmitter::m_fOLWeight, &FreeEmitter::m_fOLSpin,
         &FreeEmitter::m_fOLMotionRand, &FreeEmitter::m_fOLBounce, &FreeEmitter::m_fOLZoom,
     };
     if (id >= 233 && id <= 241)
@@ -271,7 +286,7 @@ void CEmitter::SetPropsEqual(CEmitter* src)
     // Position, Active, Angle, Bounce and Background Color Blend are left out: GotoFrame
     // recomputes them.
     static constexpr EmitterProperty COPIED_VALUES[] = {
-        kEmVelocity, kEmVisibility, kEmSizeX, kEmSizeY, kEmLife,  kEmNumber,    kEmZoom,     kEmWeight,
+        kEmVelocity, kEmVisibility, kEmSizeX, kEmSizeY, kEmLife,   kEmNumber,    kEmZoom,      kEmWeight,
         kEmSpin,     kEmMotionRand, kEmTint,  kEmWidth, kEmHeight, kEmEmitAngle, kEmEmitRange,
     };
     for (EmitterProperty id : COPIED_VALUES)

@@ -192,12 +192,12 @@ public:
     int m_nRowCursor = 0;
     int m_nActivateFrame = 0; // -1 once the pre-run has run
     int m_nSelKey = -1;
-    CLvObArray m_arrSingles;          // CSingle, owned
-    CLvObArray m_arrAddTimes;         // CAddTime, owned
+    CLvObArray m_arrSingles;                // CSingle, owned
+    CLvObArray m_arrAddTimes;               // CAddTime, owned
     CEmitterType* m_pEmitterType = nullptr; // not owned
-    CLvObArray m_arrEmitterTypes;     // super emitter: CEmitterType, not owned
-    CLvObArray m_arrFreeEmitters;     // super emitter: CEmitter, owned
-    CLayer* m_pLayer = nullptr;       // not owned, not stored
+    CLvObArray m_arrEmitterTypes;           // super emitter: CEmitterType, not owned
+    CLvObArray m_arrFreeEmitters;           // super emitter: CEmitter, owned
+    CLayer* m_pLayer = nullptr;             // not owned, not stored
     // Current values of the keyed properties (Active and Angle are above).
     float m_fVelocity = 1.0f;
     float m_fSizeX = 1.0f;
@@ -333,7 +333,6 @@ public:
 
     int m_bLimitWarned = 0; // a simulation limit stopped this emitter and the host was told
     // ---- End of simulation ---------------------------------------------------------------
-
 
 private:
     struct SForReading

@@ -40,8 +40,8 @@ void CEmitter::Serialize(CLvArchive& ar)
     if (ar.IsStoring())
     {
         UpdateTypeIndex();
-        ar << m_fVelocity << m_fVisibility << m_fSizeX << m_fLife << m_fNumber << m_fZoom << m_fWeight << m_fSpin
-           << m_fMotionRand << m_fBounce << m_fEmitAngle << m_fEmitRange;
+        ar << m_fVelocity << m_fVisibility << m_fSizeX << m_fLife << m_fNumber << m_fZoom << m_fWeight
+           << m_fSpin << m_fMotionRand << m_fBounce << m_fEmitAngle << m_fEmitRange;
         ar << int32_t(m_nReserved1) << int32_t(m_nReserved2) << int32_t(m_nPreRun) << m_nSeed;
         ar << m_strName;
         ar << int32_t(m_nShape) << m_fWidth << m_fHeight << int32_t(m_bCircle) << int32_t(m_bEmitIn)
@@ -71,8 +71,8 @@ void CEmitter::Serialize(CLvArchive& ar)
     DeleteDataKeys();
     if (layout < kOldestLayout || layout > kCurrentLayout)
         ar.ThrowException(CLvArchiveException::kBadSchema);
-    ar >> m_fVelocity >> m_fVisibility >> m_fSizeX >> m_fLife >> m_fNumber >> m_fZoom >> m_fWeight >> m_fSpin >>
-        m_fMotionRand >> m_fBounce >> m_fEmitAngle >> m_fEmitRange;
+    ar >> m_fVelocity >> m_fVisibility >> m_fSizeX >> m_fLife >> m_fNumber >> m_fZoom >> m_fWeight >>
+        m_fSpin >> m_fMotionRand >> m_fBounce >> m_fEmitAngle >> m_fEmitRange;
     ar >> m_nReserved1 >> m_nReserved2 >> m_nPreRun >> m_nSeed;
     ar >> m_strName;
     ar >> m_nShape >> m_fWidth >> m_fHeight >> m_bCircle >> m_bEmitIn >> m_bEmitOut >> m_nTintR >> m_nTintG >>

@@ -651,8 +651,9 @@ private:
             {
                 colour[0] = colour[1] = colour[2] = 1.0f;
                 dst = m_appSettings.m_bCnia ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE;
-                texture =
-                    Texture(p, shape, shape.bColorFrame ? m_appTextures.m_arrProjTexAlpha : m_appTextures.m_arrProjTexColor);
+                texture = Texture(p, shape,
+                                  shape.bColorFrame ? m_appTextures.m_arrProjTexAlpha
+                                                    : m_appTextures.m_arrProjTexColor);
             }
         }
         else

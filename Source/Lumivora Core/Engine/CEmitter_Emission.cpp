@@ -63,8 +63,7 @@ float ShapeFactor(const CEmitter& e)
     {
     case kShapeLine:
         return e.m_nPointsX > 0 ? static_cast<float>(e.m_nPointsX) : LineLength(e) * 0.03f;
-    case kShapeEllipse:
-    {
+    case kShapeEllipse: {
         if (e.m_nPointsX > 0)
             return static_cast<float>(e.m_nPointsX);
         const float w = e.m_fWidth;
@@ -259,8 +258,7 @@ LvShapeOffset Lv_ShapeOffset(CEmitter& e, const std::function<float(double)>& dr
     const float h = e.m_fHeight;
     switch (e.m_nShape)
     {
-    case kShapeEllipse:
-    {
+    case kShapeEllipse: {
         int a;
         if (e.m_nPointsX > 0)
         {
@@ -276,15 +274,20 @@ LvShapeOffset Lv_ShapeOffset(CEmitter& e, const std::function<float(double)>& dr
         if (e.m_bCircle)
             dh = dw;
         float x1, y1;
-        Lv_EllipseArc(w + 0.5f - dw, h + 0.5f - dh, static_cast<float>(a), static_cast<float>(a), o.ox, o.oy, x1, y1);
+        Lv_EllipseArc(w + 0.5f - dw, h + 0.5f - dh, static_cast<float>(a), static_cast<float>(a), o.ox, o.oy,
+                      x1, y1);
         o.param = static_cast<float>(a);
         break;
     }
     case kShapeArea:
         if (e.m_nPointsX > 0)
         {
-            o.ox = e.m_nPointsX == 1 ? 0 : -w / 2 + w * static_cast<float>(e.m_nPointCursor) / static_cast<float>(e.m_nPointsX - 1);
-            o.oy = e.m_nPointsY == 1 ? 0 : -h / 2 + h * static_cast<float>(e.m_nRowCursor) / static_cast<float>(e.m_nPointsY - 1);
+            o.ox = e.m_nPointsX == 1 ? 0
+                                     : -w / 2 + w * static_cast<float>(e.m_nPointCursor) /
+                                                    static_cast<float>(e.m_nPointsX - 1);
+            o.oy = e.m_nPointsY == 1 ? 0
+                                     : -h / 2 + h * static_cast<float>(e.m_nRowCursor) /
+                                                    static_cast<float>(e.m_nPointsY - 1);
             if (++e.m_nPointCursor >= e.m_nPointsX)
             {
                 e.m_nPointCursor = 0;
@@ -304,8 +307,7 @@ LvShapeOffset Lv_ShapeOffset(CEmitter& e, const std::function<float(double)>& dr
             o.oy = -h / 2 + static_cast<float>(ry) + static_cast<float>(ch) * static_cast<float>(qy);
         }
         break;
-    case kShapeLine:
-    {
+    case kShapeLine: {
         // A distance along the polyline, then the segment it falls on, walked from the last.
         const int last = e.m_arrPoints.GetSize() - 1;
         const float length = LineLength(e);
@@ -349,7 +351,8 @@ LvShapeOffset Lv_ShapeOffset(CEmitter& e, const std::function<float(double)>& dr
     return o;
 }
 
-float Lv_BirthDirection(const CEmitter& e, const LvBirthDirection& d, const std::function<float(double)>& drawSpread,
+float Lv_BirthDirection(const CEmitter& e, const LvBirthDirection& d,
+                        const std::function<float(double)>& drawSpread,
                         const std::function<float(double)>& drawRange)
 {
     const float ea = d.fEmitAngle;
@@ -379,7 +382,8 @@ float Lv_BirthDirection(const CEmitter& e, const LvBirthDirection& d, const std:
     if (hi < lo)
         n += 360;
     // The factor is 6.28, not 2 pi: directions of existing projects depend on it.
-    const float a = n == 0 ? static_cast<float>(lo) : static_cast<float>(lo) + drawRange(static_cast<double>(n) * 10) / 10.0f;
+    const float a = n == 0 ? static_cast<float>(lo)
+                           : static_cast<float>(lo) + drawRange(static_cast<double>(n) * 10) / 10.0f;
     return a * -6.28f / 360.0f;
 }
 
@@ -407,7 +411,8 @@ float StartAngle(const CEmitter& e, const CEmParticleType& type, const CParticle
     if (type.m_bAngleAlign)
         angle = std::atan2(p.m_fVelY, p.m_fVelX) * 57.295f + static_cast<float>(type.m_nAlignOffset);
     else if (type.m_bAngleRandom)
-        angle = static_cast<float>(Lv_RandomBelow(type.m_nAngleRange) + type.m_nAngleBase - type.m_nAngleRange / 2);
+        angle = static_cast<float>(Lv_RandomBelow(type.m_nAngleRange) + type.m_nAngleBase -
+                                   type.m_nAngleRange / 2);
     else
         angle = static_cast<float>(type.m_nAngle);
     if (p.m_bAttached)
@@ -528,7 +533,9 @@ void InitParticle(BirthContext& c, CParticle& p)
     p.m_bAttached = type.m_bAttached;
     if (p.m_bAttached)
         p.m_fAttachAngle = e.m_fAngle;
-    p.m_nFrame = type.m_bRandomStartFrame && type.m_pShape != nullptr ? Lv_RandomBelow(type.m_pShape->GetFrameCount()) : 0;
+    p.m_nFrame = type.m_bRandomStartFrame && type.m_pShape != nullptr
+                     ? Lv_RandomBelow(type.m_pShape->GetFrameCount())
+                     : 0;
     p.m_nFrameHold = type.m_nFrameHold;
 
     float x = e.m_fX;
@@ -536,12 +543,14 @@ void InitParticle(BirthContext& c, CParticle& p)
     if (!p.m_bSingle)
         SpreadAlongMovement(e, x, y);
 
-    const float life = p.m_bSingle ? e.CalcSingleLife() : Lv_VariationDraw(type.m_fLife, type.m_fLifeVar) * e.m_fLife * fx.fLife;
+    const float life = p.m_bSingle ? e.CalcSingleLife()
+                                   : Lv_VariationDraw(type.m_fLife, type.m_fLifeVar) * e.m_fLife * fx.fLife;
     p.m_fLife = p.m_fLifeLeft = life;
 
     // Attached particles keep to the outline: no spread between last step's and this one's.
     const LvShapeOffset off = Lv_ShapeOffset(
-        e, p.m_bAttached ? std::function<float(double)>() : [](double bound) { return static_cast<float>(Lv_RandomBelow(bound)); });
+        e, p.m_bAttached ? std::function<float(double)>()
+                         : [](double bound) { return static_cast<float>(Lv_RandomBelow(bound)); });
     if (e.m_nShape == kShapeEllipse || e.m_nShape == kShapeLine)
         p.m_fEmitParam = off.param;
     if (off.segment >= 0)
@@ -573,7 +582,8 @@ void InitParticle(BirthContext& c, CParticle& p)
     p.m_pType = &type;
     p.UpdatePropsOverLife();
 
-    const float speed = std::max(0.0f, Lv_VariationDraw(type.m_fVelocity, type.m_fVelocityVar)) * e.m_fVelocity * e.m_fZoom * fx.fSpeed;
+    const float speed = std::max(0.0f, Lv_VariationDraw(type.m_fVelocity, type.m_fVelocityVar)) *
+                        e.m_fVelocity * e.m_fZoom * fx.fSpeed;
     const float dir = Direction(c, p, off);
     p.m_fBaseVelX = std::cos(dir) * speed;
     p.m_fBaseVelY = std::sin(dir) * speed;
@@ -599,21 +609,26 @@ void InitParticle(BirthContext& c, CParticle& p)
     p.m_fAngle = p.m_fPrevAngle = StartAngle(e, type, p);
 
     const int spinBound = Lv_TruncToInt(type.m_fSpinVar) + 1;
-    p.m_fSpinVar = type.m_fSpinVar == 0 ? 0.0f : static_cast<float>(Lv_RandomBelow(spinBound) - Lv_RandomBelow(spinBound));
+    p.m_fSpinVar = type.m_fSpinVar == 0
+                       ? 0.0f
+                       : static_cast<float>(Lv_RandomBelow(spinBound) - Lv_RandomBelow(spinBound));
     const float spin = (type.m_fSpin + p.m_fSpinVar) * e.m_fSpin * fx.fSpin;
     p.m_fBaseSpin = spin;
     p.m_fSpin = spin * p.m_fOLSpin;
     p.m_fPrevAngle -= p.m_fSpin * c.dt;
 
-    const float bounce = std::max(0.0f, Lv_VariationDraw(type.m_fBounce, type.m_fBounceVar)) * e.m_fBounce * fx.fBounce;
+    const float bounce =
+        std::max(0.0f, Lv_VariationDraw(type.m_fBounce, type.m_fBounceVar)) * e.m_fBounce * fx.fBounce;
     p.m_fBaseBounce = bounce;
     p.m_fBounce = bounce * p.m_fOLBounce;
 
-    const float motion = std::max(0.0f, Lv_VariationDraw(type.m_fMotionRand, type.m_fMotionRandVar)) * e.m_fMotionRand * e.m_fZoom * fx.fMotionRand;
+    const float motion = std::max(0.0f, Lv_VariationDraw(type.m_fMotionRand, type.m_fMotionRandVar)) *
+                         e.m_fMotionRand * e.m_fZoom * fx.fMotionRand;
     p.m_fBaseMotionRand = motion;
     p.m_fMotionRand = motion * p.m_fOLMotionRand;
 
-    const float weight = Lv_VariationDraw(type.m_fWeight, type.m_fWeightVar) * e.m_fWeight * e.m_fZoom * fx.fWeight;
+    const float weight =
+        Lv_VariationDraw(type.m_fWeight, type.m_fWeightVar) * e.m_fWeight * e.m_fZoom * fx.fWeight;
     p.m_fBaseWeight = weight;
     p.m_fWeight = weight * p.m_fOLWeight;
 
@@ -632,7 +647,8 @@ LvEmissionFactors Lv_EmissionFactors(const CEmitter& e)
     const auto& fd = e.m_pEmitterType->m_free;
     const CEmitter* parent = e.m_fe.m_pParent;
     const float parentSizeX = parent != nullptr ? parent->m_fSizeX : 1.0f;
-    const bool parentLocked = parent != nullptr && parent->m_pEmitterType != nullptr && parent->m_pEmitterType->m_bSizeLocked;
+    const bool parentLocked =
+        parent != nullptr && parent->m_pEmitterType != nullptr && parent->m_pEmitterType->m_bSizeLocked;
     const float parentSizeY = parent != nullptr ? (parentLocked ? parent->m_fSizeX : parent->m_fSizeY) : 1.0f;
     const float zoom = fd.m_fEmZoom * e.m_fe.m_fZoom;
     f.fLife = fd.m_fEmLife;
@@ -670,7 +686,8 @@ void Lv_WarnLimit(CEmitter& e, const char* what, int limit)
 
 void CEmitter::AddParticles(float dt)
 {
-    if (m_fActive == 0 || (m_bFreeEmitter && !(m_fe.m_fLifeLeft > 0)) || m_bSuperEmitter || m_pEmitterType == nullptr)
+    if (m_fActive == 0 || (m_bFreeEmitter && !(m_fe.m_fLifeLeft > 0)) || m_bSuperEmitter ||
+        m_pEmitterType == nullptr)
         return;
     CEmitterType& tmpl = *m_pEmitterType;
     const int nTypes = tmpl.m_arrParticleTypes.GetSize();

@@ -30,7 +30,7 @@ void Turned(float x, float y, float angle, float ox, float oy, float& rx, float&
     rx += ox;
     ry += oy;
 }
-}
+} // namespace
 
 int CEmitter::AddKey(int frame, float x, float y)
 {
@@ -148,8 +148,7 @@ void CEmitter::ShowGL(int selected, int ox, int oy, float zoom)
                 Lv_DrawHandlePoint(x, y, kHandlePointSize);
             }
             break;
-        case kShapeArea:
-        {
+        case kShapeArea: {
             const float w = m_fWidth * 0.5f;
             const float h = m_fHeight * 0.5f;
             const float corners[4][2] = {{w, h}, {-w, h}, {-w, -h}, {w, -h}};

@@ -26,7 +26,8 @@ constexpr int kMaskOrderUsed = 200;
 // is no file of this emitter.
 bool IsPlainName(const char* name)
 {
-    return name[0] != '\0' && std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+    return name[0] != '\0' && std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0 &&
+           std::strcmp(name, "..") != 0;
 }
 
 std::string MaskPath(const CEmitter& e, int index)
@@ -55,7 +56,8 @@ bool RelocateMask(CEmitter& e)
 {
     const CLvString missing = e.m_arrMaskFiles[e.m_nMaskIndex];
     char text[2200];
-    std::snprintf(text, sizeof text, "The area emitter mask image:  %s  was not found.  Do you want to find it?",
+    std::snprintf(text, sizeof text,
+                  "The area emitter mask image:  %s  was not found.  Do you want to find it?",
                   static_cast<const char*>(missing));
     if (AfxMessageBox(text, kMsgBoxYesNo) != kMsgBoxOK)
         return false;
@@ -143,7 +145,8 @@ void CEmitter::UpdateMaskImage()
             catch (const std::exception& ex)
             {
                 // A file that is there but cannot be read leaves the mask as it was.
-                Lv_GetHostServices().Log(LvLogLevel::kWarning, std::string("Mask image not read: ") + ex.what());
+                Lv_GetHostServices().Log(LvLogLevel::kWarning,
+                                         std::string("Mask image not read: ") + ex.what());
                 return;
             }
             const size_t bytes = static_cast<size_t>(image.m_nWidth) * static_cast<size_t>(image.m_nHeight);

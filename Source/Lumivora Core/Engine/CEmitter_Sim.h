@@ -57,7 +57,8 @@ struct LvBirthDirection
 // The direction in radians. On a line or ellipse drawSpread(bound) spreads it over the range
 // and each second birth (or a rand() coin for a lone one) may turn inside; on a point or an
 // area drawRange(bound) picks a tenth of a degree within the range.
-float Lv_BirthDirection(const CEmitter& emitter, const LvBirthDirection& d, const std::function<float(double)>& drawSpread,
+float Lv_BirthDirection(const CEmitter& emitter, const LvBirthDirection& d,
+                        const std::function<float(double)>& drawSpread,
                         const std::function<float(double)>& drawRange);
 
 // The particle's drawn colour and alpha from its colour, the background samples and the blend

@@ -82,7 +82,8 @@ void MoveAlongPath(CEmitter& e, int frame)
             auto* prev = static_cast<CKey*>(keys[k - 1]);
             const int64_t span = Lv_FrameSpan(prev->m_nFrame, key->m_nFrame);
             // Two keys on one frame (a damaged file) would divide by zero: take the later.
-            const float t = span == 0 ? 1.0f : (f - static_cast<float>(prev->m_nFrame)) / static_cast<float>(span);
+            const float t =
+                span == 0 ? 1.0f : (f - static_cast<float>(prev->m_nFrame)) / static_cast<float>(span);
             key->GetValues(prev, t, &e.m_fX, &e.m_fY);
             return;
         }
@@ -301,7 +302,8 @@ void StepParticle(StepContext& c, CParticle& p)
         p.m_fBaseVelY += m * 0.5f - m * static_cast<float>(Lv_crand()) * kCRandScale;
         if (type.m_bKeepAligned)
         {
-            const float turn = std::atan2(p.m_fBaseVelY, p.m_fBaseVelX) * 57.295f + static_cast<float>(type.m_nAlignOffset) - p.m_fPrevAngle;
+            const float turn = std::atan2(p.m_fBaseVelY, p.m_fBaseVelX) * 57.295f +
+                               static_cast<float>(type.m_nAlignOffset) - p.m_fPrevAngle;
             if (std::fabs(turn) > 90)
             {
                 p.m_fBaseVelX = oldX;

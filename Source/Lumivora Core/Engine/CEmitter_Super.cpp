@@ -118,7 +118,8 @@ void InitFreeEmitter(LaunchContext& c)
 
     fe.UpdatePropsOverLife();
 
-    const float speed = std::max(0.0f, VariationDraw(fe, fd.m_fVelocity, fd.m_fVelocityVar)) * p.m_fVelocity * r.m_fZoom;
+    const float speed =
+        std::max(0.0f, VariationDraw(fe, fd.m_fVelocity, fd.m_fVelocityVar)) * p.m_fVelocity * r.m_fZoom;
     // The range's random part comes from the free emitter's generator on lines and ellipses,
     // from the template's on points and areas.
     const LvBirthDirection d{p.m_fEmitAngle, p.m_fEmitRange, off.sx, off.sy, fe.m_fX, fe.m_fY, c.k, c.count};
@@ -133,7 +134,9 @@ void InitFreeEmitter(LaunchContext& c)
 
     const float offset = VariationDraw(fe, 0, fd.m_fSizeXVar);
     r.m_fBaseSizeX = std::max(0.0f, offset + fd.m_fEmSizeX) * p.m_fSizeX;
-    const float sizeY = c.tmpl.m_bSizeLocked ? offset + fd.m_fEmSizeY : std::max(0.0f, VariationDraw(fe, fd.m_fEmSizeY, fd.m_fSizeYVar));
+    const float sizeY = c.tmpl.m_bSizeLocked
+                            ? offset + fd.m_fEmSizeY
+                            : std::max(0.0f, VariationDraw(fe, fd.m_fEmSizeY, fd.m_fSizeYVar));
     r.m_fBaseSizeY = sizeY * p.m_fSizeY;
     r.m_fSizeX = r.m_fPrevSizeX = r.m_fBaseSizeX * r.m_fOLSizeX;
     r.m_fSizeY = r.m_fPrevSizeY = r.m_fBaseSizeY * r.m_fOLSizeY;
@@ -158,7 +161,8 @@ void InitFreeEmitter(LaunchContext& c)
 
     r.m_fBaseBounce = std::max(0.0f, VariationDraw(fe, fd.m_fBounce, fd.m_fBounceVar)) * p.m_fBounce;
     r.m_fBounce = r.m_fBaseBounce * r.m_fOLBounce;
-    r.m_fBaseMotionRand = std::max(0.0f, VariationDraw(fe, fd.m_fMotionRand, fd.m_fMotionRandVar)) * p.m_fMotionRand * p.m_fZoom * r.m_fZoom;
+    r.m_fBaseMotionRand = std::max(0.0f, VariationDraw(fe, fd.m_fMotionRand, fd.m_fMotionRandVar)) *
+                          p.m_fMotionRand * p.m_fZoom * r.m_fZoom;
     r.m_fMotionRand = r.m_fBaseMotionRand * r.m_fOLMotionRand;
     r.m_fBaseWeight = VariationDraw(fe, fd.m_fWeight, fd.m_fWeightVar) * p.m_fWeight * r.m_fZoom;
     r.m_fWeight = r.m_fBaseWeight * r.m_fOLWeight;
@@ -229,9 +233,9 @@ uint32_t Lv_NewSuperEmitterSeed(unsigned short bound)
 
 void CEmitter::InitSuperEmitter()
 {
-    static const int RESET[] = {kEmLife,   kEmNumber,     kEmSizeX,  kEmSizeY,      kEmVelocity,
-                                kEmWeight, kEmSpin,       kEmMotionRand, kEmBounce, kEmZoom,
-                                kEmVisibility, kEmTint,   kEmBgBlend, kEmActive,    kEmAngle};
+    static const int RESET[] = {kEmLife,       kEmNumber, kEmSizeX,      kEmSizeY,  kEmVelocity,
+                                kEmWeight,     kEmSpin,   kEmMotionRand, kEmBounce, kEmZoom,
+                                kEmVisibility, kEmTint,   kEmBgBlend,    kEmActive, kEmAngle};
     for (const int id : RESET)
     {
         CLvObArray* keys = GetArrayFromIndex(id);

@@ -75,7 +75,8 @@ void CEmitter::BindLibraryTemplate()
             return;
         m_pApp->m_nSelGroup = found;
     }
-    m_pEmitterType = TemplateAt(static_cast<CEmitterGroup*>(folders[m_pApp->m_nSelGroup])->m_arrEmitterTypes, index);
+    m_pEmitterType =
+        TemplateAt(static_cast<CEmitterGroup*>(folders[m_pApp->m_nSelGroup])->m_arrEmitterTypes, index);
 }
 
 int CEmitter::SizeLocked() const

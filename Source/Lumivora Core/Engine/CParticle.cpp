@@ -105,8 +105,8 @@ void CParticle::UpdateColorRates()
     const CEmParticleType* type = m_pType;
     if (type == nullptr)
         return;
-    GradientCursor g{m_nColorCyclesLeft, m_nColorCycles, m_nColorIndex, m_nColorLast, m_fColorTime,
-                     type->m_arrColorPoints.GetSize()};
+    GradientCursor g{m_nColorCyclesLeft, m_nColorCycles, m_nColorIndex,
+                     m_nColorLast,       m_fColorTime,   type->m_arrColorPoints.GetSize()};
     auto setColor = [this, type](int i) {
         const CColorPoint* stop = ColorStop(type, i);
         m_nR = stop->m_byRed;
@@ -116,7 +116,8 @@ void CParticle::UpdateColorRates()
     if (!WrapIfDone(g, [&] { setColor(0); }))
         return;
     float t = 0;
-    const int a = NextSpan(g, m_fLife, [type](int i) { return ColorStop(type, i)->m_fPos; }, setColor, &t);
+    const int a = NextSpan(
+        g, m_fLife, [type](int i) { return ColorStop(type, i)->m_fPos; }, setColor, &t);
     if (a < 0)
     {
         m_fRateR = m_fRateG = m_fRateB = 0;
@@ -134,8 +135,8 @@ void CParticle::UpdateAlphaRates()
     const CEmParticleType* type = m_pType;
     if (type == nullptr)
         return;
-    GradientCursor g{m_nAlphaCyclesLeft, m_nAlphaCycles, m_nAlphaIndex, m_nAlphaLast, m_fAlphaTime,
-                     type->m_arrAlphaPoints.GetSize()};
+    GradientCursor g{m_nAlphaCyclesLeft, m_nAlphaCycles, m_nAlphaIndex,
+                     m_nAlphaLast,       m_fAlphaTime,   type->m_arrAlphaPoints.GetSize()};
     if (!WrapIfDone(g, [&] { m_nA = AlphaStop(type, 0)->m_byAlpha; }))
         return;
     // Arriving at a stop leaves the alpha running on from its current value, except where a
@@ -194,7 +195,8 @@ void CParticle::PickRandomColor()
     }
 
     setColor(ColorStop(type, n - 1));
-    const float t = static_cast<float>(Lv_RandomBelow(Lv_TruncToInt(ColorStop(type, n - 1)->m_fPos * 1000.0f))) / 1000.0f;
+    const float t =
+        static_cast<float>(Lv_RandomBelow(Lv_TruncToInt(ColorStop(type, n - 1)->m_fPos * 1000.0f))) / 1000.0f;
     // A channel between stops a and b at position t; a span of no length takes b's value.
     auto lerp = [t](int ca, int cb, float pa, float pb) {
         if (!(pb > pa))

@@ -51,7 +51,7 @@ public:
     float m_fOLSizeX = 0, m_fOLSizeY = 0, m_fOLVelocity = 0;
     float m_fOLWeight = 0; // curve value minus 1
     float m_fOLMotionRand = 0, m_fOLBounce = 0;
-    float m_fOLSpin = 0;   // curve value minus 1
+    float m_fOLSpin = 0; // curve value minus 1
     float m_fAttachAngle = 0;
     float m_fEmitParam = 0; // ellipse: emission angle in degrees; line: fraction along the segment
     float m_fSizeVar = 0, m_fSizeYVar = 0, m_fSpinVar = 0;

@@ -115,7 +115,8 @@ int Lv_FindImageSequence(const char* path, CLvString* folder, CLvStringArray* na
         long long limit = 1;
         for (int i = 0; i < parts.nDigits; ++i)
             limit *= 10;
-        for (long long n = parts.nNumber + 1LL; n < limit && IsRegularFile(Join(folderPath, parts.Name(int(n)))); ++n)
+        for (long long n = parts.nNumber + 1LL;
+             n < limit && IsRegularFile(Join(folderPath, parts.Name(int(n)))); ++n)
         {
             ++count;
             high = static_cast<int>(n);
@@ -126,9 +127,10 @@ int Lv_FindImageSequence(const char* path, CLvString* folder, CLvStringArray* na
     if (count > 1)
     {
         char question[2300];
-        std::snprintf(question, sizeof question,
-                      "%s  appears to be part of a sequence of  %d  files.\n\nDo you want to use the sequence?",
-                      name.c_str(), count);
+        std::snprintf(
+            question, sizeof question,
+            "%s  appears to be part of a sequence of  %d  files.\n\nDo you want to use the sequence?",
+            name.c_str(), count);
         if (AfxMessageBox(question, kMsgBoxYesNo) == kMsgBoxOK)
         {
             for (int n = low; n <= high; ++n)

@@ -2,7 +2,8 @@
 
 #include <ctime>
 
-namespace {
+namespace
+{
 
 // Message texts use '\r' for line breaks; a terminal wants '\n'.
 std::string ForTerminal(const std::string& text)
@@ -18,9 +19,12 @@ const char* LevelName(LvLogLevel level)
 {
     switch (level)
     {
-    case LvLogLevel::kWarning: return "warning";
-    case LvLogLevel::kError: return "error";
-    case LvLogLevel::kInfo: break;
+    case LvLogLevel::kWarning:
+        return "warning";
+    case LvLogLevel::kError:
+        return "error";
+    case LvLogLevel::kInfo:
+        break;
     }
     return "info";
 }
@@ -28,8 +32,7 @@ const char* LevelName(LvLogLevel level)
 } // namespace
 
 CConsoleHostServices::CConsoleHostServices(std::FILE* out)
-    : m_pOut(out)
-    , m_tStart(std::chrono::steady_clock::now())
+    : m_pOut(out), m_tStart(std::chrono::steady_clock::now())
 {
 }
 
@@ -41,8 +44,8 @@ std::FILE* CConsoleHostServices::Out() const
 int CConsoleHostServices::MessageBox(const std::string& text, int type)
 {
     const int answer = Lv_DefaultMessageBoxAnswer(type);
-    const char* shown = type == kMsgBoxYesNo ? (answer == kMsgBoxOK ? "Yes" : "No")
-                                             : (answer == kMsgBoxOK ? "OK" : "Cancel");
+    const char* shown =
+        type == kMsgBoxYesNo ? (answer == kMsgBoxOK ? "Yes" : "No") : (answer == kMsgBoxOK ? "OK" : "Cancel");
     std::fprintf(Out(), "%s\n[answered %s]\n", ForTerminal(text).c_str(), shown);
     std::fflush(Out());
     return answer;

@@ -4,7 +4,8 @@
 #include "LvGlobalRef.h"
 #include "LvSettings.h"
 
-namespace {
+namespace
+{
 
 CHostServices* gHostServices = nullptr;
 
@@ -49,8 +50,7 @@ bool IsPressed(unsigned short keyCode)
     return Lv_GetHostServices().IsPressed(keyCode);
 }
 
-StHostServices::StHostServices(CHostServices& services)
-    : m_pPrevious(gHostServices)
+StHostServices::StHostServices(CHostServices& services) : m_pPrevious(gHostServices)
 {
     gHostServices = &services;
 }

@@ -15,7 +15,7 @@ class CLvObArray;
 // Message-box types and results. Callers test the result for kMsgBoxOK.
 constexpr int kMsgBoxOKCancel = 0;
 constexpr int kMsgBoxYesNo = 1;
-constexpr int kMsgBoxOKOnly = 2; // a notice: nothing to cancel
+constexpr int kMsgBoxOKOnly = 2;   // a notice: nothing to cancel
 constexpr int kMsgBoxOK = 101;     // OK or Yes
 constexpr int kMsgBoxCancel = 100; // Cancel or No
 

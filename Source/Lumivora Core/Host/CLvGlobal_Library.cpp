@@ -267,8 +267,9 @@ uint8_t Lv_LibraryCountByte(int templates)
 
 int CLvLibraryStore::LoadLibrary(const char* path)
 {
-    const std::string file =
-        path != nullptr ? std::string(path) : std::string(m_strLibraryFolder) + "/" + std::string(m_strLibraryName);
+    const std::string file = path != nullptr
+                                 ? std::string(path)
+                                 : std::string(m_strLibraryFolder) + "/" + std::string(m_strLibraryName);
     CSavedLibrary saved(Whole());
     StGlobalFlag io(m_bLibraryIO, 1);
     StGlobalFlag combined(m_bCombinedRead, 0);
@@ -325,8 +326,9 @@ int CLvLibraryStore::LoadBrowseLibrary(const char* path)
 void CLvLibraryStore::SaveLibrary(const char* path)
 {
     StGlobalFlag io(m_bLibraryIO, 1);
-    const std::string target =
-        path != nullptr ? std::string(path) : std::string(m_strLibraryFolder) + "/" + std::string(m_strLibraryName);
+    const std::string target = path != nullptr
+                                   ? std::string(path)
+                                   : std::string(m_strLibraryFolder) + "/" + std::string(m_strLibraryName);
     const bool bOldFormat = m_bOldFormat != 0;
     const std::vector<uint8_t> bytes = LibraryBytes(Whole(), bOldFormat);
     if (!bOldFormat)

@@ -11,5 +11,6 @@ int CLvLibraryStore::BuildQuickLoadLibraryMenu()
     const std::string user = Lv_UserFolder(kLvLibrariesFolderName, false);
     if (!user.empty())
         folders.push_back(user);
-    return CQuickLoadMenu::Get().Build(folders, m_arrQuickLoadNames, m_arrQuickLoadMenus, m_arrQuickLoadItems);
+    return CQuickLoadMenu::Get().Build(folders, m_arrQuickLoadNames, m_arrQuickLoadMenus,
+                                       m_arrQuickLoadItems);
 }

@@ -53,7 +53,8 @@ int CLvTextureNames::TexturePointerToIndex(CMultiTexture* shape, int bProject, i
         return found ? n : 0;
     }
     const CLvLibraryStore& library = Whole();
-    const int n = IndexInFolders(bBrowse ? library.m_arrBrowseTextureGroups : library.m_arrTextureGroups, shape);
+    const int n =
+        IndexInFolders(bBrowse ? library.m_arrBrowseTextureGroups : library.m_arrTextureGroups, shape);
     return n < 0 ? 0 : n;
 }
 

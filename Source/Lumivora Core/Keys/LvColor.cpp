@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 // Channels read from a damaged file can be far outside 0..255; their scaled value must still
 // convert to an int.
@@ -36,12 +37,36 @@ void HSVtoRGB(int h, float s, float v, int& r, int& g, int& b)
     float red, green, blue;
     switch (sector)
     {
-    case 0: red = v; green = t; blue = p; break;
-    case 1: red = q; green = v; blue = p; break;
-    case 2: red = p; green = v; blue = t; break;
-    case 3: red = p; green = q; blue = v; break;
-    case 4: red = t; green = p; blue = v; break;
-    default: red = v; green = p; blue = q; break;
+    case 0:
+        red = v;
+        green = t;
+        blue = p;
+        break;
+    case 1:
+        red = q;
+        green = v;
+        blue = p;
+        break;
+    case 2:
+        red = p;
+        green = v;
+        blue = t;
+        break;
+    case 3:
+        red = p;
+        green = q;
+        blue = v;
+        break;
+    case 4:
+        red = t;
+        green = p;
+        blue = v;
+        break;
+    default:
+        red = v;
+        green = p;
+        blue = q;
+        break;
     }
     r = ToChannel(red);
     g = ToChannel(green);

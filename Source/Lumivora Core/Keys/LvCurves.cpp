@@ -263,7 +263,8 @@ void Lv_GetValues(CLvObArray* keys, int firstFrame, int count, int propertyId, f
         t += half;
         while (i < size && !(KeyPos(KeyAt<CDataKey>(keys, i)) > t))
             ++i;
-        const float value = i < size ? SegmentValue<CDataKey>(keys, i, t) : KeyAt<CDataKey>(keys, size - 1)->m_fValue;
+        const float value =
+            i < size ? SegmentValue<CDataKey>(keys, i, t) : KeyAt<CDataKey>(keys, size - 1)->m_fValue;
         values[k] = Lv_ClampProperty(value, propertyId);
     }
 }
@@ -332,8 +333,8 @@ template <class TKey>
 void AimAllLinear(CLvObArray& keys)
 {
     for (int i = 1; i < keys.GetSize(); ++i)
-        AimPair(KeyAt<TKey>(&keys, i), KeyAt<TKey>(&keys, i - 1), &TKey::m_fInX, &TKey::m_fInY, &TKey::m_fOutX,
-                &TKey::m_fOutY);
+        AimPair(KeyAt<TKey>(&keys, i), KeyAt<TKey>(&keys, i - 1), &TKey::m_fInX, &TKey::m_fInY,
+                &TKey::m_fOutX, &TKey::m_fOutY);
 }
 } // namespace
 

@@ -9,7 +9,8 @@ void LvFlatCurve::Rebuild(const CLvObArray& keys)
     m_arrPos.clear();
     m_arrSegments.clear();
     const int count = keys.GetSize();
-    m_bLifeKeys = count > 0 && keys[0] != nullptr && keys[0]->IsKindOf(&CDataOverLifeKey::classCDataOverLifeKey);
+    m_bLifeKeys =
+        count > 0 && keys[0] != nullptr && keys[0]->IsKindOf(&CDataOverLifeKey::classCDataOverLifeKey);
     if (!m_bLifeKeys)
         return;
     // Like the evaluation this replaces, every element is taken for a life key once the first is.

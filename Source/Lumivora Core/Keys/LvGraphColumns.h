@@ -5,18 +5,20 @@
 #pragma once
 
 // How the graph's mode draws a code's keys.
-enum : int {
-    kGraphModeNone = -1,      // no key array selected
-    kGraphModeValue = 0,      // value over frames
-    kGraphModePath = 1,       // X/Y path keys on a row
-    kGraphModeSlider = 2,     // particle-type value on its slider scale
-    kGraphModeOnOff = 3,      // on/off spans
-    kGraphModeLife = 4,       // value over a particle's life
-    kGraphModePoints = 5,     // emission-point positions on a row
+enum : int
+{
+    kGraphModeNone = -1,  // no key array selected
+    kGraphModeValue = 0,  // value over frames
+    kGraphModePath = 1,   // X/Y path keys on a row
+    kGraphModeSlider = 2, // particle-type value on its slider scale
+    kGraphModeOnOff = 3,  // on/off spans
+    kGraphModeLife = 4,   // value over a particle's life
+    kGraphModePoints = 5, // emission-point positions on a row
 };
 
 // What the title appends after the name.
-enum : char {
+enum : char
+{
     kGraphShowsNone = '-',
     kGraphShowsStored = 'S',   // curve value times the shown code's scale factor
     kGraphShowsSlider = 'P',   // curve value divided by the code's slider scale
@@ -28,10 +30,10 @@ struct SLvGraphColumns
     const char* pszTitle;
     const char* pszUnit;
     char cShows;
-    float fScale;   // display units per stored unit
-    bool bSigned;   // the value axis reaches down to minus its top
-    int nAxisTop;   // in display units
-    float fReset;   // stored value of the key a reset leaves
+    float fScale; // display units per stored unit
+    bool bSigned; // the value axis reaches down to minus its top
+    int nAxisTop; // in display units
+    float fReset; // stored value of the key a reset leaves
     int nMode;
     // Size titles: the form used while the owner's size is not aspect-locked. Code 17: the
     // form for an emitter that is not circular.

@@ -6,14 +6,14 @@
 #include "LvGL.h"
 #include "LvMotionPath.h"
 
-const float LV_OCTAGON_R3[8][2] = {{0, -3},   {-2.12f, -2.12f}, {-3, 0}, {-2.12f, 2.12f},
-                                   {0, 3},    {2.12f, 2.12f},   {3, 0},  {2.12f, -2.12f}};
-const float LV_OCTAGON_R6[8][2] = {{0, -6},   {-4.24f, -4.24f}, {-6, 0}, {-4.24f, 4.24f},
-                                   {0, 6},    {4.24f, 4.24f},   {6, 0},  {4.24f, -4.24f}};
-const float LV_OCTAGON_R2[8][2] = {{0, -2},   {-1.4f, -1.4f}, {-2, 0}, {-1.4f, 1.4f},
-                                   {0, 2},    {1.4f, 1.4f},   {2, 0},  {1.4f, -1.4f}};
-const float LV_OCTAGON_R5[8][2] = {{0, -5},   {-3.54f, -3.54f}, {-5, 0}, {-3.54f, 3.54f},
-                                   {0, 5},    {3.54f, 3.54f},   {5, 0},  {3.54f, -3.54f}};
+const float LV_OCTAGON_R3[8][2] = {{0, -3}, {-2.12f, -2.12f}, {-3, 0}, {-2.12f, 2.12f},
+                                   {0, 3},  {2.12f, 2.12f},   {3, 0},  {2.12f, -2.12f}};
+const float LV_OCTAGON_R6[8][2] = {{0, -6}, {-4.24f, -4.24f}, {-6, 0}, {-4.24f, 4.24f},
+                                   {0, 6},  {4.24f, 4.24f},   {6, 0},  {4.24f, -4.24f}};
+const float LV_OCTAGON_R2[8][2] = {{0, -2}, {-1.4f, -1.4f}, {-2, 0}, {-1.4f, 1.4f},
+                                   {0, 2},  {1.4f, 1.4f},   {2, 0},  {1.4f, -1.4f}};
+const float LV_OCTAGON_R5[8][2] = {{0, -5}, {-3.54f, -3.54f}, {-5, 0}, {-3.54f, 3.54f},
+                                   {0, 5},  {3.54f, 3.54f},   {5, 0},  {3.54f, -3.54f}};
 const float LV_SQUARE_R3[4][2] = {{-3, -3}, {3, -3}, {3, 3}, {-3, 3}};
 
 namespace
@@ -21,7 +21,7 @@ namespace
 constexpr float kKeyPointSize = 4.0f;
 // Every other pixel of a tangent line is drawn.
 constexpr GLushort kTangentStipple = 0xAAAA;
-}
+} // namespace
 
 void Lv_LoadLayerMatrix(const CLayer* layer, int ox, int oy, float shift)
 {

@@ -10,7 +10,7 @@ const CDataKey* DataKeyAt(const CLvObArray& keys, int i)
 {
     return static_cast<const CDataKey*>(keys[i]);
 }
-}
+} // namespace
 
 bool Lv_SteppedValue(const CLvObArray& keys, int frame, float& value)
 {

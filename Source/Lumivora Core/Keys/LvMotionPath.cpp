@@ -34,7 +34,7 @@ bool StartsSegment(const CLvObArray& path, int i)
 {
     return i == 0 || Lv_PathKey(path, i)->m_bJoined != 0;
 }
-}
+} // namespace
 
 CKey* Lv_PathKey(const CLvObArray& path, int i)
 {
@@ -222,7 +222,9 @@ bool Lv_PathPosition(const CLvObArray& path, int frame, float& x, float& y)
             const int64_t span = Lv_FrameSpan(prev->m_nFrame, key->m_nFrame);
             // Two keys on one frame (a damaged file) leave no time between them: the earlier
             // key holds.
-            const float t = span == 0 ? 0.0f : (1.0f / static_cast<float>(span)) * static_cast<float>(Lv_FrameSpan(prev->m_nFrame, frame));
+            const float t = span == 0 ? 0.0f
+                                      : (1.0f / static_cast<float>(span)) *
+                                            static_cast<float>(Lv_FrameSpan(prev->m_nFrame, frame));
             key->GetValues(prev, t, &x, &y);
             return true;
         }
@@ -251,8 +253,10 @@ int Lv_HandleCoord(float v)
 
 bool Lv_HandleHit(float hx, float hy, CLvPoint pt, int radius)
 {
-    const long long dx = static_cast<long long>(Lv_HandleCoord(hx)) - Lv_HandleCoord(static_cast<float>(pt.x));
-    const long long dy = static_cast<long long>(Lv_HandleCoord(hy)) - Lv_HandleCoord(static_cast<float>(pt.y));
+    const long long dx =
+        static_cast<long long>(Lv_HandleCoord(hx)) - Lv_HandleCoord(static_cast<float>(pt.x));
+    const long long dy =
+        static_cast<long long>(Lv_HandleCoord(hy)) - Lv_HandleCoord(static_cast<float>(pt.y));
     const auto distance = static_cast<long long>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
     return distance <= radius;
 }

@@ -10,9 +10,9 @@ class CLvRuntimeClass;
 // must be a new object of pClass (or derived; a null pClass takes any class): a null reference or another
 // class raises cause 6, and a back-reference to an object read earlier raises cause 5, because that object
 // already has an owner and would be deleted twice, unless the archive holds it unowned (see
-// CLvArchive::HoldUnowned), when this array claims it. Key and gradient-stop arrays come back in ascending order
-// (Lv_SortLoadedKeys). Elements the array held before are deleted first; after an exception the array holds
-// the elements read so far and null entries.
+// CLvArchive::HoldUnowned), when this array claims it. Key and gradient-stop arrays come back in ascending
+// order (Lv_SortLoadedKeys). Elements the array held before are deleted first; after an exception the array
+// holds the elements read so far and null entries.
 void Lv_ReadOwnedObjects(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass* pClass);
 
 // Reads a stored array that refers to objects owned elsewhere (a super emitter's templates):

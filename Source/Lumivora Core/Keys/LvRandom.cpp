@@ -2,7 +2,8 @@
 
 #include <array>
 
-namespace {
+namespace
+{
 
 // The global generator's 64-bit state as two words; the product is taken with W0 as the high
 // half, and the halves trade places afterwards (the low word of the product becomes W0).
@@ -82,8 +83,8 @@ void Lv_srand(unsigned int seed)
 
 int Lv_random(unsigned short n)
 {
-    const uint64_t x = ((static_cast<uint64_t>(lv_seed.w0) << 32) | lv_seed.w1) * kRandomMultiplier
-                       + kRandomIncrement;
+    const uint64_t x =
+        ((static_cast<uint64_t>(lv_seed.w0) << 32) | lv_seed.w1) * kRandomMultiplier + kRandomIncrement;
     lv_seed.w0 = static_cast<uint32_t>(x);
     lv_seed.w1 = static_cast<uint32_t>(x >> 32);
     if (n == 0)

@@ -17,7 +17,8 @@ CEmitterGroup::~CEmitterGroup()
 
 CEmitterType* CEmitterGroup::GetEmitterType(int i) const
 {
-    return i >= 0 && i < m_arrEmitterTypes.GetSize() ? static_cast<CEmitterType*>(m_arrEmitterTypes[i]) : nullptr;
+    return i >= 0 && i < m_arrEmitterTypes.GetSize() ? static_cast<CEmitterType*>(m_arrEmitterTypes[i])
+                                                     : nullptr;
 }
 
 CEmitter* CEmitterGroup::GetEmitter(int i) const

@@ -74,7 +74,8 @@ void CollectLibraries(const std::string& folder, std::vector<SFound>& found)
             for (const SFolderEntry& inner : ListFolder(path))
             {
                 if (!inner.bFolder && CQuickLoadMenu::IsLibraryName(inner.strName))
-                    found.push_back({entry.strName + "/" + ShownName(inner.strName), path + "/" + inner.strName});
+                    found.push_back(
+                        {entry.strName + "/" + ShownName(inner.strName), path + "/" + inner.strName});
             }
         }
         else if (CQuickLoadMenu::IsLibraryName(entry.strName))
@@ -98,8 +99,8 @@ bool CQuickLoadMenu::IsLibraryName(const std::string& name)
            std::tolower(static_cast<unsigned char>(name[n - 3])) == 'l';
 }
 
-int CQuickLoadMenu::Build(const std::vector<std::string>& folders, CLvStringArray& names, CLvDWordArray& menus,
-                          CLvDWordArray& items)
+int CQuickLoadMenu::Build(const std::vector<std::string>& folders, CLvStringArray& names,
+                          CLvDWordArray& menus, CLvDWordArray& items)
 {
     names.RemoveAll();
     menus.RemoveAll();

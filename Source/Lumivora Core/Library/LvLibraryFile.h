@@ -8,9 +8,9 @@
 
 class CLvObArray;
 
-constexpr const char* kLvLibraryMagic = "LUMIVORA3lib";           // current layout (lv3)
-constexpr const char* kLvLibraryMagicOld = "IMPlib1";             // older layout (lvl), no thumbnails
-constexpr const char* kLvLibraryMagicCombined = "comb_em_lib_1";  // combined library (elc), read only
+constexpr const char* kLvLibraryMagic = "LUMIVORA3lib";          // current layout (lv3)
+constexpr const char* kLvLibraryMagicOld = "IMPlib1";            // older layout (lvl), no thumbnails
+constexpr const char* kLvLibraryMagicCombined = "comb_em_lib_1"; // combined library (elc), read only
 // The thumbnail block follows the library: this archive string, a count byte, then 48 x 48
 // pixels of 4 bytes (blue, green, red, alpha) per template, folder by folder.
 constexpr const char* kLvThumbnailMarker = "LUMI3tHuMBs";

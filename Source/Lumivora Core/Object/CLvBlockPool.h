@@ -337,7 +337,7 @@ private:
 #define LV_DECLARE_POOLED()                                                                                  \
     static void* operator new(std::size_t n);                                                                \
     static void operator delete(void* p, std::size_t n) noexcept;                                            \
-    static void AllocateBlocks(void** blocks, std::size_t n);                                                 \
+    static void AllocateBlocks(void** blocks, std::size_t n);                                                \
     static void FreeBlocks(void* const* blocks, std::size_t n) noexcept;
 
 #define LV_IMPLEMENT_POOLED(class_name)                                                                      \

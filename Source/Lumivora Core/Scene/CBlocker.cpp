@@ -31,7 +31,7 @@ int LowByte(int v)
 {
     return v & 0xff;
 }
-}
+} // namespace
 
 CBlocker::CBlocker()
 {
@@ -46,7 +46,8 @@ CBlocker::CBlocker(float x, float y) : CBlocker()
 
 CBlocker::CBlocker(CBlocker* src)
     : CKeyedPolygon(src), m_nRed(src->m_nRed), m_nGreen(src->m_nGreen), m_nBlue(src->m_nBlue),
-      m_nReserved(src->m_nReserved), m_bUseLayerBelow(src->m_bUseLayerBelow), m_pImageLayer(src->m_pImageLayer)
+      m_nReserved(src->m_nReserved), m_bUseLayerBelow(src->m_bUseLayerBelow),
+      m_pImageLayer(src->m_pImageLayer)
 {
     m_pLayer = src->m_pLayer;
 }
@@ -85,8 +86,8 @@ int CBlocker::GotoFrame(int frame)
 {
     int changed = m_bUseLayerBelow;
     if (m_pLayer != nullptr &&
-        (m_pLayer->m_fOffsetX != m_pLayer->m_fPrevOffsetX || m_pLayer->m_fOffsetY != m_pLayer->m_fPrevOffsetY ||
-         m_pLayer->m_fAngle != m_pLayer->m_fPrevAngle))
+        (m_pLayer->m_fOffsetX != m_pLayer->m_fPrevOffsetX ||
+         m_pLayer->m_fOffsetY != m_pLayer->m_fPrevOffsetY || m_pLayer->m_fAngle != m_pLayer->m_fPrevAngle))
         changed = 1;
     int shapeChanged = GotoActiveAndAngle(frame) ? 1 : 0;
 
@@ -108,7 +109,8 @@ int CBlocker::GotoFrame(int frame)
         const CKey* last = Lv_PathKey(m_arrPath, keys - 1);
         m_fX = last->m_fX;
         m_fY = last->m_fY;
-        const float tf = static_cast<float>(frame) + (m_pApp != nullptr && m_pApp->m_bHalfFrame ? 0.5f : 0.0f);
+        const float tf =
+            static_cast<float>(frame) + (m_pApp != nullptr && m_pApp->m_bHalfFrame ? 0.5f : 0.0f);
         if (tf <= static_cast<float>(last->m_nFrame))
         {
             for (int i = 1; i < keys; ++i)
@@ -118,7 +120,8 @@ int CBlocker::GotoFrame(int frame)
                     continue;
                 CKey* prev = Lv_PathKey(m_arrPath, i - 1);
                 const int64_t span = Lv_FrameSpan(prev->m_nFrame, key->m_nFrame);
-                const float t = span == 0 ? 0.0f : (tf - static_cast<float>(prev->m_nFrame)) / static_cast<float>(span);
+                const float t =
+                    span == 0 ? 0.0f : (tf - static_cast<float>(prev->m_nFrame)) / static_cast<float>(span);
                 key->GetValues(prev, t, &m_fX, &m_fY);
                 break;
             }

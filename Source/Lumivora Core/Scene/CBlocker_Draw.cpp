@@ -17,7 +17,7 @@ constexpr LvRGB kBlockerHandle = {20, 20, 155};
 constexpr LvRGB kBlockerHandleSelected = {100, 100, 255};
 constexpr LvRGB kBlockerPointSelected = {160, 160, 255};
 constexpr int kClipPlanes = 4;
-}
+} // namespace
 
 void CBlocker::DrawGL(int ox, int oy, float zoom, int yLimit, int xLimit, int alphaOnly)
 {

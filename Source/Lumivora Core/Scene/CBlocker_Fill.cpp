@@ -159,10 +159,12 @@ void MoveStarting(CBlocker::EdgeState*& list, CBlocker::EdgeState*& active, int 
     {
         CBlocker::EdgeState* e = list;
         list = e->m_pNext;
-        InsertBefore(active, e, [e, &pass](const CBlocker::EdgeState& other) { return other.*pass.pPos >= e->*pass.pPos; });
+        InsertBefore(active, e, [e, &pass](const CBlocker::EdgeState& other) {
+            return other.*pass.pPos >= e->*pass.pPos;
+        });
     }
 }
-}
+} // namespace
 
 void CBlocker::FillVertex(int k, int x0, int y0, int& x, int& y) const
 {

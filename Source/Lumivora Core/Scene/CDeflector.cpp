@@ -28,7 +28,7 @@ CEPoint* PointAt(const CLvObArray& points, int i)
 {
     return static_cast<CEPoint*>(points[i]);
 }
-}
+} // namespace
 
 CDeflector::CDeflector()
 {
@@ -131,7 +131,8 @@ bool CDeflector::HitSegment(int i, float ox, float oy, float dx, float dy, float
     return false;
 }
 
-int CDeflector::CheckDeflect(float x, float y, float random, float ox, float oy, int skip, float& hx, float& hy) const
+int CDeflector::CheckDeflect(float x, float y, float random, float ox, float oy, int skip, float& hx,
+                             float& hy) const
 {
     const float dx = x - ox;
     const float dy = y - oy;

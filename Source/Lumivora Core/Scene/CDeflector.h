@@ -19,10 +19,10 @@ enum DeflectorProperty : int
 // changes.
 struct SDeflectBody
 {
-    float fX = 0, fY = 0;       // where the object is now; a bounce moves it
-    float fVelX = 0, fVelY = 0; // its current velocity
-    float fRandom = 0;          // -1 .. 0.99: where in the deflector's band it bounces
-    float fBounce = 1.0f;       // its own bounce factor
+    float fX = 0, fY = 0;               // where the object is now; a bounce moves it
+    float fVelX = 0, fVelY = 0;         // its current velocity
+    float fRandom = 0;                  // -1 .. 0.99: where in the deflector's band it bounces
+    float fBounce = 1.0f;               // its own bounce factor
     float fBaseVelX = 0, fBaseVelY = 0; // set by a bounce
     int bSkipDeflect = 0;               // set by a bounce
 };
@@ -48,7 +48,8 @@ public:
 
     // Whether the move from (ox, oy) to (x, y) of an object with this random value crosses a
     // segment other than skip: 1 and the crossing point (hx, hy), else 0.
-    int CheckDeflect(float x, float y, float random, float ox, float oy, int skip, float& hx, float& hy) const;
+    int CheckDeflect(float x, float y, float random, float ox, float oy, int skip, float& hx,
+                     float& hy) const;
     // Bounces the object when its move from (ox, oy) to where it is now crosses the polyline.
     // Returns the number of bounces.
     int Deflect(SDeflectBody& body, float ox, float oy);

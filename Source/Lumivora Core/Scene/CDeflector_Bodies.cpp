@@ -8,7 +8,7 @@ namespace
 {
 // A free emitter's bounce is stored as a percentage.
 constexpr float kPercent = 100.0f;
-}
+} // namespace
 
 int CDeflector::CheckDeflectParticle(CParticle* p, float ox, float oy, int skip, float& hx, float& hy) const
 {

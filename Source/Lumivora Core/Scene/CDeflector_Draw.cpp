@@ -18,7 +18,7 @@ constexpr LvRGB kDeflectorHandle = {155, 20, 20};
 constexpr LvRGB kDeflectorHandleSelected = {255, 100, 100};
 constexpr LvRGB kDeflectorPointSelected = {255, 160, 160};
 constexpr float kQuarterTurn = 1.5708f;
-}
+} // namespace
 
 void CDeflector::DrawGL(int ox, int oy)
 {

@@ -22,17 +22,23 @@ namespace
 {
 const SForceProperty FORCE_PROPERTIES[] = {
     {kForceActive, "Active", &CForce::m_arrActive, &CForce::m_fActive, 1.0f, true, Lv_GraphOnOff()},
-    {kForceRadius, "Radius", &CForce::m_arrRadius, &CForce::m_fRadius, 50.0f, false, Lv_GraphPixels("Radius", 50.0f)},
-    {kForceWidth, "Width", &CForce::m_arrWidth, &CForce::m_fWidth, 50.0f, false, Lv_GraphPixels("Width", 50.0f)},
-    {kForceHeight, "Height", &CForce::m_arrHeight, &CForce::m_fHeight, 50.0f, false, Lv_GraphPixels("Height", 50.0f)},
-    {kForceStrength, "Strength", &CForce::m_arrStrength, &CForce::m_fStrength, 1.0f, false, Lv_GraphPlain("Strength", 1.0f, true)},
-    {kForceDirection, "Direction", &CForce::m_arrDirection, &CForce::m_fDirection, 0.0f, false, Lv_GraphDegrees("Direction", " degrees", 0.0f, true)},
-    {kForceAngle, "Angle", &CForce::m_arrAngle, &CForce::m_fAngle, 0.0f, false, Lv_GraphDegrees("Angle", " degrees", 0.0f, true)},
+    {kForceRadius, "Radius", &CForce::m_arrRadius, &CForce::m_fRadius, 50.0f, false,
+     Lv_GraphPixels("Radius", 50.0f)},
+    {kForceWidth, "Width", &CForce::m_arrWidth, &CForce::m_fWidth, 50.0f, false,
+     Lv_GraphPixels("Width", 50.0f)},
+    {kForceHeight, "Height", &CForce::m_arrHeight, &CForce::m_fHeight, 50.0f, false,
+     Lv_GraphPixels("Height", 50.0f)},
+    {kForceStrength, "Strength", &CForce::m_arrStrength, &CForce::m_fStrength, 1.0f, false,
+     Lv_GraphPlain("Strength", 1.0f, true)},
+    {kForceDirection, "Direction", &CForce::m_arrDirection, &CForce::m_fDirection, 0.0f, false,
+     Lv_GraphDegrees("Direction", " degrees", 0.0f, true)},
+    {kForceAngle, "Angle", &CForce::m_arrAngle, &CForce::m_fAngle, 0.0f, false,
+     Lv_GraphDegrees("Angle", " degrees", 0.0f, true)},
 };
 
 // The stored order of the key arrays, after the name, the visible flag and the path.
 constexpr CLvObArray CForce::*FORCE_STORED_ARRAYS[] = {
-    &CForce::m_arrActive, &CForce::m_arrRadius, &CForce::m_arrStrength, &CForce::m_arrWidth,
+    &CForce::m_arrActive, &CForce::m_arrRadius, &CForce::m_arrStrength,  &CForce::m_arrWidth,
     &CForce::m_arrHeight, &CForce::m_arrAngle,  &CForce::m_arrDirection,
 };
 
@@ -45,7 +51,7 @@ CDataKey* DataKeyAt(const CLvObArray& keys, int i)
 {
     return static_cast<CDataKey*>(keys[i]);
 }
-}
+} // namespace
 
 CForce::CForce()
 {

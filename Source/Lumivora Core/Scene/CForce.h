@@ -88,8 +88,8 @@ public:
     int m_nSelKey = -1;
     CLayer* m_pLayer = nullptr; // not owned, not stored
     CLvString m_strName;
-    CLvObArray m_arrPath;      // CKey, owned
-    CLvObArray m_arrStrength;  // CDataKey, owned (as are the six below)
+    CLvObArray m_arrPath;     // CKey, owned
+    CLvObArray m_arrStrength; // CDataKey, owned (as are the six below)
     CLvObArray m_arrRadius;
     CLvObArray m_arrActive;
     CLvObArray m_arrWidth;

@@ -17,7 +17,7 @@ constexpr int kForceHitRadius = 7;
 constexpr float kCornerPointSize = 4.0f;
 // The arrow: a triangle whose tip points where the force pushes.
 const float FORCE_ARROW[3][2] = {{10, 0}, {0, 10}, {0, -10}};
-}
+} // namespace
 
 void CForce::DrawShape() const
 {

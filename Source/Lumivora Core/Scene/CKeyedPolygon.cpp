@@ -13,8 +13,9 @@
 #include "LvOwnedObjects.h"
 
 CKeyedPolygon::CKeyedPolygon(CKeyedPolygon* src)
-    : m_pApp(src->m_pApp), m_fX(src->m_fX), m_fY(src->m_fY), m_fActive(src->m_fActive), m_fAngle(src->m_fAngle),
-      m_nSelPoint(src->m_nSelPoint), m_nSelKey(src->m_nSelKey), m_strName(src->m_strName)
+    : m_pApp(src->m_pApp), m_fX(src->m_fX), m_fY(src->m_fY), m_fActive(src->m_fActive),
+      m_fAngle(src->m_fAngle), m_nSelPoint(src->m_nSelPoint), m_nSelKey(src->m_nSelKey),
+      m_strName(src->m_strName)
 {
     for (int i = 0; i < src->m_arrPoints.GetSize(); ++i)
         m_arrPoints.Add(new CEPoint(static_cast<CEPoint*>(src->m_arrPoints[i])));
@@ -54,9 +55,12 @@ CLvObArray* CKeyedPolygon::KeysAt(int index)
 {
     switch (index)
     {
-    case 0: return &m_arrActive;
-    case 1: return &m_arrAngle;
-    default: return nullptr;
+    case 0:
+        return &m_arrActive;
+    case 1:
+        return &m_arrAngle;
+    default:
+        return nullptr;
     }
 }
 
@@ -64,9 +68,12 @@ float* CKeyedPolygon::ValueAt(int index)
 {
     switch (index)
     {
-    case 0: return &m_fActive;
-    case 1: return &m_fAngle;
-    default: return nullptr;
+    case 0:
+        return &m_fActive;
+    case 1:
+        return &m_fAngle;
+    default:
+        return nullptr;
     }
 }
 

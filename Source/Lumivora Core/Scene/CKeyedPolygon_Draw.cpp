@@ -12,7 +12,7 @@ namespace
 {
 // Points and the origin are small targets, so that a short edge keeps both ends reachable.
 constexpr int kPointRadius = 4;
-}
+} // namespace
 
 void CKeyedPolygon::StagePoint(int i, float& x, float& y) const
 {

@@ -53,7 +53,7 @@ CParticleScene* LayerScene(CLayer* layer)
 {
     return layer;
 }
-}
+} // namespace
 
 CLayer::CLayer()
 {

@@ -32,9 +32,10 @@ struct SFootageKeys
     unsigned char rLo[3] = {}, rHi[3] = {}, gLo[3] = {}, gHi[3] = {}, bLo[3] = {}, bHi[3] = {};
 
     template <class Flag>
-    static SFootageKeys Make(const Flag (&on)[3], const unsigned char (&rLow)[3], const unsigned char (&rHigh)[3],
-                             const unsigned char (&gLow)[3], const unsigned char (&gHigh)[3],
-                             const unsigned char (&bLow)[3], const unsigned char (&bHigh)[3])
+    static SFootageKeys Make(const Flag (&on)[3], const unsigned char (&rLow)[3],
+                             const unsigned char (&rHigh)[3], const unsigned char (&gLow)[3],
+                             const unsigned char (&gHigh)[3], const unsigned char (&bLow)[3],
+                             const unsigned char (&bHigh)[3])
     {
         SFootageKeys keys;
         for (int k = 0; k < 3; ++k)
@@ -244,8 +245,8 @@ public:
 
     std::unique_ptr<lvmedia::MovieReader> m_hMovie;
     int m_nMovieFrames = 0;
-    int m_nMovieTime = -1;     // movie frame in the footage image, -1 none
-    int m_nMovieFrameTime = 0; // duration of one movie frame in 1/1000 s
+    int m_nMovieTime = -1;                              // movie frame in the footage image, -1 none
+    int m_nMovieFrameTime = 0;                          // duration of one movie frame in 1/1000 s
     std::unique_ptr<lvmedia::RgbaImage> m_pGWorld;      // footage frame, rows top first
     std::unique_ptr<lvmedia::RgbaImage> m_pThumbGWorld; // layers-panel thumbnail, rows top first
     // width x height x 4 bytes R, G, B, A, bottom row first; null until loaded.

@@ -37,7 +37,7 @@ void ClampSelection(int& index, const CLvObArray& list)
 {
     index = std::clamp(index, -1, list.GetSize() - 1);
 }
-}
+} // namespace
 
 void CLayer::Serialize(CLvArchive& ar)
 {
@@ -62,8 +62,8 @@ void CLayer::Serialize(CLvArchive& ar)
                       m_bEditable, m_nSpare1, m_nSpare2})
             Put(ar, v);
         m_arrForces.Serialize(ar);
-        for (int v : {m_nBgFields, m_nSelDeflector, m_nSelBlocker, m_nSelForce, m_nBgIn, m_nBgOut,
-                      m_nBgHoldFrames})
+        for (int v :
+             {m_nBgFields, m_nSelDeflector, m_nSelBlocker, m_nSelForce, m_nBgIn, m_nBgOut, m_nBgHoldFrames})
             Put(ar, v);
         return;
     }
@@ -103,8 +103,8 @@ void CLayer::Serialize(CLvArchive& ar)
         int nFrom;
         int* pValue;
     } ints[] = {
-        {10, &m_bStencil},     {11, &m_nBgStart},     {12, &m_bBgHold},  {13, &m_bShowBg},
-        {13, &m_bShowObjects}, {13, &m_bEditable},    {14, &m_nSpare1},  {15, &m_nSpare2},
+        {10, &m_bStencil},     {11, &m_nBgStart},  {12, &m_bBgHold}, {13, &m_bShowBg},
+        {13, &m_bShowObjects}, {13, &m_bEditable}, {14, &m_nSpare1}, {15, &m_nSpare2},
     };
     for (const auto& item : ints)
     {
@@ -119,7 +119,7 @@ void CLayer::Serialize(CLvArchive& ar)
         int nFrom;
         int* pValue;
     } later[] = {
-        {17, &m_nBgFields}, {18, &m_nSelDeflector}, {18, &m_nSelBlocker}, {18, &m_nSelForce},
+        {17, &m_nBgFields}, {18, &m_nSelDeflector}, {18, &m_nSelBlocker},   {18, &m_nSelForce},
         {19, &m_nBgIn},     {19, &m_nBgOut},        {20, &m_nBgHoldFrames},
     };
     for (const auto& item : later)
@@ -142,7 +142,8 @@ void CLayer::Serialize(CLvArchive& ar)
     };
     for (const auto& l : lists)
     {
-        const CLvRuntimeClass* expected = CLvRuntimeClass::FromName(l.pszClass, static_cast<int>(std::char_traits<char>::length(l.pszClass)));
+        const CLvRuntimeClass* expected = CLvRuntimeClass::FromName(
+            l.pszClass, static_cast<int>(std::char_traits<char>::length(l.pszClass)));
         for (int i = 0; i < l.pList->GetSize(); ++i)
         {
             CLvObject* object = (*l.pList)[i];

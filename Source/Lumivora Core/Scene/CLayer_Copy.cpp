@@ -70,7 +70,7 @@ void CopyArray(T (&to)[N], const T (&from)[N])
 {
     std::copy(std::begin(from), std::end(from), std::begin(to));
 }
-}
+} // namespace
 
 CLayer::CLayer(CLayer* src)
 {

@@ -68,7 +68,7 @@ bool TemplateUsesBgColor(const CEmitterType* type)
     }
     return false;
 }
-}
+} // namespace
 
 void CLayer::UnloadBitmap()
 {
@@ -205,8 +205,9 @@ void Lv_KeyPixels(unsigned char* rgba, std::size_t count, const SFootageKeys& ke
             continue;
         for (int k = 0; k < 3; ++k)
         {
-            if (keys.bOn[k] && pixel[0] >= keys.rLo[k] && pixel[0] <= keys.rHi[k] && pixel[1] >= keys.gLo[k] &&
-                pixel[1] <= keys.gHi[k] && pixel[2] >= keys.bLo[k] && pixel[2] <= keys.bHi[k])
+            if (keys.bOn[k] && pixel[0] >= keys.rLo[k] && pixel[0] <= keys.rHi[k] &&
+                pixel[1] >= keys.gLo[k] && pixel[1] <= keys.gHi[k] && pixel[2] >= keys.bLo[k] &&
+                pixel[2] <= keys.bHi[k])
             {
                 pixel[3] = 0;
                 break;
@@ -321,7 +322,8 @@ uint32_t CLayer::GetColorAtPoint(float x, float y, unsigned char* alpha)
     if (!m_bBgLoaded || !m_pBgPixels || m_nBgWidth <= 0 || m_nBgHeight <= 0)
     {
         *alpha = kOpaque;
-        return (m_pApp->m_nBgRed & 0xff) + 256 * (m_pApp->m_nBgGreen & 0xff) + 65536 * (m_pApp->m_nBgBlue & 0xff);
+        return (m_pApp->m_nBgRed & 0xff) + 256 * (m_pApp->m_nBgGreen & 0xff) +
+               65536 * (m_pApp->m_nBgBlue & 0xff);
     }
     if (m_nBgCenterX == kCentreNotSet || m_nBgCenterY == kCentreNotSet)
     {
@@ -394,7 +396,8 @@ void CLayer::CreateThumbnail(int w, int h, int stageW, int stageH)
         for (int x = 0; x < dstW; ++x)
         {
             const long long sx = srcLeft + static_cast<long long>(x) * srcW / dstW;
-            unsigned char* out = thumb + (static_cast<size_t>(dstTop + y) * w + static_cast<size_t>(dstLeft + x)) * 4;
+            unsigned char* out =
+                thumb + (static_cast<size_t>(dstTop + y) * w + static_cast<size_t>(dstLeft + x)) * 4;
             if (sx < 0 || sy < 0 || sx >= fw || sy >= fh)
                 continue; // outside the footage: the thumbnail's black
             std::memcpy(out, footage + (static_cast<size_t>(sy) * fw + static_cast<size_t>(sx)) * 4, 3);
@@ -437,7 +440,8 @@ int CLayer::LoadBgImage()
         {
             // The message box below does not say which file or why; a render goes on without
             // the footage and its log says so.
-            Lv_GetHostServices().Log(LvLogLevel::kWarning, std::string("the footage is left out: ") + error.what());
+            Lv_GetHostServices().Log(LvLogLevel::kWarning,
+                                     std::string("the footage is left out: ") + error.what());
         }
     }
     if (!loaded)
@@ -674,8 +678,8 @@ void CLayer::RelocateFootage()
         m_pApp->m_bFilesChanged = 1;
         CHostServices& host = Lv_GetHostServices();
         if (host.CanAskUser() &&
-            AfxMessageBox("The file:  " + name + "  \nwas not found.  Do you want to find it?", kMsgBoxYesNo) ==
-                kMsgBoxOK)
+            AfxMessageBox("The file:  " + name + "  \nwas not found.  Do you want to find it?",
+                          kMsgBoxYesNo) == kMsgBoxOK)
         {
             std::string picked;
             if (host.GetOneFileWithPreview({}, picked) == 0)

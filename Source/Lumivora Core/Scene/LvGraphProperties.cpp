@@ -31,9 +31,9 @@ constexpr SLvGraphColumns Angle(const char* title)
 // Resets of the path and point codes make a default key of their own class, so fReset is
 // unused there.
 constexpr SOwnerlessRow OWNERLESS_ROWS[] = {
-    {30, Lv_GraphOnOff()},  {31, Angle("Angle")},     {40, Lv_GraphOnOff()},
-    {41, Angle("Angle")},   {50, Path("Position")},   {51, Path("Layer Offset")},
-    {52, Angle("Layer Angle")}, {55, Points()},       {56, Points()},
+    {30, Lv_GraphOnOff()},      {31, Angle("Angle")},   {40, Lv_GraphOnOff()},
+    {41, Angle("Angle")},       {50, Path("Position")}, {51, Path("Layer Offset")},
+    {52, Angle("Layer Angle")}, {55, Points()},         {56, Points()},
 };
 } // namespace
 

@@ -72,7 +72,8 @@ void ProjectToSettings(const CLvGlobal& g, const CStageModel& m, CRenderSettings
 }
 } // namespace
 
-void CRenderProject::WarnIfPastLastFrame(const std::string& strPath, const CRenderSettings& settings, int nProjectLast)
+void CRenderProject::WarnIfPastLastFrame(const std::string& strPath, const CRenderSettings& settings,
+                                         int nProjectLast)
 {
     // A last frame typed past the project's end renders frames nobody may have meant: it is
     // rendered as asked, but said once (the project is read again before the render).
@@ -99,7 +100,8 @@ void CRenderProject::DeleteContents()
     m_doc.DeleteContents();
 }
 
-EProjectRead CRenderProject::Load(const std::string& strPath, CRenderSettings& settings, std::string& strError)
+EProjectRead CRenderProject::Load(const std::string& strPath, CRenderSettings& settings,
+                                  std::string& strError)
 {
     CLvGlobal& g = m_app;
     m_doc.DeleteContents();

@@ -6,8 +6,8 @@
 #include "LvTextureNames.h"
 
 CProjectFrameSource::CProjectFrameSource(CLvObArray& layers, const SProjectLook& look)
-    : m_layers(layers), m_look(look), m_nSavedFields(m_appSettings.m_nFields), m_bSavedHalfFrame(m_appSettings.m_bHalfFrame),
-      m_bSavedCnia(m_appSettings.m_bCnia)
+    : m_layers(layers), m_look(look), m_nSavedFields(m_appSettings.m_nFields),
+      m_bSavedHalfFrame(m_appSettings.m_bHalfFrame), m_bSavedCnia(m_appSettings.m_bCnia)
 {
 }
 
@@ -73,8 +73,8 @@ SFramePictures CProjectFrameSource::DrawFrame(const SFramePass& pass)
         // Trails start from the background and an empty matte; the first picture is cleared
         // whether or not the project draws over its frames.
         LvDrawBuffer(GL_FRONT);
-        glClearColor(float(m_look.nBgRed) / 255.0f, float(m_look.nBgGreen) / 255.0f, float(m_look.nBgBlue) / 255.0f,
-                     0.0f);
+        glClearColor(float(m_look.nBgRed) / 255.0f, float(m_look.nBgGreen) / 255.0f,
+                     float(m_look.nBgBlue) / 255.0f, 0.0f);
         LvClear(GL_COLOR_BUFFER_BIT);
         LvDrawBuffer(GL_BACK);
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

@@ -314,8 +314,8 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
 
         if (m_spec.bFields)
         {
-            CFrameComposer::InterleaveField(m_arrOutput.data(), m_arrField.data(), m_spec.nWidth, m_spec.nHeight,
-                                            4, m_spec.bUpperFirst);
+            CFrameComposer::InterleaveField(m_arrOutput.data(), m_arrField.data(), m_spec.nWidth,
+                                            m_spec.nHeight, 4, m_spec.bUpperFirst);
             if (m_spec.bSaveAlpha)
                 CFrameComposer::InterleaveField(m_arrAlpha.data(), m_arrFieldAlpha.data(), m_spec.nWidth,
                                                 m_spec.nHeight, 1, m_spec.bUpperFirst);

@@ -102,7 +102,7 @@ private:
     IFrameSource& m_source;
     IFrameSink& m_sink;
     size_t m_nPixels = 0;
-    std::vector<uint8_t> m_arrOutput;     // W x H x 4, bottom row first
+    std::vector<uint8_t> m_arrOutput; // W x H x 4, bottom row first
 
     // The writers' share, under m_mutex: frames waiting in order of drawing with their
     // sequence, empty buffers, the sequence that may be stored next, and the first error.

@@ -34,13 +34,14 @@ namespace
 {
 // Every pane the window needs; building fails ("nilP") when one is missing.
 constexpr PaneIDT WINDOW_PANES[] = {
-    kProjectText,  kOutputText,   kFirstField,   kLastField,      kFirstSpin,     kLastSpin,     kProjectButton,
-    kOutputButton, kCodecButton,  kOptionsButton, kRenderButton,  kLoadButton,    kSaveButton,   kClearButton,
-    kTypePopup,    kAlphaBox,     kRemoveBlackBox, kShrinkBox,    kShrinkSlider,  kShrinkText,   kAlphaOverBox,
-    kPreviewBox,   kLogBox,       kRestoreLastBox, kFieldsOff,    kFieldsUpper,   kFieldsLower,  kBlurOff,
-    kBlurRegular,  kBlurHQ,       kAlphaGroup,   kFieldsGroup,    kBlurGroup,     kSettingsGroup, kFramesGroup,
-    kElapsedLabel, kRemainingLabel, kFrameText,  kElapsedText,    kRemainingText, kPercentText,  kProgressBar,
-    kPreviewPane,  kGLModeText,
+    kProjectText,    kOutputText,   kFirstField,   kLastField,     kFirstSpin,      kLastSpin,
+    kProjectButton,  kOutputButton, kCodecButton,  kOptionsButton, kRenderButton,   kLoadButton,
+    kSaveButton,     kClearButton,  kTypePopup,    kAlphaBox,      kRemoveBlackBox, kShrinkBox,
+    kShrinkSlider,   kShrinkText,   kAlphaOverBox, kPreviewBox,    kLogBox,         kRestoreLastBox,
+    kFieldsOff,      kFieldsUpper,  kFieldsLower,  kBlurOff,       kBlurRegular,    kBlurHQ,
+    kAlphaGroup,     kFieldsGroup,  kBlurGroup,    kSettingsGroup, kFramesGroup,    kElapsedLabel,
+    kRemainingLabel, kFrameText,    kElapsedText,  kRemainingText, kPercentText,    kProgressBar,
+    kPreviewPane,    kGLModeText,
 };
 static_assert(std::size(WINDOW_PANES) == 44);
 static_assert(std::size(RENDER_WINDOW_CONTROLS) == 27);
@@ -70,13 +71,15 @@ bool RendersInSoftware()
     dc.MakeCurrent();
     const auto* pName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     std::string strName = pName ? pName : "";
-    std::transform(strName.begin(), strName.end(), strName.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(strName.begin(), strName.end(), strName.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     dc.DestroyDC();
     return strName.empty() || strName.find("llvmpipe") != std::string::npos ||
            strName.find("softpipe") != std::string::npos || strName.find("software") != std::string::npos;
 }
 
-std::optional<std::string> AskFile(LFileDialogBase& dialog, bool bSave, const std::string& strDefaultName = {})
+std::optional<std::string> AskFile(LFileDialogBase& dialog, bool bSave,
+                                   const std::string& strDefaultName = {})
 {
     const bool bChosen = bSave ? static_cast<LFileDesignator&>(dialog).AskDesignateFile(strDefaultName)
                                : static_cast<LFileChooser&>(dialog).AskChooseOneFile();
@@ -96,7 +99,8 @@ QSize CRenderPreviewPane::FitSize(int nWidth, int nHeight) const
     if (nWidth < 1 || nHeight < 1)
         return {1, 1};
     const double a = double(nWidth) / nHeight;
-    QSize size = a > 1 ? QSize(pane.width(), int(pane.width() / a)) : QSize(int(pane.height() * a), pane.height());
+    QSize size =
+        a > 1 ? QSize(pane.width(), int(pane.width() / a)) : QSize(int(pane.height() * a), pane.height());
     // A wide stage in a tall pane (or the reverse) keeps the other side so the whole frame shows.
     if (size.height() > pane.height())
         size = QSize(int(pane.height() * a), pane.height());
@@ -108,7 +112,8 @@ QSize CRenderPreviewPane::FitSize(int nWidth, int nHeight) const
 void CRenderPreviewPane::ShowFrame(const QImage& frame)
 {
     const QSize size = FitSize(frame.width(), frame.height());
-    m_picture = frame.size() == size ? frame : frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_picture =
+        frame.size() == size ? frame : frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     GetWidget()->update();
 }
 
@@ -214,8 +219,10 @@ void CLVRender::SetText(PaneIDT id, const std::string& text)
 
 void CLVRender::ShowPaths()
 {
-    SetText(kProjectText, m_settings.m_strProjectPath.empty() ? "(no project chosen)" : m_settings.m_strProjectPath);
-    SetText(kOutputText, m_settings.m_strOutputPath.empty() ? "(no output chosen)" : m_settings.m_strOutputPath);
+    SetText(kProjectText,
+            m_settings.m_strProjectPath.empty() ? "(no project chosen)" : m_settings.m_strProjectPath);
+    SetText(kOutputText,
+            m_settings.m_strOutputPath.empty() ? "(no output chosen)" : m_settings.m_strOutputPath);
 }
 
 void CLVRender::ShowFrameRange()
@@ -279,8 +286,8 @@ void CLVRender::UpdateButtons()
         show(id, s.m_bAlphaPossible && s.m_bSaveAlpha);
     for (PaneIDT id : {kShrinkSlider, kShrinkText})
         show(id, s.m_bAlphaPossible && s.m_bSaveAlpha && s.m_bShrink);
-    for (PaneIDT id : {kFieldsGroup, kFieldsOff, kFieldsUpper, kFieldsLower, kBlurGroup, kBlurOff, kBlurRegular,
-                       kBlurHQ, kPreviewBox, kLogBox})
+    for (PaneIDT id : {kFieldsGroup, kFieldsOff, kFieldsUpper, kFieldsLower, kBlurGroup, kBlurOff,
+                       kBlurRegular, kBlurHQ, kPreviewBox, kLogBox})
         show(id, bReady);
     show(kPreviewPane, true);
     for (PaneIDT id : READOUTS)
@@ -321,9 +328,10 @@ void CLVRender::UpdateButtons()
 void CLVRender::UpdateAlphaPossible()
 {
     const bool bMovie = m_settings.m_nFileType == kFileTypeMovie;
-    m_model.UpdateAlphaPossible(bMovie && !m_settings.m_arrCompressorSettings.empty()
-                                    ? std::optional<bool>(CompressorCarriesAlpha(m_settings.m_arrCompressorSettings))
-                                    : std::nullopt);
+    m_model.UpdateAlphaPossible(
+        bMovie && !m_settings.m_arrCompressorSettings.empty()
+            ? std::optional<bool>(CompressorCarriesAlpha(m_settings.m_arrCompressorSettings))
+            : std::nullopt);
 }
 
 bool CLVRender::PathFits(const std::string& strPath)
@@ -353,8 +361,12 @@ void CLVRender::ListenToMessage(MessageT message, void* ioParam)
         return;
     switch (message)
     {
-    case kProjectButton: OnButtonLPF(); break;
-    case kOutputButton: OnButtonOutput(); break;
+    case kProjectButton:
+        OnButtonLPF();
+        break;
+    case kOutputButton:
+        OnButtonOutput();
+        break;
     case kCodecButton:
         AdjustMovieSettings(true);
         UpdateAlphaPossible();
@@ -374,8 +386,7 @@ void CLVRender::ListenToMessage(MessageT message, void* ioParam)
                 Quit(nStatus);
         }
         break;
-    case kLoadButton:
-    {
+    case kLoadButton: {
         LFileChooser chooser;
         chooser.SetTitle("Select A LvRender Settings File");
         chooser.SetObjectFilter(LvSuffixFilter({".ps3"}));
@@ -387,8 +398,7 @@ void CLVRender::ListenToMessage(MessageT message, void* ioParam)
         }
         break;
     }
-    case kSaveButton:
-    {
+    case kSaveButton: {
         LFileDesignator designator;
         designator.SetTitle("Save A LvRender Settings File");
         designator.SetDefaultLocation(m_settings.m_strSettingsPath);
@@ -411,7 +421,9 @@ void CLVRender::ListenToMessage(MessageT message, void* ioParam)
             UpdateButtons();
         }
         break;
-    default: HandleModelMessage(message, nValue); break;
+    default:
+        HandleModelMessage(message, nValue);
+        break;
     }
 }
 
@@ -429,8 +441,7 @@ void CLVRender::HandleModelMessage(MessageT message, int nValue)
         }
         break;
     case kFirstField:
-    case kLastField:
-    {
+    case kLastField: {
         // The spin holds the range; its broadcast stores the value, and the field keeps what
         // is being typed.
         auto* field = FindRequiredPane<LEditText>(message);
@@ -466,9 +477,14 @@ bool CLVRender::ObeyCommand(CommandT command, void* ioParam)
 {
     switch (command)
     {
-    case kCmdAbout: ShowAboutBox(this); return true;
-    case kCmdQuit: AttemptClose(); return true;
-    default: return LWindow::ObeyCommand(command, ioParam);
+    case kCmdAbout:
+        ShowAboutBox(this);
+        return true;
+    case kCmdQuit:
+        AttemptClose();
+        return true;
+    default:
+        return LWindow::ObeyCommand(command, ioParam);
     }
 }
 
@@ -606,8 +622,8 @@ bool CLVRender::LoadSettings(bool bFromDefault)
     if (strPath.empty())
         return false;
     std::string strError;
-    const bool bRead =
-        m_model.LoadSettings(strPath, [this](const fs::path& p) { return LoadProjectFile(p); }, strError);
+    const bool bRead = m_model.LoadSettings(
+        strPath, [this](const fs::path& p) { return LoadProjectFile(p); }, strError);
     if (!bRead)
     {
         if (!bFromDefault)
@@ -647,7 +663,8 @@ void CLVRender::Cancel()
 void CLVRender::FrameWritten(int nDone, int nTotal)
 {
     const long nElapsed =
-        long(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_tStart).count());
+        long(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_tStart)
+                 .count());
     const long nRemaining = nDone > 0 ? long(double(nTotal) * nElapsed / nDone) - nElapsed : 0;
     char text[64];
     std::snprintf(text, sizeof text, "Frame %d of %d", nDone, nTotal);
@@ -720,7 +737,8 @@ int CLVRender::Render()
                 return;
             // The frame as stored, bottom row first when its stride runs backwards.
             const bool bBottomUp = frame.m_nStride < 0;
-            const uint8_t* pStart = bBottomUp ? frame.m_pPixels + frame.m_nStride * (frame.m_nHeight - 1) : frame.m_pPixels;
+            const uint8_t* pStart =
+                bBottomUp ? frame.m_pPixels + frame.m_nStride * (frame.m_nHeight - 1) : frame.m_pPixels;
             const QImage stored(pStart, frame.m_nWidth, frame.m_nHeight, qsizetype(std::abs(frame.m_nStride)),
                                 QImage::Format_RGBA8888);
             QImage small = stored.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -734,7 +752,8 @@ int CLVRender::Render()
         };
     }
 
-    const int nStatus = RenderProjectFile({m_project, m_output, m_makeSource}, m_doc, m_settings, m_log, hooks);
+    const int nStatus =
+        RenderProjectFile({m_project, m_output, m_makeSource}, m_doc, m_settings, m_log, hooks);
 
     // Every write has ended: the preview shows the last frame written.
     if (m_settings.m_bPreview)

@@ -95,7 +95,10 @@ public:
     CRenderSettings& Settings() { return m_settings; }
     CRenderPreviewPane* PreviewPane();
     // Called after each written frame of a render, once the readouts show it (tests).
-    void SetFrameWatcher(std::function<void(int nDone, int nTotal)> watcher) { m_frameWatcher = std::move(watcher); }
+    void SetFrameWatcher(std::function<void(int nDone, int nTotal)> watcher)
+    {
+        m_frameWatcher = std::move(watcher);
+    }
 
 protected:
     void FinishCreateSelf() override;

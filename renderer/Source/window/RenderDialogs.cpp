@@ -58,7 +58,8 @@ void COptionsDlg::ListenToMessage(MessageT message, void* ioParam)
     if (m_pSettings)
     {
         if (message == kAppendExtensionBox)
-            m_pSettings->m_bAppendExtension = FindRequiredPane<LControl>(kAppendExtensionBox)->GetValue() != 0;
+            m_pSettings->m_bAppendExtension =
+                FindRequiredPane<LControl>(kAppendExtensionBox)->GetValue() != 0;
         else if (message == kQualitySlider)
             FindRequiredPane(kQualityValue)->SetDescriptor(QualityName(GetQuality()));
         else if (message == kLineAdjustButton)
@@ -111,8 +112,9 @@ std::string RenderVersionText(const std::string& strVersion, const std::string& 
     {
         const std::string strHead = parts[0] + "." + parts[1] + "." + parts[2];
         const int d = std::atoi(parts[3].c_str());
-        strShown = d == 0 ? strHead : d <= 99 ? strHead + "." + std::to_string(d)
-                                              : strHead + " beta " + std::to_string(d - 100);
+        strShown = d == 0    ? strHead
+                   : d <= 99 ? strHead + "." + std::to_string(d)
+                             : strHead + " beta " + std::to_string(d - 100);
     }
     const std::string strDate = strBuildDate.empty() ? std::string() : " - " + strBuildDate;
     char text[256];
@@ -127,7 +129,8 @@ class CAboutBox : public CDialog
 public:
     void InitDialog() override
     {
-        m_pDialog->FindRequiredPane(kVersionText)->SetDescriptor(RenderVersionText(LvBuildVersion(), LvBuildDate()));
+        m_pDialog->FindRequiredPane(kVersionText)
+            ->SetDescriptor(RenderVersionText(LvBuildVersion(), LvBuildDate()));
     }
 };
 } // namespace

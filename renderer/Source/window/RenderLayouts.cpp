@@ -48,7 +48,8 @@ void AddButtons(SPaneSpec& dialog, const char* ok, const char* cancel)
 }
 
 // Radio buttons turn one another off inside a group view of their own.
-SPaneSpec RadioGroup(QRect frame, MessageT message, std::initializer_list<std::pair<PaneIDT, const char*>> radios)
+SPaneSpec RadioGroup(QRect frame, MessageT message,
+                     std::initializer_list<std::pair<PaneIDT, const char*>> radios)
 {
     SPaneSpec group = Pane("rgpv", kPaneIDNone, frame);
     group.nMessage = message;
@@ -172,5 +173,6 @@ void RegisterRenderLayouts()
     CLineAdjDlg::RegisterLayout();
     UTextTraits::Register(kSoftwareTextTraits, {QFont(), QColor(150, 70, 0)});
     UTextTraits::Register(kHardwareTextTraits, {QFont(), QColor(0, 110, 0)});
-    LMenu::Register(LMenu(kRenderMenuID, "LvRender", {{"About LvRender", kCmdAbout}, {"-"}, {"Quit", kCmdQuit, 'Q'}}));
+    LMenu::Register(
+        LMenu(kRenderMenuID, "LvRender", {{"About LvRender", kCmdAbout}, {"-"}, {"Quit", kCmdQuit, 'Q'}}));
 }

@@ -84,10 +84,11 @@ constexpr ResIDT kHardwareTextTraits = 133;
 
 // The 27 controls the window listens to.
 inline constexpr PaneIDT RENDER_WINDOW_CONTROLS[] = {
-    kProjectButton, kOutputButton, kCodecButton, kOptionsButton, kRenderButton, kLoadButton, kSaveButton,
-    kClearButton,   kTypePopup,    kAlphaBox,    kRemoveBlackBox, kShrinkBox,  kShrinkSlider, kAlphaOverBox,
-    kPreviewBox,    kLogBox,       kRestoreLastBox, kFirstSpin,  kLastSpin,    kFirstField,   kLastField,
-    kFieldsOff,     kFieldsUpper,  kFieldsLower,  kBlurOff,      kBlurRegular, kBlurHQ,
+    kProjectButton, kOutputButton, kCodecButton, kOptionsButton, kRenderButton,   kLoadButton,
+    kSaveButton,    kClearButton,  kTypePopup,   kAlphaBox,      kRemoveBlackBox, kShrinkBox,
+    kShrinkSlider,  kAlphaOverBox, kPreviewBox,  kLogBox,        kRestoreLastBox, kFirstSpin,
+    kLastSpin,      kFirstField,   kLastField,   kFieldsOff,     kFieldsUpper,    kFieldsLower,
+    kBlurOff,       kBlurRegular,  kBlurHQ,
 };
 
 // Registers the toolkit, the layouts, the window's classes and the menu; once per program.

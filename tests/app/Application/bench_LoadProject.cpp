@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 
-
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
 #include "CLvGlobal.h"
@@ -27,7 +26,8 @@ struct SBenchSetup
     {
         path = state.DataHome() + "/Big.lp3";
         CStageModel& model = mainWindow->GetStage()->GetModel();
-        BuildTestProject(model, {.nLayers = 20, .nEmittersPerLayer = 25, .nKeysPerProperty = 150, .nShapes = 4});
+        BuildTestProject(model,
+                         {.nLayers = 20, .nEmittersPerLayer = 25, .nKeysPerProperty = 150, .nShapes = 4});
         m_app.m_pDoc->Save(path);
     }
 

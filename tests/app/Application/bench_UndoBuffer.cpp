@@ -14,7 +14,8 @@
 #include "CStageModel.h"
 #include "CUndoBuffer.h"
 
-namespace {
+namespace
+{
 struct Scene
 {
     Scene()

@@ -8,9 +8,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-  SArchiveLimits limits;
-  limits.nMaxEntries = 1000;
-  limits.nMaxTotalBytes = 16 * 1024 * 1024;
-  CUpdateArchive::CheckBytes(data, size, limits);
-  return 0;
+    SArchiveLimits limits;
+    limits.nMaxEntries = 1000;
+    limits.nMaxTotalBytes = 16 * 1024 * 1024;
+    CUpdateArchive::CheckBytes(data, size, limits);
+    return 0;
 }

@@ -80,7 +80,10 @@ class CommandCensus : public DemoWindowTest
 {
 protected:
     CommandCensus()
-        : DemoWindowTest({.bShow = true, .bEmitterLayer = true, .bStageTarget = true, .bFrameZero = true,
+        : DemoWindowTest({.bShow = true,
+                          .bEmitterLayer = true,
+                          .bStageTarget = true,
+                          .bFrameZero = true,
                           .bClearUndo = true})
     {
     }
@@ -115,7 +118,10 @@ protected:
 
     QMenuBar* Bar() { return mainWindow->GetMainWindow()->menuBar(); }
     std::map<CommandT, QAction*> MenuCommands() { return LvMenuCommands(); }
-    bool ChooseFromMenuBar(CommandT command, bool click = true) { return LvChooseMenuCommand(command, click); }
+    bool ChooseFromMenuBar(CommandT command, bool click = true)
+    {
+        return LvChooseMenuCommand(command, click);
+    }
 
     bool ItemChecked(CommandT command)
     {
@@ -189,7 +195,8 @@ TEST_F(CommandCensus, EveryMenuItemReachesItsCommand)
                         m_app.m_pDoc->SetModifiedFlag(0);
                     }});
     // File menu: saves go to the scratch copy only.
-    rows.push_back({"Save, disabled while unmodified", Code("save"), [&] { m_app.m_pDoc->SetModifiedFlag(0); }, {}});
+    rows.push_back(
+        {"Save, disabled while unmodified", Code("save"), [&] { m_app.m_pDoc->SetModifiedFlag(0); }, {}});
     rows.push_back({"Save", Code("save"),
                     [&] {
                         fs::remove(m_strProject);
@@ -213,14 +220,15 @@ TEST_F(CommandCensus, EveryMenuItemReachesItsCommand)
     rows.push_back(DialogRow("Render with LvRender, enabled only", Code("svoL")));
     // Edit menu.
     rows.push_back({"Undo, disabled without a step", Code("undo"), [&] { m_app.ClearUndoArrays(); }, {}});
-    rows.push_back({"Paste, disabled with an empty clipboard", Code("past"),
+    rows.push_back({"Paste, disabled with an empty clipboard",
+                    Code("past"),
                     [&] {
                         stage->m_clip.Empty();
                         selectPlain();
                     },
                     {}});
-    rows.push_back({"Copy", Code("copy"), selectPlain,
-                    [&] { EXPECT_GT(stage->m_clip.m_clipEmitters.GetSize(), 0); }});
+    rows.push_back(
+        {"Copy", Code("copy"), selectPlain, [&] { EXPECT_GT(stage->m_clip.m_clipEmitters.GetSize(), 0); }});
     rows.push_back({"Paste", Code("past"), [&] { count = Layer()->m_arrEmitters.GetSize(); },
                     [&] { EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), count + 1); }});
     rows.push_back({"Cut", Code("cut "),
@@ -242,10 +250,14 @@ TEST_F(CommandCensus, EveryMenuItemReachesItsCommand)
     rows.push_back({"Rewind", Code("rewI"), [&] { mainWindow->SetFrameNumber(12); },
                     [&] { EXPECT_EQ(m_app.m_nCurrentFrame, 0); }});
     toggle("Loop", "looP", [] { return m_app.m_bLoop != 0; });
-    rows.push_back({"Add Deflector, disabled with the select tool", Code("addD"), [&] { stage->m_bSelectTool = 1; }, {}});
+    rows.push_back({"Add Deflector, disabled with the select tool",
+                    Code("addD"),
+                    [&] { stage->m_bSelectTool = 1; },
+                    {}});
     toggle("Select Tool", "selA", [this] { return stage->m_bSelectTool != 0; });
     for (const char* code : {"addD", "addB", "addF"})
-        rows.push_back({code, Code(code), [&] { stage->m_bSelectTool = 0; }, [&, code] {
+        rows.push_back({code, Code(code), [&] { stage->m_bSelectTool = 0; },
+                        [&, code] {
                             EXPECT_TRUE(ItemChecked(Code(code))) << code;
                             m_app.m_bAddDeflector = m_app.m_bAddBlocker = m_app.m_bAddForce = 0;
                             stage->m_bSelectTool = 1;
@@ -274,15 +286,15 @@ TEST_F(CommandCensus, EveryMenuItemReachesItsCommand)
     toggle("Motion Blur", "mblr", [&model] { return model.m_bBlur != 0; });
     for (int i = 0; i < m_app.m_arrPreviewImages.GetSize() && i < kMaxPreviewImageItems; ++i)
         rows.push_back({"Preview Image " + std::to_string(i), Lv_Cmd("i__0") + static_cast<CommandT>(i),
-                        [] { m_app.m_nPreviewImage = -1; },
-                        [i] { EXPECT_EQ(m_app.m_nPreviewImage, i); }});
+                        [] { m_app.m_nPreviewImage = -1; }, [i] { EXPECT_EQ(m_app.m_nPreviewImage, i); }});
     // Library menu: every quick-load item loads its library.
     for (const CQuickLoadMenu::SMenu& menu : CQuickLoadMenu::Get().Menus())
         for (const CQuickLoadMenu::SItem& item : menu.arrItems)
             if (item.nCommand != 0)
-                rows.push_back({"Quick Load " + item.strText, static_cast<CommandT>(item.nCommand),
-                                [] { m_app.m_strLibraryName = ""; },
-                                [&item] { EXPECT_FALSE(std::string(m_app.m_strLibraryName).empty()) << item.strText; }});
+                rows.push_back(
+                    {"Quick Load " + item.strText, static_cast<CommandT>(item.nCommand),
+                     [] { m_app.m_strLibraryName = ""; },
+                     [&item] { EXPECT_FALSE(std::string(m_app.m_strLibraryName).empty()) << item.strText; }});
     // Window menu: each layout saved, the dividers moved, the layout loaded back.
     for (int n = 0; n < 10; ++n)
     {
@@ -293,26 +305,28 @@ TEST_F(CommandCensus, EveryMenuItemReachesItsCommand)
                             EXPECT_TRUE(stored.has_value() && stored->nVer1 > 0);
                         }});
         auto home = std::make_shared<int>();
-        rows.push_back({"Load Layout " + std::to_string(n), Lv_Cmd("lly0") + static_cast<CommandT>(n),
-                        [this, home, n] {
-                            // The dividers are moved away by another layout first.
-                            const auto saved = Lv_StoredLayout(n);
-                            ASSERT_TRUE(saved.has_value());
-                            *home = mainWindow->FindPaneByID(kDividerLeft)->CalcPortFrameRect().x();
-                            SLayoutShares away = *saved;
-                            away.nVer1 += 150;
-                            Lv_StoreLayout(n, away);
-                            mainWindow->LoadLayout(n);
-                            Lv_StoreLayout(n, *saved);
-                            EXPECT_GT(mainWindow->FindPaneByID(kDividerLeft)->CalcPortFrameRect().x(), *home + 50);
-                        },
-                        [this, home] {
-                            EXPECT_NEAR(mainWindow->FindPaneByID(kDividerLeft)->CalcPortFrameRect().x(), *home, 2);
-                        }});
+        rows.push_back(
+            {"Load Layout " + std::to_string(n), Lv_Cmd("lly0") + static_cast<CommandT>(n),
+             [this, home, n] {
+                 // The dividers are moved away by another layout first.
+                 const auto saved = Lv_StoredLayout(n);
+                 ASSERT_TRUE(saved.has_value());
+                 *home = mainWindow->FindPaneByID(kDividerLeft)->CalcPortFrameRect().x();
+                 SLayoutShares away = *saved;
+                 away.nVer1 += 150;
+                 Lv_StoreLayout(n, away);
+                 mainWindow->LoadLayout(n);
+                 Lv_StoreLayout(n, *saved);
+                 EXPECT_GT(mainWindow->FindPaneByID(kDividerLeft)->CalcPortFrameRect().x(), *home + 50);
+             },
+             [this, home] {
+                 EXPECT_NEAR(mainWindow->FindPaneByID(kDividerLeft)->CalcPortFrameRect().x(), *home, 2);
+             }});
     }
     rows.push_back(DialogRow("Layout Names", Code("lynm")));
     // Help menu.
-    rows.push_back({"Manual", Code("help"), [&] { m_strOpened.clear(); }, [&] {
+    rows.push_back({"Manual", Code("help"), [&] { m_strOpened.clear(); },
+                    [&] {
                         // The opener is handed the manual when the build has one, else the
                         // message says it cannot be found.
                         const bool opened = !m_strOpened.empty();
@@ -352,8 +366,9 @@ TEST_F(CommandCensus, EveryMenuItemReachesItsCommand)
     for (const SRow& row : rows)
         covered.insert(row.nCommand);
     for (const auto& [command, action] : MenuCommands())
-        EXPECT_TRUE(covered.count(command)) << "no census row for the menu item \"" << action->text().toStdString()
-                                            << "\" (" << CodeText(command) << ")";
+        EXPECT_TRUE(covered.count(command))
+            << "no census row for the menu item \"" << action->text().toStdString() << "\" ("
+            << CodeText(command) << ")";
 
     int run = 0;
     for (const SRow& row : rows)
@@ -450,15 +465,23 @@ TEST_F(CommandCensus, EveryToolbarButtonReachesItsCommand)
         {"proj", {}, dialog},
         {"emmi", selectBefore, selectCheck},
         {"defl", [&] { stage->m_bSelectTool = 0; }, [] { EXPECT_EQ(m_app.m_bAddDeflector, 1); }},
-        {"bloc", {}, [] { EXPECT_EQ(m_app.m_bAddBlocker, 1); EXPECT_EQ(m_app.m_bAddDeflector, 0); }},
-        {"forc", {}, [&] {
+        {"bloc",
+         {},
+         [] {
+             EXPECT_EQ(m_app.m_bAddBlocker, 1);
+             EXPECT_EQ(m_app.m_bAddDeflector, 0);
+         }},
+        {"forc",
+         {},
+         [&] {
              EXPECT_EQ(m_app.m_bAddForce, 1);
              EXPECT_EQ(m_app.m_bAddBlocker, 0);
              m_app.m_bAddForce = 0;
              stage->m_bSelectTool = 1;
          }},
         {"show", showBefore, showCheck},
-        {"move", [&] { SelectOnly(plain); }, [&] {
+        {"move", [&] { SelectOnly(plain); },
+         [&] {
              EXPECT_TRUE(stage->GetMouse().m_bMoveMode);
              stage->GetMouse().m_bMoveMode = 0;
          }},
@@ -467,7 +490,9 @@ TEST_F(CommandCensus, EveryToolbarButtonReachesItsCommand)
         {"down", place, moved(0, 1)},
         {"righ", place, moved(1, 0)},
         {"rewi", [&] { mainWindow->SetFrameNumber(7); }, [] { EXPECT_EQ(m_app.m_nCurrentFrame, 0); }},
-        {"play", {}, [&] {
+        {"play",
+         {},
+         [&] {
              EXPECT_EQ(m_app.m_bPlaying, 1);
              QTest::mouseClick(mainWindow->GetToolbarButton(Code("play"))->GetWidget(), Qt::LeftButton);
              EXPECT_EQ(m_app.m_bPlaying, 0);
@@ -475,7 +500,8 @@ TEST_F(CommandCensus, EveryToolbarButtonReachesItsCommand)
         {"outp", {}, {}},
         {"loop", loopBefore, loopCheck},
         {"open", [] { UModalScript::PushFileCancel(); }, dialog},
-        {"new ", [] { m_app.m_pDoc->SetModifiedFlag(0); }, [&] { EXPECT_EQ(mainWindow->GetTitle(), "untitled"); }},
+        {"new ", [] { m_app.m_pDoc->SetModifiedFlag(0); },
+         [&] { EXPECT_EQ(mainWindow->GetTitle(), "untitled"); }},
     };
     // The rows come from the buttons the toolbar shows.
     std::set<CommandT> covered;
@@ -569,7 +595,8 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
                               std::function<void()>([getter, was] { EXPECT_NE(getter(), *was); }));
     };
     const auto saves = [](int n) {
-        return std::make_pair(std::function<void()>([n] { Lv_StoreLayout(n, {}); }), std::function<void()>([n] {
+        return std::make_pair(std::function<void()>([n] { Lv_StoreLayout(n, {}); }),
+                              std::function<void()>([n] {
                                   const auto stored = Lv_StoredLayout(n);
                                   EXPECT_TRUE(stored.has_value() && stored->nVer1 > 0) << "layout " << n;
                               }));
@@ -582,13 +609,17 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
     CStageModel& model = Model();
     std::vector<SKeyRow> rows;
     const auto add = [&](const char* name, int key, Qt::KeyboardModifiers mods, std::function<void()> before,
-                         std::function<void()> check) { rows.push_back({name, key, mods, before, check}); };
-    const auto toggle = [&](const char* name, int key, Qt::KeyboardModifiers mods, std::function<bool()> getter) {
+                         std::function<void()> check) {
+        rows.push_back({name, key, mods, before, check});
+    };
+    const auto toggle = [&](const char* name, int key, Qt::KeyboardModifiers mods,
+                            std::function<bool()> getter) {
         auto [before, check] = flips(getter);
         add(name, key, mods, before, check);
     };
 
-    add("Ctrl+Return: properties", Qt::Key_Return, Qt::ControlModifier, [&] { SelectOnly(plain); },
+    add(
+        "Ctrl+Return: properties", Qt::Key_Return, Qt::ControlModifier, [&] { SelectOnly(plain); },
         [&] { EXPECT_EQ(opened, 1); });
     toggle("Ctrl+B: motion blur", Qt::Key_B, Qt::ControlModifier, [&model] { return model.m_bBlur != 0; });
     add("Ctrl+R: rewind", Qt::Key_R, Qt::ControlModifier, frameAt(9), frameIs(0));
@@ -610,10 +641,12 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
     add("Shift+Right: nudge", Qt::Key_Right, Qt::ShiftModifier, place, moved(1, 0));
     add("Shift+Up: nudge", Qt::Key_Up, Qt::ShiftModifier, place, moved(0, -1));
     add("Shift+Down: nudge", Qt::Key_Down, Qt::ShiftModifier, place, moved(0, 1));
-    add("M: move", Qt::Key_M, {}, [&] { SelectOnly(plain); }, [&] {
-        EXPECT_TRUE(stage->GetMouse().m_bMoveMode);
-        stage->GetMouse().m_bMoveMode = 0;
-    });
+    add(
+        "M: move", Qt::Key_M, {}, [&] { SelectOnly(plain); },
+        [&] {
+            EXPECT_TRUE(stage->GetMouse().m_bMoveMode);
+            stage->GetMouse().m_bMoveMode = 0;
+        });
     toggle("S: scroll tool", Qt::Key_S, {}, [this] { return stage->m_bScrollDrag != 0; });
     toggle("Z: zoom tool", Qt::Key_Z, {}, [this] { return stage->m_bZoomDrag != 0; });
     toggle("P: particles", Qt::Key_P, {}, [this] { return stage->m_bShowParticles != 0; });
@@ -626,7 +659,8 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
         QTest::keyClick(widget->window()->windowHandle(), Qt::Key_Space);
         EXPECT_EQ(m_app.m_bPlaying, 0);
     });
-    add("Delete: the selection goes", Qt::Key_Delete, {},
+    add(
+        "Delete: the selection goes", Qt::Key_Delete, {},
         [&] {
             m_app.m_bNoDeleteConfirm = 1;
             Model().SetCurLayer(m_nEmitterLayer);
@@ -634,7 +668,8 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
             SelectOnly(value - 1);
         },
         [&] { EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), value - 1); });
-    add("Backspace: the selection goes", Qt::Key_Backspace, {},
+    add(
+        "Backspace: the selection goes", Qt::Key_Backspace, {},
         [&] {
             Model().SetCurLayer(m_nEmitterLayer);
             value = Layer()->m_arrEmitters.GetSize();
@@ -644,12 +679,18 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
     // The keys bound to menu items as their shortcuts: seen on their items; what they run is
     // the item's command, which the menu census checks.
     const std::vector<std::pair<int, Qt::KeyboardModifiers>> bound = {
-        {Qt::Key_S, Qt::ControlModifier},   {Qt::Key_Z, Qt::ControlModifier},
-        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_C, Qt::ControlModifier},
-        {Qt::Key_V, Qt::ControlModifier},   {Qt::Key_X, Qt::ControlModifier},
-        {Qt::Key_A, Qt::ControlModifier},   {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier},
-        {Qt::Key_Comma, Qt::ControlModifier}, {Qt::Key_Question, Qt::ControlModifier},
-        {Qt::Key_O, Qt::ControlModifier},   {Qt::Key_Q, Qt::ControlModifier},
+        {Qt::Key_S, Qt::ControlModifier},
+        {Qt::Key_Z, Qt::ControlModifier},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_C, Qt::ControlModifier},
+        {Qt::Key_V, Qt::ControlModifier},
+        {Qt::Key_X, Qt::ControlModifier},
+        {Qt::Key_A, Qt::ControlModifier},
+        {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_Comma, Qt::ControlModifier},
+        {Qt::Key_Question, Qt::ControlModifier},
+        {Qt::Key_O, Qt::ControlModifier},
+        {Qt::Key_Q, Qt::ControlModifier},
         {Qt::Key_N, Qt::ControlModifier}};
 
     // Every key a menu shows has a row.
@@ -736,23 +777,29 @@ TEST_F(CommandCensus, EveryItemOfTheStageMenuReachesItsCommand)
     auto zoomWas = std::make_shared<bool>();
     auto scrollWas = std::make_shared<bool>();
     const std::vector<SMenuRow> rows = {
-        {"bgcl", {}, [&] {
+        {"bgcl",
+         {},
+         [&] {
              EXPECT_TRUE(colourShown) << "no colour picker";
              EXPECT_TRUE(colourOverWindow) << "the colour picker is not over the main window";
          }},
-        {"zoom", [&] { *zoomWas = stage->m_bZoomDrag != 0; }, [&] { EXPECT_NE(stage->m_bZoomDrag != 0, *zoomWas); }},
-        {"ztof", zoomScroll(3.0f, 25, 25), [&] {
+        {"zoom", [&] { *zoomWas = stage->m_bZoomDrag != 0; },
+         [&] { EXPECT_NE(stage->m_bZoomDrag != 0, *zoomWas); }},
+        {"ztof", zoomScroll(3.0f, 25, 25),
+         [&] {
              EXPECT_LT(stage->m_fStageZoom, 3.0f);
              EXPECT_FLOAT_EQ(stage->m_fScrollX, 0);
          }},
         {"z100", zoomScroll(0.5f, 0, 0), [&] { EXPECT_FLOAT_EQ(stage->m_fStageZoom, 1.0f); }},
         {"scrl", [&] { *scrollWas = stage->m_bScrollDrag != 0; },
          [&] { EXPECT_NE(stage->m_bScrollDrag != 0, *scrollWas); }},
-        {"scrc", zoomScroll(0.5f, 40, 30), [&] {
+        {"scrc", zoomScroll(0.5f, 40, 30),
+         [&] {
              EXPECT_FLOAT_EQ(stage->m_fScrollX, 0);
              EXPECT_FLOAT_EQ(stage->m_fScrollY, 0);
          }},
-        {"rszm", zoomScroll(0.5f, 40, 30), [&] {
+        {"rszm", zoomScroll(0.5f, 40, 30),
+         [&] {
              EXPECT_FLOAT_EQ(stage->m_fStageZoom, 1.0f);
              EXPECT_FLOAT_EQ(stage->m_fScrollX, 0);
          }},
@@ -776,7 +823,8 @@ TEST_F(CommandCensus, EveryItemOfTheStageMenuReachesItsCommand)
     {
         if (item.strText != "-" && item.nCommand != cmd_Nothing)
         {
-            EXPECT_TRUE(covered.count(item.nCommand)) << "no census row for the stage menu item " << item.strText;
+            EXPECT_TRUE(covered.count(item.nCommand))
+                << "no census row for the stage menu item " << item.strText;
         }
     }
 
@@ -825,7 +873,8 @@ TEST_F(CommandCensus, EveryItemOfTheStageMenuReachesItsCommand)
                                 return;
                             const QRect main = mainWindow->GetWidget()->frameGeometry();
                             colourOverWindow = main.contains(picker->frameGeometry().center());
-                            LvSaveScreenshot(QApplication::primaryScreen()->grabWindow(0).toImage(), "census_colour_picker.png");
+                            LvSaveScreenshot(QApplication::primaryScreen()->grabWindow(0).toImage(),
+                                             "census_colour_picker.png");
                             picker->reject();
                         });
                     QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());

@@ -1,7 +1,7 @@
 // The shown main window on the demo project as a person meets it, with no script answering
 // for them where the fault was in the dialogs' own running: the dialogs open over their
-// window and close with their keys, Save As of a new project never proposes the shipped demo's place, the frame field
-// follows a new project, and the stage shows whole and centred.
+// window and close with their keys, Save As of a new project never proposes the shipped demo's place, the
+// frame field follows a new project, and the stage shows whole and centred.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,7 +40,8 @@ namespace
 class MainWindowByHand : public DemoWindowTest
 {
 protected:
-    MainWindowByHand() : DemoWindowTest({.bShow = true, .bStageTarget = true, .bFrameZero = true, .bClearUndo = true})
+    MainWindowByHand()
+        : DemoWindowTest({.bShow = true, .bStageTarget = true, .bFrameZero = true, .bClearUndo = true})
     {
     }
 
@@ -123,7 +124,8 @@ TEST_F(MainWindowByHand, SaveAsOfANewProjectStaysOutOfTheShippedContent)
                                       shownFolder = dialog.directory().absolutePath().toStdString();
                                       const QStringList chosen = dialog.selectedFiles();
                                       if (!chosen.isEmpty())
-                                          shownName = fs::path(chosen.front().toStdString()).filename().string();
+                                          shownName =
+                                              fs::path(chosen.front().toStdString()).filename().string();
                                   }});
     EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("sava")));
     unsetenv("XDG_DOCUMENTS_DIR");

@@ -79,7 +79,8 @@ TEST_F(MainWindowCommands, SaveThenCancelInTheDesignatorStopsTheCommand)
         EXPECT_EQ(LvDialogsShown(kFileDesignatorResID), 1) << code;
         EXPECT_EQ(mainWindow->GetTitle(), "untitled") << code;
         EXPECT_EQ(m_app.m_pDoc->m_bModified, 1) << code << ": still the unsaved project";
-        EXPECT_EQ(LvEntries(m_app.m_arrRecentFiles), (std::vector<std::string>{m_strScene, m_strOther})) << code;
+        EXPECT_EQ(LvEntries(m_app.m_arrRecentFiles), (std::vector<std::string>{m_strScene, m_strOther}))
+            << code;
     }
 }
 
@@ -131,7 +132,7 @@ TEST_F(MainWindowCommands, SaveAsNamesTheProjectAddsTheExtensionAndJoinsTheRecen
     const std::string chosen = fs::path(m_strScene).parent_path().string() + "/Fresh";
     StModalScript script;
     UModalScript::PushFile(chosen);
-    EXPECT_TRUE(Obey(Lv_Cmd("save")));  // no file yet: save as
+    EXPECT_TRUE(Obey(Lv_Cmd("save"))); // no file yet: save as
     EXPECT_TRUE(fs::is_regular_file(chosen + ".lp3"));
     EXPECT_FALSE(fs::exists(chosen));
     EXPECT_EQ(mainWindow->GetTitle(), "Fresh");

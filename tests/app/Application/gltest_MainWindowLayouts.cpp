@@ -45,20 +45,13 @@ struct SFollow
     bool bRight, bDown, bWider, bTaller;
 };
 const SFollow kFollow[] = {
-    {kPaneToolbar, false, false, true, false},
-    {kPaneLeftColumn, false, false, false, true},
-    {kDividerLeft, false, false, false, true},
-    {kPaneMiddleColumn, false, false, true, true},
-    {kDividerRight, true, false, false, true},
-    {kPaneRightColumn, true, false, false, true},
-    {kPaneLeftTop, false, false, false, false},
-    {kDividerLeftColumn, false, false, false, false},
-    {kPaneLeftBottom, false, false, false, true},
-    {kPaneStage, false, false, true, true},
-    {kDividerMiddleColumn, false, true, true, false},
-    {kPaneMiddleBottom, false, true, true, false},
-    {kPanePreview, true, false, false, false},
-    {kDividerRightColumn, true, false, false, false},
+    {kPaneToolbar, false, false, true, false},        {kPaneLeftColumn, false, false, false, true},
+    {kDividerLeft, false, false, false, true},        {kPaneMiddleColumn, false, false, true, true},
+    {kDividerRight, true, false, false, true},        {kPaneRightColumn, true, false, false, true},
+    {kPaneLeftTop, false, false, false, false},       {kDividerLeftColumn, false, false, false, false},
+    {kPaneLeftBottom, false, false, false, true},     {kPaneStage, false, false, true, true},
+    {kDividerMiddleColumn, false, true, true, false}, {kPaneMiddleBottom, false, true, true, false},
+    {kPanePreview, true, false, false, false},        {kDividerRightColumn, true, false, false, false},
     {kPaneRightBottom, true, false, false, true},
 };
 
@@ -178,9 +171,10 @@ TEST_F(MainWindowLayouts, LayoutTwoThenZeroMoveTheDividers)
     EXPECT_NEAR(Place(mainWindow, kDividerMiddleColumn).y(), (size.height() + 1) * 664 / 1000, 2);
     // What a column holds is fitted to it.
     mainWindow->LoadLayout(3);
-    for (auto [column, inner] : {std::pair{kPaneLeftColumn, kPaneLayers}, std::pair{kPaneLeftColumn, kPaneHierarchy},
-                                 std::pair{kPaneMiddleColumn, kPaneStage}, std::pair{kPaneMiddleColumn, kPaneGraph},
-                                 std::pair{kPaneRightColumn, kPaneLibrary}})
+    for (auto [column, inner] :
+         {std::pair{kPaneLeftColumn, kPaneLayers}, std::pair{kPaneLeftColumn, kPaneHierarchy},
+          std::pair{kPaneMiddleColumn, kPaneStage}, std::pair{kPaneMiddleColumn, kPaneGraph},
+          std::pair{kPaneRightColumn, kPaneLibrary}})
         EXPECT_EQ(mainWindow->FindPaneByID(inner)->GetFrameSize().width(),
                   mainWindow->FindPaneByID(column)->GetFrameSize().width())
             << LvFourCCToString(inner);
@@ -297,7 +291,8 @@ TEST_F(MainWindowLayouts, LayoutsComeBackInTheLargerWindow)
     mainWindow->SaveLayout(7);
     mainWindow->LoadLayout(0);
     const QSize size = mainWindow->GetFrameSize() + QSize(1, 1);
-    EXPECT_NEAR(Port(kDividerLeft).left(), size.width() * 160 / 1000, 2) << "layouts are shares of the window";
+    EXPECT_NEAR(Port(kDividerLeft).left(), size.width() * 160 / 1000, 2)
+        << "layouts are shares of the window";
     EXPECT_NEAR(Port(kDividerRight).left(), size.width() * 810 / 1000, 2);
     mainWindow->LoadLayout(7);
     for (std::size_t i = 0; i < saved.size(); ++i)

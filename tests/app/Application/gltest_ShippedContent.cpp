@@ -101,7 +101,8 @@ std::vector<std::string> ShippedPictures()
 {
     std::vector<std::string> names;
     std::error_code ec;
-    for (fs::directory_iterator it(DataFolder() + "/Preview Images", ec), end; !ec && it != end; it.increment(ec))
+    for (fs::directory_iterator it(DataFolder() + "/Preview Images", ec), end; !ec && it != end;
+         it.increment(ec))
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -191,7 +192,8 @@ TEST_F(ShippedContent, PreviewPicturesAreOfferedAndDrawnBehindTheEmitter)
         for (int x = 2; x < shot.width(); x += shot.width() / 7)
         {
             // Away from the middle, where the emitter's particles are.
-            if (std::abs(x - shot.width() / 2) < shot.width() / 4 && std::abs(y - shot.height() / 2) < shot.height() / 4)
+            if (std::abs(x - shot.width() / 2) < shot.width() / 4 &&
+                std::abs(y - shot.height() / 2) < shot.height() / 4)
                 continue;
             ++sampled;
             // The pane rounds the centre its own way: a pixel or two either way is the same place.

@@ -39,8 +39,12 @@ namespace
 class StageDoubleClick : public DemoWindowTest
 {
 protected:
-    StageDoubleClick() : DemoWindowTest({.bShow = true, .bEmitterLayer = true, .bStageTarget = true, .bFrameZero = true,
-                                         .bClearUndo = true})
+    StageDoubleClick()
+        : DemoWindowTest({.bShow = true,
+                          .bEmitterLayer = true,
+                          .bStageTarget = true,
+                          .bFrameZero = true,
+                          .bClearUndo = true})
     {
     }
     void SetUp() override
@@ -73,8 +77,8 @@ protected:
     {
         m_nTime += after;
         const QPoint inWindow = widget->mapTo(widget->window(), at);
-        qt_handleMouseEvent(window, QPointF(inWindow), QPointF(widget->mapToGlobal(at)), held, Qt::LeftButton, type,
-                            Qt::NoModifier, m_nTime);
+        qt_handleMouseEvent(window, QPointF(inWindow), QPointF(widget->mapToGlobal(at)), held, Qt::LeftButton,
+                            type, Qt::NoModifier, m_nTime);
         QCoreApplication::processEvents();
     }
     void Click(QPoint at)
@@ -143,8 +147,8 @@ TEST_F(StageDoubleClick, FinishesDeflectorsAndBlockersAndOpensTheirProperties)
         const char* undo;
     };
     const SCase cases[] = {
-        {"deflector", &CLvGlobal::m_bAddDeflector, &CLayer::m_arrDeflectors, 3, -150, CDeflectorPropsDlg::kResID,
-         "Undo Add Deflector"},
+        {"deflector", &CLvGlobal::m_bAddDeflector, &CLayer::m_arrDeflectors, 3, -150,
+         CDeflectorPropsDlg::kResID, "Undo Add Deflector"},
         {"blocker", &CLvGlobal::m_bAddBlocker, &CLayer::m_arrBlockers, 3, 150, CBlockerPropertiesDlg::kResID,
          "Undo Add Blocker"},
     };

@@ -26,7 +26,8 @@ namespace
 class StageTabKeys : public DemoWindowTest
 {
 protected:
-    StageTabKeys() : DemoWindowTest({.bShow = true, .bEmitterLayer = true, .bStageTarget = true, .bFrameZero = true})
+    StageTabKeys()
+        : DemoWindowTest({.bShow = true, .bEmitterLayer = true, .bStageTarget = true, .bFrameZero = true})
     {
     }
     void SetUp() override

@@ -557,5 +557,6 @@ TEST_F(AppStartUp, LibraryPanelChangeReachesTheMainWindowAndIsSavedWhenItCloses)
     m_pApp.reset();
     EXPECT_EQ(mainWindow, nullptr);
     EXPECT_EQ(m_app.m_pMainFrame, nullptr);
-    EXPECT_NE(fs::file_size(copy), fs::file_size(StarterLibraryPath())) << "saved with the new folder as the window went";
+    EXPECT_NE(fs::file_size(copy), fs::file_size(StarterLibraryPath()))
+        << "saved with the new folder as the window went";
 }

@@ -53,7 +53,8 @@ int main(int argc, char** argv)
     {
         for (const bool angle : {false, true})
         {
-            const std::uint8_t base = static_cast<std::uint8_t>((angle ? kAngle : 0) | (p == 1 ? kZeroBased : 0));
+            const std::uint8_t base =
+                static_cast<std::uint8_t>((angle ? kAngle : 0) | (p == 1 ? kZeroBased : 0));
             for (const EKeyTextDestination layout : {kKeyTextAE7, kKeyTextAE6, kKeyTextAE4})
             {
                 const std::string text = CKeyframeText::WriteClipboard(layout, angle, 30, 640, 480, paths[p]);

@@ -18,12 +18,12 @@ void WriteFileBytes(const std::string& path, const Bytes& bytes);
 class StFileSizeLimit
 {
 public:
-  explicit StFileSizeLimit(rlim_t nBytes);
-  ~StFileSizeLimit();
-  StFileSizeLimit(const StFileSizeLimit&) = delete;
-  StFileSizeLimit& operator=(const StFileSizeLimit&) = delete;
+    explicit StFileSizeLimit(rlim_t nBytes);
+    ~StFileSizeLimit();
+    StFileSizeLimit(const StFileSizeLimit&) = delete;
+    StFileSizeLimit& operator=(const StFileSizeLimit&) = delete;
 
 private:
-  rlimit m_saved{};
-  void (*m_pOldHandler)(int) = nullptr;
+    rlimit m_saved{};
+    void (*m_pOldHandler)(int) = nullptr;
 };

@@ -242,7 +242,8 @@ bool LvChooseMenuCommand(CommandT command, bool click)
     for (size_t i = 1; i < chain.size(); ++i)
     {
         QMenu* parent = chain[i - 1];
-        QTest::mouseClick(parent, Qt::LeftButton, {}, parent->actionGeometry(chain[i]->menuAction()).center());
+        QTest::mouseClick(parent, Qt::LeftButton, {},
+                          parent->actionGeometry(chain[i]->menuAction()).center());
         EXPECT_TRUE(WaitUntil([&] { return chain[i]->isVisible(); }, 3000)) << "submenu not shown";
     }
     QMenu* last = chain.back();

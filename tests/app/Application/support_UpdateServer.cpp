@@ -14,34 +14,35 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 constexpr int kMaxRequests = 1000;
 
 struct SIdentity
 {
-  QSslCertificate certificate;
-  QSslKey key;
+    QSslCertificate certificate;
+    QSslKey key;
 };
 
 const SIdentity& Identity()
 {
-  static const SIdentity identity = [] {
-    QTemporaryDir dir;
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
-                   "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir.filePath("key.pem"),
-                   "-out", dir.filePath("cert.pem")});
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
-      throw std::runtime_error("openssl could not make the test certificate");
-    QFile cert(dir.filePath("cert.pem"));
-    QFile key(dir.filePath("key.pem"));
-    cert.open(QIODevice::ReadOnly);
-    key.open(QIODevice::ReadOnly);
-    return SIdentity{QSslCertificate(cert.readAll()), QSslKey(key.readAll(), QSsl::Ec)};
-  }();
-  return identity;
+    static const SIdentity identity = [] {
+        QTemporaryDir dir;
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                       "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                       "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            throw std::runtime_error("openssl could not make the test certificate");
+        QFile cert(dir.filePath("cert.pem"));
+        QFile key(dir.filePath("key.pem"));
+        cert.open(QIODevice::ReadOnly);
+        key.open(QIODevice::ReadOnly);
+        return SIdentity{QSslCertificate(cert.readAll()), QSslKey(key.readAll(), QSsl::Ec)};
+    }();
+    return identity;
 }
 
 } // namespace
@@ -50,126 +51,144 @@ CTestUpdateServer::CTestUpdateServer(bool https) : m_bHttps(https) {}
 
 CTestUpdateServer::~CTestUpdateServer()
 {
-  if (m_pServer)
-    m_pServer->close();
+    if (m_pServer)
+        m_pServer->close();
 }
 
-QSslCertificate CTestUpdateServer::Certificate() { return Identity().certificate; }
+QSslCertificate CTestUpdateServer::Certificate()
+{
+    return Identity().certificate;
+}
 
 bool CTestUpdateServer::Start()
 {
-  if (m_bHttps) {
-    auto server = std::make_unique<QSslServer>();
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setLocalCertificate(Identity().certificate);
-    ssl.setPrivateKey(Identity().key);
-    ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
-    server->setSslConfiguration(ssl);
-    QObject::connect(server.get(), &QSslServer::pendingConnectionAvailable, this, [this] {
-      while (QTcpSocket* socket = m_pServer->nextPendingConnection())
-        Serve(socket);
-    });
-    m_pServer = std::move(server);
-  } else {
-    m_pServer = std::make_unique<QTcpServer>();
-    QObject::connect(m_pServer.get(), &QTcpServer::newConnection, this, [this] {
-      while (QTcpSocket* socket = m_pServer->nextPendingConnection())
-        Serve(socket);
-    });
-  }
-  return m_pServer->listen(QHostAddress::LocalHost, 0);
+    if (m_bHttps)
+    {
+        auto server = std::make_unique<QSslServer>();
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setLocalCertificate(Identity().certificate);
+        ssl.setPrivateKey(Identity().key);
+        ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server->setSslConfiguration(ssl);
+        QObject::connect(server.get(), &QSslServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = m_pServer->nextPendingConnection())
+                Serve(socket);
+        });
+        m_pServer = std::move(server);
+    }
+    else
+    {
+        m_pServer = std::make_unique<QTcpServer>();
+        QObject::connect(m_pServer.get(), &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_pServer->nextPendingConnection())
+                Serve(socket);
+        });
+    }
+    return m_pServer->listen(QHostAddress::LocalHost, 0);
 }
 
 QString CTestUpdateServer::BaseUrl() const
 {
-  return QStringLiteral("%1://127.0.0.1:%2").arg(m_bHttps ? "https" : "http").arg(m_pServer->serverPort());
+    return QStringLiteral("%1://127.0.0.1:%2").arg(m_bHttps ? "https" : "http").arg(m_pServer->serverPort());
 }
 
 void CTestUpdateServer::Install()
 {
-  CAutoUpdater::SetExtraCaCertificates({Certificate()});
-  setenv("LV_UPDATE_BASE", BaseUrl().toUtf8().constData(), 1);
+    CAutoUpdater::SetExtraCaCertificates({Certificate()});
+    setenv("LV_UPDATE_BASE", BaseUrl().toUtf8().constData(), 1);
 }
 
 void CTestUpdateServer::Serve(QTcpSocket* socket)
 {
-  socket->setParent(this);
-  if (++m_nRequests > kMaxRequests) {
-    socket->close();
-    return;
-  }
-  auto request = std::make_shared<QByteArray>();
-  QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
-    request->append(socket->readAll());
-    const qsizetype end = request->indexOf("\r\n\r\n");
-    if (end < 0) {
-      if (request->size() > 16384)
+    socket->setParent(this);
+    if (++m_nRequests > kMaxRequests)
+    {
         socket->close();
-      return;
+        return;
     }
-    const QList<QByteArray> line = request->left(request->indexOf("\r\n")).split(' ');
-    QObject::disconnect(socket, &QTcpSocket::readyRead, socket, nullptr);
-    if (line.size() < 2) {
-      socket->close();
-      return;
-    }
-    Answer(socket, line[0], QString::fromLatin1(line[1]));
-  });
+    auto request = std::make_shared<QByteArray>();
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+        request->append(socket->readAll());
+        const qsizetype end = request->indexOf("\r\n\r\n");
+        if (end < 0)
+        {
+            if (request->size() > 16384)
+                socket->close();
+            return;
+        }
+        const QList<QByteArray> line = request->left(request->indexOf("\r\n")).split(' ');
+        QObject::disconnect(socket, &QTcpSocket::readyRead, socket, nullptr);
+        if (line.size() < 2)
+        {
+            socket->close();
+            return;
+        }
+        Answer(socket, line[0], QString::fromLatin1(line[1]));
+    });
 }
 
 void CTestUpdateServer::Answer(QTcpSocket* socket, const QByteArray& method, const QString& path)
 {
-  m_hits[path] += 1;
-  const auto it = m_routes.constFind(path);
-  SUpdateRoute route;
-  if (it == m_routes.constEnd()) {
-    route.nStatus = 404;
-    route.body = "not here";
-  } else {
-    route = *it;
-  }
-  const bool head = method == "HEAD";
-  const qint64 length = head && route.nHeadLength >= 0 ? route.nHeadLength : route.body.size();
-  QByteArray reply = "HTTP/1.1 " + QByteArray::number(route.nStatus) + (route.nStatus == 200 ? " OK" : " Other") + "\r\n";
-  reply += "Content-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n";
-  if (!route.location.isEmpty())
-    reply += "Location: " + route.location + "\r\n";
-  reply += "\r\n";
-  socket->write(reply);
-  if (head) {
-    socket->disconnectFromHost();
-    return;
-  }
-  if (route.bStall) {
-    socket->write(route.body.left(100));
-    return;
-  }
-  auto body = std::make_shared<QByteArray>(route.body);
-  auto offset = std::make_shared<qsizetype>(0);
-  if (route.nTrickleMs > 0) {
-    auto* timer = new QTimer(socket);
-    QObject::connect(timer, &QTimer::timeout, socket, [socket, body, offset, timer] {
-      const QByteArray piece = body->mid(*offset, 4096);
-      *offset += piece.size();
-      socket->write(piece);
-      if (*offset >= body->size()) {
-        timer->stop();
-        socket->disconnectFromHost();
-      }
-    });
-    timer->start(route.nTrickleMs);
-    return;
-  }
-  // Large bodies go out as the socket drains, so memory stays at a few chunks.
-  auto pump = [socket, body, offset] {
-    while (socket->bytesToWrite() < 4 * 1024 * 1024 && *offset < body->size()) {
-      const qsizetype n = std::min<qsizetype>(1024 * 1024, body->size() - *offset);
-      socket->write(body->constData() + *offset, n);
-      *offset += n;
+    m_hits[path] += 1;
+    const auto it = m_routes.constFind(path);
+    SUpdateRoute route;
+    if (it == m_routes.constEnd())
+    {
+        route.nStatus = 404;
+        route.body = "not here";
     }
-    if (*offset >= body->size())
-      socket->disconnectFromHost();
-  };
-  QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
-  pump();
+    else
+    {
+        route = *it;
+    }
+    const bool head = method == "HEAD";
+    const qint64 length = head && route.nHeadLength >= 0 ? route.nHeadLength : route.body.size();
+    QByteArray reply =
+        "HTTP/1.1 " + QByteArray::number(route.nStatus) + (route.nStatus == 200 ? " OK" : " Other") + "\r\n";
+    reply += "Content-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n";
+    if (!route.location.isEmpty())
+        reply += "Location: " + route.location + "\r\n";
+    reply += "\r\n";
+    socket->write(reply);
+    if (head)
+    {
+        socket->disconnectFromHost();
+        return;
+    }
+    if (route.bStall)
+    {
+        socket->write(route.body.left(100));
+        return;
+    }
+    auto body = std::make_shared<QByteArray>(route.body);
+    auto offset = std::make_shared<qsizetype>(0);
+    if (route.nTrickleMs > 0)
+    {
+        auto* timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, body, offset, timer] {
+            const QByteArray piece = body->mid(*offset, 4096);
+            *offset += piece.size();
+            socket->write(piece);
+            if (*offset >= body->size())
+            {
+                timer->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        timer->start(route.nTrickleMs);
+        return;
+    }
+    // Large bodies go out as the socket drains, so memory stays at a few chunks.
+    auto pump = [socket, body, offset] {
+        while (socket->bytesToWrite() < 4 * 1024 * 1024 && *offset < body->size())
+        {
+            const qsizetype n = std::min<qsizetype>(1024 * 1024, body->size() - *offset);
+            socket->write(body->constData() + *offset, n);
+            *offset += n;
+        }
+        if (*offset >= body->size())
+            socket->disconnectFromHost();
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    pump();
 }

@@ -19,45 +19,45 @@ class QTcpSocket;
 
 struct SUpdateRoute
 {
-  int nStatus = 200;
-  QByteArray body;
-  QByteArray location;      // a Location header (redirects)
-  qint64 nHeadLength = -1;  // what HEAD announces when it differs from the body
-  bool bStall = false;      // sends the first 100 bytes, then nothing, never ends
-  int nTrickleMs = 0;       // sends the body in 4 KB pieces this far apart
+    int nStatus = 200;
+    QByteArray body;
+    QByteArray location;     // a Location header (redirects)
+    qint64 nHeadLength = -1; // what HEAD announces when it differs from the body
+    bool bStall = false;     // sends the first 100 bytes, then nothing, never ends
+    int nTrickleMs = 0;      // sends the body in 4 KB pieces this far apart
 };
 
 inline SUpdateRoute Reply(int status, QByteArray body)
 {
-  SUpdateRoute route;
-  route.nStatus = status;
-  route.body = std::move(body);
-  return route;
+    SUpdateRoute route;
+    route.nStatus = status;
+    route.body = std::move(body);
+    return route;
 }
 
 class CTestUpdateServer : public QObject
 {
 public:
-  explicit CTestUpdateServer(bool https = true);
-  ~CTestUpdateServer() override;
+    explicit CTestUpdateServer(bool https = true);
+    ~CTestUpdateServer() override;
 
-  bool Start();
-  QString BaseUrl() const;
-  void Route(const QString& path, SUpdateRoute route) { m_routes.insert(path, std::move(route)); }
-  int Requests(const QString& path) const { return m_hits.value(path); }
+    bool Start();
+    QString BaseUrl() const;
+    void Route(const QString& path, SUpdateRoute route) { m_routes.insert(path, std::move(route)); }
+    int Requests(const QString& path) const { return m_hits.value(path); }
 
-  // The server's certificate, to be trusted by the client under test.
-  static QSslCertificate Certificate();
-  // Points the updater at this server and trusts its certificate.
-  void Install();
+    // The server's certificate, to be trusted by the client under test.
+    static QSslCertificate Certificate();
+    // Points the updater at this server and trusts its certificate.
+    void Install();
 
 private:
-  void Serve(QTcpSocket* socket);
-  void Answer(QTcpSocket* socket, const QByteArray& method, const QString& path);
+    void Serve(QTcpSocket* socket);
+    void Answer(QTcpSocket* socket, const QByteArray& method, const QString& path);
 
-  bool m_bHttps;
-  std::unique_ptr<QTcpServer> m_pServer;
-  QHash<QString, SUpdateRoute> m_routes;
-  QHash<QString, int> m_hits;
-  int m_nRequests = 0;
+    bool m_bHttps;
+    std::unique_ptr<QTcpServer> m_pServer;
+    QHash<QString, SUpdateRoute> m_routes;
+    QHash<QString, int> m_hits;
+    int m_nRequests = 0;
 };

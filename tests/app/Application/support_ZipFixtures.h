@@ -10,9 +10,9 @@
 
 struct SZipEntry
 {
-  std::string strName;
-  std::string strData;  // a link's target for links
-  mode_t nMode = 0;     // with the type bits (S_IFLNK ...); 0 writes no Unix mode
+    std::string strName;
+    std::string strData; // a link's target for links
+    mode_t nMode = 0;    // with the type bits (S_IFLNK ...); 0 writes no Unix mode
 };
 
 // Writes the archive; false when libzip refused.

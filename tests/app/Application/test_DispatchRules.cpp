@@ -53,9 +53,14 @@ TEST(DispatchRules, StatusTableFollowsTheStateFlags)
         {"rewi", {}, true},
         {"fnum", playing, false},
         {"play", recording, false},
-        {"plaY", recording, true}, // the menu item can always stop
+        {"plaY", recording, true},  // the menu item can always stop
         {"outp", outputting, true}, // a running output stays stoppable while playing
-        {"svoT", [](SDispatchState& s) { s.bPlaying = true; s.bOutputBuilt = true; }, false},
+        {"svoT",
+         [](SDispatchState& s) {
+             s.bPlaying = true;
+             s.bOutputBuilt = true;
+         },
+         false},
         {"defl", {}, true},
         {"defl", selectTool, false},
         {"addF", [](SDispatchState& s) { s.bOffsetRow = true; }, false},

@@ -13,7 +13,8 @@
 #include "CUndoBuffer.h"
 #include "LvProjectScaling.h"
 
-namespace {
+namespace
+{
 struct CountingHost : IUndoHost
 {
     void SetModified() override { ++m_nModified; }
@@ -90,13 +91,17 @@ TEST_F(ProjectScalingTest, NumberKeepsTheDensityOfEachShape)
         int shape, super;
         float number;
     };
-    const Case cases[] = {{kShapePoint, 0, 100}, {kShapeLine, 0, 200}, {kShapeEllipse, 0, 200},
-                          {kShapeArea, 0, 400},  {kShapeArea, 1, 100}};
+    const Case cases[] = {{kShapePoint, 0, 100},
+                          {kShapeLine, 0, 200},
+                          {kShapeEllipse, 0, 200},
+                          {kShapeArea, 0, 400},
+                          {kShapeArea, 1, 100}};
     for (const Case& c : cases)
         AddEmitter(c.shape, c.super);
     Lv_ScaleProject(m_stage, m_app, m_host, 0.5);
     for (int i = 0; i < 5; ++i)
-        EXPECT_FLOAT_EQ(FirstValue(static_cast<CEmitter*>(m_layer->m_arrEmitters[i])->m_arrNumber), cases[i].number)
+        EXPECT_FLOAT_EQ(FirstValue(static_cast<CEmitter*>(m_layer->m_arrEmitters[i])->m_arrNumber),
+                        cases[i].number)
             << "case " << i;
 }
 

@@ -209,8 +209,8 @@ TEST_F(SceneEdits, AMovedObjectIsCurrentAtItsNewPlaceAndOneUndoStep)
          "0:e1 d-1 b-1 f-1", 1},
         {"an emitter up its own layer", [&] { return m_edits.MoveEmitter(0, 1, 0, 0); }, "A1 A0|B0||",
          "0:e0 d-1 b-1 f-1", 1},
-        {"an emitter under another layer's first", [&] { return m_edits.MoveEmitter(0, 1, 1, 0); }, "A0|A1 B0||",
-         "1:e0 d-1 b-1 f-1", 1},
+        {"an emitter under another layer's first", [&] { return m_edits.MoveEmitter(0, 1, 1, 0); },
+         "A0|A1 B0||", "1:e0 d-1 b-1 f-1", 1},
         {"an emitter into an empty layer", [&] { return m_edits.MoveEmitter(1, 0, 2, 0); }, "A0 A1||B0|",
          "2:e0 d-1 b-1 f-1", 1},
         {"a force", [&] { return m_edits.MoveObjectToLayer(CSceneEdits::kForce, 1, 0, 2); }, "A0 A1|B0||",
@@ -271,14 +271,18 @@ TEST_F(SceneEdits, SelectingAnObjectSetsTheCurrentTheLayersMemoryAndTheFlags)
         {"another emitter joins", [&] { return m_edits.SelectObject(0, CSceneEdits::kEmitter, 0, true); },
          "0:e0 d-1 b-1 f-1", "EEd"},
         {"a deflector deselects the emitters",
-         [&] { return m_edits.SelectObject(0, CSceneEdits::kDeflector, 0, true); }, "0:e-1 d0 b-1 f-1", "eeD"},
-        {"none", [&] { return m_edits.SelectObject(0, CSceneEdits::kEmitter, -1, false); }, "0:e-1 d-1 b-1 f-1",
-         "eed"},
+         [&] { return m_edits.SelectObject(0, CSceneEdits::kDeflector, 0, true); }, "0:e-1 d0 b-1 f-1",
+         "eeD"},
+        {"none", [&] { return m_edits.SelectObject(0, CSceneEdits::kEmitter, -1, false); },
+         "0:e-1 d-1 b-1 f-1", "eed"},
         {"a hierarchy row, others kept",
-         [&] { return m_edits.SelectObjects(0, 1, -1, -1, -1, false) && m_edits.SelectObjects(0, -1, 0, -1, -1, false); },
+         [&] {
+             return m_edits.SelectObjects(0, 1, -1, -1, -1, false) &&
+                    m_edits.SelectObjects(0, -1, 0, -1, -1, false);
+         },
          "0:e-1 d0 b-1 f-1", "eED"},
-        {"a hierarchy row, exclusive",
-         [&] { return m_edits.SelectObjects(0, 0, -1, -1, -1, true); }, "0:e0 d-1 b-1 f-1", "Eed"},
+        {"a hierarchy row, exclusive", [&] { return m_edits.SelectObjects(0, 0, -1, -1, -1, true); },
+         "0:e0 d-1 b-1 f-1", "Eed"},
     };
     for (const SCase& c : cases)
     {
@@ -317,7 +321,8 @@ TEST_F(SceneEdits, ARefusedEditLeavesTheModelAndTheHistoryAsTheyWere)
     };
     const SCase cases[] = {
         {"delete the last layer", onlyA, [&] { return m_edits.DeleteLayer(); }},
-        {"delete without a current layer", [&] { m_stage.SetCurLayer(5); }, [&] { return m_edits.DeleteLayer(); }},
+        {"delete without a current layer", [&] { m_stage.SetCurLayer(5); },
+         [&] { return m_edits.DeleteLayer(); }},
         {"duplicate without a current layer", [&] { m_stage.SetCurLayer(-1); },
          [&] { return m_edits.DuplicateLayer(); }},
         {"move onto itself", [] {}, [&] { return m_edits.MoveLayer(1, 1); }},
@@ -325,10 +330,13 @@ TEST_F(SceneEdits, ARefusedEditLeavesTheModelAndTheHistoryAsTheyWere)
         {"move below the bottom", [] {}, [&] { return m_edits.MoveLayer(1, -1); }},
         {"rename no layer", [] {}, [&] { return m_edits.RenameLayer(3, "X"); }},
         {"select no layer", [] {}, [&] { return m_edits.SelectLayer(-1); }},
-        {"select in no layer", [] {}, [&] { return m_edits.SelectObject(7, CSceneEdits::kEmitter, 0, false); }},
+        {"select in no layer", [] {},
+         [&] { return m_edits.SelectObject(7, CSceneEdits::kEmitter, 0, false); }},
         {"select no kind", [] {}, [&] { return m_edits.SelectObject(0, 4, 0, false); }},
-        {"select past the list", [] {}, [&] { return m_edits.SelectObject(1, CSceneEdits::kEmitter, 1, false); }},
-        {"select below none", [] {}, [&] { return m_edits.SelectObject(0, CSceneEdits::kDeflector, -2, false); }},
+        {"select past the list", [] {},
+         [&] { return m_edits.SelectObject(1, CSceneEdits::kEmitter, 1, false); }},
+        {"select below none", [] {},
+         [&] { return m_edits.SelectObject(0, CSceneEdits::kDeflector, -2, false); }},
         {"select a blocker of a layer without", [] {},
          [&] { return m_edits.SelectObject(0, CSceneEdits::kBlocker, 0, false); }},
         {"a row with one stale index", [] {}, [&] { return m_edits.SelectObjects(0, 0, 1, -1, -1, true); }},

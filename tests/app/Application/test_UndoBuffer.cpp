@@ -17,7 +17,8 @@
 #include "CStageModel.h"
 #include "CUndoBuffer.h"
 
-namespace {
+namespace
+{
 struct FakeHost : IUndoHost
 {
     void RebuildTree() override { ++m_nRebuilds; }
@@ -80,7 +81,8 @@ protected:
         for (int l = 0; l < m_stage.m_layers.GetSize(); ++l)
         {
             CLayer* layer = Layer(l);
-            const int sel[4] = {layer->m_nSelEmitter, layer->m_nSelDeflector, layer->m_nSelBlocker, layer->m_nSelForce};
+            const int sel[4] = {layer->m_nSelEmitter, layer->m_nSelDeflector, layer->m_nSelBlocker,
+                                layer->m_nSelForce};
             layer->m_nSelEmitter = layer->m_nSelDeflector = layer->m_nSelBlocker = layer->m_nSelForce = -1;
             ar << static_cast<const CLvObject*>(layer);
             layer->m_nSelEmitter = sel[0];
@@ -122,8 +124,9 @@ protected:
             if (r <= m_app.m_nUndoPos)
                 ++done[k];
         }
-        const CLvObArray* copies[5] = {&m_app.m_arrUndoEmitters, &m_app.m_arrUndoDeflectors, &m_app.m_arrUndoBlockers,
-                                       &m_app.m_arrUndoForces, &m_app.m_arrUndoLayers};
+        const CLvObArray* copies[5] = {&m_app.m_arrUndoEmitters, &m_app.m_arrUndoDeflectors,
+                                       &m_app.m_arrUndoBlockers, &m_app.m_arrUndoForces,
+                                       &m_app.m_arrUndoLayers};
         const int pos[5] = {m_app.m_nUndoEmitterPos, m_app.m_nUndoDeflectorPos, m_app.m_nUndoBlockerPos,
                             m_app.m_nUndoForcePos, m_app.m_nUndoLayerPos};
         for (int k = 0; k < 5; ++k)

@@ -12,103 +12,111 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 class UpdateArchiveTest : public ::testing::Test
 {
 protected:
-  std::string Zip(const std::vector<SZipEntry>& entries)
-  {
-    const std::string path = m_home.Path() + "/a" + std::to_string(m_nZips++) + ".zip";
-    EXPECT_TRUE(MakeZip(path, entries));
-    return path;
-  }
-  std::string NewFolder()
-  {
-    const std::string path = m_home.Path() + "/out" + std::to_string(m_nZips++);
-    fs::create_directories(path);
-    return path;
-  }
+    std::string Zip(const std::vector<SZipEntry>& entries)
+    {
+        const std::string path = m_home.Path() + "/a" + std::to_string(m_nZips++) + ".zip";
+        EXPECT_TRUE(MakeZip(path, entries));
+        return path;
+    }
+    std::string NewFolder()
+    {
+        const std::string path = m_home.Path() + "/out" + std::to_string(m_nZips++);
+        fs::create_directories(path);
+        return path;
+    }
 
-  StTempXdgHome m_home{"XDG_DATA_HOME", "updatearchive"};
-  int m_nZips = 0;
+    StTempXdgHome m_home{"XDG_DATA_HOME", "updatearchive"};
+    int m_nZips = 0;
 };
 
 TEST_F(UpdateArchiveTest, HostileEntries_RefusedOrWrittenOnlyInside)
 {
-  struct Case
-  {
-    const char* what;
-    std::vector<SZipEntry> entries;
-    bool refused;
-  };
-  const std::vector<Case> cases = {
-    {"../x", {{"../x", "evil", 0}}, true},
-    {"/abs", {{"/abs", "evil", 0}}, true},
-    {"a/../../x", {{"a/../../x", "evil", 0}}, true},
-    {"link to /etc", {{"Lumivora.app/etc", "/etc", S_IFLNK | 0777}}, true},
-    {"link up", {{"Lumivora.app/up", "../..", S_IFLNK | 0777}}, true},
-    {"through a link", {{"Lumivora.app/d", ".", S_IFLNK | 0777}, {"Lumivora.app/d/x", "evil", 0}}, true},
-    {"set-uid", {{"Lumivora.app/Lumivora", "prog", S_IFREG | 04755}}, true},
-    {"device", {{"Lumivora.app/dev", "", S_IFCHR | 0644}}, true},
-    {"fifo", {{"Lumivora.app/pipe", "", S_IFIFO | 0644}}, true},
-    {"link inside", {{"Lumivora.app/Lumivora", "prog", S_IFREG | 0755}, {"Lumivora.app/current", "Lumivora", S_IFLNK | 0777}}, false},
-    {"plain", {{"Lumivora.app/", "", 0}, {"Lumivora.app/VERSION", "3.0.0.0\n", 0}}, false},
-  };
-  for (const Case& c : cases) {
-    const std::string zip = Zip(c.entries);
-    const std::string folder = NewFolder();
-    const std::string error = CUpdateArchive::ExtractAll(zip, folder);
-    EXPECT_EQ(!error.empty(), c.refused) << c.what << ": " << error;
-    EXPECT_EQ(CUpdateArchive::Check(zip).empty(), !c.refused) << c.what;
-    if (c.refused) {
-      EXPECT_TRUE(fs::is_empty(folder)) << c.what;
+    struct Case
+    {
+        const char* what;
+        std::vector<SZipEntry> entries;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"../x", {{"../x", "evil", 0}}, true},
+        {"/abs", {{"/abs", "evil", 0}}, true},
+        {"a/../../x", {{"a/../../x", "evil", 0}}, true},
+        {"link to /etc", {{"Lumivora.app/etc", "/etc", S_IFLNK | 0777}}, true},
+        {"link up", {{"Lumivora.app/up", "../..", S_IFLNK | 0777}}, true},
+        {"through a link", {{"Lumivora.app/d", ".", S_IFLNK | 0777}, {"Lumivora.app/d/x", "evil", 0}}, true},
+        {"set-uid", {{"Lumivora.app/Lumivora", "prog", S_IFREG | 04755}}, true},
+        {"device", {{"Lumivora.app/dev", "", S_IFCHR | 0644}}, true},
+        {"fifo", {{"Lumivora.app/pipe", "", S_IFIFO | 0644}}, true},
+        {"link inside",
+         {{"Lumivora.app/Lumivora", "prog", S_IFREG | 0755},
+          {"Lumivora.app/current", "Lumivora", S_IFLNK | 0777}},
+         false},
+        {"plain", {{"Lumivora.app/", "", 0}, {"Lumivora.app/VERSION", "3.0.0.0\n", 0}}, false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string zip = Zip(c.entries);
+        const std::string folder = NewFolder();
+        const std::string error = CUpdateArchive::ExtractAll(zip, folder);
+        EXPECT_EQ(!error.empty(), c.refused) << c.what << ": " << error;
+        EXPECT_EQ(CUpdateArchive::Check(zip).empty(), !c.refused) << c.what;
+        if (c.refused)
+        {
+            EXPECT_TRUE(fs::is_empty(folder)) << c.what;
+        }
+        EXPECT_FALSE(fs::exists(fs::path(m_home.Path()) / "x")) << c.what;
     }
-    EXPECT_FALSE(fs::exists(fs::path(m_home.Path()) / "x")) << c.what;
-  }
-  const std::string folder = m_home.Path() + "/out" + std::to_string(m_nZips - 3);
-  EXPECT_EQ(fs::read_symlink(folder + "/Lumivora.app/current"), "Lumivora");
-  EXPECT_EQ(ReadWholeFile(folder + "/Lumivora.app/Lumivora"), "prog");
-  EXPECT_EQ(fs::status(folder + "/Lumivora.app/Lumivora").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    const std::string folder = m_home.Path() + "/out" + std::to_string(m_nZips - 3);
+    EXPECT_EQ(fs::read_symlink(folder + "/Lumivora.app/current"), "Lumivora");
+    EXPECT_EQ(ReadWholeFile(folder + "/Lumivora.app/Lumivora"), "prog");
+    EXPECT_EQ(fs::status(folder + "/Lumivora.app/Lumivora").permissions() & fs::perms::owner_exec,
+              fs::perms::owner_exec);
 }
 
 TEST_F(UpdateArchiveTest, Caps_RefuseTooManyEntriesAndHugeDeclaredSizes)
 {
-  std::vector<SZipEntry> many;
-  many.reserve(100000);
-  for (int i = 0; i < 100000; ++i)
-    many.push_back({"f/" + std::to_string(i), "", 0});
-  const std::string manyZip = Zip(many);
-  EXPECT_EQ(CUpdateArchive::Check(manyZip), "the archive has too many entries");
+    std::vector<SZipEntry> many;
+    many.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        many.push_back({"f/" + std::to_string(i), "", 0});
+    const std::string manyZip = Zip(many);
+    EXPECT_EQ(CUpdateArchive::Check(manyZip), "the archive has too many entries");
 
-  const std::string huge = m_home.Path() + "/huge.zip";
-  ASSERT_TRUE(MakeZipDeclaring(huge, "Sparks.lv3", 10ull * 1024 * 1024 * 1024));
-  const std::string folder = NewFolder();
-  EXPECT_EQ(CUpdateArchive::ExtractAll(huge, folder), "the archive unpacks to more than an update can hold");
-  EXPECT_NE(CUpdateArchive::ExtractMember(huge, "Sparks.lv3", folder + "/Sparks.lv3"), "");
-  EXPECT_TRUE(fs::is_empty(folder));
+    const std::string huge = m_home.Path() + "/huge.zip";
+    ASSERT_TRUE(MakeZipDeclaring(huge, "Sparks.lv3", 10ull * 1024 * 1024 * 1024));
+    const std::string folder = NewFolder();
+    EXPECT_EQ(CUpdateArchive::ExtractAll(huge, folder),
+              "the archive unpacks to more than an update can hold");
+    EXPECT_NE(CUpdateArchive::ExtractMember(huge, "Sparks.lv3", folder + "/Sparks.lv3"), "");
+    EXPECT_TRUE(fs::is_empty(folder));
 
-  // Within the caps but holding less than it declares: refused while unpacking, nothing left.
-  const std::string liar = m_home.Path() + "/liar.zip";
-  ASSERT_TRUE(MakeZipDeclaring(liar, "Sparks.lv3", 1024 * 1024));
-  EXPECT_NE(CUpdateArchive::ExtractMember(liar, "Sparks.lv3", folder + "/Sparks.lv3"), "");
-  EXPECT_TRUE(fs::is_empty(folder));
+    // Within the caps but holding less than it declares: refused while unpacking, nothing left.
+    const std::string liar = m_home.Path() + "/liar.zip";
+    ASSERT_TRUE(MakeZipDeclaring(liar, "Sparks.lv3", 1024 * 1024));
+    EXPECT_NE(CUpdateArchive::ExtractMember(liar, "Sparks.lv3", folder + "/Sparks.lv3"), "");
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(UpdateArchiveTest, ExtractMember_TakesOnlyThatNameInAnyCaseWithoutFolders)
 {
-  const std::string zip = Zip({{"readme.txt", "hello", 0}, {"Libs/SPARKS.LV3", "library bytes", 0}});
-  const std::string folder = NewFolder();
-  std::ofstream(folder + "/Sparks.lv3") << "older copy";
-  EXPECT_EQ(CUpdateArchive::ExtractMember(zip, "Sparks.lv3", folder + "/Sparks.lv3"), "");
-  EXPECT_EQ(ReadWholeFile(folder + "/Sparks.lv3"), "library bytes");
-  EXPECT_FALSE(fs::exists(folder + "/readme.txt"));
-  EXPECT_NE(CUpdateArchive::ExtractMember(zip, "Smoke.lv3", folder + "/Smoke.lv3"), "");
-  EXPECT_FALSE(fs::exists(folder + "/Smoke.lv3"));
+    const std::string zip = Zip({{"readme.txt", "hello", 0}, {"Libs/SPARKS.LV3", "library bytes", 0}});
+    const std::string folder = NewFolder();
+    std::ofstream(folder + "/Sparks.lv3") << "older copy";
+    EXPECT_EQ(CUpdateArchive::ExtractMember(zip, "Sparks.lv3", folder + "/Sparks.lv3"), "");
+    EXPECT_EQ(ReadWholeFile(folder + "/Sparks.lv3"), "library bytes");
+    EXPECT_FALSE(fs::exists(folder + "/readme.txt"));
+    EXPECT_NE(CUpdateArchive::ExtractMember(zip, "Smoke.lv3", folder + "/Smoke.lv3"), "");
+    EXPECT_FALSE(fs::exists(folder + "/Smoke.lv3"));
 
-  EXPECT_NE(CUpdateArchive::Check(m_home.Path() + "/none.zip"), "");
-  std::ofstream(m_home.Path() + "/junk.zip") << "not a zip at all";
-  EXPECT_NE(CUpdateArchive::Check(m_home.Path() + "/junk.zip"), "");
+    EXPECT_NE(CUpdateArchive::Check(m_home.Path() + "/none.zip"), "");
+    std::ofstream(m_home.Path() + "/junk.zip") << "not a zip at all";
+    EXPECT_NE(CUpdateArchive::Check(m_home.Path() + "/junk.zip"), "");
 }
 
 } // namespace

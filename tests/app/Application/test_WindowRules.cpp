@@ -51,12 +51,21 @@ TEST(WindowRules_Recent, AddingKeepsTheListAsTheTableSays)
     const Case cases[] = {
         {"new to an empty list", {}, "/p/a.lp3", 8, {"/p/a.lp3"}},
         {"new goes last", {"/p/a.lp3"}, "/p/b.lp3", 8, {"/p/a.lp3", "/p/b.lp3"}},
-        {"reopened moves last, length kept", {"/p/a.lp3", "/p/b.lp3", "/p/c.lp3"}, "/p/a.lp3", 8,
+        {"reopened moves last, length kept",
+         {"/p/a.lp3", "/p/b.lp3", "/p/c.lp3"},
+         "/p/a.lp3",
+         8,
          {"/p/b.lp3", "/p/c.lp3", "/p/a.lp3"}},
         {"compared byte for byte", {"/p/A.lp3"}, "/p/a.lp3", 8, {"/p/A.lp3", "/p/a.lp3"}},
-        {"full list drops the oldest", eight, "/p/9.lp3", 8,
+        {"full list drops the oldest",
+         eight,
+         "/p/9.lp3",
+         8,
          {"/p/2.lp3", "/p/3.lp3", "/p/4.lp3", "/p/5.lp3", "/p/6.lp3", "/p/7.lp3", "/p/8.lp3", "/p/9.lp3"}},
-        {"reopened in a full list drops none", eight, "/p/1.lp3", 8,
+        {"reopened in a full list drops none",
+         eight,
+         "/p/1.lp3",
+         8,
          {"/p/2.lp3", "/p/3.lp3", "/p/4.lp3", "/p/5.lp3", "/p/6.lp3", "/p/7.lp3", "/p/8.lp3", "/p/1.lp3"}},
         {"maximum 0 keeps nothing", {}, "/p/a.lp3", 0, {}},
     };
@@ -72,7 +81,8 @@ TEST(WindowRules_Recent, AddingKeepsTheListAsTheTableSays)
 TEST(WindowRules_Recent, MenuTextsAreNamesWithoutExtensionNewestFirst)
 {
     CLvStringArray recent;
-    Fill(recent, {"Disk:Projects:Fire.abc", "/home/u/Scene.lp3", "/home/u/no extension", "plain", "/a/b.c/Name.x.lp3"});
+    Fill(recent, {"Disk:Projects:Fire.abc", "/home/u/Scene.lp3", "/home/u/no extension", "plain",
+                  "/a/b.c/Name.x.lp3"});
     EXPECT_EQ(Lv_RecentMenuTexts(recent),
               (std::vector<std::string>{"Name.x", "plain", "no extension", "Scene", "Fire"}));
     EXPECT_TRUE(Lv_RecentMenuTexts(CLvStringArray()).empty());
@@ -165,10 +175,9 @@ TEST(WindowRules_Layouts, PlacementAppliedOnlyWhereAScreenShowsIt)
         bool bApplied;
     };
     const Case cases[] = {
-        {QRect(100, 100, 1280, 800), true},
-        {QRect(2000, 100, 800, 600), true},
-        {QRect(-1000, -500, 1100, 600), true},   // partly on the first screen
-        {QRect(5000, 3000, 1280, 800), false},    // off every screen
+        {QRect(100, 100, 1280, 800), true},    {QRect(2000, 100, 800, 600), true},
+        {QRect(-1000, -500, 1100, 600), true}, // partly on the first screen
+        {QRect(5000, 3000, 1280, 800), false}, // off every screen
         {QRect(-3000, 100, 1280, 800), false},
     };
     for (const Case& c : cases)

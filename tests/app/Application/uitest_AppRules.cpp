@@ -185,8 +185,8 @@ TEST(AppRules, SaveAsNeverStartsInTheShippedContent)
         // A new project after the shipped demo was opened: not beside the demo.
         {"/opt/lv/share/lumivora/Emitter Libraries/Demo.lp3", "", "/home/u/Documents", "untitled.lp3"},
         // The shipped demo itself, saved as: its name, in the documents folder.
-        {"/opt/lv/share/lumivora/Emitter Libraries/Demo.lp3", "/opt/lv/share/lumivora/Emitter Libraries/Demo.lp3",
-         "/home/u/Documents", "Demo.lp3"},
+        {"/opt/lv/share/lumivora/Emitter Libraries/Demo.lp3",
+         "/opt/lv/share/lumivora/Emitter Libraries/Demo.lp3", "/home/u/Documents", "Demo.lp3"},
         // The user's own last project: its folder.
         {"/home/u/work/Fire.lp3", "", "/home/u/work", "untitled.lp3"},
         {"/home/u/work/Fire.lp3", "/home/u/work/Fire.lp3", "/home/u/work", "Fire.lp3"},
@@ -209,19 +209,19 @@ TEST(AppRules, UpdatesInstallIntoTheUsersOwnFolderUnlessAnotherWasChosen)
 {
     const std::string content = "/opt/lv/share/lumivora";
     const std::string user = "/home/u/.local/share/sparkwright/Lumivora/Emitter Libraries";
-    const std::vector<std::string> folders = {content + "/Emitter Libraries/Fire", content + "/Emitter Libraries/Smoke",
-                                              user, "/mnt/shared/libraries"};
+    const std::vector<std::string> folders = {content + "/Emitter Libraries/Fire",
+                                              content + "/Emitter Libraries/Smoke", user,
+                                              "/mnt/shared/libraries"};
     struct SCase
     {
         int stored;
         int expected;
     };
     const SCase cases[] = {
-        {0, 3},  // never chosen: the user's folder
-        {1, 3},  // a shipped folder chosen before: the user's folder
-        {4, 4},  // another folder of the user's stays chosen
-        {3, 3},
-        {9, 3},  // beyond the list
+        {0, 3},         // never chosen: the user's folder
+        {1, 3},         // a shipped folder chosen before: the user's folder
+        {4, 4},         // another folder of the user's stays chosen
+        {3, 3}, {9, 3}, // beyond the list
     };
     for (const SCase& c : cases)
         EXPECT_EQ(Lv_DefaultInstallItem(folders, c.stored, content, user), c.expected) << c.stored;

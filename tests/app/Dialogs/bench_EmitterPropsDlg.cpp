@@ -45,7 +45,8 @@ public:
     {
         m_app.m_nSelGroup = 0;
         m_app.m_nSelEmitter = 0;
-        auto handler = std::make_unique<StDialogHandler>(CEmitterPropsDlg::kResID, LCommander::GetDefaultCommander());
+        auto handler =
+            std::make_unique<StDialogHandler>(CEmitterPropsDlg::kResID, LCommander::GetDefaultCommander());
         auto* dlg = static_cast<CEmitterPropsDlg*>(handler->GetDialog());
         dlg->m_bStageMode = 0;
         dlg->DoInit(nullptr);

@@ -44,7 +44,8 @@ CEmParticleType* FirstType()
 {
     auto* folder = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[m_app.m_nSelGroup]);
     CEmitterType* t = folder->GetEmitterType(m_app.m_nSelEmitter);
-    return t->m_arrParticleTypes.GetSize() > 0 ? static_cast<CEmParticleType*>(t->m_arrParticleTypes[0]) : nullptr;
+    return t->m_arrParticleTypes.GetSize() > 0 ? static_cast<CEmParticleType*>(t->m_arrParticleTypes[0])
+                                               : nullptr;
 }
 
 void Press(QWidget* w, QPoint from, QPoint to)
@@ -57,7 +58,8 @@ void Press(QWidget* w, QPoint from, QPoint to)
 void Menu(CGradientWnd* strip, int item)
 {
     UModalScript::PushMenuChoice(kGradientMenuID, item);
-    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(4, 4), strip->GetWidget()->mapToGlobal(QPoint(4, 4)));
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(4, 4),
+                         strip->GetWidget()->mapToGlobal(QPoint(4, 4)));
     QApplication::sendEvent(strip->GetWidget(), &ev);
 }
 
@@ -145,7 +147,8 @@ TEST(ColorsTabScenario, EditsAStarterTypeAndTheLibraryKeepsWhatTheStripsShow)
     EXPECT_EQ(ctl("arr ")->GetValue(), r);
     EXPECT_EQ(ctl("arg ")->GetValue(), g);
     EXPECT_GT(g, r) << "hue 120 is green";
-    EXPECT_EQ(LvTypeColorStops(*type)[static_cast<size_t>(added)], (std::vector<int>{r, g, b, LvStripStops(*colors)[static_cast<size_t>(added)][3]}));
+    EXPECT_EQ(LvTypeColorStops(*type)[static_cast<size_t>(added)],
+              (std::vector<int>{r, g, b, LvStripStops(*colors)[static_cast<size_t>(added)][3]}));
 
     // Own alpha, and an alpha stop added and set from the bar.
     click("rdtf");

@@ -67,7 +67,8 @@ protected:
         for (int i = 0; i < n; ++i)
         {
             const float a = static_cast<CColorPoint*>(type.m_arrColorPoints[i])->m_fPos;
-            const float b = i + 1 < n ? static_cast<CColorPoint*>(type.m_arrColorPoints[i + 1])->m_fPos : 1.0f;
+            const float b =
+                i + 1 < n ? static_cast<CColorPoint*>(type.m_arrColorPoints[i + 1])->m_fPos : 1.0f;
             if (b - a > widest)
                 widest = b - a, from = a, to = b;
         }
@@ -85,36 +86,35 @@ TEST_F(EmitterDialogPages, AParticleTypeRowLoadsThePageAndItsThreeTabs)
     const std::vector<uint8_t> before = m_app.SnapshotLibrary();
     bool ran = false;
     StModalScript script;
-    LvScriptDialog(
-        CEmitterPropsDlg::kResID,
-        {[&](LDialogBox& box) {
-             CEmitterPropsDlg& d = Dlg(box);
-             ran = true;
-             CEmitter* e = d.EditedEmitter();
-             ASSERT_NE(e->m_pEmitterType, nullptr);
-             ASSERT_GT(e->m_pEmitterType->m_arrParticleTypes.GetSize(), 0);
-             d.HierarchyTable()->SelectEmitter(false);
-             ASSERT_GE(d.SelectedParticleTypeIndex(), 0);
-             auto* type = static_cast<CEmParticleType*>(
-                 e->m_pEmitterType->m_arrParticleTypes[d.SelectedParticleTypeIndex()]);
-             CParticlesPage* page = d.GetParticlesPage();
-             ASSERT_NE(page, nullptr);
-             EXPECT_FALSE(page->GetWidget()->isHidden()) << "a particle type's row shows the particles page";
-             EXPECT_EQ(page->CurrentType(), type);
-             auto* colours = page->FindRequiredPane<CColorsTab>(LvFourCC("vcol"));
-             auto* shapes = page->FindRequiredPane<CChangeShapeTab>(LvFourCC("vshp"));
-             EXPECT_EQ(colours->m_pPType, type);
-             EXPECT_EQ(shapes->GetParticleType(), type);
-             ShowTab(d, 1, "emitter_props_behaviour_tab.png");
-             ShowTab(d, 2, "emitter_props_shape_tab.png");
-             ShowTab(d, 3, "emitter_props_colour_tab.png");
-             // A colour stop added in the dialog reaches the library's own particle type.
-             const int stops = type->m_arrColorPoints.GetSize();
-             AddColourStop(*colours, *type);
-             EXPECT_EQ(type->m_arrColorPoints.GetSize(), stops + 1);
-             EXPECT_GT(d.DialogPreview()->m_nFramesDrawn + 1, 0);
-         }},
-        msg_Cancel);
+    LvScriptDialog(CEmitterPropsDlg::kResID, {[&](LDialogBox& box) {
+                       CEmitterPropsDlg& d = Dlg(box);
+                       ran = true;
+                       CEmitter* e = d.EditedEmitter();
+                       ASSERT_NE(e->m_pEmitterType, nullptr);
+                       ASSERT_GT(e->m_pEmitterType->m_arrParticleTypes.GetSize(), 0);
+                       d.HierarchyTable()->SelectEmitter(false);
+                       ASSERT_GE(d.SelectedParticleTypeIndex(), 0);
+                       auto* type = static_cast<CEmParticleType*>(
+                           e->m_pEmitterType->m_arrParticleTypes[d.SelectedParticleTypeIndex()]);
+                       CParticlesPage* page = d.GetParticlesPage();
+                       ASSERT_NE(page, nullptr);
+                       EXPECT_FALSE(page->GetWidget()->isHidden())
+                           << "a particle type's row shows the particles page";
+                       EXPECT_EQ(page->CurrentType(), type);
+                       auto* colours = page->FindRequiredPane<CColorsTab>(LvFourCC("vcol"));
+                       auto* shapes = page->FindRequiredPane<CChangeShapeTab>(LvFourCC("vshp"));
+                       EXPECT_EQ(colours->m_pPType, type);
+                       EXPECT_EQ(shapes->GetParticleType(), type);
+                       ShowTab(d, 1, "emitter_props_behaviour_tab.png");
+                       ShowTab(d, 2, "emitter_props_shape_tab.png");
+                       ShowTab(d, 3, "emitter_props_colour_tab.png");
+                       // A colour stop added in the dialog reaches the library's own particle type.
+                       const int stops = type->m_arrColorPoints.GetSize();
+                       AddColourStop(*colours, *type);
+                       EXPECT_EQ(type->m_arrColorPoints.GetSize(), stops + 1);
+                       EXPECT_GT(d.DialogPreview()->m_nFramesDrawn + 1, 0);
+                   }},
+                   msg_Cancel);
     mainWindow->GetLibrary()->DoPropertiesDialog();
     EXPECT_TRUE(ran);
     EXPECT_EQ(m_app.SnapshotLibrary(), before) << "Cancel gives the library back";
@@ -134,17 +134,18 @@ TEST_F(EmitterDialogPages, ColourStopsAddedToAStageEmitterAreKeptByOk)
     for (MessageT answer : {msg_Cancel, msg_OK})
     {
         StModalScript script;
-        LvScriptDialog(
-            CEmitterPropsDlg::kResID,
-            {[&](LDialogBox& box) {
-                 CEmitterPropsDlg& d = Dlg(box);
-                 d.HierarchyTable()->SelectEmitter(false);
-                 ASSERT_EQ(d.SelectedParticleTypeIndex(), 0);
-                 auto* colours = d.GetParticlesPage()->FindRequiredPane<CColorsTab>(LvFourCC("vcol"));
-                 ShowTab(d, 3, answer == msg_OK ? "emitter_props_stage_colours.png" : "emitter_props_stage_colours_cancel.png");
-                 AddColourStop(*colours, *type);
-             }},
-            answer);
+        LvScriptDialog(CEmitterPropsDlg::kResID, {[&](LDialogBox& box) {
+                           CEmitterPropsDlg& d = Dlg(box);
+                           d.HierarchyTable()->SelectEmitter(false);
+                           ASSERT_EQ(d.SelectedParticleTypeIndex(), 0);
+                           auto* colours =
+                               d.GetParticlesPage()->FindRequiredPane<CColorsTab>(LvFourCC("vcol"));
+                           ShowTab(d, 3,
+                                   answer == msg_OK ? "emitter_props_stage_colours.png"
+                                                    : "emitter_props_stage_colours_cancel.png");
+                           AddColourStop(*colours, *type);
+                       }},
+                       answer);
         stage->DoPropertiesDialog();
         type = static_cast<CEmParticleType*>(Emitter(index)->m_pEmitterType->m_arrParticleTypes[0]);
         if (answer == msg_Cancel)

@@ -30,7 +30,7 @@ QImage Shoot(LDialogBox& dlg, const char* fileName)
         image.save(QString::fromStdString(std::string(dir) + "/" + fileName));
     return image;
 }
-}
+} // namespace
 
 TEST(KeyframeDialogsScreenshot, BothDialogsAreDrawn)
 {
@@ -48,7 +48,8 @@ TEST(KeyframeDialogsScreenshot, BothDialogsAreDrawn)
     EXPECT_EQ(import->GetTitle(), "Import Keyframes");
     EXPECT_TRUE(import->FindRequiredPane<LControl>(CImportDlg::kPaneAngle)->IsEnabled());
 
-    std::unique_ptr<CExportDlg> exportDlg(UReanimator::CreateView<CExportDlg>(CExportDlg::kResID, &commander));
+    std::unique_ptr<CExportDlg> exportDlg(
+        UReanimator::CreateView<CExportDlg>(CExportDlg::kResID, &commander));
     exportDlg->m_nDestination = 1;
     exportDlg->m_bOffsetAllowed = 0;
     exportDlg->DoInit();

@@ -164,26 +164,25 @@ TEST_F(ParticlesScenario, AnArtistEditsAParticleTypeOnThePage)
     // The reference point: a click 20 right and 10 below the pane's centre, kept with OK.
     type.m_fRefX = 3.0f;
     type.m_fRefY = -4.0f;
-    LvScriptDialog(CRefPointDlg::kResID,
-                   {[&type](LDialogBox& dlg) {
-                        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.GetWidget()->window()));
-                        auto& pane = *dlg.FindRequiredPane<CShapeRefWnd>(CShapeRefWnd::kPaneID);
-                        pane.DrawNow();
-                        EXPECT_EQ(Text(dlg, "txRp"), "3 , -4");
-                        const QSize size = pane.GetFrameSize();
-                        ClickRefPane(pane, QPoint(size.width() / 2 + 20, size.height() / 2 + 10));
-                        EXPECT_FLOAT_EQ(type.m_fRefX, 20.0f);
-                        EXPECT_FLOAT_EQ(type.m_fRefY, 10.0f);
-                        EXPECT_EQ(Text(dlg, "txRp"), "20 , 10");
-                        // The pointer readout follows the mouse over the pane.
-                        dlg.MouseWithin(pane.CalcPortFrameRect().topLeft() +
-                                            QPoint(size.width() / 2 - 7, size.height() / 2),
-                                        EventRecord{});
-                        EXPECT_EQ(Text(dlg, "txMp"), "-7 , 0");
-                        ClickWidget(dlg, "bnZI");
-                        QApplication::processEvents();
-                        SaveDialogPicture(dlg.GetWidget()->window()->grab().toImage(), "refpoint_dialog.png");
-                    }},
+    LvScriptDialog(CRefPointDlg::kResID, {[&type](LDialogBox& dlg) {
+                       ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.GetWidget()->window()));
+                       auto& pane = *dlg.FindRequiredPane<CShapeRefWnd>(CShapeRefWnd::kPaneID);
+                       pane.DrawNow();
+                       EXPECT_EQ(Text(dlg, "txRp"), "3 , -4");
+                       const QSize size = pane.GetFrameSize();
+                       ClickRefPane(pane, QPoint(size.width() / 2 + 20, size.height() / 2 + 10));
+                       EXPECT_FLOAT_EQ(type.m_fRefX, 20.0f);
+                       EXPECT_FLOAT_EQ(type.m_fRefY, 10.0f);
+                       EXPECT_EQ(Text(dlg, "txRp"), "20 , 10");
+                       // The pointer readout follows the mouse over the pane.
+                       dlg.MouseWithin(pane.CalcPortFrameRect().topLeft() +
+                                           QPoint(size.width() / 2 - 7, size.height() / 2),
+                                       EventRecord{});
+                       EXPECT_EQ(Text(dlg, "txMp"), "-7 , 0");
+                       ClickWidget(dlg, "bnZI");
+                       QApplication::processEvents();
+                       SaveDialogPicture(dlg.GetWidget()->window()->grab().toImage(), "refpoint_dialog.png");
+                   }},
                    msg_OK);
     ClickWidget(page, "bnrp");
     EXPECT_EQ(UModalScript::PendingAnswers(), 0u);
@@ -214,47 +213,50 @@ protected:
         const QSize size = pane.GetFrameSize();
         ClickRefPane(pane, QPoint(size.width() / 2 + dx, size.height() / 2 + dy));
     }
-    static CShapeRefWnd& Pane(LDialogBox& dlg) { return *dlg.FindRequiredPane<CShapeRefWnd>(CShapeRefWnd::kPaneID); }
+    static CShapeRefWnd& Pane(LDialogBox& dlg)
+    {
+        return *dlg.FindRequiredPane<CShapeRefWnd>(CShapeRefWnd::kPaneID);
+    }
 
     CEmParticleType* m_pType = nullptr;
 };
 
 TEST_F(RefPointDialog, ClicksZoomResetCentreAndCancel)
 {
-    LvScriptDialog(CRefPointDlg::kResID,
-                   {[this](LDialogBox& dlg) {
-                        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.GetWidget()->window()));
-                        // The opening point is shown truncated toward zero before any click.
-                        EXPECT_EQ(Text(dlg, "txRp"), "-2 , 0");
-                        EXPECT_EQ(Text(dlg, "txSs"), std::to_string(m_pType->m_pShape->GetFrame(0)->m_nWidth) + " x " +
-                                                          std::to_string(m_pType->m_pShape->GetFrame(0)->m_nHeight));
-                        struct
-                        {
-                            const char* zoomButton;
-                            int dx, dy;
-                            float x, y;
-                        } const clicks[] = {{nullptr, 0, 0, 0.0f, 0.0f}, {"bnZI", 15, -9, 10.0f, -6.0f}};
-                        for (const auto& c : clicks)
-                        {
-                            if (c.zoomButton != nullptr)
-                                ClickWidget(dlg, c.zoomButton);
-                            ClickOffset(dlg, c.dx, c.dy);
-                            EXPECT_FLOAT_EQ(m_pType->m_fRefX, c.x);
-                            EXPECT_FLOAT_EQ(m_pType->m_fRefY, c.y);
-                        }
-                        Pane(dlg).SetZoom(2.0f);
-                        ClickOffset(dlg, 10, 0);
-                        EXPECT_FLOAT_EQ(m_pType->m_fRefX, 5.0f);
-                        ClickWidget(dlg, "bnRs");
-                        EXPECT_FLOAT_EQ(m_pType->m_fRefX, -2.7f);
-                        EXPECT_FLOAT_EQ(m_pType->m_fRefY, 0.4f);
-                        EXPECT_FLOAT_EQ(Pane(dlg).GetZoom(), 1.0f);
-                        EXPECT_EQ(Text(dlg, "txRp"), "-2 , 0");
-                        ClickWidget(dlg, "bnCn");
-                        EXPECT_FLOAT_EQ(m_pType->m_fRefX, 0.0f);
-                        EXPECT_EQ(Text(dlg, "txRp"), "0 , 0");
-                        ClickOffset(dlg, 33, 21);
-                    }},
+    LvScriptDialog(CRefPointDlg::kResID, {[this](LDialogBox& dlg) {
+                       ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.GetWidget()->window()));
+                       // The opening point is shown truncated toward zero before any click.
+                       EXPECT_EQ(Text(dlg, "txRp"), "-2 , 0");
+                       EXPECT_EQ(Text(dlg, "txSs"),
+                                 std::to_string(m_pType->m_pShape->GetFrame(0)->m_nWidth) + " x " +
+                                     std::to_string(m_pType->m_pShape->GetFrame(0)->m_nHeight));
+                       struct
+                       {
+                           const char* zoomButton;
+                           int dx, dy;
+                           float x, y;
+                       } const clicks[] = {{nullptr, 0, 0, 0.0f, 0.0f}, {"bnZI", 15, -9, 10.0f, -6.0f}};
+                       for (const auto& c : clicks)
+                       {
+                           if (c.zoomButton != nullptr)
+                               ClickWidget(dlg, c.zoomButton);
+                           ClickOffset(dlg, c.dx, c.dy);
+                           EXPECT_FLOAT_EQ(m_pType->m_fRefX, c.x);
+                           EXPECT_FLOAT_EQ(m_pType->m_fRefY, c.y);
+                       }
+                       Pane(dlg).SetZoom(2.0f);
+                       ClickOffset(dlg, 10, 0);
+                       EXPECT_FLOAT_EQ(m_pType->m_fRefX, 5.0f);
+                       ClickWidget(dlg, "bnRs");
+                       EXPECT_FLOAT_EQ(m_pType->m_fRefX, -2.7f);
+                       EXPECT_FLOAT_EQ(m_pType->m_fRefY, 0.4f);
+                       EXPECT_FLOAT_EQ(Pane(dlg).GetZoom(), 1.0f);
+                       EXPECT_EQ(Text(dlg, "txRp"), "-2 , 0");
+                       ClickWidget(dlg, "bnCn");
+                       EXPECT_FLOAT_EQ(m_pType->m_fRefX, 0.0f);
+                       EXPECT_EQ(Text(dlg, "txRp"), "0 , 0");
+                       ClickOffset(dlg, 33, 21);
+                   }},
                    msg_Cancel);
     EXPECT_FALSE(Lv_RunRefPointDialog(*m_pType, nullptr));
     EXPECT_FLOAT_EQ(m_pType->m_fRefX, -2.7f);
@@ -263,19 +265,18 @@ TEST_F(RefPointDialog, ClicksZoomResetCentreAndCancel)
 
 TEST_F(RefPointDialog, ZoomStaysWhereClicksMapToFinitePoints)
 {
-    LvScriptDialog(CRefPointDlg::kResID,
-                   {[this](LDialogBox& dlg) {
-                        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.GetWidget()->window()));
-                        for (int i = 0; i < 40; ++i)
-                            Pane(dlg).SetZoom(Pane(dlg).GetZoom() / 1.5f);
-                        EXPECT_FLOAT_EQ(Pane(dlg).GetZoom(), CShapeRefWnd::kMinZoom);
-                        ClickOffset(dlg, 1, 1);
-                        EXPECT_TRUE(std::isfinite(m_pType->m_fRefX));
-                        EXPECT_FLOAT_EQ(m_pType->m_fRefX, 64.0f);
-                        for (int i = 0; i < 40; ++i)
-                            dlg.ListenToMessage(static_cast<MessageT>(LvFourCC("bnZI")), nullptr);
-                        EXPECT_FLOAT_EQ(Pane(dlg).GetZoom(), CShapeRefWnd::kMaxZoom);
-                    }},
+    LvScriptDialog(CRefPointDlg::kResID, {[this](LDialogBox& dlg) {
+                       ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.GetWidget()->window()));
+                       for (int i = 0; i < 40; ++i)
+                           Pane(dlg).SetZoom(Pane(dlg).GetZoom() / 1.5f);
+                       EXPECT_FLOAT_EQ(Pane(dlg).GetZoom(), CShapeRefWnd::kMinZoom);
+                       ClickOffset(dlg, 1, 1);
+                       EXPECT_TRUE(std::isfinite(m_pType->m_fRefX));
+                       EXPECT_FLOAT_EQ(m_pType->m_fRefX, 64.0f);
+                       for (int i = 0; i < 40; ++i)
+                           dlg.ListenToMessage(static_cast<MessageT>(LvFourCC("bnZI")), nullptr);
+                       EXPECT_FLOAT_EQ(Pane(dlg).GetZoom(), CShapeRefWnd::kMaxZoom);
+                   }},
                    msg_OK);
     EXPECT_TRUE(Lv_RunRefPointDialog(*m_pType, nullptr));
 }
@@ -290,17 +291,16 @@ TEST_F(RefPointDialog, FrameWithAShortBufferIsNotUploaded)
     shape.m_arrFrames.Add(frame);
     CMultiTexture* old = m_pType->m_pShape;
     m_pType->m_pShape = &shape;
-    LvScriptDialog(CRefPointDlg::kResID,
-                   {[](LDialogBox& dlg) {
-                        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.GetWidget()->window()));
-                        CShapeRefWnd& pane = Pane(dlg);
-                        pane.DrawNow();
-                        ASSERT_TRUE(pane.HasTexture());
-                        pane.MakeGLContextCurrent();
-                        GLint width = -1;
-                        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-                        EXPECT_EQ(width, 0);
-                    }},
+    LvScriptDialog(CRefPointDlg::kResID, {[](LDialogBox& dlg) {
+                       ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.GetWidget()->window()));
+                       CShapeRefWnd& pane = Pane(dlg);
+                       pane.DrawNow();
+                       ASSERT_TRUE(pane.HasTexture());
+                       pane.MakeGLContextCurrent();
+                       GLint width = -1;
+                       glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+                       EXPECT_EQ(width, 0);
+                   }},
                    msg_Cancel);
     Lv_RunRefPointDialog(*m_pType, nullptr);
     m_pType->m_pShape = old;

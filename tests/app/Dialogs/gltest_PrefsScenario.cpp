@@ -239,7 +239,8 @@ TEST_F(PrefsScenario, AFailedSaveAtQuitSaysWhyOnceWithOneButton)
     SModalAnswer box{kMessageDialogID, {}};
     box.arrSteps.push_back(SModalStep{kPaneIDNone, msg_Nothing, [&](LDialogBox& d) {
                                           text = d.FindRequiredPane<LPane>(LvFourCC("mesg"))->GetDescriptor();
-                                          bCancelShown = d.FindRequiredPane<LPane>(LvFourCC("canc"))->IsVisible();
+                                          bCancelShown =
+                                              d.FindRequiredPane<LPane>(LvFourCC("canc"))->IsVisible();
                                       }});
     box.arrSteps.push_back(SModalStep{LvFourCC("okay"), msg_Nothing, {}});
     UModalScript::PushAnswer(box);

@@ -77,14 +77,16 @@ protected:
         m_app.m_nSelTexture = 0;
         m_app.m_bLibraryShapesChanged = 0;
         m_app.m_nMaxTextureSize = 4096;
-        m_pWindow = std::make_unique<LWindow>(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, 860, 400), "Shapes"));
-        m_pHost = new CTestShapeHost(LvMakePaneSpec(LvFourCC("view"), LvFourCC("host"), QRect(0, 0, 860, 400)),
-                                     m_pWindow.get());
-        m_pHost->m_pPreview = new CPreviewView(
-            LvMakePaneSpec(CPreviewView::class_ID, LvFourCC("rit1"), QRect(0, 0, 200, 160), "AGL_RGBA AGL_DOUBLEBUFFER"),
-            m_pHost);
-        m_pTab = new CChangeShapeTab(LvMakePaneSpec(CChangeShapeTab::class_ID, LvFourCC("vshp"), QRect(210, 0, 640, 380)),
-                                     m_pHost);
+        m_pWindow =
+            std::make_unique<LWindow>(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, 860, 400), "Shapes"));
+        m_pHost = new CTestShapeHost(
+            LvMakePaneSpec(LvFourCC("view"), LvFourCC("host"), QRect(0, 0, 860, 400)), m_pWindow.get());
+        m_pHost->m_pPreview =
+            new CPreviewView(LvMakePaneSpec(CPreviewView::class_ID, LvFourCC("rit1"), QRect(0, 0, 200, 160),
+                                            "AGL_RGBA AGL_DOUBLEBUFFER"),
+                             m_pHost);
+        m_pTab = new CChangeShapeTab(
+            LvMakePaneSpec(CChangeShapeTab::class_ID, LvFourCC("vshp"), QRect(210, 0, 640, 380)), m_pHost);
         m_pWindow->Show();
         QApplication::processEvents();
         m_script = std::make_unique<StModalScript>();
@@ -201,8 +203,7 @@ TEST_F(ShapeTabImport, PreviewShowsTheImportsBytesInEveryMode)
         {"colour, luminance key", {LvFourCC("RDdc")}},
     };
     int checked = 0;
-    LvScriptDialog(CShapeSizeDlg::kResID,
-                   {[&](LDialogBox& d) {
+    LvScriptDialog(CShapeSizeDlg::kResID, {[&](LDialogBox& d) {
                        auto* dlg = dynamic_cast<CShapeSizeDlg*>(&d);
                        ASSERT_NE(dlg, nullptr);
                        LvPickPopupItem(d, LvFourCC("LSTw"), 3);
@@ -218,7 +219,8 @@ TEST_F(ShapeTabImport, PreviewShowsTheImportsBytesInEveryMode)
                            const SShapeImportSettings s = dlg->Settings();
                            std::vector<std::uint8_t> stored;
                            Lv_BuildShapeTexels(picture, s, stored);
-                           EXPECT_EQ(Upright(PreviewOf(d)->GetPixels(), s.nWidth, s.nHeight), stored) << m.mode;
+                           EXPECT_EQ(Upright(PreviewOf(d)->GetPixels(), s.nWidth, s.nHeight), stored)
+                               << m.mode;
                            ++checked;
                        }
                    }},
@@ -236,9 +238,9 @@ TEST_F(ShapeTabImport, MovieWithAFrameStep)
     UModalScript::PushFile(m_dir.File("puff.mov"));
     LvScriptDialog(CShapeSizeDlg::kResID, {[](LDialogBox& d) { LvClickPane(d, LvFourCC("RDfc")); }}, msg_OK);
     std::string framesText;
-    LvScriptDialog(CShapeFramesDlg::kResID,
-                   {[&](LDialogBox& d) {
-                       EXPECT_EQ(d.FindRequiredPane(LvFourCC("Tmsz"))->GetDescriptor(), "Movie contains 12 frames");
+    LvScriptDialog(CShapeFramesDlg::kResID, {[&](LDialogBox& d) {
+                       EXPECT_EQ(d.FindRequiredPane(LvFourCC("Tmsz"))->GetDescriptor(),
+                                 "Movie contains 12 frames");
                        d.FindRequiredPane<LControl>(LvFourCC("spSF"))->SetValue(2);
                        framesText = d.FindRequiredPane(LvFourCC("Tssz"))->GetDescriptor();
                    }},
@@ -345,13 +347,14 @@ TEST_F(ShapeTabImport, SequenceWithADamagedMemberIsAbandoned)
     UModalScript::PushFile(m_dir.File("smoke01.png"));
     UModalScript::PushResult(kDialogOK); // use the sequence
     LvScriptDialog(CShapeSizeDlg::kResID, {}, msg_OK);
-    LvScriptDialog(CShapeFramesDlg::kResID,
-                   {[](LDialogBox& d) {
-                       EXPECT_EQ(d.FindRequiredPane(LvFourCC("Tmsz"))->GetDescriptor(), "Sequence contains 4 images");
+    LvScriptDialog(CShapeFramesDlg::kResID, {[](LDialogBox& d) {
+                       EXPECT_EQ(d.FindRequiredPane(LvFourCC("Tmsz"))->GetDescriptor(),
+                                 "Sequence contains 4 images");
                    }},
                    msg_OK);
     m_pTab->OnButtonAddTexture();
-    EXPECT_NE(m_pTab->m_strImportMessage.find("smoke03.png"), std::string::npos) << m_pTab->m_strImportMessage;
+    EXPECT_NE(m_pTab->m_strImportMessage.find("smoke03.png"), std::string::npos)
+        << m_pTab->m_strImportMessage;
     EXPECT_EQ(Shapes(), before);
     EXPECT_EQ(m_app.m_bLibraryShapesChanged, 0);
 }

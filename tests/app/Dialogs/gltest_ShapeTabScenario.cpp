@@ -73,9 +73,10 @@ protected:
     // preview the host edits emitter itself.
     void Build(CEmitter* emitter, bool library, bool withPreview = true)
     {
-        m_pWindow = std::make_unique<LWindow>(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, 860, 390), "Shapes"));
-        m_pHost = new CShapeTestHost(LvMakePaneSpec(LvFourCC("view"), LvFourCC("host"), QRect(0, 0, 860, 390)),
-                                     m_pWindow.get());
+        m_pWindow =
+            std::make_unique<LWindow>(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, 860, 390), "Shapes"));
+        m_pHost = new CShapeTestHost(
+            LvMakePaneSpec(LvFourCC("view"), LvFourCC("host"), QRect(0, 0, 860, 390)), m_pWindow.get());
         m_pHost->m_bLibrary = library;
         if (!withPreview)
         {
@@ -91,8 +92,8 @@ protected:
             m_pTab->OnChangeSelection();
             return;
         }
-        m_pPreview = new CPreviewView(LvMakePaneSpec(CPreviewView::class_ID, LvFourCC("rit1"), QRect(650, 10, 200, 160),
-                                                     "AGL_RGBA AGL_DOUBLEBUFFER"),
+        m_pPreview = new CPreviewView(LvMakePaneSpec(CPreviewView::class_ID, LvFourCC("rit1"),
+                                                     QRect(650, 10, 200, 160), "AGL_RGBA AGL_DOUBLEBUFFER"),
                                       m_pHost);
         m_pHost->m_pPreview = m_pPreview;
         m_pPreview->m_bInDialog = 1;
@@ -114,8 +115,8 @@ protected:
             ASSERT_NE(emitter, nullptr);
         }
         m_pHost->m_pEmitter = emitter;
-        m_pTab = UReanimator::CreateView<CChangeShapeTab>(LvEmitterDialogLayouts::kShapeTabID, &m_pHost->m_commander,
-                                                          m_pHost);
+        m_pTab = UReanimator::CreateView<CChangeShapeTab>(LvEmitterDialogLayouts::kShapeTabID,
+                                                          &m_pHost->m_commander, m_pHost);
         m_pTab->SetParticleType(emitter->m_pEmitterType->GetParticleType(0));
         m_pWindow->Show();
         QApplication::processEvents();

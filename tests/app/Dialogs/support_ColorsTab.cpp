@@ -18,10 +18,11 @@ CColorsTabTestHost::CColorsTabTestHost(LView* super, bool withPreviewAndTree)
 {
     if (!withPreviewAndTree)
         return;
-    m_pPreview = new CPreviewView(
-        LvMakePaneSpec(CPreviewView::class_ID, LvFourCC("rit1"), QRect(650, 0, 200, 160), "AGL_RGBA AGL_DOUBLEBUFFER"),
-        this);
-    m_pTree = new CTreeTable(LvMakePaneSpec(CTreeTable::class_ID, LvFourCC("CAST"), QRect(650, 170, 340, 220)), this);
+    m_pPreview = new CPreviewView(LvMakePaneSpec(CPreviewView::class_ID, LvFourCC("rit1"),
+                                                 QRect(650, 0, 200, 160), "AGL_RGBA AGL_DOUBLEBUFFER"),
+                                  this);
+    m_pTree = new CTreeTable(
+        LvMakePaneSpec(CTreeTable::class_ID, LvFourCC("CAST"), QRect(650, 170, 340, 220)), this);
     m_pTree->SetDialogMode(true);
 }
 
@@ -30,9 +31,11 @@ SColorsTabWindow LvMakeColorsTabWindow(bool withPreviewAndTree)
     Lv_RegisterEmitterDialogClasses();
     SColorsTabWindow w;
     const int width = withPreviewAndTree ? 1000 : 640;
-    w.pWindow = std::make_unique<LWindow>(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, width, 400), "Colors"));
+    w.pWindow =
+        std::make_unique<LWindow>(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, width, 400), "Colors"));
     w.pHost = new CColorsTabTestHost(w.pWindow.get(), withPreviewAndTree);
-    w.pTab = UReanimator::CreateView<CColorsTab>(LvEmitterDialogLayouts::kColorsTabID, w.pWindow.get(), w.pHost);
+    w.pTab =
+        UReanimator::CreateView<CColorsTab>(LvEmitterDialogLayouts::kColorsTabID, w.pWindow.get(), w.pHost);
     w.pHost->m_pTab = w.pTab;
     return w;
 }

@@ -62,9 +62,10 @@ CEmParticleType* CParticlesTestHost::Type() const
 {
     if (m_pEmitter == nullptr || m_pPage->m_nParticleTypeIndex < 0)
         return nullptr;
-    CEmitterType* t = m_pEmitter->m_bSuperEmitter
-                          ? static_cast<CEmitterType*>(m_pEmitter->m_arrEmitterTypes[m_nFreeType < 0 ? 0 : m_nFreeType])
-                          : m_pEmitter->m_pEmitterType;
+    CEmitterType* t =
+        m_pEmitter->m_bSuperEmitter
+            ? static_cast<CEmitterType*>(m_pEmitter->m_arrEmitterTypes[m_nFreeType < 0 ? 0 : m_nFreeType])
+            : m_pEmitter->m_pEmitterType;
     return t->GetParticleType(m_pPage->m_nParticleTypeIndex);
 }
 

@@ -122,8 +122,8 @@ void LvWritePngHeaderOnly(const std::string& path, std::uint32_t w, std::uint32_
     Put32(out, 13);
     out.insert(out.end(), chunk.begin(), chunk.end());
     Put32(out, Crc(chunk));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                                static_cast<std::streamsize>(out.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 
 void LvWriteTiffHeaderOnly(const std::string& path, std::uint32_t w, std::uint32_t h)
@@ -141,7 +141,7 @@ void LvWriteTiffHeaderOnly(const std::string& path, std::uint32_t w, std::uint32
     {
         std::uint16_t tag, type;
         std::uint32_t value;
-    } entries[] = {{256, 4, w}, {257, 4, h}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+    } entries[] = {{256, 4, w},   {257, 4, h}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
                    {273, 4, 200}, {277, 3, 1}, {278, 4, h}, {279, 4, 16}};
     put16(sizeof entries / sizeof entries[0]);
     for (const auto& e : entries)
@@ -153,8 +153,8 @@ void LvWriteTiffHeaderOnly(const std::string& path, std::uint32_t w, std::uint32
     }
     put32(0);
     out.resize(216, 0x80);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                                static_cast<std::streamsize>(out.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 
 void LvWriteBytes(const std::string& path, const std::string& bytes)

@@ -24,7 +24,8 @@ private:
 // when alpha is set, over a background of bg (the bottom-left pixel is bg).
 lvmedia::RgbaImage LvShapeTestPicture(int w, int h, bool alpha, std::uint8_t bg = 0);
 // A flat picture of one colour.
-lvmedia::RgbaImage LvFlatPicture(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255);
+lvmedia::RgbaImage LvFlatPicture(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                 std::uint8_t a = 255);
 void LvWritePng(const std::string& path, const lvmedia::RgbaImage& picture);
 // A movie (lossless, 30 fps) whose frame n is flat grey 10 + 20 n.
 void LvWriteGreyMovie(const std::string& path, int frames, int w, int h);

@@ -56,7 +56,8 @@ CShapeLibraryFixture::~CShapeLibraryFixture()
         delete t;
 }
 
-CTextureGroup* CShapeLibraryFixture::AddShapeFolder(const std::string& name, std::vector<CMultiTexture*> shapes)
+CTextureGroup* CShapeLibraryFixture::AddShapeFolder(const std::string& name,
+                                                    std::vector<CMultiTexture*> shapes)
 {
     auto* folder = new CTextureGroup;
     folder->m_strName = name.c_str();

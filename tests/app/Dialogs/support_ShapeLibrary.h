@@ -36,7 +36,8 @@ public:
     // Appends an emitter folder to m_app's library.
     CEmitterGroup* AddEmitterFolder(const std::string& name);
     // A template (with its library emitter) of one particle type per shape.
-    CEmitterType* AddTemplate(CEmitterGroup* folder, const std::string& name, std::vector<CMultiTexture*> shapes);
+    CEmitterType* AddTemplate(CEmitterGroup* folder, const std::string& name,
+                              std::vector<CMultiTexture*> shapes);
     // A super emitter's template with sub-templates, one per entry, of one particle type per shape.
     CEmitterType* AddSuperTemplate(CEmitterGroup* folder, const std::string& name,
                                    std::vector<std::vector<CMultiTexture*>> subTemplates);
@@ -55,7 +56,10 @@ private:
 class CShapeTestHost : public LView, public IEmitterDialogHost
 {
 public:
-    explicit CShapeTestHost(const SPaneSpec& spec, LView* super = LPane::GetDefaultView()) : LView(spec, super) {}
+    explicit CShapeTestHost(const SPaneSpec& spec, LView* super = LPane::GetDefaultView())
+        : LView(spec, super)
+    {
+    }
 
     bool EditsLibraryEmitter() const override { return m_bLibrary; }
     CEmitter* EditedEmitter() const override { return m_pEmitter; }

@@ -62,8 +62,8 @@ TEST(GradientStops, RenderPaintsEachPairColumnByColumnAndLeavesUncoveredColumnsB
     {
         const float fx = static_cast<float>(x);
         EXPECT_EQ(Column(px, w, x), (std::vector<int>{static_cast<int>(255.0f / 200.0f * fx),
-                                                       static_cast<int>(100.0f / 200.0f * fx),
-                                                       static_cast<int>(50.0f / 200.0f * fx)}))
+                                                      static_cast<int>(100.0f / 200.0f * fx),
+                                                      static_cast<int>(50.0f / 200.0f * fx)}))
             << x;
         EXPECT_EQ(Column(px, w, x, h - 1), Column(px, w, x)) << "the whole height";
         EXPECT_EQ(px[static_cast<size_t>(x) * 4], 0) << "the first byte of a pixel is 0";
@@ -95,7 +95,7 @@ TEST(GradientStops, HitBandSelectsAndAClickElsewhereAddsACopyOfTheLeftStop)
         bool added;
         int sel;
     } cases[] = {
-        {-3, false, 0}, {6, false, 0}, {7, true, 1},  // the first stop's band is -3..6
+        {-3, false, 0}, {6, false, 0},   {7, true, 1}, // the first stop's band is -3..6
         {96, false, 1}, {105, false, 1},               // a stop at x = 100: 96..105
         {95, true, 1},  {106, true, 2},                // just outside it
         {199, true, 2},
@@ -136,18 +136,18 @@ TEST(GradientStops, MoveKeepsTheGapWhereThereIsRoomAndNeverPassesANeighbour)
         float expected;
     } cases[] = {
         {{0.0f, 0.5f, 1.0f}, 1, 120, 0.6f},
-        {{0.0f, 0.5f, 1.0f}, 1, 0, 0.05f},         // onto the first stop: 0.05 after it
-        {{0.0f, 0.5f, 1.0f}, 1, 199, 0.95f},       // onto its right neighbour: 0.05 before it
-        {{0.0f, 0.5f, 1.0f}, 2, 400, 1.0f},        // the last stop past the right edge
+        {{0.0f, 0.5f, 1.0f}, 1, 0, 0.05f},   // onto the first stop: 0.05 after it
+        {{0.0f, 0.5f, 1.0f}, 1, 199, 0.95f}, // onto its right neighbour: 0.05 before it
+        {{0.0f, 0.5f, 1.0f}, 2, 400, 1.0f},  // the last stop past the right edge
         {{0.0f, 0.5f, 0.8f}, 2, 400, 1.0f},
-        {{0.0f, 0.97f, 0.98f}, 1, 10, 0.05f},      // room on the left
+        {{0.0f, 0.97f, 0.98f}, 1, 10, 0.05f}, // room on the left
         // Neighbours under 0.1 apart: the gap cannot be kept, and the stop stays between them
         // instead of going before its left neighbour or below 0.
         {{0.0f, 0.40f, 0.42f, 0.44f}, 2, 0, 0.40f},
         {{0.0f, 0.40f, 0.42f, 0.44f}, 2, 199, 0.40f},
         {{0.0f, 0.02f, 0.04f}, 1, 100, 0.0f},
         {{0.0f, 0.98f}, 1, 300, 1.0f},
-        {{0.0f, 0.5f, 1.0f}, 0, 100, 0.0f},        // the first stop never moves
+        {{0.0f, 0.5f, 1.0f}, 0, 100, 0.0f}, // the first stop never moves
     };
     for (const auto& c : cases)
     {
@@ -249,9 +249,9 @@ TEST(GradientMenu, ItemsArriveAsMenuTimes65536PlusItemPlusTwo)
     {
         int item;
         EGradientOp op;
-    } cases[] = {{1, EGradientOp::CopyColor},     {2, EGradientOp::PasteColor}, {3, EGradientOp::None},
-                 {4, EGradientOp::CopyGradient},  {5, EGradientOp::PasteGradient}, {6, EGradientOp::None},
-                 {7, EGradientOp::Mirror},        {8, EGradientOp::None},       {9, EGradientOp::Reset}};
+    } cases[] = {{1, EGradientOp::CopyColor},    {2, EGradientOp::PasteColor},    {3, EGradientOp::None},
+                 {4, EGradientOp::CopyGradient}, {5, EGradientOp::PasteGradient}, {6, EGradientOp::None},
+                 {7, EGradientOp::Mirror},       {8, EGradientOp::None},          {9, EGradientOp::Reset}};
     for (const auto& c : cases)
     {
         EXPECT_TRUE(Lv_IsGradientMenuCommand(MenuCommand(c.item)));
@@ -275,7 +275,7 @@ TEST(GradientMenu, StatusPerPaneLinkAndCopyState)
         {false, true, false, false, false, Op::Mirror, true},
         {false, true, false, false, false, Op::Reset, true},
         {true, false, false, false, false, Op::Mirror, true},
-        {true, true, false, false, false, Op::Mirror, false},  // a linked alpha: nothing
+        {true, true, false, false, false, Op::Mirror, false}, // a linked alpha: nothing
         {true, true, false, false, false, Op::CopyColor, false},
         {true, true, true, true, true, Op::PasteGradient, false},
         {false, false, false, true, false, Op::PasteColor, true},

@@ -72,7 +72,8 @@ TEST(ShapeImportRules, KeyRangeSplitsTheToleranceAndClamps)
 TEST(ShapeImportRules, KeyingOverEveryMode)
 {
     // Texels: grey 64 with alpha 100, grey 128 with alpha 200, red inside the key, white.
-    const std::vector<std::uint8_t> input = {64, 64, 64, 100, 128, 128, 128, 200, 200, 10, 10, 50, 255, 255, 255, 255};
+    const std::vector<std::uint8_t> input = {64,  64, 64, 100, 128, 128, 128, 200,
+                                             200, 10, 10, 50,  255, 255, 255, 255};
     SShapeKeying key;
     const unsigned char red[3] = {200, 10, 10};
     Lv_ShapeKeyRange(red, 10, key);
@@ -93,20 +94,17 @@ TEST(ShapeImportRules, KeyingOverEveryMode)
         const char* mode;
         std::vector<std::uint8_t> out;
     } cases[] = {
-        {"colour, no key", run(1, 0, 0, 0, 1)},
-        {"colour, image alpha", run(1, 1, 0, 0, 1)},
-        {"colour, colour key", run(1, 0, 1, 0, 1)},
-        {"colour, luminance key 128", run(1, 0, 0, 1, 128)},
-        {"alpha only", run(0, 0, 0, 0, 1)},
-        {"alpha only, image alpha", run(0, 1, 0, 0, 1)},
+        {"colour, no key", run(1, 0, 0, 0, 1)},     {"colour, image alpha", run(1, 1, 0, 0, 1)},
+        {"colour, colour key", run(1, 0, 1, 0, 1)}, {"colour, luminance key 128", run(1, 0, 0, 1, 128)},
+        {"alpha only", run(0, 0, 0, 0, 1)},         {"alpha only, image alpha", run(0, 1, 0, 0, 1)},
     };
     const std::vector<std::vector<std::uint8_t>> expected = {
         {64, 64, 64, 255, 128, 128, 128, 255, 200, 10, 10, 255, 255, 255, 255, 255},
         {64, 64, 64, 100, 128, 128, 128, 200, 200, 10, 10, 50, 255, 255, 255, 255},
         {64, 64, 64, 255, 128, 128, 128, 255, 200, 10, 10, 0, 255, 255, 255, 255},
         // L = 64 gives 64 x 255 / 128 = 127, L = 128 gives 255.
-        {64, 64, 64, 127, 128, 128, 128, 255, 200, 10, 10, static_cast<std::uint8_t>(lRed * 255 / 128), 255, 255,
-         255, 255},
+        {64, 64, 64, 127, 128, 128, 128, 255, 200, 10, 10, static_cast<std::uint8_t>(lRed * 255 / 128), 255,
+         255, 255, 255},
         {64, 64, 64, 64, 128, 128, 128, 128, lRed, lRed, lRed, lRed, 255, 255, 255, 255},
         {64, 64, 64, 64, 128, 128, 128, 128, lRed, lRed, lRed, 50, 255, 255, 255, 255},
     };
@@ -307,7 +305,8 @@ TEST(ShapeImport, HostileFilesGiveOneClearErrorBeforeAnyPixels)
         }
         catch (const lvmedia::MediaError& error)
         {
-            EXPECT_NE(Lv_ShapeImportMessage("Error loading image", error).find(name), std::string::npos) << name;
+            EXPECT_NE(Lv_ShapeImportMessage("Error loading image", error).find(name), std::string::npos)
+                << name;
             if (std::string(name) == "huge.tif")
             {
                 EXPECT_EQ(error.Cause(), lvmedia::MediaErrorCause::TooLarge) << name << ": " << error.what();

@@ -42,7 +42,8 @@ void WritePng(const fs::path& path, bool alpha, std::uint8_t red)
     }
     lvmedia::ImageWriteOptions options;
     options.m_bAlpha = alpha;
-    lvmedia::ImageWriter::Write(path.string(), lvmedia::OutputType::Png, lvmedia::RgbaView::Of(image), options);
+    lvmedia::ImageWriter::Write(path.string(), lvmedia::OutputType::Png, lvmedia::RgbaView::Of(image),
+                                options);
 }
 
 class AreaMaskDlg : public ::testing::Test
@@ -92,7 +93,10 @@ protected:
         return *m_pDlg;
     }
     LControl* C(const char* id) { return m_pDlg->FindRequiredPane<LControl>(LvFourCCFromString(id)); }
-    std::string Text(const char* id) { return m_pDlg->FindRequiredPane(LvFourCCFromString(id))->GetDescriptor(); }
+    std::string Text(const char* id)
+    {
+        return m_pDlg->FindRequiredPane(LvFourCCFromString(id))->GetDescriptor();
+    }
     bool Shown(const char* id) { return m_pDlg->FindRequiredPane(LvFourCCFromString(id))->IsVisible(); }
     // Chooses a file with the open dialog; yes answers the sequence question.
     void Choose(const char* name, bool yes = true)
@@ -184,7 +188,7 @@ TEST_F(AreaMaskDlg, StartAndHoldStayInRange)
         const char* field;
         const char* text;
         int start, hold;
-    } const cases[] = {{"edsf", "9", 2, 2}, {"edsf", "0", 0, 2}, {"edsf", "2", 1, 2},
+    } const cases[] = {{"edsf", "9", 2, 2}, {"edsf", "0", 0, 2},       {"edsf", "2", 1, 2},
                        {"edhf", "0", 1, 1}, {"edhf", "2000", 1, 1000}, {"edhf", "7", 1, 7}};
     m_emitter.m_nMaskHold = 2;
     for (const auto& c : cases)
@@ -206,18 +210,17 @@ TEST_F(AreaMaskDlg, CancelPutsBackEverythingTheDialogChanged)
     const uint8_t* oldBitmap = m_emitter.m_pMaskData;
     const uint8_t firstAlpha = oldBitmap[1];
     // The dialog as the page runs it: a new sequence, other settings, then Cancel.
-    LvScriptDialog(CAreaMaskDlg::kResID,
-                   {[this](LDialogBox& dlg) {
-                        UModalScript::PushFile((m_folder / "mask_002.png").string());
-                        UModalScript::PushResult(kDialogOK, kMessageDialogID);
-                        dlg.FindRequiredPane<LControl>(LvFourCC("btpt"))->SimulateHotSpotClick();
-                        dlg.FindRequiredPane<LEditText>(LvFourCC("edhf"))->SetText("9");
-                        dlg.FindRequiredPane<LEditText>(LvFourCC("edsf"))->SetText("3");
-                        dlg.FindRequiredPane<LControl>(LvFourCC("chia"))->SetValue(0);
-                        dlg.FindRequiredPane<LControl>(LvFourCC("rdsq"))->SetValue(1);
-                        EXPECT_EQ(m_emitter.m_nMaskCount, 3);
-                        EXPECT_EQ(m_emitter.m_nMaskIndex, 2);
-                    }},
+    LvScriptDialog(CAreaMaskDlg::kResID, {[this](LDialogBox& dlg) {
+                       UModalScript::PushFile((m_folder / "mask_002.png").string());
+                       UModalScript::PushResult(kDialogOK, kMessageDialogID);
+                       dlg.FindRequiredPane<LControl>(LvFourCC("btpt"))->SimulateHotSpotClick();
+                       dlg.FindRequiredPane<LEditText>(LvFourCC("edhf"))->SetText("9");
+                       dlg.FindRequiredPane<LEditText>(LvFourCC("edsf"))->SetText("3");
+                       dlg.FindRequiredPane<LControl>(LvFourCC("chia"))->SetValue(0);
+                       dlg.FindRequiredPane<LControl>(LvFourCC("rdsq"))->SetValue(1);
+                       EXPECT_EQ(m_emitter.m_nMaskCount, 3);
+                       EXPECT_EQ(m_emitter.m_nMaskIndex, 2);
+                   }},
                    msg_Cancel);
     EXPECT_FALSE(Lv_RunAreaMaskDialog(m_emitter, nullptr));
     EXPECT_EQ(LvEntries(m_emitter.m_arrMaskFiles), (std::vector<std::string>{"alpha.png"}));
@@ -228,7 +231,8 @@ TEST_F(AreaMaskDlg, CancelPutsBackEverythingTheDialogChanged)
     EXPECT_EQ(m_emitter.m_nMaskOffset, 0);
     EXPECT_EQ(m_emitter.m_bMaskRandom, 1);
     EXPECT_EQ(m_emitter.m_nMaskIndex, 0);
-    EXPECT_EQ(std::string(static_cast<const char*>(m_emitter.m_strMaskFolder)), PathToFolderText(m_folder.string()));
+    EXPECT_EQ(std::string(static_cast<const char*>(m_emitter.m_strMaskFolder)),
+              PathToFolderText(m_folder.string()));
     ASSERT_EQ(m_emitter.m_arrMaskOrder.GetSize(), 2);
     // The bitmap is the restored image's again, not the sequence's.
     ASSERT_NE(m_emitter.m_pMaskData, nullptr);
@@ -238,15 +242,14 @@ TEST_F(AreaMaskDlg, CancelPutsBackEverythingTheDialogChanged)
 
 TEST_F(AreaMaskDlg, OkStartsTheSequenceAtTheStartImage)
 {
-    LvScriptDialog(CAreaMaskDlg::kResID,
-                   {[this](LDialogBox& dlg) {
-                        UModalScript::PushFile((m_folder / "mask_001.png").string());
-                        UModalScript::PushResult(kDialogOK, kMessageDialogID);
-                        dlg.FindRequiredPane<LControl>(LvFourCC("btpt"))->SimulateHotSpotClick();
-                        dlg.FindRequiredPane<LEditText>(LvFourCC("edsf"))->SetText("2");
-                        m_emitter.m_nMaskHoldCount = 6;
-                        m_emitter.m_nMaskIndex = 0;
-                    }},
+    LvScriptDialog(CAreaMaskDlg::kResID, {[this](LDialogBox& dlg) {
+                       UModalScript::PushFile((m_folder / "mask_001.png").string());
+                       UModalScript::PushResult(kDialogOK, kMessageDialogID);
+                       dlg.FindRequiredPane<LControl>(LvFourCC("btpt"))->SimulateHotSpotClick();
+                       dlg.FindRequiredPane<LEditText>(LvFourCC("edsf"))->SetText("2");
+                       m_emitter.m_nMaskHoldCount = 6;
+                       m_emitter.m_nMaskIndex = 0;
+                   }},
                    msg_OK);
     EXPECT_TRUE(Lv_RunAreaMaskDialog(m_emitter, nullptr));
     EXPECT_EQ(m_emitter.m_nMaskCount, 3);

@@ -49,7 +49,8 @@ protected:
         m_w = LvMakeColorsTabWindow(false);
         m_pTab = m_w.pTab;
         m_w.pWindow->Show();
-        SetStops({{255, 0, 0, 0.0f}, {0, 255, 0, 0.25f}, {0, 0, 128, 1.0f}}, {{0, 0.0f}, {128, 0.5f}, {255, 1.0f}});
+        SetStops({{255, 0, 0, 0.0f}, {0, 255, 0, 0.25f}, {0, 0, 128, 1.0f}},
+                 {{0, 0.0f}, {128, 0.5f}, {255, 1.0f}});
         m_type.m_bLinkAlpha = 0;
         Load();
     }
@@ -102,7 +103,10 @@ protected:
         ASSERT_NE(button, nullptr);
         button->click();
     }
-    std::vector<int> HSV() { return {Ctl("arh ")->GetValue(), Ctl("ars ")->GetValue(), Ctl("arv ")->GetValue()}; }
+    std::vector<int> HSV()
+    {
+        return {Ctl("arh ")->GetValue(), Ctl("ars ")->GetValue(), Ctl("arv ")->GetValue()};
+    }
     // Types into a field as a person does: the old text selected, then the keys.
     void Type(const char* id, const std::string& text)
     {
@@ -112,7 +116,8 @@ protected:
     void ContextMenu(CGradientWnd* strip, int item)
     {
         UModalScript::PushMenuChoice(kGradientMenuID, item);
-        QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), strip->GetWidget()->mapToGlobal(QPoint(5, 5)));
+        QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5),
+                             strip->GetWidget()->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(strip->GetWidget(), &ev);
     }
 
@@ -164,7 +169,8 @@ TEST_F(ColorsTab, WithTheAlphaLinkedAColourEditSetsTheMatchingAlphaStop)
 {
     Click("rdlt");
     ASSERT_EQ(m_type.m_bLinkAlpha, 1);
-    EXPECT_EQ(LvTypeAlphaStops(m_type), (Stops{{255, 255, 255, 0}, {255, 255, 255, 250}, {128, 128, 128, 1000}}));
+    EXPECT_EQ(LvTypeAlphaStops(m_type),
+              (Stops{{255, 255, 255, 0}, {255, 255, 255, 250}, {128, 128, 128, 1000}}));
     // Select stop 1 on the strip, then type its colour.
     m_w.pTab->m_pColorGrad->MouseDown(
         QPoint(CGradientStops::PosToX(0.25f, m_pTab->m_pColorGrad->GetFrameSize().width()), 5));
@@ -194,11 +200,28 @@ TEST_F(ColorsTab, ModesGiveRadiosShownControlsAndClearedFlags)
         std::vector<const char*> shown;
         std::vector<const char*> hidden;
     } cases[] = {
-        {1, 0, 1, 1, 0, "rdcr", "rdlt", {"chkc"}, {"stcn", "edcn", "spcn", "chuc", "sldR", "txRC", "slRA", "rdCL", "rdTR", "chut"}},
+        {1,
+         0,
+         1,
+         1,
+         0,
+         "rdcr",
+         "rdlt",
+         {"chkc"},
+         {"stcn", "edcn", "spcn", "chuc", "sldR", "txRC", "slRA", "rdCL", "rdTR", "chut"}},
         {0, 1, 1, 0, 1, "rdcg", "rdgt", {"chuc", "chut"}, {"chkc", "stcn", "sldR", "slRA", "txRA", "rdCL"}},
-        {0, 0, 1, 0, 0, "rdcn", "rdtf", {"stcn", "edcn", "spcn", "slRA", "txRA", "rdCL", "rdTR"}, {"chkc", "chuc", "sldR", "chut"}},
+        {0,
+         0,
+         1,
+         0,
+         0,
+         "rdcn",
+         "rdtf",
+         {"stcn", "edcn", "spcn", "slRA", "txRA", "rdCL", "rdTR"},
+         {"chkc", "chuc", "sldR", "chut"}},
         {0, 0, 0, 0, 0, "rdcf", "rdtf", {"sldR", "txRC", "agrd"}, {"chkc", "chuc", "stcn"}},
-        {0, 1, 0, 1, 1, "rdcg", "rdlt", {"chuc", "agrd"}, {"chut", "slRA"}}, // linked wins over alpha from layer
+        {0, 1, 0, 1, 1, "rdcg", "rdlt", {"chuc", "agrd"}, {"chut", "slRA"}}, // linked wins over alpha from
+                                                                             // layer
     };
     for (const auto& c : cases)
     {
@@ -220,7 +243,8 @@ TEST_F(ColorsTab, ModesGiveRadiosShownControlsAndClearedFlags)
         for (const char* h : c.hidden)
             EXPECT_FALSE(Shown(h)) << h;
         EXPECT_EQ(m_type.m_bRandomStopOnly, c.noCycle ? 1 : 0) << "cleared outside no-cycle";
-        EXPECT_EQ(m_type.m_bUpdateColor, !c.noCycle && c.fromLayer ? 1 : 0) << "cleared outside colour from layer";
+        EXPECT_EQ(m_type.m_bUpdateColor, !c.noCycle && c.fromLayer ? 1 : 0)
+            << "cleared outside colour from layer";
     }
     // The radios set the flags as the user clicks them; exactly one mode flag at a time.
     Click("rdcr");
@@ -268,28 +292,68 @@ TEST_F(ColorsTab, CommandsOnEachGradientKindLinkAndCopyState)
         int colorSel, alphaSel;
     } cases[] = {
         {Op::Mirror, false, false, ECopy::None, mirrored, ownAlpha, 1, 1},
-        {Op::Mirror, false, true, ECopy::None, mirrored, {{128, 128, 128, 0}, {255, 255, 255, 750}, {255, 255, 255, 1000}}, 1, 1},
-        {Op::Mirror, true, false, ECopy::None, colors, {{255, 255, 255, 0}, {128, 128, 128, 500}, {0, 0, 0, 1000}}, 1, 1},
+        {Op::Mirror,
+         false,
+         true,
+         ECopy::None,
+         mirrored,
+         {{128, 128, 128, 0}, {255, 255, 255, 750}, {255, 255, 255, 1000}},
+         1,
+         1},
+        {Op::Mirror,
+         true,
+         false,
+         ECopy::None,
+         colors,
+         {{255, 255, 255, 0}, {128, 128, 128, 500}, {0, 0, 0, 1000}},
+         1,
+         1},
         {Op::Mirror, true, true, ECopy::None, colors, linkedAlpha, 1, 1}, // refused: follows the colours
         {Op::Reset, false, true, ECopy::None, {{255, 0, 0, 0}}, {{255, 255, 255, 0}}, 0, 0},
         {Op::Reset, false, false, ECopy::None, {{255, 0, 0, 0}}, ownAlpha, 0, 1},
         {Op::Reset, true, false, ECopy::None, colors, {{255, 255, 255, 0}}, 1, 0},
-        {Op::PasteColor, false, true, ECopy::ColorFromColor, {{255, 0, 0, 0}, {10, 200, 30, 250}, {0, 0, 128, 1000}},
-         {{255, 255, 255, 0}, {200, 200, 200, 250}, {128, 128, 128, 1000}}, 1, 1},
+        {Op::PasteColor,
+         false,
+         true,
+         ECopy::ColorFromColor,
+         {{255, 0, 0, 0}, {10, 200, 30, 250}, {0, 0, 128, 1000}},
+         {{255, 255, 255, 0}, {200, 200, 200, 250}, {128, 128, 128, 1000}},
+         1,
+         1},
         {Op::PasteColor, true, false, ECopy::ColorFromColor, colors, ownAlpha, 1, 1}, // other kind: nothing
-        {Op::PasteColor, true, false, ECopy::ColorFromAlpha, colors, {{0, 0, 0, 0}, {77, 77, 77, 500}, {255, 255, 255, 1000}}, 1, 1},
+        {Op::PasteColor,
+         true,
+         false,
+         ECopy::ColorFromAlpha,
+         colors,
+         {{0, 0, 0, 0}, {77, 77, 77, 500}, {255, 255, 255, 1000}},
+         1,
+         1},
         {Op::PasteColor, false, false, ECopy::ColorFromAlpha, colors, ownAlpha, 1, 1},
         {Op::PasteColor, false, false, ECopy::None, colors, ownAlpha, 1, 1},
-        {Op::PasteGradient, true, false, ECopy::GradientFromAlpha, colors, {{0, 0, 0, 0}, {128, 128, 128, 600}}, 1, 0},
+        {Op::PasteGradient,
+         true,
+         false,
+         ECopy::GradientFromAlpha,
+         colors,
+         {{0, 0, 0, 0}, {128, 128, 128, 600}},
+         1,
+         0},
         {Op::PasteGradient, false, false, ECopy::GradientFromAlpha, colors, ownAlpha, 1, 1},
-        {Op::PasteGradient, false, true, ECopy::GradientFromColor, {{9, 8, 7, 0}, {1, 2, 3, 500}},
-         {{9, 9, 9, 0}, {3, 3, 3, 500}}, 0, 0},
+        {Op::PasteGradient,
+         false,
+         true,
+         ECopy::GradientFromColor,
+         {{9, 8, 7, 0}, {1, 2, 3, 500}},
+         {{9, 9, 9, 0}, {3, 3, 3, 500}},
+         0,
+         0},
         {Op::PasteGradient, true, true, ECopy::GradientFromAlpha, colors, linkedAlpha, 1, 1},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(::testing::Message() << "op " << static_cast<int>(c.op) << " alpha " << c.alpha << " linked "
-                                          << c.linked << " copy " << static_cast<int>(c.copy));
+        SCOPED_TRACE(::testing::Message() << "op " << static_cast<int>(c.op) << " alpha " << c.alpha
+                                          << " linked " << c.linked << " copy " << static_cast<int>(c.copy));
         TearDown();
         m_app.m_bNoDeleteConfirm = 1;
         SetUp();
@@ -300,11 +364,20 @@ TEST_F(ColorsTab, CommandsOnEachGradientKindLinkAndCopyState)
         CGradientStops source(c.copy == ECopy::ColorFromAlpha || c.copy == ECopy::GradientFromAlpha);
         switch (c.copy)
         {
-        case ECopy::ColorFromColor: source.AppendStop(9, 8, 7, 0.0f), source.AppendStop(10, 200, 30, 0.5f); break;
-        case ECopy::GradientFromColor: source.AppendStop(9, 8, 7, 0.0f), source.AppendStop(1, 2, 3, 0.5f); break;
-        case ECopy::ColorFromAlpha: source.AppendStop(0, 0, 0, 0.0f), source.AppendStop(77, 77, 77, 0.6f); break;
-        case ECopy::GradientFromAlpha: source.AppendStop(0, 0, 0, 0.0f), source.AppendStop(128, 128, 128, 0.6f); break;
-        case ECopy::None: break;
+        case ECopy::ColorFromColor:
+            source.AppendStop(9, 8, 7, 0.0f), source.AppendStop(10, 200, 30, 0.5f);
+            break;
+        case ECopy::GradientFromColor:
+            source.AppendStop(9, 8, 7, 0.0f), source.AppendStop(1, 2, 3, 0.5f);
+            break;
+        case ECopy::ColorFromAlpha:
+            source.AppendStop(0, 0, 0, 0.0f), source.AppendStop(77, 77, 77, 0.6f);
+            break;
+        case ECopy::GradientFromAlpha:
+            source.AppendStop(0, 0, 0, 0.0f), source.AppendStop(128, 128, 128, 0.6f);
+            break;
+        case ECopy::None:
+            break;
         }
         source.m_nSel = 1;
         if (c.copy == ECopy::ColorFromColor || c.copy == ECopy::ColorFromAlpha)
@@ -317,11 +390,20 @@ TEST_F(ColorsTab, CommandsOnEachGradientKindLinkAndCopyState)
         m_pTab->m_bAlphaTarget = c.alpha;
         switch (c.op)
         {
-        case Op::Mirror: m_pTab->OnMirror(); break;
-        case Op::Reset: m_pTab->OnResetGradient(); break;
-        case Op::PasteColor: m_pTab->OnPasteColor(); break;
-        case Op::PasteGradient: m_pTab->OnPasteGradient(); break;
-        default: break;
+        case Op::Mirror:
+            m_pTab->OnMirror();
+            break;
+        case Op::Reset:
+            m_pTab->OnResetGradient();
+            break;
+        case Op::PasteColor:
+            m_pTab->OnPasteColor();
+            break;
+        case Op::PasteGradient:
+            m_pTab->OnPasteGradient();
+            break;
+        default:
+            break;
         }
         EXPECT_EQ(LvTypeColorStops(m_type), c.colors);
         EXPECT_EQ(LvTypeAlphaStops(m_type), c.alphas);
@@ -408,7 +490,8 @@ TEST_F(ColorsTab, ContextMenuStatusPerPaneAndItsItemsRunTheCommands)
     EXPECT_EQ(enabled(m_pTab->m_pAlphaGrad), (std::vector<int>{1, 4, 5, 7, 9}));
     EXPECT_EQ(enabled(m_pTab->m_pColorGrad), (std::vector<int>{1, 4, 7, 9}));
     ContextMenu(m_pTab->m_pColorGrad, 1); // copy a colour
-    EXPECT_EQ(enabled(m_pTab->m_pColorGrad), (std::vector<int>{1, 2, 4, 5, 7, 9})) << "one copy-source flag for both copies";
+    EXPECT_EQ(enabled(m_pTab->m_pColorGrad), (std::vector<int>{1, 2, 4, 5, 7, 9}))
+        << "one copy-source flag for both copies";
     ContextMenu(m_pTab->m_pColorGrad, 7); // mirror
     EXPECT_EQ(LvTypeColorStops(m_type)[0], (std::vector<int>{0, 0, 128, 0}));
     Click("rdlt");
@@ -424,7 +507,8 @@ TEST_F(ColorsTab, PickerPanesChangeTheStopOnceAtTheRelease)
     QTest::mousePress(field, Qt::LeftButton, {}, QPoint(size.width() / 3, 0));
     QTest::mouseMove(field, QPoint(size.width() / 2, size.height() / 4));
     EXPECT_EQ(m_pTab->m_pHSWnd->m_nHue, 360 * (size.width() / 2) / size.width());
-    EXPECT_EQ(LvTypeColorStops(m_type)[0], (std::vector<int>{255, 0, 0, 0})) << "nothing stored while dragging";
+    EXPECT_EQ(LvTypeColorStops(m_type)[0], (std::vector<int>{255, 0, 0, 0}))
+        << "nothing stored while dragging";
     EXPECT_EQ(Ctl("arh ")->GetValue(), m_pTab->m_pHSWnd->m_nHue) << "the entries follow";
     QTest::mouseRelease(field, Qt::LeftButton, {}, QPoint(size.width() / 2, size.height() / 4));
     const std::vector<int> stored = LvTypeColorStops(m_type)[0];
@@ -460,7 +544,8 @@ TEST_F(ColorsTab, PickerButtonTakesTheChosenColourDividedBy255)
     EXPECT_EQ(LvTypeColorStops(m_type)[0], (std::vector<int>{255, 0, 129, 0}));
     LColorSwatch::SetColorPicker([](RGBColor&, const std::string&) { return false; });
     Click("bnpc");
-    EXPECT_EQ(LvTypeColorStops(m_type)[0], (std::vector<int>{255, 0, 129, 0})) << "cancelled: nothing changes";
+    EXPECT_EQ(LvTypeColorStops(m_type)[0], (std::vector<int>{255, 0, 129, 0}))
+        << "cancelled: nothing changes";
     LColorSwatch::SetColorPicker({});
 }
 
@@ -478,7 +563,8 @@ TEST_F(ColorsTab, StripClicksSelectAddAndDragWithTheLinkedAlphaFollowing)
     EXPECT_EQ(LvTypeColorStops(m_type)[2][3], 500) << "the position reaches the type at the release";
     QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(width + 50, 5));
     EXPECT_EQ(LvTypeColorStops(m_type), LvStripStops(*strip));
-    EXPECT_EQ(LvTypeColorStops(m_type)[2], (std::vector<int>{0, 255, 0, 950})) << "the colour of its left neighbour";
+    EXPECT_EQ(LvTypeColorStops(m_type)[2], (std::vector<int>{0, 255, 0, 950}))
+        << "the colour of its left neighbour";
     EXPECT_EQ(LvTypeAlphaStops(m_type)[2], (std::vector<int>{255, 255, 255, 950}));
     EXPECT_TRUE(Shown("bnDC"));
     // A press on a linked alpha strip changes nothing.

@@ -2,7 +2,6 @@
 // for each target, the choices they hand back, and what they keep for next time.
 #include <gtest/gtest.h>
 
-
 #include "CExportDlg.h"
 #include "CImportDlg.h"
 #include "CLvGlobal.h"
@@ -80,7 +79,7 @@ void Answer(ResIDT resID, std::vector<SModalStep> steps)
     answer.arrSteps = std::move(steps);
     UModalScript::PushAnswer(std::move(answer));
 }
-}
+} // namespace
 
 TEST_F(KeyframeDialogs, ImportOffersLayerBoxesOnlyForObjects)
 {
@@ -95,7 +94,12 @@ TEST_F(KeyframeDialogs, ImportOffersLayerBoxesOnlyForObjects)
         {"object, boxes as they come", false, {}, true, true, true},
         {"object, angle box unticked", false, {CImportDlg::kPaneAngle}, true, false, true},
         // Disabled boxes take no clicks; no layer compensation can be asked for.
-        {"layer offset or angle", true, {CImportDlg::kPaneAngle, CImportDlg::kPaneOffset}, false, false, false},
+        {"layer offset or angle",
+         true,
+         {CImportDlg::kPaneAngle, CImportDlg::kPaneOffset},
+         false,
+         false,
+         false},
     };
     for (const SCase& c : cases)
     {
@@ -135,7 +139,8 @@ TEST_F(KeyframeDialogs, ImportKeepsSourceAndFlipAfterOKOnly)
     EXPECT_EQ(m_app.m_nImportMode, 1);
     EXPECT_EQ(m_app.m_bImportOption, 0);
 
-    Answer(CImportDlg::kResID, {Pick(CImportDlg::kPaneSource, 3), Click(CImportDlg::kPaneFlip), Click(LvFourCC("okay"))});
+    Answer(CImportDlg::kResID,
+           {Pick(CImportDlg::kPaneSource, 3), Click(CImportDlg::kPaneFlip), Click(LvFourCC("okay"))});
     ASSERT_TRUE(CImportDlg::Ask(&m_commander, false, choice));
     EXPECT_EQ(choice.nSource, CImportDlg::kTextFile);
     EXPECT_TRUE(choice.bFlip);
@@ -168,8 +173,9 @@ TEST_F(KeyframeDialogs, KeptChoicesAreClampedWhenTheDialogsOpen)
         m_app.m_nImportMode = c.kept;
         m_app.m_nExportMode = c.kept;
         int shownImport = 0, shownExport = 0;
-        Answer(CImportDlg::kResID, {Look([&](LDialogBox& dlg) { shownImport = Seen(dlg, CImportDlg::kPaneSource).value; }),
-                                    Click(LvFourCC("okay"))});
+        Answer(CImportDlg::kResID,
+               {Look([&](LDialogBox& dlg) { shownImport = Seen(dlg, CImportDlg::kPaneSource).value; }),
+                Click(LvFourCC("okay"))});
         Answer(CExportDlg::kResID,
                {Look([&](LDialogBox& dlg) { shownExport = Seen(dlg, CExportDlg::kPaneDestination).value; }),
                 Click(LvFourCC("okay"))});

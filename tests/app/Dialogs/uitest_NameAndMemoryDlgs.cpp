@@ -104,7 +104,8 @@ TEST_F(NameAndMemoryDlgs, NameDialogOffersTheNameAndTakesTheTypedOne)
     longName += "\xC3\xA9\xC3\xA9"; // two-byte characters straddling 127 bytes
     dlg.m_strName = longName.c_str();
     Answer(
-        CNameDlg::kResID, [&](LDialogBox& d) { shownName = d.FindRequiredPane<LPane>(CNameDlg::kPaneName)->GetDescriptor(); },
+        CNameDlg::kResID,
+        [&](LDialogBox& d) { shownName = d.FindRequiredPane<LPane>(CNameDlg::kPaneName)->GetDescriptor(); },
         false);
     dlg.DoModal(&m_commander, CNameDlg::kResID);
     EXPECT_EQ(shownName, std::string(126, 'a'));
@@ -190,8 +191,8 @@ TEST_F(NameAndMemoryDlgs, TextureMemoryAddsProjectAndLibraryShapes)
     m_app.m_arrTextureGroups.RemoveAll();
     std::map<PaneIDT, std::string> texts;
     const auto read = [&](LDialogBox& d) {
-        for (PaneIDT id : {CMemDlg::kPaneProjectShapes, CMemDlg::kPaneProjectTotal, CMemDlg::kPaneLibraryShapes,
-                           CMemDlg::kPaneTotal, CMemDlg::kPaneMegabytes})
+        for (PaneIDT id : {CMemDlg::kPaneProjectShapes, CMemDlg::kPaneProjectTotal,
+                           CMemDlg::kPaneLibraryShapes, CMemDlg::kPaneTotal, CMemDlg::kPaneMegabytes})
             texts[id] = d.FindRequiredPane<LPane>(id)->GetDescriptor();
     };
     Answer(CMemDlg::kResID, read, true);

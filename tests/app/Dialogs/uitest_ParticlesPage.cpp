@@ -175,9 +175,12 @@ TEST_F(ParticlesPage, AngleFieldsClampWhatIsTyped)
         int CEmParticleType::*member;
         int stored;
     } const cases[] = {
-        {"edrr", "0", &CEmParticleType::m_nAngleRange, 1},    {"edrr", "-3", &CEmParticleType::m_nAngleRange, 1},
-        {"edrr", "500", &CEmParticleType::m_nAngleRange, 360}, {"edrr", "45", &CEmParticleType::m_nAngleRange, 45},
-        {"edro", "-5", &CEmParticleType::m_nAngleBase, 0},     {"edro", "400", &CEmParticleType::m_nAngleBase, 359},
+        {"edrr", "0", &CEmParticleType::m_nAngleRange, 1},
+        {"edrr", "-3", &CEmParticleType::m_nAngleRange, 1},
+        {"edrr", "500", &CEmParticleType::m_nAngleRange, 360},
+        {"edrr", "45", &CEmParticleType::m_nAngleRange, 45},
+        {"edro", "-5", &CEmParticleType::m_nAngleBase, 0},
+        {"edro", "400", &CEmParticleType::m_nAngleBase, 359},
         {"edro", "12", &CEmParticleType::m_nAngleBase, 12},
     };
     for (const auto& c : cases)

@@ -96,7 +96,8 @@ TEST_F(ShapeEdits, DeletingAShapeRedirectsEveryUserToTheRuleReplacement)
             delete m_app.m_arrProjEmitterTypes[i];
         m_app.m_arrProjEmitterTypes.RemoveAll();
         m_pLib = std::make_unique<CShapeLibraryFixture>();
-        CMultiTexture *a = Shape("a"), *b = Shape("b"), *cc = Shape("c"), *alone = Shape("alone"), *x = Shape("x");
+        CMultiTexture *a = Shape("a"), *b = Shape("b"), *cc = Shape("c"), *alone = Shape("alone"),
+                      *x = Shape("x");
         Lib().AddShapeFolder("F0", {a, b, cc});
         Lib().AddShapeFolder("F1", {alone});
         Lib().AddShapeFolder("F2", {x});
@@ -114,16 +115,21 @@ TEST_F(ShapeEdits, DeletingAShapeRedirectsEveryUserToTheRuleReplacement)
 
         Select(c.folder, c.shape);
         // Plain: 2; sub-templates: 1 + 2.
-        EXPECT_EQ(Lv_CountLibraryShapeUsers(m_app, [&](const CMultiTexture* s) { return s == victim; }, false, nullptr), 5);
+        EXPECT_EQ(Lv_CountLibraryShapeUsers(
+                      m_app, [&](const CMultiTexture* s) { return s == victim; }, false, nullptr),
+                  5);
         ASSERT_TRUE(Lv_DeleteSelectedShape(m_app, {&previewEmitter}));
         previewEmitter.m_pEmitterType = nullptr;
 
-        auto name = [](CEmParticleType* pt) { return std::string(pt->m_pShape != nullptr ? pt->m_pShape->m_strName : "(none)"); };
+        auto name = [](CEmParticleType* pt) {
+            return std::string(pt->m_pShape != nullptr ? pt->m_pShape->m_strName : "(none)");
+        };
         CEmitter* superEmitter = folder->GetEmitter(1);
         auto* sub0 = static_cast<CEmitterType*>(superEmitter->m_arrEmitterTypes[0]);
         auto* sub2 = static_cast<CEmitterType*>(superEmitter->m_arrEmitterTypes[2]);
-        for (CEmParticleType* pt : {Lib().Type(plain, 0), Lib().Type(plain, 1), Lib().Type(sub0, 0), Lib().Type(sub2, 1),
-                                    Lib().Type(super, 0), Lib().Type(project, 0), Lib().Type(preview, 0)})
+        for (CEmParticleType* pt :
+             {Lib().Type(plain, 0), Lib().Type(plain, 1), Lib().Type(sub0, 0), Lib().Type(sub2, 1),
+              Lib().Type(super, 0), Lib().Type(project, 0), Lib().Type(preview, 0)})
             EXPECT_EQ(name(pt), c.replacement);
         EXPECT_EQ(name(Lib().Type(plain, 2)), "x");
         EXPECT_EQ(m_app.m_nSelTextureGroup, c.folder);
@@ -230,7 +236,8 @@ TEST_F(ShapeEdits, DropsMoveShapesAndFoldersAndSetTheSelection)
         Lib().AddShapeFolder("A", {Shape("a"), Shape("b"), Shape("c")});
         Lib().AddShapeFolder("B", {Shape("d")});
         int selFolder = 9, selShape = 9;
-        EXPECT_EQ(Lv_DropShapeRow(m_app.m_arrTextureGroups, c.source, c.destination, selFolder, selShape), c.moved);
+        EXPECT_EQ(Lv_DropShapeRow(m_app.m_arrTextureGroups, c.source, c.destination, selFolder, selShape),
+                  c.moved);
         std::string order;
         for (int f = 0; f < m_app.m_arrTextureGroups.GetSize(); ++f)
         {
@@ -266,7 +273,9 @@ TEST_F(ShapeEdits, UsersListGivesOneRowPerTemplateAndPerSuperSubTemplate)
 
 TEST_F(ShapeEdits, DisplayScalesTinyFramesKeepingTheirAspect)
 {
-    auto pixel = [](const std::vector<std::uint32_t>& p, int w, int x, int y) { return p[static_cast<size_t>(y * w + x)] & 0xffffff; };
+    auto pixel = [](const std::vector<std::uint32_t>& p, int w, int x, int y) {
+        return p[static_cast<size_t>(y * w + x)] & 0xffffff;
+    };
     const std::uint32_t grey = 0x606060;
 
     // A 2 x 1 colour frame in a 10 x 10 pane: 10 wide, 5 high; texel 0 fills the left half of
@@ -280,7 +289,7 @@ TEST_F(ShapeEdits, DisplayScalesTinyFramesKeepingTheirAspect)
     // 4 x 2 colour: rows 0..4 texel row 0, u = x / 2.5.
     CMultiTexture* small = LvMakeShape("small", 1, 4, 2, true, true, 0);
     unsigned char* px = small->GetFrame(0)->m_pPixels;
-    px[0] = 255, px[3] = 255;                 // (0,0) opaque red
+    px[0] = 255, px[3] = 255;                       // (0,0) opaque red
     px[4] = 0, px[5] = 0, px[6] = 255, px[7] = 128; // (1,0) half blue
     p = Lv_LayoutShapeFrame(small->GetFrame(0), 10, 10, false);
     EXPECT_EQ(pixel(p, 10, 0, 0), 0xff0000u);

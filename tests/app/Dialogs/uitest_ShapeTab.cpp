@@ -65,13 +65,14 @@ protected:
 
     void Build(bool library = true)
     {
-        m_pWindow = std::make_unique<LWindow>(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, 660, 400), "Shapes"));
-        m_pHost = new CShapeTestHost(LvMakePaneSpec(LvFourCC("view"), LvFourCC("host"), QRect(0, 0, 660, 400)),
-                                     m_pWindow.get());
+        m_pWindow =
+            std::make_unique<LWindow>(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, 660, 400), "Shapes"));
+        m_pHost = new CShapeTestHost(
+            LvMakePaneSpec(LvFourCC("view"), LvFourCC("host"), QRect(0, 0, 660, 400)), m_pWindow.get());
         m_pHost->m_bLibrary = library;
         m_pHost->m_pEmitter = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[0])->GetEmitter(0);
-        m_pTab = UReanimator::CreateView<CChangeShapeTab>(LvEmitterDialogLayouts::kShapeTabID, &m_pHost->m_commander,
-                                                          m_pHost);
+        m_pTab = UReanimator::CreateView<CChangeShapeTab>(LvEmitterDialogLayouts::kShapeTabID,
+                                                          &m_pHost->m_commander, m_pHost);
         m_pTab->SetParticleType(m_lib.Type(m_pTemplate, 0));
         m_pWindow->Show();
         m_pTab->SelectRoot();
@@ -100,9 +101,9 @@ TEST_F(ShapeTab, ButtonsAndTextsFollowTheSelectionAndTheLibrary)
     Build();
     EXPECT_EQ(Text(CChangeShapeTab::kPaneLibrary), "Shapes in library: Test Library");
     using T = CChangeShapeTab;
-    const PaneIDT panes[] = {T::kButtonUse,          T::kPaneNotUsed,        T::kButtonDeleteFolder,
-                             T::kButtonAddShape,     T::kButtonDeleteShape,  T::kButtonPrevFrame,
-                             T::kButtonProjectShape, T::kButtonUsers,        T::kButtonExport,
+    const PaneIDT panes[] = {T::kButtonUse,          T::kPaneNotUsed,       T::kButtonDeleteFolder,
+                             T::kButtonAddShape,     T::kButtonDeleteShape, T::kButtonPrevFrame,
+                             T::kButtonProjectShape, T::kButtonUsers,       T::kButtonExport,
                              T::kButtonAddFolder};
     const struct
     {
@@ -126,7 +127,8 @@ TEST_F(ShapeTab, ButtonsAndTextsFollowTheSelectionAndTheLibrary)
         {
             m_app.m_nSelTextureGroup = 1;
             m_app.m_nSelTexture = -1;
-            m_lib.Type(static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[0])->GetEmitterType(1), 1)->m_pShape = m_pA;
+            m_lib.Type(static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[0])->GetEmitterType(1), 1)
+                ->m_pShape = m_pA;
             UModalScript::PushResult(kDialogOK, kMessageDialogID);
             UModalScript::PushResult(kDialogOK, kMessageDialogID);
             UModalScript::PushResult(kDialogOK, kMessageDialogID);
@@ -245,7 +247,8 @@ TEST_F(ShapeTab, DeletionsAskTheirQuestionsAndRedirectUsers)
     // An unused shape: the plain question.
     UModalScript::PushResult(kDialogOK, kMessageDialogID);
     Click(CChangeShapeTab::kButtonDeleteShape);
-    EXPECT_EQ(LvMessagesShown().back(), "Delete this Texture from the Library?\n\n(There is no UNDO of this deletion)");
+    EXPECT_EQ(LvMessagesShown().back(),
+              "Delete this Texture from the Library?\n\n(There is no UNDO of this deletion)");
     EXPECT_EQ(m_app.m_nSelTexture, 0) << "back in range";
 
     // Folder A: three questions; a No at the last keeps it.
@@ -288,7 +291,8 @@ TEST_F(ShapeTab, AddingAFolderAddsARowAndTheUsersDialogListsTemplates)
                                table->GetItem(r, item);
                                rowsShown.push_back(std::to_string(item.kind) + " " + item.GetName());
                            }
-                           EXPECT_EQ(dlg.FindRequiredPane<LPane>(CShapeUsedDlg::kPaneTotal)->GetDescriptor(), "2 total");
+                           EXPECT_EQ(dlg.FindRequiredPane<LPane>(CShapeUsedDlg::kPaneTotal)->GetDescriptor(),
+                                     "2 total");
                        }),
                        LvPress(true)};
     UModalScript::PushAnswer(answer);
@@ -320,8 +324,9 @@ TEST_F(ShapeTab, ExportWritesEachFrameAtItsOwnSizeAndAsksOnceBeforeReplacing)
     auto exportAs = [&](int type, const std::string& name, std::vector<int> answers = {}) {
         SModalAnswer answer;
         answer.nResID = CChangeShapeTab::kExportTypeID;
-        answer.arrSteps = {LvAct([type](LDialogBox& dlg) { LvPickPopupItem(dlg, CChangeShapeTab::kPaneExportType, type); }),
-                           LvPress(true)};
+        answer.arrSteps = {
+            LvAct([type](LDialogBox& dlg) { LvPickPopupItem(dlg, CChangeShapeTab::kPaneExportType, type); }),
+            LvPress(true)};
         UModalScript::PushAnswer(answer);
         UModalScript::PushFile((folder / name).string());
         for (int a : answers)

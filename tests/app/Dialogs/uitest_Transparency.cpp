@@ -41,8 +41,8 @@ TEST(TransparencyKeys, TheBandOfAKey)
     {
         int colour, tolerance, low, high;
     };
-    const Case cases[] = {{100, 0, 100, 100}, {100, 1, 100, 101}, {100, 2, 99, 101}, {0, 10, 0, 5},
-                          {255, 10, 250, 255}, {3, 9, 0, 8}, {250, 9, 246, 255}, {128, 255, 1, 255}};
+    const Case cases[] = {{100, 0, 100, 100},  {100, 1, 100, 101}, {100, 2, 99, 101},  {0, 10, 0, 5},
+                          {255, 10, 250, 255}, {3, 9, 0, 8},       {250, 9, 246, 255}, {128, 255, 1, 255}};
     for (const Case& c : cases)
     {
         unsigned char low = 1, high = 1;

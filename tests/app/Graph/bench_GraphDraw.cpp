@@ -135,15 +135,18 @@ void BM_PolylineFloor(benchmark::State& state)
         std::vector<QPolygon> shown;
         shown.push_back(b.view->CurvePoints(&p->keys, p->code, mode, 0));
         shown.push_back(b.view->CurvePoints(life ? &m_app.m_arrRefCurveLifeA : &m_app.m_arrRefCurveA,
-                                            life ? m_app.m_nRefCodeLifeA : m_app.m_nRefCodeA, life ? 4 : 0, 0));
+                                            life ? m_app.m_nRefCodeLifeA : m_app.m_nRefCodeA, life ? 4 : 0,
+                                            0));
         shown.push_back(b.view->CurvePoints(life ? &m_app.m_arrRefCurveLifeB : &m_app.m_arrRefCurveB,
-                                            life ? m_app.m_nRefCodeLifeB : m_app.m_nRefCodeB, life ? 4 : 0, 0));
+                                            life ? m_app.m_nRefCodeLifeB : m_app.m_nRefCodeB, life ? 4 : 0,
+                                            0));
         curves.push_back(shown);
         QPolygon m;
         for (int i = 0; i < p->keys.GetSize(); ++i)
         {
             if (auto* k = dynamic_cast<CDataKey*>(p->keys[i]))
-                m.append(QPoint(L.KeyFrameToX(k->m_nFrame), L.ValueToY(static_cast<int>(100.0f * k->m_fValue))));
+                m.append(
+                    QPoint(L.KeyFrameToX(k->m_nFrame), L.ValueToY(static_cast<int>(100.0f * k->m_fValue))));
             else if (auto* o = dynamic_cast<CDataOverLifeKey*>(p->keys[i]))
                 m.append(QPoint(L.PosToX(o->m_fTime), L.ValueToY(static_cast<int>(50.0f * o->m_fValue))));
         }

@@ -170,7 +170,7 @@ TEST_F(GraphEditing, AnArtistEditsTheSizeCurveAndUndoesEachStep)
             undo = a;
     ASSERT_NE(undo, nullptr);
     const char* steps[] = {"Reset Data Keys", "Delete Data Key", "Move Data Key", "Move Control Point",
-                           "Change Data Key", "Move Data Key", "Add Data Key"};
+                           "Change Data Key", "Move Data Key",   "Add Data Key"};
     for (const char* step : steps)
     {
         EXPECT_EQ(UndoText(), std::string("Undo ") + step);
@@ -197,7 +197,8 @@ TEST_F(GraphEditing, TypedValueAndFrameZoomDialogAndSaveReload)
         a.nResID = CNumericDlg::kResID;
         a.arrSteps.push_back({kPaneIDNone, msg_Nothing, [text](LDialogBox& d) {
                                   auto* field = d.FindRequiredPane<LEditText>(CNumericDlg::kPaneEdit);
-                                  SaveDialogPicture(d.GetWidget()->grab().toImage(), "graph_numeric_dialog.png");
+                                  SaveDialogPicture(d.GetWidget()->grab().toImage(),
+                                                    "graph_numeric_dialog.png");
                                   field->SelectAll();
                                   QTest::keyClicks(field->GetWidget(), text);
                               }});
@@ -228,15 +229,16 @@ TEST_F(GraphEditing, TypedValueAndFrameZoomDialogAndSaveReload)
     // Alt+Z: each slider move is applied at once; Cancel keeps it.
     SModalAnswer zoom;
     zoom.nResID = CGraphZoomDlg::kResID;
-    zoom.arrSteps.push_back({kPaneIDNone, msg_Nothing, [this](LDialogBox& d) {
-                                 d.FindRequiredPane<LControl>(CGraphZoomDlg::kPaneFrameSlider)->SetValue(0);
-                                 EXPECT_FLOAT_EQ(Layout().m_fXZoom, 22.0f);
-                                 EXPECT_EQ(d.FindRequiredPane<LPane>(CGraphZoomDlg::kPaneFrameText)->GetDescriptor(),
-                                           "Frame (X) Zoom:  1");
-                                 d.FindRequiredPane<LControl>(CGraphZoomDlg::kPaneValueSlider)->SetValue(3);
-                                 QApplication::processEvents();
-                                 SaveDialogPicture(d.GetWidget()->grab().toImage(), "graph_zoom_dialog.png");
-                             }});
+    zoom.arrSteps.push_back(
+        {kPaneIDNone, msg_Nothing, [this](LDialogBox& d) {
+             d.FindRequiredPane<LControl>(CGraphZoomDlg::kPaneFrameSlider)->SetValue(0);
+             EXPECT_FLOAT_EQ(Layout().m_fXZoom, 22.0f);
+             EXPECT_EQ(d.FindRequiredPane<LPane>(CGraphZoomDlg::kPaneFrameText)->GetDescriptor(),
+                       "Frame (X) Zoom:  1");
+             d.FindRequiredPane<LControl>(CGraphZoomDlg::kPaneValueSlider)->SetValue(3);
+             QApplication::processEvents();
+             SaveDialogPicture(d.GetWidget()->grab().toImage(), "graph_zoom_dialog.png");
+         }});
     zoom.arrSteps.push_back({kPaneIDNone, msg_Cancel, {}});
     UModalScript::PushAnswer(zoom);
     PressKey(Qt::Key_Z, Qt::AltModifier);
@@ -246,7 +248,8 @@ TEST_F(GraphEditing, TypedValueAndFrameZoomDialogAndSaveReload)
     EXPECT_FALSE(gFocusLocked);
 
     // Saved and read again: the typed key is there.
-    const std::string path = QDir::tempPath().toStdString() + "/graph_editing_" + std::to_string(::getpid()) + ".lp3";
+    const std::string path =
+        QDir::tempPath().toStdString() + "/graph_editing_" + std::to_string(::getpid()) + ".lp3";
     UModalScript::PushFile(path);
     ASSERT_TRUE(mainWindow->SaveProjectAs());
     ASSERT_TRUE(mainWindow->LoadProject(path));
@@ -290,8 +293,10 @@ TEST_F(GraphEditing, ScreenshotOfTheEditedGraphWithItsMenuOpen)
     QTest::qWait(200);
     QScreen* screen = QGuiApplication::primaryScreen();
     const QPoint origin = m_pWidget->mapToGlobal(QPoint(0, 0));
-    const QImage shot = screen->grabWindow(0, origin.x(), origin.y(), m_pWidget->width() + 120,
-                                           std::max(m_pWidget->height(), menu->height() + 40)).toImage();
+    const QImage shot = screen
+                            ->grabWindow(0, origin.x(), origin.y(), m_pWidget->width() + 120,
+                                         std::max(m_pWidget->height(), menu->height() + 40))
+                            .toImage();
     menu->close();
     SaveDialogPicture(shot, "graph_edited_menu.png");
 }

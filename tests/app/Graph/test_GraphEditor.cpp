@@ -97,7 +97,10 @@ struct Host : IGraphHost, IGraphUndo
     {
         m_undo.SaveForceForUndo(f, a, i, s, n);
     }
-    void SaveLayerForUndo(CLayer* l, int a, int i, const CLvString& n) override { m_undo.SaveLayerForUndo(l, a, i, n); }
+    void SaveLayerForUndo(CLayer* l, int a, int i, const CLvString& n) override
+    {
+        m_undo.SaveLayerForUndo(l, a, i, n);
+    }
 
     CUndoBuffer& m_undo;
     SGraphTarget target;
@@ -508,12 +511,18 @@ TEST_F(GraphEditor, MenuStatusTable)
         std::int32_t code;
         bool enabled;
     } rows[] = {
-        {"delt key 0", false, 0, Code("delt"), false},  {"delt key 1", false, 1, Code("delt"), true},
-        {"delt last over life", true, 2, Code("delt"), false}, {"delt inner over life", true, 1, Code("delt"), true},
-        {"mirr frames", false, 1, Code("mirr"), false},  {"mirr life", true, 1, Code("mirr"), true},
-        {"flip life", true, 1, Code("flip"), true},      {"zoom life", true, 1, Code("zoom"), false},
-        {"zoom frames", false, 1, Code("zoom"), true},   {"crta", false, 0, Code("crta"), true},
-        {"xin ", false, 0, Code("xin "), true},          {"yout life", true, 0, Code("yout"), false},
+        {"delt key 0", false, 0, Code("delt"), false},
+        {"delt key 1", false, 1, Code("delt"), true},
+        {"delt last over life", true, 2, Code("delt"), false},
+        {"delt inner over life", true, 1, Code("delt"), true},
+        {"mirr frames", false, 1, Code("mirr"), false},
+        {"mirr life", true, 1, Code("mirr"), true},
+        {"flip life", true, 1, Code("flip"), true},
+        {"zoom life", true, 1, Code("zoom"), false},
+        {"zoom frames", false, 1, Code("zoom"), true},
+        {"crta", false, 0, Code("crta"), true},
+        {"xin ", false, 0, Code("xin "), true},
+        {"yout life", true, 0, Code("yout"), false},
     };
     for (const Row& r : rows)
     {
@@ -805,9 +814,11 @@ TEST_F(GraphEditor, MainWindowAndDialogColumns)
                 m_host.questions.clear();
                 const int steps = m_undo.CountSteps();
                 r.run(e);
-                const std::string row = std::string(r.what) + (inDialog ? " in the dialog" : " in the main window");
+                const std::string row =
+                    std::string(r.what) + (inDialog ? " in the dialog" : " in the main window");
                 EXPECT_EQ(m_undo.CountSteps() - steps, inDialog ? 0 : r.mainSteps) << row;
-                const auto expected = inDialog && !noQuestions ? r.dialogQuestions : std::vector<std::string>{};
+                const auto expected =
+                    inDialog && !noQuestions ? r.dialogQuestions : std::vector<std::string>{};
                 EXPECT_EQ(m_host.questions, expected) << row;
             }
     // No to the question leaves the keys.

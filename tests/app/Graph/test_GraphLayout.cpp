@@ -32,7 +32,7 @@ TEST(GraphLayout, TransformsPerZoomLevel)
     {
         int level, frame, x, backFrame;
     } cases[] = {
-        {0, 10, 250, 10}, {1, 10, 74, 10}, {2, 10, 52, 10}, {3, 10, 41, 10},
+        {0, 10, 250, 10},  {1, 10, 74, 10},  {2, 10, 52, 10},   {3, 10, 41, 10},
         {4, 100, 85, 100}, {5, 100, 57, 98}, {6, 100, 41, 100},
     };
     for (const auto& c : cases)
@@ -145,10 +145,10 @@ TEST(GraphLayout, BringFirstKeyIntoView)
     {
         int first, key, expectFirst;
     } cases[] = {
-        {0, 100, 0},       // inside: nothing moves
-        {0, 900, 0},       // above: one step below the top, bottom on the grid (filled below)
-        {500, 20, 10},     // below: one step above the bottom
-        {500, -40, 0},     // below an unsigned axis: stops at 0
+        {0, 100, 0},   // inside: nothing moves
+        {0, 900, 0},   // above: one step below the top, bottom on the grid (filled below)
+        {500, 20, 10}, // below: one step above the bottom
+        {500, -40, 0}, // below an unsigned axis: stops at 0
     };
     for (const auto& c : cases)
     {

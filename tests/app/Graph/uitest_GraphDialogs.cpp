@@ -66,7 +66,8 @@ TEST_F(GraphDialogs, ScalePercentIsKeptWithinOneToAThousand)
     for (const auto& r : rows)
     {
         COffsetDlg dlg;
-        ASSERT_EQ(RunScale(dlg, [&](LDialogBox& d) { Type(d, COffsetDlg::kPanePercent, r.typed); }), kDialogOK);
+        ASSERT_EQ(RunScale(dlg, [&](LDialogBox& d) { Type(d, COffsetDlg::kPanePercent, r.typed); }),
+                  kDialogOK);
         EXPECT_EQ(dlg.m_nPercent, r.percent) << r.typed;
     }
     // The arrows step the field; the field typed last wins.
@@ -106,7 +107,8 @@ TEST_F(GraphDialogs, ScaleChoicesAreExclusiveAndLockedForTimeOnlyKeys)
     EXPECT_FALSE(timeOnly.m_bScaleValues);
 
     COffsetDlg cancelled;
-    EXPECT_EQ(RunScale(cancelled, [](LDialogBox& d) { Type(d, COffsetDlg::kPanePercent, "300"); }, false),
+    EXPECT_EQ(RunScale(
+                  cancelled, [](LDialogBox& d) { Type(d, COffsetDlg::kPanePercent, "300"); }, false),
               kDialogCancel);
     EXPECT_EQ(cancelled.m_nPercent, 100);
     EXPECT_FALSE(gFocusLocked);
@@ -117,16 +119,17 @@ TEST_F(GraphDialogs, PositionFieldsAndArrowsFollowEachOther)
     StModalScript script;
     SModalAnswer a;
     a.nResID = CPositionDlg::kResID;
-    a.arrSteps.push_back({kPaneIDNone, msg_Nothing, [](LDialogBox& d) {
-                              EXPECT_TRUE(gFocusLocked);
-                              EXPECT_EQ(d.FindRequiredPane<LEditText>(CPositionDlg::kPaneEditX)->GetText(), "320");
-                              EXPECT_EQ(Value(d, CPositionDlg::kPaneArrowsY), 240);
-                              Type(d, CPositionDlg::kPaneEditX, "412");
-                              EXPECT_EQ(Value(d, CPositionDlg::kPaneArrowsX), 412);
-                              d.FindRequiredPane<LControl>(CPositionDlg::kPaneArrowsY)->SimulateHotSpotClick(2);
-                              EXPECT_EQ(d.FindRequiredPane<LEditText>(CPositionDlg::kPaneEditY)->GetText(), "239");
-                              SaveDialogPicture(d.GetWidget()->grab().toImage(), "graph_position_dialog.png");
-                          }});
+    a.arrSteps.push_back(
+        {kPaneIDNone, msg_Nothing, [](LDialogBox& d) {
+             EXPECT_TRUE(gFocusLocked);
+             EXPECT_EQ(d.FindRequiredPane<LEditText>(CPositionDlg::kPaneEditX)->GetText(), "320");
+             EXPECT_EQ(Value(d, CPositionDlg::kPaneArrowsY), 240);
+             Type(d, CPositionDlg::kPaneEditX, "412");
+             EXPECT_EQ(Value(d, CPositionDlg::kPaneArrowsX), 412);
+             d.FindRequiredPane<LControl>(CPositionDlg::kPaneArrowsY)->SimulateHotSpotClick(2);
+             EXPECT_EQ(d.FindRequiredPane<LEditText>(CPositionDlg::kPaneEditY)->GetText(), "239");
+             SaveDialogPicture(d.GetWidget()->grab().toImage(), "graph_position_dialog.png");
+         }});
     a.arrSteps.push_back({kPaneIDNone, msg_OK, {}});
     UModalScript::PushAnswer(a);
     int x = 320, y = 240;

@@ -61,7 +61,8 @@ struct Scene
     {
         for (int l = 0; l < stage.m_layers.GetSize(); ++l)
             for (int e = 0; e < static_cast<CLayer*>(stage.m_layers[l])->m_arrEmitters.GetSize(); ++e)
-                static_cast<CEmitter*>(static_cast<CLayer*>(stage.m_layers[l])->m_arrEmitters[e])->m_arrEmitterTypes.RemoveAll();
+                static_cast<CEmitter*>(static_cast<CLayer*>(stage.m_layers[l])->m_arrEmitters[e])
+                    ->m_arrEmitterTypes.RemoveAll();
         stage.DeleteLayers();
     }
 };

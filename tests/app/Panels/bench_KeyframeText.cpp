@@ -22,7 +22,8 @@ std::vector<SKeyTextRow> Rows()
 {
     std::vector<SKeyTextRow> rows;
     for (int f = 0; f < kRows; ++f)
-        rows.push_back({f, 320.0f + static_cast<float>(f % 977) * 1.375f, -12.5f + static_cast<float>(f % 613) * 0.875f, true});
+        rows.push_back({f, 320.0f + static_cast<float>(f % 977) * 1.375f,
+                        -12.5f + static_cast<float>(f % 613) * 0.875f, true});
     return rows;
 }
 
@@ -147,6 +148,6 @@ void BM_FwriteSameBytes(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_FwriteSameBytes)->Unit(benchmark::kMillisecond);
-}
+} // namespace
 
 BENCHMARK_MAIN();

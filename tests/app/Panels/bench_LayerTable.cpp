@@ -49,7 +49,8 @@ struct SBench
             stage.m_layers.Add(layer);
         }
         table = std::make_unique<CLayerTable>(
-            LvMakePaneSpec(CLayerTable::class_ID, LvFourCC("LAYZ"), QRect(0, 0, kWidth, 400)), nullptr, nullptr);
+            LvMakePaneSpec(CLayerTable::class_ID, LvFourCC("LAYZ"), QRect(0, 0, kWidth, 400)), nullptr,
+            nullptr);
         table->SetStageModel(&stage);
         table->UpdateThumb();
     }

@@ -1,9 +1,8 @@
 // The library browser and the preview in the real main window, side by side in one run:
 // building the rows of 500 templates and painting them the first time, next to making the
-// 500 row pictures alone; a preview frame of 1,000 and of 10,000 live particles, next to CEmitter::Draw of the
-// same particles alone on an EGL target; and the Cancel-safe wrappers' snapshot and restore
-// of a 20 MB library, next to LoadLibrary of the same library from its file. Needs a
-// display: run under xvfb-run.
+// 500 row pictures alone; a preview frame of 1,000 and of 10,000 live particles, next to CEmitter::Draw of
+// the same particles alone on an EGL target; and the Cancel-safe wrappers' snapshot and restore of a 20 MB
+// library, next to LoadLibrary of the same library from its file. Needs a display: run under xvfb-run.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -89,12 +88,12 @@ CEmitterGroup* BigFolder()
     return folder;
 }
 
-#define LV_NEED_WINDOW(state)                                                                                 \
-    SBenchSetup& s = Setup();                                                                                 \
-    if (s.table == nullptr || s.preview == nullptr)                                                           \
-    {                                                                                                         \
-        state.SkipWithError("no main window");                                                                \
-        return;                                                                                               \
+#define LV_NEED_WINDOW(state)                                                                                \
+    SBenchSetup& s = Setup();                                                                                \
+    if (s.table == nullptr || s.preview == nullptr)                                                          \
+    {                                                                                                        \
+        state.SkipWithError("no main window");                                                               \
+        return;                                                                                              \
     }
 
 void BM_Populate500AndFirstPaint(benchmark::State& state)
@@ -125,7 +124,8 @@ void BM_Build500QImagesAlone(benchmark::State& state)
             {
                 auto* dst = reinterpret_cast<QRgb*>(picture.scanLine(y));
                 for (int x = 0; x < 48; ++x)
-                    dst[x] = qRgb(src[(y * 48 + x) * 4 + 2], src[(y * 48 + x) * 4 + 1], src[(y * 48 + x) * 4]);
+                    dst[x] =
+                        qRgb(src[(y * 48 + x) * 4 + 2], src[(y * 48 + x) * 4 + 1], src[(y * 48 + x) * 4]);
             }
             benchmark::DoNotOptimize(picture);
         }
@@ -152,7 +152,8 @@ struct SLiveParticles
     // that each timed frame draws the same particles and never reaches the loop's restart.
     void Revive(CPreviewView& preview) const
     {
-        for (size_t i = 0; i < arrLives.size() && static_cast<int>(i) < pEmitter->m_arrParticles.GetSize(); ++i)
+        for (size_t i = 0; i < arrLives.size() && static_cast<int>(i) < pEmitter->m_arrParticles.GetSize();
+             ++i)
             static_cast<CParticle*>(pEmitter->m_arrParticles[static_cast<int>(i)])->m_fLifeLeft = arrLives[i];
         preview.m_nFrame = nFrame;
     }
@@ -247,7 +248,8 @@ const std::string& TwentyMegabyteLibrary()
     if (!path.empty())
         return path;
     Setup();
-    auto* source = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[m_app.m_arrEmitterGroups.GetSize() - 1]);
+    auto* source =
+        static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[m_app.m_arrEmitterGroups.GetSize() - 1]);
     auto* folder = new CEmitterGroup();
     folder->m_strName = "Bulk";
     m_app.m_arrEmitterGroups.Add(folder);

@@ -170,7 +170,10 @@ public:
         ClickTreeRow(TreeRow(kEmitter, best, chosen));
         ASSERT_EQ(Model().m_nCurEmitter, chosen);
     }
-    CEmitter* Selected() { return static_cast<CEmitter*>(LayerNo(Model().m_nCurLayer).m_arrEmitters[Model().m_nCurEmitter]); }
+    CEmitter* Selected()
+    {
+        return static_cast<CEmitter*>(LayerNo(Model().m_nCurLayer).m_arrEmitters[Model().m_nCurEmitter]);
+    }
     // The selected emitter's Size row shown in the graph, and key 1 of it selected there.
     void GraphOnSize()
     {
@@ -185,7 +188,8 @@ public:
             CGraphLayout& layout = m_pGraph->GetLayout();
             for (int frame : {20, 40})
             {
-                const QPoint at(layout.KeyFrameToX(frame), layout.ValueToY(layout.m_nFirstValue + 2 * layout.m_nValueStep));
+                const QPoint at(layout.KeyFrameToX(frame),
+                                layout.ValueToY(layout.m_nFirstValue + 2 * layout.m_nValueStep));
                 QTest::mouseClick(m_pGraph->GetWidget(), Qt::LeftButton, {}, at);
             }
         }
@@ -288,7 +292,9 @@ std::vector<SCensusRow> Rows()
             return flags;
         };
     };
-    const auto color = [](MenuCensus& t) { return std::to_string(t.LayerNo(t.Scene().m_nCurLayer).GetColorIndex()); };
+    const auto color = [](MenuCensus& t) {
+        return std::to_string(t.LayerNo(t.Scene().m_nCurLayer).GetColorIndex());
+    };
     const auto graph = [](MenuCensus& t) { t.GraphOnSize(); };
     std::vector<SCensusRow> rows = {
         // The hierarchy, on a plain emitter of the layer with the most of them.
@@ -316,7 +322,9 @@ std::vector<SCensusRow> Rows()
              return std::to_string(t.Tree().GetEditField() != nullptr || !UModalScript::Shown().empty());
          }},
         {"Hierarchy/Make Super Emitter", EEffect::Undo, "Make Super Emitter", plain, {}},
-        {"Hierarchy/Add to Super Emitter...", EEffect::Shown, "",
+        {"Hierarchy/Add to Super Emitter...",
+         EEffect::Shown,
+         "",
          [](MenuCensus& t) {
              // A super emitter beside the selected one, made with the same menu.
              t.SelectPlainEmitter();
@@ -339,7 +347,9 @@ std::vector<SCensusRow> Rows()
              t.ClickTreeRow(t.TreeRow(kEmitter, t.m_nLayer, keep));
          },
          {}},
-        {"Hierarchy/Move Up", EEffect::Undo, "Move Emitter in Hierarchy",
+        {"Hierarchy/Move Up",
+         EEffect::Undo,
+         "Move Emitter in Hierarchy",
          [](MenuCensus& t) {
              // The bottom emitter of a layer of two or more can go up.
              t.SelectPlainEmitter();
@@ -356,12 +366,21 @@ std::vector<SCensusRow> Rows()
         {"Layers/Layer Footage...", EEffect::Shown, "", {}, {}},
         {"Layers/Transparency...", EEffect::Disabled, "", {}, {}}, // no footage on the layer
         // The mode itself: the layers it limits may already be as it leaves them.
-        {"Layers/Current Layer Objects Only", EEffect::Changed, "", {},
+        {"Layers/Current Layer Objects Only",
+         EEffect::Changed,
+         "",
+         {},
          [](MenuCensus& t) { return std::to_string(t.Layers().m_bCurrentOnlyObjects); }},
         {"Layers/Current Layer Visible Only", EEffect::Changed, "", {}, layerFlag(&CLayer::m_bShowObjects)},
-        {"Layers/Current Layer Footage Only", EEffect::Changed, "", {},
+        {"Layers/Current Layer Footage Only",
+         EEffect::Changed,
+         "",
+         {},
          [](MenuCensus& t) { return std::to_string(t.Layers().m_bCurrentOnlyFootage); }},
-        {"Layers/Handles on Top", EEffect::Changed, "", {},
+        {"Layers/Handles on Top",
+         EEffect::Changed,
+         "",
+         {},
          [](MenuCensus& t) { return std::to_string(t.Layers().m_bAtop); }},
         {"Layers/Rename Layer...", EEffect::Shown, "", {}, {}},
         // The library panel, on its first template.

@@ -137,7 +137,8 @@ TEST_F(HierarchyPanel, TheDemoProjectIsListedAndWorkedFromTheTree)
     m_pTree->Rows().Expand(superRow);
     m_pTree->AdjustImageSize();
     m_pTree->SelectRow(superRow);
-    m_pTree->ScrollImageTo(std::max(0, (m_pTree->Rows().GetShownIndex(superRow) - 12) * m_pTree->GetRowHeight()));
+    m_pTree->ScrollImageTo(
+        std::max(0, (m_pTree->Rows().GetShownIndex(superRow) - 12) * m_pTree->GetRowHeight()));
     QApplication::processEvents();
 
     // The contextual menu shows the tree's status: a super emitter cannot be made again.
@@ -194,7 +195,8 @@ TEST_F(HierarchyPanel, TheSuperEmitterChooserListsLayersWithTheirSuperEmitters)
                 row = r;
         }
         ASSERT_NE(row, 0);
-        QTest::mouseClick(table->GetViewport(), Qt::LeftButton, {}, table->GetIconRect(row).center() + QPoint(30, 0));
+        QTest::mouseClick(table->GetViewport(), Qt::LeftButton, {},
+                          table->GetIconRect(row).center() + QPoint(30, 0));
         QApplication::processEvents();
         SaveDialogPicture(dlg.GetWidget()->window()->grab().toImage(), "hierarchy_super_chooser.png");
     };

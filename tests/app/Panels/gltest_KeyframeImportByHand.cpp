@@ -134,7 +134,8 @@ protected:
                 Tree().AdjustImageSize();
                 Tree().ScrollRowIntoView(row);
                 QApplication::processEvents();
-                QTest::mouseClick(Tree().GetViewport(), Qt::LeftButton, {}, Tree().AdjustRectToText(row).center());
+                QTest::mouseClick(Tree().GetViewport(), Qt::LeftButton, {},
+                                  Tree().AdjustRectToText(row).center());
                 QApplication::processEvents();
                 if (model.m_nCurLayer == l && model.m_nCurEmitter == e)
                     return em;
@@ -195,7 +196,8 @@ protected:
                     if (box->isChecked())
                         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
                 if (shotPrefix != nullptr)
-                    SaveDialogPicture(w->grab().toImage(), (std::string(shotPrefix) + "_options.png").c_str());
+                    SaveDialogPicture(w->grab().toImage(),
+                                      (std::string(shotPrefix) + "_options.png").c_str());
                 for (QPushButton* b : w->findChildren<QPushButton*>())
                     if (b->text() == "OK")
                         QTest::mouseClick(b, Qt::LeftButton);
@@ -209,7 +211,8 @@ protected:
                     text += l->text().toStdString();
                 run.messages.push_back(text);
                 if (shotPrefix != nullptr)
-                    SaveDialogPicture(w->grab().toImage(), (std::string(shotPrefix) + "_message.png").c_str());
+                    SaveDialogPicture(w->grab().toImage(),
+                                      (std::string(shotPrefix) + "_message.png").c_str());
                 QTest::keyClick(w, Qt::Key_Return);
                 return;
             }
@@ -222,7 +225,8 @@ protected:
         Tree().ScrollRowIntoView(row);
         const std::vector<int> item = ImportItem();
         EXPECT_FALSE(item.empty()) << "the hierarchy menu has Import > Keyframe Data...";
-        const SMenuClick click = LvContextMenuClick(Tree().GetViewport(), Tree().AdjustRectToText(row).center(), item);
+        const SMenuClick click =
+            LvContextMenuClick(Tree().GetViewport(), Tree().AdjustRectToText(row).center(), item);
         EXPECT_TRUE(click.bClicked) << "Import > Keyframe Data... is there and enabled";
         watch.stop();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -246,8 +250,8 @@ TEST_F(KeyframeImportByHand, TextFileChosenThroughTheHierarchyMenuBecomesTheEmit
     // Stage pixels from the top left become layer positions about the stage centre.
     const float halfW = static_cast<float>(Model().m_nStageWidth / 2);
     const float halfH = static_cast<float>(Model().m_nStageHeight / 2);
-    const Keys expected = {{0, 100 - halfW, 200 - halfH}, {15, 150.5f - halfW, 250.25f - halfH},
-                           {30, 300 - halfW, 100 - halfH}};
+    const Keys expected = {
+        {0, 100 - halfW, 200 - halfH}, {15, 150.5f - halfW, 250.25f - halfH}, {30, 300 - halfW, 100 - halfH}};
     EXPECT_EQ(KeysOf(*emitter), expected);
     EXPECT_EQ(std::string(static_cast<const char*>(mainWindow->GetUndoBuffer().UndoText())),
               "Undo Import Position Data");

@@ -46,7 +46,7 @@ SModalAnswer Options(ResIDT resID, int item)
     a.arrSteps.push_back(ok);
     return a;
 }
-}
+} // namespace
 
 TEST(KeyframeRoundTrip, PathEditedInATextEditorImportsOntoAnotherEmitter)
 {
@@ -55,7 +55,8 @@ TEST(KeyframeRoundTrip, PathEditedInATextEditorImportsOntoAnotherEmitter)
     LvRegisterAppDialogs();
     const int savedFps = m_app.m_nFps;
     m_app.m_nFps = 30;
-    const int savedFrame = m_app.m_nCurrentFrame, savedExport = m_app.m_nExportMode, savedImport = m_app.m_nImportMode;
+    const int savedFrame = m_app.m_nCurrentFrame, savedExport = m_app.m_nExportMode,
+              savedImport = m_app.m_nImportMode;
     const unsigned char savedCurved = m_app.m_bPathKeysCurved;
     m_app.m_nCurrentFrame = 0;
     m_app.m_bPathKeysCurved = 0;

@@ -92,7 +92,8 @@ protected:
     // Alpha of footage pixel (x, y from the top).
     int AlphaAt(const CLayer& layer, int x, int y)
     {
-        return layer.m_pBgPixels[(static_cast<size_t>(layer.m_nBgHeight - 1 - y) * layer.m_nBgWidth + x) * 4 + 3];
+        return layer
+            .m_pBgPixels[(static_cast<size_t>(layer.m_nBgHeight - 1 - y) * layer.m_nBgWidth + x) * 4 + 3];
     }
 
     CLayerTable* m_pLayers = nullptr;
@@ -204,45 +205,45 @@ TEST_F(LayersPanel, TheTransparencyDialogKeysOutAColourOnOkOnly)
     const std::vector<unsigned char> pixels = Pixels(layer);
     const int ownAlpha = layer.m_bUseBgAlpha;
     unsigned char keys[3][6];
-    const auto keep = [&](unsigned char (&out)[3][6]) {
+    const auto keep = [&](unsigned char(&out)[3][6]) {
         for (int k = 0; k < 3; ++k)
         {
-            const unsigned char v[6] = {layer.m_nKeyR[k], layer.m_nKeyG[k], layer.m_nKeyB[k],
-                                        layer.m_nKeyTol[k], layer.m_nKeyRLo[k], static_cast<unsigned char>(layer.m_bKeyOn[k])};
+            const unsigned char v[6] = {layer.m_nKeyR[k],   layer.m_nKeyG[k],
+                                        layer.m_nKeyB[k],   layer.m_nKeyTol[k],
+                                        layer.m_nKeyRLo[k], static_cast<unsigned char>(layer.m_bKeyOn[k])};
             std::memcpy(out[k], v, 6);
         }
     };
     keep(keys);
-    UModalScript::PushAnswer({CTransparencyDlg::kResID,
-                              {{kPaneIDNone, msg_Nothing,
-                                [](LDialogBox& dlg) {
-                                    auto& d = dynamic_cast<CTransparencyDlg&>(dlg);
-                                    const auto keysOn = [&] {
-                                        return d.m_bKeyOn[0] * 100 + d.m_bKeyOn[1] * 10 + d.m_bKeyOn[2];
-                                    };
-                                    const auto shown = [&](const char (&id)[5]) {
-                                        return d.FindRequiredPane(LvFourCC(id))->IsVisible();
-                                    };
-                                    d.FindRequiredPane<LControl>(LvFourCC("ch03"))->SetValue(1);
-                                    // Own alpha on: every key off and their controls hidden.
-                                    d.FindRequiredPane<LControl>(LvFourCC("chue"))->SetValue(1);
-                                    EXPECT_EQ(keysOn(), 0);
-                                    EXPECT_FALSE(shown("stbx"));
-                                    EXPECT_FALSE(shown("ch01"));
-                                    // Off again: key 1 alone, whatever was on before.
-                                    d.FindRequiredPane<LControl>(LvFourCC("chue"))->SetValue(0);
-                                    EXPECT_EQ(keysOn(), 100);
-                                    EXPECT_EQ(d.FindRequiredPane<LControl>(LvFourCC("ch03"))->GetValue(), 0);
-                                    EXPECT_TRUE(shown("sld1"));
-                                    EXPECT_FALSE(shown("sld3"));
-                                    EXPECT_FALSE(shown("stnn"));
-                                    d.FindRequiredPane<LControl>(LvFourCC("ch01"))->SetValue(0);
-                                    EXPECT_TRUE(shown("stnn")) << "no key active";
-                                    d.FindRequiredPane<LControl>(LvFourCC("ch01"))->SetValue(1);
-                                    dlg.FindRequiredPane<LControl>(LvFourCC("sld1"))->SetValue(90);
-                                    dlg.FindRequiredPane<LColorSwatch>(LvFourCC("col1"))->SetSwatchColor({0, 51000, 0});
-                                }},
-                               {LvFourCC("canc"), msg_Nothing, {}}}});
+    UModalScript::PushAnswer(
+        {CTransparencyDlg::kResID,
+         {{kPaneIDNone, msg_Nothing,
+           [](LDialogBox& dlg) {
+               auto& d = dynamic_cast<CTransparencyDlg&>(dlg);
+               const auto keysOn = [&] { return d.m_bKeyOn[0] * 100 + d.m_bKeyOn[1] * 10 + d.m_bKeyOn[2]; };
+               const auto shown = [&](const char(&id)[5]) {
+                   return d.FindRequiredPane(LvFourCC(id))->IsVisible();
+               };
+               d.FindRequiredPane<LControl>(LvFourCC("ch03"))->SetValue(1);
+               // Own alpha on: every key off and their controls hidden.
+               d.FindRequiredPane<LControl>(LvFourCC("chue"))->SetValue(1);
+               EXPECT_EQ(keysOn(), 0);
+               EXPECT_FALSE(shown("stbx"));
+               EXPECT_FALSE(shown("ch01"));
+               // Off again: key 1 alone, whatever was on before.
+               d.FindRequiredPane<LControl>(LvFourCC("chue"))->SetValue(0);
+               EXPECT_EQ(keysOn(), 100);
+               EXPECT_EQ(d.FindRequiredPane<LControl>(LvFourCC("ch03"))->GetValue(), 0);
+               EXPECT_TRUE(shown("sld1"));
+               EXPECT_FALSE(shown("sld3"));
+               EXPECT_FALSE(shown("stnn"));
+               d.FindRequiredPane<LControl>(LvFourCC("ch01"))->SetValue(0);
+               EXPECT_TRUE(shown("stnn")) << "no key active";
+               d.FindRequiredPane<LControl>(LvFourCC("ch01"))->SetValue(1);
+               dlg.FindRequiredPane<LControl>(LvFourCC("sld1"))->SetValue(90);
+               dlg.FindRequiredPane<LColorSwatch>(LvFourCC("col1"))->SetSwatchColor({0, 51000, 0});
+           }},
+          {LvFourCC("canc"), msg_Nothing, {}}}});
     m_pLayers->OnTransparency();
     EXPECT_EQ(Pixels(layer), pixels);
     unsigned char after[3][6];

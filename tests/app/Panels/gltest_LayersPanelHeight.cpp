@@ -76,6 +76,6 @@ TEST_F(LayersPanelHeight, ALayoutSavedWithASmallLayersPanelKeepsIt)
     Lv_StoreLayout(5, {160, 810, 180, 664, 280});
     mainWindow->LoadLayout(5);
     const QSize size = mainWindow->GetFrameSize();
-    EXPECT_NEAR(mainWindow->FindPaneByID(kDividerLeftColumn)->CalcPortFrameRect().top(), (size.height() + 1) * 180 / 1000,
-                2);
+    EXPECT_NEAR(mainWindow->FindPaneByID(kDividerLeftColumn)->CalcPortFrameRect().top(),
+                (size.height() + 1) * 180 / 1000, 2);
 }

@@ -154,12 +154,43 @@ TEST_F(LibraryBrowser, DropsReorderBothArraysAndKeepTheDroppedRowCurrent)
         bool changed;
     } cases[] = {
         {"down within a folder", "a0", 4, {"A", "B", "C"}, {"a1", "a2", "a0"}, {"b0", "b1"}, 0, 2, true},
-        {"up within a folder, onto its folder row", "a2", 1, {"A", "B", "C"}, {"a2", "a0", "a1"}, {"b0", "b1"}, 0, 0,
+        {"up within a folder, onto its folder row",
+         "a2",
+         1,
+         {"A", "B", "C"},
+         {"a2", "a0", "a1"},
+         {"b0", "b1"},
+         0,
+         0,
          true},
         {"onto another folder's row", "a1", 5, {"A", "B", "C"}, {"a0", "a2"}, {"a1", "b0", "b1"}, 1, 0, true},
-        {"after an emitter of another folder", "a0", 7, {"A", "B", "C"}, {"a1", "a2"}, {"b0", "b1", "a0"}, 1, 2, true},
-        {"onto the line under itself", "a1", 3, {"A", "B", "C"}, {"a0", "a1", "a2"}, {"b0", "b1"}, 0, 1, false},
-        {"an emitter above the first row", "b0", 0, {"A", "B", "C"}, {"a0", "a1", "a2"}, {"b0", "b1"}, 1, 0, false},
+        {"after an emitter of another folder",
+         "a0",
+         7,
+         {"A", "B", "C"},
+         {"a1", "a2"},
+         {"b0", "b1", "a0"},
+         1,
+         2,
+         true},
+        {"onto the line under itself",
+         "a1",
+         3,
+         {"A", "B", "C"},
+         {"a0", "a1", "a2"},
+         {"b0", "b1"},
+         0,
+         1,
+         false},
+        {"an emitter above the first row",
+         "b0",
+         0,
+         {"A", "B", "C"},
+         {"a0", "a1", "a2"},
+         {"b0", "b1"},
+         1,
+         0,
+         false},
         {"a folder to the top", "B", 0, {"B", "A", "C"}, {"b0", "b1"}, {"a0", "a1", "a2"}, 0, 0, true},
         {"a folder onto itself", "B", 5, {"A", "B", "C"}, {"a0", "a1", "a2"}, {"b0", "b1"}, 1, 0, false},
         {"a folder down after another", "A", 8, {"B", "C", "A"}, {"b0", "b1"}, {}, 2, 0, true},
@@ -392,7 +423,9 @@ TEST_F(LibraryBrowser, OpenDialogPreviewRowBreakDatePlaceAndFilesWithoutThumbnai
     EXPECT_EQ(qBlue(p8.image.pixel(ninth)), 255) << "an empty cell stays white";
     // The date lines: the modification date always, the creation date where the file system
     // keeps it, each at its place below the thumbnails.
-    struct statx sx{};
+    struct statx sx
+    {
+    };
     ASSERT_EQ(statx(AT_FDCWD, eight.c_str(), 0, STATX_BTIME, &sx), 0);
     const bool birth = (sx.stx_mask & STATX_BTIME) != 0;
     ASSERT_EQ(p8.arrLines.size(), birth ? 2u : 1u);
@@ -445,7 +478,9 @@ TEST_F(LibraryBrowser, ScenarioStarterWithThumbnailsPlayRenameDragAndCtrlT)
     // Rename it.
     StModalScript script;
     SModalStep type;
-    type.action = [](LDialogBox& d) { d.FindRequiredPane<LEditText>(LvFourCC("name"))->SetText("Comet Tail"); };
+    type.action = [](LDialogBox& d) {
+        d.FindRequiredPane<LEditText>(LvFourCC("name"))->SetText("Comet Tail");
+    };
     SModalStep ok;
     ok.nClickPane = LvFourCC("okay");
     UModalScript::PushAnswer(SModalAnswer{CLibraryTable::kRenameDlgID, {type, ok}});

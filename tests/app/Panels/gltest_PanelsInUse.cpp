@@ -190,7 +190,10 @@ protected:
         QApplication::processEvents();
         return m_pTree->AdjustRectToText(row).center();
     }
-    void ClickTreeRow(int row) { QTest::mouseClick(m_pTree->GetViewport(), Qt::LeftButton, {}, TreePoint(row)); }
+    void ClickTreeRow(int row)
+    {
+        QTest::mouseClick(m_pTree->GetViewport(), Qt::LeftButton, {}, TreePoint(row));
+    }
     // The row chosen with a click, then the item of its contextual menu.
     SMenuClick TreeMenu(int row, const std::string& item)
     {
@@ -226,7 +229,8 @@ protected:
         for (int l = 0; l < Model().m_layers.GetSize(); ++l)
         {
             CLayer& layer = LayerNo(l);
-            kept.push_back({layer.m_nSelEmitter, layer.m_nSelDeflector, layer.m_nSelBlocker, layer.m_nSelForce});
+            kept.push_back(
+                {layer.m_nSelEmitter, layer.m_nSelDeflector, layer.m_nSelBlocker, layer.m_nSelForce});
             layer.m_nSelEmitter = layer.m_nSelDeflector = layer.m_nSelBlocker = layer.m_nSelForce = -1;
         }
         const std::vector<std::uint8_t> bytes = ProjectBytes();
@@ -234,7 +238,8 @@ protected:
         {
             CLayer& layer = LayerNo(l);
             const auto& k = kept[static_cast<size_t>(l)];
-            layer.m_nSelEmitter = k[0], layer.m_nSelDeflector = k[1], layer.m_nSelBlocker = k[2], layer.m_nSelForce = k[3];
+            layer.m_nSelEmitter = k[0], layer.m_nSelDeflector = k[1], layer.m_nSelBlocker = k[2],
+            layer.m_nSelForce = k[3];
         }
         return bytes;
     }
@@ -264,17 +269,18 @@ TEST_F(PanelsInUse, TheLibraryPanelsMenuOpensTheLibraryManager)
 {
     StModalScript script;
     bool shown = false;
-    LvScriptDialog(CLibraryManagerDlg::kResID,
-                   {[&](LDialogBox& d) {
+    LvScriptDialog(CLibraryManagerDlg::kResID, {[&](LDialogBox& d) {
                        shown = true;
                        QTest::qWait(300);
-                       SaveDialogPicture(d.GetWidget()->grab().toImage(), "library_manager_from_panel_menu.png");
+                       SaveDialogPicture(d.GetWidget()->grab().toImage(),
+                                         "library_manager_from_panel_menu.png");
                        LvClickPane(d, Pane("canc"));
                    }},
                    msg_Nothing);
     m_pLibrary->ScrollImageTo(0);
-    const SMenuClick click = LvContextMenuClick(m_pLibrary->GetViewport(), m_pLibrary->GetCellRect(1).center(),
-                                                {ItemNumber(CLibraryTable::kMenuID, "Manage Libraries...")});
+    const SMenuClick click =
+        LvContextMenuClick(m_pLibrary->GetViewport(), m_pLibrary->GetCellRect(1).center(),
+                           {ItemNumber(CLibraryTable::kMenuID, "Manage Libraries...")});
     EXPECT_TRUE(click.bShown);
     EXPECT_TRUE(click.bClicked);
     EXPECT_TRUE(shown) << "the manager opened from the panel's menu";
@@ -310,8 +316,8 @@ TEST_F(PanelsInUse, TheLayersPanelShowsTheLayerChosenInTheHierarchyAtOnce)
     // What the screen shows is what the panel draws now.
     QWidget* viewport = m_pLayers->GetViewport();
     const QRect onScreen(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, onScreen.x(), onScreen.y(),
-                                                                      onScreen.width(), onScreen.height())
+    const QImage screen = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
                               .toImage()
                               .convertToFormat(QImage::Format_RGB32);
     const QImage drawn = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -322,11 +328,11 @@ TEST_F(PanelsInUse, TheLayersPanelShowsTheLayerChosenInTheHierarchyAtOnce)
             differ += screen.pixel(x, y) != drawn.pixel(x, y);
     EXPECT_LT(differ, screen.width() * screen.height() / 100) << "the screen shows a stale layers panel";
     const QWidget* window = mainWindow->GetWidget()->window();
-    SaveDialogPicture(QGuiApplication::primaryScreen()
-                          ->grabWindow(0, window->geometry().x(), window->geometry().y(), window->width(),
-                                       window->height())
-                          .toImage(),
-                      "layers_panel_follows_hierarchy.png");
+    SaveDialogPicture(
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, window->geometry().x(), window->geometry().y(), window->width(), window->height())
+            .toImage(),
+        "layers_panel_follows_hierarchy.png");
 }
 
 TEST_F(PanelsInUse, UndoAfterALayerReorderRestoresTheSceneByteForByte)
@@ -346,8 +352,7 @@ TEST_F(PanelsInUse, UndoAfterALayerReorderRestoresTheSceneByteForByte)
     // name button), then the reorder.
     ASSERT_GE(LayerNo(0).m_arrForces.GetSize(), 1) << "the demo's first layer has a force";
     ClickTreeRow(TreeRow(kForce, 0, 0));
-    LvScriptDialog(CForcePropertiesDlg::kResID,
-                   {[](LDialogBox& d) {
+    LvScriptDialog(CForcePropertiesDlg::kResID, {[](LDialogBox& d) {
                        d.FindRequiredPane<LEditText>(CForcePropertiesDlg::kPaneName)->SetText("Gale");
                        LvClickPane(d, Pane("okay"));
                    }},
@@ -393,27 +398,28 @@ TEST_F(PanelsInUse, TheHierarchyShowsWhatUndoPutBack)
     const int emitters = LayerNo(layer).m_arrEmitters.GetSize();
 
     // The chooser: the super emitter's row picked with a click, then OK.
-    LvScriptDialog(CSuperEmitterListDlg::kResID,
-                   {[&](LDialogBox& d) {
-                       auto& dlg = dynamic_cast<CSuperEmitterListDlg&>(d);
-                       ASSERT_NE(dlg.m_pTable, nullptr);
-                       CSuperEmitterTable& table = *dlg.m_pTable;
-                       for (int r = 1; r <= table.Rows().CountAllRows(); ++r)
-                       {
-                           STableItem it;
-                           table.Rows().GetRecord(r, it);
-                           if (it.kind == CSuperEmitterTable::kSuperRow && it.layer == layer && it.object == superIndex)
-                           {
-                               table.ScrollRowIntoView(r);
-                               QTest::mouseClick(table.GetViewport(), Qt::LeftButton, {}, table.GetCellRect(r).center());
-                           }
-                       }
-                       LvClickPane(d, Pane("okay"));
-                   }},
-                   msg_Nothing);
+    LvScriptDialog(
+        CSuperEmitterListDlg::kResID, {[&](LDialogBox& d) {
+            auto& dlg = dynamic_cast<CSuperEmitterListDlg&>(d);
+            ASSERT_NE(dlg.m_pTable, nullptr);
+            CSuperEmitterTable& table = *dlg.m_pTable;
+            for (int r = 1; r <= table.Rows().CountAllRows(); ++r)
+            {
+                STableItem it;
+                table.Rows().GetRecord(r, it);
+                if (it.kind == CSuperEmitterTable::kSuperRow && it.layer == layer && it.object == superIndex)
+                {
+                    table.ScrollRowIntoView(r);
+                    QTest::mouseClick(table.GetViewport(), Qt::LeftButton, {}, table.GetCellRect(r).center());
+                }
+            }
+            LvClickPane(d, Pane("okay"));
+        }},
+        msg_Nothing);
     const int moving = plain[1];
     ASSERT_TRUE(TreeMenu(TreeRow(kEmitter, layer, moving), "Add to Super Emitter...").bClicked);
-    ASSERT_EQ(LayerNo(layer).m_arrEmitters.GetSize(), emitters - 1) << "the emitter went into the super emitter";
+    ASSERT_EQ(LayerNo(layer).m_arrEmitters.GetSize(), emitters - 1)
+        << "the emitter went into the super emitter";
     ASSERT_EQ(UndoText(), "Undo Add to Super Emitter");
     ExpectTreeAsBuiltAfresh("after the add");
 
@@ -430,10 +436,10 @@ TEST_F(PanelsInUse, TheHierarchyShowsWhatUndoPutBack)
         if (LayerNo(l).m_arrForces.GetSize() > 0)
             forceLayer = l;
     ASSERT_GE(forceLayer, 0) << "the demo has a force";
-    const std::string oldName(static_cast<const char*>(static_cast<CForce*>(LayerNo(forceLayer).m_arrForces[0])->m_strName));
+    const std::string oldName(
+        static_cast<const char*>(static_cast<CForce*>(LayerNo(forceLayer).m_arrForces[0])->m_strName));
     ClickTreeRow(TreeRow(kForce, forceLayer, 0));
-    LvScriptDialog(CForcePropertiesDlg::kResID,
-                   {[](LDialogBox& d) {
+    LvScriptDialog(CForcePropertiesDlg::kResID, {[](LDialogBox& d) {
                        d.FindRequiredPane<LEditText>(CForcePropertiesDlg::kPaneName)->SetText("Gust");
                        LvClickPane(d, Pane("okay"));
                    }},
@@ -455,11 +461,12 @@ TEST_F(PanelsInUse, TheScaleDialogSaysTheHistoryGoesBeforeOK)
     StModalScript script;
     std::vector<std::string> warnings;
     const auto answer = [&](bool ok) {
-        LvScriptDialog(CScaleProjectDlg::kResID,
-                       {[&warnings, ok](LDialogBox& d) {
-                           warnings.push_back(d.FindRequiredPane<LPane>(CScaleProjectDlg::kPaneHistory)->GetDescriptor());
+        LvScriptDialog(CScaleProjectDlg::kResID, {[&warnings, ok](LDialogBox& d) {
+                           warnings.push_back(
+                               d.FindRequiredPane<LPane>(CScaleProjectDlg::kPaneHistory)->GetDescriptor());
                            if (ok)
-                               SaveDialogPicture(d.GetWidget()->grab().toImage(), "scale_dialog_history_warning.png");
+                               SaveDialogPicture(d.GetWidget()->grab().toImage(),
+                                                 "scale_dialog_history_warning.png");
                            LvClickPane(d, Pane(ok ? "okay" : "canc"));
                        }},
                        msg_Nothing);
@@ -507,8 +514,7 @@ TEST_F(PanelsInUse, TheEmitterDialogsLibraryTreeTakesDropsAndShowsThumbnails)
 
     bool dropped = false;
     LvScriptDialog(
-        CEmitterPropsDlg::kResID,
-        {[&](LDialogBox& d) {
+        CEmitterPropsDlg::kResID, {[&](LDialogBox& d) {
             auto& dlg = dynamic_cast<CEmitterPropsDlg&>(d);
             CTreeTable& tree = *dlg.HierarchyTable();
             // Folders open, so that template rows show.
@@ -613,8 +619,7 @@ TEST_F(LibraryFoldersBetweenRuns, AFolderAddedInTheManagerIsListedAfterARestart)
         StModalScript script;
         bool before = true, after = false;
         UModalScript::PushFile((dir / "Extra.lv3").string());
-        LvScriptDialog(CLibraryManagerDlg::kResID,
-                       {[&](LDialogBox& d) {
+        LvScriptDialog(CLibraryManagerDlg::kResID, {[&](LDialogBox& d) {
                            before = listed(d);
                            LvClickPane(d, Pane("BNaf"));
                            after = listed(d);
@@ -638,8 +643,7 @@ TEST_F(LibraryFoldersBetweenRuns, AFolderAddedInTheManagerIsListedAfterARestart)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow->GetWidget()));
     StModalScript script;
     bool again = false;
-    LvScriptDialog(CLibraryManagerDlg::kResID,
-                   {[&](LDialogBox& d) {
+    LvScriptDialog(CLibraryManagerDlg::kResID, {[&](LDialogBox& d) {
                        again = listed(d);
                        LvClickPane(d, Pane("canc"));
                    }},

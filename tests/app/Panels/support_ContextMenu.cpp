@@ -28,8 +28,8 @@ void PointAt(QMenu& menu, QPoint to)
     for (int step = 0; step < 8; ++step)
     {
         const QPoint p = to + QPoint(8 - step, 0);
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(menu.mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(menu.mapToGlobal(p)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&menu, &move);
     }
 }

@@ -42,7 +42,11 @@ struct SCountingHost : ILibraryManagerHost
     void StartPreview() override { ++nStarts; }
     void PlayPreview(bool play) override { bPlaying = play; }
     void RebuildTextures(bool browse) override { ++(browse ? nBrowseTextures : nTextures); }
-    void RebuildLeftTree(bool keep) override { ++nLeftRebuilds; bKeptStates = keep; }
+    void RebuildLeftTree(bool keep) override
+    {
+        ++nLeftRebuilds;
+        bKeptStates = keep;
+    }
     void RebuildRightTree() override { ++nRightRebuilds; }
     void SetCaption(bool right, const std::string& text) override { (right ? strRight : strLeft) = text; }
     void SetFrameRateText(const std::string& text) override { strFrameRate = text; }

@@ -52,7 +52,10 @@ struct FakeHost : IHierarchyHost
         layer = m_nChooseLayer;
         return true;
     }
-    bool IsStageCommandAvailable(CommandT command) const override { return command == LvTreeCommand::kImport; }
+    bool IsStageCommandAvailable(CommandT command) const override
+    {
+        return command == LvTreeCommand::kImport;
+    }
     bool LockAspect(CEmitter*, int toY, int particleType, int freeType) override
     {
         m_lock = {toY, particleType, freeType};
@@ -148,9 +151,9 @@ protected:
         {
             STableItem it;
             EXPECT_TRUE(m_tree.GetItem(row, it));
-            out << it.kind << " " << it.GetName() << " " << it.layer << "," << it.object << "," << it.subObject << ","
-                << it.subSubObject << " " << int(it.editable) << " " << m_rows.GetNestingLevel(row)
-                << (m_rows.IsExpanded(row) ? "" : " c") << "\n";
+            out << it.kind << " " << it.GetName() << " " << it.layer << "," << it.object << ","
+                << it.subObject << "," << it.subSubObject << " " << int(it.editable) << " "
+                << m_rows.GetNestingLevel(row) << (m_rows.IsExpanded(row) ? "" : " c") << "\n";
         }
         return out.str();
     }
@@ -174,8 +177,8 @@ protected:
         {
             STableItem it;
             m_tree.GetItem(row, it);
-            if (it.kind == kind && it.layer == layer && it.object == object && (sub == -2 || it.subObject == sub) &&
-                (subSub == -2 || it.subSubObject == subSub))
+            if (it.kind == kind && it.layer == layer && it.object == object &&
+                (sub == -2 || it.subObject == sub) && (subSub == -2 || it.subSubObject == subSub))
                 return row;
         }
         return 0;
@@ -221,21 +224,43 @@ TEST_F(HierarchyTreeTest, APointEmitterListsItsPropertiesAndParticleTypesInOrder
     m_tree.RebuildTree();
     // Expected rows from the tables of the layout (all children of the emitter, level 2).
     std::string want = "71 Sparks 0,0,-1,-1 1 1\n";
-    for (const char* row : {"0 life", "1 number", "2 size", "4 velocity", "5 weight", "6 spin", "7 motion rand.",
-                            "8 bounce", "9 zoom", "10 visibility", "11 color blend", "12 tint strength",
-                            "13 emission angle", "14 emission range", "15 active", "16 angle"})
+    for (const char* row :
+         {"0 life", "1 number", "2 size", "4 velocity", "5 weight", "6 spin", "7 motion rand.", "8 bounce",
+          "9 zoom", "10 visibility", "11 color blend", "12 tint strength", "13 emission angle",
+          "14 emission range", "15 active", "16 angle"})
         want += std::string(row) + " 0,0,-1,-1 0 2\n";
     // Particle types from the highest index down; pt1 unlocked, with its own emission and
     // colour from the layer; collapsed (no state remembered).
     want += "75 pt1 0,0,-1,1 1 2 c\n";
-    for (const char* row : {"100 life", "101 number", "102 size x", "103 size y", "104 velocity", "105 weight",
-                            "106 spin", "107 motion rand.", "108 bounce", "118 visibility", "119 color blend",
-                            "120 emission angle", "121 emission range", "109 life variation",
-                            "110 number variation", "111 size x variation", "112 size y variation",
-                            "113 velocity variation", "114 weight variation", "115 spin variation",
-                            "116 motion rand. variation", "117 bounce variation", "122 size x over life",
-                            "123 size y over life", "124 velocity over life", "125 weight over life",
-                            "126 spin over life", "127 motion rand. over life", "128 bounce over life"})
+    for (const char* row : {"100 life",
+                            "101 number",
+                            "102 size x",
+                            "103 size y",
+                            "104 velocity",
+                            "105 weight",
+                            "106 spin",
+                            "107 motion rand.",
+                            "108 bounce",
+                            "118 visibility",
+                            "119 color blend",
+                            "120 emission angle",
+                            "121 emission range",
+                            "109 life variation",
+                            "110 number variation",
+                            "111 size x variation",
+                            "112 size y variation",
+                            "113 velocity variation",
+                            "114 weight variation",
+                            "115 spin variation",
+                            "116 motion rand. variation",
+                            "117 bounce variation",
+                            "122 size x over life",
+                            "123 size y over life",
+                            "124 velocity over life",
+                            "125 weight over life",
+                            "126 spin over life",
+                            "127 motion rand. over life",
+                            "128 bounce over life"})
         want += std::string(row) + " 0,0,-1,1 0 3\n";
     want += "75 pt0 0,0,-1,0 1 2 c\n";
     const int e0 = RowOf(kEmitter, 0, 0);
@@ -254,14 +279,25 @@ TEST_F(HierarchyTreeTest, ShapesLocksAndColourRulesChangeTheEmitterRows)
         std::vector<std::string> absent;
     };
     const Case cases[] = {
-        {"point", [](CEmitter*) {}, {"size"}, {"size x", "size y", "radius", "width", "color blend", "points"}},
+        {"point",
+         [](CEmitter*) {},
+         {"size"},
+         {"size x", "size y", "radius", "width", "color blend", "points"}},
         {"line", [](CEmitter* e) { e->m_nShape = kShapeLine; }, {"points"}, {"radius", "width"}},
-        {"circle", [](CEmitter* e) { e->m_nShape = kShapeEllipse, e->m_bCircle = 1; }, {"radius"}, {"x radius"}},
+        {"circle",
+         [](CEmitter* e) { e->m_nShape = kShapeEllipse, e->m_bCircle = 1; },
+         {"radius"},
+         {"x radius"}},
         {"ellipse", [](CEmitter* e) { e->m_nShape = kShapeEllipse; }, {"x radius", "y radius"}, {"radius"}},
         {"area", [](CEmitter* e) { e->m_nShape = kShapeArea; }, {"width", "height"}, {"radius"}},
-        {"unlocked", [](CEmitter* e) { e->m_pEmitterType->m_bSizeLocked = 0; }, {"size x", "size y"}, {"size"}},
-        {"alpha from layer", [](CEmitter* e) { e->m_pEmitterType->GetParticleType(0)->m_bAlphaFromLayer = 1; },
-         {"color blend"}, {}},
+        {"unlocked",
+         [](CEmitter* e) { e->m_pEmitterType->m_bSizeLocked = 0; },
+         {"size x", "size y"},
+         {"size"}},
+        {"alpha from layer",
+         [](CEmitter* e) { e->m_pEmitterType->GetParticleType(0)->m_bAlphaFromLayer = 1; },
+         {"color blend"},
+         {}},
     };
     for (const Case& c : cases)
     {
@@ -322,7 +358,8 @@ TEST_F(HierarchyTreeTest, ExpandedStateIsSharedByIndexAcrossLayersButNotPastTheT
     m_tree.RebuildTree();
     EXPECT_EQ(RowOf(kEmitter, 0, 24) != 0, true) << "rows of emitters past 20 are built";
     // Open both layers' emitter 0 and emitters 20 and 21 of layer 0.
-    for (int row : {RowOf(kEmitter, 0, 0), RowOf(kEmitter, 1, 0), RowOf(kEmitter, 0, 20), RowOf(kEmitter, 0, 21)})
+    for (int row :
+         {RowOf(kEmitter, 0, 0), RowOf(kEmitter, 1, 0), RowOf(kEmitter, 0, 20), RowOf(kEmitter, 0, 21)})
         m_rows.Expand(row);
     m_tree.RebuildTree();
     EXPECT_TRUE(m_rows.IsExpanded(RowOf(kEmitter, 0, 20)));
@@ -387,8 +424,8 @@ TEST_F(HierarchyTreeTest, ApplyingEachKindOfRowSetsTheGraphAndTheStage)
         {RowOf(124, 0, 0, -1, 0), 124, pt->GetArrayFromIndex(124), "slider scroll0 refit ", 0, -1, -1, -1},
         {RowOf(101, 0, 1, 0, 1), 101, fpt->GetArrayFromIndex(101), "slider refit ", 1, -1, -1, -1},
         {RowOf(203, 0, 1, 0), 203, fe->GetArrayFromIndex(203), "normal refit ", 1, -1, -1, -1},
-        {RowOf(kPolygonPoint, 0, 0, -1, 1), 56, &static_cast<CEPoint*>(d->m_arrPoints[1])->m_arrKeys, "normal ", -1, 0,
-         -1, -1},
+        {RowOf(kPolygonPoint, 0, 0, -1, 1), 56, &static_cast<CEPoint*>(d->m_arrPoints[1])->m_arrKeys,
+         "normal ", -1, 0, -1, -1},
         {RowOf(kPolygonPoints, 0, 0), -1, nullptr, "refit ", -1, -1, -1, -1},
     };
     for (const Case& c : cases)
@@ -643,7 +680,8 @@ TEST_F(HierarchyTreeTest, EveryMoveWithinALayerUndoesAndRedoes)
                 want += n + " ";
             const std::string after = Names(0);
             EXPECT_EQ(after, want) << from << " to " << to;
-            EXPECT_EQ(std::string(static_cast<const char*>(Emitter(0, m_stage.m_nCurEmitter)->m_strName)), moved);
+            EXPECT_EQ(std::string(static_cast<const char*>(Emitter(0, m_stage.m_nCurEmitter)->m_strName)),
+                      moved);
             if (after == before)
             {
                 EXPECT_EQ(m_undo.RecordCount(), 0);
@@ -760,7 +798,7 @@ TEST_F(HierarchyTreeTest, LayerDropsReorderLayersAndTheUndoRecordsFollowTheirLay
     // Layers are listed from the top (L3) down.
     const Case cases[] = {
         {0, 1, "L0 L1 L2 L3 ", false}, // directly under the layer above: stays
-        {0, 3, "L1 L2 L0 L3 ", true},  {3, 0, "L3 L0 L1 L2 ", true}, {2, 1, "L0 L2 L1 L3 ", true},
+        {0, 3, "L1 L2 L0 L3 ", true},  {3, 0, "L3 L0 L1 L2 ", true},  {2, 1, "L0 L2 L1 L3 ", true},
         {1, -1, "L0 L2 L3 L1 ", true}, {3, 3, "L0 L1 L2 L3 ", false},
     };
     for (const Case& c : cases)
@@ -772,7 +810,8 @@ TEST_F(HierarchyTreeTest, LayerDropsReorderLayersAndTheUndoRecordsFollowTheirLay
                 if (std::string(static_cast<const char*>(Layer(l)->m_strName)) != "L" + std::to_string(l))
                 {
                     for (int k = l + 1; k < 4; ++k)
-                        if (std::string(static_cast<const char*>(Layer(k)->m_strName)) == "L" + std::to_string(l))
+                        if (std::string(static_cast<const char*>(Layer(k)->m_strName)) ==
+                            "L" + std::to_string(l))
                             m_stage.MoveLayer(k, l);
                     break;
                 }
@@ -784,7 +823,8 @@ TEST_F(HierarchyTreeTest, LayerDropsReorderLayersAndTheUndoRecordsFollowTheirLay
         delete Emitter(0, 0);
         Layer(0)->m_arrEmitters.RemoveAt(0);
         m_tree.RebuildTree();
-        const std::string recorded(static_cast<const char*>(Layer(static_cast<int>(m_app.m_arrUndoLayer[0]))->m_strName));
+        const std::string recorded(
+            static_cast<const char*>(Layer(static_cast<int>(m_app.m_arrUndoLayer[0]))->m_strName));
         const int line = c.under < 0 ? 0 : m_rows.GetShownIndex(RowOf(kAngle, c.under, -1));
         m_tree.SelectRow(RowOf(kLayer, c.dragged, -1));
         ASSERT_TRUE(m_tree.ReceiveDrop(RowOf(kLayer, c.dragged, -1), line));
@@ -955,7 +995,7 @@ TEST_F(HierarchyTreeTest, TheLibraryTreeMovesFoldersAndTemplatesWhereTheyAreDrop
     };
     struct Case
     {
-        int dragKind, dragFolder, dragObject; // the dragged row
+        int dragKind, dragFolder, dragObject;    // the dragged row
         int underKind, underFolder, underObject; // the row above the line; kind 0: line 0
         const char* want;
         int selGroup, selEmitter;
@@ -983,7 +1023,8 @@ TEST_F(HierarchyTreeTest, TheLibraryTreeMovesFoldersAndTemplatesWhereTheyAreDrop
         const int dragged = RowOf(c.dragKind, c.dragFolder, c.dragObject);
         ASSERT_NE(dragged, 0);
         ASSERT_TRUE(m_tree.MayDragRow(dragged)) << "library rows are dragged without a stage";
-        const int line = c.underKind == 0 ? 0 : m_rows.GetShownIndex(RowOf(c.underKind, c.underFolder, c.underObject));
+        const int line =
+            c.underKind == 0 ? 0 : m_rows.GetShownIndex(RowOf(c.underKind, c.underFolder, c.underObject));
         const int before = m_host.m_nLibraryModified;
         EXPECT_TRUE(m_tree.ReceiveDrop(dragged, line));
         EXPECT_EQ(library(), c.want) << library();

@@ -177,7 +177,8 @@ std::string ExpectedText(int dest, EFixture fixture)
     const char* versions[] = {"7.0", "6.0", "4.0"};
     s = std::string("Adobe After Effects ") + versions[dest] + " Keyframe Data\r\r";
     s += "\tUnits Per Second\t30\r";
-    s += "\tSource Width\t640\r\tSource Height\t480\r\tSource Pixel Aspect Ratio\t1\r\tComp Pixel Aspect Ratio\t1\r\r";
+    s += "\tSource Width\t640\r\tSource Height\t480\r\tSource Pixel Aspect Ratio\t1\r\tComp Pixel Aspect "
+         "Ratio\t1\r\r";
     if (angle)
     {
         s += "Rotation\r\tFrame\tdegrees\r";
@@ -202,10 +203,10 @@ std::string Write(int dest, EFixture fixture)
     const std::vector<SKeyTextRow> rows = FixtureRows(fixture);
     if (dest == kKeyTextFile)
         return CKeyframeText::WriteFile(fixture == kLayerAngle, rows);
-    return CKeyframeText::WriteClipboard(static_cast<EKeyTextDestination>(dest), fixture == kLayerAngle, kFps, kW, kH,
-                                         rows);
+    return CKeyframeText::WriteClipboard(static_cast<EKeyTextDestination>(dest), fixture == kLayerAngle, kFps,
+                                         kW, kH, rows);
 }
-}
+} // namespace
 
 TEST_F(KeyframeText, WritesEveryLayoutByteForByte)
 {
@@ -241,7 +242,11 @@ TEST_F(KeyframeText, BakesCurvedSegmentsAndSubtractsTheLayerOffset)
     };
     const SCase cases[] = {
         {"single key", {5}, {false}, false, {{5, false}}},
-        {"linear then curved", {0, 3, 5}, {true, true, false}, false, {{0, false}, {3, true}, {4, true}, {5, false}}},
+        {"linear then curved",
+         {0, 3, 5},
+         {true, true, false},
+         false,
+         {{0, false}, {3, true}, {4, true}, {5, false}}},
         {"curved key at the end", {0, 2}, {true, false}, true, {{0, true}, {1, true}, {2, false}}},
         // A damaged path with two keys on one frame: nothing for the first of them.
         {"same frame twice", {4, 4, 6}, {false, false, true}, false, {{4, true}, {5, true}, {6, false}}},
@@ -257,9 +262,9 @@ TEST_F(KeyframeText, BakesCurvedSegmentsAndSubtractsTheLayerOffset)
             y = -1.0f;
         };
         std::vector<SKeyTextRow> rows;
-        ASSERT_TRUE(CKeyframeText::BakePathRows(keys.arr, 10, 20, FakePosition,
-                                                c.offset ? std::function<void(int, float&, float&)>(offset) : nullptr,
-                                                rows));
+        ASSERT_TRUE(CKeyframeText::BakePathRows(
+            keys.arr, 10, 20, FakePosition,
+            c.offset ? std::function<void(int, float&, float&)>(offset) : nullptr, rows));
         ASSERT_EQ(rows.size(), c.expected.size());
         for (std::size_t i = 0; i < rows.size(); ++i)
         {
@@ -336,11 +341,12 @@ std::string Convert(const std::string& text, ELineEnds ends)
     return out;
 }
 
-const std::string kHeader6 = "Adobe After Effects 6.0 Keyframe Data\r\r\tUnits Per Second\t30\r\tSource Width\t640\r"
-                             "\tSource Height\t480\r\tSource Pixel Aspect Ratio\t1\r\tComp Pixel Aspect Ratio\t1\r\r";
+const std::string kHeader6 =
+    "Adobe After Effects 6.0 Keyframe Data\r\r\tUnits Per Second\t30\r\tSource Width\t640\r"
+    "\tSource Height\t480\r\tSource Pixel Aspect Ratio\t1\r\tComp Pixel Aspect Ratio\t1\r\r";
 const std::string kPosition6 = "Position\r\n\tFrame\tX pixels\tY pixels\tZ pixels\r";
 const std::string kEnd = "\r\rEnd of Keyframe Data";
-}
+} // namespace
 
 TEST_F(KeyframeText, ReadsTheClipboardRulesInEveryLineEndConvention)
 {
@@ -359,48 +365,121 @@ TEST_F(KeyframeText, ReadsTheClipboardRulesInEveryLineEndConvention)
         {"empty", "", true, false, R::kReadNoData, {}},
         {"too short for the header", "Adobe Afte", true, false, R::kReadInvalid, {}},
         {"another program's text", "Hello world\r\r\r\r\r\r\r\r\r\r", true, false, R::kReadInvalid, {}},
-        {"fewer than eight line ends", "Adobe After Effects 6.0 Keyframe Data\r\r\tUnits Per Second\t30\r", true,
-         false, R::kReadInvalid, {}},
-        {"no block letter", kHeader6 + "Scale\r\tFrame\tpercent\r\t0\t100\r" + kEnd, true, false, R::kReadInvalid, {}},
+        {"fewer than eight line ends",
+         "Adobe After Effects 6.0 Keyframe Data\r\r\tUnits Per Second\t30\r",
+         true,
+         false,
+         R::kReadInvalid,
+         {}},
+        {"no block letter",
+         kHeader6 + "Scale\r\tFrame\tpercent\r\t0\t100\r" + kEnd,
+         true,
+         false,
+         R::kReadInvalid,
+         {}},
         {"no line end after the heading", kHeader6 + "Position\tFrame", true, false, R::kReadInvalid, {}},
-        {"rows with a Z column", kHeader6 + kPosition6 + twoRows + kEnd, true, false, R::kReadOK,
+        {"rows with a Z column",
+         kHeader6 + kPosition6 + twoRows + kEnd,
+         true,
+         false,
+         R::kReadOK,
          {{0, 320000, 240000}, {10, 420000, 140000}}},
         // Read without the Z column the numbers fall out of step: the first row's Z value
         // becomes the next row's frame; the last row runs into the end and is dropped.
-        {"Z column not skipped", kHeader6 + kPosition6 + twoRows + kEnd, false, false, R::kReadOK,
+        {"Z column not skipped",
+         kHeader6 + kPosition6 + twoRows + kEnd,
+         false,
+         false,
+         R::kReadOK,
          {{0, 320000, 240000}, {0, 10000, 420000}}},
-        {"4.0 text", kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t3\t-1.5\t.25\r\t4\t-0.001\t7\r" + kEnd, false,
-         false, R::kReadOK, {{3, -1500, 250}, {4, -1, 7000}}},
-        {"7.0 transform block", kHeader6 + "Transform\t" + kPosition6 + "\t1\t2\t3\t0\r" + kEnd, true, false, R::kReadOK,
+        {"4.0 text",
+         kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t3\t-1.5\t.25\r\t4\t-0.001\t7\r" + kEnd,
+         false,
+         false,
+         R::kReadOK,
+         {{3, -1500, 250}, {4, -1, 7000}}},
+        {"7.0 transform block",
+         kHeader6 + "Transform\t" + kPosition6 + "\t1\t2\t3\t0\r" + kEnd,
+         true,
+         false,
+         R::kReadOK,
          {{1, 2000, 3000}}},
-        {"motion tracker without a Z column", kHeader6 + "Motion Trackers\tTracker 1\tTrack Point 1\r\tFrame\tX\tY\r"
-                                              "\t0\t1.5\t2.5\r\t1\t3.5\t4.5\r" + kEnd,
-         true, false, R::kReadOK, {{0, 1500, 2500}, {1, 3500, 4500}}},
-        {"rotation", kHeader6 + kPosition6 + twoRows + "\rRotation\r\tFrame\tdegrees\r\t0\t45.5\r\n\t9\t-720.125\r\n" + kEnd,
-         true, true, R::kReadOK, {{0, 45500, 0}, {9, -720125, 0}}},
+        {"motion tracker without a Z column",
+         kHeader6 +
+             "Motion Trackers\tTracker 1\tTrack Point 1\r\tFrame\tX\tY\r"
+             "\t0\t1.5\t2.5\r\t1\t3.5\t4.5\r" +
+             kEnd,
+         true,
+         false,
+         R::kReadOK,
+         {{0, 1500, 2500}, {1, 3500, 4500}}},
+        {"rotation",
+         kHeader6 + kPosition6 + twoRows + "\rRotation\r\tFrame\tdegrees\r\t0\t45.5\r\n\t9\t-720.125\r\n" +
+             kEnd,
+         true,
+         true,
+         R::kReadOK,
+         {{0, 45500, 0}, {9, -720125, 0}}},
         // Line ends count among the separators after a row, so blank lines between rows are
         // passed over; a blank line where the first frame should be ends the reading.
-        {"blank lines between rows", kHeader6 + kPosition6 + "\t0\t1\t2\t0\r\r\t1\t3\t4\t0\r" + kEnd, true, false,
-         R::kReadOK, {{0, 1000, 2000}, {1, 3000, 4000}}},
-        {"a blank line before the rows", kHeader6 + kPosition6 + "\r\t0\t1\t2\t0\r" + kEnd, true, false, R::kReadOK, {}},
-        {"no end mark: the text's end ends the data", kHeader6 + kPosition6 + "\t0\t1\t2\t0\r\t5\t6\t7", true, false,
-         R::kReadOK, {{0, 1000, 2000}, {5, 6000, 7000}}},
-        {"a row cut short at the end is dropped", kHeader6 + kPosition6 + "\t0\t1\t2\t0\r\t5\t6", true, false,
-         R::kReadOK, {{0, 1000, 2000}}},
+        {"blank lines between rows",
+         kHeader6 + kPosition6 + "\t0\t1\t2\t0\r\r\t1\t3\t4\t0\r" + kEnd,
+         true,
+         false,
+         R::kReadOK,
+         {{0, 1000, 2000}, {1, 3000, 4000}}},
+        {"a blank line before the rows",
+         kHeader6 + kPosition6 + "\r\t0\t1\t2\t0\r" + kEnd,
+         true,
+         false,
+         R::kReadOK,
+         {}},
+        {"no end mark: the text's end ends the data",
+         kHeader6 + kPosition6 + "\t0\t1\t2\t0\r\t5\t6\t7",
+         true,
+         false,
+         R::kReadOK,
+         {{0, 1000, 2000}, {5, 6000, 7000}}},
+        {"a row cut short at the end is dropped",
+         kHeader6 + kPosition6 + "\t0\t1\t2\t0\r\t5\t6",
+         true,
+         false,
+         R::kReadOK,
+         {{0, 1000, 2000}}},
         {"an exponent is two numbers, a plus sign a separator",
-         kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t2\t1e3\r\t4\t+5\t6\r" + kEnd, false, false, R::kReadOK,
+         kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t2\t1e3\r\t4\t+5\t6\r" + kEnd,
+         false,
+         false,
+         R::kReadOK,
          {{2, 1000, 3000}, {4, 5000, 6000}}},
         {"the 21st number character is dropped",
-         kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t1\t" + std::string(17, '0') + "12.57\r" + kEnd, false,
-         false, R::kReadOK, {{1, 12000, 7000}}},
-        {"longest numeric prefix", kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t1\t1-2\t-\r\t2\t.5.5\t--3\r" + kEnd,
-         false, false, R::kReadOK, {{1, 1000, 0}, {2, 500, 0}}},
+         kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t1\t" + std::string(17, '0') + "12.57\r" +
+             kEnd,
+         false,
+         false,
+         R::kReadOK,
+         {{1, 12000, 7000}}},
+        {"longest numeric prefix",
+         kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t1\t1-2\t-\r\t2\t.5.5\t--3\r" + kEnd,
+         false,
+         false,
+         R::kReadOK,
+         {{1, 1000, 0}, {2, 500, 0}}},
         {"rows past 32-bit thousandths or the frame range are dropped",
-         kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t1\t2147483.647\t0\r\t2\t2147483.648\t0\r"
-                    "\t1000001\t0\t0\r\t-1\t0\t0\r\t1000000\t0\t-99999999999999999999\r\t3\t0\t0\r" + kEnd,
-         false, false, R::kReadOK, {{1, 2147483647, 0}, {3, 0, 0}}},
-        {"bytes of other characters between rows", kHeader6 + kPosition6 + "\t0\t1\t2\t0 \xC2\xA0\r\t1\t3\t4\t0\r" + kEnd,
-         true, false, R::kReadOK, {{0, 1000, 2000}, {1, 3000, 4000}}},
+         kHeader6 +
+             "Position\r\n\tFrame\tX pixels\tY pixels\r\t1\t2147483.647\t0\r\t2\t2147483.648\t0\r"
+             "\t1000001\t0\t0\r\t-1\t0\t0\r\t1000000\t0\t-99999999999999999999\r\t3\t0\t0\r" +
+             kEnd,
+         false,
+         false,
+         R::kReadOK,
+         {{1, 2147483647, 0}, {3, 0, 0}}},
+        {"bytes of other characters between rows",
+         kHeader6 + kPosition6 + "\t0\t1\t2\t0 \xC2\xA0\r\t1\t3\t4\t0\r" + kEnd,
+         true,
+         false,
+         R::kReadOK,
+         {{0, 1000, 2000}, {1, 3000, 4000}}},
     };
     const char* endNames[] = {"CR", "LF", "CR LF", "BOM"};
     for (const SCase& c : cases)
@@ -450,13 +529,22 @@ TEST_F(KeyframeText, ReadsTextFilesWithAnySeparators)
         // Kept although the file has no final line break.
         {"no final line break", "0,100,200\n10,300,400", false, {{0, 100000, 200000}, {10, 300000, 400000}}},
         {"an incomplete last group is dropped", "0 1 2\r\n3 4", false, {{0, 1000, 2000}}},
-        {"written file", "0\t320.000\t240.000\r\n\t1\t-0.250\t-1.500\r\n", false, {{0, 320000, 240000}, {1, -250, -1500}}},
-        {"letters and a byte-order mark between numbers", "\xEF\xBB\xBF" "frame 1 x=2.5 y=-3;\rframe 2 x=4 y=5\r", false,
+        {"written file",
+         "0\t320.000\t240.000\r\n\t1\t-0.250\t-1.500\r\n",
+         false,
+         {{0, 320000, 240000}, {1, -250, -1500}}},
+        {"letters and a byte-order mark between numbers",
+         "\xEF\xBB\xBF"
+         "frame 1 x=2.5 y=-3;\rframe 2 x=4 y=5\r",
+         false,
          {{1, 2500, -3000}, {2, 4000, 5000}}},
         {"angle pairs", "0 90\n5 -45.125\n", true, {{0, 90000, 0}, {5, -45125, 0}}},
         // After 20 characters the rest starts the next number.
         {"a long number is cut", "1 " + std::string(17, '0') + "12.57 6\n", false, {{1, 12000, 57000}}},
-        {"rows out of range are dropped", "-2 1 1\n3000000 1 1\n4 1 99999999999\n5 1 1\n", false, {{5, 1000, 1000}}},
+        {"rows out of range are dropped",
+         "-2 1 1\n3000000 1 1\n4 1 99999999999\n5 1 1\n",
+         false,
+         {{5, 1000, 1000}}},
         {"nothing", "", false, {}},
     };
     for (const SCase& c : cases)
@@ -492,7 +580,12 @@ TEST_F(KeyframeText, FirstFrameDecidesHowFramesCount)
         for (int32_t f : c.frames)
             values.push_back({f, f * 10, -f});
         int asked = 0;
-        ASSERT_EQ(CKeyframeText::MakeKeyFrames(values, [&] { ++asked; return c.answer == 1; }), CKeyframeText::kReadOK);
+        ASSERT_EQ(CKeyframeText::MakeKeyFrames(values,
+                                               [&] {
+                                                   ++asked;
+                                                   return c.answer == 1;
+                                               }),
+                  CKeyframeText::kReadOK);
         EXPECT_EQ(asked, c.answer < 0 ? 0 : 1);
         ASSERT_EQ(values.size(), c.keyFrames.size());
         for (std::size_t i = 0; i < values.size(); ++i)
@@ -548,8 +641,8 @@ TEST_F(KeyframeText, RandomKeysComeBackToThreeDecimals)
             else
             {
                 options.bZColumn = dest != kKeyTextAE4;
-                const std::string text = CKeyframeText::WriteClipboard(static_cast<EKeyTextDestination>(dest), angle,
-                                                                       kFps, kW, kH, rows);
+                const std::string text = CKeyframeText::WriteClipboard(static_cast<EKeyTextDestination>(dest),
+                                                                       angle, kFps, kW, kH, rows);
                 ASSERT_EQ(CKeyframeText::ReadClipboard(Bytes(text), options, values), CKeyframeText::kReadOK);
             }
             ASSERT_EQ(CKeyframeText::MakeKeyFrames(values, {}), CKeyframeText::kReadOK);

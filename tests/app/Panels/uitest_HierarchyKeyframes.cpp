@@ -80,8 +80,9 @@ protected:
             static_cast<CKey*>(Emitter(0)->m_arrKeys[i])->m_bLinear = 1;
         SPaneSpec w = MakeSpec("wind", "", QRect(50, 50, 260, 400));
         m_pWindow.reset(static_cast<LWindow*>(UReanimator::BuildPanes(w, nullptr)));
-        m_pTree = new CTreeTable(LvMakePaneSpec(CTreeTable::class_ID, LvFourCC("CAST"), QRect(0, 0, 260, 400)),
-                                 m_pWindow.get(), nullptr);
+        m_pTree =
+            new CTreeTable(LvMakePaneSpec(CTreeTable::class_ID, LvFourCC("CAST"), QRect(0, 0, 260, 400)),
+                           m_pWindow.get(), nullptr);
         m_pTree->Tree().SetStage(&m_model);
         m_pTree->RebuildTree();
         m_app.m_bPathKeysCurved = 1;
@@ -92,7 +93,10 @@ protected:
         m_pWindow.reset();
         m_model.DeleteLayers();
     }
-    CEmitter* Emitter(int i) { return static_cast<CEmitter*>(static_cast<CLayer*>(m_model.m_layers[0])->m_arrEmitters[i]); }
+    CEmitter* Emitter(int i)
+    {
+        return static_cast<CEmitter*>(static_cast<CLayer*>(m_model.m_layers[0])->m_arrEmitters[i]);
+    }
     void Select(int emitter)
     {
         for (int row = 1; row <= m_pTree->Rows().CountAllRows(); ++row)

@@ -30,7 +30,9 @@ using MakeTable = std::function<LHierarchyCommander*(const SPaneSpec&, LView*, L
 template <class T>
 MakeTable Maker()
 {
-    return [](const SPaneSpec& spec, LView* super, LCommander* commander) { return new T(spec, super, commander); };
+    return [](const SPaneSpec& spec, LView* super, LCommander* commander) {
+        return new T(spec, super, commander);
+    };
 }
 
 struct STableKind
@@ -67,8 +69,10 @@ struct STables
     // Rows of records no table draws, more of them than the table shows.
     LHierarchyCommander* Build(const MakeTable& make, int rows = 60)
     {
-        window = std::make_unique<LWindow>(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, 240, 90), "Tables"));
-        LHierarchyCommander* table = make(LvMakePaneSpec(0, LvFourCC("tabl"), QRect(0, 0, 240, 90)), window.get(), &top);
+        window =
+            std::make_unique<LWindow>(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, 240, 90), "Tables"));
+        LHierarchyCommander* table =
+            make(LvMakePaneSpec(0, LvFourCC("tabl"), QRect(0, 0, 240, 90)), window.get(), &top);
         for (int i = 0; i < rows; ++i)
             table->Rows().AddRecord(0, i);
         table->AdjustImageSize();
@@ -111,8 +115,9 @@ TEST(HierarchyTables, AsTheTargetPageKeysScrollAndUnknownKeysGoUpTheChain)
         for (int key : {Qt::Key_M, Qt::Key_T})
             LCommander::DispatchKeyPress(MakeKey(key, kCommandKey));
         LCommander::DispatchKeyPress(MakeKey(Qt::Key_A));
-        const std::vector<int> handedUp =
-            kind.bLibraryKeys ? std::vector<int>{Qt::Key_A} : std::vector<int>{Qt::Key_M, Qt::Key_T, Qt::Key_A};
+        const std::vector<int> handedUp = kind.bLibraryKeys
+                                              ? std::vector<int>{Qt::Key_A}
+                                              : std::vector<int>{Qt::Key_M, Qt::Key_T, Qt::Key_A};
         EXPECT_EQ(f.top.m_arrKeys, handedUp);
         f.top.m_arrKeys.clear();
     });

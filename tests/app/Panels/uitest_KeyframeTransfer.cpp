@@ -264,9 +264,10 @@ protected:
     int m_nImportsDone = 0;
 };
 
-const std::string kHeader6 = "Adobe After Effects 6.0 Keyframe Data\r\r\tUnits Per Second\t30\r\tSource Width\t640\r"
-                             "\tSource Height\t480\r\tSource Pixel Aspect Ratio\t1\r\tComp Pixel Aspect Ratio\t1\r\r";
-}
+const std::string kHeader6 =
+    "Adobe After Effects 6.0 Keyframe Data\r\r\tUnits Per Second\t30\r\tSource Width\t640\r"
+    "\tSource Height\t480\r\tSource Pixel Aspect Ratio\t1\r\tComp Pixel Aspect Ratio\t1\r\r";
+} // namespace
 
 TEST_F(KeyframeTransfer, SelectionNamesTheTargetInPriorityOrder)
 {
@@ -335,7 +336,8 @@ TEST_F(KeyframeTransfer, TextFileImportReplacesThePathWithLinearKeys)
         EXPECT_EQ(m_app.m_nCurrentFrame, 3);
         EXPECT_EQ(m_app.m_bImportOption, c.flip ? 1 : 0);
         EXPECT_STREQ(m_app.m_strFolder4, m_strChosen.c_str());
-        EXPECT_EQ(m_arrUndo, (std::vector<SUndo>{{2, "Import Position Data", false}, {3, "Import Position Data", true}}));
+        EXPECT_EQ(m_arrUndo, (std::vector<SUndo>{{2, "Import Position Data", false},
+                                                 {3, "Import Position Data", true}}));
     }
     EXPECT_EQ(m_nImportsDone, 3);
     EXPECT_TRUE(m_host.m_arrMessages.empty());
@@ -431,9 +433,9 @@ TEST_F(KeyframeTransfer, FailuresAndCancelChangeNothing)
     struct SCase
     {
         const char* name;
-        int source;        // dialog item, 0: cancel the dialog
-        std::string clip;  // clipboard text
-        std::string file;  // chosen file: "" cancels the chooser, "missing" names none
+        int source;       // dialog item, 0: cancel the dialog
+        std::string clip; // clipboard text
+        std::string file; // chosen file: "" cancels the chooser, "missing" names none
         std::string message;
     };
     const SCase cases[] = {
@@ -441,7 +443,8 @@ TEST_F(KeyframeTransfer, FailuresAndCancelChangeNothing)
         {"cancel in the chooser", 3, "", "", ""},
         {"empty clipboard", 1, "", "", "No data was found on the clipboard."},
         {"another program's text", 1, "Dear Sir,\r\r\r\r\r\r\r\r\r", "", "No valid clipboard data."},
-        {"no rows", 1, kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\tZ pixels\r\r\rEnd of Keyframe Data", "",
+        {"no rows", 1,
+         kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\tZ pixels\r\r\rEnd of Keyframe Data", "",
          "No valid data was found."},
         {"file that cannot be opened", 3, "", "missing", "Error opening text file"},
         {"file of letters", 3, "", "letters", "No valid data was found."},
@@ -452,12 +455,13 @@ TEST_F(KeyframeTransfer, FailuresAndCancelChangeNothing)
         SCOPED_TRACE(c.name);
         m_host.m_arrMessages.clear();
         CKeyframeTransfer::SetClipboardBytes(c.clip);
-        m_strChosen = c.file.empty()       ? ""
+        m_strChosen = c.file.empty()        ? ""
                       : c.file == "missing" ? (m_dir / "none.txt").string()
                                             : WriteFile("letters.txt", "no numbers here\n");
         AnswerImport(c.source == 0 ? 1 : c.source, false, false, false, c.source != 0);
         CKeyframeTransfer::Import(m_model, EmitterTarget(0), m_hooks);
-        EXPECT_EQ(Messages(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        EXPECT_EQ(Messages(),
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
         EXPECT_EQ(Serialised(*m_pLayer), before);
     }
     EXPECT_TRUE(m_arrUndo.empty());
@@ -468,7 +472,8 @@ TEST_F(KeyframeTransfer, FailuresAndCancelChangeNothing)
 TEST_F(KeyframeTransfer, DataStartingLaterAsksForItsFirstFrame)
 {
     const std::string text =
-        kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t5\t320\t240\r\t6\t330\t240\r\r\rEnd of Keyframe Data";
+        kHeader6 +
+        "Position\r\n\tFrame\tX pixels\tY pixels\r\t5\t320\t240\r\t6\t330\t240\r\r\rEnd of Keyframe Data";
     for (int answer : {kMsgBoxOK, kMsgBoxCancel})
     {
         SCOPED_TRACE(answer == kMsgBoxOK ? "Yes: frame 0 first" : "No: frame 1 first");
@@ -591,7 +596,8 @@ TEST_F(KeyframeTransfer, ExportSubtractsTheLayerOffsetWhenAsked)
     EXPECT_FLOAT_EQ(rows[1].fY, 276.0f);
     // The layer's own offset keys are written as they are.
     rows.clear();
-    ASSERT_TRUE(CKeyframeTransfer::TargetRows(m_model, CKeyframeTransfer::FindTarget(m_model, false, true), true, rows));
+    ASSERT_TRUE(CKeyframeTransfer::TargetRows(m_model, CKeyframeTransfer::FindTarget(m_model, false, true),
+                                              true, rows));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_FLOAT_EQ(rows[1].fX, 360.0f);
     EXPECT_FLOAT_EQ(rows[1].fY, 210.0f);

@@ -58,7 +58,8 @@ protected:
         m_stage.m_nStageWidth = 640;
         m_stage.m_nStageHeight = 480;
         m_pTable = std::make_unique<CLayerTable>(
-            LvMakePaneSpec(CLayerTable::class_ID, LvFourCC("LAYZ"), QRect(0, 0, kWidth, 300)), nullptr, nullptr);
+            LvMakePaneSpec(CLayerTable::class_ID, LvFourCC("LAYZ"), QRect(0, 0, kWidth, 300)), nullptr,
+            nullptr);
         m_pTable->SetStageModel(&m_stage);
         Layers(3);
         m_pTable->UpdateThumb();
@@ -265,23 +266,24 @@ TEST_F(LayerTable, CommandsFollowTheirRules)
     // cut at 128 bytes between characters.
     std::string typed(127, 'x');
     typed += "\xc3\xa9"; // e acute across the 128th byte
-    UModalScript::PushAnswer({CLayerPropsDlg::kResID,
-                              {LvAct([&](LDialogBox& dlg) {
-                                   EXPECT_EQ(dlg.FindRequiredPane<LEditText>(CLayerPropsDlg::kPaneName)->GetText(),
-                                             "Layer 5");
-                                   dlg.FindRequiredPane<LEditText>(CLayerPropsDlg::kPaneName)->SetText(typed);
-                               }),
-                               LvPress(true)}});
+    UModalScript::PushAnswer(
+        {CLayerPropsDlg::kResID,
+         {LvAct([&](LDialogBox& dlg) {
+              EXPECT_EQ(dlg.FindRequiredPane<LEditText>(CLayerPropsDlg::kPaneName)->GetText(), "Layer 5");
+              dlg.FindRequiredPane<LEditText>(CLayerPropsDlg::kPaneName)->SetText(typed);
+          }),
+          LvPress(true)}});
     m_pTable->ObeyCommand(Item(3), nullptr);
     ASSERT_EQ(m_stage.m_layers.GetSize(), 6);
     EXPECT_EQ(m_stage.m_nCurLayer, 5);
     EXPECT_EQ(std::string(static_cast<const char*>(Layer(5).m_strName)), std::string(127, 'x'));
     // Rename Cancel keeps the name.
-    UModalScript::PushAnswer({CLayerPropsDlg::kResID,
-                              {LvAct([](LDialogBox& dlg) {
-                                   dlg.FindRequiredPane<LEditText>(CLayerPropsDlg::kPaneName)->SetText("Dropped");
-                               }),
-                               LvPress(false)}});
+    UModalScript::PushAnswer(
+        {CLayerPropsDlg::kResID,
+         {LvAct([](LDialogBox& dlg) {
+              dlg.FindRequiredPane<LEditText>(CLayerPropsDlg::kPaneName)->SetText("Dropped");
+          }),
+          LvPress(false)}});
     m_pTable->ObeyCommand(Item(17), nullptr);
     EXPECT_EQ(std::string(static_cast<const char*>(Layer(5).m_strName)), std::string(127, 'x'));
     EXPECT_FALSE(gFocusLocked);
@@ -385,6 +387,7 @@ TEST_F(LayerTable, TheDropLineFollowsTheMiddleOfRows)
     {
         int y, line;
     };
-    for (const Case& c : {Case{-5, 0}, Case{0, 0}, Case{30, 0}, Case{31, 1}, Case{93, 1}, Case{94, 2}, Case{400, 3}})
+    for (const Case& c :
+         {Case{-5, 0}, Case{0, 0}, Case{30, 0}, Case{31, 1}, Case{93, 1}, Case{94, 2}, Case{400, 3}})
         EXPECT_EQ(CLayerTable::DividingLineAt(c.y, 3), c.line) << "y " << c.y;
 }

@@ -117,9 +117,11 @@ TEST(LibraryManagerRules, ButtonsFollowTheSelectionAsOneTable)
         {"template of two", inputs({0, 1, -1, -1}, 1, 2, 0, 1),
          shown({&B::bAddEmitter, &B::bDelEmitter, &B::bAddParticle})},
         {"the last template", inputs({0, 0, -1, -1}, 1, 1, 0, 1), shown({&B::bAddEmitter, &B::bAddParticle})},
-        {"free type of two", inputs({0, 0, 1, -1}, 1, 1, 2, 1), shown({&B::bAddParticle, &B::bDelFreeEmitter})},
+        {"free type of two", inputs({0, 0, 1, -1}, 1, 1, 2, 1),
+         shown({&B::bAddParticle, &B::bDelFreeEmitter})},
         {"the last free type", inputs({0, 0, 0, -1}, 1, 1, 1, 1), shown({&B::bAddParticle})},
-        {"particle type of two", inputs({0, 0, -1, 1}, 1, 1, 0, 2), shown({&B::bAddParticle, &B::bDelParticle})},
+        {"particle type of two", inputs({0, 0, -1, 1}, 1, 1, 0, 2),
+         shown({&B::bAddParticle, &B::bDelParticle})},
         {"the last particle type", inputs({0, 0, 3, 0}, 1, 1, 4, 1), shown({&B::bAddParticle})},
     };
     for (const Case& c : CASES)
@@ -219,7 +221,8 @@ TEST_F(LibraryManager, DeletingATemplateKeepsSharedShapesAndRemovesItsOwnOnce)
     m_mgr.UpdatePreviewEmitter(false);
     m_host.QueueAnswer(kMsgBoxOK);
     m_mgr.OnButtonDelEmitter();
-    EXPECT_EQ(LvTemplateNames(m_app.m_arrEmitterGroups), (std::vector<std::string>{"Fire/spark", "Fire/twin", "Smoke/puff"}));
+    EXPECT_EQ(LvTemplateNames(m_app.m_arrEmitterGroups),
+              (std::vector<std::string>{"Fire/spark", "Fire/twin", "Smoke/puff"}));
     EXPECT_EQ(LvShapeCount(), 3);
     EXPECT_EQ(static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[0])->GetShape(0), s1);
     EXPECT_EQ(m_window.nTextures, 1);
@@ -282,7 +285,8 @@ TEST_F(LibraryManager, DeletingParticleTypesFreeTypesAndFolders)
     m_host.QueueAnswer(kMsgBoxOK);
     m_host.QueueAnswer(kMsgBoxOK);
     m_mgr.OnButtonDelFolder();
-    EXPECT_EQ(LvTemplateNames(m_app.m_arrEmitterGroups), (std::vector<std::string>{"Fire/torch", "Fire/spark"}));
+    EXPECT_EQ(LvTemplateNames(m_app.m_arrEmitterGroups),
+              (std::vector<std::string>{"Fire/torch", "Fire/spark"}));
     EXPECT_EQ(LvShapeCount(), 2); // a folder takes no shapes with it
     EXPECT_TRUE(LvLibraryConsistent());
 }
@@ -340,7 +344,8 @@ TEST_F(LibraryManager, AddingEmittersFromEachRowKindAndParticleTypes)
         SLibSelection left;
         const char* name;
     };
-    const Case CASES[] = {{{1, -1, -1, -1}, "New Emitter"}, {{1, 0, -1, -1}, "puff"}, {{1, 0, -1, 0}, "New Emitter"}};
+    const Case CASES[] = {
+        {{1, -1, -1, -1}, "New Emitter"}, {{1, 0, -1, -1}, "puff"}, {{1, 0, -1, 0}, "New Emitter"}};
     for (const Case& c : CASES)
     {
         m_mgr.m_left = c.left;
@@ -446,7 +451,8 @@ TEST_F(LibraryManager, AFailedLoadKeepsTheLibraryAndItsModifiedFlag)
         EXPECT_TRUE(m_window.bPlaying);
     }
     EXPECT_TRUE(m_mgr.DoLoad(good));
-    EXPECT_EQ(LvTemplateNames(m_app.m_arrEmitterGroups), (std::vector<std::string>{"Fire/torch", "Fire/spark", "Smoke/puff"}));
+    EXPECT_EQ(LvTemplateNames(m_app.m_arrEmitterGroups),
+              (std::vector<std::string>{"Fire/torch", "Fire/spark", "Smoke/puff"}));
     EXPECT_EQ(m_window.LibraryModified(), 0);
     EXPECT_EQ(m_app.m_nSelGroup, 1); // the last folder with a template
     EXPECT_EQ(m_app.m_nSelTextureGroup, 1);
@@ -487,7 +493,8 @@ TEST_F(LibraryManager, SaveLoadAndMakeCurrentWithTheModifiedFlag)
     // Load through the open dialog.
     UModalScript::PushFile(saved);
     m_mgr.OnButtonLoad();
-    EXPECT_EQ(LvTemplateNames(m_app.m_arrEmitterGroups), (std::vector<std::string>{"Fire/torch", "Fire/spark", "Smoke/puff"}));
+    EXPECT_EQ(LvTemplateNames(m_app.m_arrEmitterGroups),
+              (std::vector<std::string>{"Fire/torch", "Fire/spark", "Smoke/puff"}));
     // Without a tree to select folder 0, the left side is the last folder with a template.
     EXPECT_EQ(m_mgr.m_left, (SLibSelection{1, 0, -1, -1}));
     EXPECT_EQ(m_mgr.GetPreviewEmitter()->m_pEmitterType, Folder(1)->GetEmitterType(0));
@@ -559,8 +566,8 @@ TEST_F(LibraryManager, TreesRebuildSelectAndRename)
     // The left tree: collapsed except the way to the current emitter; names cut to 31.
     m_app.m_nSelGroup = 1, m_app.m_nSelEmitter = 1, m_app.m_nSelSubItem = -1;
     left.RebuildTree(false);
-    EXPECT_EQ(ShownRows(leftRows),
-              (std::vector<std::string>{"300 A folder named with forty chara", "300 Smoke", "71 puff", "71 show"}));
+    EXPECT_EQ(ShownRows(leftRows), (std::vector<std::string>{"300 A folder named with forty chara",
+                                                             "300 Smoke", "71 puff", "71 show"}));
     EXPECT_EQ(left.m_nFolderCount, 2);
     // The selection a rebuild makes is not applied.
     EXPECT_EQ(m_mgr.m_left, (SLibSelection{0, 0, -1, -1}));
@@ -569,9 +576,13 @@ TEST_F(LibraryManager, TreesRebuildSelectAndRename)
     left.SelectItem(1, 1, 1, 0);
     EXPECT_EQ(m_mgr.m_left, (SLibSelection{1, 1, 0, 1}));
     EXPECT_EQ(m_mgr.GetPreviewEmitter()->m_pEmitterType, smoke->GetEmitterType(1));
-    left.StopInPlaceEdit(leftRows.GetSelected(), "Ember \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
-    EXPECT_STREQ(Folder(0)->GetEmitterType(0)->GetParticleType(1)->m_strName,
-                 "Ember \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+    left.StopInPlaceEdit(leftRows.GetSelected(), "Ember "
+                                                 "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+                                                 "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+    EXPECT_STREQ(
+        Folder(0)->GetEmitterType(0)->GetParticleType(1)->m_strName,
+        "Ember "
+        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
     EXPECT_EQ(m_window.LibraryModified(), 1);
 
     // The right tree after a browse read: folder 0 open, template 0 selected, nothing else open.
@@ -674,7 +685,8 @@ TEST_F(LibraryManager, FileListNamesKindsOrderAndShowFlags)
 {
     const fs::path folder = m_dir / "libs";
     fs::create_directories(folder / "sub");
-    for (const char* name : {"Sparks.lv3", "Old.lvl", "Combo.elc", "notes.txt", "Sparks.lv3.bak", "SPARKS.LV3", "a.lv3"})
+    for (const char* name :
+         {"Sparks.lv3", "Old.lvl", "Combo.elc", "notes.txt", "Sparks.lv3.bak", "SPARKS.LV3", "a.lv3"})
         std::ofstream((folder / name).string()) << "x";
     std::ofstream((folder / "sub" / "Deep.lv3").string()) << "x";
     using L = std::vector<std::pair<std::string, int>>;
@@ -682,6 +694,7 @@ TEST_F(LibraryManager, FileListNamesKindsOrderAndShowFlags)
               (L{{"Combo.elc", 1}, {"Old.lvl", 1}, {"Sparks.lv3", 2}, {"Sparks.lv3.bak", 2}, {"a.lv3", 2}}));
     EXPECT_EQ(CLibraryListTree::ListFolder(folder.string(), false, true),
               (L{{"Sparks.lv3", 2}, {"Sparks.lv3.bak", 2}, {"a.lv3", 2}}));
-    EXPECT_EQ(CLibraryListTree::ListFolder(folder.string(), true, false), (L{{"Combo.elc", 1}, {"Old.lvl", 1}}));
+    EXPECT_EQ(CLibraryListTree::ListFolder(folder.string(), true, false),
+              (L{{"Combo.elc", 1}, {"Old.lvl", 1}}));
     EXPECT_TRUE(CLibraryListTree::ListFolder((m_dir / "missing").string(), true, true).empty());
 }

@@ -35,7 +35,8 @@ struct SBenchSetup
         Lv_RegisterCoreClasses();
         CLvGlobal::Create();
         doc.SetModel(&model);
-        BuildTestProject(model, {.nLayers = 20, .nEmittersPerLayer = 25, .nKeysPerProperty = 150, .nShapes = 4});
+        BuildTestProject(model,
+                         {.nLayers = 20, .nEmittersPerLayer = 25, .nKeysPerProperty = 150, .nShapes = 4});
         path = data.Path() + "/Big.lp3";
         doc.Save(path);
     }

@@ -63,12 +63,12 @@ SBenchSetup& Setup()
     return setup;
 }
 
-#define LV_NEED_STAGE(state)                                                                                  \
-    SBenchSetup& s = Setup();                                                                                 \
-    if (s.stage == nullptr)                                                                                   \
-    {                                                                                                         \
-        state.SkipWithError(s.error.c_str());                                                                 \
-        return;                                                                                               \
+#define LV_NEED_STAGE(state)                                                                                 \
+    SBenchSetup& s = Setup();                                                                                \
+    if (s.stage == nullptr)                                                                                  \
+    {                                                                                                        \
+        state.SkipWithError(s.error.c_str());                                                                \
+        return;                                                                                              \
     }
 
 void BM_StagePlay0To119(benchmark::State& state)
@@ -92,7 +92,8 @@ void BM_StagePlay0To119(benchmark::State& state)
         s.stage->StopAnimating();
         state.ResumeTiming();
     }
-    state.counters["fps"] = benchmark::Counter(double(kLastFrame + 1), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(kLastFrame + 1), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_StageForwardScrub(benchmark::State& state)
@@ -107,7 +108,8 @@ void BM_StageForwardScrub(benchmark::State& state)
             s.stage->SetCurrentFrame(f);
         glFinish();
     }
-    state.counters["fps"] = benchmark::Counter(double(kLastFrame), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(kLastFrame), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_StageJump(benchmark::State& state)
@@ -180,13 +182,18 @@ void BM_RenderFrames0To119(benchmark::State& state)
         }
     }
     project.DeleteContents();
-    state.counters["fps"] = benchmark::Counter(double(kLastFrame + 1), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(kLastFrame + 1), benchmark::Counter::kIsIterationInvariantRate);
 }
 } // namespace
 
 BENCHMARK(BM_StagePlay0To119)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StageForwardScrub)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StageJump)->ArgsProduct({{30, 60, 119}, {16, 1}})->ArgNames({"frame", "quality"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StageJump)
+    ->ArgsProduct({{30, 60, 119}, {16, 1}})
+    ->ArgNames({"frame", "quality"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_StageUnchangedRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Last: it reads the project a second time into the global state.
 BENCHMARK(BM_RenderFrames0To119)->Unit(benchmark::kMillisecond)->UseRealTime();

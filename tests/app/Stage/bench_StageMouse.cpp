@@ -85,7 +85,8 @@ public:
         auto* like = static_cast<CEmitter*>(layer->m_arrEmitters[0]);
         for (int i = 0; i < kMoved; ++i)
         {
-            auto* e = new CEmitter(static_cast<float>(i % 10) * 20.0f - 100, static_cast<float>(i / 10) * 20.0f - 100);
+            auto* e = new CEmitter(static_cast<float>(i % 10) * 20.0f - 100,
+                                   static_cast<float>(i / 10) * 20.0f - 100);
             e->SetPropsEqual(like);
             e->SetDataKeysEqual(like, kEmCopyAll);
             e->m_pEmitterType = like->m_pEmitterType;
@@ -109,13 +110,14 @@ public:
         m_host.pSource = m_pSource.get();
         m_pMouse = std::make_unique<CStageMouse>(
             m_app, model, m_host,
-            SStageViewState{m_view.bSelectTool,    m_view.bZoomDrag,      m_view.bScrollDrag,    m_view.bBandSelect,
-                            m_view.bShowOffsetPath, m_view.bShowAnglePath, m_view.bRecordArmed,   m_view.bRecording,
-                            m_view.bOutputting,    m_view.nRecordX,       m_view.nRecordY,       m_view.nBandX1,
-                            m_view.nBandY1,        m_view.nBandX2,        m_view.nBandY2,        m_view.fStageZoom,
-                            m_view.fZoomAtDrag,    m_view.fScrollX,       m_view.fScrollY,       m_view.fScrollXAtDrag,
-                            m_view.fScrollYAtDrag, m_view.nCenterX,       m_view.nCenterY,       m_view.nViewWidth,
-                            m_view.nViewHeight,    m_view.bDoubleClick});
+            SStageViewState{
+                m_view.bSelectTool,     m_view.bZoomDrag,      m_view.bScrollDrag,  m_view.bBandSelect,
+                m_view.bShowOffsetPath, m_view.bShowAnglePath, m_view.bRecordArmed, m_view.bRecording,
+                m_view.bOutputting,     m_view.nRecordX,       m_view.nRecordY,     m_view.nBandX1,
+                m_view.nBandY1,         m_view.nBandX2,        m_view.nBandY2,      m_view.fStageZoom,
+                m_view.fZoomAtDrag,     m_view.fScrollX,       m_view.fScrollY,     m_view.fScrollXAtDrag,
+                m_view.fScrollYAtDrag,  m_view.nCenterX,       m_view.nCenterY,     m_view.nViewWidth,
+                m_view.nViewHeight,     m_view.bDoubleClick});
     }
     ~CBenchScene()
     {

@@ -4,7 +4,8 @@
 // window system was actually handed, "drawn_fps" the frames the stage drew, "readout_fps" what
 // the main window's frame-rate readout last showed while playing, and "preview_fps" the
 // emitter preview's frames drawn in the same time (none while the stage plays). Every GL pane
-// of the window reports each composition of the window, so the stage's count is the window's. Needs a display: run under xvfb-run.
+// of the window reports each composition of the window, so the stage's count is the window's. Needs a
+// display: run under xvfb-run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -100,9 +101,11 @@ void ClickPlay(SBenchSetup& s)
     QWidget* button = s.play->GetWidget();
     const QPointF local(button->width() / 2.0, button->height() / 2.0);
     const QPointF global = button->mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(button, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(button, &release);
 }
 

@@ -111,14 +111,16 @@ TEST_F(ClipboardScenario, AnEmitterAddedToTheLibraryThenReplacedByALibraryEmitte
 
     SModalAnswer name;
     name.nResID = CAddToLibNameDlg::kResID;
-    name.arrSteps = {LvAct([](LDialogBox& dlg) {
-                         dlg.FindRequiredPane<LEditText>(CAddToLibNameDlg::kPaneName)->SetText("From The Stage");
-                     }),
-                     LvPress(true)};
+    name.arrSteps = {
+        LvAct([](LDialogBox& dlg) {
+            dlg.FindRequiredPane<LEditText>(CAddToLibNameDlg::kPaneName)->SetText("From The Stage");
+        }),
+        LvPress(true)};
     UModalScript::PushAnswer(name);
     Stage().AddToLibrary();
     ASSERT_EQ(folder->m_arrEmitterTypes.GetSize(), templates + 1);
-    EXPECT_EQ(std::string(static_cast<const char*>(folder->GetEmitterType(templates)->m_strName)), "From The Stage");
+    EXPECT_EQ(std::string(static_cast<const char*>(folder->GetEmitterType(templates)->m_strName)),
+              "From The Stage");
     EXPECT_EQ(library->Rows().CountAllRows(), rowsBefore + 1) << "the library panel shows it";
     EXPECT_EQ(mainWindow->m_bLibraryModified, 1);
     EXPECT_FALSE(mainWindow->GetUndoBuffer().CanUndo()) << "adding to the library is no project edit";

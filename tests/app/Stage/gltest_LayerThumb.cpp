@@ -64,17 +64,18 @@ TEST(LayerThumb, GreyWithoutThumbnailScaledWithOneAndDoubleClickAsksTheStage)
         GTEST_SKIP() << "needs an X display";
     Lv_RegisterStageClasses();
     {
-        std::unique_ptr<LPane> made(URegistrar::CreatePane(LvMakePaneSpec(CLayerThumb::class_ID, 1, QRect())));
+        std::unique_ptr<LPane> made(
+            URegistrar::CreatePane(LvMakePaneSpec(CLayerThumb::class_ID, 1, QRect())));
         EXPECT_NE(dynamic_cast<CLayerThumb*>(made.get()), nullptr) << "registered under its class ID";
     }
 
     LWindow window(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, 240, 120), "Layers"));
-    auto* stage = new RecordingStage(LvMakePaneSpec(CStageView::class_ID, LvFourCC("mid1"), QRect(120, 0, 120, 120)),
-                                     &window);
-    auto* empty = new CLayerThumb(LvMakePaneSpec(CLayerThumb::class_ID, CLayerThumb::kPaneID, QRect(6, 6, 41, 29)),
-                                  &window);
-    auto* thumb = new CLayerThumb(LvMakePaneSpec(CLayerThumb::class_ID, CLayerThumb::kPaneID, QRect(6, 46, 41, 29)),
-                                  &window);
+    auto* stage = new RecordingStage(
+        LvMakePaneSpec(CStageView::class_ID, LvFourCC("mid1"), QRect(120, 0, 120, 120)), &window);
+    auto* empty = new CLayerThumb(
+        LvMakePaneSpec(CLayerThumb::class_ID, CLayerThumb::kPaneID, QRect(6, 6, 41, 29)), &window);
+    auto* thumb = new CLayerThumb(
+        LvMakePaneSpec(CLayerThumb::class_ID, CLayerThumb::kPaneID, QRect(6, 46, 41, 29)), &window);
     const lvmedia::RgbaImage picture = MakeThumbnail();
     thumb->SetImage(&picture);
     window.Show();
@@ -84,7 +85,9 @@ TEST(LayerThumb, GreyWithoutThumbnailScaledWithOneAndDoubleClickAsksTheStage)
     if (const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR"))
         shot.scaled(shot.size() * 3).save(QString::fromStdString(std::string(dir) + "/layer_thumbs.png"));
     const qreal dpr = shot.devicePixelRatio();
-    const auto at = [&](int x, int y) { return shot.pixel(static_cast<int>(x * dpr), static_cast<int>(y * dpr)); };
+    const auto at = [&](int x, int y) {
+        return shot.pixel(static_cast<int>(x * dpr), static_cast<int>(y * dpr));
+    };
     // Without a thumbnail: grey 95 over the whole frame, corners included.
     for (QPoint p : {QPoint(6, 6), QPoint(46, 34), QPoint(26, 20)})
         EXPECT_TRUE(Near(at(p.x(), p.y()), 95, 95, 95)) << p.x() << "," << p.y();

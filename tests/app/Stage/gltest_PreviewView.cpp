@@ -50,10 +50,11 @@ protected:
         ASSERT_EQ(m_app.LoadLibrary(StarterLibraryPath().c_str()), 1);
         m_app.SelectFirstEmitter();
         m_app.m_bPreviewDirty = 1;
-        m_pWindow = std::make_unique<LWindow>(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, 200, 160), "Preview"));
-        m_pPreview = new CPreviewView(
-            LvMakePaneSpec(CPreviewView::class_ID, LvFourCC("rit1"), QRect(0, 0, 200, 160), "AGL_RGBA AGL_DOUBLEBUFFER"),
-            m_pWindow.get());
+        m_pWindow =
+            std::make_unique<LWindow>(LvMakePaneSpec(LvFourCC("wind"), 1, QRect(0, 0, 200, 160), "Preview"));
+        m_pPreview = new CPreviewView(LvMakePaneSpec(CPreviewView::class_ID, LvFourCC("rit1"),
+                                                     QRect(0, 0, 200, 160), "AGL_RGBA AGL_DOUBLEBUFFER"),
+                                      m_pWindow.get());
         m_pWindow->Show();
         QApplication::processEvents();
         UTickClock::SetSource([this] { return m_fTicks; });
@@ -74,7 +75,11 @@ protected:
         m_pPreview->m_bForceDraw = force ? 1 : 0;
         m_pPreview->DrawNow();
     }
-    CEmitter* Library() { return static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[m_app.m_nSelGroup])->GetEmitter(m_app.m_nSelEmitter); }
+    CEmitter* Library()
+    {
+        return static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[m_app.m_nSelGroup])
+            ->GetEmitter(m_app.m_nSelEmitter);
+    }
 
     CAppTestState m_state;
     std::unique_ptr<LWindow> m_pWindow;
@@ -156,9 +161,10 @@ TEST_F(PreviewView, LoopRestartsOneSecondBeforeTheActiveStartAndThePoolRule)
         bool held;
         int after;
     } cases[] = {
-        {148, false, 149}, {149, false, 150}, // 90 + 30 x 2 = 150 is not yet passed
-        {150, false, 10},                     // 151 passes it: back to 40 - 30
-        {150, true, 151},                     // a held mouse plays on
+        {148, false, 149},
+        {149, false, 150}, // 90 + 30 x 2 = 150 is not yet passed
+        {150, false, 10},  // 151 passes it: back to 40 - 30
+        {150, true, 151},  // a held mouse plays on
     };
     for (const auto& c : cases)
     {
@@ -259,8 +265,8 @@ TEST_F(PreviewView, MenusPictureAndColourItemsAndUnsafeNames)
         const char* command;
         const char* status;
         bool marked;
-    } marks[] = {{"_200", "_200", true}, {"_200", "_100", false}, {"__6s", "__6s", true}, {"blrr", "blrr", true},
-                 {"blrh", "blrr", false}, {"blak", "blak", true}};
+    } marks[] = {{"_200", "_200", true}, {"_200", "_100", false}, {"__6s", "__6s", true},
+                 {"blrr", "blrr", true}, {"blrh", "blrr", false}, {"blak", "blak", true}};
     for (const auto& m : marks)
     {
         m_pPreview->ObeyCommand(C(m.command), nullptr);

@@ -94,7 +94,7 @@ TEST_F(StageCommandsOnDemo, ObjectMenuShowsItsItemsForAnEmitter)
     const QRect area(window->frameGeometry().topLeft(), window->frameGeometry().size());
     if (QScreen* screen = QGuiApplication::primaryScreen())
         LvSaveScreenshot(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
-                 "stage_object_menu_open.png");
+                         "stage_object_menu_open.png");
     menu->hide();
 }
 
@@ -184,7 +184,8 @@ TEST_F(StageCommandsOnDemo, EmitterDialogCancelGivesBackTheProject)
         // What a user would change: the name, a key, a particle type, the frame rate.
         e.m_strName = "Changed";
         e.AddKey(30, 99, 99);
-        CEmitterType* t = e.m_bSuperEmitter ? static_cast<CEmitterType*>(e.m_arrEmitterTypes[0]) : e.m_pEmitterType;
+        CEmitterType* t =
+            e.m_bSuperEmitter ? static_cast<CEmitterType*>(e.m_arrEmitterTypes[0]) : e.m_pEmitterType;
         if (t != nullptr && t->m_arrParticleTypes.GetSize() > 0)
         {
             t->GetParticleType(0)->m_bEnabled = 0;
@@ -239,8 +240,9 @@ TEST_F(StageCommandsOnDemo, DoubleClickOnAnEmitterOpensItsProperties)
     CLayer* layer = Layer();
     const float sx = e->m_fX + layer->m_fOffsetX, sy = e->m_fY + layer->m_fOffsetY;
     const double a = layer->m_fAngle * 0.0174533;
-    const QPoint at = stage->LayerToPane(QPointF(sx * std::cos(a) - sy * std::sin(a), sx * std::sin(a) + sy * std::cos(a)))
-                          .toPoint();
+    const QPoint at =
+        stage->LayerToPane(QPointF(sx * std::cos(a) - sy * std::sin(a), sx * std::sin(a) + sy * std::cos(a)))
+            .toPoint();
     int runs = 0;
     CStageView::EmitterPropertiesDialog() = [&](CStageView&, CEmitter& target) {
         EXPECT_EQ(&target, e);
@@ -252,7 +254,8 @@ TEST_F(StageCommandsOnDemo, DoubleClickOnAnEmitterOpensItsProperties)
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
         {
             QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
             event.setTimestamp(time);
             QCoreApplication::sendEvent(widget, &event);
         }
@@ -318,9 +321,10 @@ TEST_F(StageCommandsOnDemo, MainWindowCommandsReachTheStage)
     // Window > Layout Names...: the names typed reach the layout menus.
     SModalAnswer answer;
     answer.nResID = CLayoutNamesDlg::kResID;
-    answer.arrSteps.push_back({kPaneIDNone, msg_Nothing, [](LDialogBox& d) {
-                                   d.FindRequiredPane<LPane>(CLayoutNamesDlg::FieldID(0))->SetDescriptor("Wide");
-                               }});
+    answer.arrSteps.push_back(
+        {kPaneIDNone, msg_Nothing, [](LDialogBox& d) {
+             d.FindRequiredPane<LPane>(CLayoutNamesDlg::FieldID(0))->SetDescriptor("Wide");
+         }});
     answer.arrSteps.push_back({kPaneIDNone, msg_OK, {}});
     UModalScript::PushAnswer(std::move(answer));
     SCommandStatus st;

@@ -119,7 +119,8 @@ std::string ParticleCounts(CStageView& stage)
 class CRenderLikeScene : public IFrameScene
 {
 public:
-    CRenderLikeScene(CLvObArray& layers, int width, int height) : m_layers(layers), m_nWidth(width), m_nHeight(height)
+    CRenderLikeScene(CLvObArray& layers, int width, int height)
+        : m_layers(layers), m_nWidth(width), m_nHeight(height)
     {
     }
     int GetLayerCount() override { return m_layers.GetSize(); }
@@ -198,8 +199,10 @@ protected:
             glOrtho(0.0, w, h, 0.0, -1.0, 1.0);
             glMatrixMode(GL_MODELVIEW);
             glLoadIdentity();
-            const GLdouble planes[4][4] = {
-                {0.0, 1.0, 0.0, 0.0}, {0.0, -1.0, 0.0, double(h)}, {1.0, 0.0, 0.0, 1.0}, {-1.0, 0.0, 0.0, double(w - 1)}};
+            const GLdouble planes[4][4] = {{0.0, 1.0, 0.0, 0.0},
+                                           {0.0, -1.0, 0.0, double(h)},
+                                           {1.0, 0.0, 0.0, 1.0},
+                                           {-1.0, 0.0, 0.0, double(w - 1)}};
             for (int i = 0; i < 4; ++i)
                 glClipPlane(GLenum(GL_CLIP_PLANE0 + i), planes[i]);
             glDisable(GL_SCISSOR_TEST);
@@ -253,11 +256,15 @@ protected:
                                     rendered.m_arrPixels.begin() + static_cast<std::ptrdiff_t>(i))
                              ? 0
                              : 1;
-        EXPECT_EQ(different, 0u) << "pixels unlike LvRender's; live particles per layer " << ParticleCounts(*stage);
+        EXPECT_EQ(different, 0u) << "pixels unlike LvRender's; live particles per layer "
+                                 << ParticleCounts(*stage);
         if (different != 0)
         {
-            QImage picture(ours.data(), Model().m_nStageWidth, Model().m_nStageHeight, QImage::Format_RGBA8888);
-            LvSaveScreenshot(picture.copy(), ("match_" + m_strProject + "_" + std::to_string(number) + "_unlike.png").c_str());
+            QImage picture(ours.data(), Model().m_nStageWidth, Model().m_nStageHeight,
+                           QImage::Format_RGBA8888);
+            LvSaveScreenshot(
+                picture.copy(),
+                ("match_" + m_strProject + "_" + std::to_string(number) + "_unlike.png").c_str());
         }
     }
 
@@ -311,8 +318,8 @@ protected:
         // range past the last checked frame lets that frame pass like the others.
         PasteInto(kPaneEndNum, kLastChecked + 5);
         Jump(from);
-        const size_t wanted = static_cast<size_t>(std::count_if(std::begin(kChecked), std::end(kChecked),
-                                                                [from](int n) { return n >= from; }));
+        const size_t wanted = static_cast<size_t>(
+            std::count_if(std::begin(kChecked), std::end(kChecked), [from](int n) { return n >= from; }));
         const auto showFrame = stage->m_fnShowFrame;
         stage->m_fnShowFrame = [&](int frame) {
             for (int n : kChecked)
@@ -410,7 +417,8 @@ protected:
     // A toolbar button answers only in the active window: the click makes it active first.
     void Click(const char* code)
     {
-        LToolbarButton* button = mainWindow->GetToolbarButton(static_cast<CommandT>(LvFourCCFromString(code)));
+        LToolbarButton* button =
+            mainWindow->GetToolbarButton(static_cast<CommandT>(LvFourCCFromString(code)));
         QWidget* window = button->GetWidget()->window();
         window->activateWindow();
         QApplication::setActiveWindow(window);

@@ -40,7 +40,6 @@
 namespace
 {
 
-
 class StageMouseOnDemo : public DemoWindowTest
 {
 protected:
@@ -79,7 +78,8 @@ protected:
             for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
             {
                 QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
-                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::NoModifier);
                 event.setTimestamp(time);
                 QCoreApplication::sendEvent(widget, &event);
             }
@@ -282,13 +282,14 @@ TEST_F(StageMouseOnDemo, EachGestureIsOneUndoStep)
         size_t at = 0;
         while (at < after.size() && at < m_arrBefore.size() && after[at] == m_arrBefore[at])
             ++at;
-        EXPECT_TRUE(after == m_arrBefore) << "one Undo restores the project; first difference at " << at << " of "
-                                          << m_arrBefore.size() << "/" << after.size() << " " << [&] {
-                                              std::string t;
-                                              for (size_t i = at > 24 ? at - 24 : 0; i < at + 16 && i < after.size(); ++i)
-                                                  t += std::to_string(m_arrBefore[i]) + "/" + std::to_string(after[i]) + " ";
-                                              return t;
-                                          }();
+        EXPECT_TRUE(after == m_arrBefore)
+            << "one Undo restores the project; first difference at " << at << " of " << m_arrBefore.size()
+            << "/" << after.size() << " " << [&] {
+                   std::string t;
+                   for (size_t i = at > 24 ? at - 24 : 0; i < at + 16 && i < after.size(); ++i)
+                       t += std::to_string(m_arrBefore[i]) + "/" + std::to_string(after[i]) + " ";
+                   return t;
+               }();
         m_app.ClearUndoArrays();
     }
 }

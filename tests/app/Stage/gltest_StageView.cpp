@@ -93,7 +93,6 @@ int LitPixels(const QImage& image, QRgb background)
     return n;
 }
 
-
 class StageOnDemo : public DemoWindowTest
 {
 protected:
@@ -227,12 +226,13 @@ TEST_F(StageOnDemo, FrameSixtyWithHandlesSafeAreasAndOverlay)
     const QRgb top = shown.pixel(midX, std::max(0, stageTop) + 3);
     const QRgb plainTop = plain.pixel(midX, std::max(0, stageTop) + 3);
     EXPECT_LT(qRed(top) + qGreen(top) + qBlue(top), qRed(plainTop) + qGreen(plainTop) + qBlue(plainTop) + 1);
-    const int safeY = static_cast<int>(static_cast<float>(stage->m_nStageTop + stage->m_nHalfStageHeight / 5) * zoom);
+    const int safeY =
+        static_cast<int>(static_cast<float>(stage->m_nStageTop + stage->m_nHalfStageHeight / 5) * zoom);
     int yellow = 0;
     for (int y = safeY - 2; y <= safeY + 2; ++y)
         yellow = std::max(yellow, qRed(shown.pixel(midX, y)) - qBlue(shown.pixel(midX, y)));
-    EXPECT_GT(yellow, 40) << "the safe area's yellow line at " << midX << "," << safeY << " in " << shown.width()
-                          << "x" << shown.height();
+    EXPECT_GT(yellow, 40) << "the safe area's yellow line at " << midX << "," << safeY << " in "
+                          << shown.width() << "x" << shown.height();
     // The border stays outside the stage.
     EXPECT_GT(LitPixels(shown, bg), 0);
 
@@ -269,7 +269,7 @@ TEST_F(StageOnDemo, LongWorkShowsTheBusyIndicatorAndEscapeStopsAtTheFrameReached
     const struct
     {
         const char* pszCase;
-        bool bScrub;  // a forward scrub from frame 0 instead of a jump
+        bool bScrub; // a forward scrub from frame 0 instead of a jump
         int nTarget;
         bool bEscape; // Escape once the indicator is up
     } cases[] = {
@@ -304,7 +304,8 @@ TEST_F(StageOnDemo, LongWorkShowsTheBusyIndicatorAndEscapeStopsAtTheFrameReached
                 if (shown && escape && ++readsShown == 5)
                 {
                     if (!c.bScrub)
-                        LvSaveScreenshot(QApplication::primaryScreen()->grabWindow(0).toImage(), "stage_busy.png");
+                        LvSaveScreenshot(QApplication::primaryScreen()->grabWindow(0).toImage(),
+                                         "stage_busy.png");
                     QApplication::postEvent(busy.GetWidget(),
                                             new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
                 }
@@ -315,7 +316,8 @@ TEST_F(StageOnDemo, LongWorkShowsTheBusyIndicatorAndEscapeStopsAtTheFrameReached
             if (escape && !c.bScrub)
             {
                 QCoreApplication::processEvents();
-                LvSaveScreenshot(QApplication::primaryScreen()->grabWindow(0).toImage(), "stage_busy_stopped.png");
+                LvSaveScreenshot(QApplication::primaryScreen()->grabWindow(0).toImage(),
+                                 "stage_busy_stopped.png");
             }
             return m_app.m_nCurrentFrame;
         };
@@ -338,7 +340,8 @@ TEST_F(StageOnDemo, LongWorkShowsTheBusyIndicatorAndEscapeStopsAtTheFrameReached
         EXPECT_EQ(stage->m_nStoppedAtFrame, reached);
         EXPECT_EQ(stage->m_nSimulatedFrame, reached);
         EXPECT_TRUE(busy.IsShown());
-        EXPECT_EQ(busy.GetText(), "Stopped at frame " + std::to_string(reached) + " of " + std::to_string(target) + ".");
+        EXPECT_EQ(busy.GetText(),
+                  "Stopped at frame " + std::to_string(reached) + " of " + std::to_string(target) + ".");
         EXPECT_EQ(busy.GetWidget()->windowModality(), Qt::NonModal) << "the notice blocks nothing";
         const std::uint64_t stopped = ParticleHash(*stage);
         stage->RedrawOverlays();
@@ -365,7 +368,8 @@ class StageGoldens : public StageOnDemo
 protected:
     static std::filesystem::path ProjectPath()
     {
-        return std::filesystem::temp_directory_path() / ("lv_stage_goldens_" + std::to_string(::getpid()) + ".lp3");
+        return std::filesystem::temp_directory_path() /
+               ("lv_stage_goldens_" + std::to_string(::getpid()) + ".lp3");
     }
     static void SetUpTestSuite()
     {
@@ -400,7 +404,8 @@ protected:
         const QImage pane = stage->ReadPicture().convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(pane.isNull());
         const QSize size(360, 280);
-        const QImage picture = pane.copy(QRect(QPoint(pane.width() / 2 - size.width() / 2, pane.height() / 2 - size.height() / 2), size));
+        const QImage picture = pane.copy(
+            QRect(QPoint(pane.width() / 2 - size.width() / 2, pane.height() / 2 - size.height() / 2), size));
         const std::string file = std::string(name) + ".png";
         LvSaveScreenshot(picture, ("golden_" + file).c_str());
         LvSaveScreenshot(pane, ("golden_pane_" + file).c_str());
@@ -491,7 +496,8 @@ TEST_F(StageGoldens, OverlaysHandlesPathsStencilAndBlur)
     // Keyed footage masking the particles to its transparent left half, at zoom 2 scrolled:
     // the mask follows the zoom and the scroll, the scissor the stage.
     const int w = model.m_nStageWidth, h = model.m_nStageHeight;
-    layer->m_pBgPixels = std::make_unique<unsigned char[]>(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    layer->m_pBgPixels =
+        std::make_unique<unsigned char[]>(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     for (int i = 0; i < w * h; ++i)
         layer->m_pBgPixels[static_cast<size_t>(i) * 4 + 3] = (i % w) < w / 2 ? 0 : 255;
     layer->m_nBgWidth = w;

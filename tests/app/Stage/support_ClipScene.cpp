@@ -35,7 +35,9 @@ void Describe(std::ostringstream& out, char kind, const CLvObArray& list, CLvObA
             if (o->m_pEmitterType != nullptr)
                 out << " t=" << static_cast<const char*>(o->m_pEmitterType->m_strName);
             for (int t = 0; t < o->m_arrEmitterTypes.GetSize(); ++t)
-                out << " f=" << static_cast<const char*>(static_cast<CEmitterType*>(o->m_arrEmitterTypes[t])->m_strName);
+                out << " f="
+                    << static_cast<const char*>(
+                           static_cast<CEmitterType*>(o->m_arrEmitterTypes[t])->m_strName);
             out << " active=" << o->m_arrActive.GetSize() << " life=" << o->m_arrLife.GetSize();
         }
         out << '\n';
@@ -102,7 +104,8 @@ CEmitterType* CClipScene::ProjectTemplate(const char* name, std::vector<int> see
     return type;
 }
 
-CEmitter* CClipScene::AddEmitter(const char* name, float x, float y, std::vector<CEmitterType*> types, bool super)
+CEmitter* CClipScene::AddEmitter(const char* name, float x, float y, std::vector<CEmitterType*> types,
+                                 bool super)
 {
     CLayer* layer = stage.GetCurrentLayer();
     auto* e = new CEmitter(x, y);

@@ -42,7 +42,8 @@ public:
     CEmitterType* ProjectTemplate(const char* name, std::vector<int> seeds);
     // An emitter of the current layer with template type (or, for a super emitter, the list
     // types), path keys at frames 0 and 10 from (x, y), selected.
-    CEmitter* AddEmitter(const char* name, float x, float y, std::vector<CEmitterType*> types, bool super = false);
+    CEmitter* AddEmitter(const char* name, float x, float y, std::vector<CEmitterType*> types,
+                         bool super = false);
 
     CLayer* Layer(int i = 0) const;
     CEmitter* Emitter(int i, int layer = 0) const;

@@ -10,7 +10,8 @@ std::vector<uint8_t> LvStageSceneBytes(CLvObArray& layers)
     for (int l = 0; l < layers.GetSize(); ++l)
     {
         auto* layer = static_cast<CLayer*>(layers[l]);
-        const int sel[4] = {layer->m_nSelEmitter, layer->m_nSelDeflector, layer->m_nSelBlocker, layer->m_nSelForce};
+        const int sel[4] = {layer->m_nSelEmitter, layer->m_nSelDeflector, layer->m_nSelBlocker,
+                            layer->m_nSelForce};
         layer->m_nSelEmitter = layer->m_nSelDeflector = layer->m_nSelBlocker = layer->m_nSelForce = -1;
         ar << static_cast<const CLvObject*>(layer);
         layer->m_nSelEmitter = sel[0];

@@ -320,7 +320,8 @@ TEST(StageClipboard, CutSelectionRuleAndOneUndoRestoresTheCut)
     // Emitters: the second one is selected while two or more are left.
     CClipScene s;
     for (int i = 0; i < 5; ++i)
-        s.AddEmitter(("Emitter " + std::to_string(i)).c_str(), 10.0f * i, 0, {s.ProjectTemplate("Sparks", {1})})
+        s.AddEmitter(("Emitter " + std::to_string(i)).c_str(), 10.0f * i, 0,
+                     {s.ProjectTemplate("Sparks", {1})})
             ->m_bSelected = i % 2;
     s.stage.SetCurEmitter(1);
     const std::string before = s.Signature();

@@ -261,7 +261,8 @@ TEST(StageLibraryExchange, NewShapesGoToTheCurrentShapeFolderOrToOneMadeForThem)
 TEST(StageLibraryExchange, AddingASuperEmitterPutsEachOfItsTemplatesIntoTheFolder)
 {
     LibraryScene s;
-    CEmitter* super = s.AddEmitter("Burst", 0, 0, {s.ProjectTemplate("A", {11}), s.ProjectTemplate("B", {12})}, true);
+    CEmitter* super =
+        s.AddEmitter("Burst", 0, 0, {s.ProjectTemplate("A", {11}), s.ProjectTemplate("B", {12})}, true);
     (void)super;
     s.stage.SetCurEmitter(1);
     s.Layer()->m_nSelEmitter = 1;

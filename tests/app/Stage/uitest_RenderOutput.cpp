@@ -221,8 +221,8 @@ TEST(LayerFootage, ThumbnailSizeFollowsTheStage)
     {
         int stageW, stageH, w, h;
     };
-    const Case cases[] = {{640, 480, 56, 42}, {1080, 1920, 23, 42}, {480, 480, 42, 42}, {4000, 10, 56, 1},
-                          {1920, 1080, 56, 31}, {800, 700, 48, 42}, {8192, 2, 56, 1}};
+    const Case cases[] = {{640, 480, 56, 42},   {1080, 1920, 23, 42}, {480, 480, 42, 42}, {4000, 10, 56, 1},
+                          {1920, 1080, 56, 31}, {800, 700, 48, 42},   {8192, 2, 56, 1}};
     for (const Case& c : cases)
     {
         const QSize size = CStageView::LayerThumbnailSize(c.stageW, c.stageH);

@@ -28,8 +28,9 @@ TEST(StageGeometry, RectangleAndScissorTable)
     {
         const SStageGeometry g =
             SStageGeometry::Compute(c.viewW, c.viewH, c.stageW, c.stageH, c.zoom, c.scrollX, c.scrollY);
-        SCOPED_TRACE(testing::Message() << c.viewW << "x" << c.viewH << " stage " << c.stageW << "x" << c.stageH
-                                        << " zoom " << c.zoom << " scroll " << c.scrollX << "," << c.scrollY);
+        SCOPED_TRACE(testing::Message()
+                     << c.viewW << "x" << c.viewH << " stage " << c.stageW << "x" << c.stageH << " zoom "
+                     << c.zoom << " scroll " << c.scrollX << "," << c.scrollY);
         EXPECT_EQ(g.nCenterX, c.centerX);
         EXPECT_EQ(g.nCenterY, c.centerY);
         EXPECT_EQ(g.nHalfStageHeight, c.halfH);

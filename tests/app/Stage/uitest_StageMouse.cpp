@@ -71,10 +71,11 @@ struct FakeView
 
     SStageViewState Bind()
     {
-        return {bSelectTool, bZoomDrag,  bScrollDrag, bBandSelect, bShowOffsetPath, bShowAnglePath, bRecordArmed,
-                bRecording,  bOutputting, nRecordX,   nRecordY,    nBandX1,         nBandY1,        nBandX2,
-                nBandY2,     fStageZoom, fZoomAtDrag, fScrollX,    fScrollY,        fScrollXAtDrag, fScrollYAtDrag,
-                nCenterX,    nCenterY,   nViewWidth,  nViewHeight, bDoubleClick};
+        return {bSelectTool,  bZoomDrag,      bScrollDrag,    bBandSelect, bShowOffsetPath, bShowAnglePath,
+                bRecordArmed, bRecording,     bOutputting,    nRecordX,    nRecordY,        nBandX1,
+                nBandY1,      nBandX2,        nBandY2,        fStageZoom,  fZoomAtDrag,     fScrollX,
+                fScrollY,     fScrollXAtDrag, fScrollYAtDrag, nCenterX,    nCenterY,        nViewWidth,
+                nViewHeight,  bDoubleClick};
     }
 };
 
@@ -186,11 +187,12 @@ TEST(StageMouseMaths, ZoomDragQuantisesAndStaysAboveATenthOfAPercent)
         bool keep;
         float expected;
     } cases[] = {
-        {1.0f, 160, false, 2.71f}, {1.0f, 0, false, 1.0f},     {1.0f, -5000, false, 0.001f},
-        {1.0f, -400, false, 0.082f}, {0.5f, -20, true, 1.0f},  {2.0f, 10, true, 2.12f},
+        {1.0f, 160, false, 2.71f},   {1.0f, 0, false, 1.0f},  {1.0f, -5000, false, 0.001f},
+        {1.0f, -400, false, 0.082f}, {0.5f, -20, true, 1.0f}, {2.0f, 10, true, 2.12f},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(CStageMouse::DragZoom(c.start, c.dx, c.keep), c.expected, 1e-5f) << c.start << " " << c.dx;
+        EXPECT_NEAR(CStageMouse::DragZoom(c.start, c.dx, c.keep), c.expected, 1e-5f)
+            << c.start << " " << c.dx;
 }
 
 TEST(StageMouseMaths, ScrubIsFourPixelsAFrameAndNeverBeforeZero)
@@ -507,7 +509,8 @@ TEST_F(StageMousePlacing, AnEmitterPlacedAtFrameTwelveKeysZeroAndTwelveAndUndoes
     EXPECT_EQ(static_cast<CKey*>(e->m_arrKeys[1])->m_nFrame, 12);
     EXPECT_EQ(static_cast<CKey*>(e->m_arrKeys[1])->m_fX, 30.0f);
     ASSERT_GT(e->m_arrActive.GetSize(), 0);
-    EXPECT_EQ(static_cast<CDataKey*>(e->m_arrActive[0])->m_nFrame, 12) << "active from the frame it was placed at";
+    EXPECT_EQ(static_cast<CDataKey*>(e->m_arrActive[0])->m_nFrame, 12)
+        << "active from the frame it was placed at";
     EXPECT_TRUE(e->m_bInProject);
     EXPECT_EQ(UndoName(), "Undo Add Point Emitter");
     EXPECT_EQ(m_pMouse->Undo().CountSteps(), 1);
@@ -707,7 +710,8 @@ TEST_F(StageMouseTest, RecordingFromFortyKeepsEarlierKeysKeysLinearlyAndRestores
     m_pMouse->OnRecordPosition();
     ASSERT_TRUE(m_view.bRecordArmed);
     EXPECT_TRUE(m_pMouse->IsRecordWaiting());
-    EXPECT_EQ(m_host.questions.back(), "L-Click in stage window starts recording.\n\nL-Click again to stop recording.");
+    EXPECT_EQ(m_host.questions.back(),
+              "L-Click in stage window starts recording.\n\nL-Click again to stop recording.");
     EXPECT_EQ(m_app.m_bPathKeysCurved, 0);
 
     m_app.m_nCurrentFrame = 40;

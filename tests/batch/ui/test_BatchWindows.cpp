@@ -31,7 +31,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 SModalStep ClickStep(PaneIDT pane)
 {
@@ -81,8 +82,8 @@ struct BatchWindows : ::testing::Test
         SModalAnswer type;
         type.nResID = kOutputFormatWindowID;
         type.arrSteps.push_back(ActionStep([outputType](LDialogBox& d) {
-                                     d.FindRequiredPane<LControl>(kOutputPopup)->SetValue(outputType);
-                                 }));
+            d.FindRequiredPane<LControl>(kOutputPopup)->SetValue(outputType);
+        }));
         type.arrSteps.push_back(ClickStep(kOKButton));
         UModalScript::PushAnswer(type);
         UModalScript::PushFile(output);
@@ -122,7 +123,10 @@ void ChooseMenuItem(LWindow& window, const QString& text)
     ADD_FAILURE() << "no menu item " << text.toStdString();
 }
 
-void ClickBox(LDialogBox& d, PaneIDT id) { d.FindRequiredPane<LControl>(id)->SimulateHotSpotClick(); }
+void ClickBox(LDialogBox& d, PaneIDT id)
+{
+    d.FindRequiredPane<LControl>(id)->SimulateHotSpotClick();
+}
 
 void TypeFrame(LDialogBox& d, PaneIDT id, const char* text)
 {
@@ -155,7 +159,7 @@ TEST_F(BatchWindows, AddBuildsTheEntryFromTheWindows)
     const std::string project = (folder.Path() / "Scene \"one\".lp3").string();
     ScriptAdd(project, 9, (folder.Path() / "shot").string(), [](LDialogBox& d) {
         ClickBox(d, kOptStartProjCheck);
-        TypeFrame(d, kOptStartEdit, "7x");  // digits only: the x is not taken
+        TypeFrame(d, kOptStartEdit, "7x"); // digits only: the x is not taken
         ClickBox(d, kOptAlphaCheck);
         ClickBox(d, kOptShrinkCheck);
         d.FindRequiredPane<LControl>(kOptShrinkSlider)->SetValue(55); // clamped to the renderer's 40
@@ -168,7 +172,8 @@ TEST_F(BatchWindows, AddBuildsTheEntryFromTheWindows)
     Click(kMainAddButton);
     ASSERT_EQ(Queue().size(), 1u);
     EXPECT_EQ(Queue()[0], "-in \"" + folder.Path().string() + "/Scene \\\"one\\\".lp3\" -out \"" +
-                              folder.Path().string() + "/shot.tif\" -start 7 -alpha 40 -remove -lower -blurhq");
+                              folder.Path().string() +
+                              "/shot.tif\" -start 7 -alpha 40 -remove -lower -blurhq");
     EXPECT_EQ(Row(1), Queue()[0]);
     EXPECT_EQ(UModalScript::PendingAnswers(), 0u);
     // The options stay for the next Add, and the window shows them.
@@ -194,8 +199,8 @@ TEST_F(BatchWindows, AddBuildsTheEntryFromTheWindows)
     UModalScript::PushAnswer(look);
     Click(kMainAddButton);
     ASSERT_EQ(Queue().size(), 2u);
-    EXPECT_EQ(Queue()[1].substr(Queue()[1].find(" -out ")), " -out \"" + folder.Path().string() +
-                                                                "/second.tif\" -start 7 -lower -blurhq");
+    EXPECT_EQ(Queue()[1].substr(Queue()[1].find(" -out ")),
+              " -out \"" + folder.Path().string() + "/second.tif\" -start 7 -lower -blurhq");
 }
 
 TEST_F(BatchWindows, CancelsLeaveTheQueueAsItWas)
@@ -230,7 +235,8 @@ TEST_F(BatchWindows, CancelsLeaveTheQueueAsItWas)
     List()->SetValue(2);
     SModalAnswer edit;
     edit.nResID = kEditWindowID;
-    edit.arrSteps.push_back(ActionStep([](LDialogBox& d) { d.FindRequiredPane<LEditText>(kOptEditEdit)->SetText("-in /x -out /y"); }));
+    edit.arrSteps.push_back(ActionStep(
+        [](LDialogBox& d) { d.FindRequiredPane<LEditText>(kOptEditEdit)->SetText("-in /x -out /y"); }));
     edit.arrSteps.push_back(ClickStep(kCancelButton));
     UModalScript::PushAnswer(edit);
     Click(kMainEditButton);
@@ -255,7 +261,8 @@ TEST_F(BatchWindows, QueueButtonsFollowTheSelection)
     EXPECT_TRUE(enabled(kMainRenderButton) && enabled(kMainSaveButton) && enabled(kMainClearButton));
     EXPECT_FALSE(enabled(kMainRemoveButton) || enabled(kMainUpButton) || enabled(kMainDownButton));
     auto* listWidget = static_cast<QListWidget*>(List()->GetWidget());
-    QTest::mouseClick(listWidget->viewport(), Qt::LeftButton, {}, listWidget->visualItemRect(listWidget->item(0)).center());
+    QTest::mouseClick(listWidget->viewport(), Qt::LeftButton, {},
+                      listWidget->visualItemRect(listWidget->item(0)).center());
     EXPECT_EQ(List()->GetValue(), 1);
     EXPECT_FALSE(enabled(kMainUpButton));
     EXPECT_TRUE(enabled(kMainDownButton) && enabled(kMainRemoveButton) && enabled(kMainEditButton));
@@ -316,7 +323,8 @@ TEST_F(BatchWindows, SaveAndLoadThroughTheChoosers)
 
     UModalScript::PushResult(kDialogOK, kClearWindowID);
     Click(kMainClearButton);
-    WriteBytes(folder.Path() / "mixed.lrb", text + "'/r' -in \"/p.lp3\" -out \"/o.mov\" -savecompressorsettings /tmp/x\n");
+    WriteBytes(folder.Path() / "mixed.lrb",
+               text + "'/r' -in \"/p.lp3\" -out \"/o.mov\" -savecompressorsettings /tmp/x\n");
     UModalScript::PushFile((folder.Path() / "mixed.lrb").string());
     UModalScript::PushResult(kDialogOK, kMessageDialogID);
     Click(kMainLoadButton);
@@ -326,7 +334,8 @@ TEST_F(BatchWindows, SaveAndLoadThroughTheChoosers)
     EXPECT_EQ(told.nResID, kMessageDialogID);
     bool bNamesLine3 = false;
     for (const auto& [id, t] : told.mapTexts)
-        bNamesLine3 = bNamesLine3 || t.find("line 3: unknown or refused switch -savecompressorsettings") != std::string::npos;
+        bNamesLine3 = bNamesLine3 || t.find("line 3: unknown or refused switch -savecompressorsettings") !=
+                                         std::string::npos;
     EXPECT_TRUE(bNamesLine3);
 
     // A file that cannot be read keeps the queue.
@@ -408,7 +417,8 @@ TEST_F(BatchWindows, RendersTheDemoProjectWithTheRealRenderer)
     EXPECT_FALSE(fs::exists(folder.Path() / "frames0006.png"));
     EXPECT_GT(fs::file_size(folder.Path() / "movie.mov"), 0u);
     QTest::qWait(30);
-    Window().GetMainWindow()->grab().save(QString::fromStdString((shot.parent_path() / "batch_done.png").string()));
+    Window().GetMainWindow()->grab().save(
+        QString::fromStdString((shot.parent_path() / "batch_done.png").string()));
 }
 
 TEST_F(BatchWindows, StopEndsTheRealRendererAsCancelled)
@@ -420,7 +430,7 @@ TEST_F(BatchWindows, StopEndsTheRealRendererAsCancelled)
     Click(kMainAddButton);
     Click(kMainRenderButton);
     ASSERT_TRUE(WaitUntil([&] { return Row(1).rfind("[Frame ", 0) == 0; }, 120000)) << Row(1);
-    Click(kMainRenderButton);  // reads "Stop" now
+    Click(kMainRenderButton); // reads "Stop" now
     ASSERT_TRUE(WaitUntil([&] { return !app->Runner().IsRunning(); }, 120000)) << Row(1);
     EXPECT_EQ(Row(1).rfind("[cancelled]   ", 0), 0u) << Row(1);
     EXPECT_EQ(Row(2).rfind("[waiting]   ", 0), 0u) << Row(2);
@@ -479,13 +489,14 @@ TEST_F(BatchWindows, ModalWindowsScreenshots)
     shoot(kOutputFormatWindowID, "batch_output_type.png");
     EXPECT_FALSE(GetOutputType(app.get(), b));
     shoot(kEditWindowID, "batch_edit.png");
-    EXPECT_FALSE(EditCommand(app.get(), "-in \"/p/Demo.lp3\" -out \"/o/frames.png\" -start 1 -end 5 -alpha 0"));
+    EXPECT_FALSE(
+        EditCommand(app.get(), "-in \"/p/Demo.lp3\" -out \"/o/frames.png\" -start 1 -end 5 -alpha 0"));
     shoot(kAboutWindowID, "batch_about.png");
     AboutCommand(app.get());
     shoot(kClearWindowID, "batch_clear.png");
     EXPECT_FALSE(GetConfirm(app.get(), true));
-    for (const char* name : {"batch_options.png", "batch_output_type.png", "batch_edit.png", "batch_about.png",
-                             "batch_clear.png"})
+    for (const char* name : {"batch_options.png", "batch_output_type.png", "batch_edit.png",
+                             "batch_about.png", "batch_clear.png"})
         EXPECT_TRUE(fs::exists(shots / name)) << name;
 }
 

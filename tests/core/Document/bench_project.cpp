@@ -26,7 +26,8 @@ struct SBenchProject
         CLvGlobal::Create();
         doc.SetModel(&model);
         doc.OnNewDocument();
-        BuildTestProject(model, {.nLayers = 20, .nEmittersPerLayer = 25, .nKeysPerProperty = 150, .nShapes = 4});
+        BuildTestProject(model,
+                         {.nLayers = 20, .nEmittersPerLayer = 25, .nKeysPerProperty = 150, .nShapes = 4});
         path = temp.File("bench.lp3");
         doc.Save(path);
     }

@@ -31,7 +31,8 @@ std::vector<uint8_t> RealProject()
     CGlowmoteDoc doc;
     doc.SetModel(&model);
     doc.OnNewDocument();
-    BuildTestProject(model, {.nLayers = 2, .nEmittersPerLayer = 2, .nKeysPerProperty = 2, .bSuperEmitter = true});
+    BuildTestProject(model,
+                     {.nLayers = 2, .nEmittersPerLayer = 2, .nKeysPerProperty = 2, .bSuperEmitter = true});
     CLvArchive ar;
     ar.CreateMemory(1);
     doc.Serialize(ar);

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <span>
 
-namespace {
+namespace
+{
 
 void Check(bool bOk)
 {
@@ -16,9 +17,9 @@ void Check(bool bOk)
 
 bool SameBlock(const LvThumbnailBlock& a, const LvThumbnailBlock& b)
 {
-    return a.status == b.status && a.kind == b.kind && a.nMarkerPos == b.nMarkerPos
-           && a.nIconCount == b.nIconCount && a.nWidth == b.nWidth && a.nHeight == b.nHeight
-           && a.arrPixels == b.arrPixels;
+    return a.status == b.status && a.kind == b.kind && a.nMarkerPos == b.nMarkerPos &&
+           a.nIconCount == b.nIconCount && a.nWidth == b.nWidth && a.nHeight == b.nHeight &&
+           a.arrPixels == b.arrPixels;
 }
 
 } // namespace
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const LvThumbnailBlock block = Lv_ScanThumbnailBytes(bytes, chunkSize);
     Check(SameBlock(block, Lv_ScanThumbnailBytes(bytes)));
 
-    if (block.kind == LvThumbnailKind::kNone) {
+    if (block.kind == LvThumbnailKind::kNone)
+    {
         Check(block.status == LvThumbnailStatus::kNoMarker);
         return 0;
     }
@@ -41,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(nPos >= 1 && nPos + kThumbMarkerLength <= bytes.size());
     Check(std::memcmp(bytes.data() + nPos, kThumbMarker, kThumbMarkerLength) == 0);
     const std::uint8_t nLengthByte = bytes[nPos - 1];
-    Check(nLengthByte == (block.kind == LvThumbnailKind::kLibrary ? kThumbLibraryLengthByte
-                                                                 : kThumbProjectLengthByte));
-    if (block.status != LvThumbnailStatus::kFound) {
+    Check(nLengthByte ==
+          (block.kind == LvThumbnailKind::kLibrary ? kThumbLibraryLengthByte : kThumbProjectLengthByte));
+    if (block.status != LvThumbnailStatus::kFound)
+    {
         Check(block.arrPixels.empty());
         return 0;
     }
@@ -52,7 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                       ? block.nIconCount * kThumbIconBytes
                                       : std::size_t(block.nWidth) * block.nHeight * 3;
     Check(block.arrPixels.size() == nExpected && nStart + nExpected <= bytes.size());
-    Check(nExpected == 0
-          || std::memcmp(block.arrPixels.data(), bytes.data() + nStart, nExpected) == 0);
+    Check(nExpected == 0 || std::memcmp(block.arrPixels.data(), bytes.data() + nStart, nExpected) == 0);
     return 0;
 }

@@ -128,7 +128,9 @@ TEST_F(ProjectTest, SavedProjectReadsBackFieldByFieldAndSavesToTheSameBytes)
         const Bytes again = SaveBytes("again.lp3");
         EXPECT_EQ(again.size(), first.size());
         const auto diff = std::mismatch(again.begin(), again.end(), first.begin(), first.end());
-        EXPECT_TRUE(diff.first == again.end()) << "first difference at byte " << (diff.first - again.begin()) << DumpAround(again, first, size_t(diff.first - again.begin()));
+        EXPECT_TRUE(diff.first == again.end())
+            << "first difference at byte " << (diff.first - again.begin())
+            << DumpAround(again, first, size_t(diff.first - again.begin()));
     }
 }
 
@@ -376,7 +378,8 @@ TEST_F(ProjectTest, SaveCapturesAThumbnailOnlyWhenTheModelHoldsNone)
     EXPECT_EQ(m_view.m_nCaptures, 1);
     size_t block = FindProjectThumbBlock(first);
     ASSERT_NE(block, std::string::npos);
-    EXPECT_EQ(Bytes(first.begin() + long(block) + 11, first.begin() + long(block) + 16), (Bytes{0, 6, 0, 4, 1}));
+    EXPECT_EQ(Bytes(first.begin() + long(block) + 11, first.begin() + long(block) + 16),
+              (Bytes{0, 6, 0, 4, 1}));
 
     // Saving again, and after New, writes the picture held; no new capture.
     SaveBytes();
@@ -402,8 +405,8 @@ TEST_F(ProjectTest, ThumbnailBlockStoresWidthInBase255AndTheScannerFindsItInTheF
         int nWidth, nHeight;
         Bytes header;
     };
-    for (const Case& c : {Case{250, 150, {0, 250, 0, 150}}, Case{384, 192, {0, 129, 1, 192}},
-                          Case{0, 0, {0, 0, 0, 0}}})
+    for (const Case& c :
+         {Case{250, 150, {0, 250, 0, 150}}, Case{384, 192, {0, 129, 1, 192}}, Case{0, 0, {0, 0, 0, 0}}})
     {
         SCOPED_TRACE(c.nWidth);
         std::vector<uint8_t> pixels(size_t(c.nWidth) * size_t(c.nHeight) * 3);
@@ -478,7 +481,8 @@ TEST(ProjectThumbnail, BlockReaderKeepsThePictureForAnEmptyBlockAndRefusesAShort
     const Bytes empty = StoreBytes([](CLvArchive& ar) { Lv_WriteProjectThumbnail(ar, 0, 0, nullptr); });
     int width = 7, height = 7;
     std::vector<uint8_t> pixels{1, 2, 3};
-    EXPECT_EQ(LoadBytes(empty, [&](CLvArchive& ar) { Lv_ReadProjectThumbnail(ar, width, height, pixels); }), 0);
+    EXPECT_EQ(LoadBytes(empty, [&](CLvArchive& ar) { Lv_ReadProjectThumbnail(ar, width, height, pixels); }),
+              0);
     EXPECT_EQ(width, 0);
     EXPECT_EQ(height, 0);
     EXPECT_EQ(pixels, (std::vector<uint8_t>{1, 2, 3}));

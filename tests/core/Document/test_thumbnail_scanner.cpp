@@ -8,7 +8,8 @@
 
 using namespace thumbfix;
 
-namespace {
+namespace
+{
 
 LvThumbnailBlock Scan(const Bytes& bytes, std::size_t chunkSize = kThumbChunkSize)
 {
@@ -25,11 +26,13 @@ std::size_t MarkerPosIn(const Bytes& bytes)
 
 TEST(ThumbnailScanner, ReadsLibraryIconsAndCapsCountAt255)
 {
-    struct Case {
+    struct Case
+    {
         int nTemplates;
         int nExpectedIcons;
     };
-    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{4, 4}, Case{255, 255}, Case{300, 255}}) {
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{4, 4}, Case{255, 255}, Case{300, 255}})
+    {
         SCOPED_TRACE(c.nTemplates);
         const Bytes file = MakeLibraryFile(c.nTemplates);
         const LvThumbnailBlock block = Scan(file);
@@ -47,12 +50,14 @@ TEST(ThumbnailScanner, ReadsLibraryIconsAndCapsCountAt255)
 
 TEST(ThumbnailScanner, ReadsProjectPictureWithWidthBase255)
 {
-    struct Case {
+    struct Case
+    {
         int nWidth, nHeight;
         std::uint8_t nLow, nHigh;
     };
     for (const Case c : {Case{150, 100, 150, 0}, Case{250, 150, 250, 0}, Case{384, 3, 129, 1},
-                         Case{255, 1, 0, 1}, Case{1, 255, 1, 0}}) {
+                         Case{255, 1, 0, 1}, Case{1, 255, 1, 0}})
+    {
         SCOPED_TRACE(testing::Message() << c.nWidth << "x" << c.nHeight);
         const Bytes file = MakeProjectFile(c.nWidth, c.nHeight);
         const std::size_t nMarker = MarkerPosIn(file);
@@ -77,7 +82,8 @@ TEST(ThumbnailScanner, ReadsProjectPictureWithWidthBase255)
 
 TEST(ThumbnailScanner, ProjectWithoutPictureReportsNoPicture)
 {
-    for (const auto& [nWidth, nHeight] : {std::pair{0, 0}, std::pair{0, 40}, std::pair{40, 0}}) {
+    for (const auto& [nWidth, nHeight] : {std::pair{0, 0}, std::pair{0, 40}, std::pair{40, 0}})
+    {
         Bytes file;
         AppendString(file, "Lumivorax Project 16");
         AppendProjectBlock(file, nWidth, nHeight);
@@ -94,8 +100,10 @@ TEST(ThumbnailScanner, ProjectWithoutPictureReportsNoPicture)
 // the length byte, the marker and just after it: the block is found wherever the border falls.
 TEST(ThumbnailScanner, FindsMarkerWhereverTheChunkBorderFalls)
 {
-    for (const std::size_t chunkSize : {1u, 2u, 3u, 9u, 10u, 11u, 12u, 16u, 64u}) {
-        for (std::size_t nMarker = 1; nMarker < 3 * chunkSize + 12; ++nMarker) {
+    for (const std::size_t chunkSize : {1u, 2u, 3u, 9u, 10u, 11u, 12u, 16u, 64u})
+    {
+        for (std::size_t nMarker = 1; nMarker < 3 * chunkSize + 12; ++nMarker)
+        {
             Bytes file;
             AppendFiller(file, nMarker - 1);
             AppendProjectBlock(file, 3, 2);
@@ -111,7 +119,8 @@ TEST(ThumbnailScanner, FindsMarkerWhereverTheChunkBorderFalls)
 
 TEST(ThumbnailScanner, FindsMarkerStraddlingTheDefaultChunkBorder)
 {
-    for (const std::size_t nMarker : {19990u, 19995u, 19999u, 20000u, 20001u}) {
+    for (const std::size_t nMarker : {19990u, 19995u, 19999u, 20000u, 20001u})
+    {
         const Bytes file = MakeProjectFile(150, 100, nMarker);
         const LvThumbnailBlock block = Scan(file);
         ASSERT_EQ(block.status, LvThumbnailStatus::kFound) << nMarker;
@@ -131,7 +140,8 @@ TEST(ThumbnailScanner, SkipsMarkerLettersThatAreNotABlock)
     file.insert(file.end(), kThumbMarker, kThumbMarker + 6);
     const std::size_t nReal = file.size() + 1;
     AppendProjectBlock(file, 2, 2);
-    for (const std::size_t chunkSize : {std::size_t(4), kThumbChunkSize, SIZE_MAX}) {
+    for (const std::size_t chunkSize : {std::size_t(4), kThumbChunkSize, SIZE_MAX})
+    {
         const LvThumbnailBlock block = Scan(file, chunkSize);
         ASSERT_EQ(block.status, LvThumbnailStatus::kFound);
         EXPECT_EQ(block.nMarkerPos, nReal);
@@ -143,7 +153,8 @@ TEST(ThumbnailScanner, FileWithoutMarkerReportsNoMarker)
     Bytes file;
     AppendString(file, "Lumivorax Project 16");
     AppendFiller(file, 50000);
-    for (const Bytes& bytes : {file, Bytes{}, Bytes{10}, Bytes(kThumbMarker, kThumbMarker + 10)}) {
+    for (const Bytes& bytes : {file, Bytes{}, Bytes{10}, Bytes(kThumbMarker, kThumbMarker + 10)})
+    {
         const LvThumbnailBlock block = Scan(bytes);
         EXPECT_EQ(block.status, LvThumbnailStatus::kNoMarker);
         EXPECT_EQ(block.kind, LvThumbnailKind::kNone);
@@ -158,23 +169,25 @@ TEST(ThumbnailScanner, TruncatedBlockIsReportedNotPadded)
     const std::size_t nLibMarker = MarkerPosIn(library);
     const std::size_t nProjMarker = MarkerPosIn(project);
     const std::size_t nProjEnd = nProjMarker + 14 + 10 * 4 * 3;
-    struct Case {
+    struct Case
+    {
         const Bytes* file;
         std::size_t nKeep;
         LvThumbnailKind kind;
     };
     const Case cases[] = {
-        {&library, nLibMarker + 10, LvThumbnailKind::kLibrary},   // ends before the 's'
-        {&library, nLibMarker + 11, LvThumbnailKind::kLibrary},   // ends before the count
-        {&library, nLibMarker + 12, LvThumbnailKind::kLibrary},   // count but no icons
+        {&library, nLibMarker + 10, LvThumbnailKind::kLibrary}, // ends before the 's'
+        {&library, nLibMarker + 11, LvThumbnailKind::kLibrary}, // ends before the count
+        {&library, nLibMarker + 12, LvThumbnailKind::kLibrary}, // count but no icons
         {&library, nLibMarker + 12 + kThumbIconBytes + 5, LvThumbnailKind::kLibrary},
         {&library, library.size() - 1, LvThumbnailKind::kLibrary},
-        {&project, nProjMarker + 10, LvThumbnailKind::kProject},  // no header
-        {&project, nProjMarker + 13, LvThumbnailKind::kProject},  // header without height
-        {&project, nProjMarker + 14, LvThumbnailKind::kProject},  // header, no pixels
+        {&project, nProjMarker + 10, LvThumbnailKind::kProject}, // no header
+        {&project, nProjMarker + 13, LvThumbnailKind::kProject}, // header without height
+        {&project, nProjMarker + 14, LvThumbnailKind::kProject}, // header, no pixels
         {&project, nProjEnd - 1, LvThumbnailKind::kProject},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.nKeep);
         const Bytes cut(c.file->begin(), c.file->begin() + static_cast<std::ptrdiff_t>(c.nKeep));
         const LvThumbnailBlock block = Scan(cut);
@@ -204,7 +217,6 @@ TEST(ThumbnailScanner, ScansFilesOnDiskLikeBytes)
     WriteFile(path, Bytes(file.begin(), file.end() - 200));
     EXPECT_EQ(Lv_ScanThumbnailFile(path).status, LvThumbnailStatus::kTruncated);
 
-    EXPECT_EQ(Lv_ScanThumbnailFile((dir / "missing.lv3").string()).status,
-              LvThumbnailStatus::kCannotOpen);
+    EXPECT_EQ(Lv_ScanThumbnailFile((dir / "missing.lv3").string()).status, LvThumbnailStatus::kCannotOpen);
     std::filesystem::remove_all(dir);
 }

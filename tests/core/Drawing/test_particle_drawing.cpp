@@ -542,11 +542,11 @@ TEST_F(ParticleDrawingTest, TextureUnitsDrawEveryFormatAsFixedFunctionDoes)
         {
             const size_t k = static_cast<size_t>(next(21));
             CEmParticleType* type = c.withAdditive && next(2) == 1 ? additive[k] : normal[k];
-            CParticle* p = AddParticle(
-                e, type, static_cast<float>(next(160)) - 80.0f, static_cast<float>(next(120)) - 60.0f,
-                1.0f + static_cast<float>(next(90)) / 10.0f,
-                {static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
-                 static_cast<uint8_t>(next(256))});
+            CParticle* p = AddParticle(e, type, static_cast<float>(next(160)) - 80.0f,
+                                       static_cast<float>(next(120)) - 60.0f,
+                                       1.0f + static_cast<float>(next(90)) / 10.0f,
+                                       {static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
+                                        static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256))});
             p->m_fAngle = static_cast<float>(next(360));
         }
         const auto draw = [&] {
@@ -563,8 +563,8 @@ TEST_F(ParticleDrawingTest, TextureUnitsDrawEveryFormatAsFixedFunctionDoes)
         m_dc.MakeCurrent();
         const CTestImage fixedFunction = Grab();
         const SImageDiff diff = DiffImages(units, fixedFunction, 0);
-        EXPECT_EQ(diff.nPixelsOver, 0) << "max difference " << diff.nMaxDiff << " first at " << diff.xFirst
-                                       << ", " << diff.yFirst;
+        EXPECT_EQ(diff.nPixelsOver, 0)
+            << "max difference " << diff.nMaxDiff << " first at " << diff.xFirst << ", " << diff.yFirst;
     }
 }
 

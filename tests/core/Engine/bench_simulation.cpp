@@ -61,8 +61,9 @@ BENCHMARK(BM_ParticleSteps)->Unit(benchmark::kMicrosecond);
 // segments for 10,000 particles whose ages move on each step, and nothing else.
 void BM_BareSevenCurves(benchmark::State& state)
 {
-    const float CURVES[7][3] = {{0.2f, 1.6f, 0.5f}, {0.2f, 1.6f, 0.5f}, {1.0f, 0.6f, 1.2f}, {2.0f, 1.5f, 2.0f},
-                                {2.0f, 1.0f, 0.0f}, {1.0f, 0.5f, 1.0f}, {1.0f, 1.0f, 1.0f}};
+    const float CURVES[7][3] = {{0.2f, 1.6f, 0.5f}, {0.2f, 1.6f, 0.5f}, {1.0f, 0.6f, 1.2f},
+                                {2.0f, 1.5f, 2.0f}, {2.0f, 1.0f, 0.0f}, {1.0f, 0.5f, 1.0f},
+                                {1.0f, 1.0f, 1.0f}};
     const float POS[3] = {0, 0.4f, 1};
     LvBezierSegment segs[7][2];
     for (int c = 0; c < 7; ++c)
@@ -137,8 +138,8 @@ void BM_JumpToFrame300(benchmark::State& state)
     const int step = CLayerSimulator::ResimulationStep(quality, false);
     for (auto _ : state)
         sim.SimulateTo(300, step);
-    state.counters["live"] = SimFixture::LiveCount(*point) + SimFixture::LiveCount(*area) + SimFixture::LiveCount(*ellipse) +
-                             SimFixture::LiveCount(*super);
+    state.counters["live"] = SimFixture::LiveCount(*point) + SimFixture::LiveCount(*area) +
+                             SimFixture::LiveCount(*ellipse) + SimFixture::LiveCount(*super);
 }
 BENCHMARK(BM_JumpToFrame300)->Arg(16)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -119,7 +119,8 @@ TEST(Emission, FixedPointsOnShapesAreVisitedInTurn)
         e->Update(1, 0);
         ASSERT_GE(e->m_arrParticles.GetSize(), static_cast<int>(c.expected.size()));
         for (size_t i = 0; i < c.expected.size(); ++i)
-            EXPECT_NEAR(SimFixture::ParticleAt(*e, static_cast<int>(i))->m_fEmitParam, c.expected[i], 1e-4) << "shape " << c.nShape << " particle " << i;
+            EXPECT_NEAR(SimFixture::ParticleAt(*e, static_cast<int>(i))->m_fEmitParam, c.expected[i], 1e-4)
+                << "shape " << c.nShape << " particle " << i;
     }
 }
 

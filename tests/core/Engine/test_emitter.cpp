@@ -51,10 +51,11 @@ protected:
 TEST_F(EmitterTest, NewEmitter_HoldsOneKeyAtFrame0WithTheInitialValueOfEachProperty)
 {
     const std::pair<int, float> INITIAL[] = {
-        {kEmLife, 1.0f},     {kEmNumber, 1.0f},    {kEmSizeX, 1.0f},     {kEmSizeY, 1.0f},   {kEmVelocity, 1.0f},
-        {kEmWeight, 1.0f},   {kEmSpin, 1.0f},      {kEmMotionRand, 1.0f}, {kEmBounce, 1.0f},  {kEmZoom, 1.0f},
-        {kEmVisibility, 0.5f}, {kEmBgBlend, 1.0f}, {kEmTint, 0.0f},      {kEmEmitAngle, 0.0f}, {kEmEmitRange, 360.0f},
-        {kEmActive, 1.0f},   {kEmAngle, 0.0f},     {kEmWidth, 10.0f},    {kEmHeight, 10.0f},
+        {kEmLife, 1.0f},     {kEmNumber, 1.0f},    {kEmSizeX, 1.0f},       {kEmSizeY, 1.0f},
+        {kEmVelocity, 1.0f}, {kEmWeight, 1.0f},    {kEmSpin, 1.0f},        {kEmMotionRand, 1.0f},
+        {kEmBounce, 1.0f},   {kEmZoom, 1.0f},      {kEmVisibility, 0.5f},  {kEmBgBlend, 1.0f},
+        {kEmTint, 0.0f},     {kEmEmitAngle, 0.0f}, {kEmEmitRange, 360.0f}, {kEmActive, 1.0f},
+        {kEmAngle, 0.0f},    {kEmWidth, 10.0f},    {kEmHeight, 10.0f},
     };
     CEmitter e(3, 4);
     for (const auto& [id, value] : INITIAL)

@@ -25,7 +25,8 @@ protected:
 std::unique_ptr<CEmitter> LoadEmitter(const Bytes& bytes, int* pCause = nullptr)
 {
     CLvObject* ob = nullptr;
-    const int cause = LoadBytes(bytes, [&](CLvArchive& ar) { ob = ar.ReadObject(LV_RUNTIME_CLASS(CEmitter)); });
+    const int cause =
+        LoadBytes(bytes, [&](CLvArchive& ar) { ob = ar.ReadObject(LV_RUNTIME_CLASS(CEmitter)); });
     if (pCause)
         *pCause = cause;
     return std::unique_ptr<CEmitter>(static_cast<CEmitter*>(ob));
@@ -137,8 +138,8 @@ TEST_F(EmitterArchiveTest, OlderLayouts_LoadWithTheDefaultsOfWhatTheyLack)
     struct Case
     {
         int layout;
-        float sizeY;      // first Size Y key
-        float bgBlend;    // first Background Color Blend key
+        float sizeY;   // first Size Y key
+        float bgBlend; // first Background Color Blend key
         int pointsY;
         int reserved3;
         int maskCount;
@@ -264,11 +265,13 @@ TEST_F(EmitterArchiveTest, SuperEmitter_StoresItsTemplatesAsReferencesIntoThePro
     CLvObArray types;
     CLvObject* a = nullptr;
     CLvObject* b = nullptr;
-    ASSERT_EQ(LoadBytes(bytes, [&](CLvArchive& ar) {
-        types.Serialize(ar);
-        a = ar.ReadObject(LV_RUNTIME_CLASS(CEmitter));
-        b = ar.ReadObject(LV_RUNTIME_CLASS(CEmitter));
-    }), 0);
+    ASSERT_EQ(LoadBytes(bytes,
+                        [&](CLvArchive& ar) {
+                            types.Serialize(ar);
+                            a = ar.ReadObject(LV_RUNTIME_CLASS(CEmitter));
+                            b = ar.ReadObject(LV_RUNTIME_CLASS(CEmitter));
+                        }),
+              0);
     std::unique_ptr<CEmitter> loaded(static_cast<CEmitter*>(a));
     std::unique_ptr<CEmitter> loadedOrdinary(static_cast<CEmitter*>(b));
     ASSERT_EQ(loaded->m_arrEmitterTypes.GetSize(), 2);

@@ -22,7 +22,8 @@ protected:
         image.m_arrPixels[3] = 10;
         lvmedia::ImageWriteOptions options;
         options.m_bAlpha = bAlpha;
-        lvmedia::ImageWriter::Write(m_dir.File(name), lvmedia::OutputType::Png, lvmedia::RgbaView::Of(image), options);
+        lvmedia::ImageWriter::Write(m_dir.File(name), lvmedia::OutputType::Png, lvmedia::RgbaView::Of(image),
+                                    options);
     }
     void WritePngs(const char* format, int from, int to)
     {
@@ -105,8 +106,9 @@ TEST_F(ImageSequenceTest, Run_IsCollectedOnYesAndTheSingleFileKeptOnNo)
     EXPECT_EQ(names.front(), "frame0001.png");
     EXPECT_EQ(names.back(), "frame0010.png");
     ASSERT_EQ(m_host.m_arrMessages.size(), 1u);
-    EXPECT_EQ(m_host.m_arrMessages[0].strText,
-              "frame0007.png  appears to be part of a sequence of  10  files.\n\nDo you want to use the sequence?");
+    EXPECT_EQ(
+        m_host.m_arrMessages[0].strText,
+        "frame0007.png  appears to be part of a sequence of  10  files.\n\nDo you want to use the sequence?");
     EXPECT_EQ(m_host.m_arrMessages[0].nType, kMsgBoxYesNo);
 
     names = Find("frame0007.png", kMsgBoxCancel, &count);

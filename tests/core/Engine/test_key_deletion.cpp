@@ -17,7 +17,8 @@
 
 namespace
 {
-static_assert(sizeof(CDataKey) == sizeof(CDataOverLifeKey), "both kinds of property key share one pool below");
+static_assert(sizeof(CDataKey) == sizeof(CDataOverLifeKey),
+              "both kinds of property key share one pool below");
 using KeyPool = CLvBlockPool<sizeof(CDataKey)>;
 
 struct SKeyOwnerCase

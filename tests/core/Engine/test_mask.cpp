@@ -53,7 +53,7 @@ TEST(Mask, PixelsAroundTheEmitterCentre)
 {
     SimFixture fx;
     CEmitter* e = MaskedEmitter(fx, 100, 50, 255);
-    e->m_pMaskData[0] = 0;              // (0, 0)
+    e->m_pMaskData[0] = 0;             // (0, 0)
     e->m_pMaskData[99 + 100 * 49] = 0; // (99, 49)
     struct Case
     {
@@ -61,7 +61,8 @@ TEST(Mask, PixelsAroundTheEmitterCentre)
         int masked;
     };
     const Case cases[] = {
-        {250, 175, 1}, {251, 175, 0}, {349, 224, 1}, {348, 224, 0}, {350, 200, 1}, {249, 200, 1}, {300, 150, 1}, {300, 200, 0},
+        {250, 175, 1}, {251, 175, 0}, {349, 224, 1}, {348, 224, 0},
+        {350, 200, 1}, {249, 200, 1}, {300, 150, 1}, {300, 200, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(e->MaskedAtPoint(c.x, c.y), c.masked) << c.x << "," << c.y;
@@ -172,11 +173,13 @@ TEST(Mask, OrderRedrawnAtLoadUsesEveryMaskAndNeverRepeatsNeighbours)
                 ++uses[e->m_arrMaskOrder[i]];
                 if (i > 0)
                 {
-                    EXPECT_NE(e->m_arrMaskOrder[i], e->m_arrMaskOrder[i - 1]) << count << " masks, seed " << seed;
+                    EXPECT_NE(e->m_arrMaskOrder[i], e->m_arrMaskOrder[i - 1])
+                        << count << " masks, seed " << seed;
                 }
             }
             for (int m = 0; m < count; ++m)
-                EXPECT_GT(uses[static_cast<size_t>(m)], 200 / count / 3) << count << " masks, seed " << seed << ", mask " << m;
+                EXPECT_GT(uses[static_cast<size_t>(m)], 200 / count / 3)
+                    << count << " masks, seed " << seed << ", mask " << m;
         }
     }
 }
@@ -225,9 +228,9 @@ TEST(Mask, MissingImageFoundInAnotherFolderRebuildsTheSequence)
     e->m_arrMaskFiles.Add(CLvString("seq1.png"));
     e->m_nMaskCount = 1;
     e->m_nMaskIndex = 0;
-    fx.m_host.QueueAnswer(kMsgBoxOK);                      // look for it
+    fx.m_host.QueueAnswer(kMsgBoxOK);                         // look for it
     fx.m_host.QueueFile((folder.path / "seq1.png").string()); // here it is
-    fx.m_host.QueueAnswer(kMsgBoxOK);                      // use the sequence
+    fx.m_host.QueueAnswer(kMsgBoxOK);                         // use the sequence
     e->UpdateMaskImage();
     EXPECT_EQ(e->m_nMaskCount, 2);
     EXPECT_EQ(std::string(static_cast<const char*>(e->m_strMaskFolder)), folder.path.string());

@@ -12,8 +12,8 @@ namespace
 // (position, alpha), at birth.
 struct GradientFixture
 {
-    GradientFixture(const std::vector<std::pair<float, int>>& colors, const std::vector<std::pair<float, int>>& alphas,
-                    float life, int cycles)
+    GradientFixture(const std::vector<std::pair<float, int>>& colors,
+                    const std::vector<std::pair<float, int>>& alphas, float life, int cycles)
     {
         for (const auto& [pos, red] : colors)
         {

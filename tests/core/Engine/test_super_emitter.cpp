@@ -54,7 +54,8 @@ TEST(SuperEmitter, RateVariationOfZeroLeavesTheGeneratorAlone)
         const CTripleRand before{super->m_nRandA, super->m_nRandB, super->m_nRandC};
         super->AddFreeEmitters(0.001f); // too short to launch anything
         ASSERT_EQ(super->m_arrFreeEmitters.GetSize(), 0);
-        const bool moved = before.m_nRandA != super->m_nRandA || before.m_nRandB != super->m_nRandB || before.m_nRandC != super->m_nRandC;
+        const bool moved = before.m_nRandA != super->m_nRandA || before.m_nRandB != super->m_nRandB ||
+                           before.m_nRandC != super->m_nRandC;
         EXPECT_EQ(moved, variation != 0) << variation;
         EXPECT_EQ(super->m_nFERateRedraw, 10);
     }
@@ -109,7 +110,8 @@ TEST(SuperEmitter, InitialisationTakesItsSeedFromTheHostClock)
     ASSERT_EQ(super->m_arrLife.GetSize(), 1);
     EXPECT_EQ(static_cast<CDataKey*>(super->m_arrLife[0])->m_fValue, 1.0f);
     EXPECT_EQ(static_cast<CDataKey*>(super->m_arrAngle[0])->m_fValue, 0.0f);
-    EXPECT_EQ(static_cast<CDataKey*>(super->m_arrEmitRange[0])->m_fValue, 90.0f) << "emission range keeps its keys";
+    EXPECT_EQ(static_cast<CDataKey*>(super->m_arrEmitRange[0])->m_fValue, 90.0f)
+        << "emission range keeps its keys";
 }
 
 TEST(SuperEmitter, ReseededReSimulationLaunchesTheSameFreeEmitters)

@@ -35,7 +35,8 @@ struct SBenchLibrary : CBenchLibraryFile
                       for (int p = 0; p < 3; ++p)
                       {
                           auto* group = static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[(f + p) % 4]);
-                          folder->GetEmitterType(t)->GetParticleType(p)->m_pShape = group->GetShape((t + p) % 5);
+                          folder->GetEmitterType(t)->GetParticleType(p)->m_pShape =
+                              group->GetShape((t + p) % 5);
                       }
               }
           })

@@ -86,7 +86,8 @@ TEST(HostServicesAccessor, ScopesNestAndTheDefaultIsTheConsole)
     EXPECT_NE(dynamic_cast<CConsoleHostServices*>(&Lv_GetHostServices()), nullptr);
 }
 
-namespace {
+namespace
+{
 
 std::string ReadAll(std::FILE* f)
 {
@@ -108,7 +109,8 @@ TEST(ConsoleHostServices, AnswersDefaultsWithoutAskingAndWritesTheText)
     CConsoleHostServices console(out);
 
     EXPECT_EQ(console.MessageBox("Error loading image file (000).", kMsgBoxOKCancel), kMsgBoxOK);
-    EXPECT_EQ(console.MessageBox("Save changes?\rAll edits are lost otherwise.", kMsgBoxYesNo), kMsgBoxCancel);
+    EXPECT_EQ(console.MessageBox("Save changes?\rAll edits are lost otherwise.", kMsgBoxYesNo),
+              kMsgBoxCancel);
     std::string path = "unchanged";
     EXPECT_EQ(console.GetOneFileWithPreview({}, path), kUserCanceledErr);
     EXPECT_EQ(path, "unchanged");
@@ -118,7 +120,8 @@ TEST(ConsoleHostServices, AnswersDefaultsWithoutAskingAndWritesTheText)
     const std::string text = ReadAll(out);
     std::fclose(out);
     EXPECT_NE(text.find("Error loading image file (000).\n[answered OK]"), std::string::npos) << text;
-    EXPECT_NE(text.find("Save changes?\nAll edits are lost otherwise.\n[answered No]"), std::string::npos) << text;
+    EXPECT_NE(text.find("Save changes?\nAll edits are lost otherwise.\n[answered No]"), std::string::npos)
+        << text;
     EXPECT_EQ(text.find('\r'), std::string::npos);
     EXPECT_NE(text.find("error: cannot open library"), std::string::npos) << text;
 }

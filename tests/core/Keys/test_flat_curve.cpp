@@ -16,7 +16,18 @@
 
 namespace
 {
-const float POSITIONS[] = {-0.1f, 0.0f, 0.05f, 0.2f, 0.39f, 0.4f, 0.41f, 0.55f, 0.7f, 0.999f, 1.0f, 1.2f,
+const float POSITIONS[] = {-0.1f,
+                           0.0f,
+                           0.05f,
+                           0.2f,
+                           0.39f,
+                           0.4f,
+                           0.41f,
+                           0.55f,
+                           0.7f,
+                           0.999f,
+                           1.0f,
+                           1.2f,
                            std::numeric_limits<float>::quiet_NaN()};
 
 void AddLifeKey(CLvObArray& keys, float time, float value)
@@ -28,7 +39,8 @@ void AddLifeKey(CLvObArray& keys, float time, float value)
 void ExpectSameAsKeys(LvFlatCurve& curve, CLvObArray& keys, const std::string& after)
 {
     for (float t : POSITIONS)
-        EXPECT_EQ(std::bit_cast<uint32_t>(curve.ValueOL(keys, t)), std::bit_cast<uint32_t>(Lv_GetValueOL(&keys, t)))
+        EXPECT_EQ(std::bit_cast<uint32_t>(curve.ValueOL(keys, t)),
+                  std::bit_cast<uint32_t>(Lv_GetValueOL(&keys, t)))
             << "at " << t << " after " << after;
 }
 } // namespace

@@ -13,12 +13,8 @@ TEST(LvRotatePoint, TurnsClockwiseOnTheYDownStage)
         float x, y, angle, rx, ry;
     };
     const Case cases[] = {
-        {1, 0, 90, 0, -1},
-        {0, 1, 90, 1, 0},
-        {1, 0, 0, 1, 0},
-        {1, 0, 180, -1, 0},
-        {2, 3, -90, -3, 2},
-        {3, 4, 360, 3, 4},
+        {1, 0, 90, 0, -1},  {0, 1, 90, 1, 0},   {1, 0, 0, 1, 0},
+        {1, 0, 180, -1, 0}, {2, 3, -90, -3, 2}, {3, 4, 360, 3, 4},
     };
     for (const Case& c : cases)
     {

@@ -158,7 +158,8 @@ TEST(KeyPool, BlocksTakenAndGivenInBulkAreDistinctAndAllReturn)
 {
     using Pool = CLvBlockPool<sizeof(CDataKey)>;
     const std::size_t batch = Pool::kBatch;
-    for (const std::size_t n : {std::size_t{0}, std::size_t{1}, batch - 1, batch, batch + 1, 2 * batch + 1, 5 * batch + 3})
+    for (const std::size_t n :
+         {std::size_t{0}, std::size_t{1}, batch - 1, batch, batch + 1, 2 * batch + 1, 5 * batch + 3})
     {
         SCOPED_TRACE(n);
         std::vector<void*> blocks(n + 1, nullptr);

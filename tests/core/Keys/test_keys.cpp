@@ -129,8 +129,8 @@ struct STangents
 
 std::ostream& operator<<(std::ostream& out, const STangents& t)
 {
-    return out << "in (" << t.fInX << ", " << t.fInY << ") out (" << t.fOutX << ", " << t.fOutY
-               << ") joined " << t.nJoined << " linear " << t.nLinear;
+    return out << "in (" << t.fInX << ", " << t.fInY << ") out (" << t.fOutX << ", " << t.fOutY << ") joined "
+               << t.nJoined << " linear " << t.nLinear;
 }
 
 template <class K>

@@ -31,7 +31,7 @@ void ExpectTangents(const CKey* key, float inX, float inY, float outX, float out
     EXPECT_NEAR(key->m_fOutX, outX, 1e-4f);
     EXPECT_NEAR(key->m_fOutY, outY, 1e-4f);
 }
-}
+} // namespace
 
 TEST_F(MotionPathTest, AddKeyMovesAnExistingKeyAndKeepsItsTangents)
 {
@@ -179,13 +179,11 @@ TEST_F(MotionPathTest, HandleHitsAreMeasuredOnWholePixels)
         int nRadius;
         bool bHit;
     } cases[] = {
-        {0, 0, {8, 0}, 8, true},
-        {0, 0, {9, 0}, 8, false},
-        {0, 0, {6, 6}, 8, true},    // 8.49 counts as 8
+        {0, 0, {8, 0}, 8, true},     {0, 0, {9, 0}, 8, false},
+        {0, 0, {6, 6}, 8, true},     // 8.49 counts as 8
         {0.9f, 0, {9, 0}, 8, false}, // the handle counts as 0, so 9 away
-        {-0.9f, 0, {8, 0}, 8, true},  // truncated toward zero, not down
-        {10, 10, {13, 10}, 3, true},
-        {10, 10, {14, 10}, 3, false},
+        {-0.9f, 0, {8, 0}, 8, true}, // truncated toward zero, not down
+        {10, 10, {13, 10}, 3, true}, {10, 10, {14, 10}, 3, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Lv_HandleHit(c.fX, c.fY, c.pt, c.nRadius), c.bHit)
@@ -209,7 +207,7 @@ struct SSelectable
     std::function<int(CLvPoint)> select;
     std::vector<SHitCase> cases;
 };
-}
+} // namespace
 
 TEST_F(MotionPathTest, SelectRadiiAndCodesOfEachClass)
 {

@@ -48,12 +48,14 @@ void ReadOneByOne(CLvArchive& ar, CLvObArray& arr, const CLvRuntimeClass* pClass
 
 using ArrayReader = std::function<void(CLvArchive&, CLvObArray&, const CLvRuntimeClass*)>;
 
-const CLvRuntimeClass* const kArrayClasses[] = {&CDataKey::classCDataKey, &CDataOverLifeKey::classCDataOverLifeKey,
-                                                &CKey::classCKey, &CDataKey::classCDataKey};
+const CLvRuntimeClass* const kArrayClasses[] = {&CDataKey::classCDataKey,
+                                                &CDataOverLifeKey::classCDataOverLifeKey, &CKey::classCKey,
+                                                &CDataKey::classCDataKey};
 
 // Everything a reading leaves behind, as text: each array's keys by their stored bodies, where
 // the trailing references point, where the reading stopped and with which cause.
-std::string DescribeReading(const Bytes& bytes, const ArrayReader& read, uint64_t readAhead = 0, bool bPadded = false)
+std::string DescribeReading(const Bytes& bytes, const ArrayReader& read, uint64_t readAhead = 0,
+                            bool bPadded = false)
 {
     std::string out;
     CLvArchive ar;
@@ -130,7 +132,8 @@ std::string DescribeReading(const Bytes& bytes, const ArrayReader& read, uint64_
 
 void ExpectSameReading(const Bytes& bytes, bool bPadded = false)
 {
-    EXPECT_EQ(DescribeReading(bytes, Lv_ReadOwnedObjects, 0, bPadded), DescribeReading(bytes, ReadOneByOne, 0, bPadded));
+    EXPECT_EQ(DescribeReading(bytes, Lv_ReadOwnedObjects, 0, bPadded),
+              DescribeReading(bytes, ReadOneByOne, 0, bPadded));
 }
 
 // Arrays of each key class, one of them (nLong keys, out of frame order unless bLongAscends)
@@ -220,7 +223,8 @@ TEST_F(OwnedKeysTest, EveryCutAndDamagedByteReadsAsOneByOne)
     }
     for (size_t at = 0; at < bytes.size(); ++at)
     {
-        for (uint8_t value : {uint8_t(0x00), uint8_t(0xFF), uint8_t(bytes[at] + 1), uint8_t(bytes[at] ^ 0x80)})
+        for (uint8_t value :
+             {uint8_t(0x00), uint8_t(0xFF), uint8_t(bytes[at] + 1), uint8_t(bytes[at] ^ 0x80)})
         {
             SCOPED_TRACE("byte " + std::to_string(at) + " set to " + std::to_string(value));
             Bytes damaged = bytes;
@@ -281,8 +285,9 @@ TEST_F(OwnedKeysTest, OlderLayoutsCombinedLibrariesAndLongTagsReadAsOneByOne)
         addBody(frame);
     }
     ExpectSameReading(layoutOne);
-    EXPECT_NE(DescribeReading(layoutOne, Lv_ReadOwnedObjects).find("array 0.0.0.0.0.0.128.63.0.0.0.0.0.0.0.0"),
-              std::string::npos);
+    EXPECT_NE(
+        DescribeReading(layoutOne, Lv_ReadOwnedObjects).find("array 0.0.0.0.0.0.128.63.0.0.0.0.0.0.0.0"),
+        std::string::npos);
 
     // A combined library's value keys have bodies of another length.
     {

@@ -10,7 +10,8 @@
 TEST(SimMath, TruncToIntNeverMeetsUndefinedConversions)
 {
     const std::pair<double, int> cases[] = {
-        {2.9, 2}, {-2.9, -2}, {std::nan(""), 0}, {INFINITY, INT_MAX}, {-INFINITY, INT_MIN}, {1e20, INT_MAX}, {-1e20, INT_MIN},
+        {2.9, 2},        {-2.9, -2},       {std::nan(""), 0}, {INFINITY, INT_MAX}, {-INFINITY, INT_MIN},
+        {1e20, INT_MAX}, {-1e20, INT_MIN},
     };
     for (const auto& [v, expected] : cases)
         EXPECT_EQ(Lv_TruncToInt(v), expected) << v;

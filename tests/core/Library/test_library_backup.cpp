@@ -76,7 +76,7 @@ TEST_F(LibraryBackupTest, Ring_WritesTheFirstFreeSlotAndClearsTheNext)
     const Case CASES[] = {
         {0, 3, 4, {1, 2, 3, 4}},
         {1, 4, 4, {0, 2, 3, 4}},
-        {0, 99, 4, {}}, // filled below: 1..100
+        {0, 99, 4, {}},    // filled below: 1..100
         {0, 1, 1, {1, 2}}, // slot 2 is written although the ring has two slots; 0 is cleared
     };
     for (const Case& c : CASES)

@@ -66,7 +66,8 @@ CEmitterGroup* Folder(int i)
 // object arrays, the int, the marker string and the count byte.
 Bytes EmptyLibrary(const char* magic = "LUMIVORA3lib", bool bThumbnails = true)
 {
-    Bytes out = Cat({{static_cast<uint8_t>(std::string(magic).size())}, Text(magic), {0, 0, 0, 0}, {0, 0, 0, 0}});
+    Bytes out =
+        Cat({{static_cast<uint8_t>(std::string(magic).size())}, Text(magic), {0, 0, 0, 0}, {0, 0, 0, 0}});
     if (bThumbnails)
         out = Cat({out, {11}, Text("LUMI3tHuMBs"), {0}});
     return out;
@@ -104,7 +105,8 @@ TEST_F(LibraryFileTest, ThumbnailBlock_EndsTheFileWithTheCountByteAndOneImagePer
         ASSERT_GT(bytes.size(), block + 13);
         SCOPED_TRACE(total);
         const size_t marker = bytes.size() - block - 13;
-        EXPECT_EQ(Bytes(bytes.begin() + long(marker), bytes.begin() + long(marker) + 12), Cat({{11}, Text("LUMI3tHuMBs")}));
+        EXPECT_EQ(Bytes(bytes.begin() + long(marker), bytes.begin() + long(marker) + 12),
+                  Cat({{11}, Text("LUMI3tHuMBs")}));
         EXPECT_EQ(bytes[marker + 12], c.countByte);
         // Folder by folder, template by template: the fill byte names the template.
         size_t at = marker + 13;
@@ -113,7 +115,8 @@ TEST_F(LibraryFileTest, ThumbnailBlock_EndsTheFileWithTheCountByteAndOneImagePer
             for (int t = 0; t < c.folders[f]; ++t, at += kLvThumbnailBytes)
             {
                 const uint8_t fill = uint8_t(f * 16 + size_t(t) + 1);
-                ASSERT_TRUE(std::all_of(bytes.begin() + long(at), bytes.begin() + long(at + kLvThumbnailBytes),
+                ASSERT_TRUE(std::all_of(bytes.begin() + long(at),
+                                        bytes.begin() + long(at + kLvThumbnailBytes),
                                         [&](uint8_t b) { return b == fill; }))
                     << f << "/" << t;
             }
@@ -181,7 +184,8 @@ TEST_F(LibraryFileTest, OlderFormat_WritesNoThumbnailsAndLoadsWithTheDefaultIcon
     m_app.m_bOldFormat = 0;
     const Bytes bytes = ReadFileBytes(path);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 8), Cat({{7}, Text("IMPlib1")}));
-    EXPECT_EQ(std::search(bytes.begin(), bytes.end(), std::begin("LUMI3tHuMB"), std::end("LUMI3tHuMB") - 1), bytes.end());
+    EXPECT_EQ(std::search(bytes.begin(), bytes.end(), std::begin("LUMI3tHuMB"), std::end("LUMI3tHuMB") - 1),
+              bytes.end());
 
     m_app.DeleteGlobalData();
     ASSERT_EQ(m_app.LoadLibrary(path.c_str()), 1);
@@ -205,10 +209,10 @@ TEST_F(LibraryFileTest, ShortOrMissingThumbnailBlock_GivesDefaultIcons)
         bool firstStored;
     };
     const Case CASES[] = {
-        {whole.size() - 1, true},          // the second image ends early
+        {whole.size() - 1, true}, // the second image ends early
         {whole.size() - kLvThumbnailBytes - 100, false},
-        {blockStart + 5, false},          // inside the marker
-        {blockStart, false},              // no block at all
+        {blockStart + 5, false}, // inside the marker
+        {blockStart, false},     // no block at all
     };
     for (const Case& c : CASES)
     {
@@ -323,7 +327,8 @@ TEST_F(LibraryFileTest, SaveOnAFullDisk_KeepsTheOldLibraryByteForByte)
         const std::string disk = m_temp.File("disk");
         ::mkdir(disk.c_str(), 0700);
         if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, ("size=" + std::to_string(old.size() + 32768)).c_str()) != 0)
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0,
+                    ("size=" + std::to_string(old.size() + 32768)).c_str()) != 0)
             _exit(77);
         const std::string path = disk + "/Lib.lv3";
         WriteFileBytes(path, old);
@@ -332,7 +337,8 @@ TEST_F(LibraryFileTest, SaveOnAFullDisk_KeepsTheOldLibraryByteForByte)
         if (ReadFileBytes(path) != old)
             _exit(1);
         if (m_host.m_arrMessages.size() != nMessages + 1 ||
-            m_host.m_arrMessages.back().strText != "Error saving library: " + std::string(m_app.m_strLibraryName))
+            m_host.m_arrMessages.back().strText !=
+                "Error saving library: " + std::string(m_app.m_strLibraryName))
             _exit(2);
         int entries = 0;
         for (const auto& entry : std::filesystem::directory_iterator(disk))
@@ -344,7 +350,8 @@ TEST_F(LibraryFileTest, SaveOnAFullDisk_KeepsTheOldLibraryByteForByte)
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77)
         GTEST_SKIP() << "no memory file system can be mounted here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the old library changed, 2: no message, 3: a file left beside it";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the old library changed, 2: no message, 3: a file left beside it";
 }
 
 // A save killed at any moment leaves the library as it was before that save or as the save
@@ -420,8 +427,8 @@ TEST_F(LibraryFileTest, CombinedLibrary_ReadsItsKeysAndTemplatesInTheCombinedLay
     CEmitterGroup* f = Folder(0);
     EXPECT_EQ(f->GetEmitterType(0)->m_strName, "Four");
     EXPECT_EQ(f->GetEmitterType(0)->m_pThumbnail[0], 0x5A);
-    EXPECT_TRUE(std::equal(f->GetEmitterType(1)->m_pThumbnail, f->GetEmitterType(1)->m_pThumbnail + kLvThumbnailBytes,
-                           m_app.m_pDefaultIcon));
+    EXPECT_TRUE(std::equal(f->GetEmitterType(1)->m_pThumbnail,
+                           f->GetEmitterType(1)->m_pThumbnail + kLvThumbnailBytes, m_app.m_pDefaultIcon));
     EXPECT_EQ(f->GetEmitterType(1)->m_bResetAddTime, 1);
     const auto* key = static_cast<const CDataKey*>(f->GetEmitter(0)->m_arrLife[0]);
     EXPECT_EQ(key->m_fValue, 100.0f + int(kEmLife));
@@ -441,7 +448,8 @@ TEST_F(LibraryFileTest, Folder_StoresItsNameAndTwoCountsAndRefusesOtherLayoutsOr
     const Bytes bytes = StoreBytes([&](CLvArchive& ar) { ar.WriteObject(&empty); });
     EXPECT_EQ(bytes, Cat({NewClass(2, "CEmitterGroup"), {5}, Text("Empty"), {0, 0, 0, 0}}));
     CLvObject* back = nullptr;
-    ASSERT_EQ(LoadBytes(bytes, [&](CLvArchive& ar) { back = ar.ReadObject(LV_RUNTIME_CLASS(CEmitterGroup)); }), 0);
+    ASSERT_EQ(
+        LoadBytes(bytes, [&](CLvArchive& ar) { back = ar.ReadObject(LV_RUNTIME_CLASS(CEmitterGroup)); }), 0);
     EXPECT_EQ(static_cast<CEmitterGroup*>(back)->m_strName, "Empty");
     EXPECT_EQ(static_cast<CEmitterGroup*>(back)->m_bExpanded, 0);
     delete back;
@@ -500,7 +508,7 @@ TEST_F(LibraryFileTest, SuperEmittersUsingTemplatesOfAnyFolder_SaveWhatLoadsAgai
     // super emitter using the very templates its folders own, and saves the same bytes.
     struct SUse
     {
-        int nFolder, nEmitter;                       // the super emitter
+        int nFolder, nEmitter;                      // the super emitter
         std::vector<std::pair<int, int>> templates; // folder, template
     };
     const std::vector<std::vector<SUse>> cases = {

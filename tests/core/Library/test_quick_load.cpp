@@ -12,8 +12,8 @@ namespace
 {
 uint32_t Code(const char* four)
 {
-    return (uint32_t(uint8_t(four[0])) << 24) | (uint32_t(uint8_t(four[1])) << 16) | (uint32_t(uint8_t(four[2])) << 8) |
-           uint32_t(uint8_t(four[3]));
+    return (uint32_t(uint8_t(four[0])) << 24) | (uint32_t(uint8_t(four[1])) << 16) |
+           (uint32_t(uint8_t(four[2])) << 8) | uint32_t(uint8_t(four[3]));
 }
 
 std::vector<std::string> Names(const CLvStringArray& names)
@@ -113,7 +113,8 @@ TEST_F(QuickLoadTest, UserLibraries_FollowTheShippedOnes)
 TEST(QuickLoadName, IsLibraryName_WantsThreeLastLettersLv3)
 {
     const std::pair<const char*, bool> CASES[] = {
-        {"a.lv3", true}, {"a.LV3", true}, {"a.lV3", true}, {"a.lvl", false}, {"a.lv4", false}, {"lv3", false}, {"a.lvx3", false},
+        {"a.lv3", true},  {"a.LV3", true}, {"a.lV3", true},   {"a.lvl", false},
+        {"a.lv4", false}, {"lv3", false},  {"a.lvx3", false},
     };
     for (const auto& [name, expected] : CASES)
         EXPECT_EQ(CQuickLoadMenu::IsLibraryName(name), expected) << name;

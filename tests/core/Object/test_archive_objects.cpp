@@ -157,7 +157,8 @@ TEST_F(ArchiveObjects, FileReadInChunksReadsAsFromMemory)
         std::fclose(f);
     }
 
-    for (uint64_t chunk : {uint64_t{1}, uint64_t{3}, uint64_t{7}, uint64_t{64}, uint64_t{1000}, CLvArchive::kReadAheadCap})
+    for (uint64_t chunk :
+         {uint64_t{1}, uint64_t{3}, uint64_t{7}, uint64_t{64}, uint64_t{1000}, CLvArchive::kReadAheadCap})
     {
         SCOPED_TRACE(chunk);
         {

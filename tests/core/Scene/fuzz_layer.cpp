@@ -41,7 +41,8 @@ void Exercise(CLayer& layer)
             blocker->GotoFrame(frame);
             blocker->DigForImage();
             blocker->CalcRectSize();
-            if (static_cast<long long>(blocker->m_nImageWidth) * (blocker->m_nImageHeight + 1LL) <= kMaxFuzzBitmapPixels)
+            if (static_cast<long long>(blocker->m_nImageWidth) * (blocker->m_nImageHeight + 1LL) <=
+                kMaxFuzzBitmapPixels)
                 blocker->UpdateImage();
         }
     }

@@ -28,7 +28,8 @@ void AddPoint(CBlocker& blocker, float x, float y)
 }
 
 // A blocker on layer with its corners, origin and image layer set.
-void Shape(CBlocker& blocker, CLayer& layer, float x, float y, std::initializer_list<std::pair<float, float>> corners)
+void Shape(CBlocker& blocker, CLayer& layer, float x, float y,
+           std::initializer_list<std::pair<float, float>> corners)
 {
     blocker.m_fX = x;
     blocker.m_fY = y;
@@ -65,7 +66,7 @@ void GiveFootage(CLayer& layer, int w, int h, const std::vector<uint8_t>& rgbaTo
     layer.m_bShowBg = 1;
     layer.m_nBgFileCount = 1;
 }
-}
+} // namespace
 
 TEST_F(BlockerTest, BoundsAndBitmapSize)
 {
@@ -79,7 +80,18 @@ TEST_F(BlockerTest, BoundsAndBitmapSize)
     } cases[] = {
         {"triangle", 50, 50, 0, {{0, 0}, {100, 0}, {0, 100}}, 50, 50, 150, 151, 101, 100, true},
         {"turned a quarter", 0, 0, 90, {{0, 0}, {10, 0}, {0, 20}}, -10, 0, 0, 21, 21, 10, true},
-        {"truncated toward zero", -0.5f, 0.7f, 0, {{-2.9f, 0}, {3.9f, 0}, {0, 5.2f}}, 0, -3, 5, 4, 7, 5, true},
+        {"truncated toward zero",
+         -0.5f,
+         0.7f,
+         0,
+         {{-2.9f, 0}, {3.9f, 0}, {0, 5.2f}},
+         0,
+         -3,
+         5,
+         4,
+         7,
+         5,
+         true},
         // A 16-bit rectangle would wrap here; the 32-bit one is right and the bitmap refused.
         {"beyond 16 bits", 0, 0, 0, {{0, 0}, {40000, 0}, {0, 10}}, 0, 0, 10, 40001, 40001, 10, false},
     };
@@ -159,8 +171,8 @@ TEST_F(BlockerTest, SteepEdgesGiveTheirEndPixelsPartialAlpha)
         int nRow;
         int nFirst;
         int nAlpha;
-    } rows[] = {{1, 5, 153}, {2, 4, 26}, {3, 4, 153}, {4, 3, 26}, {5, 3, 153},
-                {6, 2, 26},  {7, 2, 153}, {8, 1, 26}, {9, 1, 153}};
+    } rows[] = {{1, 5, 153}, {2, 4, 26},  {3, 4, 153}, {4, 3, 26}, {5, 3, 153},
+                {6, 2, 26},  {7, 2, 153}, {8, 1, 26},  {9, 1, 153}};
     for (const auto& r : rows)
     {
         std::vector<int> expected(16, 0);
@@ -408,7 +420,8 @@ TEST_F(BlockerTest, StoredLayouts)
     // Layout 4 has no layer-below switch: take it out of the stored bytes.
     SceneBytes old = bytes;
     const std::string name = "CBlocker";
-    const auto at = std::search(old.begin(), old.end(), name.begin(), name.end()) + static_cast<long>(name.size());
+    const auto at =
+        std::search(old.begin(), old.end(), name.begin(), name.end()) + static_cast<long>(name.size());
     // name "B1" is written as a length byte and two characters, then the reserved word.
     const auto switchAt = at + 1 + 2 + 4;
     old.erase(switchAt, switchAt + 4);

@@ -39,7 +39,7 @@ protected:
         return body;
     }
 };
-}
+} // namespace
 
 TEST_F(DeflectorTest, BounceReversesTheNormalPartOfTheVelocity)
 {

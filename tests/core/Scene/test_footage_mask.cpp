@@ -55,7 +55,8 @@ protected:
             for (int column = 0; column < width; ++column)
             {
                 // The footage buffer holds the bottom row first.
-                unsigned char* px = &layer->m_pBgPixels[static_cast<size_t>(((height - 1 - row) * width + column) * 4)];
+                unsigned char* px =
+                    &layer->m_pBgPixels[static_cast<size_t>(((height - 1 - row) * width + column) * 4)];
                 px[0] = 200;
                 px[1] = 200;
                 px[2] = 200;
@@ -106,7 +107,8 @@ TEST_F(FootageMaskTest, ParticlesShowOnlyWhereTheFootageIsClearOnceItHasStarted)
     {
         m_scene.m_layers.clear();
         m_composer.ForgetMask();
-        CLayer& layer = AddMaskedLayer(kRed, kWidth, kHeight, [](int column, int) { return column < kWidth / 2; });
+        CLayer& layer =
+            AddMaskedLayer(kRed, kWidth, kHeight, [](int column, int) { return column < kWidth / 2; });
         layer.m_nBgStart = c.start;
         layer.m_bKeying = c.keying ? 1 : 0;
         layer.m_bStencil = c.mask ? 1 : 0;

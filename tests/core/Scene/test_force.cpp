@@ -30,7 +30,7 @@ void SetKeys(CForce& force, int code, std::initializer_list<std::pair<int, float
     for (const auto& [frame, value] : keys)
         force.AddDataKey(frame, code, value);
 }
-}
+} // namespace
 
 TEST_F(ForceTest, NewForceHasOneKeyPerPropertyAndThePathAtTheOrigin)
 {

@@ -80,26 +80,22 @@ TEST(KeyOwnerDeletion, SceneOwnersGiveEveryKeyBackAndKeepEverythingElse)
     auto* snapshot = new CLayerData;
 
     const std::vector<SOwnerCase> cases = {
-        {"force",
-         [&] { return std::vector<CLvObArray*>{&force->m_arrPath}; },
+        {"force", [&] { return std::vector<CLvObArray*>{&force->m_arrPath}; },
          [&] {
-             return std::vector<CLvObArray*>{&force->m_arrActive, &force->m_arrRadius,   &force->m_arrWidth,
-                                             &force->m_arrHeight, &force->m_arrStrength, &force->m_arrDirection,
-                                             &force->m_arrAngle};
+             return std::vector<CLvObArray*>{
+                 &force->m_arrActive,   &force->m_arrRadius,    &force->m_arrWidth, &force->m_arrHeight,
+                 &force->m_arrStrength, &force->m_arrDirection, &force->m_arrAngle};
          },
          [&] { delete force; }},
-        {"deflector",
-         [&] { return std::vector<CLvObArray*>{&deflector->m_arrPath}; },
-         [&] { return std::vector<CLvObArray*>{&deflector->m_arrActive, &deflector->m_arrAngle}; },
+        {"deflector", [&] { return std::vector<CLvObArray*>{&deflector->m_arrPath}; },
+         [&] {
+             return std::vector<CLvObArray*>{&deflector->m_arrActive, &deflector->m_arrAngle};
+         },
          [&] { delete deflector; }},
-        {"layer",
-         [&] { return std::vector<CLvObArray*>{&layer->m_arrOffsetKeys}; },
-         [&] { return std::vector<CLvObArray*>{&layer->m_arrAngleKeys}; },
-         [&] { delete layer; }},
-        {"layer snapshot",
-         [&] { return std::vector<CLvObArray*>{&snapshot->m_arrOffsetKeys}; },
-         [&] { return std::vector<CLvObArray*>{&snapshot->m_arrAngleKeys}; },
-         [&] { delete snapshot; }},
+        {"layer", [&] { return std::vector<CLvObArray*>{&layer->m_arrOffsetKeys}; },
+         [&] { return std::vector<CLvObArray*>{&layer->m_arrAngleKeys}; }, [&] { delete layer; }},
+        {"layer snapshot", [&] { return std::vector<CLvObArray*>{&snapshot->m_arrOffsetKeys}; },
+         [&] { return std::vector<CLvObArray*>{&snapshot->m_arrAngleKeys}; }, [&] { delete snapshot; }},
     };
 
     // Keys of both classes that no owner holds.

@@ -31,7 +31,7 @@ void MakeSegments(CLayer& layer)
     layer.AddKey(30, 600, 500);
     layer.GetKey(20)->m_bJoined = 1;
 }
-}
+} // namespace
 
 TEST_F(LayerTest, NewLayerHasOneOffsetAndOneAngleKey)
 {
@@ -85,13 +85,9 @@ TEST_F(LayerTest, LaterSegmentsCarryOnFromTheEarlierOnes)
         int nFrame;
         float fX, fY;
     } cases[] = {
-        {5, 50, 0},
-        {11, 100, 0},
-        {19, 100, 0},
+        {5, 50, 0},   {11, 100, 0}, {19, 100, 0},
         {20, 110, 0}, // (100, 0) plus one frame of its average motion
-        {25, 160, 0},
-        {30, 210, 0},
-        {40, 210, 0},
+        {25, 160, 0}, {30, 210, 0}, {40, 210, 0},
     };
     for (const bool evaluateAtCurrent : {true, false})
     {
@@ -115,12 +111,10 @@ TEST_F(LayerTest, PreviousOffsetAfterAJumpIsThatOfTheFrameBefore)
         int nFrame;
         float fPrevX;
     } steps[] = {
-        {0, 0},
-        {20, 100},  // a jump: the offset at 19, not a streak from the other segment
-        {21, 110},  // one frame on: the offset shown before
-        {21, 120},  // the same frame again: the offset just shown
-        {25, 150},
-        {0, 0},
+        {0, 0},    {20, 100}, // a jump: the offset at 19, not a streak from the other segment
+        {21, 110},            // one frame on: the offset shown before
+        {21, 120},            // the same frame again: the offset just shown
+        {25, 150}, {0, 0},
     };
     for (const auto& s : steps)
     {
@@ -175,7 +169,8 @@ TEST_F(LayerTest, AddKey2MovesThePathAtAFrame)
         EXPECT_EQ(key->m_bLinear, 1);
         EXPECT_EQ(key->m_bJoined, c.nFrame == 0 ? 1 : 0);
         for (int i = 1; i < layer.m_arrOffsetKeys.GetSize(); ++i)
-            EXPECT_LT(Lv_PathKey(layer.m_arrOffsetKeys, i - 1)->m_nFrame, Lv_PathKey(layer.m_arrOffsetKeys, i)->m_nFrame);
+            EXPECT_LT(Lv_PathKey(layer.m_arrOffsetKeys, i - 1)->m_nFrame,
+                      Lv_PathKey(layer.m_arrOffsetKeys, i)->m_nFrame);
     }
 }
 
@@ -225,7 +220,7 @@ TEST_F(LayerTest, AngleKeysAndThePreviousAngle)
     ASSERT_EQ(layer.m_arrAngleKeys.GetSize(), 3);
     EXPECT_EQ(AngleKey(layer, 1)->m_nFrame, 5);
     layer.GotoFrameAngle(20);
-    EXPECT_EQ(layer.m_fAngle, -100); // may be negative
+    EXPECT_EQ(layer.m_fAngle, -100);     // may be negative
     EXPECT_EQ(layer.m_fPrevAngle, -100); // a jump: the angle at frame 19
     layer.GotoFrameAngle(0);
     EXPECT_EQ(layer.m_fAngle, 0);

@@ -102,9 +102,9 @@ SceneBytes StoreInLayout(CLayer& layer, int schema)
     {
         int nFrom;
         int nValue;
-    } before[] = {{10, layer.m_bStencil},     {11, layer.m_nBgStart}, {12, layer.m_bBgHold},
-                  {13, layer.m_bShowBg},      {13, layer.m_bShowObjects}, {13, layer.m_bEditable},
-                  {14, layer.m_nSpare1},      {15, layer.m_nSpare2}};
+    } before[] = {{10, layer.m_bStencil}, {11, layer.m_nBgStart},     {12, layer.m_bBgHold},
+                  {13, layer.m_bShowBg},  {13, layer.m_bShowObjects}, {13, layer.m_bEditable},
+                  {14, layer.m_nSpare1},  {15, layer.m_nSpare2}};
     for (const auto& item : before)
         if (schema >= item.nFrom)
             put(item.nValue);
@@ -114,8 +114,8 @@ SceneBytes StoreInLayout(CLayer& layer, int schema)
     {
         int nFrom;
         int nValue;
-    } after[] = {{17, layer.m_nBgFields}, {18, layer.m_nSelDeflector}, {18, layer.m_nSelBlocker},
-                 {18, layer.m_nSelForce}, {19, layer.m_nBgIn},         {19, layer.m_nBgOut},
+    } after[] = {{17, layer.m_nBgFields},    {18, layer.m_nSelDeflector}, {18, layer.m_nSelBlocker},
+                 {18, layer.m_nSelForce},    {19, layer.m_nBgIn},         {19, layer.m_nBgOut},
                  {20, layer.m_nBgHoldFrames}};
     for (const auto& item : after)
         if (schema >= item.nFrom)
@@ -134,7 +134,7 @@ std::unique_ptr<CLayer> Load(const SceneBytes& bytes)
     loaded.release();
     return std::unique_ptr<CLayer>(layer);
 }
-}
+} // namespace
 
 TEST_F(LayerArchiveTest, RoundTripWithEveryObjectKindAndItsFootage)
 {
@@ -144,7 +144,8 @@ TEST_F(LayerArchiveTest, RoundTripWithEveryObjectKindAndItsFootage)
     image.m_nWidth = 4;
     image.m_nHeight = 2;
     image.m_arrPixels.assign(32, 200);
-    lvmedia::ImageWriter::Write((folder / "bg.png").string(), lvmedia::OutputType::Png, lvmedia::RgbaView::Of(image));
+    lvmedia::ImageWriter::Write((folder / "bg.png").string(), lvmedia::OutputType::Png,
+                                lvmedia::RgbaView::Of(image));
 
     CLayer src;
     Populate(src);
@@ -212,13 +213,20 @@ TEST_F(LayerArchiveTest, OlderLayoutsLoadWithTheDefaultsOfWhatTheyLack)
             int nFrom;
             int CLayer::*pField;
         } fields[] = {
-            {"stencil", 10, &CLayer::m_bStencil},          {"start", 11, &CLayer::m_nBgStart},
-            {"hold", 12, &CLayer::m_bBgHold},              {"footage shown", 13, &CLayer::m_bShowBg},
-            {"objects shown", 13, &CLayer::m_bShowObjects}, {"editable", 13, &CLayer::m_bEditable},
-            {"spare 1", 14, &CLayer::m_nSpare1},           {"spare 2", 15, &CLayer::m_nSpare2},
-            {"fields", 17, &CLayer::m_nBgFields},          {"selected deflector", 18, &CLayer::m_nSelDeflector},
-            {"selected blocker", 18, &CLayer::m_nSelBlocker}, {"selected force", 18, &CLayer::m_nSelForce},
-            {"in", 19, &CLayer::m_nBgIn},                  {"out", 19, &CLayer::m_nBgOut},
+            {"stencil", 10, &CLayer::m_bStencil},
+            {"start", 11, &CLayer::m_nBgStart},
+            {"hold", 12, &CLayer::m_bBgHold},
+            {"footage shown", 13, &CLayer::m_bShowBg},
+            {"objects shown", 13, &CLayer::m_bShowObjects},
+            {"editable", 13, &CLayer::m_bEditable},
+            {"spare 1", 14, &CLayer::m_nSpare1},
+            {"spare 2", 15, &CLayer::m_nSpare2},
+            {"fields", 17, &CLayer::m_nBgFields},
+            {"selected deflector", 18, &CLayer::m_nSelDeflector},
+            {"selected blocker", 18, &CLayer::m_nSelBlocker},
+            {"selected force", 18, &CLayer::m_nSelForce},
+            {"in", 19, &CLayer::m_nBgIn},
+            {"out", 19, &CLayer::m_nBgOut},
             {"hold frames", 20, &CLayer::m_nBgHoldFrames},
         };
         for (const auto& f : fields)
@@ -244,7 +252,8 @@ TEST_F(LayerArchiveTest, ListsThatReferBackToAnObjectAlreadyReadAreRefused)
     // An empty name, then an emitter list of one element that is the layer itself (object
     // index 2 after the class): kept, it would be deleted with the layer it belongs to. It is
     // no emitter, so the list refuses it by its class.
-    const SceneBytes bytes = {0xFF, 0xFF, 8, 0, 6, 0, 'C', 'L', 'a', 'y', 'e', 'r', 0x00, 0x01, 0x00, 0x02, 0x00};
+    const SceneBytes bytes = {0xFF, 0xFF, 8,   0,    6,    0,    'C',  'L', 'a',
+                              'y',  'e',  'r', 0x00, 0x01, 0x00, 0x02, 0x00};
     int cause = 0;
     EXPECT_EQ(LoadSceneObject(bytes, &cause), nullptr);
     EXPECT_EQ(cause, CLvArchiveException::kBadClass);

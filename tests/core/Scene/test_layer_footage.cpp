@@ -59,14 +59,16 @@ class FootageTest : public SceneTest
 protected:
     void SetUp() override
     {
-        m_folder = fs::temp_directory_path() / ("lv_footage_" + std::to_string(::getpid()) + "_" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_folder =
+            fs::temp_directory_path() / ("lv_footage_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
     }
     void TearDown() override { fs::remove_all(m_folder); }
 
-    std::string WriteStill(const fs::path& folder, const std::string& name, Pixel colour, int w = 8, int h = 6)
+    std::string WriteStill(const fs::path& folder, const std::string& name, Pixel colour, int w = 8,
+                           int h = 6)
     {
         fs::create_directories(folder);
         const std::string path = (folder / name).string();
@@ -93,7 +95,7 @@ Pixel MovieColour(int frame)
 {
     return {frame * 20, 250 - frame * 20, 100 + frame * 10, 255};
 }
-}
+} // namespace
 
 TEST_F(FootageTest, KeyColourLimits)
 {
@@ -121,8 +123,10 @@ TEST_F(FootageTest, KeyColourLimits)
         const unsigned char high[3] = {layer.m_nKeyRHi[1], layer.m_nKeyGHi[1], layer.m_nKeyBHi[1]};
         for (int k = 0; k < 3; ++k)
         {
-            EXPECT_EQ(low[k], c.nLow[k]) << "channel " << k << " of " << c.nColour[k] << " tolerance " << c.nTolerance;
-            EXPECT_EQ(high[k], c.nHigh[k]) << "channel " << k << " of " << c.nColour[k] << " tolerance " << c.nTolerance;
+            EXPECT_EQ(low[k], c.nLow[k])
+                << "channel " << k << " of " << c.nColour[k] << " tolerance " << c.nTolerance;
+            EXPECT_EQ(high[k], c.nHigh[k])
+                << "channel " << k << " of " << c.nColour[k] << " tolerance " << c.nTolerance;
         }
     }
 }
@@ -256,14 +260,16 @@ TEST_F(FootageTest, ColourSamples)
     m_app.m_nBgBlue = 3;
     CLayer layer;
     unsigned char alpha = 0;
-    EXPECT_EQ(static_cast<int>(layer.GetColorAtPoint(5, 5, &alpha)), 1 + 2 * 256 + 3 * 65536) << "no footage: the background";
+    EXPECT_EQ(static_cast<int>(layer.GetColorAtPoint(5, 5, &alpha)), 1 + 2 * 256 + 3 * 65536)
+        << "no footage: the background";
     EXPECT_EQ(alpha, 255);
 
     // 4 x 2 footage, rows top first: red = 10 * column + row, alpha 100.
     lvmedia::RgbaImage image = Flat(4, 2, {0, 7, 9, 100});
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 4; ++column)
-            image.m_arrPixels[static_cast<size_t>(row * 4 + column) * 4] = static_cast<uint8_t>(10 * column + row);
+            image.m_arrPixels[static_cast<size_t>(row * 4 + column) * 4] =
+                static_cast<uint8_t>(10 * column + row);
     GiveFootage(layer, image);
     struct
     {
@@ -278,7 +284,8 @@ TEST_F(FootageTest, ColourSamples)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(static_cast<int>(layer.GetColorAtPoint(c.fX, c.fY, &alpha)), c.nRed + 7 * 256 + 9 * 65536) << c.fX << ", " << c.fY;
+        EXPECT_EQ(static_cast<int>(layer.GetColorAtPoint(c.fX, c.fY, &alpha)), c.nRed + 7 * 256 + 9 * 65536)
+            << c.fX << ", " << c.fY;
         EXPECT_EQ(alpha, 255) << "alpha without keying";
     }
     layer.m_bKeying = 1;
@@ -395,9 +402,20 @@ TEST_F(FootageTest, MissingFootageIsLookedForWithTheUsersHelp)
         bool bFound;
         std::vector<std::string> arrMessages;
     } cases[] = {
-        {"moved, found again", PathToFolderText((m_folder / "gone").string()), {kMsgBoxOK}, true, true, true, {question}},
+        {"moved, found again",
+         PathToFolderText((m_folder / "gone").string()),
+         {kMsgBoxOK},
+         true,
+         true,
+         true,
+         {question}},
         {"old numeric folder", "-1 4711", {kMsgBoxOK}, true, true, true, {question}},
-        {"declined", PathToFolderText((m_folder / "gone").string()), {kMsgBoxCancel}, false, true, false,
+        {"declined",
+         PathToFolderText((m_folder / "gone").string()),
+         {kMsgBoxCancel},
+         false,
+         true,
+         false,
          {question, removed}},
         {"chooser cancelled", "-1 4711", {kMsgBoxOK}, false, true, false, {question, removed}},
         {"where it always was", PathToFolderText(moved.string()), {}, false, true, true, {}},
@@ -428,7 +446,8 @@ TEST_F(FootageTest, MissingFootageIsLookedForWithTheUsersHelp)
         for (const auto& m : host.m_arrMessages)
             shown.push_back(m.strText);
         EXPECT_EQ(shown, c.arrMessages) << c.pszCase;
-        EXPECT_EQ(m_app.m_bFilesChanged, std::string(c.pszCase) == "where it always was" ? 0 : 1) << c.pszCase;
+        EXPECT_EQ(m_app.m_bFilesChanged, std::string(c.pszCase) == "where it always was" ? 0 : 1)
+            << c.pszCase;
         if (c.bFound)
         {
             EXPECT_EQ(layer.m_nBgFileCount, 1) << c.pszCase;
@@ -495,9 +514,10 @@ TEST_F(FootageTest, MovieNames)
         bool bMovie;
         bool bMpeg;
     } cases[] = {
-        {"clip.MOV", true, false}, {"CLIP.mov", true, false}, {"CLIP.MPEG", false, false}, {"clip.mpeg", true, true},
-        {"a.dv", true, false},     {"x.mp4", true, false},    {"y.avi", true, false},      {"z.mpg", true, true},
-        {"mov", false, false},     {"clip.png", false, false},
+        {"clip.MOV", true, false},  {"CLIP.mov", true, false}, {"CLIP.MPEG", false, false},
+        {"clip.mpeg", true, true},  {"a.dv", true, false},     {"x.mp4", true, false},
+        {"y.avi", true, false},     {"z.mpg", true, true},     {"mov", false, false},
+        {"clip.png", false, false},
     };
     for (const auto& c : cases)
     {
@@ -522,8 +542,15 @@ TEST_F(FootageTest, ThumbnailShowsWhatTheStageShows)
         int nStageW, nStageH;
         std::vector<std::pair<int, Pixel>> arrSamples; // thumbnail column in row 10, colour
     } cases[] = {
-        {"stage size", Flat(200, 150, {10, 20, 30, 255}), 200, 150, {{0, {10, 20, 30, 255}}, {55, {10, 20, 30, 255}}}},
-        {"half as wide", Flat(100, 150, {10, 20, 30, 255}), 200, 150,
+        {"stage size",
+         Flat(200, 150, {10, 20, 30, 255}),
+         200,
+         150,
+         {{0, {10, 20, 30, 255}}, {55, {10, 20, 30, 255}}}},
+        {"half as wide",
+         Flat(100, 150, {10, 20, 30, 255}),
+         200,
+         150,
          {{5, {0, 0, 0, 255}}, {20, {10, 20, 30, 255}}, {50, {0, 0, 0, 255}}}},
         {"wider than the stage", wide, 100, 100, {{0, {255, 0, 200, 255}}, {55, {255, 0, 200, 255}}}},
     };
@@ -564,5 +591,6 @@ TEST_F(FootageTest, CopyLoadsItsOwnFootageAndRemovalForgetsIt)
     EXPECT_EQ(src.m_nBgImage, -1);
     EXPECT_STREQ(src.m_strBgFolder, "");
     unsigned char alpha = 0;
-    EXPECT_EQ(static_cast<int>(copy.GetColorAtPoint(0, 0, &alpha)), 40 + 50 * 256 + 60 * 65536) << "the copy keeps its own";
+    EXPECT_EQ(static_cast<int>(copy.GetColorAtPoint(0, 0, &alpha)), 40 + 50 * 256 + 60 * 65536)
+        << "the copy keeps its own";
 }

@@ -26,7 +26,7 @@ CDeflector* Floor()
     d->m_arrPoints.Add(new CEPoint(50, 0));
     return d;
 }
-}
+} // namespace
 
 TEST_F(LayerSceneTest, TheLayerIsTheSceneOfItsEmittersSteps)
 {

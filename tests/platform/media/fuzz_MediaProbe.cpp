@@ -13,29 +13,40 @@
 #include "ImageReader.h"
 #include "MediaProbe.h"
 
-namespace {
+namespace
+{
 
-const char* const EXTENSIONS[] = {".png", ".tga", ".pct", ".bmp", ".sgi", ".tif", ".psd", ".jpg", ".gif", ".mov"};
+const char* const EXTENSIONS[] = {".png", ".tga", ".pct", ".bmp", ".sgi",
+                                  ".tif", ".psd", ".jpg", ".gif", ".mov"};
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
-  if (nSize == 0) return 0;
-  // The first byte picks the name's extension: Targa and movies are recognised by it.
-  const std::string strPath = "/tmp/lvmedia-probe-fuzz-" + std::to_string(getpid()) +
-                              EXTENSIONS[pData[0] % (sizeof EXTENSIONS / sizeof EXTENSIONS[0])];
-  if (std::FILE* pFile = std::fopen(strPath.c_str(), "wb")) {
-    std::fwrite(pData + 1, 1, nSize - 1, pFile);
-    std::fclose(pFile);
-  }
-  try {
-    lvmedia::MediaProbe::Probe(strPath);
-  } catch (const lvmedia::MediaError&) {
-  }
-  try {
-    lvmedia::ImageReader::Ping(strPath);
-  } catch (const lvmedia::MediaError&) {
-  }
-  std::remove(strPath.c_str());
-  return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
+{
+    if (nSize == 0)
+        return 0;
+    // The first byte picks the name's extension: Targa and movies are recognised by it.
+    const std::string strPath = "/tmp/lvmedia-probe-fuzz-" + std::to_string(getpid()) +
+                                EXTENSIONS[pData[0] % (sizeof EXTENSIONS / sizeof EXTENSIONS[0])];
+    if (std::FILE* pFile = std::fopen(strPath.c_str(), "wb"))
+    {
+        std::fwrite(pData + 1, 1, nSize - 1, pFile);
+        std::fclose(pFile);
+    }
+    try
+    {
+        lvmedia::MediaProbe::Probe(strPath);
+    }
+    catch (const lvmedia::MediaError&)
+    {
+    }
+    try
+    {
+        lvmedia::ImageReader::Ping(strPath);
+    }
+    catch (const lvmedia::MediaError&)
+    {
+    }
+    std::remove(strPath.c_str());
+    return 0;
 }

@@ -16,7 +16,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 std::vector<std::string> Entries(const std::string& folder)
 {
@@ -72,7 +73,9 @@ TEST(AtomicFile, SavesNewFilesAndReplacesOldOnes)
     ASSERT_TRUE(file.Commit()) << file.Error();
     EXPECT_EQ(ReadFile(target), "second version");
 
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u) << "the old file's permissions carry over";
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"library.lv3"});
@@ -172,8 +175,8 @@ TEST(AtomicFile, NextSaveRemovesTheTargetsOwnTemporariesLeftByAKill)
     ASSERT_EQ(left.size(), 2u) << "the killed save left its file";
     EXPECT_EQ(ReadFile(target), "old");
 
-    const std::vector<std::string> kept = {".Demo.lp3.tmp", ".Demo.lp3.AbCdE", ".Demo.lp3.AbCdEfG", ".Demo.lp3.Ab-dEf",
-                                           ".Other.lp3.AbCdEf", "Demo.lp3.AbCdEf"};
+    const std::vector<std::string> kept = {".Demo.lp3.tmp",    ".Demo.lp3.AbCdE",   ".Demo.lp3.AbCdEfG",
+                                           ".Demo.lp3.Ab-dEf", ".Other.lp3.AbCdEf", "Demo.lp3.AbCdEf"};
     for (const std::string& name : kept)
         WriteFile(dir / name, "not ours");
     fs::create_directory(dir / ".Demo.lp3.FoLdEr");

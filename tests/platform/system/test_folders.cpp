@@ -13,7 +13,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // Sets environment variables for one test and puts the old values back afterwards.
 class ScopedEnv
@@ -75,7 +76,9 @@ TEST(FindFolder, XdgVariablesAndTheirFallbacks)
         EXPECT_FALSE(fs::exists(folder)) << "not made without create";
         ASSERT_TRUE(FindFolder(c.which, folder, true));
         EXPECT_TRUE(fs::is_directory(folder));
-        struct stat st{};
+        struct stat st
+        {
+        };
         ASSERT_EQ(stat(folder.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
     }
@@ -133,7 +136,9 @@ TEST(TempItems, MadeUnderTheRuntimeFolderOrTmp)
     EXPECT_EQ(fs::path(path).parent_path(), runtime.Path()) << "a '/' in the stem must not change the folder";
     EXPECT_EQ(fs::path(path).extension(), ".lp3");
     EXPECT_EQ(fs::path(path).filename().string().rfind("render_project", 0), 0u);
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(fstat(fd.Get(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(write(fd.Get(), "ok", 2), 2);

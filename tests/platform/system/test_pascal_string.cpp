@@ -7,8 +7,8 @@
 
 TEST(PascalString, CtoPStrAndBack)
 {
-    for (const std::string& text : {std::string(), std::string("a"), std::string("Emitter Libraries"),
-                                   std::string(255, 'x')})
+    for (const std::string& text :
+         {std::string(), std::string("a"), std::string("Emitter Libraries"), std::string(255, 'x')})
     {
         std::vector<char> buffer(text.begin(), text.end());
         buffer.push_back('\0');

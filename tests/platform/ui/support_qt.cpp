@@ -15,21 +15,23 @@
 #include "UTickClock.h"
 #include "UToolkit.h"
 
-namespace {
+namespace
+{
 // The Mesa driver keeps a few blocks from its first shader compile for the life of the process
 // and frees them with nothing: when the display closes it is unloaded, the only pointers to
 // them go with it, and the leak checker blames every GL test for them. Left loaded, its data
 // stays in the checker's view and our own leaks stand out.
 void KeepGLDriversLoaded()
 {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        const char* path = info->dlpi_name;
-        if (path != nullptr && (std::strstr(path, "/dri/") != nullptr || std::strstr(path, "libgallium") != nullptr))
-          dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* path = info->dlpi_name;
+            if (path != nullptr &&
+                (std::strstr(path, "/dri/") != nullptr || std::strstr(path, "libgallium") != nullptr))
+                dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
 }
 
 // The application is made when the tests start, not when the program is asked to list
@@ -37,86 +39,90 @@ void KeepGLDriversLoaded()
 class QtEnvironment : public ::testing::Environment
 {
 public:
-  void SetUp() override
-  {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const bool offscreen = platform != nullptr && std::string(platform) == "offscreen";
-    if (!offscreen && std::getenv("DISPLAY") == nullptr)
-      GTEST_SKIP() << "needs an X display: run under xvfb-run";
-    static int argc = 1;
-    static char name[] = "lvui_tests";
-    static char* argv[] = {name, nullptr};
-    // As every program does: OpenGL panes share their textures.
-    UToolkit::PrepareApplication();
-    m_pApp = new QApplication(argc, argv);
-    UToolkit::Initialize();
-  }
-  void TearDown() override
-  {
-    KeepGLDriversLoaded();
-    delete m_pApp;
-    m_pApp = nullptr;
-  }
+    void SetUp() override
+    {
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        const bool offscreen = platform != nullptr && std::string(platform) == "offscreen";
+        if (!offscreen && std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display: run under xvfb-run";
+        static int argc = 1;
+        static char name[] = "lvui_tests";
+        static char* argv[] = {name, nullptr};
+        // As every program does: OpenGL panes share their textures.
+        UToolkit::PrepareApplication();
+        m_pApp = new QApplication(argc, argv);
+        UToolkit::Initialize();
+    }
+    void TearDown() override
+    {
+        KeepGLDriversLoaded();
+        delete m_pApp;
+        m_pApp = nullptr;
+    }
 
 private:
-  QApplication* m_pApp = nullptr;
+    QApplication* m_pApp = nullptr;
 };
 
 [[maybe_unused]] ::testing::Environment* const kQtEnvironment =
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-}
+} // namespace
 
 // Read by the leak checker of sanitised builds: on an X display the platform plug-in opens a
 // D-Bus connection whose buffers the library keeps until the process ends.
 extern "C" const char* __lsan_default_suppressions()
 {
-  return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\n";
 }
 
 std::size_t MessageLog::Count(MessageT message) const
 {
-  return static_cast<std::size_t>(std::count(m_arrHeard.begin(), m_arrHeard.end(), message));
+    return static_cast<std::size_t>(std::count(m_arrHeard.begin(), m_arrHeard.end(), message));
 }
 
 FakeTickClock::FakeTickClock()
 {
-  UTickClock::SetSource([this] { return m_fNow; });
+    UTickClock::SetSource([this] { return m_fNow; });
 }
 
-FakeTickClock::~FakeTickClock() { UTickClock::SetSource({}); }
+FakeTickClock::~FakeTickClock()
+{
+    UTickClock::SetSource({});
+}
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > timeoutMs)
-      return false;
-    QTest::qWait(5);
-  }
-  return true;
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition())
+    {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
 }
 
 SPaneSpec MakeSpec(const char* classID, const char* paneID, QRect frame, std::string text)
 {
-  SPaneSpec s;
-  s.nClassID = LvFourCCFromString(classID);
-  s.nPaneID = *paneID != 0 ? LvFourCCFromString(paneID) : kPaneIDNone;
-  s.rFrame = frame;
-  s.strText = std::move(text);
-  return s;
+    SPaneSpec s;
+    s.nClassID = LvFourCCFromString(classID);
+    s.nPaneID = *paneID != 0 ? LvFourCCFromString(paneID) : kPaneIDNone;
+    s.rFrame = frame;
+    s.strText = std::move(text);
+    return s;
 }
 
 void AddOkCancelButtons(SPaneSpec& dialog)
 {
-  const int w = dialog.rFrame.width();
-  const int y = dialog.rFrame.height() - 40;
-  SPaneSpec ok = MakeSpec("push", "okay", QRect(w - 100, y, 80, 26), "OK");
-  ok.nMessage = msg_OK;
-  ok.nFlags = kButtonDefault;
-  SPaneSpec cancel = MakeSpec("push", "canc", QRect(w - 190, y, 80, 26), "Cancel");
-  cancel.nMessage = msg_Cancel;
-  cancel.nFlags = kButtonCancel;
-  dialog.arrSubPanes.push_back(ok);
-  dialog.arrSubPanes.push_back(cancel);
+    const int w = dialog.rFrame.width();
+    const int y = dialog.rFrame.height() - 40;
+    SPaneSpec ok = MakeSpec("push", "okay", QRect(w - 100, y, 80, 26), "OK");
+    ok.nMessage = msg_OK;
+    ok.nFlags = kButtonDefault;
+    SPaneSpec cancel = MakeSpec("push", "canc", QRect(w - 190, y, 80, 26), "Cancel");
+    cancel.nMessage = msg_Cancel;
+    cancel.nFlags = kButtonCancel;
+    dialog.arrSubPanes.push_back(ok);
+    dialog.arrSubPanes.push_back(cancel);
 }

@@ -14,42 +14,42 @@
 class MessageLog : public LListener
 {
 public:
-  void ListenToMessage(MessageT message, void* ioParam) override { m_arrHeard.push_back(message); }
-  std::size_t Count(MessageT message) const;
-  std::vector<MessageT> m_arrHeard;
+    void ListenToMessage(MessageT message, void* ioParam) override { m_arrHeard.push_back(message); }
+    std::size_t Count(MessageT message) const;
+    std::vector<MessageT> m_arrHeard;
 };
 
 // The top of a commander chain: takes every key that reaches it and records it.
 class KeyRecorder : public LCommander
 {
 public:
-  bool HandleKeyPress(const SKeyEvent& key) override
-  {
-    m_arrKeys.push_back(key.nKey);
-    return true;
-  }
-  std::vector<int> m_arrKeys;
+    bool HandleKeyPress(const SKeyEvent& key) override
+    {
+        m_arrKeys.push_back(key.nKey);
+        return true;
+    }
+    std::vector<int> m_arrKeys;
 };
 
 // A key press as the commander chain gets it.
 inline SKeyEvent MakeKey(int qtKey, std::uint16_t modifiers = 0)
 {
-  return SKeyEvent{qtKey, {}, modifiers};
+    return SKeyEvent{qtKey, {}, modifiers};
 }
 
 // A fake tick clock for a test's scope.
 class FakeTickClock
 {
 public:
-  FakeTickClock();
-  ~FakeTickClock();
-  void Set(double ticks) { m_fNow = ticks; }
-  void Advance(double ticks) { m_fNow += ticks; }
-  FakeTickClock(const FakeTickClock&) = delete;
-  FakeTickClock& operator=(const FakeTickClock&) = delete;
+    FakeTickClock();
+    ~FakeTickClock();
+    void Set(double ticks) { m_fNow = ticks; }
+    void Advance(double ticks) { m_fNow += ticks; }
+    FakeTickClock(const FakeTickClock&) = delete;
+    FakeTickClock& operator=(const FakeTickClock&) = delete;
 
 private:
-  double m_fNow = 1000.0;
+    double m_fNow = 1000.0;
 };
 
 // Runs events until the condition holds or the time is up.

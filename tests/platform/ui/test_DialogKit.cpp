@@ -10,237 +10,251 @@
 #include "UReanimator.h"
 #include "support_qt.h"
 
-namespace {
+namespace
+{
 constexpr ResIDT kCheckDialogID = 9101;
 const PaneIDT kCheck = LvFourCC("chbx");
 
 SPaneSpec CheckDialogLayout()
 {
-  SPaneSpec d = MakeSpec("dlog", "", QRect(0, 0, 300, 120), "Check");
-  d.arrSubPanes.push_back(MakeSpec("cbox", "chbx", QRect(10, 10, 200, 24), "Option"));
-  AddOkCancelButtons(d);
-  return d;
+    SPaneSpec d = MakeSpec("dlog", "", QRect(0, 0, 300, 120), "Check");
+    d.arrSubPanes.push_back(MakeSpec("cbox", "chbx", QRect(10, 10, 200, 24), "Option"));
+    AddOkCancelButtons(d);
+    return d;
 }
 
 struct CheckDialog : CDialog
 {
-  void InitDialog() override
-  {
-    ++nInit;
-    bLockedDuringRun = gFocusLocked;
-    m_pDialog->FindRequiredPane(kCheck);  // 'nilP' when the layout lacks it
-  }
-  void OnOK() override
-  {
-    ++nOK;
-    nCheckAtOK = m_pDialog->FindRequiredPane(kCheck)->GetValue();
-  }
-  void OnCancel() override { ++nCancel; }
-  int nInit = 0, nOK = 0, nCancel = 0, nCheckAtOK = -1;
-  bool bLockedDuringRun = false;
+    void InitDialog() override
+    {
+        ++nInit;
+        bLockedDuringRun = gFocusLocked;
+        m_pDialog->FindRequiredPane(kCheck); // 'nilP' when the layout lacks it
+    }
+    void OnOK() override
+    {
+        ++nOK;
+        nCheckAtOK = m_pDialog->FindRequiredPane(kCheck)->GetValue();
+    }
+    void OnCancel() override { ++nCancel; }
+    int nInit = 0, nOK = 0, nCancel = 0, nCheckAtOK = -1;
+    bool bLockedDuringRun = false;
 };
 
 struct DialogKit : ::testing::Test
 {
-  static void SetUpTestSuite() { UReanimator::RegisterLayout(kCheckDialogID, CheckDialogLayout); }
-  StModalScript script;
-  LCommander app;
+    static void SetUpTestSuite() { UReanimator::RegisterLayout(kCheckDialogID, CheckDialogLayout); }
+    StModalScript script;
+    LCommander app;
 };
-}
+} // namespace
 
 TEST_F(DialogKit, DoModalRunsUntilSaveOrCanx)
 {
-  const struct
-  {
-    std::vector<PaneIDT> clicks;
-    int result, ok, cancel, check;
-  } cases[] = {
-    {{LvFourCC("okay")}, kDialogOK, 1, 0, 0},
-    {{LvFourCC("canc")}, kDialogCancel, 0, 1, -1},
-    // The check box broadcasts its own code; the loop keeps running until OK.
-    {{kCheck, kCheck, kCheck, LvFourCC("okay")}, kDialogOK, 1, 0, 1},
-    // Nobody left to answer: the dialog is cancelled rather than waiting forever.
-    {{kCheck}, kDialogCancel, 0, 1, -1},
-  };
-  for (const auto& c : cases) {
-    UModalScript::PushClicks(c.clicks, kCheckDialogID);
-    CheckDialog dlg;
-    EXPECT_EQ(dlg.DoModal(&app, kCheckDialogID), c.result);
-    EXPECT_EQ(dlg.nInit, 1);
-    EXPECT_EQ(dlg.nOK, c.ok);
-    EXPECT_EQ(dlg.nCancel, c.cancel);
-    EXPECT_EQ(dlg.nCheckAtOK, c.check);
-    EXPECT_TRUE(dlg.bLockedDuringRun);
-    EXPECT_FALSE(gFocusLocked);
-  }
+    const struct
+    {
+        std::vector<PaneIDT> clicks;
+        int result, ok, cancel, check;
+    } cases[] = {
+        {{LvFourCC("okay")}, kDialogOK, 1, 0, 0},
+        {{LvFourCC("canc")}, kDialogCancel, 0, 1, -1},
+        // The check box broadcasts its own code; the loop keeps running until OK.
+        {{kCheck, kCheck, kCheck, LvFourCC("okay")}, kDialogOK, 1, 0, 1},
+        // Nobody left to answer: the dialog is cancelled rather than waiting forever.
+        {{kCheck}, kDialogCancel, 0, 1, -1},
+    };
+    for (const auto& c : cases)
+    {
+        UModalScript::PushClicks(c.clicks, kCheckDialogID);
+        CheckDialog dlg;
+        EXPECT_EQ(dlg.DoModal(&app, kCheckDialogID), c.result);
+        EXPECT_EQ(dlg.nInit, 1);
+        EXPECT_EQ(dlg.nOK, c.ok);
+        EXPECT_EQ(dlg.nCancel, c.cancel);
+        EXPECT_EQ(dlg.nCheckAtOK, c.check);
+        EXPECT_TRUE(dlg.bLockedDuringRun);
+        EXPECT_FALSE(gFocusLocked);
+    }
 }
 
 TEST_F(DialogKit, OtherMessagesKeepTheLoopRunning)
 {
-  SModalAnswer answer;
-  for (MessageT m : {static_cast<MessageT>(LvFourCC("xxxx")), 0, static_cast<MessageT>(LvFourCC("okay")), msg_OK}) {
-    SModalStep step;
-    step.nMessage = m;
-    answer.arrSteps.push_back(step);
-  }
-  UModalScript::PushAnswer(answer);
-  CheckDialog dlg;
-  EXPECT_EQ(dlg.DoModal(&app, kCheckDialogID), kDialogOK);
-  EXPECT_EQ(dlg.nOK, 1);
+    SModalAnswer answer;
+    for (MessageT m :
+         {static_cast<MessageT>(LvFourCC("xxxx")), 0, static_cast<MessageT>(LvFourCC("okay")), msg_OK})
+    {
+        SModalStep step;
+        step.nMessage = m;
+        answer.arrSteps.push_back(step);
+    }
+    UModalScript::PushAnswer(answer);
+    CheckDialog dlg;
+    EXPECT_EQ(dlg.DoModal(&app, kCheckDialogID), kDialogOK);
+    EXPECT_EQ(dlg.nOK, 1);
 }
 
 TEST_F(DialogKit, FailureInInitDialogDestroysTheDialogAndUnlocksFocus)
 {
-  struct Broken : CDialog
-  {
-    void InitDialog() override { m_pDialog->FindRequiredPane(LvFourCC("gone")); }
-  } dlg;
-  const std::size_t windowsBefore = LWindow::GetWindows().size();
-  EXPECT_THROW(dlg.DoModal(&app, kCheckDialogID), LException);
-  EXPECT_FALSE(gFocusLocked);
-  EXPECT_EQ(LWindow::GetWindows().size(), windowsBefore);
+    struct Broken : CDialog
+    {
+        void InitDialog() override { m_pDialog->FindRequiredPane(LvFourCC("gone")); }
+    } dlg;
+    const std::size_t windowsBefore = LWindow::GetWindows().size();
+    EXPECT_THROW(dlg.DoModal(&app, kCheckDialogID), LException);
+    EXPECT_FALSE(gFocusLocked);
+    EXPECT_EQ(LWindow::GetWindows().size(), windowsBefore);
 }
 
 TEST_F(DialogKit, DoModalRestoresTheKeyboardTarget)
 {
-  LCommander window(&app);
-  LCommander::SwitchTarget(&window);
-  UModalScript::PushResult(kDialogOK);
-  CheckDialog dlg;
-  dlg.DoModal(&app, kCheckDialogID);
-  EXPECT_EQ(LCommander::GetTarget(), &window);
-  LCommander::SwitchTarget(nullptr);
+    LCommander window(&app);
+    LCommander::SwitchTarget(&window);
+    UModalScript::PushResult(kDialogOK);
+    CheckDialog dlg;
+    dlg.DoModal(&app, kCheckDialogID);
+    EXPECT_EQ(LCommander::GetTarget(), &window);
+    LCommander::SwitchTarget(nullptr);
 }
 
 TEST_F(DialogKit, MessageBoxAnswersAndButtonTitles)
 {
-  const struct
-  {
-    const char* text;
-    int type;
-    const char* click;
-    int result;
-    const char* okTitle;
-    const char* cancelTitle;
-    const char* shownText;
-  } cases[] = {
-    {"Save changes?", 0, "okay", 101, "OK", "Cancel", "Save changes?"},
-    {"Save changes?", 0, "canc", 100, "OK", "Cancel", "Save changes?"},
-    {"Replace it?\rIt cannot be undone.", 1, "okay", 101, "Yes", "No", "Replace it?\nIt cannot be undone."},
-    {"Replace it?", 1, "canc", 100, "Yes", "No", "Replace it?"},
-    {nullptr, 0, "okay", 101, "OK", "Cancel", "Message"},  // no text: the layout's own
-  };
-  for (const auto& c : cases) {
-    UModalScript::PushClicks({LvFourCCFromString(c.click)}, kMessageDialogID);
-    EXPECT_EQ(AfxMessageBox(c.text, c.type), c.result);
-    const SShownDialog& shown = UModalScript::Shown().back();
-    EXPECT_EQ(shown.nResID, kMessageDialogID);
-    EXPECT_EQ(shown.mapTexts.at(LvFourCC("okay")), c.okTitle);
-    EXPECT_EQ(shown.mapTexts.at(LvFourCC("canc")), c.cancelTitle);
-    EXPECT_EQ(shown.mapTexts.at(LvFourCC("mesg")), c.shownText);
-  }
-  EXPECT_EQ(UModalScript::PendingAnswers(), 0u);
+    const struct
+    {
+        const char* text;
+        int type;
+        const char* click;
+        int result;
+        const char* okTitle;
+        const char* cancelTitle;
+        const char* shownText;
+    } cases[] = {
+        {"Save changes?", 0, "okay", 101, "OK", "Cancel", "Save changes?"},
+        {"Save changes?", 0, "canc", 100, "OK", "Cancel", "Save changes?"},
+        {"Replace it?\rIt cannot be undone.", 1, "okay", 101, "Yes", "No",
+         "Replace it?\nIt cannot be undone."},
+        {"Replace it?", 1, "canc", 100, "Yes", "No", "Replace it?"},
+        {nullptr, 0, "okay", 101, "OK", "Cancel", "Message"}, // no text: the layout's own
+    };
+    for (const auto& c : cases)
+    {
+        UModalScript::PushClicks({LvFourCCFromString(c.click)}, kMessageDialogID);
+        EXPECT_EQ(AfxMessageBox(c.text, c.type), c.result);
+        const SShownDialog& shown = UModalScript::Shown().back();
+        EXPECT_EQ(shown.nResID, kMessageDialogID);
+        EXPECT_EQ(shown.mapTexts.at(LvFourCC("okay")), c.okTitle);
+        EXPECT_EQ(shown.mapTexts.at(LvFourCC("canc")), c.cancelTitle);
+        EXPECT_EQ(shown.mapTexts.at(LvFourCC("mesg")), c.shownText);
+    }
+    EXPECT_EQ(UModalScript::PendingAnswers(), 0u);
 }
 
 TEST_F(DialogKit, ScriptForAnotherDialogIsReported)
 {
-  UModalScript::PushResult(kDialogOK, kRenameDialogID);
-  try {
-    AfxMessageBox("Hello", 0);
-    ADD_FAILURE() << "no exception";
-  } catch (const LException& e) {
-    EXPECT_EQ(e.GetErrorCode(), static_cast<ExceptionCode>(LvFourCC("scpt")));
-  }
+    UModalScript::PushResult(kDialogOK, kRenameDialogID);
+    try
+    {
+        AfxMessageBox("Hello", 0);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const LException& e)
+    {
+        EXPECT_EQ(e.GetErrorCode(), static_cast<ExceptionCode>(LvFourCC("scpt")));
+    }
 }
 
 TEST_F(DialogKit, RenameDialogShowsAndReturnsTheName)
 {
-  CRenameDlg::SetNameProvider([](bool bFolder) { return bFolder ? std::string("Sparks") : std::string(200, 'e'); });
-  const auto typeName = [](const std::string& name) {
-    SModalStep type;
-    type.action = [name](LDialogBox& d) { d.FindRequiredPane<LEditText>(LvFourCC("name"))->SetText(name); };
-    SModalStep ok;
-    ok.nClickPane = LvFourCC("okay");
-    return SModalAnswer{kRenameDialogID, {type, ok}};
-  };
+    CRenameDlg::SetNameProvider(
+        [](bool bFolder) { return bFolder ? std::string("Sparks") : std::string(200, 'e'); });
+    const auto typeName = [](const std::string& name) {
+        SModalStep type;
+        type.action = [name](LDialogBox& d) {
+            d.FindRequiredPane<LEditText>(LvFourCC("name"))->SetText(name);
+        };
+        SModalStep ok;
+        ok.nClickPane = LvFourCC("okay");
+        return SModalAnswer{kRenameDialogID, {type, ok}};
+    };
 
-  UModalScript::PushAnswer(typeName("Embers"));
-  CRenameDlg folder;
-  folder.m_bLibraryFolder = true;
-  EXPECT_EQ(folder.DoModal(&app, kRenameDialogID), kDialogOK);
-  EXPECT_EQ(folder.m_szName, "Embers");
-  EXPECT_EQ(UModalScript::Shown().back().strTitle, "Rename Library Folder");
-  EXPECT_EQ(UModalScript::Shown().back().mapTexts.at(LvFourCC("name")), "Sparks");
+    UModalScript::PushAnswer(typeName("Embers"));
+    CRenameDlg folder;
+    folder.m_bLibraryFolder = true;
+    EXPECT_EQ(folder.DoModal(&app, kRenameDialogID), kDialogOK);
+    EXPECT_EQ(folder.m_szName, "Embers");
+    EXPECT_EQ(UModalScript::Shown().back().strTitle, "Rename Library Folder");
+    EXPECT_EQ(UModalScript::Shown().back().mapTexts.at(LvFourCC("name")), "Sparks");
 
-  UModalScript::PushResult(kDialogCancel);
-  CRenameDlg given;
-  given.m_bUseName = true;
-  given.m_strName = "Layer 1";
-  EXPECT_EQ(given.DoModal(&app, kRenameDialogID), kDialogCancel);
-  EXPECT_EQ(given.m_szName, "");
-  EXPECT_EQ(UModalScript::Shown().back().strTitle, "Rename");
-  EXPECT_EQ(UModalScript::Shown().back().mapTexts.at(LvFourCC("name")), "Layer 1");
+    UModalScript::PushResult(kDialogCancel);
+    CRenameDlg given;
+    given.m_bUseName = true;
+    given.m_strName = "Layer 1";
+    EXPECT_EQ(given.DoModal(&app, kRenameDialogID), kDialogCancel);
+    EXPECT_EQ(given.m_szName, "");
+    EXPECT_EQ(UModalScript::Shown().back().strTitle, "Rename");
+    EXPECT_EQ(UModalScript::Shown().back().mapTexts.at(LvFourCC("name")), "Layer 1");
 
-  UModalScript::PushAnswer(typeName(std::string(255, 'n')));
-  CRenameDlg emitter;
-  EXPECT_EQ(emitter.DoModal(&app, kRenameDialogID), kDialogOK);
-  EXPECT_EQ(UModalScript::Shown().back().strTitle, "Rename Emitter") << "the layout's title stays";
-  EXPECT_EQ(UModalScript::Shown().back().mapTexts.at(LvFourCC("name")).size(), 127u);
-  EXPECT_EQ(emitter.m_szName.size(), 255u);
-  CRenameDlg::SetNameProvider({});
+    UModalScript::PushAnswer(typeName(std::string(255, 'n')));
+    CRenameDlg emitter;
+    EXPECT_EQ(emitter.DoModal(&app, kRenameDialogID), kDialogOK);
+    EXPECT_EQ(UModalScript::Shown().back().strTitle, "Rename Emitter") << "the layout's title stays";
+    EXPECT_EQ(UModalScript::Shown().back().mapTexts.at(LvFourCC("name")).size(), 127u);
+    EXPECT_EQ(emitter.m_szName.size(), 255u);
+    CRenameDlg::SetNameProvider({});
 }
 
 TEST_F(DialogKit, SaveTypeAndNotesInitialisers)
 {
-  std::unique_ptr<LDialogBox> dialog(UReanimator::CreateView<LDialogBox>(kSaveTypeDialogID, &app));
-  const struct
-  {
-    int popup;
-    const char* type;
-  } cases[] = {{1, "MooV"}, {2, "BMPf"}, {3, "JPEG"}, {4, "PICT"}, {5, "PNGf"},
-               {6, "8BPS"}, {7, ".SGI"}, {8, "TPIC"}, {9, "TIFF"}, {0, "MooV"}};
-  for (const auto& c : cases) {
-    CSaveTypeDlg::DoInit(*dialog, c.popup);
-    int stored = -1;
-    EXPECT_EQ(CSaveTypeDlg::GetFileType(*dialog, stored), LvFourCCFromString(c.type)) << c.popup;
-    EXPECT_EQ(stored, c.popup);
-  }
+    std::unique_ptr<LDialogBox> dialog(UReanimator::CreateView<LDialogBox>(kSaveTypeDialogID, &app));
+    const struct
+    {
+        int popup;
+        const char* type;
+    } cases[] = {{1, "MooV"}, {2, "BMPf"}, {3, "JPEG"}, {4, "PICT"}, {5, "PNGf"},
+                 {6, "8BPS"}, {7, ".SGI"}, {8, "TPIC"}, {9, "TIFF"}, {0, "MooV"}};
+    for (const auto& c : cases)
+    {
+        CSaveTypeDlg::DoInit(*dialog, c.popup);
+        int stored = -1;
+        EXPECT_EQ(CSaveTypeDlg::GetFileType(*dialog, stored), LvFourCCFromString(c.type)) << c.popup;
+        EXPECT_EQ(stored, c.popup);
+    }
 
-  std::unique_ptr<LDialogBox> notes(UReanimator::CreateView<LDialogBox>(kNotesDialogID, &app));
-  CProjectNotesDlg::DoInit(*notes, "Shot 12\rsecond take");
-  EXPECT_EQ(notes->FindRequiredPane(LvFourCC("pntx"))->GetDescriptor(), "Shot 12\nsecond take");
-  int stored = 0;
-  EXPECT_THROW(CSaveTypeDlg::GetFileType(*notes, stored), LException) << "no popup in the notes dialog";
-  EXPECT_THROW(CProjectNotesDlg::DoInit(*dialog, "x"), LException) << "no text in the type dialog";
+    std::unique_ptr<LDialogBox> notes(UReanimator::CreateView<LDialogBox>(kNotesDialogID, &app));
+    CProjectNotesDlg::DoInit(*notes, "Shot 12\rsecond take");
+    EXPECT_EQ(notes->FindRequiredPane(LvFourCC("pntx"))->GetDescriptor(), "Shot 12\nsecond take");
+    int stored = 0;
+    EXPECT_THROW(CSaveTypeDlg::GetFileType(*notes, stored), LException) << "no popup in the notes dialog";
+    EXPECT_THROW(CProjectNotesDlg::DoInit(*dialog, "x"), LException) << "no text in the type dialog";
 }
 
 TEST_F(DialogKit, SplashWindowFindsItsPictureAndNoticesAClick)
 {
-  std::unique_ptr<CSplashDlg> splash(UReanimator::CreateView<CSplashDlg>(kSplashWindowID, &app));
-  ASSERT_NE(splash->m_pPict, nullptr);
-  EXPECT_FALSE(splash->m_pPict->m_bClicked);
-  splash->Show();
-  QTest::mouseClick(splash->m_pPict->GetWidget(), Qt::LeftButton, {}, QPoint(40, 40));
-  EXPECT_TRUE(splash->m_pPict->m_bClicked);
+    std::unique_ptr<CSplashDlg> splash(UReanimator::CreateView<CSplashDlg>(kSplashWindowID, &app));
+    ASSERT_NE(splash->m_pPict, nullptr);
+    EXPECT_FALSE(splash->m_pPict->m_bClicked);
+    splash->Show();
+    QTest::mouseClick(splash->m_pPict->GetWidget(), Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_TRUE(splash->m_pPict->m_bClicked);
 }
 
 TEST(DialogKitInteractive, RealClicksEndTheModalLoop)
 {
-  // No script: the dialog waits for events; clicks arrive as a person's would.
-  LCommander app;
-  const struct
-  {
-    const char* button;
-    int result;
-  } cases[] = {{"okay", kDialogOK}, {"canc", kDialogCancel}};
-  for (const auto& c : cases) {
-    CMessageDlg dlg;
-    dlg.m_pText = "Continue?";
-    QTimer::singleShot(20, [&c] {
-      for (LWindow* w : LWindow::GetWindows())
-        if (LPane* b = w->FindPaneByID(LvFourCCFromString(c.button)); b != nullptr && w->IsVisible())
-          QTest::mouseClick(b->GetWidget(), Qt::LeftButton);
-    });
-    EXPECT_EQ(dlg.DoModal(&app, kMessageDialogID), c.result);
-  }
+    // No script: the dialog waits for events; clicks arrive as a person's would.
+    LCommander app;
+    const struct
+    {
+        const char* button;
+        int result;
+    } cases[] = {{"okay", kDialogOK}, {"canc", kDialogCancel}};
+    for (const auto& c : cases)
+    {
+        CMessageDlg dlg;
+        dlg.m_pText = "Continue?";
+        QTimer::singleShot(20, [&c] {
+            for (LWindow* w : LWindow::GetWindows())
+                if (LPane* b = w->FindPaneByID(LvFourCCFromString(c.button)); b != nullptr && w->IsVisible())
+                    QTest::mouseClick(b->GetWidget(), Qt::LeftButton);
+        });
+        EXPECT_EQ(dlg.DoModal(&app, kMessageDialogID), c.result);
+    }
 }

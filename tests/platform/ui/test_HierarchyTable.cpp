@@ -99,8 +99,8 @@ TEST(HierarchyRows, NamesAreCutOnACharacterBoundary)
     const Case cases[] = {
         {"abc", 63, "abc"},
         {std::string(70, 'x'), 63, std::string(63, 'x')},
-        {std::string(62, 'x') + "\xC3\xA9", 63, std::string(62, 'x')},        // 2-byte char split
-        {std::string(61, 'x') + "\xE2\x82\xAC", 63, std::string(61, 'x')},    // 3-byte char split
+        {std::string(62, 'x') + "\xC3\xA9", 63, std::string(62, 'x')},     // 2-byte char split
+        {std::string(61, 'x') + "\xE2\x82\xAC", 63, std::string(61, 'x')}, // 3-byte char split
         {std::string(60, 'x') + "\xE2\x82\xAC", 63, std::string(60, 'x') + "\xE2\x82\xAC"},
         {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 5, "\xF0\x9F\x98\x80"},
     };
@@ -190,7 +190,8 @@ TEST(HierarchyTable, TheDropLineFollowsTheRowMiddles)
 {
     Fixture f(6);
     // Rows are 15 high: up to the middle of a row the line is above it, then below it.
-    const int cases[][2] = {{0, 0}, {1, 0}, {6, 0}, {7, 1}, {15, 1}, {16, 1}, {21, 1}, {22, 2}, {89, 6}, {99, 6}};
+    const int cases[][2] = {{0, 0},  {1, 0},  {6, 0},  {7, 1},  {15, 1},
+                            {16, 1}, {21, 1}, {22, 2}, {89, 6}, {99, 6}};
     for (const auto& c : cases)
         EXPECT_EQ(f.table->GetDividingLineGivenPoint(QPoint(30, c[0])), c[1]) << "y " << c[0];
 }
@@ -256,13 +257,15 @@ struct EditResult
     std::string text;
 };
 
-LInPlaceEditField* MakeField(QWidget& parent, EditResult& r, const std::string& text = "Emitter", std::size_t max = 10)
+LInPlaceEditField* MakeField(QWidget& parent, EditResult& r, const std::string& text = "Emitter",
+                             std::size_t max = 10)
 {
-    return new LInPlaceEditField(&parent, QRect(0, 0, 120, 20), text, max, [&r](bool ok, const std::string& t) {
-        ++r.calls;
-        r.accepted = ok;
-        r.text = t;
-    });
+    return new LInPlaceEditField(&parent, QRect(0, 0, 120, 20), text, max,
+                                 [&r](bool ok, const std::string& t) {
+                                     ++r.calls;
+                                     r.accepted = ok;
+                                     r.text = t;
+                                 });
 }
 } // namespace
 
@@ -281,8 +284,12 @@ TEST(InPlaceEditField, EndsOnceOnReturnEnterFocusLossOrEscape)
         {"return", [](LInPlaceEditField* f, QWidget&) { QTest::keyClick(f, Qt::Key_Return); }, true},
         {"enter", [](LInPlaceEditField* f, QWidget&) { QTest::keyClick(f, Qt::Key_Enter); }, true},
         {"escape", [](LInPlaceEditField* f, QWidget&) { QTest::keyClick(f, Qt::Key_Escape); }, false},
-        {"focus", [](LInPlaceEditField* f, QWidget&) { QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-             QApplication::sendEvent(f, &out); }, true},
+        {"focus",
+         [](LInPlaceEditField* f, QWidget&) {
+             QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+             QApplication::sendEvent(f, &out);
+         },
+         true},
     };
     for (const Case& c : cases)
     {
@@ -315,7 +322,8 @@ TEST(InPlaceEditField, TakesPrintingCharactersUpToTheByteLimit)
         QKeyEvent accent(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"));
         QApplication::sendEvent(field, &accent);
     }
-    EXPECT_EQ(field->text().toUtf8().toStdString(), "abca\xC3\xA9") << "the second e-acute would pass 6 bytes";
+    EXPECT_EQ(field->text().toUtf8().toStdString(), "abca\xC3\xA9")
+        << "the second e-acute would pass 6 bytes";
     field->setText(field->text());
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(r.text, "abca\xC3\xA9");

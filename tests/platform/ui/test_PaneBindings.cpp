@@ -29,11 +29,14 @@ std::unique_ptr<LWindow> BuildWindow(bool bShow)
     SPaneSpec w = MakeSpec("wind", "", QRect(100, 100, 400, 200));
     w.arrSubPanes.push_back(MakeSpec("view", "none", QRect(10, 10, 50, 40)));
     w.arrSubPanes.push_back(Bound(MakeSpec("view", "wide", QRect(70, 10, 100, 40)), true, true, true, false));
-    w.arrSubPanes.push_back(Bound(MakeSpec("view", "movr", QRect(300, 10, 50, 40)), false, true, true, false));
-    w.arrSubPanes.push_back(Bound(MakeSpec("view", "movb", QRect(10, 150, 50, 40)), true, false, false, true));
+    w.arrSubPanes.push_back(
+        Bound(MakeSpec("view", "movr", QRect(300, 10, 50, 40)), false, true, true, false));
+    w.arrSubPanes.push_back(
+        Bound(MakeSpec("view", "movb", QRect(10, 150, 50, 40)), true, false, false, true));
     SPaneSpec all = Bound(MakeSpec("view", "fill", QRect(70, 60, 200, 100)), true, true, true, true);
     all.arrSubPanes.push_back(Bound(MakeSpec("view", "innr", QRect(5, 5, 190, 90)), true, true, true, true));
-    all.arrSubPanes.push_back(Bound(MakeSpec("view", "corn", QRect(180, 80, 15, 15)), false, false, true, true));
+    all.arrSubPanes.push_back(
+        Bound(MakeSpec("view", "corn", QRect(180, 80, 15, 15)), false, false, true, true));
     w.arrSubPanes.push_back(all);
     std::unique_ptr<LWindow> window(static_cast<LWindow*>(UReanimator::BuildPanes(w, nullptr)));
     if (bShow)
@@ -54,9 +57,9 @@ TEST(PaneBindings, PanesFollowTheWindowAsTheirBindingsSay)
             const char* id;
             QRect frame;
         } expected[] = {
-            {"none", QRect(10, 10, 50, 40)},    {"wide", QRect(70, 10, 200, 40)},
-            {"movr", QRect(400, 10, 50, 40)},   {"movb", QRect(10, 200, 50, 40)},
-            {"fill", QRect(70, 60, 300, 150)},  {"innr", QRect(75, 65, 290, 140)},
+            {"none", QRect(10, 10, 50, 40)},   {"wide", QRect(70, 10, 200, 40)},
+            {"movr", QRect(400, 10, 50, 40)},  {"movb", QRect(10, 200, 50, 40)},
+            {"fill", QRect(70, 60, 300, 150)}, {"innr", QRect(75, 65, 290, 140)},
             {"corn", QRect(350, 190, 15, 15)},
         };
         for (const auto& e : expected)
@@ -97,7 +100,8 @@ TEST(PaneBindings, DividerMovedByItsBindingLeavesItsPanesToTheirOwn)
     d.arrValues = {CPaneDivider::kDefaultCursor, static_cast<std::int32_t>(LvFourCC("frst")),
                    static_cast<std::int32_t>(LvFourCC("secn")), 50, 60};
     w.arrSubPanes.push_back(Bound(d, false, true, true, true));
-    w.arrSubPanes.push_back(Bound(MakeSpec("view", "secn", QRect(206, 0, 194, 200)), false, true, true, true));
+    w.arrSubPanes.push_back(
+        Bound(MakeSpec("view", "secn", QRect(206, 0, 194, 200)), false, true, true, true));
     std::unique_ptr<LWindow> window(static_cast<LWindow*>(UReanimator::BuildPanes(w, nullptr)));
     window->Show();
 

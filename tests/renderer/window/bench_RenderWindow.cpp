@@ -45,7 +45,8 @@ void BM_WindowRender(benchmark::State& state)
     for (auto _ : state)
         if (window->Render() != 0)
             state.SkipWithError("the window's render failed");
-    state.counters["fps"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_CommandLineRender(benchmark::State& state)
@@ -68,10 +69,17 @@ void BM_CommandLineRender(benchmark::State& state)
                 state.SkipWithError("the command-line render failed");
     }
     std::fclose(pQuiet);
-    state.counters["fps"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(BM_WindowRender)->ArgName("preview")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_WindowRender)
+    ->ArgName("preview")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(5.0);
 BENCHMARK(BM_CommandLineRender)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 } // namespace
 

@@ -97,7 +97,8 @@ struct SWindowHand
     void ChooseProject(const std::string& path)
     {
         UModalScript::PushFileAnswer({path, [path](QFileDialog& d) {
-                                          EXPECT_EQ(d.windowTitle().toStdString(), "Select A Lumivora Project File");
+                                          EXPECT_EQ(d.windowTitle().toStdString(),
+                                                    "Select A Lumivora Project File");
                                           d.selectFile(QString::fromStdString(path));
                                           EXPECT_NE(d.findChild<QWidget*>("lvFilePreview"), nullptr);
                                       }});
@@ -105,9 +106,8 @@ struct SWindowHand
     }
     void ChooseOutput(const std::string& path, const char* title = "Save Rendered Output (Image Sequence)")
     {
-        UModalScript::PushFileAnswer({path, [title](QFileDialog& d) {
-                                          EXPECT_EQ(d.windowTitle().toStdString(), title);
-                                      }});
+        UModalScript::PushFileAnswer(
+            {path, [title](QFileDialog& d) { EXPECT_EQ(d.windowTitle().toStdString(), title); }});
         Click(kOutputButton);
     }
 };
@@ -234,8 +234,8 @@ TEST(RenderWindowRun, NoArgumentsPicksProjectAndOutputAndRendersToTheEnd)
 
     EXPECT_TRUE(bDuringChecked);
     // Written frames are counted, not drawing passes: alpha takes two passes a frame.
-    EXPECT_EQ(arrReadouts, (std::vector<std::string>{"Frame 1 of 6", "Frame 2 of 6", "Frame 3 of 6", "Frame 4 of 6",
-                                                     "Frame 5 of 6", "Frame 6 of 6"}));
+    EXPECT_EQ(arrReadouts, (std::vector<std::string>{"Frame 1 of 6", "Frame 2 of 6", "Frame 3 of 6",
+                                                     "Frame 4 of 6", "Frame 5 of 6", "Frame 6 of 6"}));
     const std::vector<fs::path> files = Stills(home.Out());
     ASSERT_EQ(files.size(), 6u);
     for (int n = 1; n <= 6; ++n)
@@ -259,14 +259,16 @@ TEST_F(RenderWindow, UpdateButtonsShowsAndEnablesByTheState)
         bool bLoaded, bChosen, bAlphaPossible, bSaveAlpha, bShrink;
     };
     const SRow ROWS[] = {
-        {false, false, false, false, false}, {true, false, true, true, true}, {false, true, true, true, false},
-        {true, true, false, true, true},     {true, true, true, false, true}, {true, true, true, true, false},
+        {false, false, false, false, false}, {true, false, true, true, true},
+        {false, true, true, true, false},    {true, true, false, true, true},
+        {true, true, true, false, true},     {true, true, true, true, false},
         {true, true, true, true, true},
     };
     SWindowHand h = Hand();
     for (const SRow& r : ROWS)
     {
-        SCOPED_TRACE(::testing::Message() << r.bLoaded << r.bChosen << r.bAlphaPossible << r.bSaveAlpha << r.bShrink);
+        SCOPED_TRACE(::testing::Message()
+                     << r.bLoaded << r.bChosen << r.bAlphaPossible << r.bSaveAlpha << r.bShrink);
         settings.m_bProjectLoaded = r.bLoaded;
         settings.m_bOutputChosen = r.bChosen;
         settings.m_bAlphaPossible = r.bAlphaPossible;
@@ -283,8 +285,8 @@ TEST_F(RenderWindow, UpdateButtonsShowsAndEnablesByTheState)
             EXPECT_EQ(h.Shown(id), bAlpha) << LvFourCCToString(id);
         for (PaneIDT id : {kShrinkSlider, kShrinkText})
             EXPECT_EQ(h.Shown(id), bAlpha && r.bShrink) << LvFourCCToString(id);
-        for (PaneIDT id : {kFieldsGroup, kFieldsOff, kFieldsUpper, kFieldsLower, kBlurGroup, kBlurOff, kBlurRegular,
-                           kBlurHQ, kPreviewBox, kLogBox})
+        for (PaneIDT id : {kFieldsGroup, kFieldsOff, kFieldsUpper, kFieldsLower, kBlurGroup, kBlurOff,
+                           kBlurRegular, kBlurHQ, kPreviewBox, kLogBox})
             EXPECT_EQ(h.Shown(id), bReady) << LvFourCCToString(id);
         EXPECT_EQ(h.Enabled(kRenderButton), bReady);
         EXPECT_EQ(h.Enabled(kSaveButton), bReady);
@@ -300,7 +302,8 @@ TEST_F(RenderWindow, UpdateButtonsShowsAndEnablesByTheState)
     window->UpdateButtons();
     EXPECT_EQ(h.Enabled(kBlurHQ), !window->AccumulationTooShallow());
     EXPECT_EQ(h.C(window->AccumulationTooShallow() ? kBlurRegular : kBlurHQ)->GetValue(), 1);
-    EXPECT_EQ(h.Text(kGLModeText), window->SoftwareGL() ? "using software rendering" : "using hardware acceleration");
+    EXPECT_EQ(h.Text(kGLModeText),
+              window->SoftwareGL() ? "using software rendering" : "using hardware acceleration");
     // A batch run keeps the restore-last box from changing.
     settings.m_bBatch = true;
     window->UpdateButtons();
@@ -317,27 +320,39 @@ TEST_F(RenderWindow, ControlsChangeTheirStateAndOverrideBytes)
         std::vector<EOverride> overrides;
     };
     const SRow ROWS[] = {
-        {"remove black", [](SWindowHand& h) { h.C(kRemoveBlackBox)->SimulateHotSpotClick(); },
-         [](const CRenderSettings& s) { return s.m_nKeepBlack == 0; }, {kOverrideKeepBlack}},
-        {"alpha over", [](SWindowHand& h) { h.C(kAlphaOverBox)->SimulateHotSpotClick(); },
-         [](const CRenderSettings& s) { return s.m_bAlphaOver; }, {kOverrideAlphaOver}},
-        {"start spin up", [](SWindowHand& h) { h.C(kFirstSpin)->SimulateHotSpotClick(1); },
-         [](const CRenderSettings& s) { return s.m_nPlayFirst == 1 && s.m_nOutputFirst == 1; }, {kOverrideFirstFrame}},
+        {"remove black",
+         [](SWindowHand& h) { h.C(kRemoveBlackBox)->SimulateHotSpotClick(); },
+         [](const CRenderSettings& s) { return s.m_nKeepBlack == 0; },
+         {kOverrideKeepBlack}},
+        {"alpha over",
+         [](SWindowHand& h) { h.C(kAlphaOverBox)->SimulateHotSpotClick(); },
+         [](const CRenderSettings& s) { return s.m_bAlphaOver; },
+         {kOverrideAlphaOver}},
+        {"start spin up",
+         [](SWindowHand& h) { h.C(kFirstSpin)->SimulateHotSpotClick(1); },
+         [](const CRenderSettings& s) { return s.m_nPlayFirst == 1 && s.m_nOutputFirst == 1; },
+         {kOverrideFirstFrame}},
         {"end spin up, down, up",
          [](SWindowHand& h) {
              for (int hot : {1, 2, 1})
                  h.C(kLastSpin)->SimulateHotSpotClick(std::int16_t(hot));
          },
-         [](const CRenderSettings& s) { return s.m_nPlayLast == 1 && s.m_nOutputLast == 1; }, {kOverrideLastFrame}},
-        {"start field", [](SWindowHand& h) { h.Type(kFirstField, "12"); },
-         [](const CRenderSettings& s) { return s.m_nPlayFirst == 11; }, {kOverrideFirstFrame}},
-        {"upper field", [](SWindowHand& h) { h.C(kFieldsUpper)->SimulateHotSpotClick(); },
+         [](const CRenderSettings& s) { return s.m_nPlayLast == 1 && s.m_nOutputLast == 1; },
+         {kOverrideLastFrame}},
+        {"start field",
+         [](SWindowHand& h) { h.Type(kFirstField, "12"); },
+         [](const CRenderSettings& s) { return s.m_nPlayFirst == 11; },
+         {kOverrideFirstFrame}},
+        {"upper field",
+         [](SWindowHand& h) { h.C(kFieldsUpper)->SimulateHotSpotClick(); },
          [](const CRenderSettings& s) { return s.m_nFieldRender == 1 && s.m_nUpperFirst == 1; },
          {kOverrideFieldRender, kOverrideFieldOrder}},
-        {"lower field", [](SWindowHand& h) { h.C(kFieldsLower)->SimulateHotSpotClick(); },
+        {"lower field",
+         [](SWindowHand& h) { h.C(kFieldsLower)->SimulateHotSpotClick(); },
          [](const CRenderSettings& s) { return s.m_nFieldRender == 1 && s.m_nUpperFirst == 0; },
          {kOverrideFieldRender, kOverrideFieldOrder}},
-        {"regular blur", [](SWindowHand& h) { h.C(kBlurRegular)->SimulateHotSpotClick(); },
+        {"regular blur",
+         [](SWindowHand& h) { h.C(kBlurRegular)->SimulateHotSpotClick(); },
          [](const CRenderSettings& s) { return s.m_nMotionBlur == 1 && s.m_nHQBlur == 0; },
          {kOverrideMotionBlur, kOverrideHQBlur}},
         {"HQ blur, then fields off",
@@ -346,9 +361,12 @@ TEST_F(RenderWindow, ControlsChangeTheirStateAndOverrideBytes)
              h.C(kFieldsUpper)->SimulateHotSpotClick();
              h.C(kFieldsOff)->SimulateHotSpotClick();
          },
-         [](const CRenderSettings& s) { return s.m_nMotionBlur == 1 && s.m_nHQBlur == 1 && s.m_nFieldRender == 0; },
+         [](const CRenderSettings& s) {
+             return s.m_nMotionBlur == 1 && s.m_nHQBlur == 1 && s.m_nFieldRender == 0;
+         },
          {kOverrideMotionBlur, kOverrideHQBlur, kOverrideFieldRender, kOverrideFieldOrder}},
-        {"type pop-up JPEG", [](SWindowHand& h) { h.C(kTypePopup)->SetValue(3); },
+        {"type pop-up JPEG",
+         [](SWindowHand& h) { h.C(kTypePopup)->SetValue(3); },
          [](const CRenderSettings& s) {
              return s.m_nOutputType == 3 && s.m_nFileType == OutputTypeCode("JPEG") && !s.m_bAlphaPossible;
          },
@@ -365,10 +383,14 @@ TEST_F(RenderWindow, ControlsChangeTheirStateAndOverrideBytes)
              return s.m_bSaveAlpha && s.m_bShrink && s.m_nShrinkAmount == 30 && s.m_fAlphaThreshold == 0.7f;
          },
          {kOverrideAlphaThreshold}},
-        {"preview off", [](SWindowHand& h) { h.C(kPreviewBox)->SimulateHotSpotClick(); },
-         [](const CRenderSettings& s) { return !s.m_bPreview; }, {}},
-        {"restore last", [](SWindowHand& h) { h.C(kRestoreLastBox)->SimulateHotSpotClick(); },
-         [](const CRenderSettings& s) { return s.m_bRestoreLast; }, {}},
+        {"preview off",
+         [](SWindowHand& h) { h.C(kPreviewBox)->SimulateHotSpotClick(); },
+         [](const CRenderSettings& s) { return !s.m_bPreview; },
+         {}},
+        {"restore last",
+         [](SWindowHand& h) { h.C(kRestoreLastBox)->SimulateHotSpotClick(); },
+         [](const CRenderSettings& s) { return s.m_bRestoreLast; },
+         {}},
     };
     SWindowHand h = Hand();
     for (const SRow& row : ROWS)
@@ -383,7 +405,8 @@ TEST_F(RenderWindow, ControlsChangeTheirStateAndOverrideBytes)
         EXPECT_TRUE(row.changed(settings));
         for (int e = 0; e < kOverrideCount; ++e)
             EXPECT_EQ(settings.HasOverride(EOverride(e)),
-                      std::find(row.overrides.begin(), row.overrides.end(), EOverride(e)) != row.overrides.end())
+                      std::find(row.overrides.begin(), row.overrides.end(), EOverride(e)) !=
+                          row.overrides.end())
                 << e;
     }
     // A spin and its field show one another's value.
@@ -420,10 +443,10 @@ TEST_F(RenderWindow, SetControlsShowsTheStateAndChangesNothing)
     EXPECT_EQ(h.Text(kProjectText), "/p/scene.lp3");
     EXPECT_EQ(h.Text(kOutputText), "/o/shot");
     const std::pair<PaneIDT, int> VALUES[] = {
-        {kTypePopup, 8}, {kAlphaBox, 1},   {kShrinkBox, 1},  {kShrinkSlider, 25}, {kRemoveBlackBox, 1},
-        {kAlphaOverBox, 1}, {kLogBox, 1},  {kPreviewBox, 0}, {kRestoreLastBox, 1}, {kFirstSpin, 5},
-        {kLastSpin, 20}, {kFirstField, 5}, {kLastField, 20}, {kFieldsLower, 1},    {kFieldsOff, 0},
-        {kBlurRegular, 1}, {kBlurOff, 0},
+        {kTypePopup, 8},    {kAlphaBox, 1},   {kShrinkBox, 1},  {kShrinkSlider, 25},  {kRemoveBlackBox, 1},
+        {kAlphaOverBox, 1}, {kLogBox, 1},     {kPreviewBox, 0}, {kRestoreLastBox, 1}, {kFirstSpin, 5},
+        {kLastSpin, 20},    {kFirstField, 5}, {kLastField, 20}, {kFieldsLower, 1},    {kFieldsOff, 0},
+        {kBlurRegular, 1},  {kBlurOff, 0},
     };
     for (const auto& [id, value] : VALUES)
         EXPECT_EQ(h.C(id)->GetValue(), value) << LvFourCCToString(id);
@@ -450,11 +473,12 @@ TEST_F(RenderWindow, SettingsSaveClearAndLoadThroughTheButtons)
     h.Type(kFirstField, "10");
     EXPECT_EQ(h.C(kFirstSpin)->GetValue(), 10);
     const std::string saved = (home.Out() / "mine.ps3").string();
-    UModalScript::PushFileAnswer({saved, [](QFileDialog& d) {
-                                      EXPECT_EQ(d.windowTitle().toStdString(), "Save A LvRender Settings File");
-                                      EXPECT_NE(d.selectedFiles().value(0).toStdString().find("project_settings.ps3"),
-                                                std::string::npos);
-                                  }});
+    UModalScript::PushFileAnswer(
+        {saved, [](QFileDialog& d) {
+             EXPECT_EQ(d.windowTitle().toStdString(), "Save A LvRender Settings File");
+             EXPECT_NE(d.selectedFiles().value(0).toStdString().find("project_settings.ps3"),
+                       std::string::npos);
+         }});
     h.Click(kSaveButton);
     ASSERT_TRUE(fs::exists(saved));
 
@@ -466,7 +490,8 @@ TEST_F(RenderWindow, SettingsSaveClearAndLoadThroughTheButtons)
     EXPECT_FALSE(settings.HasOverride(kOverrideFirstFrame));
 
     UModalScript::PushFileAnswer({saved, [](QFileDialog& d) {
-                                      EXPECT_EQ(d.windowTitle().toStdString(), "Select A LvRender Settings File");
+                                      EXPECT_EQ(d.windowTitle().toStdString(),
+                                                "Select A LvRender Settings File");
                                   }});
     h.Click(kLoadButton);
     EXPECT_EQ(h.C(kFirstSpin)->GetValue(), 10);
@@ -512,7 +537,8 @@ TEST_F(RenderWindow, OptionsDialogKeepsOrRestoresItsBytes)
     SModalAnswer cancel{kOptionsDialogID, {}};
     cancel.arrSteps.push_back(ActionStep([this](LDialogBox& d) {
         EXPECT_FALSE(d.FindRequiredPane(kHardwareBox)->IsEnabled());
-        EXPECT_EQ(d.FindRequiredPane(kLineAdjustButton)->IsEnabled(), UReanimator::HasLayout(CLineAdjDlg::kResID));
+        EXPECT_EQ(d.FindRequiredPane(kLineAdjustButton)->IsEnabled(),
+                  UReanimator::HasLayout(CLineAdjDlg::kResID));
         EXPECT_EQ(d.FindRequiredPane(kQualityValue)->GetDescriptor(), " High");
         d.FindRequiredPane<LControl>(kAppendExtensionBox)->SimulateHotSpotClick();
         EXPECT_FALSE(settings.m_bAppendExtension) << "the box changes the byte at once";
@@ -541,7 +567,8 @@ TEST_F(RenderWindow, OptionsDialogKeepsOrRestoresItsBytes)
 TEST_F(RenderWindow, AboutBoxShowsTheVersion)
 {
     SModalAnswer ok{kAboutBoxID, {}};
-    ok.arrSteps.push_back(ActionStep([](LDialogBox& d) { SaveShot(d.GetMainWindow(), "lvrender_about.png"); }));
+    ok.arrSteps.push_back(
+        ActionStep([](LDialogBox& d) { SaveShot(d.GetMainWindow(), "lvrender_about.png"); }));
     ok.arrSteps.push_back(ClickStep(kOKButton));
     UModalScript::PushAnswer(ok);
     window->ObeyCommand(kCmdAbout, nullptr);

@@ -35,7 +35,8 @@ TEST(ProjectFilePreview, ThePictureIsDrawnAtItsFittedSizeWithTheDatesBelow)
         SFilePreview preview;
         ASSERT_TRUE(Lv_ProjectFilePreview(path.string(), preview)) << c.width << " x " << c.height;
         EXPECT_EQ(preview.image.size(), c.drawn) << c.width << " x " << c.height;
-        EXPECT_EQ(preview.strText.rfind("Modified: ", 0) == 0 || preview.strText.rfind("Created: ", 0) == 0, true)
+        EXPECT_EQ(preview.strText.rfind("Modified: ", 0) == 0 || preview.strText.rfind("Created: ", 0) == 0,
+                  true)
             << preview.strText;
         // Stored green is the row number counted from the bottom: the top row drawn is the greenest.
         const QImage image = preview.image.convertToFormat(QImage::Format_RGB32);

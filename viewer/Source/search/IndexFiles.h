@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-constexpr uint32_t kNoEntry = 0xFFFFFFFFu;        // invalidated record, or no thumbnail
-constexpr std::size_t kThumbBytes = 48 * 48 * 4;  // B, G, R, A, rows of 192 bytes
+constexpr uint32_t kNoEntry = 0xFFFFFFFFu;       // invalidated record, or no thumbnail
+constexpr std::size_t kThumbBytes = 48 * 48 * 4; // B, G, R, A, rows of 192 bytes
 constexpr std::size_t kMaxPathBytes = 4096;
 constexpr std::size_t kMaxNameBytes = 1024;
 constexpr std::size_t kMaxLineBytes = 8192;

@@ -444,7 +444,8 @@ void Search::CheckUpdateKeys(const std::string& name)
     while (start <= cleaned.size())
     {
         const std::size_t blank = cleaned.find(' ', start);
-        const std::string word = cleaned.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+        const std::string word =
+            cleaned.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
         if (word.empty())
             break;
         if (known.find(word) == std::string::npos)
@@ -497,7 +498,8 @@ long Search::searchIndex(const std::string& terms, std::vector<SSearchReturn>& o
 
 float Search::libSearch(const SSearchReturn& record, const std::string& terms, int options)
 {
-    const std::string ext = Lower(record.strPath.size() >= 3 ? record.strPath.substr(record.strPath.size() - 3) : "");
+    const std::string ext =
+        Lower(record.strPath.size() >= 3 ? record.strPath.substr(record.strPath.size() - 3) : "");
     if ((options & kSearchNoLvlElc) && (ext == "lvl" || ext == "elc"))
         return 0;
     if ((options & kSearchNoLv3) && ext == "lv3")
@@ -511,7 +513,8 @@ float Search::libSearch(const SSearchReturn& record, const std::string& terms, i
     for (;;)
     {
         const std::size_t comma = text.find(',', start);
-        const std::string term = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string term =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (term.empty())
             break;
         ++count;

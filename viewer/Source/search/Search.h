@@ -58,7 +58,7 @@ public:
 
     // The listed libraries.
     void AddPath(const std::string& path);
-    void RemovePath(int line); // counted from 0
+    void RemovePath(int line);  // counted from 0
     std::string GetPath(int n); // counted from 1; 0 also gives the first
     int CountPaths();
     std::vector<std::string> Paths() const;
@@ -94,9 +94,9 @@ public:
     static std::vector<std::string> LibrariesBelow(const std::string& folder);
 
     bool m_bUpdate = true;
-    int m_nSeen = 0;    // library files the last summary pass saw
-    int m_nIndexed = 0; // library files the running build indexed
-    int m_nLoads = 0;   // libraries loaded for indexing
+    int m_nSeen = 0;       // library files the last summary pass saw
+    int m_nIndexed = 0;    // library files the running build indexed
+    int m_nLoads = 0;      // libraries loaded for indexing
     uint32_t m_nTotal = 0; // the next thumbnail number
 
 private:

@@ -74,7 +74,8 @@ std::optional<SCompletion> SearchTerms::CheckString(const std::string& input) co
     if (at == std::string::npos)
         return std::nullopt;
     const std::size_t end = m_strKeyWords.find(',', at);
-    const std::string rest = m_strKeyWords.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::string rest =
+        m_strKeyWords.substr(at, end == std::string::npos ? std::string::npos : end - at);
     SCompletion result;
     result.strText = text + rest.substr(term.size());
     result.nSelStart = static_cast<int>(text.size());

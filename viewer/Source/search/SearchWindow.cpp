@@ -246,7 +246,8 @@ void SearchWindow::InitSearchWindow(const std::string& indexFolder)
     if (folder.empty() && FindFolder(LvFolder::kApplicationSupport, folder, true))
         folder += "/Lumiscope/";
     std::error_code ec;
-    if (folder.empty() || !(std::filesystem::create_directories(folder, ec), std::filesystem::is_directory(folder, ec)))
+    if (folder.empty() ||
+        !(std::filesystem::create_directories(folder, ec), std::filesystem::is_directory(folder, ec)))
         return; // no index: the search features stay off
     if (folder.back() != '/')
         folder += "/";
@@ -422,8 +423,9 @@ long SearchWindow::StartSearch()
         const std::size_t slash = r.strPath.find_last_of('/');
         m_pList->setItem(row, kColIcon, icon);
         m_pList->setItem(row, kColName, new QTableWidgetItem(Q(r.strName)));
-        m_pList->setItem(row, kColLibName, new QTableWidgetItem(Q(slash == std::string::npos ? r.strPath
-                                                                                           : r.strPath.substr(slash + 1))));
+        m_pList->setItem(
+            row, kColLibName,
+            new QTableWidgetItem(Q(slash == std::string::npos ? r.strPath : r.strPath.substr(slash + 1))));
         m_pList->setItem(row, kColLibPath, new QTableWidgetItem(Q(r.strPath)));
     }
     m_pList->setSortingEnabled(true);
@@ -474,7 +476,8 @@ void SearchWindow::KeyReleased(int key)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return;
-    default: break;
+    default:
+        break;
     }
     const std::string text = m_pField->text().toStdString();
     if (text.empty())
