@@ -139,10 +139,37 @@ protected:
         stage->m_bSelectTool = 1;
     }
 
+    // A nudge row's before and after: the emitter's place is kept, then compared.
+    std::function<void()> RememberPlace(int i)
+    {
+        return [this, i] {
+            SelectOnly(i);
+            m_fPlaceX = Emitter(i)->m_fX;
+            m_fPlaceY = Emitter(i)->m_fY;
+        };
+    }
+    std::function<void()> MovedBy(int i, float dx, float dy)
+    {
+        return [this, i, dx, dy] {
+            Model().SetCurLayer(m_nEmitterLayer);
+            ASSERT_GT(Layer()->m_arrEmitters.GetSize(), i);
+            EXPECT_FLOAT_EQ(Emitter(i)->m_fX - m_fPlaceX, dx);
+            EXPECT_FLOAT_EQ(Emitter(i)->m_fY - m_fPlaceY, dy);
+        };
+    }
+    // A toggle row's before and after: the state is kept, then must have flipped.
+    static std::pair<std::function<void()>, std::function<void()>> Flips(std::function<bool()> getter)
+    {
+        auto was = std::make_shared<bool>();
+        return std::make_pair(std::function<void()>([getter, was] { *was = getter(); }),
+                              std::function<void()>([getter, was] { EXPECT_NE(getter(), *was); }));
+    }
+
     std::string m_strProject;
     std::string m_strOpened;
     QWidget* widget = nullptr;
     int m_nEmitterLayer = 0;
+    float m_fPlaceX = 0, m_fPlaceY = 0;
 };
 
 // A row whose effect is a dialog shown (and closed by the script).
@@ -158,22 +185,10 @@ TEST_F(CommandCensus, EveryMenuItemReachesItsCommand)
     const int plain = PlainEmitter();
     ASSERT_GE(plain, 0);
     int shownBefore = 0;
-    float x = 0, y = 0;
     int count = 0;
     const auto selectPlain = [&] { SelectOnly(plain); };
-    const auto rememberPlace = [&] {
-        SelectOnly(plain);
-        x = Emitter(plain)->m_fX;
-        y = Emitter(plain)->m_fY;
-    };
-    const auto moved = [&](float dx, float dy) {
-        return [&, dx, dy] {
-            Model().SetCurLayer(m_nEmitterLayer);
-            ASSERT_GT(Layer()->m_arrEmitters.GetSize(), plain);
-            EXPECT_FLOAT_EQ(Emitter(plain)->m_fX - x, dx);
-            EXPECT_FLOAT_EQ(Emitter(plain)->m_fY - y, dy);
-        };
-    };
+    const auto rememberPlace = RememberPlace(plain);
+    const auto moved = [&](float dx, float dy) { return MovedBy(plain, dx, dy); };
     std::vector<SRow> rows;
     const auto toggle = [&](const char* name, const char* code, std::function<bool()> getter) {
         auto was = std::make_shared<bool>();
@@ -424,26 +439,10 @@ TEST_F(CommandCensus, EveryToolbarButtonReachesItsCommand)
     ASSERT_GE(plain, 0);
     int shownBefore = 0;
     int count = 0;
-    float x = 0, y = 0;
     const auto dialog = [&] { EXPECT_GT(Shown(), shownBefore) << "no dialog shown"; };
-    const auto place = [&] {
-        SelectOnly(plain);
-        x = Emitter(plain)->m_fX;
-        y = Emitter(plain)->m_fY;
-    };
-    const auto moved = [&](float dx, float dy) {
-        return [&, dx, dy] {
-            Model().SetCurLayer(m_nEmitterLayer);
-            ASSERT_GT(Layer()->m_arrEmitters.GetSize(), plain);
-            EXPECT_FLOAT_EQ(Emitter(plain)->m_fX - x, dx);
-            EXPECT_FLOAT_EQ(Emitter(plain)->m_fY - y, dy);
-        };
-    };
-    const auto flips = [](std::function<bool()> getter) {
-        auto was = std::make_shared<bool>();
-        return std::make_pair(std::function<void()>([getter, was] { *was = getter(); }),
-                              std::function<void()>([getter, was] { EXPECT_NE(getter(), *was); }));
-    };
+    const auto place = RememberPlace(plain);
+    const auto moved = [&](float dx, float dy) { return MovedBy(plain, dx, dy); };
+    const auto flips = &CommandCensus::Flips;
     const auto [selectBefore, selectCheck] = flips([this] { return stage->m_bSelectTool != 0; });
     const auto [showBefore, showCheck] = flips([this] { return stage->m_bShowParticles != 0; });
     const auto [loopBefore, loopCheck] = flips([] { return m_app.m_bLoop != 0; });
@@ -567,7 +566,6 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
     ASSERT_GE(plain, 0);
     int shownBefore = 0;
     int value = 0;
-    float x = 0, y = 0;
     const auto dialog = [&] { EXPECT_GT(Shown(), shownBefore) << "no dialog shown"; };
     const auto frameAt = [&](int frame) {
         return [&, frame] {
@@ -576,24 +574,9 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
         };
     };
     const auto frameIs = [](int frame) { return [frame] { EXPECT_EQ(m_app.m_nCurrentFrame, frame); }; };
-    const auto place = [&] {
-        SelectOnly(plain);
-        x = Emitter(plain)->m_fX;
-        y = Emitter(plain)->m_fY;
-    };
-    const auto moved = [&](float dx, float dy) {
-        return [&, dx, dy] {
-            Model().SetCurLayer(m_nEmitterLayer);
-            ASSERT_GT(Layer()->m_arrEmitters.GetSize(), plain);
-            EXPECT_FLOAT_EQ(Emitter(plain)->m_fX - x, dx);
-            EXPECT_FLOAT_EQ(Emitter(plain)->m_fY - y, dy);
-        };
-    };
-    const auto flips = [](std::function<bool()> getter) {
-        auto was = std::make_shared<bool>();
-        return std::make_pair(std::function<void()>([getter, was] { *was = getter(); }),
-                              std::function<void()>([getter, was] { EXPECT_NE(getter(), *was); }));
-    };
+    const auto place = RememberPlace(plain);
+    const auto moved = [&](float dx, float dy) { return MovedBy(plain, dx, dy); };
+    const auto flips = &CommandCensus::Flips;
     const auto saves = [](int n) {
         return std::make_pair(std::function<void()>([n] { Lv_StoreLayout(n, {}); }),
                               std::function<void()>([n] {
