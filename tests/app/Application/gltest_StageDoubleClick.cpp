@@ -63,15 +63,6 @@ protected:
         stage->RedrawWindow();
     }
 
-    QPoint PaneOf(float lx, float ly)
-    {
-        CLayer* layer = Layer();
-        const float sx = lx + layer->m_fOffsetX, sy = ly + layer->m_fOffsetY;
-        const double a = layer->m_fAngle * 0.0174533;
-        const double x = sx * std::cos(a) - sy * std::sin(a), y = sx * std::sin(a) + sy * std::cos(a);
-        return stage->LayerToPane(QPointF(x, y)).toPoint();
-    }
-
     // One mouse event through the window system's path, at a point of the stage pane.
     void Send(QEvent::Type type, QPoint at, Qt::MouseButtons held, int after)
     {

@@ -1,5 +1,6 @@
 #include "support_DemoWindow.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -134,6 +135,15 @@ CStageModel& DemoWindowTest::Model()
 CLayer* DemoWindowTest::Layer()
 {
     return Model().GetCurrentLayer();
+}
+
+QPoint DemoWindowTest::PaneOf(float lx, float ly)
+{
+    CLayer* layer = Layer();
+    const float sx = lx + layer->m_fOffsetX, sy = ly + layer->m_fOffsetY;
+    const double a = layer->m_fAngle * 0.0174533;
+    const double x = sx * std::cos(a) - sy * std::sin(a), y = sx * std::sin(a) + sy * std::cos(a);
+    return stage->LayerToPane(QPointF(x, y)).toPoint();
 }
 
 CEmitter* DemoWindowTest::Emitter(int i)

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <QPoint>
+
 #include <gtest/gtest.h>
 
 #include "CGlowmoteApp.h"
@@ -87,6 +89,9 @@ protected:
     // The first emitter of the current layer that is not a super emitter and has particle
     // types; -1 when there is none.
     int PlainEmitter();
+    // Where a point of the current layer shows in the stage pane, through the layer's offset
+    // and angle.
+    QPoint PaneOf(float lx, float ly);
     // The project as it would be saved.
     std::vector<std::uint8_t> ProjectBytes();
     std::string UndoText();

@@ -51,15 +51,6 @@ protected:
             return;
         widget = stage->GetGLWidget();
     }
-    // Where a point of the current layer shows in the pane.
-    QPoint PaneOf(float lx, float ly)
-    {
-        CLayer* layer = Layer();
-        const float sx = lx + layer->m_fOffsetX, sy = ly + layer->m_fOffsetY;
-        const double a = layer->m_fAngle * 0.0174533;
-        const double x = sx * std::cos(a) - sy * std::sin(a), y = sx * std::sin(a) + sy * std::cos(a);
-        return stage->LayerToPane(QPointF(x, y)).toPoint();
-    }
     void Hover(QPoint local)
     {
         stage->MouseWithin(local + stage->CalcPortFrameRect().topLeft(), EventRecord{});
