@@ -3,17 +3,13 @@
 # Qt, GoogleTest), so a precompiled header is made once per target and never remade after an
 # edit of ours. The core's set stays free of Qt: the core must not see the toolkit.
 #
-# A level is on where it measured faster: the toolkit's files spend a quarter of their time in
-# the Qt headers. The core's, the application's and the tests' sets measured no faster (the
-# precompiled Qt and GoogleTest headers with debug information take about as long to load as
-# to parse) and stay off; LV_PCH_LEVELS turns them on to measure again. Behind a compiler
-# launcher (ccache) the default is off: a precompiled header keeps ccache from caching the
-# files that use it, and a cache hit beats any header precompiled.
-set(lv_pch_default ON)
-if(CMAKE_CXX_COMPILER_LAUNCHER)
-  set(lv_pch_default OFF)
-endif()
-option(LV_PCH "Precompile each library level's common headers (see LV_PCH_LEVELS)" ${lv_pch_default})
+# Measured on a quiet machine in one session, clean builds of the same tree: the toolkit's
+# level took 523 s of compile time with its set precompiled and 254 s without, and the whole
+# build 8:45 against 8:24 (the precompiled Qt headers with debug information take longer to
+# load than to parse). So every level stays off unless asked for; LV_PCH with LV_PCH_LEVELS
+# turns them on to measure again. Behind a compiler launcher (ccache) a precompiled header
+# also keeps ccache from caching the files that use it.
+option(LV_PCH "Precompile each library level's common headers (see LV_PCH_LEVELS)" OFF)
 set(LV_PCH_LEVELS "ui" CACHE STRING
     "The levels whose headers LV_PCH precompiles: core ui app tests qttests")
 
