@@ -46,23 +46,6 @@ CLvObArray* ListsOf(CLayer& layer, int kind)
     }
 }
 
-// The stacking decides which footage lies below a blocker, so every blocker looks again after
-// the layer list changed.
-void RebindBlockers(CStageModel& stage)
-{
-    for (int l = 0; l < stage.m_layers.GetSize(); ++l)
-    {
-        CLayer& layer = *static_cast<CLayer*>(stage.m_layers[l]);
-        for (int b = 0; b < layer.m_arrBlockers.GetSize(); ++b)
-        {
-            auto& blocker = *static_cast<CBlocker*>(layer.m_arrBlockers[b]);
-            blocker.DigForImage();
-            if (blocker.m_bUseLayerBelow)
-                blocker.UpdateImage();
-        }
-    }
-}
-
 // Every kind's current and remembered object, and its selected flag.
 void Apply(CStageModel& stage, CLayer& layer, const int (&objects)[4], const int (&exclusive)[4])
 {
@@ -88,7 +71,7 @@ CSceneEdits::CSceneEdits(CStageModel& stage, CLvGlobal* app, CUndoBuffer* undo)
 
 bool CSceneEdits::IsLayer(int layer) const
 {
-    return layer >= 0 && layer < m_stage.m_layers.GetSize();
+    return LayerOf(m_stage, layer) != nullptr;
 }
 
 bool CSceneEdits::AddLayer()
@@ -124,7 +107,7 @@ bool CSceneEdits::DeleteLayer()
     m_stage.m_layers.RemoveAt(current);
     delete gone;
     SelectLayer(std::max(0, current - 1));
-    RebindBlockers(m_stage);
+    m_stage.RebindBlockers();
     return true;
 }
 

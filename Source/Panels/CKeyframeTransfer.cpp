@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-
-#include <sys/stat.h>
+#include <vector>
 
 #include <QByteArray>
 #include <QClipboard>
@@ -26,7 +25,7 @@
 #include "LFileDialogs.h"
 #include "LvGeometry.h"
 #include "LvSettings.h"
-#include "UniqueFd.h"
+#include "RenderFileBytes.h"
 
 namespace
 {
@@ -341,39 +340,12 @@ void CKeyframeTransfer::SetClipboardBytes(const std::string& bytes)
 
 bool CKeyframeTransfer::ReadTextFile(const std::string& path, std::string& bytes, bool* pTooLarge)
 {
-    bool bTooLarge = false;
-    const auto refuse = [&bytes, &bTooLarge, pTooLarge] {
-        bytes.clear();
-        if (pTooLarge != nullptr)
-            *pTooLarge = bTooLarge;
-        return false;
-    };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenRegularFileStream(path), &std::fclose);
-    if (!file)
-        return refuse();
-    // The whole file is held in memory while it is read: one far larger than any keyframe
-    // text is refused before a byte of it is read, and one that grows meanwhile at the limit.
-    struct stat st
-    {
-    };
-    bTooLarge =
-        fstat(fileno(file.get()), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes;
-    if (bTooLarge)
-        return refuse();
+    std::vector<uint8_t> read;
+    std::string why;
     bytes.clear();
-    char buf[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, file.get())) > 0)
-    {
-        bTooLarge = bytes.size() + n > kMaxTextFileBytes;
-        if (bTooLarge)
-            return refuse();
-        bytes.append(buf, n);
-    }
-    if (std::ferror(file.get()) != 0)
-        return refuse();
-    if (pTooLarge != nullptr)
-        *pTooLarge = false;
+    if (!ReadSmallFile(path, kMaxTextFileBytes, read, why, pTooLarge))
+        return false;
+    bytes.assign(read.begin(), read.end());
     return true;
 }
 

@@ -10,8 +10,10 @@
 #include "UniqueFd.h"
 
 bool ReadSmallFile(const std::string& strPath, size_t nMaxBytes, std::vector<uint8_t>& arrBytes,
-                   std::string& strError)
+                   std::string& strError, bool* pTooLarge)
 {
+    if (pTooLarge != nullptr)
+        *pTooLarge = false;
     std::string strWhy;
     UniqueFd fd = OpenRegularFile(strPath, &strWhy);
     if (!fd.IsValid())
@@ -29,6 +31,8 @@ bool ReadSmallFile(const std::string& strPath, size_t nMaxBytes, std::vector<uin
     }
     if (uint64_t(info.st_size) > nMaxBytes)
     {
+        if (pTooLarge != nullptr)
+            *pTooLarge = true;
         strError = strPath + ": file too large";
         return false;
     }

@@ -11,9 +11,10 @@
 #include <vector>
 
 // Reads the whole regular file, at most nMaxBytes; false with the reason in strError when it
-// cannot be opened or read, is not a regular file, or is larger than the cap.
+// cannot be opened or read, is not a regular file, or is larger than the cap (then also
+// *pTooLarge, for callers that word that case themselves).
 bool ReadSmallFile(const std::string& strPath, size_t nMaxBytes, std::vector<uint8_t>& arrBytes,
-                   std::string& strError);
+                   std::string& strError, bool* pTooLarge = nullptr);
 
 // Reads the file as above and hands its bytes to decode(bytes, strError); a decoding failure's
 // reason is prefixed with the path.

@@ -137,7 +137,13 @@ bool CStageModel::MoveLayer(int from, int to)
     CLvObject* moving = m_layers[from];
     m_layers.RemoveAt(from);
     m_layers.InsertAt(to, moving);
-    for (int l = 0; l < count; ++l)
+    RebindBlockers();
+    return true;
+}
+
+void CStageModel::RebindBlockers()
+{
+    for (int l = 0; l < m_layers.GetSize(); ++l)
     {
         CLayer& layer = *At<CLayer>(m_layers, l);
         for (int i = 0; i < layer.m_arrBlockers.GetSize(); ++i)
@@ -148,7 +154,6 @@ bool CStageModel::MoveLayer(int from, int to)
                 blocker.UpdateImage();
         }
     }
-    return true;
 }
 
 void CStageModel::CompleteLoad(CLvGlobal& g)

@@ -58,6 +58,9 @@ public:
     // footage lies below it. False (and nothing changes) when either index is out of range
     // or they are equal. Undo records hold layer indices: the caller empties the buffer.
     bool MoveLayer(int from, int to);
+    // Every blocker finds its image layer again: the stacking decides which footage lies below
+    // it, so this follows any change to the layer list.
+    void RebindBlockers();
 
     // An empty project's share: one layer named "Layer 0", made current; no object selected;
     // motion blur and high-quality blur off, 4 sub-frames, upper field first from the
