@@ -51,7 +51,7 @@ void CImagePreviewView::FinishCreateSelf()
 {
     GLView::FinishCreateSelf();
     // The crop box follows the mouse without a button held.
-    if (QOpenGLWidget* widget = GetGLWidget())
+    if (QWidget* widget = GetGLWidget())
         widget->setMouseTracking(true);
 }
 

@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QOpenGLContext>
-#include <QOpenGLWidget>
 #include <QSurfaceFormat>
 #include <QTimer>
 
@@ -90,29 +89,6 @@ std::vector<std::string> Tokens(const std::string& text)
     return tokens;
 }
 
-class GLViewWidget : public QOpenGLWidget
-{
-public:
-    explicit GLViewWidget(GLView* view) : m_pView(view) {}
-    GLView* m_pView;
-
-protected:
-    void initializeGL() override
-    {
-        if (m_pView != nullptr)
-            LvGuardEvent([this] { m_pView->ContextCreated(); });
-    }
-    void resizeGL(int, int) override
-    {
-        if (m_pView != nullptr)
-            LvGuardEvent([this] { m_pView->DoReshapeGL(); });
-    }
-    void paintGL() override
-    {
-        if (m_pView != nullptr && !m_pView->TakeDrawnPicture())
-            LvGuardEvent([this] { m_pView->PaintGL(); });
-    }
-};
 } // namespace
 
 std::vector<std::int32_t> GLView::MakeAttrib(const std::string& keywords, bool bWantStencil)
@@ -155,13 +131,10 @@ std::vector<std::int32_t> GLView::MakeAttrib(const std::string& keywords, bool b
 }
 
 GLView::GLView(const SPaneSpec& spec, LView* super, LCommander* superCommander)
-    : LView(spec, super, new GLViewWidget(this)), LCommander(superCommander),
+    : LView(spec, super, new GLPaneWidget(this)), LCommander(superCommander),
       m_strAttribs(spec.strText.substr(0, kMaxKeywordChars))
 {
     GetGLWidget()->setFocusPolicy(Qt::NoFocus);
-    // The framebuffer keeps its picture from one paint to the next, so the paint that shows
-    // what DrawNow drew need not draw it again.
-    GetGLWidget()->setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     m_pTargets = LvMakeDrawableTargets();
 }
 
@@ -170,7 +143,7 @@ GLView::~GLView()
     if (GetLastPaneMoused() == this)
         MouseLeave();
     EndTracking();
-    if (auto* w = static_cast<GLViewWidget*>(GetGLWidget()))
+    if (GLPaneWidget* w = GetGLWidget())
     {
         if (m_pTargets && w->context() != nullptr)
         {
@@ -178,14 +151,14 @@ GLView::~GLView()
             m_pTargets.reset();
             w->doneCurrent();
         }
-        w->m_pView = nullptr;
+        w->ForgetView();
     }
     DeleteAllSubPanes();
 }
 
-QOpenGLWidget* GLView::GetGLWidget() const
+GLPaneWidget* GLView::GetGLWidget() const
 {
-    return static_cast<QOpenGLWidget*>(GetWidget());
+    return static_cast<GLPaneWidget*>(GetWidget());
 }
 
 void GLView::SetFinishCreateHook(std::function<void(GLView&)> hook)
@@ -251,7 +224,7 @@ void GLView::SetupAGL()
 {
     if (m_bContextReady)
         return;
-    QOpenGLWidget* w = GetGLWidget();
+    GLPaneWidget* w = GetGLWidget();
     // The widget makes its context when it is first shown; until then only the format can
     // be chosen.
     if (!w->isValid())
@@ -265,7 +238,7 @@ void GLView::SetupAGL()
 
 void GLView::ContextCreated()
 {
-    QOpenGLWidget* w = GetGLWidget();
+    GLPaneWidget* w = GetGLWidget();
     if (w->context() == nullptr || !w->context()->isValid())
         throw LException(err_NilPointer, "no OpenGL context");
     m_bContextReady = true;
@@ -295,7 +268,7 @@ void GLView::AdjustOpenGLWindowSize()
     m_nCenterX = m_nViewWidth / 2;
     m_nCenterY = m_nViewHeight / 2;
     m_bProjectionPending = true;
-    QOpenGLWidget* w = GetGLWidget();
+    GLPaneWidget* w = GetGLWidget();
     if (!m_bContextReady)
         return; // set when the context exists
     if (w->context() == nullptr || !w->context()->isValid())
@@ -360,18 +333,37 @@ void GLView::MoveBy(int dh, int dv, bool bRefresh)
 
 void GLView::DrawNow()
 {
-    QOpenGLWidget* w = GetGLWidget();
+    GLPaneWidget* w = GetGLWidget();
     if (!w->isValid())
     {
         w->repaint();
         return;
     }
-    // Drawn here and now, whatever the window system's paint scheduling does; the widget's
-    // next paint only hands the new picture to the window.
+    // Drawn here and now, whatever the window system's paint scheduling does.
     w->makeCurrent();
     PaintGL();
-    w->update();
-    m_bDrawnPicture = m_bKeepDrawnPicture;
+    if (m_bKeepDrawnPicture)
+    {
+        // Shown at once, with no trip through the event loop; a paint of the same state only
+        // shows it again.
+        w->Present();
+        m_bDrawnPicture = true;
+    }
+    else
+    {
+        // The widget's paint draws again and shows that.
+        w->update();
+        m_bDrawnPicture = false;
+    }
+}
+
+void GLView::PaintForShow()
+{
+    // The window's buffer is lost at every swap; the targets keep the picture.
+    if (TakeDrawnPicture() && m_pTargets)
+        m_pTargets->Show();
+    else
+        PaintGL();
 }
 
 bool GLView::TakeDrawnPicture()
@@ -390,7 +382,7 @@ QImage GLView::ReadPixels()
 
 QImage GLView::ReadPicture()
 {
-    QOpenGLWidget* w = GetGLWidget();
+    GLPaneWidget* w = GetGLWidget();
     if (!m_pTargets || w->context() == nullptr || !w->context()->isValid())
         return {};
     const QSize size = GetFrameSize();

@@ -1,6 +1,7 @@
 #pragma once
-// The base of every OpenGL pane: a compatibility-profile context on a QOpenGLWidget,
-// chosen from the pane's pixel-format keywords; a top-down orthographic projection with
+// The base of every OpenGL pane: a compatibility-profile context on a GLPaneWidget (a
+// widget with a native window of its own for the picture), chosen from the pane's
+// pixel-format keywords; a top-down orthographic projection with
 // zoom and scroll offset; clicks tracked into MouseDown, MouseDrag and MouseUp. Subclasses
 // draw in DrawGL, which runs with the pane's context current and its projection set.
 
@@ -11,13 +12,13 @@
 #include <vector>
 
 #include "GLPaneTargets.h"
+#include "GLPaneWidget.h"
 #include "LCommander.h"
 #include "LListener.h"
 #include "LPeriodical.h"
 #include "LView.h"
 
 class QImage;
-class QOpenGLWidget;
 class QTimer;
 
 // Attribute constants of the pixel-format list.
@@ -99,7 +100,7 @@ public:
     QImage ReadPicture();
     void DrawNow();
 
-    QOpenGLWidget* GetGLWidget() const;
+    GLPaneWidget* GetGLWidget() const;
     const std::vector<std::int32_t>& GetAttribs() const { return m_pAttribs; }
 
     // What the pane draws into (every pane starts with the OpenGL layer's drawable, see
@@ -116,6 +117,9 @@ public:
     // Called by the pane's widget.
     void ContextCreated();
     void PaintGL();
+    // What a paint of the widget puts into its window: the picture DrawNow left, when it
+    // still stands, else a new drawing.
+    void PaintForShow();
     // The paint that follows DrawNow: true when the widget's framebuffer still holds the
     // picture DrawNow made and nothing asked for another since, so the paint draws nothing.
     bool TakeDrawnPicture();

@@ -132,7 +132,7 @@ void BM_PaneFrame(benchmark::State& state)
     pane->StopRepeating();
     QApplication::processEvents();
     pane->ReadPixels();
-    QOpenGLWidget* w = pane->GetGLWidget();
+    GLPaneWidget* w = pane->GetGLWidget();
     int peak = 0;
     auto frame = [&] {
         gTicks += 2;

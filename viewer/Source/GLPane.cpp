@@ -13,7 +13,6 @@
 
 #include <QEvent>
 #include <QOpenGLContext>
-#include <QOpenGLWidget>
 
 #include <GL/gl.h>
 
@@ -30,8 +29,8 @@ CViewerState& State()
 GLPane::GLPane(const SPaneSpec& spec, LView* super, LCommander* superCommander)
     : GLView(spec, super, superCommander)
 {
-    // Frames drawn over the last one (no-erase trails) need the widget to keep its picture.
-    GetGLWidget()->setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    // Frames drawn over the last one (no-erase trails) keep building on the picture in the
+    // pane's draw targets, which outlives every swap of its window.
 }
 
 GLPane::~GLPane()
@@ -350,10 +349,13 @@ void GLPane::GrabImage()
     s.m_pFrame.clear();
     if (s.m_nCaptureWidth <= 0 || s.m_nHeight <= 0)
         return;
-    QOpenGLWidget* w = GetGLWidget();
+    GLPaneWidget* w = GetGLWidget();
     if (w->context() == nullptr || !w->context()->isValid())
         return;
     w->makeCurrent();
+    // The window's buffer is not kept from one swap to the next; the targets hold the picture.
+    if (GLPaneTargets* targets = GetDrawTargets())
+        targets->Show();
     s.m_pFrame.assign(static_cast<std::size_t>(s.m_nCaptureWidth) * static_cast<std::size_t>(s.m_nHeight) * 3,
                       0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

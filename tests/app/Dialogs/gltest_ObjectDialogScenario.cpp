@@ -365,7 +365,7 @@ TEST_F(ObjectDialogScenario, RecordedPathSmoothedWithTheSlider)
     constexpr int kStart = 60;
     stage->SetCurrentFrame(kStart);
     m_app.m_bLoop = 1;
-    QOpenGLWidget* widget = stage->GetGLWidget();
+    QWidget* widget = stage->GetGLWidget();
     const auto paneOf = [&](float lx, float ly) {
         const float sx = lx + layer.m_fOffsetX, sy = ly + layer.m_fOffsetY;
         const double a = layer.m_fAngle * 0.0174533;

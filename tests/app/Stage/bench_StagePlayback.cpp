@@ -3,9 +3,8 @@
 // the wall clock from the click to that frame; "presented_fps" counts the stage pictures the
 // window system was actually handed, "drawn_fps" the frames the stage drew, "readout_fps" what
 // the main window's frame-rate readout last showed while playing, and "preview_fps" the
-// emitter preview's frames drawn in the same time (none while the stage plays). Every GL pane
-// of the window reports each composition of the window, so the stage's count is the window's. Needs a
-// display: run under xvfb-run.
+// emitter preview's frames drawn in the same time (none while the stage plays). The stage has
+// a window of its own, whose swaps are counted. Needs a display: run under xvfb-run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -70,7 +69,7 @@ struct SBenchSetup
             }
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
-        QObject::connect(stage->GetGLWidget(), &QOpenGLWidget::frameSwapped, [this] { ++nStageSwaps; });
+        QObject::connect(stage->GetGLWidget(), &GLPaneWidget::frameSwapped, [this] { ++nStageSwaps; });
     }
 
     // What the frame-rate readout shows, as a number.

@@ -1,0 +1,203 @@
+#include "GLPaneWidget.h"
+
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QExposeEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPainter>
+#include <QWindow>
+
+#include <GL/gl.h>
+
+#include "GLView.h"
+#include "UEventLoop.h"
+
+namespace
+{
+// The pane's own window: it only shows pictures. Clicks, keys and the cursor belong to the
+// widget underneath, whose events the pane's code already handles.
+class CPaneSurface : public QWindow
+{
+public:
+    explicit CPaneSurface(GLPaneWidget* owner) : m_pOwner(owner)
+    {
+        setSurfaceType(QSurface::OpenGLSurface);
+        setFlags(Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+    }
+
+protected:
+    void exposeEvent(QExposeEvent*) override
+    {
+        if (isExposed())
+            m_pOwner->PaintSurface();
+    }
+
+private:
+    GLPaneWidget* m_pOwner;
+};
+
+QSurfaceFormat SurfaceFormat(QSurfaceFormat format)
+{
+    // The pane draws into its own targets and copies the result once; drawing into a single
+    // buffered window would show every frame half made.
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    return format;
+}
+} // namespace
+
+GLPaneWidget::GLPaneWidget(GLView* view, QWidget* parent)
+    : QWidget(parent), m_pView(view), m_pSurface(new CPaneSurface(this))
+{
+    // Making the pane's window native must not turn every sibling panel into a native window.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_pSurface->setFormat(SurfaceFormat(m_format));
+    m_pContainer = QWidget::createWindowContainer(m_pSurface, this);
+    m_pContainer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pContainer->setFocusPolicy(Qt::NoFocus);
+}
+
+GLPaneWidget::~GLPaneWidget()
+{
+    m_pView = nullptr;
+    if (m_pContext)
+        m_pContext->doneCurrent();
+}
+
+void GLPaneWidget::setFormat(const QSurfaceFormat& format)
+{
+    m_format = format;
+    if (!m_pContext && m_pSurface->handle() == nullptr)
+        m_pSurface->setFormat(SurfaceFormat(format));
+}
+
+QSurfaceFormat GLPaneWidget::format() const
+{
+    return m_pContext ? m_pContext->format() : m_format;
+}
+
+QOpenGLContext* GLPaneWidget::context() const
+{
+    return m_pContext.get();
+}
+
+bool GLPaneWidget::isValid() const
+{
+    return m_pContext != nullptr && m_pContext->isValid();
+}
+
+bool GLPaneWidget::EnsureContext()
+{
+    if (m_pContext)
+        return m_pContext->isValid();
+    // Like a QOpenGLWidget, the context comes with the first showing in a real window.
+    if (window()->windowHandle() == nullptr)
+        return false;
+    m_pContainer->winId();
+    auto context = std::make_unique<QOpenGLContext>();
+    context->setFormat(SurfaceFormat(m_format));
+    context->setShareContext(QOpenGLContext::globalShareContext());
+    if (!context->create())
+        return false;
+    m_pContext = std::move(context);
+    makeCurrent();
+    if (m_pView != nullptr)
+        LvGuardEvent([this] {
+            m_pView->ContextCreated();
+            m_pView->DoReshapeGL();
+        });
+    return true;
+}
+
+void GLPaneWidget::makeCurrent()
+{
+    if (!m_pContext || !m_pContext->makeCurrent(m_pSurface))
+        return;
+    // What a QOpenGLWidget's makeCurrent does too: the pane's own framebuffer is bound.
+    m_pContext->functions()->glBindFramebuffer(GL_FRAMEBUFFER, m_pContext->defaultFramebufferObject());
+}
+
+void GLPaneWidget::doneCurrent()
+{
+    if (m_pContext)
+        m_pContext->doneCurrent();
+}
+
+void GLPaneWidget::Present()
+{
+    if (!m_pContext || !m_pSurface->isExposed())
+        return;
+    m_pContext->swapBuffers(m_pSurface);
+    emit frameSwapped();
+}
+
+void GLPaneWidget::PaintSurface()
+{
+    if (m_bPainting || m_pView == nullptr || !EnsureContext() || !m_pSurface->isExposed())
+        return;
+    m_bPainting = true;
+    makeCurrent();
+    LvGuardEvent([this] { m_pView->PaintForShow(); });
+    Present();
+    m_bPainting = false;
+}
+
+QImage GLPaneWidget::grabFramebuffer()
+{
+    if (m_pView == nullptr || !EnsureContext())
+        return {};
+    makeCurrent();
+    LvGuardEvent([this] { m_pView->PaintForShow(); });
+    const qreal dpr = devicePixelRatioF();
+    const int width = static_cast<int>(this->width() * dpr), height = static_cast<int>(this->height() * dpr);
+    if (width <= 0 || height <= 0)
+        return {};
+    QImage image(width, height, QImage::Format_RGBA8888);
+    QOpenGLFunctions* gl = m_pContext->functions();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, m_pContext->defaultFramebufferObject());
+    glReadBuffer(GL_BACK);
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    // The window shows what was just read; without this it would keep the older picture.
+    Present();
+    // GL rows run bottom up; the window shows the picture opaque.
+    return image.mirrored(false, true).convertToFormat(QImage::Format_RGBX8888);
+}
+
+void GLPaneWidget::paintEvent(QPaintEvent*)
+{
+    QPaintDevice* target = redirected(nullptr);
+    QBackingStore* store = backingStore();
+    if (target != nullptr && (store == nullptr || target != store->paintDevice()))
+    {
+        // grab() and render() draw the widget into a picture of their own, which the native
+        // window is no part of.
+        const QImage picture = grabFramebuffer();
+        QPainter painter(this);
+        if (picture.isNull())
+            painter.fillRect(rect(), Qt::black);
+        else
+            painter.drawImage(rect(), picture);
+        return;
+    }
+    PaintSurface();
+}
+
+void GLPaneWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_pContainer->setGeometry(rect());
+    if (m_pView != nullptr && isValid())
+    {
+        makeCurrent();
+        LvGuardEvent([this] { m_pView->DoReshapeGL(); });
+    }
+}
+
+void GLPaneWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    EnsureContext();
+}
