@@ -11,10 +11,15 @@ extern "C"
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "AtomicFile.h"
 #include "LibavHandles.h"
@@ -58,6 +63,10 @@ const EncoderSetup& FindSetup(MovieCodec eCodec)
     return ENCODER_SETUPS[0];
 }
 
+// The most converted frames that wait for or are in encoding side by side; fewer threads are used
+// for pictures too large for it.
+constexpr std::size_t kMaxFramesInFlightBytes = std::size_t{512} << 20;
+
 bool IsYuv(AVPixelFormat eFormat)
 {
     const AVPixFmtDescriptor* pDesc = av_pix_fmt_desc_get(eFormat);
@@ -87,6 +96,30 @@ struct MovieWriter::Impl
     int m_nFrames = 0;
     bool m_bFinished = false;
 
+    // Animation frames depend on the frame before only, and every gop_size-th frame of an
+    // encoder is a key frame that depends on nothing: whole groups of pictures given to encoders
+    // of their own come out as the packets one encoder makes of the whole movie, while the
+    // codec itself encodes on one thread. Groups are muxed in order on the caller's thread.
+    struct SGroup
+    {
+        std::vector<AvFramePtr> arrFrames;
+        std::vector<AvPacketPtr> arrPackets;
+        std::string strError;
+        bool bDone = false;
+    };
+    int m_nGroupSize = 0; // > 0: groups are encoded by m_arrWorkers
+    std::size_t m_nMaxGroups = 0;
+    std::vector<AvCodecPtr> m_arrGroupCodecs; // one per worker
+    std::vector<std::thread> m_arrWorkers;
+    std::mutex m_groupMutex;
+    std::condition_variable m_groupChanged;
+    std::deque<std::shared_ptr<SGroup>> m_arrInFlight; // in frame order, muxed from the front
+    std::deque<std::shared_ptr<SGroup>> m_arrToEncode;
+    std::shared_ptr<SGroup> m_pFilling;
+    std::vector<AvFramePtr> m_arrSpareFrames;
+    bool m_bStopWorkers = false;
+    bool m_bGroupFailed = false;
+
     [[noreturn]] void Fail(MediaErrorCause eCause, const std::string& strWhat) const
     {
         throw MediaError(eCause, m_strPath, strWhat);
@@ -98,10 +131,23 @@ struct MovieWriter::Impl
             Fail(MediaErrorCause::WriteFailed, std::string(pszWhat) + ": " + AvErrorText(nResult));
     }
 
-    ~Impl() { Discard(); }
+    ~Impl()
+    {
+        StopWorkers();
+        Discard();
+    }
 
     void Open();
     void Drain();
+    void WritePacket(AVPacket* pPacket);
+    void OpenGroupEncoders(const AVCodec* pEncoder, const AVDictionary* pOptions);
+    void GroupWorker(std::size_t nIndex);
+    AvFramePtr TakeFrame();
+    void SubmitGroup();
+    // Muxes the oldest group once it is encoded; after a failed group the later ones are dropped.
+    // Throws the failure once.
+    void MuxOldestGroup();
+    void StopWorkers();
     void CreateTempFile();
     void Commit();
     // Closes and removes the unfinished file; the name it was meant for is left as it was.
@@ -253,6 +299,8 @@ void MovieWriter::Impl::Open()
             pCodec->global_quality = FF_QP2LAMBDA * nValue;
         }
     }
+    AvDictionary groupOptions;
+    av_dict_copy(groupOptions.Address(), *codecOptions.Address(), 0);
     Check(avcodec_open2(pCodec, pEncoder, codecOptions.Address()), "cannot open the encoder");
 
     m_pStream = avformat_new_stream(m_pFormat.get(), nullptr);
@@ -294,12 +342,40 @@ void MovieWriter::Impl::Open()
                                   nullptr, nullptr, nullptr));
     if (!m_pScale)
         Fail(MediaErrorCause::WriteFailed, "cannot set up the pixel conversion");
+    if (m_settings.m_eCodec == MovieCodec::Animation && m_settings.m_nEncodeThreads > 1 &&
+        pCodec->gop_size > 0 && !(pEncoder->capabilities & AV_CODEC_CAP_DELAY))
+    {
+        const int nFrameBytes =
+            av_image_get_buffer_size(ePixels, m_settings.m_nWidth, m_settings.m_nHeight, 1);
+        const std::size_t nGroupBytes = std::size_t(std::max(nFrameBytes, 1)) * std::size_t(pCodec->gop_size);
+        const std::size_t nWorkers = std::min<std::size_t>(std::size_t(m_settings.m_nEncodeThreads),
+                                                           kMaxFramesInFlightBytes / nGroupBytes);
+        // One more group than workers is filled while they encode.
+        if (nWorkers >= 2 && nFrameBytes > 0)
+        {
+            m_nGroupSize = pCodec->gop_size;
+            m_nMaxGroups = nWorkers + 1;
+            m_arrGroupCodecs.resize(nWorkers);
+            OpenGroupEncoders(pEncoder, *groupOptions.Address());
+        }
+    }
     if (IsYuv(ePixels))
     {
         const int* pCoefficients = sws_getCoefficients(bJpeg ? SWS_CS_ITU601 : SWS_CS_ITU709);
         sws_setColorspaceDetails(m_pScale.get(), pCoefficients, 1, pCoefficients,
                                  pCodec->color_range == AVCOL_RANGE_JPEG ? 1 : 0, 0, 1 << 16, 1 << 16);
     }
+}
+
+void MovieWriter::Impl::WritePacket(AVPacket* pPacket)
+{
+    pPacket->stream_index = m_pStream->index;
+    if (pPacket->duration == 0)
+        pPacket->duration = 1;
+    av_packet_rescale_ts(pPacket, m_pCodec->time_base, m_pStream->time_base);
+    const int nWrite = av_interleaved_write_frame(m_pFormat.get(), pPacket);
+    av_packet_unref(pPacket);
+    Check(nWrite, "cannot write a frame to the movie");
 }
 
 // Hands every packet the encoder has ready to the muxer.
@@ -311,14 +387,153 @@ void MovieWriter::Impl::Drain()
         if (nResult == AVERROR(EAGAIN) || nResult == AVERROR_EOF)
             return;
         Check(nResult, "cannot encode a frame");
-        m_pPacket->stream_index = m_pStream->index;
-        if (m_pPacket->duration == 0)
-            m_pPacket->duration = 1;
-        av_packet_rescale_ts(m_pPacket.get(), m_pCodec->time_base, m_pStream->time_base);
-        const int nWrite = av_interleaved_write_frame(m_pFormat.get(), m_pPacket.get());
-        av_packet_unref(m_pPacket.get());
-        Check(nWrite, "cannot write a frame to the movie");
+        WritePacket(m_pPacket.get());
     }
+}
+
+void MovieWriter::Impl::OpenGroupEncoders(const AVCodec* pEncoder, const AVDictionary* pOptions)
+{
+    const AVCodecContext* pMain = m_pCodec.get();
+    for (AvCodecPtr& pGroupCodec : m_arrGroupCodecs)
+    {
+        pGroupCodec.reset(avcodec_alloc_context3(pEncoder));
+        if (!pGroupCodec)
+            Fail(MediaErrorCause::WriteFailed, "out of memory for the encoder");
+        AVCodecContext* pCodec = pGroupCodec.get();
+        pCodec->width = pMain->width;
+        pCodec->height = pMain->height;
+        pCodec->pix_fmt = pMain->pix_fmt;
+        pCodec->time_base = pMain->time_base;
+        pCodec->framerate = pMain->framerate;
+        pCodec->sample_aspect_ratio = pMain->sample_aspect_ratio;
+        pCodec->colorspace = pMain->colorspace;
+        pCodec->color_primaries = pMain->color_primaries;
+        pCodec->color_trc = pMain->color_trc;
+        pCodec->color_range = pMain->color_range;
+        pCodec->flags = pMain->flags;
+        pCodec->gop_size = pMain->gop_size;
+        AvDictionary options;
+        av_dict_copy(options.Address(), pOptions, 0);
+        Check(avcodec_open2(pCodec, pEncoder, options.Address()), "cannot open the encoder");
+    }
+    for (std::size_t n = 0; n < m_arrGroupCodecs.size(); ++n)
+        m_arrWorkers.emplace_back(&Impl::GroupWorker, this, n);
+    m_pFilling = std::make_shared<SGroup>();
+}
+
+void MovieWriter::Impl::GroupWorker(std::size_t nIndex)
+{
+    AVCodecContext* pCodec = m_arrGroupCodecs[nIndex].get();
+    std::unique_lock lock(m_groupMutex);
+    for (;;)
+    {
+        m_groupChanged.wait(lock, [this] { return m_bStopWorkers || !m_arrToEncode.empty(); });
+        if (m_arrToEncode.empty())
+            return;
+        const std::shared_ptr<SGroup> pGroup = m_arrToEncode.front();
+        m_arrToEncode.pop_front();
+        lock.unlock();
+        std::string strError;
+        for (AvFramePtr& pFrame : pGroup->arrFrames)
+        {
+            int nResult = avcodec_send_frame(pCodec, pFrame.get());
+            while (nResult >= 0)
+            {
+                AvPacketPtr pPacket(av_packet_alloc());
+                if (!pPacket)
+                {
+                    nResult = AVERROR(ENOMEM);
+                    break;
+                }
+                nResult = avcodec_receive_packet(pCodec, pPacket.get());
+                if (nResult >= 0)
+                    pGroup->arrPackets.push_back(std::move(pPacket));
+            }
+            if (nResult != AVERROR(EAGAIN) && nResult != AVERROR_EOF)
+            {
+                strError = "cannot encode a frame: " + AvErrorText(nResult);
+                break;
+            }
+        }
+        lock.lock();
+        pGroup->strError = std::move(strError);
+        pGroup->bDone = true;
+        m_groupChanged.notify_all();
+    }
+}
+
+AvFramePtr MovieWriter::Impl::TakeFrame()
+{
+    if (!m_arrSpareFrames.empty())
+    {
+        AvFramePtr pFrame = std::move(m_arrSpareFrames.back());
+        m_arrSpareFrames.pop_back();
+        return pFrame;
+    }
+    AvFramePtr pFrame(av_frame_alloc());
+    if (!pFrame)
+        Fail(MediaErrorCause::WriteFailed, "out of memory for a frame");
+    pFrame->format = m_pFrame->format;
+    pFrame->width = m_pFrame->width;
+    pFrame->height = m_pFrame->height;
+    Check(av_frame_get_buffer(pFrame.get(), 0), "out of memory for a frame");
+    return pFrame;
+}
+
+void MovieWriter::Impl::SubmitGroup()
+{
+    while (m_arrInFlight.size() >= m_nMaxGroups)
+        MuxOldestGroup();
+    std::lock_guard lock(m_groupMutex);
+    m_arrInFlight.push_back(m_pFilling);
+    m_arrToEncode.push_back(std::move(m_pFilling));
+    m_pFilling = std::make_shared<SGroup>();
+    m_groupChanged.notify_all();
+}
+
+void MovieWriter::Impl::MuxOldestGroup()
+{
+    std::shared_ptr<SGroup> pGroup;
+    {
+        std::unique_lock lock(m_groupMutex);
+        m_groupChanged.wait(lock, [this] { return m_arrInFlight.front()->bDone; });
+        pGroup = std::move(m_arrInFlight.front());
+        m_arrInFlight.pop_front();
+    }
+    for (AvFramePtr& pFrame : pGroup->arrFrames)
+        m_arrSpareFrames.push_back(std::move(pFrame));
+    if (m_bGroupFailed)
+        return;
+    if (!pGroup->strError.empty())
+    {
+        m_bGroupFailed = true;
+        Fail(MediaErrorCause::WriteFailed, pGroup->strError);
+    }
+    for (AvPacketPtr& pPacket : pGroup->arrPackets)
+    {
+        try
+        {
+            WritePacket(pPacket.get());
+        }
+        catch (...)
+        {
+            m_bGroupFailed = true;
+            throw;
+        }
+    }
+}
+
+void MovieWriter::Impl::StopWorkers()
+{
+    {
+        std::lock_guard lock(m_groupMutex);
+        m_bStopWorkers = true;
+        m_arrToEncode.clear();
+    }
+    m_groupChanged.notify_all();
+    for (std::thread& worker : m_arrWorkers)
+        worker.join();
+    m_arrWorkers.clear();
 }
 
 MovieWriter::MovieWriter(const std::string& strPath, const MovieSettings& settings)
@@ -366,9 +581,23 @@ void MovieWriter::WriteFrame(const RgbaView& frame)
     {
         impl.Fail(MediaErrorCause::BadArgument, "row stride is too large");
     }
-    impl.Check(av_frame_make_writable(impl.m_pFrame.get()), "out of memory for a frame");
     const std::uint8_t* arrSource[4] = {frame.m_pPixels, nullptr, nullptr, nullptr};
     const int arrStride[4] = {static_cast<int>(frame.m_nStride), 0, 0, 0};
+    if (impl.m_nGroupSize > 0)
+    {
+        if (impl.m_bGroupFailed)
+            impl.Fail(MediaErrorCause::WriteFailed, "an earlier frame could not be encoded");
+        AvFramePtr pFrame = impl.TakeFrame();
+        sws_scale(impl.m_pScale.get(), arrSource, arrStride, 0, frame.m_nHeight, pFrame->data,
+                  pFrame->linesize);
+        pFrame->pts = impl.m_nFrames;
+        impl.m_pFilling->arrFrames.push_back(std::move(pFrame));
+        ++impl.m_nFrames;
+        if (int(impl.m_pFilling->arrFrames.size()) == impl.m_nGroupSize)
+            impl.SubmitGroup();
+        return;
+    }
+    impl.Check(av_frame_make_writable(impl.m_pFrame.get()), "out of memory for a frame");
     sws_scale(impl.m_pScale.get(), arrSource, arrStride, 0, frame.m_nHeight, impl.m_pFrame->data,
               impl.m_pFrame->linesize);
     impl.m_pFrame->pts = impl.m_nFrames;
@@ -385,8 +614,22 @@ void MovieWriter::Finish()
     impl.m_bFinished = true;
     try
     {
-        impl.Check(avcodec_send_frame(impl.m_pCodec.get(), nullptr), "cannot finish encoding");
-        impl.Drain();
+        if (impl.m_nGroupSize > 0)
+        {
+            if (!impl.m_pFilling->arrFrames.empty() && !impl.m_bGroupFailed)
+                impl.SubmitGroup();
+            // A group that failed while frames were still coming was reported then, and the frames
+            // before it make the movie, as after a frame that failed on its own; one that fails
+            // only now fails the movie, as the encoder's last flush would.
+            while (!impl.m_arrInFlight.empty())
+                impl.MuxOldestGroup();
+            impl.StopWorkers();
+        }
+        else
+        {
+            impl.Check(avcodec_send_frame(impl.m_pCodec.get(), nullptr), "cannot finish encoding");
+            impl.Drain();
+        }
         impl.Check(av_write_trailer(impl.m_pFormat.get()), "cannot complete the movie");
         impl.Check(avio_closep(&impl.m_pFormat->pb), "cannot close the movie file");
         impl.Commit();
