@@ -99,18 +99,25 @@ struct MovieWriter::Impl
     // Animation frames depend on the frame before only, and every gop_size-th frame of an
     // encoder is a key frame that depends on nothing: whole groups of pictures given to encoders
     // of their own come out as the packets one encoder makes of the whole movie, while the
-    // codec itself encodes on one thread. Groups are muxed in order on the caller's thread.
+    // codec itself encodes on one thread. A group's encoder starts at its first frame and takes
+    // the frames as they come; groups are muxed in order on the caller's thread. Converted
+    // frames come from a pool of m_nMaxFrames, each back as soon as its encoder is done with it,
+    // so few are ever first touched.
     struct SGroup
     {
-        std::vector<AvFramePtr> arrFrames;
+        std::deque<AvFramePtr> arrFrames; // taken by the encoder from the front, in order
+        std::size_t nEncoded = 0;
+        bool bClosed = false; // no more frames will come
         std::vector<AvPacketPtr> arrPackets;
         std::string strError;
         bool bDone = false;
     };
     int m_nGroupSize = 0; // > 0: groups are encoded by m_arrWorkers
-    std::size_t m_nMaxGroups = 0;
+    std::size_t m_nMaxFrames = 0;
+    std::size_t m_nFramesMade = 0;
     std::vector<AvCodecPtr> m_arrGroupCodecs; // one per worker
     std::vector<std::thread> m_arrWorkers;
+    // Under m_groupMutex: groups, their frames and the pool.
     std::mutex m_groupMutex;
     std::condition_variable m_groupChanged;
     std::deque<std::shared_ptr<SGroup>> m_arrInFlight; // in frame order, muxed from the front
@@ -118,7 +125,8 @@ struct MovieWriter::Impl
     std::shared_ptr<SGroup> m_pFilling;
     std::vector<AvFramePtr> m_arrSpareFrames;
     bool m_bStopWorkers = false;
-    bool m_bGroupFailed = false;
+    bool m_bEncodeFailed = false; // a worker failed: its group's frames are not coming back
+    bool m_bGroupFailed = false;  // the failure was reported (the caller's own)
 
     [[noreturn]] void Fail(MediaErrorCause eCause, const std::string& strWhat) const
     {
@@ -142,11 +150,13 @@ struct MovieWriter::Impl
     void WritePacket(AVPacket* pPacket);
     void OpenGroupEncoders(const AVCodec* pEncoder, const AVDictionary* pOptions);
     void GroupWorker(std::size_t nIndex);
+    // A frame of the pool; waits while all are taken.
     AvFramePtr TakeFrame();
-    void SubmitGroup();
-    // Muxes the oldest group once it is encoded; after a failed group the later ones are dropped.
-    // Throws the failure once.
-    void MuxOldestGroup();
+    void AddToGroup(AvFramePtr pFrame);
+    void CloseGroup();
+    // Muxes the groups at the front that are encoded; with bWait, waits for the oldest one and
+    // muxes it. After a failed group the later ones are dropped; throws the failure once.
+    void MuxGroups(bool bWait);
     void StopWorkers();
     void CreateTempFile();
     void Commit();
@@ -349,12 +359,14 @@ void MovieWriter::Impl::Open()
             av_image_get_buffer_size(ePixels, m_settings.m_nWidth, m_settings.m_nHeight, 1);
         const std::size_t nGroupBytes = std::size_t(std::max(nFrameBytes, 1)) * std::size_t(pCodec->gop_size);
         const std::size_t nWorkers = std::min<std::size_t>(std::size_t(m_settings.m_nEncodeThreads),
-                                                           kMaxFramesInFlightBytes / nGroupBytes);
+                                                           kMaxFramesInFlightBytes / nGroupBytes + 1);
         // One more group than workers is filled while they encode.
         if (nWorkers >= 2 && nFrameBytes > 0)
         {
             m_nGroupSize = pCodec->gop_size;
-            m_nMaxGroups = nWorkers + 1;
+            // Enough for every worker but the newest group's to lag a whole group behind.
+            m_nMaxFrames = std::min(std::size_t(m_nGroupSize) * (nWorkers - 1) + 2 * nWorkers,
+                                    kMaxFramesInFlightBytes / std::size_t(nFrameBytes));
             m_arrGroupCodecs.resize(nWorkers);
             OpenGroupEncoders(pEncoder, *groupOptions.Address());
         }
@@ -424,6 +436,7 @@ void MovieWriter::Impl::OpenGroupEncoders(const AVCodec* pEncoder, const AVDicti
 void MovieWriter::Impl::GroupWorker(std::size_t nIndex)
 {
     AVCodecContext* pCodec = m_arrGroupCodecs[nIndex].get();
+    const AvPacketPtr pReceived(av_packet_alloc());
     std::unique_lock lock(m_groupMutex);
     for (;;)
     {
@@ -432,30 +445,56 @@ void MovieWriter::Impl::GroupWorker(std::size_t nIndex)
             return;
         const std::shared_ptr<SGroup> pGroup = m_arrToEncode.front();
         m_arrToEncode.pop_front();
-        lock.unlock();
         std::string strError;
-        for (AvFramePtr& pFrame : pGroup->arrFrames)
+        for (;;)
         {
-            int nResult = avcodec_send_frame(pCodec, pFrame.get());
+            m_groupChanged.wait(lock, [&] {
+                return m_bStopWorkers || pGroup->nEncoded < pGroup->arrFrames.size() || pGroup->bClosed;
+            });
+            if (m_bStopWorkers || pGroup->nEncoded == pGroup->arrFrames.size())
+                break;
+            // Elements of a deque stay where they are while others are added.
+            AVFrame* pFrame = pGroup->arrFrames[pGroup->nEncoded].get();
+            lock.unlock();
+            int nResult = pReceived ? avcodec_send_frame(pCodec, pFrame) : AVERROR(ENOMEM);
             while (nResult >= 0)
             {
+                nResult = avcodec_receive_packet(pCodec, pReceived.get());
+                if (nResult < 0)
+                    break;
+                // The encoder's packet has room for its worst case, several times what a frame
+                // takes; a copy of what it holds waits for the muxer.
                 AvPacketPtr pPacket(av_packet_alloc());
-                if (!pPacket)
+                if (!pPacket || av_new_packet(pPacket.get(), pReceived->size) < 0 ||
+                    av_packet_copy_props(pPacket.get(), pReceived.get()) < 0)
                 {
                     nResult = AVERROR(ENOMEM);
                     break;
                 }
-                nResult = avcodec_receive_packet(pCodec, pPacket.get());
-                if (nResult >= 0)
-                    pGroup->arrPackets.push_back(std::move(pPacket));
+                std::memcpy(pPacket->data, pReceived->data, std::size_t(pReceived->size));
+                av_packet_unref(pReceived.get());
+                pGroup->arrPackets.push_back(std::move(pPacket));
             }
+            lock.lock();
             if (nResult != AVERROR(EAGAIN) && nResult != AVERROR_EOF)
             {
                 strError = "cannot encode a frame: " + AvErrorText(nResult);
+                m_bEncodeFailed = true;
                 break;
             }
+            // The encoder keeps the frame before the one it encodes; that one is free now.
+            if (pGroup->nEncoded > 0)
+                m_arrSpareFrames.push_back(std::move(pGroup->arrFrames[pGroup->nEncoded - 1]));
+            ++pGroup->nEncoded;
+            m_groupChanged.notify_all();
         }
-        lock.lock();
+        // The group's frames left go back; its encoder's next frame is a key frame, which does
+        // not look at the frame before.
+        for (AvFramePtr& pFrame : pGroup->arrFrames)
+        {
+            if (pFrame)
+                m_arrSpareFrames.push_back(std::move(pFrame));
+        }
         pGroup->strError = std::move(strError);
         pGroup->bDone = true;
         m_groupChanged.notify_all();
@@ -464,11 +503,28 @@ void MovieWriter::Impl::GroupWorker(std::size_t nIndex)
 
 AvFramePtr MovieWriter::Impl::TakeFrame()
 {
-    if (!m_arrSpareFrames.empty())
+    bool bFailed = false;
     {
-        AvFramePtr pFrame = std::move(m_arrSpareFrames.back());
-        m_arrSpareFrames.pop_back();
-        return pFrame;
+        std::unique_lock lock(m_groupMutex);
+        m_groupChanged.wait(lock, [this] {
+            return !m_arrSpareFrames.empty() || m_nFramesMade < m_nMaxFrames || m_bEncodeFailed;
+        });
+        bFailed = m_bEncodeFailed;
+    }
+    // The groups before the failed one are complete and are muxed; the failed one throws.
+    while (bFailed && !m_arrInFlight.empty())
+        MuxGroups(true);
+    if (bFailed)
+        Fail(MediaErrorCause::WriteFailed, "an earlier frame could not be encoded");
+    {
+        std::unique_lock lock(m_groupMutex);
+        if (!m_arrSpareFrames.empty())
+        {
+            AvFramePtr pFrame = std::move(m_arrSpareFrames.back());
+            m_arrSpareFrames.pop_back();
+            return pFrame;
+        }
+        ++m_nFramesMade;
     }
     AvFramePtr pFrame(av_frame_alloc());
     if (!pFrame)
@@ -480,45 +536,64 @@ AvFramePtr MovieWriter::Impl::TakeFrame()
     return pFrame;
 }
 
-void MovieWriter::Impl::SubmitGroup()
+void MovieWriter::Impl::AddToGroup(AvFramePtr pFrame)
 {
-    while (m_arrInFlight.size() >= m_nMaxGroups)
-        MuxOldestGroup();
     std::lock_guard lock(m_groupMutex);
-    m_arrInFlight.push_back(m_pFilling);
-    m_arrToEncode.push_back(std::move(m_pFilling));
+    if (m_pFilling->arrFrames.empty())
+    {
+        m_arrInFlight.push_back(m_pFilling);
+        m_arrToEncode.push_back(m_pFilling);
+    }
+    m_pFilling->arrFrames.push_back(std::move(pFrame));
+    if (int(m_pFilling->arrFrames.size()) == m_nGroupSize)
+    {
+        m_pFilling->bClosed = true;
+        m_pFilling = std::make_shared<SGroup>();
+    }
+    m_groupChanged.notify_all();
+}
+
+void MovieWriter::Impl::CloseGroup()
+{
+    std::lock_guard lock(m_groupMutex);
+    m_pFilling->bClosed = true;
     m_pFilling = std::make_shared<SGroup>();
     m_groupChanged.notify_all();
 }
 
-void MovieWriter::Impl::MuxOldestGroup()
+void MovieWriter::Impl::MuxGroups(bool bWait)
 {
-    std::shared_ptr<SGroup> pGroup;
+    for (;;)
     {
-        std::unique_lock lock(m_groupMutex);
-        m_groupChanged.wait(lock, [this] { return m_arrInFlight.front()->bDone; });
-        pGroup = std::move(m_arrInFlight.front());
-        m_arrInFlight.pop_front();
-    }
-    for (AvFramePtr& pFrame : pGroup->arrFrames)
-        m_arrSpareFrames.push_back(std::move(pFrame));
-    if (m_bGroupFailed)
-        return;
-    if (!pGroup->strError.empty())
-    {
-        m_bGroupFailed = true;
-        Fail(MediaErrorCause::WriteFailed, pGroup->strError);
-    }
-    for (AvPacketPtr& pPacket : pGroup->arrPackets)
-    {
-        try
+        std::shared_ptr<SGroup> pGroup;
         {
-            WritePacket(pPacket.get());
+            std::unique_lock lock(m_groupMutex);
+            if (bWait && !m_arrInFlight.empty())
+                m_groupChanged.wait(lock, [this] { return m_arrInFlight.front()->bDone; });
+            if (m_arrInFlight.empty() || !m_arrInFlight.front()->bDone)
+                return;
+            pGroup = std::move(m_arrInFlight.front());
+            m_arrInFlight.pop_front();
         }
-        catch (...)
+        bWait = false;
+        if (m_bGroupFailed)
+            continue;
+        if (!pGroup->strError.empty())
         {
             m_bGroupFailed = true;
-            throw;
+            Fail(MediaErrorCause::WriteFailed, pGroup->strError);
+        }
+        for (AvPacketPtr& pPacket : pGroup->arrPackets)
+        {
+            try
+            {
+                WritePacket(pPacket.get());
+            }
+            catch (...)
+            {
+                m_bGroupFailed = true;
+                throw;
+            }
         }
     }
 }
@@ -591,10 +666,9 @@ void MovieWriter::WriteFrame(const RgbaView& frame)
         sws_scale(impl.m_pScale.get(), arrSource, arrStride, 0, frame.m_nHeight, pFrame->data,
                   pFrame->linesize);
         pFrame->pts = impl.m_nFrames;
-        impl.m_pFilling->arrFrames.push_back(std::move(pFrame));
+        impl.AddToGroup(std::move(pFrame));
         ++impl.m_nFrames;
-        if (int(impl.m_pFilling->arrFrames.size()) == impl.m_nGroupSize)
-            impl.SubmitGroup();
+        impl.MuxGroups(false);
         return;
     }
     impl.Check(av_frame_make_writable(impl.m_pFrame.get()), "out of memory for a frame");
@@ -616,13 +690,12 @@ void MovieWriter::Finish()
     {
         if (impl.m_nGroupSize > 0)
         {
-            if (!impl.m_pFilling->arrFrames.empty() && !impl.m_bGroupFailed)
-                impl.SubmitGroup();
+            impl.CloseGroup();
             // A group that failed while frames were still coming was reported then, and the frames
             // before it make the movie, as after a frame that failed on its own; one that fails
             // only now fails the movie, as the encoder's last flush would.
             while (!impl.m_arrInFlight.empty())
-                impl.MuxOldestGroup();
+                impl.MuxGroups(true);
             impl.StopWorkers();
         }
         else

@@ -276,8 +276,8 @@ TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
     const SCase CASES[] = {
         {1, OutputType::Png, 1, 1},   {1, OutputType::Movie, 1, 1}, {2, OutputType::Png, 1, 2},
         {2, OutputType::Movie, 1, 2}, {3, OutputType::Png, 2, 2},   {3, OutputType::Targa, 1, 3},
-        {3, OutputType::Movie, 1, 3}, {4, OutputType::Png, 2, 3},   {8, OutputType::Png, 5, 4},
-        {8, OutputType::Jpeg, 2, 7},  {8, OutputType::Targa, 2, 7}, {8, OutputType::Movie, 2, 7},
+        {3, OutputType::Movie, 2, 2}, {4, OutputType::Png, 2, 3},   {8, OutputType::Png, 5, 4},
+        {8, OutputType::Jpeg, 2, 7},  {8, OutputType::Targa, 2, 7}, {8, OutputType::Movie, 4, 5},
     };
     for (const SCase& c : CASES)
     {

@@ -75,10 +75,9 @@ int RenderCores()
 namespace
 {
 // The share of a frame's processor time its encoding takes, from the processor time of renders
-// of the demo project to each type: PNG's compression about 60% (the rest is drawing); a movie
-// in the Animation codec, whose frames mostly repeat the frame before, about 30% counting the
-// render thread's own part of drawing, which no encoder can take over; JPEG and the
-// uncompressed types (whose cost is mostly writing the larger file) about a quarter.
+// of the demo project to each type: PNG's compression about 60% (the rest is drawing), a movie
+// in the Animation codec about half, JPEG and the uncompressed types (whose cost is mostly
+// writing the larger file) about a quarter.
 struct SEncodeCost
 {
     lvmedia::OutputType eType;
@@ -86,7 +85,7 @@ struct SEncodeCost
 };
 constexpr SEncodeCost ENCODE_COSTS[] = {
     {lvmedia::OutputType::Png, 0.6},
-    {lvmedia::OutputType::Movie, 0.3},
+    {lvmedia::OutputType::Movie, 0.5},
 };
 constexpr double kPlainEncodeShare = 0.25;
 constexpr int kMaxEncoders = 16;
