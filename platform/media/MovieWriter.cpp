@@ -63,9 +63,10 @@ const EncoderSetup& FindSetup(MovieCodec eCodec)
     return ENCODER_SETUPS[0];
 }
 
-// The most converted frames that wait for or are in encoding side by side; fewer threads are used
-// for pictures too large for it.
+// The most converted frames that wait for or are in encoding side by side; pictures so large
+// that fewer than four fit are encoded on one thread.
 constexpr std::size_t kMaxFramesInFlightBytes = std::size_t{512} << 20;
+constexpr int kMaxGroupEncoders = 16;
 
 bool IsYuv(AVPixelFormat eFormat)
 {
@@ -357,16 +358,15 @@ void MovieWriter::Impl::Open()
     {
         const int nFrameBytes =
             av_image_get_buffer_size(ePixels, m_settings.m_nWidth, m_settings.m_nHeight, 1);
-        const std::size_t nGroupBytes = std::size_t(std::max(nFrameBytes, 1)) * std::size_t(pCodec->gop_size);
-        const std::size_t nWorkers = std::min<std::size_t>(std::size_t(m_settings.m_nEncodeThreads),
-                                                           kMaxFramesInFlightBytes / nGroupBytes + 1);
-        // One more group than workers is filled while they encode.
-        if (nWorkers >= 2 && nFrameBytes > 0)
+        const std::size_t nPoolLimit = kMaxFramesInFlightBytes / std::size_t(std::max(nFrameBytes, 1));
+        // An encoder holds the frame before the one it encodes, so it needs two; a pool that
+        // lets every group but the newest lag a whole group behind keeps all the encoders busy.
+        if (nFrameBytes > 0 && nPoolLimit >= 4)
         {
+            const std::size_t nWorkers =
+                std::size_t(std::min(m_settings.m_nEncodeThreads, kMaxGroupEncoders));
             m_nGroupSize = pCodec->gop_size;
-            // Enough for every worker but the newest group's to lag a whole group behind.
-            m_nMaxFrames = std::min(std::size_t(m_nGroupSize) * (nWorkers - 1) + 2 * nWorkers,
-                                    kMaxFramesInFlightBytes / std::size_t(nFrameBytes));
+            m_nMaxFrames = std::min(std::size_t(m_nGroupSize) * (nWorkers - 1) + 2 * nWorkers, nPoolLimit);
             m_arrGroupCodecs.resize(nWorkers);
             OpenGroupEncoders(pEncoder, *groupOptions.Address());
         }

@@ -255,6 +255,9 @@ TEST(MovieWriter, AnimationOnSeveralThreadsWritesTheSameFile)
             SCOPED_TRACE(testing::Message() << nCount << " frames" << (bAlpha ? ", alpha" : ""));
             const std::vector<std::uint8_t> arrOne = write("one.mov", 1, nCount, bAlpha, true);
             ASSERT_FALSE(arrOne.empty());
+            // Two encoders have fewer frames to convert into than the movie has: the writer
+            // waits for them.
+            EXPECT_EQ(write("two.mov", 2, nCount, bAlpha, true), arrOne);
             EXPECT_EQ(write("four.mov", 4, nCount, bAlpha, true), arrOne);
             EXPECT_EQ(write("unfinished.mov", 3, nCount, bAlpha, false), arrOne);
         }
