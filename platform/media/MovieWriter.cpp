@@ -11,10 +11,15 @@ extern "C"
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "AtomicFile.h"
 #include "LibavHandles.h"
@@ -58,6 +63,11 @@ const EncoderSetup& FindSetup(MovieCodec eCodec)
     return ENCODER_SETUPS[0];
 }
 
+// The most converted frames that wait for or are in encoding side by side; pictures so large
+// that fewer than four fit are encoded on one thread.
+constexpr std::size_t kMaxFramesInFlightBytes = std::size_t{512} << 20;
+constexpr int kMaxGroupEncoders = 16;
+
 bool IsYuv(AVPixelFormat eFormat)
 {
     const AVPixFmtDescriptor* pDesc = av_pix_fmt_desc_get(eFormat);
@@ -87,6 +97,38 @@ struct MovieWriter::Impl
     int m_nFrames = 0;
     bool m_bFinished = false;
 
+    // Animation frames depend on the frame before only, and every gop_size-th frame of an
+    // encoder is a key frame that depends on nothing: whole groups of pictures given to encoders
+    // of their own come out as the packets one encoder makes of the whole movie, while the
+    // codec itself encodes on one thread. A group's encoder starts at its first frame and takes
+    // the frames as they come; groups are muxed in order on the caller's thread. Converted
+    // frames come from a pool of m_nMaxFrames, each back as soon as its encoder is done with it,
+    // so few are ever first touched.
+    struct SGroup
+    {
+        std::deque<AvFramePtr> arrFrames; // taken by the encoder from the front, in order
+        std::size_t nEncoded = 0;
+        bool bClosed = false; // no more frames will come
+        std::vector<AvPacketPtr> arrPackets;
+        std::string strError;
+        bool bDone = false;
+    };
+    int m_nGroupSize = 0; // > 0: groups are encoded by m_arrWorkers
+    std::size_t m_nMaxFrames = 0;
+    std::size_t m_nFramesMade = 0;
+    std::vector<AvCodecPtr> m_arrGroupCodecs; // one per worker
+    std::vector<std::thread> m_arrWorkers;
+    // Under m_groupMutex: groups, their frames and the pool.
+    std::mutex m_groupMutex;
+    std::condition_variable m_groupChanged;
+    std::deque<std::shared_ptr<SGroup>> m_arrInFlight; // in frame order, muxed from the front
+    std::deque<std::shared_ptr<SGroup>> m_arrToEncode;
+    std::shared_ptr<SGroup> m_pFilling;
+    std::vector<AvFramePtr> m_arrSpareFrames;
+    bool m_bStopWorkers = false;
+    bool m_bEncodeFailed = false; // a worker failed: its group's frames are not coming back
+    bool m_bGroupFailed = false;  // the failure was reported (the caller's own)
+
     [[noreturn]] void Fail(MediaErrorCause eCause, const std::string& strWhat) const
     {
         throw MediaError(eCause, m_strPath, strWhat);
@@ -98,10 +140,25 @@ struct MovieWriter::Impl
             Fail(MediaErrorCause::WriteFailed, std::string(pszWhat) + ": " + AvErrorText(nResult));
     }
 
-    ~Impl() { Discard(); }
+    ~Impl()
+    {
+        StopWorkers();
+        Discard();
+    }
 
     void Open();
     void Drain();
+    void WritePacket(AVPacket* pPacket);
+    void OpenGroupEncoders(const AVCodec* pEncoder, const AVDictionary* pOptions);
+    void GroupWorker(std::size_t nIndex);
+    // A frame of the pool; waits while all are taken.
+    AvFramePtr TakeFrame();
+    void AddToGroup(AvFramePtr pFrame);
+    void CloseGroup();
+    // Muxes the groups at the front that are encoded; with bWait, waits for the oldest one and
+    // muxes it. After a failed group the later ones are dropped; throws the failure once.
+    void MuxGroups(bool bWait);
+    void StopWorkers();
     void CreateTempFile();
     void Commit();
     // Closes and removes the unfinished file; the name it was meant for is left as it was.
@@ -253,6 +310,8 @@ void MovieWriter::Impl::Open()
             pCodec->global_quality = FF_QP2LAMBDA * nValue;
         }
     }
+    AvDictionary groupOptions;
+    av_dict_copy(groupOptions.Address(), *codecOptions.Address(), 0);
     Check(avcodec_open2(pCodec, pEncoder, codecOptions.Address()), "cannot open the encoder");
 
     m_pStream = avformat_new_stream(m_pFormat.get(), nullptr);
@@ -294,12 +353,41 @@ void MovieWriter::Impl::Open()
                                   nullptr, nullptr, nullptr));
     if (!m_pScale)
         Fail(MediaErrorCause::WriteFailed, "cannot set up the pixel conversion");
+    if (m_settings.m_eCodec == MovieCodec::Animation && m_settings.m_nEncodeThreads > 1 &&
+        pCodec->gop_size > 0 && !(pEncoder->capabilities & AV_CODEC_CAP_DELAY))
+    {
+        const int nFrameBytes =
+            av_image_get_buffer_size(ePixels, m_settings.m_nWidth, m_settings.m_nHeight, 1);
+        const std::size_t nPoolLimit = kMaxFramesInFlightBytes / std::size_t(std::max(nFrameBytes, 1));
+        // An encoder holds the frame before the one it encodes, so it needs two; a pool that
+        // lets every group but the newest lag a whole group behind keeps all the encoders busy.
+        if (nFrameBytes > 0 && nPoolLimit >= 4)
+        {
+            const std::size_t nWorkers =
+                std::size_t(std::min(m_settings.m_nEncodeThreads, kMaxGroupEncoders));
+            m_nGroupSize = pCodec->gop_size;
+            m_nMaxFrames = std::min(std::size_t(m_nGroupSize) * (nWorkers - 1) + 2 * nWorkers, nPoolLimit);
+            m_arrGroupCodecs.resize(nWorkers);
+            OpenGroupEncoders(pEncoder, *groupOptions.Address());
+        }
+    }
     if (IsYuv(ePixels))
     {
         const int* pCoefficients = sws_getCoefficients(bJpeg ? SWS_CS_ITU601 : SWS_CS_ITU709);
         sws_setColorspaceDetails(m_pScale.get(), pCoefficients, 1, pCoefficients,
                                  pCodec->color_range == AVCOL_RANGE_JPEG ? 1 : 0, 0, 1 << 16, 1 << 16);
     }
+}
+
+void MovieWriter::Impl::WritePacket(AVPacket* pPacket)
+{
+    pPacket->stream_index = m_pStream->index;
+    if (pPacket->duration == 0)
+        pPacket->duration = 1;
+    av_packet_rescale_ts(pPacket, m_pCodec->time_base, m_pStream->time_base);
+    const int nWrite = av_interleaved_write_frame(m_pFormat.get(), pPacket);
+    av_packet_unref(pPacket);
+    Check(nWrite, "cannot write a frame to the movie");
 }
 
 // Hands every packet the encoder has ready to the muxer.
@@ -311,14 +399,216 @@ void MovieWriter::Impl::Drain()
         if (nResult == AVERROR(EAGAIN) || nResult == AVERROR_EOF)
             return;
         Check(nResult, "cannot encode a frame");
-        m_pPacket->stream_index = m_pStream->index;
-        if (m_pPacket->duration == 0)
-            m_pPacket->duration = 1;
-        av_packet_rescale_ts(m_pPacket.get(), m_pCodec->time_base, m_pStream->time_base);
-        const int nWrite = av_interleaved_write_frame(m_pFormat.get(), m_pPacket.get());
-        av_packet_unref(m_pPacket.get());
-        Check(nWrite, "cannot write a frame to the movie");
+        WritePacket(m_pPacket.get());
     }
+}
+
+void MovieWriter::Impl::OpenGroupEncoders(const AVCodec* pEncoder, const AVDictionary* pOptions)
+{
+    const AVCodecContext* pMain = m_pCodec.get();
+    for (AvCodecPtr& pGroupCodec : m_arrGroupCodecs)
+    {
+        pGroupCodec.reset(avcodec_alloc_context3(pEncoder));
+        if (!pGroupCodec)
+            Fail(MediaErrorCause::WriteFailed, "out of memory for the encoder");
+        AVCodecContext* pCodec = pGroupCodec.get();
+        pCodec->width = pMain->width;
+        pCodec->height = pMain->height;
+        pCodec->pix_fmt = pMain->pix_fmt;
+        pCodec->time_base = pMain->time_base;
+        pCodec->framerate = pMain->framerate;
+        pCodec->sample_aspect_ratio = pMain->sample_aspect_ratio;
+        pCodec->colorspace = pMain->colorspace;
+        pCodec->color_primaries = pMain->color_primaries;
+        pCodec->color_trc = pMain->color_trc;
+        pCodec->color_range = pMain->color_range;
+        pCodec->flags = pMain->flags;
+        pCodec->gop_size = pMain->gop_size;
+        AvDictionary options;
+        av_dict_copy(options.Address(), pOptions, 0);
+        Check(avcodec_open2(pCodec, pEncoder, options.Address()), "cannot open the encoder");
+    }
+    for (std::size_t n = 0; n < m_arrGroupCodecs.size(); ++n)
+        m_arrWorkers.emplace_back(&Impl::GroupWorker, this, n);
+    m_pFilling = std::make_shared<SGroup>();
+}
+
+void MovieWriter::Impl::GroupWorker(std::size_t nIndex)
+{
+    AVCodecContext* pCodec = m_arrGroupCodecs[nIndex].get();
+    const AvPacketPtr pReceived(av_packet_alloc());
+    std::unique_lock lock(m_groupMutex);
+    for (;;)
+    {
+        m_groupChanged.wait(lock, [this] { return m_bStopWorkers || !m_arrToEncode.empty(); });
+        if (m_arrToEncode.empty())
+            return;
+        const std::shared_ptr<SGroup> pGroup = m_arrToEncode.front();
+        m_arrToEncode.pop_front();
+        std::string strError;
+        for (;;)
+        {
+            m_groupChanged.wait(lock, [&] {
+                return m_bStopWorkers || pGroup->nEncoded < pGroup->arrFrames.size() || pGroup->bClosed;
+            });
+            if (m_bStopWorkers || pGroup->nEncoded == pGroup->arrFrames.size())
+                break;
+            // Elements of a deque stay where they are while others are added.
+            AVFrame* pFrame = pGroup->arrFrames[pGroup->nEncoded].get();
+            lock.unlock();
+            int nResult = pReceived ? avcodec_send_frame(pCodec, pFrame) : AVERROR(ENOMEM);
+            while (nResult >= 0)
+            {
+                nResult = avcodec_receive_packet(pCodec, pReceived.get());
+                if (nResult < 0)
+                    break;
+                // The encoder's packet has room for its worst case, several times what a frame
+                // takes; a copy of what it holds waits for the muxer.
+                AvPacketPtr pPacket(av_packet_alloc());
+                if (!pPacket || av_new_packet(pPacket.get(), pReceived->size) < 0 ||
+                    av_packet_copy_props(pPacket.get(), pReceived.get()) < 0)
+                {
+                    nResult = AVERROR(ENOMEM);
+                    break;
+                }
+                std::memcpy(pPacket->data, pReceived->data, std::size_t(pReceived->size));
+                av_packet_unref(pReceived.get());
+                pGroup->arrPackets.push_back(std::move(pPacket));
+            }
+            lock.lock();
+            if (nResult != AVERROR(EAGAIN) && nResult != AVERROR_EOF)
+            {
+                strError = "cannot encode a frame: " + AvErrorText(nResult);
+                m_bEncodeFailed = true;
+                break;
+            }
+            // The encoder keeps the frame before the one it encodes; that one is free now.
+            if (pGroup->nEncoded > 0)
+                m_arrSpareFrames.push_back(std::move(pGroup->arrFrames[pGroup->nEncoded - 1]));
+            ++pGroup->nEncoded;
+            m_groupChanged.notify_all();
+        }
+        // The group's frames left go back; its encoder's next frame is a key frame, which does
+        // not look at the frame before.
+        for (AvFramePtr& pFrame : pGroup->arrFrames)
+        {
+            if (pFrame)
+                m_arrSpareFrames.push_back(std::move(pFrame));
+        }
+        pGroup->strError = std::move(strError);
+        pGroup->bDone = true;
+        m_groupChanged.notify_all();
+    }
+}
+
+AvFramePtr MovieWriter::Impl::TakeFrame()
+{
+    bool bFailed = false;
+    {
+        std::unique_lock lock(m_groupMutex);
+        m_groupChanged.wait(lock, [this] {
+            return !m_arrSpareFrames.empty() || m_nFramesMade < m_nMaxFrames || m_bEncodeFailed;
+        });
+        bFailed = m_bEncodeFailed;
+    }
+    // The groups before the failed one are complete and are muxed; the failed one throws.
+    while (bFailed && !m_arrInFlight.empty())
+        MuxGroups(true);
+    if (bFailed)
+        Fail(MediaErrorCause::WriteFailed, "an earlier frame could not be encoded");
+    {
+        std::unique_lock lock(m_groupMutex);
+        if (!m_arrSpareFrames.empty())
+        {
+            AvFramePtr pFrame = std::move(m_arrSpareFrames.back());
+            m_arrSpareFrames.pop_back();
+            return pFrame;
+        }
+        ++m_nFramesMade;
+    }
+    AvFramePtr pFrame(av_frame_alloc());
+    if (!pFrame)
+        Fail(MediaErrorCause::WriteFailed, "out of memory for a frame");
+    pFrame->format = m_pFrame->format;
+    pFrame->width = m_pFrame->width;
+    pFrame->height = m_pFrame->height;
+    Check(av_frame_get_buffer(pFrame.get(), 0), "out of memory for a frame");
+    return pFrame;
+}
+
+void MovieWriter::Impl::AddToGroup(AvFramePtr pFrame)
+{
+    std::lock_guard lock(m_groupMutex);
+    if (m_pFilling->arrFrames.empty())
+    {
+        m_arrInFlight.push_back(m_pFilling);
+        m_arrToEncode.push_back(m_pFilling);
+    }
+    m_pFilling->arrFrames.push_back(std::move(pFrame));
+    if (int(m_pFilling->arrFrames.size()) == m_nGroupSize)
+    {
+        m_pFilling->bClosed = true;
+        m_pFilling = std::make_shared<SGroup>();
+    }
+    m_groupChanged.notify_all();
+}
+
+void MovieWriter::Impl::CloseGroup()
+{
+    std::lock_guard lock(m_groupMutex);
+    m_pFilling->bClosed = true;
+    m_pFilling = std::make_shared<SGroup>();
+    m_groupChanged.notify_all();
+}
+
+void MovieWriter::Impl::MuxGroups(bool bWait)
+{
+    for (;;)
+    {
+        std::shared_ptr<SGroup> pGroup;
+        {
+            std::unique_lock lock(m_groupMutex);
+            if (bWait && !m_arrInFlight.empty())
+                m_groupChanged.wait(lock, [this] { return m_arrInFlight.front()->bDone; });
+            if (m_arrInFlight.empty() || !m_arrInFlight.front()->bDone)
+                return;
+            pGroup = std::move(m_arrInFlight.front());
+            m_arrInFlight.pop_front();
+        }
+        bWait = false;
+        if (m_bGroupFailed)
+            continue;
+        if (!pGroup->strError.empty())
+        {
+            m_bGroupFailed = true;
+            Fail(MediaErrorCause::WriteFailed, pGroup->strError);
+        }
+        for (AvPacketPtr& pPacket : pGroup->arrPackets)
+        {
+            try
+            {
+                WritePacket(pPacket.get());
+            }
+            catch (...)
+            {
+                m_bGroupFailed = true;
+                throw;
+            }
+        }
+    }
+}
+
+void MovieWriter::Impl::StopWorkers()
+{
+    {
+        std::lock_guard lock(m_groupMutex);
+        m_bStopWorkers = true;
+        m_arrToEncode.clear();
+    }
+    m_groupChanged.notify_all();
+    for (std::thread& worker : m_arrWorkers)
+        worker.join();
+    m_arrWorkers.clear();
 }
 
 MovieWriter::MovieWriter(const std::string& strPath, const MovieSettings& settings)
@@ -366,9 +656,22 @@ void MovieWriter::WriteFrame(const RgbaView& frame)
     {
         impl.Fail(MediaErrorCause::BadArgument, "row stride is too large");
     }
-    impl.Check(av_frame_make_writable(impl.m_pFrame.get()), "out of memory for a frame");
     const std::uint8_t* arrSource[4] = {frame.m_pPixels, nullptr, nullptr, nullptr};
     const int arrStride[4] = {static_cast<int>(frame.m_nStride), 0, 0, 0};
+    if (impl.m_nGroupSize > 0)
+    {
+        if (impl.m_bGroupFailed)
+            impl.Fail(MediaErrorCause::WriteFailed, "an earlier frame could not be encoded");
+        AvFramePtr pFrame = impl.TakeFrame();
+        sws_scale(impl.m_pScale.get(), arrSource, arrStride, 0, frame.m_nHeight, pFrame->data,
+                  pFrame->linesize);
+        pFrame->pts = impl.m_nFrames;
+        impl.AddToGroup(std::move(pFrame));
+        ++impl.m_nFrames;
+        impl.MuxGroups(false);
+        return;
+    }
+    impl.Check(av_frame_make_writable(impl.m_pFrame.get()), "out of memory for a frame");
     sws_scale(impl.m_pScale.get(), arrSource, arrStride, 0, frame.m_nHeight, impl.m_pFrame->data,
               impl.m_pFrame->linesize);
     impl.m_pFrame->pts = impl.m_nFrames;
@@ -385,8 +688,21 @@ void MovieWriter::Finish()
     impl.m_bFinished = true;
     try
     {
-        impl.Check(avcodec_send_frame(impl.m_pCodec.get(), nullptr), "cannot finish encoding");
-        impl.Drain();
+        if (impl.m_nGroupSize > 0)
+        {
+            impl.CloseGroup();
+            // A group that failed while frames were still coming was reported then, and the frames
+            // before it make the movie, as after a frame that failed on its own; one that fails
+            // only now fails the movie, as the encoder's last flush would.
+            while (!impl.m_arrInFlight.empty())
+                impl.MuxGroups(true);
+            impl.StopWorkers();
+        }
+        else
+        {
+            impl.Check(avcodec_send_frame(impl.m_pCodec.get(), nullptr), "cannot finish encoding");
+            impl.Drain();
+        }
         impl.Check(av_write_trailer(impl.m_pFormat.get()), "cannot complete the movie");
         impl.Check(avio_closep(&impl.m_pFormat->pb), "cannot close the movie file");
         impl.Commit();

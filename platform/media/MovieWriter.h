@@ -20,6 +20,9 @@ struct MovieSettings
     MovieCodec m_eCodec = MovieCodec::Animation;
     int m_nQuality = kMovieQualityDefault; // 1..5 for codecs that take it
     bool m_bAlpha = false;                 // keep alpha; honoured when the codec carries it
+    // Threads that encode an Animation movie, a group of pictures each (the other codecs thread
+    // on their own). 1 encodes every frame on the caller's thread; the file is the same.
+    int m_nEncodeThreads = 1;
 };
 
 class MovieWriter

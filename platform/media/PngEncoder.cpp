@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,9 @@ constexpr int kZlibLevel = 4;
 constexpr int kZlibMemLevel = 9;
 constexpr std::size_t kIdatSize = 32768;
 constexpr double kGamma = 0.45455;
+// Up to this much filtered image data libpng narrows zlib's window and rewrites the stream's
+// header to match; above it the window is the full 32 KiB and the image data is ours to write.
+constexpr std::size_t kSmallImageData = 16384;
 
 struct PngSink
 {
@@ -133,6 +137,199 @@ int AllowedFilters(int nWidth, int nHeight)
     return nFilters;
 }
 
+// Writes the filter's type byte and the row filtered with it to pOut, as libpng's filters make
+// it. Each filter has its own loop, each byte reading only the unfiltered rows, so all of them
+// run a register at a time.
+__attribute__((target_clones("avx2", "default"))) void ApplyFilter(const std::uint8_t* pRow,
+                                                                   const std::uint8_t* pPrev,
+                                                                   std::size_t nBytes, std::size_t nBpp,
+                                                                   int nFilter, std::uint8_t* pOut)
+{
+    const std::size_t nLead = std::min(nBpp, nBytes);
+    std::uint8_t* pData = pOut + 1;
+    switch (nFilter)
+    {
+    case PNG_FILTER_SUB:
+        pOut[0] = PNG_FILTER_VALUE_SUB;
+        std::memcpy(pData, pRow, nLead);
+        for (std::size_t i = nLead; i < nBytes; ++i)
+            pData[i] = static_cast<std::uint8_t>(pRow[i] - pRow[i - nBpp]);
+        break;
+    case PNG_FILTER_UP:
+        pOut[0] = PNG_FILTER_VALUE_UP;
+        for (std::size_t i = 0; i < nBytes; ++i)
+            pData[i] = static_cast<std::uint8_t>(pRow[i] - pPrev[i]);
+        break;
+    case PNG_FILTER_AVG:
+        pOut[0] = PNG_FILTER_VALUE_AVG;
+        for (std::size_t i = 0; i < nLead; ++i)
+            pData[i] = static_cast<std::uint8_t>(pRow[i] - pPrev[i] / 2);
+        for (std::size_t i = nLead; i < nBytes; ++i)
+            pData[i] = static_cast<std::uint8_t>(pRow[i] - ((pRow[i - nBpp] + pPrev[i]) >> 1));
+        break;
+    case PNG_FILTER_PAETH:
+        pOut[0] = PNG_FILTER_VALUE_PAETH;
+        for (std::size_t i = 0; i < nLead; ++i)
+            pData[i] = static_cast<std::uint8_t>(pRow[i] - pPrev[i]);
+        for (std::size_t i = nLead; i < nBytes; ++i)
+            pData[i] = static_cast<std::uint8_t>(pRow[i] -
+                                                 PaethPredictor(pRow[i - nBpp], pPrev[i], pPrev[i - nBpp]));
+        break;
+    default:
+        pOut[0] = PNG_FILTER_VALUE_NONE;
+        std::memcpy(pData, pRow, nBytes);
+        break;
+    }
+}
+
+// The RGB bytes of nPixels RGBA pixels. Three bytes at a time by memcpy took as long as choosing
+// the row's filter; written out as a loop of bytes the compiler shuffles whole registers.
+__attribute__((target_clones("avx2", "default"))) void PackRgb(const std::uint8_t* pRgba, std::size_t nPixels,
+                                                               std::uint8_t* pRgb)
+{
+    for (std::size_t i = 0; i < nPixels; ++i)
+    {
+        pRgb[3 * i] = pRgba[4 * i];
+        pRgb[3 * i + 1] = pRgba[4 * i + 1];
+        pRgb[3 * i + 2] = pRgba[4 * i + 2];
+    }
+}
+
+// libpng writes the signature and every chunk before the image data: the header chunks stay
+// exactly its own. Leaves by longjmp like Encode.
+bool WriteHeader(PngSink& sink, const RgbaView& view, bool bAlpha)
+{
+    png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
+    if (pPng == nullptr)
+    {
+        sink.m_strError = "out of memory";
+        return false;
+    }
+    png_infop pInfo = png_create_info_struct(pPng);
+    if (pInfo == nullptr || setjmp(png_jmpbuf(pPng)))
+    {
+        png_destroy_write_struct(&pPng, &pInfo);
+        if (sink.m_strError.empty())
+            sink.m_strError = "out of memory";
+        return false;
+    }
+    png_set_write_fn(pPng, &sink, Append, Flush);
+    png_set_IHDR(pPng, pInfo, static_cast<png_uint_32>(view.m_nWidth),
+                 static_cast<png_uint_32>(view.m_nHeight), 8,
+                 bAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_gAMA(pPng, pInfo, kGamma);
+    png_set_cHRM_fixed(pPng, pInfo, 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000);
+    png_color_16 background{};
+    background.red = background.green = background.blue = 255;
+    png_set_bKGD(pPng, pInfo, &background);
+    png_write_info(pPng, pInfo);
+    png_destroy_write_struct(&pPng, &pInfo);
+    return true;
+}
+
+void PutUint32(std::uint8_t* p, std::uint32_t n)
+{
+    p[0] = static_cast<std::uint8_t>(n >> 24);
+    p[1] = static_cast<std::uint8_t>(n >> 16);
+    p[2] = static_cast<std::uint8_t>(n >> 8);
+    p[3] = static_cast<std::uint8_t>(n);
+}
+
+// The image data and the end chunk, written as libpng writes them with our settings, for pictures
+// above kSmallImageData: rows filtered as libpng filters them and compressed by zlib with the
+// parameters libpng gives it, the stream cut into IDAT chunks of kIdatSize and a last one with
+// the rest. Going through libpng row by row cost a fifth of the encoding time on top of zlib.
+void WriteImageData(PngSink& sink, const std::string& strPath, const RgbaView& view, bool bAlpha)
+{
+    const std::size_t nBpp = bAlpha ? 4 : 3;
+    const std::size_t nRowBytes = static_cast<std::size_t>(view.m_nWidth) * nBpp;
+    const int nAllowed = AllowedFilters(view.m_nWidth, view.m_nHeight);
+    // Packed RGB rows take turns in the two halves of arrPacked, so the row above stays at hand;
+    // the first row's "row above" is zeros, as in libpng.
+    std::vector<std::uint8_t> arrPacked(bAlpha ? 0 : nRowBytes * 2);
+    const std::vector<std::uint8_t> arrZeros(nRowBytes);
+    std::vector<std::uint8_t> arrFiltered(nRowBytes + 1);
+
+    z_stream stream{};
+    // libpng asks for the filtered-data strategy whenever a filter other than none may be used.
+    const int nStrategy = nAllowed == PNG_FILTER_NONE ? Z_DEFAULT_STRATEGY : Z_FILTERED;
+    if (deflateInit2(&stream, kZlibLevel, Z_DEFLATED, 15, kZlibMemLevel, nStrategy) != Z_OK)
+        throw MediaError(MediaErrorCause::WriteFailed, strPath, "cannot encode the PNG image: out of memory");
+    struct StDeflateEnd
+    {
+        z_stream& stream;
+        ~StDeflateEnd() { deflateEnd(&stream); }
+    } deflateEnded{stream};
+
+    std::vector<std::uint8_t>& arrOut = sink.m_arrBytes;
+    std::size_t nChunk = 0; // where the IDAT chunk being filled starts in arrOut
+    auto startChunk = [&] {
+        nChunk = arrOut.size();
+        arrOut.resize(nChunk + 8 + kIdatSize);
+        stream.next_out = arrOut.data() + nChunk + 8;
+        stream.avail_out = static_cast<uInt>(kIdatSize);
+    };
+    auto endChunk = [&] {
+        const std::size_t nData = kIdatSize - stream.avail_out;
+        std::uint8_t* pChunk = arrOut.data() + nChunk;
+        PutUint32(pChunk, static_cast<std::uint32_t>(nData));
+        std::memcpy(pChunk + 4, "IDAT", 4);
+        const uLong nCrc = crc32(0, pChunk + 4, static_cast<uInt>(nData + 4));
+        arrOut.resize(nChunk + 8 + nData + 4);
+        PutUint32(arrOut.data() + nChunk + 8 + nData, static_cast<std::uint32_t>(nCrc));
+    };
+    auto compress = [&](const std::uint8_t* pData, std::size_t nBytes, int nFlush) {
+        stream.next_in = const_cast<Bytef*>(pData);
+        stream.avail_in = static_cast<uInt>(nBytes);
+        for (;;)
+        {
+            const int nResult = deflate(&stream, nFlush);
+            if (nResult == Z_STREAM_END)
+                return;
+            if (nResult != Z_OK && nResult != Z_BUF_ERROR)
+            {
+                throw MediaError(MediaErrorCause::WriteFailed, strPath,
+                                 std::string("cannot encode the PNG image: ") +
+                                     (stream.msg ? stream.msg : "zlib error"));
+            }
+            if (stream.avail_out == 0)
+            {
+                endChunk();
+                startChunk();
+                continue;
+            }
+            if (stream.avail_in == 0 && nFlush == Z_NO_FLUSH)
+                return;
+        }
+    };
+
+    startChunk();
+    const std::uint8_t* pPrev = arrZeros.data();
+    for (int y = 0; y < view.m_nHeight; ++y)
+    {
+        const std::uint8_t* pRow = view.m_pPixels + view.m_nStride * y;
+        if (!bAlpha)
+        {
+            std::uint8_t* pOut = arrPacked.data() + (y % 2) * nRowBytes;
+            PackRgb(pRow, static_cast<std::size_t>(view.m_nWidth), pOut);
+            pRow = pOut;
+        }
+        ApplyFilter(pRow, pPrev, nRowBytes, nBpp, ChooseFilter(pRow, pPrev, nRowBytes, nBpp, nAllowed),
+                    arrFiltered.data());
+        compress(arrFiltered.data(), arrFiltered.size(), Z_NO_FLUSH);
+        pPrev = pRow;
+    }
+    compress(nullptr, 0, Z_FINISH);
+    // A stream that ends on a chunk's last byte leaves no empty chunk behind.
+    if (stream.avail_out < kIdatSize)
+        endChunk();
+    else
+        arrOut.resize(nChunk);
+    static constexpr std::uint8_t END[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    arrOut.insert(arrOut.end(), std::begin(END), std::end(END));
+}
+
 // libpng leaves by longjmp: nothing with a destructor may live in the function that calls setjmp.
 bool Encode(PngSink& sink, const RgbaView& view, bool bAlpha, png_bytep* ppRows, png_bytep pPacked)
 {
@@ -202,6 +399,16 @@ std::vector<std::uint8_t> EncodePng(const std::string& strPath, const RgbaView& 
     PngSink sink;
     sink.m_arrBytes.reserve(static_cast<std::size_t>(view.m_nWidth) * view.m_nHeight);
     const std::size_t nRowBytes = static_cast<std::size_t>(view.m_nWidth) * (bAlpha ? 4 : 3);
+    if ((nRowBytes + 1) * static_cast<std::size_t>(view.m_nHeight) > kSmallImageData)
+    {
+        if (!WriteHeader(sink, view, bAlpha))
+        {
+            throw MediaError(MediaErrorCause::WriteFailed, strPath,
+                             "cannot encode the PNG image: " + sink.m_strError);
+        }
+        WriteImageData(sink, strPath, view, bAlpha);
+        return std::move(sink.m_arrBytes);
+    }
     std::vector<std::uint8_t> arrPacked(bAlpha ? 0 : nRowBytes * 2);
     png_bytep pRow = nullptr;
     if (!Encode(sink, view, bAlpha, &pRow, arrPacked.data()))

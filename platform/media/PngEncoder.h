@@ -1,7 +1,7 @@
 #pragma once
-// PNG files made with libpng directly (private to platform/media). The image library's PNG coder
-// holds a process-wide lock, so stills written side by side took turns; this encoder keeps
-// nothing shared and makes the very bytes that coder made with our settings.
+// PNG files made with libpng and zlib directly (private to platform/media). The image library's
+// PNG coder holds a process-wide lock, so stills written side by side took turns; this encoder
+// keeps nothing shared and makes the very bytes that coder made with our settings.
 
 #include <cstdint>
 #include <string>

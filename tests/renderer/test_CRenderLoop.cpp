@@ -274,10 +274,10 @@ TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
         int nWantEncoders, nWantRasterizer;
     };
     const SCase CASES[] = {
-        {1, OutputType::Png, 1, 1},   {1, OutputType::Movie, 1, 1}, {2, OutputType::Png, 1, 1},
-        {2, OutputType::Movie, 1, 1}, {3, OutputType::Png, 2, 1},   {3, OutputType::Targa, 1, 2},
-        {3, OutputType::Movie, 1, 2}, {4, OutputType::Png, 2, 2},   {8, OutputType::Png, 4, 4},
-        {8, OutputType::Jpeg, 2, 6},  {8, OutputType::Targa, 2, 6}, {8, OutputType::Movie, 1, 7},
+        {1, OutputType::Png, 1, 1},   {1, OutputType::Movie, 1, 1}, {2, OutputType::Png, 1, 2},
+        {2, OutputType::Movie, 1, 2}, {3, OutputType::Png, 2, 2},   {3, OutputType::Targa, 1, 3},
+        {3, OutputType::Movie, 2, 2}, {4, OutputType::Png, 2, 3},   {8, OutputType::Png, 5, 4},
+        {8, OutputType::Jpeg, 2, 7},  {8, OutputType::Targa, 2, 7}, {8, OutputType::Movie, 4, 5},
     };
     for (const SCase& c : CASES)
     {
@@ -298,8 +298,8 @@ TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
         EXPECT_STREQ(getenv("LP_NUM_THREADS"), "7");
     }
 
-    // From two cores up no split leaves either side without a core or hands out more than
-    // there are.
+    // From two cores up no split leaves either side without a core, and together they take
+    // the cores plus the one the render thread leaves while it waits for the rasterizer.
     for (int nCores = 2; nCores <= int(arrCpus.size()); ++nCores)
     {
         cpu_set_t some;
@@ -315,9 +315,11 @@ TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
             const int nRasterizer = std::atoi(getenv("LP_NUM_THREADS"));
             EXPECT_GE(nEncoders, 1) << nCores << " cores, type " << t;
             EXPECT_GE(nRasterizer, 1) << nCores << " cores, type " << t;
-            EXPECT_EQ(nEncoders + nRasterizer, nCores) << "type " << t;
+            EXPECT_EQ(nEncoders + nRasterizer, nCores + 1) << "type " << t;
+            EXPECT_LE(nRasterizer, nCores) << "type " << t;
         }
         EXPECT_GE(RenderEncodeThreads(OutputType::Png), RenderEncodeThreads(OutputType::Targa)) << nCores;
+        EXPECT_GE(RenderEncodeThreads(OutputType::Png), RenderEncodeThreads(OutputType::Movie)) << nCores;
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
     if (pszUser != nullptr)

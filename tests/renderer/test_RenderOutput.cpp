@@ -69,6 +69,15 @@ TEST(RenderOutput, CombineAlphaAndFields)
     std::vector<uint8_t> opaque = {1, 2, 3, 4, 5, 6, 7, 8};
     CFrameComposer::SetOpaque(opaque.data(), 2);
     EXPECT_EQ(opaque, (std::vector<uint8_t>{1, 2, 3, 255, 5, 6, 7, 255}));
+    // Whole registers of pixels and the rest, and nothing past the last pixel.
+    std::vector<uint8_t> longer(4 * 7 + 1);
+    for (size_t i = 0; i < longer.size(); ++i)
+        longer[i] = static_cast<uint8_t>(i * 37);
+    std::vector<uint8_t> expected = longer;
+    for (size_t i = 3; i < 4 * 7; i += 4)
+        expected[i] = 255;
+    CFrameComposer::SetOpaque(longer.data(), 7);
+    EXPECT_EQ(longer, expected);
 
     for (bool bUpper : {true, false})
     {

@@ -11,6 +11,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -359,7 +363,18 @@ void CFrameComposer::CombineAlpha(uint8_t* rgba, const uint8_t* alpha, size_t pi
 
 void CFrameComposer::SetOpaque(uint8_t* rgba, size_t pixels)
 {
-    for (size_t i = 0; i < pixels; ++i)
+    // Four pixels a register: a render runs this on every frame on its own thread, between the
+    // drawing and the encoders.
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= pixels; i += 4)
+    {
+        __m128i* p = reinterpret_cast<__m128i*>(rgba + i * 4);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_loadu_si128(p), alpha));
+    }
+#endif
+    for (; i < pixels; ++i)
         rgba[i * 4 + 3] = 255;
 }
 

@@ -142,5 +142,6 @@ std::unique_ptr<IFrameSink> OpenFrameSink(const SOutputSpec& spec)
     settings.m_eCodec = compressor.eCodec;
     settings.m_nQuality = compressor.nQuality;
     settings.m_bAlpha = spec.bAlpha;
+    settings.m_nEncodeThreads = RenderEncodeThreads(lvmedia::OutputType::Movie);
     return std::make_unique<CMovieSink>(MoviePath(spec.strPath, spec.bAppendExtension), settings);
 }

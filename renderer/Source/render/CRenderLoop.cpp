@@ -75,16 +75,17 @@ int RenderCores()
 namespace
 {
 // The share of a frame's processor time its encoding takes, from the processor time of renders
-// of the demo project to each type: PNG's compression costs about as much as drawing the
-// frame; JPEG and the uncompressed types (whose cost is mostly writing the larger file) about a
-// quarter.
+// of the demo project to each type: PNG's compression about 60% (the rest is drawing), a movie
+// in the Animation codec about half, JPEG and the uncompressed types (whose cost is mostly
+// writing the larger file) about a quarter.
 struct SEncodeCost
 {
     lvmedia::OutputType eType;
     double fShare;
 };
 constexpr SEncodeCost ENCODE_COSTS[] = {
-    {lvmedia::OutputType::Png, 0.55},
+    {lvmedia::OutputType::Png, 0.6},
+    {lvmedia::OutputType::Movie, 0.5},
 };
 constexpr double kPlainEncodeShare = 0.25;
 constexpr int kMaxEncoders = 16;
@@ -92,8 +93,6 @@ constexpr int kMaxEncoders = 16;
 
 int RenderEncodeThreads(lvmedia::OutputType eType)
 {
-    if (eType == lvmedia::OutputType::Movie)
-        return 1;
     const int nCores = RenderCores();
     if (nCores < 2)
         return 1;
@@ -107,7 +106,11 @@ int RenderEncodeThreads(lvmedia::OutputType eType)
 
 void RenderSharesCores(lvmedia::OutputType eType)
 {
-    const std::string strThreads = std::to_string(std::max(1, RenderCores() - RenderEncodeThreads(eType)));
+    // Renders of the demo on 3 and 8 cores were quickest with one rasterizer thread more than
+    // the cores the encoders leave: the render thread mostly sleeps while the frame rasterizes.
+    const int nCores = RenderCores();
+    const int nRasterizer = std::clamp(nCores - RenderEncodeThreads(eType) + 1, 1, nCores);
+    const std::string strThreads = std::to_string(nRasterizer);
     setenv("LP_NUM_THREADS", strThreads.c_str(), 0);
 }
 

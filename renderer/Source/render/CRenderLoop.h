@@ -55,16 +55,18 @@ void RenderFrameRange(int& nFirst, int& nLast);
 // starts, and page by page that was a third of a short render's time.
 void RenderKeepsFreedMemory();
 
-// Frames of that output encoded at once. A movie is encoded in frame order on one thread; a
-// still sequence gets the share of the cores its encoding takes of a frame's processor time
-// (measured per file type on the demo: PNG's compression costs about what drawing the frame
-// does, the other types a fraction of it), at least one and never all of them.
+// Frames of that output encoded at once: the share of the cores its encoding takes of a frame's
+// processor time (measured per file type on the demo: PNG's compression costs more than drawing
+// the frame, the other types a fraction of it), at least one and never all of them. A movie's
+// frames are encoded side by side by the Animation codec's writer, a group of pictures each;
+// the other codecs thread on their own.
 int RenderEncodeThreads(lvmedia::OutputType eType);
 
-// Gives the software rasterizer the cores the output's encoders leave (unless the user chose
-// its thread count); call it before the first GL context is made. By default the rasterizer
-// starts a thread per core besides the encoders' threads, and its threads wait for each other
-// at every frame: one of them held off a core by an encoder held up all of them.
+// Gives the software rasterizer the cores the output's encoders leave, and the one the render's
+// own thread leaves while it waits for each frame's rasterizing (unless the user chose its
+// thread count); call it before the first GL context is made. By default the rasterizer starts
+// a thread per core besides the encoders' threads, and its threads wait for each other at every
+// frame: one of them held off a core by an encoder held up all of them.
 void RenderSharesCores(lvmedia::OutputType eType);
 
 class CRenderLoop

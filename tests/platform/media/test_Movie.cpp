@@ -216,6 +216,59 @@ TEST(MovieWriter, AlphaOffGivesAnOpaqueMovieAndBottomUpFramesAreUpright)
     EXPECT_EQ(frame.m_arrPixels, arrExpected);
 }
 
+// Animation movies encoded a group of pictures per thread are the very file one thread writes:
+// fewer frames than a group, whole groups, a group cut short, with and without alpha, and a
+// movie the destructor completes. Only bands of each frame change, so frames after a key frame
+// skip lines and pixels of the one before.
+TEST(MovieWriter, AnimationOnSeveralThreadsWritesTheSameFile)
+{
+    TempDir dir;
+    const RgbaImage base = MakePattern(kWidth, kHeight, 0, true);
+    std::vector<RgbaImage> arrFrames;
+    for (int i = 0; i < 30; ++i)
+    {
+        RgbaImage frame = base;
+        const RgbaImage changed = MakePattern(kWidth, kHeight, i + 1, true);
+        const std::size_t nRow = std::size_t{kWidth} * 4;
+        const int nTop = (i * 37) % (kHeight - 12);
+        std::memcpy(&frame.m_arrPixels[nTop * nRow + 40 * 4], &changed.m_arrPixels[nTop * nRow + 40 * 4],
+                    nRow * 11);
+        arrFrames.push_back(std::move(frame));
+    }
+    auto write = [&](const std::string& strName, int nThreads, int nCount, bool bAlpha, bool bFinish) {
+        MovieSettings settings = lvtest::NtscSettings(kWidth, kHeight, MovieCodec::Animation, bAlpha);
+        settings.m_nEncodeThreads = nThreads;
+        const std::string strPath = dir.File(strName);
+        {
+            MovieWriter writer(strPath, settings);
+            for (int i = 0; i < nCount; ++i)
+                writer.WriteFrame(RgbaView::Of(arrFrames[std::size_t(i)]));
+            if (bFinish)
+                writer.Finish();
+        }
+        return lvtest::ReadBytes(strPath);
+    };
+    for (const int nCount : {5, 24, 30})
+    {
+        for (const bool bAlpha : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << nCount << " frames" << (bAlpha ? ", alpha" : ""));
+            const std::vector<std::uint8_t> arrOne = write("one.mov", 1, nCount, bAlpha, true);
+            ASSERT_FALSE(arrOne.empty());
+            // Two encoders have fewer frames to convert into than the movie has: the writer
+            // waits for them.
+            EXPECT_EQ(write("two.mov", 2, nCount, bAlpha, true), arrOne);
+            EXPECT_EQ(write("four.mov", 4, nCount, bAlpha, true), arrOne);
+            EXPECT_EQ(write("unfinished.mov", 3, nCount, bAlpha, false), arrOne);
+        }
+    }
+    MovieReader reader(dir.File("four.mov"));
+    EXPECT_EQ(reader.FrameCount(), 30);
+    RgbaImage frame;
+    ASSERT_TRUE(reader.ReadFrame(29, frame));
+    EXPECT_EQ(frame.m_arrPixels, arrFrames[29].m_arrPixels);
+}
+
 // The movie is written under another name and takes its own once complete: while frames are
 // written nothing has the movie's name, a finished movie has it (replacing an older file, with the
 // usual permissions) and a movie whose trailer cannot be written leaves no file at all.

@@ -127,8 +127,11 @@ TEST(PngEncoder, ChoosesEachRowsFilterAsLibpngDoes)
         int nHeight;
         std::set<int> filters; // the row filters the RGBA file uses; empty: not checked
     };
+    // Pictures of more than 16 KiB of filtered rows are compressed without libpng's row writer:
+    // one pixel wide or high there too, and a stream of many IDAT chunks.
     const Case CASES[] = {
-        {64, 60, {0, 1, 2, 3, 4}}, {1, 40, {}}, {40, 1, {}}, {2, 2, {}}, {333, 37, {0, 1, 2, 3, 4}}};
+        {64, 60, {0, 1, 2, 3, 4}},  {1, 40, {}},   {40, 1, {}},   {2, 2, {}},
+        {333, 37, {0, 1, 2, 3, 4}}, {1, 4200, {}}, {6000, 1, {}}, {700, 400, {0, 1, 2, 3, 4}}};
     for (const Case& c : CASES)
     {
         const RgbaImage image = RowsForEveryFilter(c.nWidth, c.nHeight);
