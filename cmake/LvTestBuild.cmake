@@ -3,7 +3,9 @@
 # neighbours and to writing full debug information nobody steps through. So, for every target
 # under tests/ only (the product keeps the build type's flags):
 # - LV_TEST_UNITY compiles a program's files in batches of LV_TEST_UNITY_BATCH, each batch as one
-#   source, so the headers are parsed once per batch;
+#   source, so the headers are parsed once per batch. A file's helpers in its anonymous namespace
+#   share that namespace with the other files of its batch, so give them names of their own
+#   (a same-named helper is refused as a redefinition, or overloads another file's one);
 # - LV_TEST_DEBUG_LEVEL lowers debug information to line tables (-g1) where the build type asks
 #   for debug information: a failing test's backtrace still names files and lines.
 option(LV_TEST_UNITY "Compile each test program's sources in batches (unity build)" ON)
