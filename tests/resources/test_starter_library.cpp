@@ -35,7 +35,7 @@ protected:
 };
 
 // Pixels of a picture brighter than a faint glow on the black stage.
-int LitPixels(const SStarterPicture& picture)
+int PictureLitPixels(const SStarterPicture& picture)
 {
     int lit = 0;
     for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4)
@@ -110,7 +110,7 @@ TEST_F(StarterLibraryTest, EveryTemplateAlone_ShowsParticlesThroughItsFirstSixty
         const std::vector<SStarterPicture> frames = Lv_RenderStarterTemplate(name, {30, 60});
         ASSERT_EQ(frames.size(), 2u);
         for (size_t k = 0; k < frames.size(); ++k)
-            EXPECT_GE(LitPixels(frames[k]), 100) << name << " at frame " << (k == 0 ? 30 : 60);
+            EXPECT_GE(PictureLitPixels(frames[k]), 100) << name << " at frame " << (k == 0 ? 30 : 60);
     }
 }
 } // namespace

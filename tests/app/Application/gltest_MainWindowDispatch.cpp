@@ -41,7 +41,7 @@ CommandT C(const char* code)
     return static_cast<CommandT>(LvFourCCFromString(code));
 }
 
-SKeyEvent Key(int key, std::uint16_t mods = 0)
+SKeyEvent DispatchKey(int key, std::uint16_t mods = 0)
 {
     SKeyEvent k;
     k.nKey = key;
@@ -99,32 +99,32 @@ TEST_F(MainWindowDispatch, RewindGoesToThePlayStartThenToZero)
 TEST_F(MainWindowDispatch, FrameKeysAndTheEmitterDialogTakingTheKeys)
 {
     mainWindow->SetFrameNumber(3);
-    EXPECT_TRUE(mainWindow->HandleKeyPress(Key(Qt::Key_Left, kControlKey)));
+    EXPECT_TRUE(mainWindow->HandleKeyPress(DispatchKey(Qt::Key_Left, kControlKey)));
     EXPECT_EQ(m_app.m_nCurrentFrame, 0);
-    EXPECT_TRUE(mainWindow->HandleKeyPress(Key(Qt::Key_Left)));
+    EXPECT_TRUE(mainWindow->HandleKeyPress(DispatchKey(Qt::Key_Left)));
     EXPECT_EQ(m_app.m_nCurrentFrame, 0) << "no frame before 0";
-    EXPECT_TRUE(mainWindow->HandleKeyPress(Key(Qt::Key_Right)));
-    EXPECT_TRUE(mainWindow->HandleKeyPress(Key(Qt::Key_Right, kControlKey)));
+    EXPECT_TRUE(mainWindow->HandleKeyPress(DispatchKey(Qt::Key_Right)));
+    EXPECT_TRUE(mainWindow->HandleKeyPress(DispatchKey(Qt::Key_Right, kControlKey)));
     EXPECT_EQ(m_app.m_nCurrentFrame, 6);
     EXPECT_EQ(Field(kPaneFrameNum)->GetValue(), 7);
 
     // Keys the window does not know are consumed; with the emitter dialog open they go on.
-    EXPECT_TRUE(mainWindow->HandleKeyPress(Key(Qt::Key_Q)));
+    EXPECT_TRUE(mainWindow->HandleKeyPress(DispatchKey(Qt::Key_Q)));
     mainWindow->m_bEmitterDlgOpen = 1;
-    EXPECT_FALSE(mainWindow->HandleKeyPress(Key(Qt::Key_Right)));
+    EXPECT_FALSE(mainWindow->HandleKeyPress(DispatchKey(Qt::Key_Right)));
     EXPECT_EQ(m_app.m_nCurrentFrame, 6);
     mainWindow->m_bEmitterDlgOpen = 0;
 
     // Keys that run commands: A the select tool, Alt+A the alpha view, Ctrl+B the blur.
     const unsigned char tool = m_pStage->m_bSelectTool;
-    mainWindow->HandleKeyPress(Key(Qt::Key_A));
+    mainWindow->HandleKeyPress(DispatchKey(Qt::Key_A));
     EXPECT_NE(m_pStage->m_bSelectTool, tool);
     EXPECT_EQ(mainWindow->GetToolbarButton(C("emmi"))->IsPushed(), m_pStage->m_bSelectTool != 0);
-    mainWindow->HandleKeyPress(Key(Qt::Key_A, kOptionKey));
+    mainWindow->HandleKeyPress(DispatchKey(Qt::Key_A, kOptionKey));
     EXPECT_EQ(m_pStage->m_bAlphaView, 1);
     EXPECT_EQ(Text(kPaneChannel), " Alpha");
     const int blur = m_pStage->GetModel().m_bBlur;
-    mainWindow->HandleKeyPress(Key(Qt::Key_B, kCommandKey));
+    mainWindow->HandleKeyPress(DispatchKey(Qt::Key_B, kCommandKey));
     EXPECT_NE(m_pStage->GetModel().m_bBlur, blur);
     EXPECT_EQ(m_app.m_pDoc->m_bModified, 1);
 }
@@ -271,7 +271,7 @@ TEST_F(MainWindowDispatch, ViewTogglesAndAddModes)
     {
         CAutoUpdater::StBusy busy;
         mainWindow->ListenToMessage(C("loop"), nullptr);
-        EXPECT_TRUE(mainWindow->HandleKeyPress(Key(Qt::Key_Right)));
+        EXPECT_TRUE(mainWindow->HandleKeyPress(DispatchKey(Qt::Key_Right)));
     }
     EXPECT_EQ(m_app.m_bLoop, loop);
     EXPECT_EQ(m_app.m_nCurrentFrame, 0);

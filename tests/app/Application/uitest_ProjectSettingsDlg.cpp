@@ -39,7 +39,7 @@ LControl* Control(LDialogBox& d, const char (&id)[5])
 {
     return d.FindRequiredPane<LControl>(LvFourCC(id));
 }
-std::string Text(LDialogBox& d, const char (&id)[5])
+std::string SettingsText(LDialogBox& d, const char (&id)[5])
 {
     return d.FindRequiredPane(LvFourCC(id))->GetDescriptor();
 }
@@ -67,7 +67,7 @@ int RowOf(LDialogBox& d, const char (&id)[5], const std::string& text)
     return 0;
 }
 
-void Click(LDialogBox& d, const char (&id)[5])
+void ClickSettings(LDialogBox& d, const char (&id)[5])
 {
     Control(d, id)->SimulateHotSpotClick();
 }
@@ -154,10 +154,10 @@ TEST_F(ProjectSettingsDlg, BlurOffHidesTheTwelveBlurControlsAndTickingBlurShowsT
     EXPECT_EQ(Run({[&](LDialogBox& d) {
                       for (PaneIDT id : BLUR_PANES)
                           hiddenAtStart += Hidden(d, id);
-                      Click(d, "mben");
+                      ClickSettings(d, "mben");
                       for (PaneIDT id : BLUR_PANES)
                           shownAfter += !Hidden(d, id);
-                      EXPECT_EQ(Text(d, "txba"), "100%");
+                      EXPECT_EQ(SettingsText(d, "txba"), "100%");
                   }},
                   msg_Cancel),
               kDialogCancel);
@@ -191,10 +191,10 @@ TEST_F(ProjectSettingsDlg, AListedSizeSetsWidthAndHeightAndATypedWidthSelectsCus
 TEST_F(ProjectSettingsDlg, FilmFormatsFillTheOverlayAndKeepTheGroupExclusive)
 {
     Run({[&](LDialogBox& d) {
-        Click(d, "rbcs");
+        ClickSettings(d, "rbcs");
         EXPECT_EQ(Field(d, "edaa")->GetText(), "1.33");
         EXPECT_EQ(Control(d, "lbaa")->GetValue(), 2);
-        Click(d, "rbac");
+        ClickSettings(d, "rbac");
         EXPECT_EQ(Field(d, "edaa")->GetText(), "1.85");
         EXPECT_EQ(Control(d, "lbaa")->GetValue(), 4);
         EXPECT_EQ(Control(d, "rbcs")->GetValue(), 0);
@@ -204,8 +204,8 @@ TEST_F(ProjectSettingsDlg, FilmFormatsFillTheOverlayAndKeepTheGroupExclusive)
         EXPECT_EQ(Control(d, "lbab")->GetValue(), 5);
         Type(d, "edab", "2.1");
         EXPECT_EQ(Control(d, "lbab")->GetValue(), 1) << "a typed value is the free entry";
-        Click(d, "btfl");
-        Click(d, "rdhq");
+        ClickSettings(d, "btfl");
+        ClickSettings(d, "rdhq");
         EXPECT_EQ(Control(d, "rdbr")->GetValue(), 0);
     }});
     EXPECT_EQ(stage.m_nGuidesSet, 1);
@@ -238,15 +238,15 @@ TEST_F(ProjectSettingsDlg, SizesAddedAreSortedInAndRemovedOnlyFromARealRow)
     Run({[&](LDialogBox& d) {
             Type(d, "wdtx", "1000");
             Type(d, "httx", "500");
-            Click(d, "btas");
-            Click(d, "btas");
+            ClickSettings(d, "btas");
+            ClickSettings(d, "btas");
             EXPECT_EQ(Control(d, "lbsz")->GetValue(), 1);
             rows = {RowOf(d, "lbsz", "864 x 480"), RowOf(d, "lbsz", "1000 x 500"),
                     RowOf(d, "lbsz", "1024 x 576")};
-            Click(d, "btds"); // row 1 "custom": nothing to remove, nothing asked
+            ClickSettings(d, "btds"); // row 1 "custom": nothing to remove, nothing asked
             PickRow(d, "lbsz", RowOf(d, "lbsz", "320 x 240"));
-            Click(d, "btds");
-            Click(d, "btds");
+            ClickSettings(d, "btds");
+            ClickSettings(d, "btds");
             EXPECT_EQ(RowOf(d, "lbsz", "320 x 240"), 0);
         }},
         msg_Cancel, [] {
@@ -273,13 +273,13 @@ TEST_F(ProjectSettingsDlg, CancelKeepsEverythingButTheSizeListAndTheNotes)
     std::string shownSubFrames;
     Run({[&](LDialogBox& d) {
             shownSubFrames = Field(d, "edbf")->GetText();
-            Click(d, "mben");
+            ClickSettings(d, "mben");
             Type(d, "wdtx", "999");
             Type(d, "frtx", "12.5");
-            Click(d, "rb35");
-            Click(d, "chde");
-            Click(d, "btas");
-            Click(d, "note");
+            ClickSettings(d, "rb35");
+            ClickSettings(d, "chde");
+            ClickSettings(d, "btas");
+            ClickSettings(d, "note");
             Control(d, "slba")->SetValue(3);
         }},
         msg_Cancel, [] {
@@ -362,11 +362,11 @@ TEST_F(ProjectSettingsDlg, SettingsFilesThatFailAreReportedOnce)
     UModalScript::PushFile(cut);
     UModalScript::PushFileCancel();
     Run({[&](LDialogBox& d) {
-        Click(d, "bloa");
-        Click(d, "bsav");
-        Click(d, "bloa");
+        ClickSettings(d, "bloa");
+        ClickSettings(d, "bsav");
+        ClickSettings(d, "bloa");
         EXPECT_EQ(Field(d, "wdtx")->GetText(), "1111");
-        Click(d, "bloa"); // cancelled: nothing happens
+        ClickSettings(d, "bloa"); // cancelled: nothing happens
     }});
     EXPECT_EQ(Messages(),
               (std::vector<std::string>{
@@ -403,9 +403,9 @@ TEST_F(ProjectSettingsDlg, SettingsFilesThatAreAFifoJunkOrHugeAreRefusedOrReport
     UModalScript::PushFile(huge);
     StFifoWatchdog watchdog(fifo, 10);
     Run({[&](LDialogBox& d) {
-        Click(d, "bloa");
-        Click(d, "bloa");
-        Click(d, "bloa");
+        ClickSettings(d, "bloa");
+        ClickSettings(d, "bloa");
+        ClickSettings(d, "bloa");
     }});
     EXPECT_FALSE(watchdog.Released()) << "the dialog waited on the FIFO";
     const std::vector<std::string> messages = Messages();

@@ -43,7 +43,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-CEmitterPropsDlg& Dlg(LDialogBox& d)
+CEmitterPropsDlg& PropsDlg(LDialogBox& d)
 {
     auto* dlg = dynamic_cast<CEmitterPropsDlg*>(&d);
     if (dlg == nullptr)
@@ -56,7 +56,7 @@ LControl* PageControl(CEmitterPropsDlg& d, const char (&id)[5])
     return d.GetPropertiesPage()->FindRequiredPane<LControl>(LvFourCC(id));
 }
 
-void Click(CEmitterPropsDlg& d, const char (&id)[5])
+void ClickProps(CEmitterPropsDlg& d, const char (&id)[5])
 {
     d.FindRequiredPane<LControl>(LvFourCC(id))->SimulateHotSpotClick();
 }
@@ -97,7 +97,7 @@ protected:
     void ScriptEmitterDialog(std::function<void(CEmitterPropsDlg&, CEmitter*)> body, MessageT answer)
     {
         LvScriptDialog(CEmitterPropsDlg::kResID, {[this, body](LDialogBox& box) {
-                           CEmitterPropsDlg& d = Dlg(box);
+                           CEmitterPropsDlg& d = PropsDlg(box);
                            m_bDialogRan = true;
                            body(d, d.EditedEmitter());
                        }},
@@ -141,12 +141,12 @@ TEST_F(EmitterPropsScenario, StageEmitterCancelGivesBackTheProjectAndKeepsWhatWe
             EXPECT_EQ(e->m_nTintG, 0);
             EXPECT_EQ(e->m_nTintB, 128);
             // A particle type added and one selected, then deleted (the question answered Yes).
-            Click(d, "bnap");
+            ClickProps(d, "bnap");
             EXPECT_EQ(e->m_pEmitterType->m_arrParticleTypes.GetSize(), types + 1);
             d.HierarchyTable()->SelectEmitter(false);
             EXPECT_GE(d.SelectedParticleTypeIndex(), 0);
             EXPECT_EQ(d.GetPropertiesPage()->GetWidget()->isHidden(), true) << "the particles page is shown";
-            Click(d, "bndp");
+            ClickProps(d, "bndp");
             EXPECT_EQ(e->m_pEmitterType->m_arrParticleTypes.GetSize(), types);
             d.HierarchyTable()->SelectEmitter(true);
             // The "number" row: its keys in the page's graph beside the running preview.
@@ -156,7 +156,7 @@ TEST_F(EmitterPropsScenario, StageEmitterCancelGivesBackTheProjectAndKeepsWhatWe
             Picture(d, "emitter_props_stage.png");
             EXPECT_GT(d.DialogPreview()->m_nFramesDrawn + 1, 0);
             // Into the library under a new name.
-            Click(d, "bnAd");
+            ClickProps(d, "bnAd");
         },
         msg_Cancel);
     // Answers after the dialog's own: Yes to the deletion, the library name.
@@ -190,7 +190,7 @@ TEST_F(EmitterPropsScenario, StageEmitterOkKeepsTheEditsAsOneUndoStep)
     ScriptEmitterDialog(
         [&](CEmitterPropsDlg& d, CEmitter*) {
             PageControl(d, "arpl")->SetValue(25);
-            Click(d, "bnap");
+            ClickProps(d, "bnap");
             // n and f open the graph's entries; with a modifier held they are not the graph's.
             d.HierarchyTable()->Tree().SelectRow(3);
             const std::size_t shown = UModalScript::Shown().size();
@@ -245,9 +245,9 @@ TEST_F(EmitterPropsScenario, LibraryTemplateCancelLeavesTheLibraryByteIdentical)
                       kShapeArea);
             d.HierarchyTable()->SelectItem(0, 0, -1, -1);
             EXPECT_EQ(d.EditedEmitter()->m_nShape, kShapeArea);
-            Click(d, "bnap");
-            Click(d, "bnae");
-            Click(d, "bnaf");
+            ClickProps(d, "bnap");
+            ClickProps(d, "bnae");
+            ClickProps(d, "bnaf");
         },
         msg_Cancel);
     table->DoPropertiesDialog();

@@ -45,7 +45,7 @@ int CheckedMask(LDialogBox& dlg)
     return mask;
 }
 
-void Shoot(LDialogBox& dlg, const char* fileName)
+void ShootExchange(LDialogBox& dlg, const char* fileName)
 {
     QTest::qWait(100);
     SaveDialogPicture(dlg.GetWidget()->grab().toImage(), fileName);
@@ -83,7 +83,7 @@ TEST_F(LibraryExchangeDialogs, CheckAllTogglesAndTheChosenMaskIsRememberedForThe
                           EXPECT_EQ(button->GetDescriptor(), "Check All");
                           for (int bit : {0, 2, 14})
                               LvClickPane(dlg, CReplaceOptionsDlg::kBoxes[bit]);
-                          Shoot(dlg, "replace_options_dialog.png");
+                          ShootExchange(dlg, "replace_options_dialog.png");
                       }),
                       LvPress(true)};
     UModalScript::PushAnswer(first);
@@ -152,7 +152,7 @@ TEST_F(LibraryExchangeDialogs, TheNameDialogShowsThePresetAndHandsBackWhatWasTyp
                           EXPECT_EQ(field->GetText(), "unnamed");
                           EXPECT_EQ(LCommander::GetTarget(), field);
                           TypeName(dlg, "Campfire Sparks");
-                          Shoot(dlg, "add_to_library_name_dialog.png");
+                          ShootExchange(dlg, "add_to_library_name_dialog.png");
                       }),
                       LvPress(true)};
     UModalScript::PushAnswer(plain);

@@ -81,7 +81,7 @@ void Type(LDialogBox& d, PaneIDT id, const std::string& text)
 }
 
 // The dialog as it is on the screen, written beside the tests.
-void Shoot(LDialogBox& d, const char* fileName)
+void ShootObjectDlg(LDialogBox& d, const char* fileName)
 {
     d.Show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(d.GetWidget()));
@@ -135,7 +135,7 @@ TEST_F(ObjectDialogScenario, DeflectorChangesAtOnceCancelPutsBackAndUndoAfterOK)
                        Click(d, CDeflectorPropsDlg::kPaneVisible);
                        Type(d, CDeflectorPropsDlg::kPaneName, "Never kept");
                        bounceWhileOpen = floor->m_fBounce;
-                       Shoot(d, "deflector_dialog.png");
+                       ShootObjectDlg(d, "deflector_dialog.png");
                    }},
                    msg_Cancel);
     stage->DoDeflectorDialog();
@@ -207,7 +207,7 @@ TEST_F(ObjectDialogScenario, BlockerAndForceSwitchesAndNamesThroughOKAndCancel)
                            Click(d, box);
                            d.FindRequiredPane<LEditText>(field)->SetText(longName);
                            if (c.ok)
-                               Shoot(d, c.kind == 2 ? "blocker_dialog.png" : "force_dialog.png");
+                               ShootObjectDlg(d, c.kind == 2 ? "blocker_dialog.png" : "force_dialog.png");
                        }},
                        c.ok ? msg_OK : msg_Cancel);
         if (c.kind == 2)
@@ -284,7 +284,7 @@ TEST_F(FootageScenario, SequenceSetUpInTheDialogShowsFromItsStartFrame)
                        for (int i = 0; i < 3; ++i)
                            Control(d, CBgImageDlg::kPaneHoldArrows)->SimulateHotSpotClick(1);
                        Click(d, CBgImageDlg::kPaneLowerField);
-                       Shoot(d, "footage_dialog.png");
+                       ShootObjectDlg(d, "footage_dialog.png");
                    }},
                    msg_OK);
     stage->ToggleBgImage(0);
@@ -491,7 +491,7 @@ TEST_F(ObjectDialogScenario, LineAdjustmentFromTheOutputDialogReadBackInTheGloba
                        Control(d, CLineAdjDlg::kVerticalArrows)->SimulateHotSpotClick(1);
                        Click(d, CLineAdjDlg::kHorizontalBox);
                        Click(d, CLineAdjDlg::kVerticalBox);
-                       Shoot(d, "line_adjustment_dialog.png");
+                       ShootObjectDlg(d, "line_adjustment_dialog.png");
                    }},
                    msg_OK);
     COutputDlg output;

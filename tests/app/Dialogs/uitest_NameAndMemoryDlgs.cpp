@@ -25,7 +25,7 @@
 
 namespace
 {
-void Type(LDialogBox& dlg, PaneIDT id, const std::string& text)
+void TypeInto(LDialogBox& dlg, PaneIDT id, const std::string& text)
 {
     QWidget* widget = dlg.FindRequiredPane<LPane>(id)->GetWidget();
     auto* edit = qobject_cast<QLineEdit*>(widget);
@@ -42,7 +42,7 @@ void Shot(LDialogBox& dlg, const char* name)
         dlg.GetWidget()->grab().save(QString(dir) + "/" + name);
 }
 
-void Answer(ResIDT resID, std::function<void(LDialogBox&)> action, bool ok)
+void AnswerNameDlg(ResIDT resID, std::function<void(LDialogBox&)> action, bool ok)
 {
     SModalAnswer answer;
     answer.nResID = resID;
@@ -76,12 +76,12 @@ TEST_F(NameAndMemoryDlgs, NameDialogOffersTheNameAndTakesTheTypedOne)
     dlg.m_strName = "Sparks";
     dlg.m_strTitle = "New Stage Emitter Name";
     std::string shownName, shownTitle;
-    Answer(
+    AnswerNameDlg(
         CNameDlg::kResID,
         [&](LDialogBox& d) {
             shownName = d.FindRequiredPane<LPane>(CNameDlg::kPaneName)->GetDescriptor();
             shownTitle = d.GetWidget()->windowTitle().toStdString();
-            Type(d, CNameDlg::kPaneName, "Embers");
+            TypeInto(d, CNameDlg::kPaneName, "Embers");
         },
         false);
     EXPECT_EQ(dlg.DoModal(&m_commander, CNameDlg::kResID), kDialogCancel);
@@ -89,10 +89,10 @@ TEST_F(NameAndMemoryDlgs, NameDialogOffersTheNameAndTakesTheTypedOne)
     EXPECT_EQ(shownTitle, "New Stage Emitter Name");
     EXPECT_EQ(std::string(dlg.m_strName), "Sparks") << "Cancel keeps the name";
 
-    Answer(
+    AnswerNameDlg(
         CNameDlg::kResID,
         [&](LDialogBox& d) {
-            Type(d, CNameDlg::kPaneName, "Embers");
+            TypeInto(d, CNameDlg::kPaneName, "Embers");
             Shot(d, "name_dialog.png");
         },
         true);
@@ -103,7 +103,7 @@ TEST_F(NameAndMemoryDlgs, NameDialogOffersTheNameAndTakesTheTypedOne)
     std::string longName(126, 'a');
     longName += "\xC3\xA9\xC3\xA9"; // two-byte characters straddling 127 bytes
     dlg.m_strName = longName.c_str();
-    Answer(
+    AnswerNameDlg(
         CNameDlg::kResID,
         [&](LDialogBox& d) { shownName = d.FindRequiredPane<LPane>(CNameDlg::kPaneName)->GetDescriptor(); },
         false);
@@ -118,22 +118,22 @@ TEST_F(NameAndMemoryDlgs, LayoutNamesOkRenamesAndCancelKeeps)
     for (int i = 0; i < 10; ++i)
         names.Add(CLvString(("Layout " + std::to_string(i)).c_str()));
     std::string shown;
-    Answer(
+    AnswerNameDlg(
         CLayoutNamesDlg::kResID,
         [&](LDialogBox& d) {
             shown = d.FindRequiredPane<LPane>(CLayoutNamesDlg::FieldID(9))->GetDescriptor();
-            Type(d, CLayoutNamesDlg::FieldID(0), "Editing");
+            TypeInto(d, CLayoutNamesDlg::FieldID(0), "Editing");
         },
         false);
     EXPECT_FALSE(CLayoutNamesDlg::Run(&m_commander, names));
     EXPECT_EQ(shown, "Layout 9");
     EXPECT_EQ(std::string(names.GetAt(0)), "Layout 0");
 
-    Answer(
+    AnswerNameDlg(
         CLayoutNamesDlg::kResID,
         [&](LDialogBox& d) {
-            Type(d, CLayoutNamesDlg::FieldID(0), "Editing");
-            Type(d, CLayoutNamesDlg::FieldID(9), "Graph");
+            TypeInto(d, CLayoutNamesDlg::FieldID(0), "Editing");
+            TypeInto(d, CLayoutNamesDlg::FieldID(9), "Graph");
             Shot(d, "layout_names_dialog.png");
         },
         true);
@@ -195,7 +195,7 @@ TEST_F(NameAndMemoryDlgs, TextureMemoryAddsProjectAndLibraryShapes)
                            CMemDlg::kPaneLibraryShapes, CMemDlg::kPaneTotal, CMemDlg::kPaneMegabytes})
             texts[id] = d.FindRequiredPane<LPane>(id)->GetDescriptor();
     };
-    Answer(CMemDlg::kResID, read, true);
+    AnswerNameDlg(CMemDlg::kResID, read, true);
     CMemDlg::Run(&m_commander);
     EXPECT_EQ(texts[CMemDlg::kPaneProjectShapes], "0 KB");
     EXPECT_EQ(texts[CMemDlg::kPaneTotal], "0 KB");
@@ -206,7 +206,7 @@ TEST_F(NameAndMemoryDlgs, TextureMemoryAddsProjectAndLibraryShapes)
     auto* group = new CTextureGroup;
     group->m_arrShapes.Add(Shape(1, 64, 64, 32, 0));
     m_app.m_arrTextureGroups.Add(group);
-    Answer(
+    AnswerNameDlg(
         CMemDlg::kResID,
         [&](LDialogBox& d) {
             read(d);

@@ -31,7 +31,7 @@ namespace
 {
 using Action = std::function<void(LDialogBox&)>;
 
-LControl* Control(LDialogBox& d, const char (&id)[5])
+LControl* PrefsControl(LDialogBox& d, const char (&id)[5])
 {
     return d.FindRequiredPane<LControl>(LvFourCC(id));
 }
@@ -41,7 +41,7 @@ LEditText* Field(LDialogBox& d, const char (&id)[5])
 }
 int Value(LDialogBox& d, const char (&id)[5])
 {
-    return Control(d, id)->GetValue();
+    return PrefsControl(d, id)->GetValue();
 }
 bool Hidden(LDialogBox& d, const char (&id)[5])
 {
@@ -53,7 +53,7 @@ RGBColor Swatch(LDialogBox& d, const char (&id)[5])
 }
 
 // Replaces a field's text the way a person does: select it all and type.
-void Type(LDialogBox& d, const char* id, const char* text)
+void PrefsType(LDialogBox& d, const char* id, const char* text)
 {
     auto* field = d.FindRequiredPane<LEditText>(LvFourCCFromString(id));
     field->SelectAll();
@@ -147,7 +147,7 @@ TEST_F(PrefsDlg, PagesShowTheStoredValues)
                                                          {"chau", 0}, {"chsb", 1}, {"chhw", 0}, {"chrz", 0}};
             for (const auto& [id, on] : boxes)
                 EXPECT_EQ(d.FindRequiredPane<LControl>(LvFourCCFromString(id))->GetValue(), on) << id;
-            EXPECT_FALSE(Control(d, "chhw")->IsEnabled());
+            EXPECT_FALSE(PrefsControl(d, "chhw")->IsEnabled());
             // Lower field first.
             EXPECT_EQ(Value(d, "btfo"), 0);
             EXPECT_EQ(Value(d, "btfu"), 0);
@@ -157,10 +157,10 @@ TEST_F(PrefsDlg, PagesShowTheStoredValues)
             // Automatic check off: the interval line is hidden; turning it on shows it.
             for (const char* id : {"edau", "spau", "sta1", "sta2"})
                 EXPECT_TRUE(d.FindRequiredPane(LvFourCCFromString(id))->GetWidget()->isHidden()) << id;
-            Control(d, "chau")->SimulateHotSpotClick();
+            PrefsControl(d, "chau")->SimulateHotSpotClick();
             for (const char* id : {"edau", "spau", "sta1", "sta2"})
                 EXPECT_FALSE(d.FindRequiredPane(LvFourCCFromString(id))->GetWidget()->isHidden()) << id;
-            Control(d, "chau")->SimulateHotSpotClick();
+            PrefsControl(d, "chau")->SimulateHotSpotClick();
             EXPECT_TRUE(Hidden(d, "edau"));
         }},
         "canc");
@@ -169,22 +169,22 @@ TEST_F(PrefsDlg, PagesShowTheStoredValues)
 TEST_F(PrefsDlg, OkStoresEveryControlAndCancelNothing)
 {
     auto edit = [](LDialogBox& d) {
-        Type(d, "edsw", "1920");
-        Type(d, "edsh", "1080");
-        Type(d, "edsf", "300");
-        Type(d, "edfr", "29.97");
-        Type(d, "eduh", "50");
-        Type(d, "edib", "9");
-        Control(d, "slsp")->SetValue(4);
+        PrefsType(d, "edsw", "1920");
+        PrefsType(d, "edsh", "1080");
+        PrefsType(d, "edsf", "300");
+        PrefsType(d, "edfr", "29.97");
+        PrefsType(d, "eduh", "50");
+        PrefsType(d, "edib", "9");
+        PrefsControl(d, "slsp")->SetValue(4);
         for (const char* id :
              {"chkc", "chdc", "chsd", "chsA", "chAA", "chse", "chex", "chsa", "chsb", "chrz"})
             d.FindRequiredPane<LControl>(LvFourCCFromString(id))->SimulateHotSpotClick();
-        Control(d, "btfu")->SimulateHotSpotClick();
+        PrefsControl(d, "btfu")->SimulateHotSpotClick();
         d.FindRequiredPane<LColorSwatch>(LvFourCC("colr"))
             ->SetSwatchColor({255 * 12, 255 * 34, 255 * 56 + 254});
         d.FindRequiredPane<LColorSwatch>(LvFourCC("clra"))->SetSwatchColor({65535, 0, 255 * 128});
         d.FindRequiredPane<LColorSwatch>(LvFourCC("clrs"))->SetSwatchColor({0, 65535, 1});
-        Type(d, "edau", "30");
+        PrefsType(d, "edau", "30");
     };
     const struct
     {
@@ -268,8 +268,8 @@ TEST_F(PrefsDlg, TypedFieldsMoveTheirSteppersWhichClamp)
     };
     for (const auto& c : cases)
         Run({[&c](LDialogBox& d) {
-            Control(d, "chau")->SetValue(1);
-            Type(d, c.field, c.typed);
+            PrefsControl(d, "chau")->SetValue(1);
+            PrefsType(d, c.field, c.typed);
             auto* field = d.FindRequiredPane<LEditText>(LvFourCCFromString(c.field));
             auto* line = static_cast<QLineEdit*>(field->GetWidget());
             EXPECT_EQ(d.FindRequiredPane<LControl>(LvFourCCFromString(c.arrows))->GetValue(), c.stepper)
@@ -284,14 +284,14 @@ TEST_F(PrefsDlg, TypedFieldsMoveTheirSteppersWhichClamp)
     EXPECT_EQ(m_app.m_nDefLength, 10000);
     EXPECT_EQ(m_app.m_nUpdateDays, 365);
 
-    Run({[](LDialogBox& d) { Type(d, "eduh", "300"); }});
+    Run({[](LDialogBox& d) { PrefsType(d, "eduh", "300"); }});
     EXPECT_EQ(m_app.m_nUndoDepth, 200);
 
     // The stepper's arrows write into the field.
     Run({[](LDialogBox& d) {
-        Control(d, "spuh")->SimulateHotSpotClick(2);
+        PrefsControl(d, "spuh")->SimulateHotSpotClick(2);
         EXPECT_EQ(Field(d, "eduh")->GetText(), "199");
-        Control(d, "spib")->SimulateHotSpotClick(1);
+        PrefsControl(d, "spib")->SimulateHotSpotClick(1);
         EXPECT_EQ(Field(d, "edib")->GetText(), "34");
     }});
     EXPECT_EQ(m_app.m_nUndoDepth, 199);
@@ -318,7 +318,7 @@ TEST_F(PrefsDlg, FrameRateTextsInEveryLocale)
         {
             m_app.m_nDefaultFps = 12;
             m_app.m_nDefFpsHundredths = 34;
-            Run({[&c](LDialogBox& d) { Type(d, "edfr", c.typed); }});
+            Run({[&c](LDialogBox& d) { PrefsType(d, "edfr", c.typed); }});
             EXPECT_EQ(m_app.m_nDefaultFps, c.fps) << '"' << c.typed << "\" in " << locale;
             EXPECT_EQ(m_app.m_nDefFpsHundredths, c.hundredths) << '"' << c.typed << "\" in " << locale;
         }
@@ -353,14 +353,14 @@ TEST_F(PrefsDlg, RecentFilesTrimmedWhenTheMaximumIsLowered)
 {
     for (const char* f : {"/p/One.lp3", "/p/Two.lp3", "/p/Three.lp3", "/p/Four.lp3", "/p/Five.lp3"})
         m_app.m_arrRecentFiles.Add(f);
-    Run({[](LDialogBox& d) { Type(d, "edru", "2"); }}, "canc");
+    Run({[](LDialogBox& d) { PrefsType(d, "edru", "2"); }}, "canc");
     EXPECT_EQ(m_app.m_arrRecentFiles.GetSize(), 5);
 
-    Run({[](LDialogBox& d) { Type(d, "edru", "12"); }});
+    Run({[](LDialogBox& d) { PrefsType(d, "edru", "12"); }});
     EXPECT_EQ(m_app.m_arrRecentFiles.GetSize(), 5);
     EXPECT_EQ(m_app.m_nMaxRecent, 12);
 
-    Run({[](LDialogBox& d) { Type(d, "edru", "2"); }});
+    Run({[](LDialogBox& d) { PrefsType(d, "edru", "2"); }});
     ASSERT_EQ(m_app.m_arrRecentFiles.GetSize(), 2);
     EXPECT_EQ(std::string(m_app.m_arrRecentFiles[0]), "/p/Four.lp3");
     EXPECT_EQ(std::string(m_app.m_arrRecentFiles[1]), "/p/Five.lp3");
@@ -373,13 +373,13 @@ TEST_F(PrefsDlg, TabsSwitchThePanels)
             EXPECT_EQ(panels->GetPanelCount(), 2);
             EXPECT_FALSE(Hidden(d, "gntb"));
             EXPECT_TRUE(Hidden(d, "ogtb"));
-            Control(d, "ptab")->SetValue(2);
+            PrefsControl(d, "ptab")->SetValue(2);
             EXPECT_TRUE(Hidden(d, "gntb"));
             EXPECT_FALSE(Hidden(d, "ogtb"));
             EXPECT_EQ(panels->GetCurrentIndex(), 2);
             panels->SwitchToPanel(3); // no such panel
             EXPECT_EQ(panels->GetCurrentIndex(), 2);
-            Control(d, "ptab")->SetValue(1);
+            PrefsControl(d, "ptab")->SetValue(1);
             EXPECT_FALSE(Hidden(d, "gntb"));
             EXPECT_TRUE(Hidden(d, "ogtb"));
         }},
@@ -391,7 +391,7 @@ TEST_F(PrefsDlg, DeletingThePreferencesFile)
     const std::string path = LvPreferencesPath();
     ASSERT_FALSE(path.empty());
     std::ofstream(path) << "prefs";
-    auto deleteButton = [](LDialogBox& d) { Control(d, "butr")->SimulateHotSpotClick(); };
+    auto deleteButton = [](LDialogBox& d) { PrefsControl(d, "butr")->SimulateHotSpotClick(); };
 
     // No keeps it.
     Run({deleteButton}, "canc", [] { UModalScript::PushResult(kDialogCancel, kMessageDialogID); });
@@ -403,7 +403,7 @@ TEST_F(PrefsDlg, DeletingThePreferencesFile)
     Run({deleteButton,
          [&](LDialogBox& d) {
              stillOpen = d.GetWidget() != nullptr;
-             Type(d, "eduh", "77");
+             PrefsType(d, "eduh", "77");
          }},
         "okay", [] { UModalScript::PushResult(kDialogOK, kMessageDialogID); });
     EXPECT_TRUE(stillOpen);
@@ -437,9 +437,9 @@ TEST_F(PrefsDlg, CopyPutsTheReportOnTheClipboardOnce)
     Run({[](LDialogBox& d) {
             const std::string report = d.FindRequiredPane<LTextEditView>(LvFourCC("ogli"))->GetText();
             EXPECT_FALSE(report.empty());
-            Control(d, "copy")->SimulateHotSpotClick();
+            PrefsControl(d, "copy")->SimulateHotSpotClick();
             EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), report);
-            EXPECT_FALSE(Control(d, "copy")->IsEnabled());
+            EXPECT_FALSE(PrefsControl(d, "copy")->IsEnabled());
         }},
         "canc");
 }

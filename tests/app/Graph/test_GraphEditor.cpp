@@ -25,7 +25,7 @@
 
 namespace
 {
-constexpr std::int32_t Code(const char (&s)[5])
+constexpr std::int32_t GraphCode(const char (&s)[5])
 {
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<unsigned char>(s[0])) << 24) |
                                      (static_cast<std::uint32_t>(static_cast<unsigned char>(s[1])) << 16) |
@@ -511,18 +511,18 @@ TEST_F(GraphEditor, MenuStatusTable)
         std::int32_t code;
         bool enabled;
     } rows[] = {
-        {"delt key 0", false, 0, Code("delt"), false},
-        {"delt key 1", false, 1, Code("delt"), true},
-        {"delt last over life", true, 2, Code("delt"), false},
-        {"delt inner over life", true, 1, Code("delt"), true},
-        {"mirr frames", false, 1, Code("mirr"), false},
-        {"mirr life", true, 1, Code("mirr"), true},
-        {"flip life", true, 1, Code("flip"), true},
-        {"zoom life", true, 1, Code("zoom"), false},
-        {"zoom frames", false, 1, Code("zoom"), true},
-        {"crta", false, 0, Code("crta"), true},
-        {"xin ", false, 0, Code("xin "), true},
-        {"yout life", true, 0, Code("yout"), false},
+        {"delt key 0", false, 0, GraphCode("delt"), false},
+        {"delt key 1", false, 1, GraphCode("delt"), true},
+        {"delt last over life", true, 2, GraphCode("delt"), false},
+        {"delt inner over life", true, 1, GraphCode("delt"), true},
+        {"mirr frames", false, 1, GraphCode("mirr"), false},
+        {"mirr life", true, 1, GraphCode("mirr"), true},
+        {"flip life", true, 1, GraphCode("flip"), true},
+        {"zoom life", true, 1, GraphCode("zoom"), false},
+        {"zoom frames", false, 1, GraphCode("zoom"), true},
+        {"crta", false, 0, GraphCode("crta"), true},
+        {"xin ", false, 0, GraphCode("xin "), true},
+        {"yout life", true, 0, GraphCode("yout"), false},
     };
     for (const Row& r : rows)
     {
@@ -533,40 +533,40 @@ TEST_F(GraphEditor, MenuStatusTable)
         EXPECT_EQ(s.bEnabled, r.enabled) << r.what;
     }
     CGraphEditor::SStatus s;
-    EXPECT_FALSE(m_editor.FindCommandStatus(Code("save"), s));
+    EXPECT_FALSE(m_editor.FindCommandStatus(GraphCode("save"), s));
 
     // Curved and Connected need a key the last press grabbed, and mark its flags.
     Show(kEmVelocity, &keys);
-    m_editor.FindCommandStatus(Code("curv"), s);
+    m_editor.FindCommandStatus(GraphCode("curv"), s);
     EXPECT_FALSE(s.bEnabled);
     const SKeyPoints p = Points(keys, 1);
     Click(p.x, p.y);
-    m_editor.FindCommandStatus(Code("curv"), s);
+    m_editor.FindCommandStatus(GraphCode("curv"), s);
     EXPECT_TRUE(s.bEnabled && s.bUsesMark && !s.bMarked);
-    m_editor.FindCommandStatus(Code("conn"), s);
+    m_editor.FindCommandStatus(GraphCode("conn"), s);
     EXPECT_FALSE(s.bEnabled);
     m_editor.OnCurved();
-    m_editor.FindCommandStatus(Code("curv"), s);
+    m_editor.FindCommandStatus(GraphCode("curv"), s);
     EXPECT_TRUE(s.bMarked);
-    m_editor.FindCommandStatus(Code("conn"), s);
+    m_editor.FindCommandStatus(GraphCode("conn"), s);
     EXPECT_TRUE(s.bEnabled && s.bMarked);
     // A stale grab (the array emptied under it) enables nothing and changes nothing.
     Fill(keys, {{0, 1.0f}});
-    m_editor.FindCommandStatus(Code("curv"), s);
+    m_editor.FindCommandStatus(GraphCode("curv"), s);
     EXPECT_FALSE(s.bEnabled);
     m_editor.OnCurved();
     EXPECT_EQ(K(keys, 0)->m_bLinear, 1);
 
     // Show A with no reference A of the shown kind: disabled, and A is switched off.
     m_editor.m_bShowRefA = true;
-    m_editor.FindCommandStatus(Code("shwa"), s);
+    m_editor.FindCommandStatus(GraphCode("shwa"), s);
     EXPECT_FALSE(s.bEnabled);
     EXPECT_FALSE(m_editor.m_bShowRefA);
     // Menu numbers: 147/1 makes reference A and shows it; 147/4 hides it.
     EXPECT_TRUE(m_editor.ObeyCommand(147L * 65536 + 1));
     EXPECT_EQ(m_app.m_arrRefCurveA.GetSize(), 1);
     EXPECT_TRUE(m_editor.m_bShowRefA);
-    m_editor.FindCommandStatus(Code("shwa"), s);
+    m_editor.FindCommandStatus(GraphCode("shwa"), s);
     EXPECT_TRUE(s.bEnabled && s.bMarked);
     EXPECT_TRUE(m_editor.ObeyCommand(147L * 65536 + 4));
     EXPECT_FALSE(m_editor.m_bShowRefA);

@@ -62,7 +62,7 @@ using LvTreeCommand::kTreeMenu;
 
 namespace
 {
-constexpr PaneIDT Pane(const char (&code)[5])
+constexpr PaneIDT InUsePane(const char (&code)[5])
 {
     return static_cast<PaneIDT>(LvFourCC(code));
 }
@@ -274,7 +274,7 @@ TEST_F(PanelsInUse, TheLibraryPanelsMenuOpensTheLibraryManager)
                        QTest::qWait(300);
                        SaveDialogPicture(d.GetWidget()->grab().toImage(),
                                          "library_manager_from_panel_menu.png");
-                       LvClickPane(d, Pane("canc"));
+                       LvClickPane(d, InUsePane("canc"));
                    }},
                    msg_Nothing);
     m_pLibrary->ScrollImageTo(0);
@@ -354,7 +354,7 @@ TEST_F(PanelsInUse, UndoAfterALayerReorderRestoresTheSceneByteForByte)
     ClickTreeRow(TreeRow(kForce, 0, 0));
     LvScriptDialog(CForcePropertiesDlg::kResID, {[](LDialogBox& d) {
                        d.FindRequiredPane<LEditText>(CForcePropertiesDlg::kPaneName)->SetText("Gale");
-                       LvClickPane(d, Pane("okay"));
+                       LvClickPane(d, InUsePane("okay"));
                    }},
                    msg_Nothing);
     QTest::mouseClick(mainWindow->FindPaneByID(CHierarchyButton::kPaneID)->GetWidget(), Qt::LeftButton);
@@ -413,7 +413,7 @@ TEST_F(PanelsInUse, TheHierarchyShowsWhatUndoPutBack)
                     QTest::mouseClick(table.GetViewport(), Qt::LeftButton, {}, table.GetCellRect(r).center());
                 }
             }
-            LvClickPane(d, Pane("okay"));
+            LvClickPane(d, InUsePane("okay"));
         }},
         msg_Nothing);
     const int moving = plain[1];
@@ -441,7 +441,7 @@ TEST_F(PanelsInUse, TheHierarchyShowsWhatUndoPutBack)
     ClickTreeRow(TreeRow(kForce, forceLayer, 0));
     LvScriptDialog(CForcePropertiesDlg::kResID, {[](LDialogBox& d) {
                        d.FindRequiredPane<LEditText>(CForcePropertiesDlg::kPaneName)->SetText("Gust");
-                       LvClickPane(d, Pane("okay"));
+                       LvClickPane(d, InUsePane("okay"));
                    }},
                    msg_Nothing);
     QTest::mouseClick(mainWindow->FindPaneByID(CHierarchyButton::kPaneID)->GetWidget(), Qt::LeftButton);
@@ -467,7 +467,7 @@ TEST_F(PanelsInUse, TheScaleDialogSaysTheHistoryGoesBeforeOK)
                            if (ok)
                                SaveDialogPicture(d.GetWidget()->grab().toImage(),
                                                  "scale_dialog_history_warning.png");
-                           LvClickPane(d, Pane(ok ? "okay" : "canc"));
+                           LvClickPane(d, InUsePane(ok ? "okay" : "canc"));
                        }},
                        msg_Nothing);
     };
@@ -570,7 +570,7 @@ TEST_F(PanelsInUse, TheEmitterDialogsLibraryTreeTakesDropsAndShowsThumbnails)
             dropped = tree.HandleDrop(&mime, tree.GetViewport(), under);
             QApplication::processEvents();
             SaveDialogPicture(d.GetWidget()->grab().toImage(), "emitter_dialog_library_tree_after_drop.png");
-            LvClickPane(d, Pane("okay"));
+            LvClickPane(d, InUsePane("okay"));
         }},
         msg_Nothing);
     m_pLibrary->ScrollImageTo(0);
@@ -621,9 +621,9 @@ TEST_F(LibraryFoldersBetweenRuns, AFolderAddedInTheManagerIsListedAfterARestart)
         UModalScript::PushFile((dir / "Extra.lv3").string());
         LvScriptDialog(CLibraryManagerDlg::kResID, {[&](LDialogBox& d) {
                            before = listed(d);
-                           LvClickPane(d, Pane("BNaf"));
+                           LvClickPane(d, InUsePane("BNaf"));
                            after = listed(d);
-                           LvClickPane(d, Pane("okay"));
+                           LvClickPane(d, InUsePane("okay"));
                        }},
                        msg_Nothing);
         CLibraryTable* table = mainWindow->GetLibrary();
@@ -645,7 +645,7 @@ TEST_F(LibraryFoldersBetweenRuns, AFolderAddedInTheManagerIsListedAfterARestart)
     bool again = false;
     LvScriptDialog(CLibraryManagerDlg::kResID, {[&](LDialogBox& d) {
                        again = listed(d);
-                       LvClickPane(d, Pane("canc"));
+                       LvClickPane(d, InUsePane("canc"));
                    }},
                    msg_Nothing);
     CLibraryTable* table = mainWindow->GetLibrary();

@@ -120,7 +120,7 @@ void MakeLinear(CEmitter* e)
         static_cast<CKey*>(e->m_arrKeys[i])->m_bLinear = 1;
 }
 
-std::vector<SKeySeen> Keys(const CLvObArray& path)
+std::vector<SKeySeen> KeysSeen(const CLvObArray& path)
 {
     std::vector<SKeySeen> out;
     for (int i = 0; i < path.GetSize(); ++i)
@@ -323,7 +323,7 @@ TEST_F(KeyframeTransfer, TextFileImportReplacesThePathWithLinearKeys)
         m_strChosen = WriteFile("keys.txt", c.text);
         AnswerImport(3, false, false, c.flip);
         CKeyframeTransfer::Import(m_model, EmitterTarget(0), m_hooks);
-        const std::vector<SKeySeen> keys = Keys(Emitter(0)->m_arrKeys);
+        const std::vector<SKeySeen> keys = KeysSeen(Emitter(0)->m_arrKeys);
         ASSERT_EQ(keys.size(), c.keys.size());
         for (std::size_t i = 0; i < keys.size(); ++i)
         {
@@ -370,7 +370,7 @@ TEST_F(KeyframeTransfer, EveryObjectKindTakesTheKeysBetweenItsUndoRecords)
         m_model.m_nCurForce = c.force;
         AnswerImport(3);
         CKeyframeTransfer::Import(m_model, CKeyframeTransfer::FindTarget(m_model, false, false), m_hooks);
-        const std::vector<SKeySeen> keys = Keys(c.path);
+        const std::vector<SKeySeen> keys = KeysSeen(c.path);
         ASSERT_EQ(keys.size(), 2u);
         EXPECT_EQ(keys[1].frame, 2);
         EXPECT_FLOAT_EQ(keys[1].x, -20.0f);
@@ -389,7 +389,7 @@ TEST_F(KeyframeTransfer, RotatedLayerPutsKeysWhereTheStageShowsTheText)
     m_strChosen = WriteFile("keys.txt", "0 100 50\n4 500 400\n");
     AnswerImport(3, true, true);
     CKeyframeTransfer::Import(m_model, EmitterTarget(1), m_hooks);
-    const std::vector<SKeySeen> keys = Keys(Emitter(1)->m_arrKeys);
+    const std::vector<SKeySeen> keys = KeysSeen(Emitter(1)->m_arrKeys);
     ASSERT_EQ(keys.size(), 2u);
     const float text[2][2] = {{100, 50}, {500, 400}};
     for (int i = 0; i < 2; ++i)
@@ -410,7 +410,7 @@ TEST_F(KeyframeTransfer, LayerTargetsTakeOffsetAndAngleKeys)
     m_strChosen = WriteFile("offset.txt", "1 320 240\n2 330.5 200\n");
     AnswerImport(3);
     CKeyframeTransfer::Import(m_model, CKeyframeTransfer::FindTarget(m_model, false, true), m_hooks);
-    const std::vector<SKeySeen> offset = Keys(m_pLayer->m_arrOffsetKeys);
+    const std::vector<SKeySeen> offset = KeysSeen(m_pLayer->m_arrOffsetKeys);
     ASSERT_EQ(offset.size(), 2u);
     EXPECT_EQ(offset[1].frame, 1);
     EXPECT_FLOAT_EQ(offset[1].x, 10.5f);
@@ -485,7 +485,7 @@ TEST_F(KeyframeTransfer, DataStartingLaterAsksForItsFirstFrame)
         ASSERT_EQ(m_host.m_arrMessages.size(), 1u);
         EXPECT_EQ(m_host.m_arrMessages[0].nType, kMsgBoxYesNo);
         EXPECT_EQ(m_host.m_arrMessages[0].strText, CKeyframeText::kFirstFrameQuestion);
-        const std::vector<SKeySeen> keys = Keys(Emitter(0)->m_arrKeys);
+        const std::vector<SKeySeen> keys = KeysSeen(Emitter(0)->m_arrKeys);
         ASSERT_EQ(keys.size(), 3u);
         const int first = answer == kMsgBoxOK ? 5 : 4;
         EXPECT_EQ(keys[0].frame, 0);
@@ -570,7 +570,7 @@ TEST_F(KeyframeTransfer, ExportedPathImportsOntoAnotherEmitter)
         // 7.0 and 6.0 text carries a Z column, 4.0 text none.
         AnswerImport(dest == 4 ? 3 : dest == 3 ? 2 : 1);
         CKeyframeTransfer::Import(m_model, EmitterTarget(1), m_hooks);
-        const std::vector<SKeySeen> a = Keys(Emitter(0)->m_arrKeys), b = Keys(Emitter(1)->m_arrKeys);
+        const std::vector<SKeySeen> a = KeysSeen(Emitter(0)->m_arrKeys), b = KeysSeen(Emitter(1)->m_arrKeys);
         ASSERT_EQ(a.size(), b.size());
         for (std::size_t i = 0; i < a.size(); ++i)
         {
@@ -626,7 +626,7 @@ TEST_F(KeyframeTransfer, ProgramChoosersAskWithTheirTitles)
     UModalScript::PushFile(path);
     AnswerImport(3);
     CKeyframeTransfer::Import(m_model, EmitterTarget(1), m_hooks);
-    EXPECT_EQ(Keys(Emitter(1)->m_arrKeys).size(), 1u);
+    EXPECT_EQ(KeysSeen(Emitter(1)->m_arrKeys).size(), 1u);
     std::vector<std::string> titles;
     for (const SShownDialog& shown : UModalScript::Shown())
     {

@@ -36,7 +36,7 @@ namespace
 {
 
 // FNV-1a over what the engine keeps of the particles of the layers chosen.
-std::uint64_t ParticleHash(CStageView& stage, int onlyLayer = -1)
+std::uint64_t StageParticleHash(CStageView& stage, int onlyLayer = -1)
 {
     std::uint64_t h = 1469598103934665603ull;
     const auto mix = [&h](const void* p, size_t n) {
@@ -122,12 +122,12 @@ TEST_F(StageOnDemo, JumpPlayScrubAndRedrawAgree)
     stage->SetCurrentFrame(50);
     stage->m_bResimulate = 1;
     stage->SetCurrentFrame(target);
-    const std::uint64_t jump = ParticleHash(*stage);
+    const std::uint64_t jump = StageParticleHash(*stage);
     const QImage jumpPicture = stage->ReadPicture();
     EXPECT_GT(ParticleCount(*stage), 0) << "the demo shows particles at frame 30";
     // An unchanged redraw shows the same live particles.
     stage->RedrawOverlays();
-    EXPECT_EQ(ParticleHash(*stage), jump);
+    EXPECT_EQ(StageParticleHash(*stage), jump);
     EXPECT_EQ(stage->ReadPicture(), jumpPicture);
 
     // A jump elsewhere and back re-simulates to the same particles.
@@ -135,7 +135,7 @@ TEST_F(StageOnDemo, JumpPlayScrubAndRedrawAgree)
     stage->SetCurrentFrame(50);
     stage->m_bResimulate = 1;
     stage->SetCurrentFrame(target);
-    EXPECT_EQ(ParticleHash(*stage), jump);
+    EXPECT_EQ(StageParticleHash(*stage), jump);
     EXPECT_EQ(stage->ReadPicture(), jumpPicture);
 
     // A forward scrub keeps the frame it is asked for.
@@ -149,10 +149,10 @@ TEST_F(StageOnDemo, JumpPlayScrubAndRedrawAgree)
     stage->SetCurrentFrame(target);
     CLayer* layer = stage->GetLayer(0);
     layer->m_bShowObjects = 0;
-    const std::uint64_t hidden = ParticleHash(*stage, 0);
+    const std::uint64_t hidden = StageParticleHash(*stage, 0);
     stage->RedrawOverlays();
     stage->RedrawWindow();
-    EXPECT_EQ(ParticleHash(*stage, 0), hidden);
+    EXPECT_EQ(StageParticleHash(*stage, 0), hidden);
     layer->m_bShowObjects = 1;
 }
 
@@ -343,18 +343,18 @@ TEST_F(StageOnDemo, LongWorkShowsTheBusyIndicatorAndEscapeStopsAtTheFrameReached
         EXPECT_EQ(busy.GetText(),
                   "Stopped at frame " + std::to_string(reached) + " of " + std::to_string(target) + ".");
         EXPECT_EQ(busy.GetWidget()->windowModality(), Qt::NonModal) << "the notice blocks nothing";
-        const std::uint64_t stopped = ParticleHash(*stage);
+        const std::uint64_t stopped = StageParticleHash(*stage);
         stage->RedrawOverlays();
-        EXPECT_EQ(ParticleHash(*stage), stopped) << "an unchanged redraw keeps the particles";
+        EXPECT_EQ(StageParticleHash(*stage), stopped) << "an unchanged redraw keeps the particles";
 
         // The particles are those the same way to that frame, run to its end, gives. What a
         // run leaves depends on the runs before it (the engine's shared generator), so both
         // follow the same run.
         EXPECT_EQ(go(reached, false), reached);
-        const std::uint64_t whole = ParticleHash(*stage);
+        const std::uint64_t whole = StageParticleHash(*stage);
         EXPECT_EQ(stage->m_nStoppedAtFrame, -1) << "a re-simulation run to its end";
         EXPECT_EQ(go(c.nTarget, true), reached);
-        EXPECT_EQ(ParticleHash(*stage), whole);
+        EXPECT_EQ(StageParticleHash(*stage), whole);
     }
 }
 

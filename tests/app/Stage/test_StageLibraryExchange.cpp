@@ -21,7 +21,7 @@
 
 namespace
 {
-std::string Name(const CLvString& s)
+std::string ExchangeName(const CLvString& s)
 {
     return static_cast<const char*>(s);
 }
@@ -121,7 +121,7 @@ TEST(StageLibraryExchange, ReplaceWithAllBoxesClearTakesTheLibrarysKeysAndKeepsN
     EXPECT_EQ(s.question, "Replace emitter:   Torch\r\rwith library emitter:   Fireworks ?");
     ASSERT_EQ(s.Layer()->m_arrEmitters.GetSize(), 1);
     EXPECT_EQ(s.Emitter(0), n);
-    EXPECT_EQ(Name(n->m_strName), "Torch");
+    EXPECT_EQ(ExchangeName(n->m_strName), "Torch");
     EXPECT_EQ(n->m_nShape, kShapeEllipse);
     EXPECT_EQ(n->m_arrKeys.GetSize(), 2);
     EXPECT_FLOAT_EQ(static_cast<CKey*>(n->m_arrKeys[1])->m_fX, 70);
@@ -132,9 +132,9 @@ TEST(StageLibraryExchange, ReplaceWithAllBoxesClearTakesTheLibrarysKeysAndKeepsN
     // The library's template is copied into the project, its particle types switched on.
     ASSERT_NE(n->m_pEmitterType, nullptr);
     EXPECT_NE(n->m_pEmitterType, s.libType);
-    EXPECT_EQ(Name(n->m_pEmitterType->m_strName), "Fireworks");
+    EXPECT_EQ(ExchangeName(n->m_pEmitterType->m_strName), "Fireworks");
     EXPECT_EQ(s.libType->GetParticleType(0)->m_bEnabled, 1);
-    EXPECT_EQ(Name(s.undo.UndoText()), "Undo Replace Emitter");
+    EXPECT_EQ(ExchangeName(s.undo.UndoText()), "Undo Replace Emitter");
     EXPECT_EQ(s.undo.CountSteps(), 1);
 }
 
@@ -196,7 +196,7 @@ TEST(StageLibraryExchange, NoOrCancelChangesNothingAndOneUndoBringsTheOldEmitter
     EXPECT_NE(s.Signature(), before);
     s.undo.Undo();
     EXPECT_EQ(s.Signature(), before);
-    EXPECT_EQ(Name(s.Emitter(0)->m_strName), "Torch");
+    EXPECT_EQ(ExchangeName(s.Emitter(0)->m_strName), "Torch");
 }
 
 TEST(StageLibraryExchange, AReplacedSuperEmitterGetsANewSeedAndTheLibraryEmitterKeepsItsOwn)
@@ -222,7 +222,7 @@ TEST(StageLibraryExchange, AddingAnEmitterWhoseShapesTheLibraryHoldsAddsNone)
     m_app.m_arrProjShapes.Add(s.stageEmitter->m_pEmitterType->GetParticleType(0)->m_pShape);
     SLibraryExchangeAsk ask;
     ask.libraryName = [](CLvString& name) {
-        EXPECT_EQ(Name(name), "Flame");
+        EXPECT_EQ(ExchangeName(name), "Flame");
         name = "Torch Flame";
         return true;
     };
@@ -234,7 +234,7 @@ TEST(StageLibraryExchange, AddingAnEmitterWhoseShapesTheLibraryHoldsAddsNone)
     ASSERT_EQ(s.folder->m_arrEmitterTypes.GetSize(), 2);
     ASSERT_EQ(s.folder->m_arrEmitters.GetSize(), 2);
     CEmitterType* added = s.folder->GetEmitterType(1);
-    EXPECT_EQ(Name(added->m_strName), "Torch Flame");
+    EXPECT_EQ(ExchangeName(added->m_strName), "Torch Flame");
     EXPECT_EQ(added->GetParticleType(0)->m_pShape, shapes->GetShape(0));
     EXPECT_EQ(s.folder->GetEmitter(1)->m_pEmitterType, added);
     EXPECT_EQ(s.folder->GetEmitter(1)->m_arrKeys.GetSize(), 0) << "a library emitter has no path";
@@ -277,7 +277,7 @@ TEST(StageLibraryExchange, AddingASuperEmitterPutsEachOfItsTemplatesIntoTheFolde
     ASSERT_EQ(b->m_arrEmitterTypes.GetSize(), 2);
     EXPECT_EQ(b->m_arrEmitterTypes[0], s.folder->GetEmitterType(2));
     EXPECT_EQ(b->m_arrEmitterTypes[1], s.folder->GetEmitterType(3));
-    EXPECT_EQ(Name(s.folder->GetEmitterType(3)->m_strName), "B");
+    EXPECT_EQ(ExchangeName(s.folder->GetEmitterType(3)->m_strName), "B");
     EXPECT_EQ(s.folder->GetEmitter(3)->m_pEmitterType, s.folder->GetEmitterType(3));
 
     // Cancel adds nothing.
