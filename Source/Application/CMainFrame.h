@@ -164,6 +164,9 @@ public:
     // Dispatcher, toolbar, frame controls and readouts.
     bool HandleKeyPress(const SKeyEvent& key) override;
     void SpendTime(const EventRecord& event) override;
+    // The frame-rate readout, once a second at most: the stage's frames while playing, the
+    // preview's otherwise.
+    void ShowFrameRate();
     // A mouse press at portPt anywhere in the window, before the pane under it handles it.
     void Click(QPoint portPt);
     void EditGotoFrame();

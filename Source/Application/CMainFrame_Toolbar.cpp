@@ -158,7 +158,11 @@ void CMainFrame::ConnectStage()
         {
             SetToolbarButtonImage(GetToolbarButton(Code("play")), kPlayIconID);
             UpdateToolbarButtons();
+            return;
         }
+        // The window's idle time, which shows the readout otherwise, never comes while the
+        // stage draws slower than its rate: the readout kept the value from before playing.
+        ShowFrameRate();
     };
     m_pStage->m_fnGetTitle = [this] { return GetTitle(); };
     m_pStage->m_fnSetTitle = [this](const std::string& title) { SetTitle(title); };
@@ -331,6 +335,11 @@ void CMainFrame::SetProjectEndFrame(int frame)
 }
 
 void CMainFrame::SpendTime(const EventRecord&)
+{
+    ShowFrameRate();
+}
+
+void CMainFrame::ShowFrameRate()
 {
     const std::uint32_t now = UTickClock::TickCount();
     const std::uint32_t elapsed = now - m_nLastTick;
