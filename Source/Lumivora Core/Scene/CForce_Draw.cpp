@@ -24,24 +24,24 @@ void CForce::DrawShape() const
     const float w = m_fWidth * 0.5f;
     const float h = m_fHeight * 0.5f;
     const float corners[4][2] = {{w, h}, {-w, h}, {-w, -h}, {w, -h}};
-    Lv_HandleBegin(LvHandleShape::kLineLoop);
+    glBegin(GL_LINE_LOOP);
     for (const auto& c : corners)
     {
         float x = 0;
         float y = 0;
         Lv_RotatePoint(c[0], c[1], m_fAngle, x, y);
-        Lv_HandleVertex(m_fX + x, m_fY + y);
+        glVertex2f(m_fX + x, m_fY + y);
     }
-    Lv_HandleEnd();
-    Lv_HandleBegin(LvHandleShape::kLineLoop);
+    glEnd();
+    glBegin(GL_LINE_LOOP);
     for (const auto& v : FORCE_ARROW)
     {
         float x = 0;
         float y = 0;
         Lv_RotatePoint(v[0], v[1], m_fAngle + m_fDirection, x, y);
-        Lv_HandleVertex(m_fX + x, m_fY + y);
+        glVertex2f(m_fX + x, m_fY + y);
     }
-    Lv_HandleEnd();
+    glEnd();
 }
 
 void CForce::DrawGL(int ox, int oy)
