@@ -188,6 +188,8 @@ public:
     unsigned char m_bFinderLoad = 0;
     std::string m_strFinderPath;
     std::uint32_t m_nLastTick = 0;
+    // A readout update posted by playback and not yet shown.
+    bool m_bFrameRateDue = false;
     static constexpr int kMaxFrame = 99999;
 
 protected:

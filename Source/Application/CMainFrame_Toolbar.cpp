@@ -162,7 +162,18 @@ void CMainFrame::ConnectStage()
         }
         // The window's idle time, which shows the readout otherwise, never comes while the
         // stage draws slower than its rate: the readout kept the value from before playing.
-        ShowFrameRate();
+        // Shown after the stage's paint, not inside it.
+        if (!m_bFrameRateDue && UTickClock::TickCount() - m_nLastTick >= 60)
+        {
+            m_bFrameRateDue = true;
+            QMetaObject::invokeMethod(
+                GetWidget(),
+                [this] {
+                    m_bFrameRateDue = false;
+                    ShowFrameRate();
+                },
+                Qt::QueuedConnection);
+        }
     };
     m_pStage->m_fnGetTitle = [this] { return GetTitle(); };
     m_pStage->m_fnSetTitle = [this](const std::string& title) { SetTitle(title); };

@@ -215,6 +215,8 @@ TEST_F(MainWindowDispatch, FrameRateReadoutFollowsPlaybackWithoutIdleTime)
         m_pStage->SpendTime(EventRecord{});
     }
     EXPECT_GE(m_app.m_nCurrentFrame, 60);
+    // Posted events still come when timers do not.
+    QCoreApplication::sendPostedEvents();
     const std::string shown = Text(kPaneFrameRate);
     EXPECT_NE(shown.find(" fps ("), std::string::npos) << shown;
     EXPECT_GT(std::atof(shown.c_str()), 0.0) << shown;
