@@ -257,23 +257,32 @@ void CMainFrame::UpdateWindowTitle()
 
 namespace
 {
-// The stage draws nothing while it lives, whatever leaves the scope.
+// The stage draws nothing while it lives, and the graph paints only at its next paint,
+// whatever leaves the scope.
 struct StStageHeld
 {
-    explicit StStageHeld(CStageView* stage) : m_pStage(stage), m_bWas(stage != nullptr ? stage->m_bInDraw : 0)
+    StStageHeld(CStageView* stage, CGraphView* graph)
+        : m_pStage(stage), m_bWas(stage != nullptr ? stage->m_bInDraw : 0), m_pGraph(graph),
+          m_bGraphWas(graph != nullptr && graph->IsDrawingHeld())
     {
         if (m_pStage != nullptr)
             m_pStage->m_bInDraw = 1;
+        if (m_pGraph != nullptr)
+            m_pGraph->HoldDrawing(true);
     }
     ~StStageHeld()
     {
         if (m_pStage != nullptr)
             m_pStage->m_bInDraw = m_bWas;
+        if (m_pGraph != nullptr)
+            m_pGraph->HoldDrawing(m_bGraphWas);
     }
     StStageHeld(const StStageHeld&) = delete;
     StStageHeld& operator=(const StStageHeld&) = delete;
     CStageView* m_pStage;
     unsigned char m_bWas;
+    CGraphView* m_pGraph;
+    bool m_bGraphWas;
 };
 
 void ProjectShown(CMainFrame& frame)
@@ -285,8 +294,9 @@ void ProjectShown(CMainFrame& frame)
     {
         // Rebuilding the panels asks the stage for a picture several times over (a selection,
         // the current layer, a panel painted at once with the stage waiting beside it); with
-        // many handles each costs as much as reading the file. The stage draws once, after.
-        StStageHeld held(stage);
+        // many handles each costs as much as reading the file. The stage draws once, after;
+        // the graph, changed as often, paints once with the window.
+        StStageHeld held(stage, frame.GetGraph());
         if (CTreeTable* tree = frame.GetHierarchy())
             tree->RebuildTree();
         if (CLayerTable* layers = frame.GetLayers())

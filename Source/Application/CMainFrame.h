@@ -164,6 +164,9 @@ public:
     // Dispatcher, toolbar, frame controls and readouts.
     bool HandleKeyPress(const SKeyEvent& key) override;
     void SpendTime(const EventRecord& event) override;
+    // The frame-rate readout, once a second at most: the stage's frames while playing, the
+    // preview's otherwise.
+    void ShowFrameRate();
     // A mouse press at portPt anywhere in the window, before the pane under it handles it.
     void Click(QPoint portPt);
     void EditGotoFrame();
@@ -185,6 +188,8 @@ public:
     unsigned char m_bFinderLoad = 0;
     std::string m_strFinderPath;
     std::uint32_t m_nLastTick = 0;
+    // A readout update posted by playback and not yet shown.
+    bool m_bFrameRateDue = false;
     static constexpr int kMaxFrame = 99999;
 
 protected:

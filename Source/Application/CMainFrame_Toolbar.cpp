@@ -158,6 +158,21 @@ void CMainFrame::ConnectStage()
         {
             SetToolbarButtonImage(GetToolbarButton(Code("play")), kPlayIconID);
             UpdateToolbarButtons();
+            return;
+        }
+        // The window's idle time, which shows the readout otherwise, never comes while the
+        // stage draws slower than its rate: the readout kept the value from before playing.
+        // Shown after the stage's paint, not inside it.
+        if (!m_bFrameRateDue && UTickClock::TickCount() - m_nLastTick >= 60)
+        {
+            m_bFrameRateDue = true;
+            QMetaObject::invokeMethod(
+                GetWidget(),
+                [this] {
+                    m_bFrameRateDue = false;
+                    ShowFrameRate();
+                },
+                Qt::QueuedConnection);
         }
     };
     m_pStage->m_fnGetTitle = [this] { return GetTitle(); };
@@ -331,6 +346,11 @@ void CMainFrame::SetProjectEndFrame(int frame)
 }
 
 void CMainFrame::SpendTime(const EventRecord&)
+{
+    ShowFrameRate();
+}
+
+void CMainFrame::ShowFrameRate()
 {
     const std::uint32_t now = UTickClock::TickCount();
     const std::uint32_t elapsed = now - m_nLastTick;

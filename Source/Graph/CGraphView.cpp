@@ -433,7 +433,10 @@ void CGraphView::AfterZoom()
 
 void CGraphView::Invalidate()
 {
-    Draw();
+    if (m_bDrawingHeld)
+        Refresh();
+    else
+        Draw();
 }
 
 void CGraphView::UpdateFrameLine()

@@ -93,7 +93,13 @@ public:
     void ZoomToNormalLevel() { m_layout.ZoomToNormalLevel(); }
     void AfterZoom();
 
+    // Draws at once, unless drawing is held: then the pane is only marked for its next paint.
     void Invalidate();
+    // While held, changes are painted once, at the next paint, instead of each at once: a
+    // panel rebuild (opening a project) changes the graph several times over, and each
+    // immediate paint composed the whole window again.
+    void HoldDrawing(bool hold) { m_bDrawingHeld = hold; }
+    bool IsDrawingHeld() const { return m_bDrawingHeld; }
     void UpdateFrameLine();
     float GetPreviousKeyValue(int frame) const;
 
@@ -149,6 +155,7 @@ public:
     int& m_nRefModeOLB;
     int& m_nFrameLabelX;
     bool m_bInDialog = false;
+    bool m_bDrawingHeld = false;
     bool& m_bScaleValues;
     bool& m_bShowRefA;
     bool& m_bShowRefB;

@@ -2,6 +2,7 @@
 // after start-up, and the save, quit and reopen scenario with a picture of the whole window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -194,6 +195,32 @@ void ClickInActiveWindow(LPane* pane)
     QTest::mouseClick(pane->GetWidget(), Qt::LeftButton);
 }
 } // namespace
+
+// A stage that draws slower than its rate leaves the window no idle time: only the stage's own
+// timer runs. The readout must still show the playing rate, not what it showed before.
+TEST_F(MainWindowDispatch, FrameRateReadoutFollowsPlaybackWithoutIdleTime)
+{
+    StFakeTicks ticks(2.0);
+    auto* readout = dynamic_cast<LStaticText*>(mainWindow->FindPaneByID(kPaneFrameRate));
+    ASSERT_NE(readout, nullptr);
+    readout->SetDescriptor("stale");
+    mainWindow->m_nLastTick = static_cast<std::uint32_t>(ticks.Now());
+    m_app.m_nPlayStart = 0;
+    m_app.m_nPlayEnd = 100;
+    ClickInActiveWindow(mainWindow->GetToolbarButton(C("play")));
+    ASSERT_EQ(m_app.m_bPlaying, 1);
+    for (int guard = 0; guard < 200 && m_app.m_bPlaying != 0 && m_app.m_nCurrentFrame < 60; ++guard)
+    {
+        m_pStage->m_fLastDrawTick = -1e9;
+        m_pStage->SpendTime(EventRecord{});
+    }
+    EXPECT_GE(m_app.m_nCurrentFrame, 60);
+    // Posted events still come when timers do not.
+    QCoreApplication::sendPostedEvents();
+    const std::string shown = Text(kPaneFrameRate);
+    EXPECT_NE(shown.find(" fps ("), std::string::npos) << shown;
+    EXPECT_GT(std::atof(shown.c_str()), 0.0) << shown;
+}
 
 TEST_F(MainWindowDispatch, ToolbarFollowsPlaybackAndItsButtonsRunTheirCommands)
 {
