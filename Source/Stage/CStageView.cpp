@@ -12,6 +12,7 @@
 #include "LvAppLinks.h"
 #include "LvGL.h"
 #include "LvGlobalRef.h"
+#include "LvHandleDrawing.h"
 #include "LvProjectThumbnail.h"
 #include "LvRandom.h"
 #include "LvSettings.h"
@@ -788,18 +789,23 @@ void CStageView::DrawBorder()
 
 void CStageView::DrawHandles(CLayer& layer, int index)
 {
-    const int cur = m_model.m_nCurLayer;
-    for (int i = 0; i < layer.m_arrEmitters.GetSize(); ++i)
     {
-        auto* e = static_cast<CEmitter*>(layer.m_arrEmitters[i]);
-        e->ShowGL(index == cur && i == m_model.m_nCurEmitter ? 1 : 0, m_nCenterX, m_nCenterY, m_fStageZoom);
+        const StHandleBatch batch;
+        const int cur = m_model.m_nCurLayer;
+        for (int i = 0; i < layer.m_arrEmitters.GetSize(); ++i)
+        {
+            auto* e = static_cast<CEmitter*>(layer.m_arrEmitters[i]);
+            e->ShowGL(index == cur && i == m_model.m_nCurEmitter ? 1 : 0, m_nCenterX, m_nCenterY,
+                      m_fStageZoom);
+        }
+        for (int i = 0; i < layer.m_arrDeflectors.GetSize(); ++i)
+            static_cast<CDeflector*>(layer.m_arrDeflectors[i])
+                ->ShowGL(cur, m_nCenterX, m_nCenterY, m_fStageZoom);
+        for (int i = 0; i < layer.m_arrBlockers.GetSize(); ++i)
+            static_cast<CBlocker*>(layer.m_arrBlockers[i])->ShowGL(cur, m_nCenterX, m_nCenterY, m_fStageZoom);
+        for (int i = 0; i < layer.m_arrForces.GetSize(); ++i)
+            static_cast<CForce*>(layer.m_arrForces[i])->ShowGL(cur, m_nCenterX, m_nCenterY, m_fStageZoom);
     }
-    for (int i = 0; i < layer.m_arrDeflectors.GetSize(); ++i)
-        static_cast<CDeflector*>(layer.m_arrDeflectors[i])->ShowGL(cur, m_nCenterX, m_nCenterY, m_fStageZoom);
-    for (int i = 0; i < layer.m_arrBlockers.GetSize(); ++i)
-        static_cast<CBlocker*>(layer.m_arrBlockers[i])->ShowGL(cur, m_nCenterX, m_nCenterY, m_fStageZoom);
-    for (int i = 0; i < layer.m_arrForces.GetSize(); ++i)
-        static_cast<CForce*>(layer.m_arrForces[i])->ShowGL(cur, m_nCenterX, m_nCenterY, m_fStageZoom);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
@@ -813,6 +819,7 @@ void CStageView::DrawOverlays()
         (!m_fnHandlesOnTop || m_fnHandlesOnTop()))
     {
         // Once more on top of every layer, so no layer's particles hide another's handles.
+        const StHandleBatch batch;
         for (int i = 0; i < GetLayerCount(); ++i)
             if (CLayer* layer = GetLayer(i))
                 DrawHandles(*layer, i);

@@ -131,15 +131,15 @@ void CEmitter::ShowGL(int selected, int ox, int oy, float zoom)
         switch (m_nShape)
         {
         case kShapeEllipse:
-            glBegin(GL_LINE_LOOP);
+            Lv_HandleBegin(LvHandleShape::kLineLoop);
             for (float a = 0; a < 360.0f; a += kEllipseStep)
             {
                 float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
                 Lv_EllipseArc(m_fWidth, m_fHeight, a, a + kEllipseStep, x0, y0, x1, y1);
                 Turned(x0, y0, m_fAngle, m_fX, m_fY, x, y);
-                glVertex2f(x, y);
+                Lv_HandleVertex(x, y);
             }
-            glEnd();
+            Lv_HandleEnd();
             Turned(m_fWidth, 0, m_fAngle, m_fX, m_fY, x, y);
             Lv_DrawHandlePoint(x, y, kHandlePointSize);
             if (!m_bCircle)
@@ -152,13 +152,13 @@ void CEmitter::ShowGL(int selected, int ox, int oy, float zoom)
             const float w = m_fWidth * 0.5f;
             const float h = m_fHeight * 0.5f;
             const float corners[4][2] = {{w, h}, {-w, h}, {-w, -h}, {w, -h}};
-            glBegin(GL_LINE_LOOP);
+            Lv_HandleBegin(LvHandleShape::kLineLoop);
             for (const auto& c : corners)
             {
                 Turned(c[0], c[1], m_fAngle, m_fX, m_fY, x, y);
-                glVertex2f(x, y);
+                Lv_HandleVertex(x, y);
             }
-            glEnd();
+            Lv_HandleEnd();
             Turned(w, h, m_fAngle, m_fX, m_fY, x, y);
             Lv_DrawHandlePoint(x, y, kHandlePointSize);
             break;
@@ -171,25 +171,25 @@ void CEmitter::ShowGL(int selected, int ox, int oy, float zoom)
                 const bool picked = highlight && i == m_nSelPoint;
                 if (picked)
                 {
-                    glLineWidth(2.0f);
+                    Lv_HandleLineWidth(2.0f);
                     Lv_HandleColor(shadow, kEmitterPointSelected);
                 }
                 Lv_DrawLoop(LV_OCTAGON_R6, 8, x, y);
                 Lv_DrawLoop(LV_OCTAGON_R3, 8, x, y);
                 if (picked)
                 {
-                    glLineWidth(1.0f);
+                    Lv_HandleLineWidth(1.0f);
                     Lv_HandleColor(shadow, colour);
                 }
             }
-            glBegin(GL_LINE_STRIP);
+            Lv_HandleBegin(LvHandleShape::kLineStrip);
             for (int i = 0; i < m_arrPoints.GetSize(); ++i)
             {
                 const auto* point = static_cast<CEPoint*>(m_arrPoints[i]);
                 Turned(point->m_fX, point->m_fY, m_fAngle, m_fX, m_fY, x, y);
-                glVertex2f(x, y);
+                Lv_HandleVertex(x, y);
             }
-            glEnd();
+            Lv_HandleEnd();
             break;
         default:
             break;
@@ -207,23 +207,23 @@ void CEmitter::ShowGL(int selected, int ox, int oy, float zoom)
                 px = m_fX + static_cast<float>(std::cos(a)) * kArcRadius;
                 py = m_fY - static_cast<float>(std::sin(a)) * kArcRadius;
             };
-            glBegin(GL_LINE_STRIP);
+            Lv_HandleBegin(LvHandleShape::kLineStrip);
             for (int i = 0; i <= steps; ++i)
             {
                 arcPoint(start + step * static_cast<float>(i), x, y);
-                glVertex2f(x, y);
+                Lv_HandleVertex(x, y);
             }
-            glEnd();
+            Lv_HandleEnd();
             if (static_cast<int>(m_fEmitRange) != 360)
             {
-                glBegin(GL_LINES);
+                Lv_HandleBegin(LvHandleShape::kLines);
                 for (const float a : {start, end})
                 {
                     arcPoint(a, x, y);
-                    glVertex2f(m_fX, m_fY);
-                    glVertex2f(x, y);
+                    Lv_HandleVertex(m_fX, m_fY);
+                    Lv_HandleVertex(x, y);
                 }
-                glEnd();
+                Lv_HandleEnd();
             }
         }
         Lv_DrawMotionPath(m_arrKeys);

@@ -42,3 +42,34 @@ void Lv_ShowHandles(const CLayer* layer, int ox, int oy, float zoom, LvRGB colou
                     const std::function<void(bool shadow)>& drawParts);
 // Sets the colour, except in the shadow pass.
 void Lv_HandleColor(bool shadow, LvRGB colour);
+
+// The parts of a handle, in place of glBegin / glVertex2f / glEnd and glLineWidth: drawn at
+// once, or gathered while a handle batch is open. Line widths other than 1 last until set back.
+enum class LvHandleShape
+{
+    kPoints,
+    kLines,
+    kLineStrip,
+    kLineLoop
+};
+void Lv_HandleBegin(LvHandleShape shape);
+void Lv_HandleVertex(float x, float y);
+void Lv_HandleEnd();
+void Lv_HandleLineWidth(float width);
+
+// While one is open, the handles of every object are gathered instead of drawn, and drawn
+// when the outermost closes: in the order they were asked for, with the same colours, sizes
+// and passes, as a few draw calls. One at a time, a stage of a thousand objects took tens of
+// thousands of calls, each a matrix and state change. The points are put in the stage's frame
+// here instead of by the model-view matrix, which the drawing leaves as it found it.
+class StHandleBatch
+{
+public:
+    StHandleBatch();
+    ~StHandleBatch();
+    StHandleBatch(const StHandleBatch&) = delete;
+    StHandleBatch& operator=(const StHandleBatch&) = delete;
+
+private:
+    bool m_bOutermost;
+};

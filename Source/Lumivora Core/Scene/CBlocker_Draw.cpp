@@ -70,7 +70,7 @@ void CBlocker::ShowGL(int currentLayer, int ox, int oy, float zoom)
     const int count = m_arrPoints.GetSize();
     Lv_ShowHandles(m_pLayer, ox, oy, zoom, colour, [&](bool shadow) {
         DrawPointHandles(shadow, highlight, colour, kBlockerPointSelected);
-        glBegin(GL_LINES);
+        Lv_HandleBegin(LvHandleShape::kLines);
         // Each edge on its own; the closing edge once the outline can enclose something.
         const int edges = count > 2 ? count : count - 1;
         for (int i = 0; i < edges; ++i)
@@ -78,10 +78,10 @@ void CBlocker::ShowGL(int currentLayer, int ox, int oy, float zoom)
             float ax = 0, ay = 0, bx = 0, by = 0;
             StagePoint(i, ax, ay);
             StagePoint((i + 1) % count, bx, by);
-            glVertex2f(ax, ay);
-            glVertex2f(bx, by);
+            Lv_HandleVertex(ax, ay);
+            Lv_HandleVertex(bx, by);
         }
-        glEnd();
+        Lv_HandleEnd();
         Lv_DrawMotionPath(m_arrPath);
     });
 }

@@ -61,12 +61,12 @@ void CDeflector::ShowGL(int currentLayer, int ox, int oy, float zoom)
             const float upY = std::sin(angle + kQuarterTurn) * m_fThickness;
             const float downX = std::cos(angle - kQuarterTurn) * m_fThickness;
             const float downY = std::sin(angle - kQuarterTurn) * m_fThickness;
-            glBegin(GL_LINE_LOOP);
-            glVertex2f(bx + upX, by + upY);
-            glVertex2f(ax + upX, ay + upY);
-            glVertex2f(ax + downX, ay + downY);
-            glVertex2f(bx + downX, by + downY);
-            glEnd();
+            Lv_HandleBegin(LvHandleShape::kLineLoop);
+            Lv_HandleVertex(bx + upX, by + upY);
+            Lv_HandleVertex(ax + upX, ay + upY);
+            Lv_HandleVertex(ax + downX, ay + downY);
+            Lv_HandleVertex(bx + downX, by + downY);
+            Lv_HandleEnd();
         }
         Lv_DrawMotionPath(m_arrPath);
     });

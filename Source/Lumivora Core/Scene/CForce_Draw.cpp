@@ -24,24 +24,24 @@ void CForce::DrawShape() const
     const float w = m_fWidth * 0.5f;
     const float h = m_fHeight * 0.5f;
     const float corners[4][2] = {{w, h}, {-w, h}, {-w, -h}, {w, -h}};
-    glBegin(GL_LINE_LOOP);
+    Lv_HandleBegin(LvHandleShape::kLineLoop);
     for (const auto& c : corners)
     {
         float x = 0;
         float y = 0;
         Lv_RotatePoint(c[0], c[1], m_fAngle, x, y);
-        glVertex2f(m_fX + x, m_fY + y);
+        Lv_HandleVertex(m_fX + x, m_fY + y);
     }
-    glEnd();
-    glBegin(GL_LINE_LOOP);
+    Lv_HandleEnd();
+    Lv_HandleBegin(LvHandleShape::kLineLoop);
     for (const auto& v : FORCE_ARROW)
     {
         float x = 0;
         float y = 0;
         Lv_RotatePoint(v[0], v[1], m_fAngle + m_fDirection, x, y);
-        glVertex2f(m_fX + x, m_fY + y);
+        Lv_HandleVertex(m_fX + x, m_fY + y);
     }
-    glEnd();
+    Lv_HandleEnd();
 }
 
 void CForce::DrawGL(int ox, int oy)

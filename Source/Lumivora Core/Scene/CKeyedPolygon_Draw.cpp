@@ -34,12 +34,12 @@ void CKeyedPolygon::DrawPointHandles(bool shadow, bool highlight, LvRGB colour, 
         if (picked)
         {
             Lv_HandleColor(shadow, pickedColour);
-            glLineWidth(2.0f);
+            Lv_HandleLineWidth(2.0f);
         }
         Lv_DrawLoop(LV_OCTAGON_R5, 8, x, y);
         if (picked)
         {
-            glLineWidth(1.0f);
+            Lv_HandleLineWidth(1.0f);
             Lv_HandleColor(shadow, colour);
         }
         Lv_DrawLoop(LV_OCTAGON_R2, 8, x, y);

@@ -1,10 +1,12 @@
 #include "CDeflector.h"
 #include "CEPoint.h"
+#include "CBlocker.h"
 #include "CEmitter.h"
 #include "CForce.h"
 #include "CKey.h"
 #include "CLayer.h"
 #include "LvGeometry.h"
+#include "LvHandleDrawing.h"
 #include "LvKeyArrays.h"
 #include "LvMotionPath.h"
 #include "scene_gl_fixture.h"
@@ -13,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -387,4 +390,117 @@ TEST_F(SceneDrawingTest, AFullEmissionRangeHasNoLinesToTheCentre)
     const int full = lineBrightness(360);
     const int almost = lineBrightness(359.5f); // a whole-degree range of 359
     EXPECT_GT(almost, full + 100) << full << " vs " << almost;
+}
+
+// The stage gathers every object's handles and draws them in a few calls: the picture must be
+// the one the objects draw one by one, with their overlaps, shadows, picked points, paths and
+// tangents. The points are placed by the CPU instead of by GL's matrix, and the last bit of a
+// float may differ: a few smoothed edge pixels may be one level off, none more.
+TEST_F(SceneDrawingTest, BatchedHandlesDrawTheSamePictureAsOneByOne)
+{
+    struct
+    {
+        std::string strWhat;
+        float fLayerAngle, fOffsetX, fOffsetY;
+        int nOriginX, nOriginY;
+        float fZoom;
+    } cases[] = {
+        {"plain layer", 0, 0, 0, 0, 0, 1.0f},
+        {"moved layer at zoom 2", 0, 12.5f, -7.25f, 20, -10, 2.0f},
+        {"turned and moved layer at zoom 0.5", 25, 12.5f, -7.25f, 10, 20, 0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.strWhat);
+        CLayer layer;
+        layer.m_fAngle = c.fLayerAngle;
+        layer.m_fOffsetX = c.fOffsetX;
+        layer.m_fOffsetY = c.fOffsetY;
+        // Objects that overlap, so a change of order would show.
+        std::vector<std::unique_ptr<CEmitter>> emitters;
+        const int shapes[] = {kShapePoint, kShapeEllipse, kShapeArea, kShapeLine};
+        for (int i = 0; i < 4; ++i)
+        {
+            auto e = std::make_unique<CEmitter>(60.0f + 25.0f * static_cast<float>(i),
+                                                70.5f + 9.0f * static_cast<float>(i));
+            e->m_pLayer = &layer;
+            e->m_nShape = shapes[i];
+            e->m_fEmitRange = 100;
+            e->m_fEmitAngle = 30.0f * static_cast<float>(i);
+            e->m_fWidth = 40;
+            e->m_fHeight = 24;
+            e->m_fAngle = 15;
+            e->m_bSelected = i % 2;
+            if (shapes[i] == kShapeLine)
+            {
+                for (auto [x, y] : {std::pair{-30.0f, 0.0f}, std::pair{0.0f, 12.0f}, std::pair{30.0f, -5.0f}})
+                    e->m_arrPoints.Add(new CEPoint(x, y));
+                e->m_nSelPoint = 1;
+            }
+            emitters.push_back(std::move(e));
+        }
+        Lv_DeleteObjects(emitters[0]->m_arrKeys);
+        PushKey(emitters[0]->m_arrKeys, 0, 60, 70.5f);
+        CKey* curved = PushKey(emitters[0]->m_arrKeys, 20, 120, 130, true);
+        curved->m_fInX = -15;
+        curved->m_fInY = 10;
+        PushKey(emitters[0]->m_arrKeys, 30, 150, 90);
+
+        CForce force(100, 100);
+        force.m_pLayer = &layer;
+        force.m_bSelected = 1;
+        force.m_fHeight = 30;
+        Lv_DeleteObjects(force.m_arrPath);
+        PushKey(force.m_arrPath, 0, 100, 100);
+        PushKey(force.m_arrPath, 25, 40, 140, true)->m_fInX = 20;
+        CDeflector deflector(110, 95);
+        deflector.m_pLayer = &layer;
+        deflector.m_bSelected = 1;
+        deflector.m_nSelPoint = 1;
+        deflector.m_fThickness = 8;
+        CBlocker blocker(90, 120);
+        blocker.m_pLayer = &layer;
+        for (auto [x, y] : {std::pair{-30.0f, -10.0f}, std::pair{35.0f, -12.0f}, std::pair{10.0f, 25.0f}})
+        {
+            deflector.m_arrPoints.Add(new CEPoint(x, y));
+            blocker.m_arrPoints.Add(new CEPoint(x, y));
+        }
+
+        auto drawAll = [&] {
+            for (const auto& e : emitters)
+                e->ShowGL(1, c.nOriginX, c.nOriginY, c.fZoom);
+            force.ShowGL(1, c.nOriginX, c.nOriginY, c.fZoom);
+            deflector.ShowGL(1, c.nOriginX, c.nOriginY, c.fZoom);
+            blocker.ShowGL(1, c.nOriginX, c.nOriginY, c.fZoom);
+        };
+        const RGBA grey = {60, 60, 60, 255};
+        Clear(grey);
+        drawAll();
+        Grab();
+        const CTestImage oneByOne = m_image;
+        Clear(grey);
+        {
+            const StHandleBatch batch;
+            drawAll();
+        }
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        Grab();
+
+        int lit = 0, different = 0, widest = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const RGBA a = oneByOne.Pixel(x, y), b = m_image.Pixel(x, y);
+                lit += NearColor(a, grey, 0) ? 0 : 1;
+                int d = 0;
+                for (int k = 0; k < 3; ++k)
+                    d = std::max(d, std::abs(a[k] - b[k]));
+                different += d > 0 ? 1 : 0;
+                widest = std::max(widest, d);
+            }
+        EXPECT_GT(lit, 1500) << "the objects are drawn";
+        EXPECT_LE(widest, 1) << different << " pixels differ";
+        EXPECT_LE(different, lit / 100) << "pixels differ, by up to " << widest;
+    }
 }
