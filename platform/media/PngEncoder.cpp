@@ -195,6 +195,21 @@ __attribute__((target_clones("avx2", "default"))) void PackRgb(const std::uint8_
     }
 }
 
+// The header chunks both ways of writing share; leaves by longjmp on a failure.
+void WriteInfo(png_structp pPng, png_infop pInfo, const RgbaView& view, bool bAlpha)
+{
+    png_set_IHDR(pPng, pInfo, static_cast<png_uint_32>(view.m_nWidth),
+                 static_cast<png_uint_32>(view.m_nHeight), 8,
+                 bAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_gAMA(pPng, pInfo, kGamma);
+    png_set_cHRM_fixed(pPng, pInfo, 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000);
+    png_color_16 background{};
+    background.red = background.green = background.blue = 255;
+    png_set_bKGD(pPng, pInfo, &background);
+    png_write_info(pPng, pInfo);
+}
+
 // libpng writes the signature and every chunk before the image data: the header chunks stay
 // exactly its own. Leaves by longjmp like Encode.
 bool WriteHeader(PngSink& sink, const RgbaView& view, bool bAlpha)
@@ -214,16 +229,7 @@ bool WriteHeader(PngSink& sink, const RgbaView& view, bool bAlpha)
         return false;
     }
     png_set_write_fn(pPng, &sink, Append, Flush);
-    png_set_IHDR(pPng, pInfo, static_cast<png_uint_32>(view.m_nWidth),
-                 static_cast<png_uint_32>(view.m_nHeight), 8,
-                 bAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_set_gAMA(pPng, pInfo, kGamma);
-    png_set_cHRM_fixed(pPng, pInfo, 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000);
-    png_color_16 background{};
-    background.red = background.green = background.blue = 255;
-    png_set_bKGD(pPng, pInfo, &background);
-    png_write_info(pPng, pInfo);
+    WriteInfo(pPng, pInfo, view, bAlpha);
     png_destroy_write_struct(&pPng, &pInfo);
     return true;
 }
@@ -352,16 +358,7 @@ bool Encode(PngSink& sink, const RgbaView& view, bool bAlpha, png_bytep* ppRows,
     png_set_compression_level(pPng, kZlibLevel);
     png_set_compression_mem_level(pPng, kZlibMemLevel);
     png_set_filter(pPng, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-    png_set_IHDR(pPng, pInfo, static_cast<png_uint_32>(view.m_nWidth),
-                 static_cast<png_uint_32>(view.m_nHeight), 8,
-                 bAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_set_gAMA(pPng, pInfo, kGamma);
-    png_set_cHRM_fixed(pPng, pInfo, 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000);
-    png_color_16 background{};
-    background.red = background.green = background.blue = 255;
-    png_set_bKGD(pPng, pInfo, &background);
-    png_write_info(pPng, pInfo);
+    WriteInfo(pPng, pInfo, view, bAlpha);
     const std::size_t nIn = static_cast<std::size_t>(view.m_nWidth) * 4;
     const std::size_t nBpp = bAlpha ? 4 : 3;
     const std::size_t nRowBytes = static_cast<std::size_t>(view.m_nWidth) * nBpp;
