@@ -6,10 +6,10 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <QMouseEvent>
-#include <QOpenGLWidget>
 
 #include "CShapeSizeDlg.h"
 #include "LControls.h"
+#include "GLPaneWidget.h"
 
 namespace
 {

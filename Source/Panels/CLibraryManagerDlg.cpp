@@ -1,7 +1,5 @@
 #include "CLibraryManagerDlg.h"
 
-#include <QOpenGLWidget>
-
 #include "CDialog.h"
 #include "CLibMgrTreeTable.h"
 #include "CLibraryListTree.h"
@@ -21,6 +19,7 @@
 #include "URegistrar.h"
 #include "ULayoutSpecs.h"
 #include "UTickClock.h"
+#include "GLPaneWidget.h"
 
 namespace
 {

@@ -23,9 +23,9 @@
 #include "LvSettings.h"
 #include "LvTextureNames.h"
 #include "UTickClock.h"
+#include "GLPaneWidget.h"
 
 #include <QOpenGLContext>
-#include <QOpenGLWidget>
 
 #include <GL/gl.h>
 

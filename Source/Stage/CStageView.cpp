@@ -20,8 +20,7 @@
 #include "UModifiers.h"
 #include "UThemes.h"
 #include "UTickClock.h"
-
-#include <QOpenGLWidget>
+#include "GLPaneWidget.h"
 
 #include <algorithm>
 #include <cmath>

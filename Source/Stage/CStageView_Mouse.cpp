@@ -17,8 +17,7 @@
 #include "LvStageObjects.h"
 #include "UModalScript.h"
 #include "UThemes.h"
-
-#include <QOpenGLWidget>
+#include "GLPaneWidget.h"
 
 #include <array>
 

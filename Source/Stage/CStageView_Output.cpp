@@ -24,8 +24,8 @@
 #include "MovieWriter.h"
 #include "UModifiers.h"
 #include "URenderProgram.h"
+#include "GLPaneWidget.h"
 
-#include <QOpenGLWidget>
 #include <QTimer>
 
 #include <algorithm>

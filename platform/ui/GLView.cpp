@@ -16,6 +16,7 @@
 #include "CDialog.h"
 #include "UEventLoop.h"
 #include "UTickClock.h"
+#include "GLPaneWidget.h"
 
 namespace
 {

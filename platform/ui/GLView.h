@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "GLPaneTargets.h"
-#include "GLPaneWidget.h"
 #include "LCommander.h"
 #include "LListener.h"
 #include "LPeriodical.h"
 #include "LView.h"
 
+class GLPaneWidget;
 class QImage;
 class QTimer;
 

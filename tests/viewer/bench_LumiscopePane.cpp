@@ -18,11 +18,11 @@
 #include "UTickClock.h"
 #include "UToolkit.h"
 #include "support_viewer.h"
+#include "GLPaneWidget.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QOpenGLWidget>
 
 #include <GL/gl.h>
 

@@ -7,7 +7,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMainWindow>
-#include <QOpenGLWidget>
 #include <QTest>
 
 #include <GL/gl.h>
@@ -28,6 +27,7 @@
 #include "UModalScript.h"
 #include "support_qt.h"
 #include "support_viewer.h"
+#include "GLPaneWidget.h"
 
 namespace
 {

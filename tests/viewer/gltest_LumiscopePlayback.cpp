@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QOpenGLWidget>
 #include <QTest>
 
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include "LvTestFolders.h"
 #include "support_qt.h"
 #include "support_viewer.h"
+#include "GLPaneWidget.h"
 
 namespace
 {

@@ -10,6 +10,7 @@
 #include "LvTextureNames.h"
 #include "UModifiers.h"
 #include "UTickClock.h"
+#include "GLPaneWidget.h"
 
 #include <QEvent>
 #include <QOpenGLContext>

@@ -244,14 +244,15 @@ GLenum GLShape(LvHandleShape shape)
 }
 } // namespace
 
-StHandleBatch::StHandleBatch() : m_bOutermost(!Batch().IsOpen())
+StHandleBatch::StHandleBatch()
 {
     Batch().Open();
 }
 
 StHandleBatch::~StHandleBatch()
 {
-    if (Batch().Close() && m_bOutermost)
+    // Only the outermost batch's close brings the count back to none.
+    if (Batch().Close())
         Batch().Draw();
 }
 

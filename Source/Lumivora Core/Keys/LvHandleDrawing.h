@@ -69,7 +69,4 @@ public:
     ~StHandleBatch();
     StHandleBatch(const StHandleBatch&) = delete;
     StHandleBatch& operator=(const StHandleBatch&) = delete;
-
-private:
-    bool m_bOutermost;
 };

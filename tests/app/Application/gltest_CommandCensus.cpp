@@ -22,7 +22,6 @@
 #include <QMenu>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QOpenGLWidget>
 #include <QTest>
 #include <QTimer>
 #include <QScreen>
@@ -50,6 +49,7 @@
 #include "UModalScript.h"
 #include "support_DemoWindow.h"
 #include "support_qt.h"
+#include "GLPaneWidget.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,6 @@
 #include <string>
 
 #include <QApplication>
-#include <QOpenGLWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -33,6 +32,7 @@
 #include "UModalScript.h"
 #include "support_DemoWindow.h"
 #include "support_app.h"
+#include "GLPaneWidget.h"
 
 namespace
 {

@@ -18,7 +18,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
-#include <QOpenGLWidget>
 #include <QPainter>
 #include <QSlider>
 #include <QTest>
@@ -50,6 +49,7 @@
 #include "UModalScript.h"
 #include "support_QtApp.h"
 #include "support_DemoWindow.h"
+#include "GLPaneWidget.h"
 
 namespace fs = std::filesystem;
 

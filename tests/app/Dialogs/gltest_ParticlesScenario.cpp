@@ -12,7 +12,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
-#include <QOpenGLWidget>
 #include <QSlider>
 #include <QTest>
 
@@ -39,6 +38,7 @@
 #include "support_ParticlesHost.h"
 #include "support_QtApp.h"
 #include "support_app.h"
+#include "GLPaneWidget.h"
 
 namespace
 {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include <QApplication>
-#include <QOpenGLWidget>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -36,6 +35,7 @@
 #include "support_QtApp.h"
 #include "support_ShapeFixtures.h"
 #include "support_app.h"
+#include "GLPaneWidget.h"
 
 namespace
 {

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include <QOpenGLContext>
-#include <QOpenGLWidget>
 
 #include "CGlowmoteApp.h"
 #include "CLvGlobal.h"
@@ -20,6 +19,7 @@
 #include "CStageView.h"
 #include "LvGL.h"
 #include "support_app.h"
+#include "GLPaneWidget.h"
 
 namespace
 {

@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QOpenGLContext>
-#include <QOpenGLWidget>
 #include <QTest>
 
 #include "CDialog.h"

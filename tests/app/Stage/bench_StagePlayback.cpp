@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QOpenGLWidget>
 #include <QScreen>
 #include <QMouseEvent>
 #include <QWindow>
@@ -28,6 +27,7 @@
 #include "LToolbarButton.h"
 #include "LvMainToolbar.h"
 #include "support_app.h"
+#include "GLPaneWidget.h"
 
 namespace
 {

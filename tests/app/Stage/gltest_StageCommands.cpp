@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QMenu>
 #include <QScreen>
-#include <QOpenGLWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -46,6 +45,7 @@
 #include "UModifiers.h"
 #include "UModalScript.h"
 #include "support_DemoWindow.h"
+#include "GLPaneWidget.h"
 
 namespace
 {

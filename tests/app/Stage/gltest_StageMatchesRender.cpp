@@ -23,7 +23,6 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
-#include <QOpenGLWidget>
 #include <QProcess>
 #include <QTest>
 
@@ -46,6 +45,7 @@
 #include "URenderProgram.h"
 #include "support_DemoWindow.h"
 #include "support_app.h"
+#include "GLPaneWidget.h"
 
 namespace fs = std::filesystem;
 

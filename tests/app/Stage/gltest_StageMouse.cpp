@@ -13,7 +13,6 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QImage>
-#include <QOpenGLWidget>
 #include <QTest>
 
 #include "CDeflector.h"
@@ -36,6 +35,7 @@
 #include "support_StageScene.h"
 #include "support_DemoWindow.h"
 #include "support_qt.h"
+#include "GLPaneWidget.h"
 
 namespace
 {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QOpenGLWidget>
 #include <QTest>
 
 #include <GL/gl.h>
@@ -15,6 +14,7 @@
 #include "UReanimator.h"
 #include "URegistrar.h"
 #include "support_qt.h"
+#include "GLPaneWidget.h"
 
 TEST(GLAttrib, KeywordStrings)
 {
