@@ -90,7 +90,9 @@ SFramePictures CProjectFrameSource::DrawFrame(const SFramePass& pass)
     // Unblurred fields each step half a frame; a blurred frame steps once, at its first
     // field, and each field draws its half of the movement. The alpha picture is drawn from
     // the particles the colour picture left.
-    const bool bStep = !pass.bAlphaPass && (settings.eBlur == LvBlur::kOff || !pass.bSecondField);
+    const bool bStep = !pass.bAlphaPass && !m_bSteppedAhead && StepsAt(settings, pass);
+    if (!pass.bAlphaPass)
+        m_bSteppedAhead = false;
 
     SFramePictures pictures;
     if (pass.bBeforeStart)
@@ -112,6 +114,27 @@ SFramePictures CProjectFrameSource::DrawFrame(const SFramePass& pass)
         pictures.eAlpha = GL_BACK;
     }
     return pictures;
+}
+
+bool CProjectFrameSource::StepsAt(const SFrameSettings& settings, const SFramePass& pass)
+{
+    return settings.eBlur == LvBlur::kOff || !pass.bSecondField;
+}
+
+void CProjectFrameSource::StepAhead(const SFramePass& next)
+{
+    // The first call re-simulates from frame 0 and clears the pictures: it stays as it is.
+    if (next.bFirstCall || next.bAlphaPass || next.bBeforeStart || !StepsAt(m_settings, next))
+        return;
+    SFrameSettings settings = m_settings;
+    settings.bFields = next.bFields;
+    // The global state the stepping reads, as the drawing call sets it; the blur's share of
+    // a frame is left as the picture just drawn set it, the same for every picture.
+    m_appSettings.m_nFields = next.bFields ? 1 : 0;
+    m_appSettings.m_bHalfFrame = next.bSecondField ? 1 : 0;
+    m_appSettings.m_nCurrentFrame = next.nFrame;
+    m_composer.StepFrame(settings, next.nFrame);
+    m_bSteppedAhead = true;
 }
 
 int CProjectFrameSource::GetLayerCount()

@@ -37,8 +37,12 @@ public:
 
     void Prepare(int nWidth, int nHeight) override;
     SFramePictures DrawFrame(const SFramePass& pass) override;
+    void StepAhead(const SFramePass& next) override;
 
 private:
+    // Whether the call's colour pass steps the objects: unblurred fields each step half a
+    // frame, a blurred frame steps once, at its first field.
+    static bool StepsAt(const SFrameSettings& settings, const SFramePass& pass);
     int GetLayerCount() override;
     CLayer* GetLayer(int index) override;
     bool IsLayerVisible(CLayer& layer) override;
@@ -51,6 +55,7 @@ private:
     SFrameSettings m_settings;
     CFrameComposer m_composer{*this};
     bool m_bPrepared = false;
+    bool m_bSteppedAhead = false; // the next colour pass is stepped already
     int m_nSavedFields;
     unsigned char m_bSavedHalfFrame;
     unsigned char m_bSavedCnia;

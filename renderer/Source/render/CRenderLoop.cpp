@@ -125,17 +125,24 @@ CRenderLoop::CRenderLoop(const SRenderLoopSpec& spec, IFrameSource& source, IFra
 {
     // Every buffer is made once for the whole render.
     m_nPixels = size_t(spec.nWidth) * size_t(spec.nHeight);
-    m_arrOutput.resize(m_nPixels * 4);
+    const size_t nAlpha = spec.bSaveAlpha ? m_nPixels : 0;
+    m_frame = {std::vector<uint8_t>(m_nPixels * 4), std::vector<uint8_t>(nAlpha)};
     for (int n = std::max(1, m_sink.EncodeThreads()); n > 0; --n)
-        m_arrFree.emplace_back(m_nPixels * 4);
-    if (spec.bSaveAlpha)
-        m_arrAlpha.resize(m_nPixels);
+        m_arrFree.push_back({std::vector<uint8_t>(m_nPixels * 4), std::vector<uint8_t>(nAlpha)});
     if (spec.bFields)
     {
         m_arrField.resize(m_nPixels * 4);
         if (spec.bSaveAlpha)
             m_arrFieldAlpha.resize(m_nPixels);
     }
+}
+
+void CRenderLoop::ComposeOutput(SFrameBuffers& frame) const
+{
+    if (m_spec.bSaveAlpha)
+        CFrameComposer::CombineAlpha(frame.arrPixels.data(), frame.arrAlpha.data(), m_nPixels, m_spec.bKeepBlack);
+    else
+        CFrameComposer::SetOpaque(frame.arrPixels.data(), m_nPixels);
 }
 
 void CRenderLoop::Writer()
@@ -150,7 +157,7 @@ void CRenderLoop::Writer()
         SQueuedFrame frame = std::move(m_queue.front());
         m_queue.pop_front();
         const lvmedia::RgbaView view =
-            lvmedia::RgbaView::BottomUp(frame.arrPixels.data(), m_spec.nWidth, m_spec.nHeight);
+            lvmedia::RgbaView::BottomUp(frame.buffers.arrPixels.data(), m_spec.nWidth, m_spec.nHeight);
         std::exception_ptr error;
         std::vector<uint8_t> arrBytes;
         if (bSideBySide)
@@ -160,6 +167,7 @@ void CRenderLoop::Writer()
                 lock.unlock();
                 try
                 {
+                    ComposeOutput(frame.buffers);
                     arrBytes = m_sink.EncodeFrame(view, frame.nNumber);
                 }
                 catch (...)
@@ -169,8 +177,15 @@ void CRenderLoop::Writer()
                 lock.lock();
             }
             // The pixels are done with: the next frame can be drawn while this one waits its turn.
-            m_arrFree.push_back(std::move(frame.arrPixels));
+            m_arrFree.push_back(std::move(frame.buffers));
             m_changed.notify_all();
+        }
+        else if (!m_error)
+        {
+            // One writer takes the frames in order: its composing overlaps the next drawing.
+            lock.unlock();
+            ComposeOutput(frame.buffers);
+            lock.lock();
         }
         m_changed.wait(lock, [&] { return m_nNextToStore == frame.nSequence; });
         if (!m_error && !error)
@@ -192,7 +207,7 @@ void CRenderLoop::Writer()
         if (error && !m_error)
             m_error = error;
         if (!bSideBySide)
-            m_arrFree.push_back(std::move(frame.arrPixels));
+            m_arrFree.push_back(std::move(frame.buffers));
         ++m_nNextToStore;
         m_changed.notify_all();
     }
@@ -204,10 +219,10 @@ void CRenderLoop::QueueFrame(int nNumber)
     m_changed.wait(lock, [this] { return !m_arrFree.empty() || m_error; });
     if (m_error)
         std::rethrow_exception(m_error);
-    std::vector<uint8_t> arrEmpty = std::move(m_arrFree.back());
+    SFrameBuffers empty = std::move(m_arrFree.back());
     m_arrFree.pop_back();
-    m_queue.push_back({std::move(m_arrOutput), nNumber, m_nQueued++});
-    m_arrOutput = std::move(arrEmpty);
+    m_queue.push_back({std::move(m_frame), nNumber, m_nQueued++});
+    m_frame = std::move(empty);
     m_changed.notify_all();
 }
 
@@ -243,23 +258,48 @@ void CRenderLoop::DrawField(int nFrame, bool bSecondField, bool& bFirstCall)
     // Regular blur draws the alpha streak right after the colour one, so one call makes both.
     const bool bBoth = m_spec.bSaveAlpha && m_spec.bMotionBlur && !m_spec.bHQBlur;
     const bool bIntoField = m_spec.bFields && !bSecondField;
-    uint8_t* pColour = bIntoField ? m_arrField.data() : m_arrOutput.data();
-    uint8_t* pAlpha = bIntoField ? m_arrFieldAlpha.data() : m_arrAlpha.data();
+    uint8_t* pColour = bIntoField ? m_arrField.data() : m_frame.arrPixels.data();
+    uint8_t* pAlpha = bIntoField ? m_arrFieldAlpha.data() : m_frame.arrAlpha.data();
 
-    for (int nCall = 0; nCall < (m_spec.bSaveAlpha && !bBoth ? 2 : 1); ++nCall)
+    // Both passes draw before either picture is read: the alpha pass draws only into its own
+    // buffer, and a read waits for everything drawn so far anyway.
+    const int nCalls = m_spec.bSaveAlpha && !bBoth ? 2 : 1;
+    SFramePictures arrPictures[2];
+    for (int nCall = 0; nCall < nCalls; ++nCall)
     {
         pass.bFirstCall = bFirstCall;
         pass.bAlphaPass = nCall == 1;
         pass.bBothPictures = bBoth;
-        const SFramePictures pictures = m_source.DrawFrame(pass);
+        arrPictures[nCall] = m_source.DrawFrame(pass);
         bFirstCall = false;
-        if (pass.bBeforeStart)
-            continue;
-        if (!pass.bAlphaPass)
-            ReadPicture(pictures.eColour, false, pColour);
-        if (m_spec.bSaveAlpha && (pass.bAlphaPass || bBoth))
-            ReadPicture(pictures.eAlpha, true, pAlpha);
     }
+    if (pass.bBeforeStart)
+        return;
+
+    // The rasterizer works on what was just drawn while the project steps to the next
+    // picture; the read then waits for less of it.
+    if (m_spec.bFields && !bSecondField)
+        m_source.StepAhead(NextPass(pass, nFrame, true));
+    else if (nFrame < m_spec.nLast)
+        m_source.StepAhead(NextPass(pass, nFrame + 1, false));
+
+    for (int nCall = 0; nCall < nCalls; ++nCall)
+    {
+        if (nCall == 0)
+            ReadPicture(arrPictures[nCall].eColour, false, pColour);
+        if (m_spec.bSaveAlpha && (nCall == 1 || bBoth))
+            ReadPicture(arrPictures[nCall].eAlpha, true, pAlpha);
+    }
+}
+
+SFramePass CRenderLoop::NextPass(const SFramePass& pass, int nFrame, bool bSecondField)
+{
+    SFramePass next = pass;
+    next.nFrame = nFrame;
+    next.bSecondField = bSecondField;
+    next.bFirstCall = false;
+    next.bAlphaPass = false;
+    return next;
 }
 
 SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& cancelled)
@@ -317,17 +357,12 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
 
         if (m_spec.bFields)
         {
-            CFrameComposer::InterleaveField(m_arrOutput.data(), m_arrField.data(), m_spec.nWidth,
+            CFrameComposer::InterleaveField(m_frame.arrPixels.data(), m_arrField.data(), m_spec.nWidth,
                                             m_spec.nHeight, 4, m_spec.bUpperFirst);
             if (m_spec.bSaveAlpha)
-                CFrameComposer::InterleaveField(m_arrAlpha.data(), m_arrFieldAlpha.data(), m_spec.nWidth,
+                CFrameComposer::InterleaveField(m_frame.arrAlpha.data(), m_arrFieldAlpha.data(), m_spec.nWidth,
                                                 m_spec.nHeight, 1, m_spec.bUpperFirst);
         }
-        if (m_spec.bSaveAlpha)
-            CFrameComposer::CombineAlpha(m_arrOutput.data(), m_arrAlpha.data(), m_nPixels, m_spec.bKeepBlack);
-        else
-            CFrameComposer::SetOpaque(m_arrOutput.data(), m_nPixels);
-
         QueueFrame(nFrame + 1);
         ++result.nFramesWritten;
         if (progress)

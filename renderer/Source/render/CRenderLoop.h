@@ -93,37 +93,48 @@ private:
     // Reads one picture, colour (RGBA) or alpha (red channel), from the buffer into pTarget.
     void ReadPicture(GLenum eBuffer, bool bAlpha, uint8_t* pTarget);
     void DrawField(int nFrame, bool bSecondField, bool& bFirstCall);
-    // Hands the finished frame in m_arrOutput to the writers (m_arrOutput gets an empty buffer);
-    // waits while all buffers are taken. Throws what a write threw.
+    // The first call of the picture after pass: the same output, at nFrame and that field.
+    static SFramePass NextPass(const SFramePass& pass, int nFrame, bool bSecondField);
+    // Hands the frame drawn into m_frame to the writers (m_frame gets empty buffers); waits
+    // while all buffers are taken. Throws what a write threw.
     void QueueFrame(int nNumber);
     // Every frame handed over is written (or skipped after an error) and the writers have ended.
     void StopWriters();
     void Writer();
 
+    // A frame's pictures as read back: the colour (W x H x 4, bottom row first) and, when
+    // the output keeps alpha, the matte (W x H). A writer puts the matte into the colour
+    // before encoding, off the drawing thread.
+    struct SFrameBuffers
+    {
+        std::vector<uint8_t> arrPixels;
+        std::vector<uint8_t> arrAlpha;
+    };
+    void ComposeOutput(SFrameBuffers& frame) const;
+
     SRenderLoopSpec m_spec;
     IFrameSource& m_source;
     IFrameSink& m_sink;
     size_t m_nPixels = 0;
-    std::vector<uint8_t> m_arrOutput; // W x H x 4, bottom row first
+    SFrameBuffers m_frame; // the frame being drawn
 
     // The writers' share, under m_mutex: frames waiting in order of drawing with their
     // sequence, empty buffers, the sequence that may be stored next, and the first error.
     struct SQueuedFrame
     {
-        std::vector<uint8_t> arrPixels;
+        SFrameBuffers buffers;
         int nNumber = 0;
         int nSequence = 0;
     };
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<SQueuedFrame> m_queue;
-    std::vector<std::vector<uint8_t>> m_arrFree;
+    std::vector<SFrameBuffers> m_arrFree;
     int m_nQueued = 0;
     int m_nNextToStore = 0;
     bool m_bClosing = false;
     std::exception_ptr m_error;
     std::vector<std::thread> m_arrWriters;
-    std::vector<uint8_t> m_arrAlpha;      // W x H
     std::vector<uint8_t> m_arrField;      // the first field's colour
     std::vector<uint8_t> m_arrFieldAlpha; // the first field's alpha
 };

@@ -35,4 +35,9 @@ public:
     // One call of the frame drawing. Before the output's first frame nothing needs drawing
     // and the pictures returned are not read.
     virtual SFramePictures DrawFrame(const SFramePass& pass) = 0;
+    // Called after the calls that draw a picture and before it is read, with the next call
+    // to come: a source may step its objects to that picture now, while the rasterizer is
+    // still busy with the drawing, and that call then draws without stepping. The stepping
+    // must come out exactly as that call would have done it.
+    virtual void StepAhead(const SFramePass& next) { (void)next; }
 };
