@@ -110,7 +110,7 @@ protected:
     }
 
     std::map<int, SFrame> Render(int nFirst, int nLast, const SMode& mode, bool bAlpha = false,
-                                 bool bKeepBlack = true, bool bAlphaOver = false)
+                                 bool bKeepBlack = true, bool bAlphaOver = false, bool bStepAhead = true)
     {
         SRenderLoopSpec spec;
         spec.nWidth = kWidth;
@@ -134,7 +134,15 @@ protected:
         look.bAlphaOver = bAlphaOver;
         CMemorySink sink;
         CProjectFrameSource source(m_doc.Model().m_layers, look);
-        CRenderLoop(spec, source, sink).Run();
+        // Passes everything on but the stepping ahead: each drawing call steps for itself.
+        struct CStepsInTheCall : IFrameSource
+        {
+            IFrameSource& source;
+            explicit CStepsInTheCall(IFrameSource& s) : source(s) {}
+            void Prepare(int nWidth, int nHeight) override { source.Prepare(nWidth, nHeight); }
+            SFramePictures DrawFrame(const SFramePass& pass) override { return source.DrawFrame(pass); }
+        } inTheCall(source);
+        CRenderLoop(spec, bStepAhead ? static_cast<IFrameSource&>(source) : inTheCall, sink).Run();
         return sink.m_mapFrames;
     }
 
@@ -162,6 +170,34 @@ TEST_F(ProjectRender, ARangeAloneEqualsTheSameFramesOfTheWholeRange)
             // Particles are drawn, and they move.
             EXPECT_GT(LitPixels(whole.at(8)), 20);
             EXPECT_NE(whole.at(8).arrPixels, whole.at(9).arrPixels);
+        }
+    }
+}
+
+// The project steps to the next picture while the last one rasterizes; every frame, field and
+// pass must come out as when each drawing call steps for itself, with two layers and a late
+// start too.
+TEST_F(ProjectRender, SteppingAheadDrawsWhatSteppingInTheCallDraws)
+{
+    Load({.nEmitters = 3, .fParticlesPerSecond = 60.0f, .nPreRun = 4});
+    for (const SMode& mode : MODES)
+    {
+        for (const bool bAlpha : {false, true})
+        {
+            SCOPED_TRACE(std::string(mode.pszName) + (bAlpha ? " with alpha" : ""));
+            for (const int nFirst : {0, 3})
+            {
+                const std::map<int, SFrame> ahead = Render(nFirst, 7, mode, bAlpha, false);
+                const std::vector<float> aheadEnd = ParticlePositions(m_doc.Model().m_layers);
+                const std::map<int, SFrame> inCall = Render(nFirst, 7, mode, bAlpha, false, false, false);
+                ASSERT_EQ(ahead.size(), size_t(8 - nFirst));
+                ASSERT_EQ(inCall.size(), ahead.size());
+                for (const auto& [nNumber, frame] : inCall)
+                    EXPECT_EQ(ahead.at(nNumber).arrPixels, frame.arrPixels) << "frame " << nNumber;
+                // Nothing is stepped past the last frame.
+                EXPECT_EQ(aheadEnd, ParticlePositions(m_doc.Model().m_layers));
+                EXPECT_GT(LitPixels(inCall.at(8)), 20);
+            }
         }
     }
 }

@@ -59,6 +59,8 @@ public:
         return pictures;
     }
 
+    void StepAhead(const SFramePass& next) override { m_arrAhead.push_back({next, m_arrCalls.size()}); }
+
     static const uint8_t* Colour(int nFrame, bool bSecondField)
     {
         static uint8_t rgb[3];
@@ -69,6 +71,8 @@ public:
     }
 
     std::vector<SFramePass> m_arrCalls;
+    // Each step ahead with the number of drawing calls made before it.
+    std::vector<std::pair<SFramePass, size_t>> m_arrAhead;
 
 private:
     int m_nWidth = 0;
@@ -193,6 +197,45 @@ TEST_F(RenderLoop, FieldsInterleaveAndStopAtTheLastFrame)
         EXPECT_EQ(frame.At(0, 2)[2], bUpper ? nFirstFieldBlue : nSecondFieldBlue);
         EXPECT_EQ(frame.At(0, 1)[2], bUpper ? nSecondFieldBlue : nFirstFieldBlue);
         EXPECT_EQ(frame.At(0, 3)[2], bUpper ? nSecondFieldBlue : nFirstFieldBlue);
+    }
+}
+
+// After the calls that draw a picture, the source is told the call that comes next, so it can
+// step its objects while the picture rasterizes: the very next call, never a frame before the
+// range (nothing is read there) and nothing after the last picture.
+TEST_F(RenderLoop, TheSourceMayStepToTheNextPictureBeforeThisOneIsRead)
+{
+    struct SCase
+    {
+        const char* pszName;
+        SRenderLoopSpec spec;
+        size_t nWantAhead;
+    };
+    const SCase CASES[] = {
+        {"plain", {.nFirst = 0, .nLast = 3}, 3},
+        {"late start", {.nFirst = 4, .nLast = 6}, 2},
+        {"fields with alpha", {.nFirst = 1, .nLast = 2, .bSaveAlpha = true, .bFields = true}, 3},
+        {"blur with alpha", {.nFirst = 0, .nLast = 2, .bSaveAlpha = true, .bMotionBlur = true}, 2},
+    };
+    for (const SCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszName);
+        CFrameColourSource source;
+        CMemorySink sink;
+        Render(c.spec, source, sink);
+        EXPECT_EQ(source.m_arrAhead.size(), c.nWantAhead);
+        for (const auto& [next, nCallsBefore] : source.m_arrAhead)
+        {
+            ASSERT_LT(nCallsBefore, source.m_arrCalls.size());
+            const SFramePass& call = source.m_arrCalls[nCallsBefore];
+            EXPECT_EQ(next.nFrame, call.nFrame);
+            EXPECT_EQ(next.bSecondField, call.bSecondField);
+            EXPECT_FALSE(next.bAlphaPass);
+            EXPECT_FALSE(call.bAlphaPass);
+            EXPECT_FALSE(next.bFirstCall);
+            EXPECT_GE(next.nFrame, c.spec.nFirst);
+        }
+        EXPECT_EQ(sink.m_mapFrames.size(), size_t(c.spec.nLast - c.spec.nFirst + 1));
     }
 }
 

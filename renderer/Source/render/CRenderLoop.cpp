@@ -140,7 +140,8 @@ CRenderLoop::CRenderLoop(const SRenderLoopSpec& spec, IFrameSource& source, IFra
 void CRenderLoop::ComposeOutput(SFrameBuffers& frame) const
 {
     if (m_spec.bSaveAlpha)
-        CFrameComposer::CombineAlpha(frame.arrPixels.data(), frame.arrAlpha.data(), m_nPixels, m_spec.bKeepBlack);
+        CFrameComposer::CombineAlpha(frame.arrPixels.data(), frame.arrAlpha.data(), m_nPixels,
+                                     m_spec.bKeepBlack);
     else
         CFrameComposer::SetOpaque(frame.arrPixels.data(), m_nPixels);
 }
@@ -360,8 +361,8 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
             CFrameComposer::InterleaveField(m_frame.arrPixels.data(), m_arrField.data(), m_spec.nWidth,
                                             m_spec.nHeight, 4, m_spec.bUpperFirst);
             if (m_spec.bSaveAlpha)
-                CFrameComposer::InterleaveField(m_frame.arrAlpha.data(), m_arrFieldAlpha.data(), m_spec.nWidth,
-                                                m_spec.nHeight, 1, m_spec.bUpperFirst);
+                CFrameComposer::InterleaveField(m_frame.arrAlpha.data(), m_arrFieldAlpha.data(),
+                                                m_spec.nWidth, m_spec.nHeight, 1, m_spec.bUpperFirst);
         }
         QueueFrame(nFrame + 1);
         ++result.nFramesWritten;
