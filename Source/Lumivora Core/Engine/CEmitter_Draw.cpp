@@ -89,7 +89,6 @@ public:
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_COLOR_ARRAY);
-        glFlush();
         glDisable(GL_BLEND);
         glDisable(GL_TEXTURE_2D);
     }
