@@ -8,6 +8,7 @@ extern "C"
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -270,6 +271,24 @@ private:
     std::uint8_t* m_pFirst = nullptr;
     std::size_t m_nFrameBytes = 0;
 };
+
+// How much lower than the thread that hands them frames the group encoders run. At the same
+// priority a rasterizer thread woken for the next frame waited for an encoder's turn to end, and
+// the drawing, which sets the pace, waited with it; behind it, the encoders take the cores
+// whenever the drawing leaves one, and they have time to spare: several side by side outrun it,
+// and the pool of frames lets them fall behind and catch up. Renders of the demo to a movie on
+// 3 cores took 10-20% less time for it, and no longer on 8.
+constexpr int kEncoderNiceness = 10;
+
+// Lowers the calling thread's priority by nSteps (thread by thread, as Linux keeps it).
+void RunBehind(int nSteps)
+{
+    const id_t nThread = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nNow = getpriority(PRIO_PROCESS, nThread);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, nThread, std::min(nNow + nSteps, 19));
+}
 
 // The arena owns the memory of the buffers it hands out.
 void KeepArenaMemory(void*, std::uint8_t*) {}
@@ -693,6 +712,7 @@ void MovieWriter::Impl::OpenGroupEncoders(const AVCodec* pEncoder, const AVDicti
 
 void MovieWriter::Impl::GroupWorker(std::size_t nIndex)
 {
+    RunBehind(kEncoderNiceness);
     AVCodecContext* pCodec = m_arrGroupCodecs[nIndex].get();
     const AvPacketPtr pReceived(av_packet_alloc());
     // Until its first frame comes, an encoder has time for the page work its frames would wait
