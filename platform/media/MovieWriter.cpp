@@ -277,8 +277,9 @@ private:
 // the drawing, which sets the pace, waited with it; behind it, the encoders take the cores
 // whenever the drawing leaves one, and they have time to spare: several side by side outrun it,
 // and the pool of frames lets them fall behind and catch up. Renders of the demo to a movie on
-// 3 cores took 10-20% less time for it, and no longer on 8.
-constexpr int kEncoderNiceness = 10;
+// 3 cores took 10-15% less time for it, and no longer on 8; 5 steps did as well as 10, and leave
+// the encoders a fair share where other programs want the cores too.
+constexpr int kEncoderNiceness = 5;
 
 // Lowers the calling thread's priority by nSteps (thread by thread, as Linux keeps it).
 void RunBehind(int nSteps)
