@@ -297,8 +297,9 @@ void KeepArenaMemory(void*, std::uint8_t*) {}
 // An encoder's first frame allocates room for its worst case, twice a picture, and clears it;
 // later frames' packets come from the same heap. Page by page that first frame took four times
 // as long as the others. The thread's own heap, given pages now, while the encoder waits for its
-// first group, keeps them for it where the process keeps freed memory (a render does); elsewhere
-// this costs a moment and changes nothing.
+// first group, keeps them for it where the process keeps freed memory of that size in its heap
+// (LvRender sets the allocator so); elsewhere the block goes back to the system and this only
+// costs a moment.
 void WarmThreadHeap(std::size_t nBytes)
 {
     void* pBlock = std::malloc(nBytes);
