@@ -719,13 +719,17 @@ void MovieWriter::Impl::GroupWorker(std::size_t nIndex)
     const AvPacketPtr pReceived(av_packet_alloc());
     // Until its first frame comes, an encoder has time for the page work its frames would wait
     // for otherwise: room for its worst-case packet and a group's packets besides, and for the last
-    // encoder, which starts last, the pool's frames.
+    // encoder, which starts last, the frames the pool mostly grows to: a group behind and one in
+    // hand per encoder (renders of the demo made 8 to 14). A pool that grows past them makes the
+    // rest present as it takes them.
     const int nPicture = av_image_get_buffer_size(pCodec->pix_fmt, pCodec->width, pCodec->height, 1);
     if (nPicture > 0)
         WarmThreadHeap(4 * std::size_t(nPicture));
     if (nIndex + 1 == m_arrGroupCodecs.size() && m_nArenaLinesize > 0)
     {
-        for (std::size_t n = 0; n < m_nMaxFrames; ++n)
+        const std::size_t nAhead =
+            std::min(m_nMaxFrames, std::size_t(m_nGroupSize) + m_arrGroupCodecs.size());
+        for (std::size_t n = 0; n < nAhead; ++n)
         {
             {
                 std::lock_guard stopLock(m_groupMutex);
