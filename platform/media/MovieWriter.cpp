@@ -7,9 +7,17 @@ extern "C"
 }
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define LV_MOVIE_SSSE3 1
+#endif
+
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -74,10 +82,240 @@ bool IsYuv(AVPixelFormat eFormat)
     return pDesc != nullptr && !(pDesc->flags & AV_PIX_FMT_FLAG_RGB);
 }
 
+// Packed RGB layouts the picture is reordered into directly; the others go through swscale.
+enum class PackedLayout
+{
+    None,
+    Rgb24,
+    Argb,
+    Rgba,
+};
+
+PackedLayout PackedLayoutOf(AVPixelFormat eFormat)
+{
+    switch (eFormat)
+    {
+    case AV_PIX_FMT_RGB24:
+        return PackedLayout::Rgb24;
+    case AV_PIX_FMT_ARGB:
+        return PackedLayout::Argb;
+    case AV_PIX_FMT_RGBA:
+        return PackedLayout::Rgba;
+    default:
+        return PackedLayout::None;
+    }
+}
+
+#if defined(LV_MOVIE_SSSE3)
+// A byte shuffle takes 16 pixels at a time, three to four times quicker than swscale's
+// reordering, which would otherwise be all the work of the thread that hands frames to the
+// encoders. The last pixels of a row go byte by byte.
+__attribute__((target("ssse3"))) void RowToRgb24(const std::uint8_t* pSource, std::uint8_t* pTarget,
+                                                 int nWidth)
+{
+    const __m128i dropAlpha = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 16 <= nWidth; x += 16, pSource += 64, pTarget += 48)
+    {
+        const __m128i v0 =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSource)), dropAlpha);
+        const __m128i v1 =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSource + 16)), dropAlpha);
+        const __m128i v2 =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSource + 32)), dropAlpha);
+        const __m128i v3 =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSource + 48)), dropAlpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pTarget), _mm_or_si128(v0, _mm_slli_si128(v1, 12)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pTarget + 16),
+                         _mm_or_si128(_mm_srli_si128(v1, 4), _mm_slli_si128(v2, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pTarget + 32),
+                         _mm_or_si128(_mm_srli_si128(v2, 8), _mm_slli_si128(v3, 4)));
+    }
+    for (; x < nWidth; ++x, pSource += 4, pTarget += 3)
+    {
+        pTarget[0] = pSource[0];
+        pTarget[1] = pSource[1];
+        pTarget[2] = pSource[2];
+    }
+}
+
+__attribute__((target("ssse3"))) void RowToArgb(const std::uint8_t* pSource, std::uint8_t* pTarget,
+                                                int nWidth)
+{
+    const __m128i alphaFirst = _mm_setr_epi8(3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14);
+    int x = 0;
+    for (; x + 4 <= nWidth; x += 4, pSource += 16, pTarget += 16)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSource));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pTarget), _mm_shuffle_epi8(v, alphaFirst));
+    }
+    for (; x < nWidth; ++x, pSource += 4, pTarget += 4)
+    {
+        pTarget[0] = pSource[3];
+        pTarget[1] = pSource[0];
+        pTarget[2] = pSource[1];
+        pTarget[3] = pSource[2];
+    }
+}
+#endif
+
+// Whether ConvertPacked can do eLayout on this processor.
+bool CanConvertPacked(PackedLayout eLayout)
+{
+    if (eLayout == PackedLayout::Rgba)
+        return true;
+#if defined(LV_MOVIE_SSSE3)
+    if (eLayout != PackedLayout::None)
+        return __builtin_cpu_supports("ssse3");
+#endif
+    return false;
+}
+
+// Reorders the picture into the frame row by row; the source's stride (negative for a bottom-up
+// read-back) turns the picture upright on the way.
+void ConvertPacked(PackedLayout eLayout, const RgbaView& picture, AVFrame* pFrame)
+{
+    const std::size_t nRowBytes = std::size_t(picture.m_nWidth) * 4;
+    for (int y = 0; y < picture.m_nHeight; ++y)
+    {
+        const std::uint8_t* pSource = picture.m_pPixels + std::ptrdiff_t(y) * picture.m_nStride;
+        std::uint8_t* pTarget = pFrame->data[0] + std::ptrdiff_t(y) * pFrame->linesize[0];
+        switch (eLayout)
+        {
+#if defined(LV_MOVIE_SSSE3)
+        case PackedLayout::Rgb24:
+            RowToRgb24(pSource, pTarget, picture.m_nWidth);
+            break;
+        case PackedLayout::Argb:
+            RowToArgb(pSource, pTarget, picture.m_nWidth);
+            break;
+#endif
+        case PackedLayout::Rgba:
+            std::memcpy(pTarget, pSource, nRowBytes);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+#if !defined(MADV_POPULATE_WRITE)
+constexpr int MADV_POPULATE_WRITE = 23; // Linux 5.14; older systems refuse it and fault as before
+#endif
+
+// Makes the pages of the range present for writing in one call where the system can, rather than
+// by a fault a page: on the machines renders run on, a fault costs several times the writing of
+// its page.
+void MakePresent(void* pStart, std::size_t nBytes)
+{
+    constexpr std::uintptr_t kPage = 4096;
+    const std::uintptr_t nFrom = reinterpret_cast<std::uintptr_t>(pStart) & ~(kPage - 1);
+    const std::uintptr_t nTo = (reinterpret_cast<std::uintptr_t>(pStart) + nBytes + kPage - 1) & ~(kPage - 1);
+    madvise(reinterpret_cast<void*>(nFrom), nTo - nFrom, MADV_POPULATE_WRITE);
+}
+
+// The converted frames that wait for the group encoders live in one mapping, given to the
+// system as huge pages where it has them and made present a frame at a time as the pool grows.
+// Touched page by page, the pool's frames cost the thread that fills them twenty times what
+// filling them takes: over a demo render, a quarter of a second at its start, while the
+// drawing waited for it.
+class FrameArena
+{
+public:
+    FrameArena() = default;
+    FrameArena(const FrameArena&) = delete;
+    FrameArena& operator=(const FrameArena&) = delete;
+    ~FrameArena()
+    {
+        if (m_pBase != nullptr)
+            munmap(m_pBase, m_nMapped);
+    }
+
+    // Room for nFrames frames of nFrameBytes each (a multiple of 64); false when the system
+    // refuses, and then frames are allocated one by one.
+    bool Reserve(std::size_t nFrames, std::size_t nFrameBytes)
+    {
+        constexpr std::size_t kHugePage = std::size_t{2} << 20;
+        const std::size_t nBytes = nFrames * nFrameBytes;
+        // One huge page more, so that the frames can start on a huge-page boundary.
+        const std::size_t nMapped = (nBytes + 2 * kHugePage - 1) / kHugePage * kHugePage;
+        void* pBase = mmap(nullptr, nMapped, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (pBase == MAP_FAILED)
+            return false;
+        m_pBase = pBase;
+        m_nMapped = nMapped;
+        const std::uintptr_t nStart =
+            (reinterpret_cast<std::uintptr_t>(pBase) + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+        m_pFirst = reinterpret_cast<std::uint8_t*>(nStart);
+        m_nFrameBytes = nFrameBytes;
+        // Advice only: without huge pages the frames are plain pages.
+        madvise(m_pFirst, nMapped - kHugePage, MADV_HUGEPAGE);
+        return true;
+    }
+
+    bool IsReserved() const { return m_pBase != nullptr; }
+
+    // Frame nIndex's memory, present (again, if another thread already made it so: that costs
+    // next to nothing) before the caller writes it.
+    std::uint8_t* Frame(std::size_t nIndex)
+    {
+        std::uint8_t* pFrame = m_pFirst + nIndex * m_nFrameBytes;
+        MakePresent(pFrame, m_nFrameBytes);
+        return pFrame;
+    }
+
+private:
+    void* m_pBase = nullptr;
+    std::size_t m_nMapped = 0;
+    std::uint8_t* m_pFirst = nullptr;
+    std::size_t m_nFrameBytes = 0;
+};
+
+// How much lower than the thread that hands them frames the group encoders run. At the same
+// priority a rasterizer thread woken for the next frame waited for an encoder's turn to end, and
+// the drawing, which sets the pace, waited with it; behind it, the encoders take the cores
+// whenever the drawing leaves one, and they have time to spare: several side by side outrun it,
+// and the pool of frames lets them fall behind and catch up. Renders of the demo to a movie on
+// 3 cores took 10-15% less time for it, and no longer on 8; 5 steps did as well as 10, and leave
+// the encoders a fair share where other programs want the cores too.
+constexpr int kEncoderNiceness = 5;
+
+// Lowers the calling thread's priority by nSteps (thread by thread, as Linux keeps it).
+void RunBehind(int nSteps)
+{
+    const id_t nThread = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nNow = getpriority(PRIO_PROCESS, nThread);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, nThread, std::min(nNow + nSteps, 19));
+}
+
+// The arena owns the memory of the buffers it hands out.
+void KeepArenaMemory(void*, std::uint8_t*) {}
+
+// An encoder's first frame allocates room for its worst case, twice a picture, and clears it;
+// later frames' packets come from the same heap. Page by page that first frame took four times
+// as long as the others. The thread's own heap, given pages now, while the encoder waits for its
+// first group, keeps them for it where the process keeps freed memory of that size in its heap
+// (LvRender sets the allocator so); elsewhere the block goes back to the system and this only
+// costs a moment.
+void WarmThreadHeap(std::size_t nBytes)
+{
+    void* pBlock = std::malloc(nBytes);
+    if (pBlock == nullptr)
+        return;
+    MakePresent(pBlock, nBytes);
+    asm volatile("" : : "r"(pBlock) : "memory"); // kept, though nothing reads it
+    std::free(pBlock);
+}
+
 } // namespace
 
 struct MovieWriter::Impl
 {
+    // First, so that it goes last: the encoders and frames below hold its memory until then.
+    FrameArena m_frameArena;
     std::string m_strPath;
     // The movie is written under this name beside m_strPath and takes its own name only once the
     // trailer (the sample index) is written: a movie that failed would be unplayable. Empty once
@@ -93,7 +331,9 @@ struct MovieWriter::Impl
     AvCodecPtr m_pCodec;
     AvFramePtr m_pFrame;
     AvPacketPtr m_pPacket;
-    SwsPtr m_pScale;
+    SwsPtr m_pScale; // for the layouts ConvertPacked does not do
+    PackedLayout m_eLayout = PackedLayout::None;
+    int m_nArenaLinesize = 0; // of the frames made in m_frameArena
     int m_nFrames = 0;
     bool m_bFinished = false;
 
@@ -147,6 +387,11 @@ struct MovieWriter::Impl
     }
 
     void Open();
+    // Puts the picture in the frame, upright, in the codec's pixels.
+    void Convert(const RgbaView& picture, AVFrame* pFrame);
+    // Starts writing what the file has so far to the disk, so that the flush before the movie
+    // takes its name has only the last of it to wait for.
+    void StartWriteback();
     void Drain();
     void WritePacket(AVPacket* pPacket);
     void OpenGroupEncoders(const AVCodec* pEncoder, const AVDictionary* pOptions);
@@ -345,14 +590,22 @@ void MovieWriter::Impl::Open()
     m_pFrame->height = m_settings.m_nHeight;
     Check(av_frame_get_buffer(m_pFrame.get(), 0), "out of memory for a frame");
 
-    // Accurate rounding and full chroma keep the converted colours as close to the picture as the
-    // codec's pixels allow; RGB to RGB is an exact reordering.
-    m_pScale.reset(sws_getContext(m_settings.m_nWidth, m_settings.m_nHeight, AV_PIX_FMT_RGBA,
-                                  m_settings.m_nWidth, m_settings.m_nHeight, ePixels,
-                                  SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP,
-                                  nullptr, nullptr, nullptr));
-    if (!m_pScale)
-        Fail(MediaErrorCause::WriteFailed, "cannot set up the pixel conversion");
+    if (CanConvertPacked(PackedLayoutOf(ePixels)))
+    {
+        m_eLayout = PackedLayoutOf(ePixels);
+    }
+    else
+    {
+        // Accurate rounding and full chroma keep the converted colours as close to the picture as
+        // the codec's pixels allow; RGB to RGB is an exact reordering.
+        m_pScale.reset(
+            sws_getContext(m_settings.m_nWidth, m_settings.m_nHeight, AV_PIX_FMT_RGBA, m_settings.m_nWidth,
+                           m_settings.m_nHeight, ePixels,
+                           SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, nullptr,
+                           nullptr, nullptr));
+        if (!m_pScale)
+            Fail(MediaErrorCause::WriteFailed, "cannot set up the pixel conversion");
+    }
     if (m_settings.m_eCodec == MovieCodec::Animation && m_settings.m_nEncodeThreads > 1 &&
         pCodec->gop_size > 0 && !(pEncoder->capabilities & AV_CODEC_CAP_DELAY))
     {
@@ -367,16 +620,42 @@ void MovieWriter::Impl::Open()
                 std::size_t(std::min(m_settings.m_nEncodeThreads, kMaxGroupEncoders));
             m_nGroupSize = pCodec->gop_size;
             m_nMaxFrames = std::min(std::size_t(m_nGroupSize) * (nWorkers - 1) + 2 * nWorkers, nPoolLimit);
+            // Rows start on 64 bytes, as the library's own frames do, and 64 bytes more let an
+            // encoder read a little past the last row.
+            const int nLinesize = FFALIGN(av_image_get_linesize(ePixels, m_settings.m_nWidth, 0), 64);
+            const std::size_t nArenaFrame =
+                FFALIGN(std::size_t(nLinesize) * std::size_t(m_settings.m_nHeight) + 64, 64);
+            if (nLinesize > 0 && m_frameArena.Reserve(m_nMaxFrames, nArenaFrame))
+                m_nArenaLinesize = nLinesize;
             m_arrGroupCodecs.resize(nWorkers);
             OpenGroupEncoders(pEncoder, *groupOptions.Address());
         }
     }
-    if (IsYuv(ePixels))
+    if (IsYuv(ePixels) && m_pScale)
     {
         const int* pCoefficients = sws_getCoefficients(bJpeg ? SWS_CS_ITU601 : SWS_CS_ITU709);
         sws_setColorspaceDetails(m_pScale.get(), pCoefficients, 1, pCoefficients,
                                  pCodec->color_range == AVCOL_RANGE_JPEG ? 1 : 0, 0, 1 << 16, 1 << 16);
     }
+}
+
+void MovieWriter::Impl::Convert(const RgbaView& picture, AVFrame* pFrame)
+{
+    if (m_eLayout != PackedLayout::None)
+    {
+        ConvertPacked(m_eLayout, picture, pFrame);
+        return;
+    }
+    const std::uint8_t* arrSource[4] = {picture.m_pPixels, nullptr, nullptr, nullptr};
+    const int arrStride[4] = {static_cast<int>(picture.m_nStride), 0, 0, 0};
+    sws_scale(m_pScale.get(), arrSource, arrStride, 0, picture.m_nHeight, pFrame->data, pFrame->linesize);
+}
+
+void MovieWriter::Impl::StartWriteback()
+{
+    // Advice: a failure shows at the flush, which is checked.
+    if (m_tempLock.IsValid())
+        sync_file_range(m_tempLock.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void MovieWriter::Impl::WritePacket(AVPacket* pPacket)
@@ -435,8 +714,31 @@ void MovieWriter::Impl::OpenGroupEncoders(const AVCodec* pEncoder, const AVDicti
 
 void MovieWriter::Impl::GroupWorker(std::size_t nIndex)
 {
+    RunBehind(kEncoderNiceness);
     AVCodecContext* pCodec = m_arrGroupCodecs[nIndex].get();
     const AvPacketPtr pReceived(av_packet_alloc());
+    // Until its first frame comes, an encoder has time for the page work its frames would wait
+    // for otherwise: room for its worst-case packet and a group's packets besides, and for the last
+    // encoder, which starts last, the frames the pool mostly grows to: a group behind and one in
+    // hand per encoder (renders of the demo made 8 to 14). A pool that grows past them makes the
+    // rest present as it takes them.
+    const int nPicture = av_image_get_buffer_size(pCodec->pix_fmt, pCodec->width, pCodec->height, 1);
+    if (nPicture > 0)
+        WarmThreadHeap(4 * std::size_t(nPicture));
+    if (nIndex + 1 == m_arrGroupCodecs.size() && m_nArenaLinesize > 0)
+    {
+        const std::size_t nAhead =
+            std::min(m_nMaxFrames, std::size_t(m_nGroupSize) + m_arrGroupCodecs.size());
+        for (std::size_t n = 0; n < nAhead; ++n)
+        {
+            {
+                std::lock_guard stopLock(m_groupMutex);
+                if (m_bStopWorkers || !m_arrToEncode.empty())
+                    break;
+            }
+            m_frameArena.Frame(n);
+        }
+    }
     std::unique_lock lock(m_groupMutex);
     for (;;)
     {
@@ -462,17 +764,33 @@ void MovieWriter::Impl::GroupWorker(std::size_t nIndex)
                 nResult = avcodec_receive_packet(pCodec, pReceived.get());
                 if (nResult < 0)
                     break;
-                // The encoder's packet has room for its worst case, several times what a frame
-                // takes; a copy of what it holds waits for the muxer.
                 AvPacketPtr pPacket(av_packet_alloc());
-                if (!pPacket || av_new_packet(pPacket.get(), pReceived->size) < 0 ||
-                    av_packet_copy_props(pPacket.get(), pReceived.get()) < 0)
+                if (!pPacket)
                 {
                     nResult = AVERROR(ENOMEM);
                     break;
                 }
-                std::memcpy(pPacket->data, pReceived->data, std::size_t(pReceived->size));
-                av_packet_unref(pReceived.get());
+                // A packet in a buffer sized for the encoder's worst case, several times what a
+                // frame takes, would hold that much for each frame waiting for the muxer: a copy
+                // of what it holds waits instead. A packet in a buffer of its own size waits as it
+                // is.
+                const std::size_t nHeld = std::size_t(pReceived->size);
+                if (pReceived->buf != nullptr &&
+                    pReceived->buf->size <= 2 * nHeld + AV_INPUT_BUFFER_PADDING_SIZE)
+                {
+                    av_packet_move_ref(pPacket.get(), pReceived.get());
+                }
+                else
+                {
+                    if (av_new_packet(pPacket.get(), pReceived->size) < 0 ||
+                        av_packet_copy_props(pPacket.get(), pReceived.get()) < 0)
+                    {
+                        nResult = AVERROR(ENOMEM);
+                        break;
+                    }
+                    std::memcpy(pPacket->data, pReceived->data, nHeld);
+                    av_packet_unref(pReceived.get());
+                }
                 pGroup->arrPackets.push_back(std::move(pPacket));
             }
             lock.lock();
@@ -516,6 +834,7 @@ AvFramePtr MovieWriter::Impl::TakeFrame()
         MuxGroups(true);
     if (bFailed)
         Fail(MediaErrorCause::WriteFailed, "an earlier frame could not be encoded");
+    std::size_t nIndex = 0;
     {
         std::unique_lock lock(m_groupMutex);
         if (!m_arrSpareFrames.empty())
@@ -524,7 +843,7 @@ AvFramePtr MovieWriter::Impl::TakeFrame()
             m_arrSpareFrames.pop_back();
             return pFrame;
         }
-        ++m_nFramesMade;
+        nIndex = m_nFramesMade++;
     }
     AvFramePtr pFrame(av_frame_alloc());
     if (!pFrame)
@@ -532,6 +851,18 @@ AvFramePtr MovieWriter::Impl::TakeFrame()
     pFrame->format = m_pFrame->format;
     pFrame->width = m_pFrame->width;
     pFrame->height = m_pFrame->height;
+    if (m_nArenaLinesize > 0)
+    {
+        std::uint8_t* pData = m_frameArena.Frame(nIndex);
+        pFrame->buf[0] = av_buffer_create(pData, std::size_t(m_nArenaLinesize) * std::size_t(pFrame->height),
+                                          KeepArenaMemory, nullptr, 0);
+        if (pFrame->buf[0] == nullptr)
+            Fail(MediaErrorCause::WriteFailed, "out of memory for a frame");
+        pFrame->data[0] = pData;
+        pFrame->linesize[0] = m_nArenaLinesize;
+        pFrame->extended_data = pFrame->data;
+        return pFrame;
+    }
     Check(av_frame_get_buffer(pFrame.get(), 0), "out of memory for a frame");
     return pFrame;
 }
@@ -595,6 +926,7 @@ void MovieWriter::Impl::MuxGroups(bool bWait)
                 throw;
             }
         }
+        StartWriteback();
     }
 }
 
@@ -656,15 +988,12 @@ void MovieWriter::WriteFrame(const RgbaView& frame)
     {
         impl.Fail(MediaErrorCause::BadArgument, "row stride is too large");
     }
-    const std::uint8_t* arrSource[4] = {frame.m_pPixels, nullptr, nullptr, nullptr};
-    const int arrStride[4] = {static_cast<int>(frame.m_nStride), 0, 0, 0};
     if (impl.m_nGroupSize > 0)
     {
         if (impl.m_bGroupFailed)
             impl.Fail(MediaErrorCause::WriteFailed, "an earlier frame could not be encoded");
         AvFramePtr pFrame = impl.TakeFrame();
-        sws_scale(impl.m_pScale.get(), arrSource, arrStride, 0, frame.m_nHeight, pFrame->data,
-                  pFrame->linesize);
+        impl.Convert(frame, pFrame.get());
         pFrame->pts = impl.m_nFrames;
         impl.AddToGroup(std::move(pFrame));
         ++impl.m_nFrames;
@@ -672,12 +1001,14 @@ void MovieWriter::WriteFrame(const RgbaView& frame)
         return;
     }
     impl.Check(av_frame_make_writable(impl.m_pFrame.get()), "out of memory for a frame");
-    sws_scale(impl.m_pScale.get(), arrSource, arrStride, 0, frame.m_nHeight, impl.m_pFrame->data,
-              impl.m_pFrame->linesize);
+    impl.Convert(frame, impl.m_pFrame.get());
     impl.m_pFrame->pts = impl.m_nFrames;
     impl.Check(avcodec_send_frame(impl.m_pCodec.get(), impl.m_pFrame.get()), "cannot encode a frame");
     ++impl.m_nFrames;
     impl.Drain();
+    constexpr int kWritebackFrames = 12;
+    if (impl.m_nFrames % kWritebackFrames == 0)
+        impl.StartWriteback();
 }
 
 void MovieWriter::Finish()

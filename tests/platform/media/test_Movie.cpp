@@ -216,6 +216,72 @@ TEST(MovieWriter, AlphaOffGivesAnOpaqueMovieAndBottomUpFramesAreUpright)
     EXPECT_EQ(frame.m_arrPixels, arrExpected);
 }
 
+// The writer reorders pictures into the lossless codecs' pixels by blocks of pixels with the
+// rest of each row done one by one: widths around the block sizes, rows padded or read bottom
+// up, with and without alpha, on one encoder and on several, all come back exactly.
+TEST(MovieWriter, LosslessMoviesKeepEveryPixelAtAnyWidthAndStride)
+{
+    TempDir dir;
+    constexpr int kRows = 7;
+    constexpr int kPadding = 12; // bytes after each row of the source
+    for (const int nWidth : {1, 3, 4, 15, 16, 17, 50})
+    {
+        std::vector<RgbaImage> arrFrames;
+        for (int i = 0; i < 3; ++i)
+            arrFrames.push_back(MakePattern(nWidth, kRows, i, true));
+        const std::size_t nRow = std::size_t(nWidth) * 4;
+        const std::size_t nStride = nRow + kPadding;
+        for (const MovieCodec eCodec : {MovieCodec::Animation, MovieCodec::Png})
+        {
+            for (const bool bAlpha : {false, true})
+            {
+                for (const bool bBottomUp : {false, true})
+                {
+                    SCOPED_TRACE(testing::Message()
+                                 << nWidth << " wide, " << FindMovieCodec(eCodec)->m_pszName
+                                 << (bAlpha ? ", alpha" : "") << (bBottomUp ? ", bottom up" : ""));
+                    MovieSettings settings = lvtest::NtscSettings(nWidth, kRows, eCodec, bAlpha);
+                    settings.m_nEncodeThreads = bBottomUp ? 2 : 1;
+                    const std::string strPath = dir.File("odd.mov");
+                    {
+                        MovieWriter writer(strPath, settings);
+                        std::vector<std::uint8_t> arrSource(nStride * kRows, 0xA5);
+                        for (const RgbaImage& frame : arrFrames)
+                        {
+                            for (int y = 0; y < kRows; ++y)
+                            {
+                                const int nAt = bBottomUp ? kRows - 1 - y : y;
+                                std::memcpy(&arrSource[std::size_t(nAt) * nStride],
+                                            &frame.m_arrPixels[y * nRow], nRow);
+                            }
+                            const std::uint8_t* pTop =
+                                bBottomUp ? &arrSource[(kRows - 1) * nStride] : arrSource.data();
+                            const std::ptrdiff_t nStep =
+                                bBottomUp ? -std::ptrdiff_t(nStride) : std::ptrdiff_t(nStride);
+                            writer.WriteFrame(RgbaView{pTop, nWidth, kRows, nStep});
+                        }
+                        writer.Finish();
+                    }
+                    MovieReader reader(strPath);
+                    ASSERT_EQ(reader.FrameCount(), 3);
+                    RgbaImage decoded;
+                    for (int i = 0; i < 3; ++i)
+                    {
+                        ASSERT_TRUE(reader.ReadFrame(i, decoded));
+                        std::vector<std::uint8_t> arrExpected = arrFrames[std::size_t(i)].m_arrPixels;
+                        if (!bAlpha)
+                        {
+                            for (std::size_t n = 3; n < arrExpected.size(); n += 4)
+                                arrExpected[n] = 255;
+                        }
+                        EXPECT_EQ(decoded.m_arrPixels, arrExpected) << "frame " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Animation movies encoded a group of pictures per thread are the very file one thread writes:
 // fewer frames than a group, whole groups, a group cut short, with and without alpha, and a
 // movie the destructor completes. Only bands of each frame change, so frames after a key frame
