@@ -181,6 +181,33 @@ TEST_F(LvRenderProgram, MovieRateTimeBaseFrameCountAndLoadedCodec)
     EXPECT_EQ(Probe(m_out / "png.mov", "codec_name,nb_read_frames"), "codec_name=png\nnb_read_frames=2\n");
 }
 
+// The movie libraries and all they pull in cost a still render more start-up time than its frames:
+// they are loaded only by a render that writes a movie. The dynamic loader's own log tells.
+TEST_F(LvRenderProgram, OnlyAMovieRenderLoadsTheMovieLibraries)
+{
+    const auto loaded = [this](const std::string& strOutput) {
+        const std::filesystem::path log = m_home.Root() / ("loader-" + strOutput);
+        setenv("LD_DEBUG", "files", 1);
+        setenv("LD_DEBUG_OUTPUT", log.c_str(), 1);
+        const int nStatus = Run(
+            {"-in", m_project.string(), "-out", (m_out / strOutput).string(), "-start", "1", "-end", "2"});
+        unsetenv("LD_DEBUG");
+        unsetenv("LD_DEBUG_OUTPUT");
+        EXPECT_EQ(nStatus, 0) << Stderr();
+        // The log goes to LD_DEBUG_OUTPUT.<pid>, one per process.
+        std::string strLog;
+        for (const auto& entry : std::filesystem::directory_iterator(m_home.Root()))
+            if (entry.path().filename().string().rfind(log.filename().string() + ".", 0) == 0)
+                strLog += ReadWholeFile(entry.path());
+        EXPECT_NE(strLog.find("file=libEGL"), std::string::npos) << "no loader log was written";
+        return std::vector<bool>{strLog.find("file=libavcodec") != std::string::npos,
+                                 strLog.find("file=libavformat") != std::string::npos};
+    };
+    EXPECT_EQ(loaded("still.png"), (std::vector<bool>{false, false}));
+    EXPECT_EQ(loaded("clip.mov"), (std::vector<bool>{true, true}));
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"clip.mov", "still0001.png", "still0002.png"}));
+}
+
 TEST_F(LvRenderProgram, ExitStatuses)
 {
     WriteBytes(m_home.Root() / "not.lp3", {4, 'n', 'o', 'p', 'e'});
