@@ -126,7 +126,10 @@ CRenderLoop::CRenderLoop(const SRenderLoopSpec& spec, IFrameSource& source, IFra
     // Every buffer is made once for the whole render.
     m_nPixels = size_t(spec.nWidth) * size_t(spec.nHeight);
     m_arrOutput.resize(m_nPixels * 4);
-    for (int n = std::max(1, m_sink.EncodeThreads()); n > 0; --n)
+    // One spare per encoder, but no more than there are frames to hand over: a fresh buffer
+    // costs its pages on first touch, which a short render would pay for nothing.
+    const int64_t nFrames = std::max<int64_t>(1, int64_t(spec.nLast) - std::max(0, spec.nFirst) + 1);
+    for (int64_t n = std::min<int64_t>(std::max(1, m_sink.EncodeThreads()), nFrames); n > 0; --n)
         m_arrFree.emplace_back(m_nPixels * 4);
     if (spec.bSaveAlpha)
         m_arrAlpha.resize(m_nPixels);
