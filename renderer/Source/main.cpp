@@ -1,37 +1,30 @@
 // LvRender: renders a project file to numbered stills or a movie. A command line naming the
-// project and the output renders without a display; without one the window opens.
-#include "CLvGlobal.h"
-#include "CRenderHostServices.h"
-#include "CRenderLoop.h"
-#include "LvRegisterCoreClasses.h"
-#include "LvRenderMain.h"
+// project and the output renders without a display; without one the window opens, in the
+// window program beside this one, so that a render never pays for loading the window toolkit.
+#include "CCommandLineRender.h"
+#include "RenderMain.h"
+#include "RenderStartUp.h"
 
-#include <csignal>
+#include <unistd.h>
 
-namespace
-{
-volatile std::sig_atomic_t gCancelRender = 0;
-
-void OnStopSignal(int)
-{
-    gCancelRender = 1;
-}
-} // namespace
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 int main(int argc, char** argv)
 {
-    RenderKeepsFreedMemory();
-    CRenderHostServices host;
-    Lv_SetHostServices(&host);
-    Lv_RegisterCoreClasses();
-    CLvGlobal::Create();
-    // A stop request ends the render after the current frame, the way a confirmed Cancel does.
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-
-    const int nStatus = RunLvRender(argc, argv, host, &gCancelRender);
-
-    CLvGlobal::Destroy();
-    Lv_SetHostServices(nullptr);
-    return nStatus;
+    if (OpensRenderWindow(argc, argv))
+    {
+        // The same arguments, the same name in argv[0]: the window program sees the run this
+        // program was started for.
+        const std::string strWindow = RenderWindowProgram();
+        if (!strWindow.empty())
+            execv(strWindow.c_str(), argv);
+        std::fprintf(stderr, "LvRender: the window cannot be opened: %s: %s\n",
+                     strWindow.empty() ? "this program's folder is unknown" : strWindow.c_str(),
+                     std::strerror(errno));
+        return kExitFailed;
+    }
+    return RunRenderProcess(argc, argv, RunLvRenderCommandLine);
 }
