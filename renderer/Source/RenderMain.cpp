@@ -98,9 +98,10 @@ int RunCommandLine(int argc, char** argv, CRenderSettings& settings, CRenderLog&
 int RunLvRenderCommandLine(int argc, char** argv, CRenderHostServices& host,
                            const volatile std::sig_atomic_t* pStop)
 {
-    return WithRenderState(host, [&](CRenderSettings& settings, CRenderLog& log, const std::string& strPrefs) {
-        return RunCommandLine(argc, argv, settings, log, strPrefs, pStop);
-    });
+    return WithRenderState(host,
+                           [&](CRenderSettings& settings, CRenderLog& log, const std::string& strPrefs) {
+                               return RunCommandLine(argc, argv, settings, log, strPrefs, pStop);
+                           });
 }
 
 std::string RenderWindowProgram()

@@ -6,6 +6,8 @@
 #include "CRenderSettingsFile.h"
 #include "RenderOutput.h"
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 
 std::unique_ptr<IFrameSource> MakeProjectFrameSource(CRenderProject& project, const CRenderSettings& settings)
@@ -82,11 +84,31 @@ bool FinishOutput(IFrameSink& sink, const SRenderHooks& hooks, bool bReport)
 }
 } // namespace
 
+namespace
+{
+std::atomic<bool> gContextLeftToExit{false};
+} // namespace
+
+void RenderLeavesContextToExit()
+{
+    gContextLeftToExit = true;
+}
+
 int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSettings& s, CRenderLog& log,
                       const SRenderHooks& hooks)
 {
     // The context outlives the scene: freeing the scene may free its textures.
-    COpenGLDC dc;
+    auto pDc = std::make_unique<COpenGLDC>();
+    COpenGLDC& dc = *pDc;
+    struct StContextLeft
+    {
+        std::unique_ptr<COpenGLDC>& pDc;
+        ~StContextLeft()
+        {
+            if (gContextLeftToExit)
+                static_cast<void>(pDc.release());
+        }
+    } contextLeft{pDc};
     std::string strError;
     if (doc.Load(job.project.string(), s, strError) != EProjectRead::kRead)
         return Failed(hooks, strError);

@@ -2,6 +2,8 @@
 // project and the output renders without a display; without one the window opens, in the
 // window program beside this one, so that a render never pays for loading the window toolkit.
 #include "CCommandLineRender.h"
+#include "MediaTypes.h"
+#include "RenderRun.h"
 #include "RenderMain.h"
 #include "RenderStartUp.h"
 
@@ -26,5 +28,14 @@ int main(int argc, char** argv)
                      std::strerror(errno));
         return kExitFailed;
     }
-    return RunRenderProcess(argc, argv, RunLvRenderCommandLine);
+    // Everything is written and closed by the time the run returns: what the exit handlers
+    // would still do (the rasterizer's and the GL driver's teardown, the global state) frees
+    // memory the process's end frees anyway. The image library is the exception: it removes its
+    // temporary files only in its own clean-up.
+    RenderLeavesContextToExit();
+    const int nStatus = RunRenderProcess(argc, argv, RunLvRenderCommandLine);
+    if (lvmedia::ImageLibraryStarted())
+        return nStatus;
+    std::fflush(nullptr);
+    _exit(nStatus);
 }
