@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 std::unique_ptr<IFrameSource> MakeProjectFrameSource(CRenderProject& project, const CRenderSettings& settings)
 {
@@ -119,9 +120,22 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
         ~StSceneFreed() { doc.DeleteContents(); }
     } sceneFreed{doc};
 
-    const std::string strDefault = DefaultRenderSettingsPath();
-    if (!strDefault.empty())
-        WriteRenderSettingsFile(strDefault, s, strError);
+    // The default settings are saved while the drawing context is made: a changed file is
+    // flushed to the disk, which takes as long as a frame. Done before the render returns.
+    struct StSettingsSaved
+    {
+        std::thread saver;
+        ~StSettingsSaved()
+        {
+            if (saver.joinable())
+                saver.join();
+        }
+    } settingsSaved;
+    if (std::string strDefault = DefaultRenderSettingsPath(); !strDefault.empty())
+        settingsSaved.saver = std::thread([strDefault = std::move(strDefault), settings = s] {
+            std::string strIgnored;
+            WriteRenderSettingsFile(strDefault, settings, strIgnored);
+        });
 
     if (s.m_bBatch)
     {
