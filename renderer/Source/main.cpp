@@ -1,7 +1,6 @@
 // LvRender: renders a project file to numbered stills or a movie. A command line naming the
 // project and the output renders without a display; without one the window opens, in the
 // window program beside this one, so that a render never pays for loading the window toolkit.
-#include "CCommandLineRender.h"
 #include "MediaTypes.h"
 #include "RenderRun.h"
 #include "RenderMain.h"
