@@ -234,7 +234,7 @@ TEST_F(LvRenderProgram, WithoutARenderOnADisplayTheWindowOpens)
     kill(spawned.nPid, SIGTERM);
     // The window's own status for a stop: as cancelled.
     EXPECT_EQ(WaitProgram(spawned), 1) << Stderr();
-    EXPECT_TRUE(bShown) << Stderr();
+    EXPECT_TRUE(bShown) << Stderr() << ReadWholeFile(m_home.Root() / "tree.err");
 }
 
 TEST_F(LvRenderProgram, ExitStatuses)
