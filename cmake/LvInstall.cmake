@@ -5,8 +5,13 @@ option(LV_PROGRAM_FOLDERS "Install each program into <prefix>/<Name>.app/ with a
 
 file(WRITE "${CMAKE_BINARY_DIR}/VERSION" "${PROJECT_VERSION}\n")
 
+# BESIDE <program>: a helper program that <program> starts from its own folder goes into that
+# program's folder.
 function(lv_install_program target)
-  if(LV_PROGRAM_FOLDERS)
+  cmake_parse_arguments(ARG "" "BESIDE" "" ${ARGN})
+  if(LV_PROGRAM_FOLDERS AND ARG_BESIDE)
+    install(TARGETS ${target} RUNTIME DESTINATION "${ARG_BESIDE}.app")
+  elseif(LV_PROGRAM_FOLDERS)
     install(TARGETS ${target} RUNTIME DESTINATION "${target}.app")
     install(FILES "${CMAKE_BINARY_DIR}/VERSION" DESTINATION "${target}.app")
   else()

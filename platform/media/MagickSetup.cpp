@@ -1,4 +1,5 @@
 #include "MagickSetup.h"
+#include "MediaTypes.h"
 
 #include <Magick++.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,6 +42,7 @@ const char kPolicyXml[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 std::once_flag gMagickOnce;
 std::optional<std::string> gMagickFailure;
+std::atomic<bool> gMagickStarting{false};
 
 bool PolicyInForce()
 {
@@ -121,11 +124,17 @@ void StartMagick()
 
 void EnsureMagick()
 {
+    gMagickStarting = true;
     std::call_once(gMagickOnce, StartMagick);
     if (gMagickFailure)
     {
         throw MediaError(MediaErrorCause::Unsupported, "", *gMagickFailure);
     }
+}
+
+bool ImageLibraryStarted()
+{
+    return gMagickStarting;
 }
 
 } // namespace lvmedia

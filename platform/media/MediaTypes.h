@@ -96,4 +96,8 @@ struct RgbaView
 // BadArgument when a side is not positive.
 void CheckImageSize(int nWidth, int nHeight, const ImageLimits& limits, const std::string& strPath);
 
+// Whether this process has started the image library (a still other than PNG, or an image read).
+// It then keeps temporary files that only its own clean-up at exit removes.
+bool ImageLibraryStarted();
+
 } // namespace lvmedia

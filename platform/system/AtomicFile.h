@@ -63,3 +63,9 @@ private:
 // receives the reason.
 bool SaveFileAtomically(const std::string& path, const void* data, std::size_t size,
                         std::string* error = nullptr);
+
+// As SaveFileAtomically, but a file that already holds exactly these bytes (through a link, the
+// file it points at) is left as it is: saving settings that did not change then costs no write
+// and no flush to the disk. Only a regular file is read, so a pipe in its place never blocks.
+bool SaveFileIfChanged(const std::string& path, const void* data, std::size_t size,
+                       std::string* error = nullptr);

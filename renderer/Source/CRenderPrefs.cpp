@@ -91,5 +91,5 @@ bool LoadRenderPrefs(const std::string& strPath, CRenderSettings& settings, std:
 bool SaveRenderPrefs(const std::string& strPath, const CRenderSettings& settings, std::string& strError)
 {
     const std::vector<uint8_t> bytes = EncodeRenderPrefs(settings);
-    return SaveFileAtomically(strPath, bytes.data(), bytes.size(), &strError);
+    return SaveFileIfChanged(strPath, bytes.data(), bytes.size(), &strError);
 }

@@ -120,7 +120,7 @@ bool WriteRenderSettingsFile(const std::string& strPath, const CRenderSettings& 
         return false;
     }
     const std::vector<uint8_t> bytes = EncodeRenderSettings(RecordFromSettings(settings));
-    return SaveFileAtomically(strPath, bytes.data(), bytes.size(), &strError);
+    return SaveFileIfChanged(strPath, bytes.data(), bytes.size(), &strError);
 }
 
 bool ReadRenderSettingsFile(const std::string& strPath, SRenderSettingsRecord& record, std::string& strError)

@@ -6,7 +6,10 @@
 #include "CRenderSettingsFile.h"
 #include "RenderOutput.h"
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 std::unique_ptr<IFrameSource> MakeProjectFrameSource(CRenderProject& project, const CRenderSettings& settings)
 {
@@ -82,11 +85,31 @@ bool FinishOutput(IFrameSink& sink, const SRenderHooks& hooks, bool bReport)
 }
 } // namespace
 
+namespace
+{
+std::atomic<bool> gContextLeftToExit{false};
+} // namespace
+
+void RenderLeavesContextToExit()
+{
+    gContextLeftToExit = true;
+}
+
 int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSettings& s, CRenderLog& log,
                       const SRenderHooks& hooks)
 {
     // The context outlives the scene: freeing the scene may free its textures.
-    COpenGLDC dc;
+    auto pDc = std::make_unique<COpenGLDC>();
+    COpenGLDC& dc = *pDc;
+    struct StContextLeft
+    {
+        std::unique_ptr<COpenGLDC>& pDc;
+        ~StContextLeft()
+        {
+            if (gContextLeftToExit)
+                static_cast<void>(pDc.release());
+        }
+    } contextLeft{pDc};
     std::string strError;
     if (doc.Load(job.project.string(), s, strError) != EProjectRead::kRead)
         return Failed(hooks, strError);
@@ -97,9 +120,22 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
         ~StSceneFreed() { doc.DeleteContents(); }
     } sceneFreed{doc};
 
-    const std::string strDefault = DefaultRenderSettingsPath();
-    if (!strDefault.empty())
-        WriteRenderSettingsFile(strDefault, s, strError);
+    // The default settings are saved while the drawing context is made: a changed file is
+    // flushed to the disk, which takes as long as a frame. Done before the render returns.
+    struct StSettingsSaved
+    {
+        std::thread saver;
+        ~StSettingsSaved()
+        {
+            if (saver.joinable())
+                saver.join();
+        }
+    } settingsSaved;
+    if (std::string strDefault = DefaultRenderSettingsPath(); !strDefault.empty())
+        settingsSaved.saver = std::thread([strDefault = std::move(strDefault), settings = s] {
+            std::string strIgnored;
+            WriteRenderSettingsFile(strDefault, settings, strIgnored);
+        });
 
     if (s.m_bBatch)
     {

@@ -44,6 +44,10 @@ struct SRenderJob
     FrameSourceFactory makeSource;
 };
 
+// For a process that ends with its render: the drawing context and the rasterizer behind it are
+// left for the process's exit to free at once, rather than taken apart piece by piece.
+void RenderLeavesContextToExit();
+
 // Reads the project into doc (the override bytes keep the run's choices), saves the default
 // render-settings file, renders the output range and finishes the output, also after a cancel
 // or an error so that what was written stays usable. Returns 0 rendered, 1 cancelled, 2 failed.

@@ -1,37 +1,40 @@
 // LvRender: renders a project file to numbered stills or a movie. A command line naming the
-// project and the output renders without a display; without one the window opens.
-#include "CLvGlobal.h"
-#include "CRenderHostServices.h"
-#include "CRenderLoop.h"
-#include "LvRegisterCoreClasses.h"
-#include "LvRenderMain.h"
+// project and the output renders without a display; without one the window opens, in the
+// window program beside this one, so that a render never pays for loading the window toolkit.
+#include "MediaTypes.h"
+#include "RenderRun.h"
+#include "RenderMain.h"
+#include "RenderStartUp.h"
 
-#include <csignal>
+#include <unistd.h>
 
-namespace
-{
-volatile std::sig_atomic_t gCancelRender = 0;
-
-void OnStopSignal(int)
-{
-    gCancelRender = 1;
-}
-} // namespace
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 int main(int argc, char** argv)
 {
-    RenderKeepsFreedMemory();
-    CRenderHostServices host;
-    Lv_SetHostServices(&host);
-    Lv_RegisterCoreClasses();
-    CLvGlobal::Create();
-    // A stop request ends the render after the current frame, the way a confirmed Cancel does.
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-
-    const int nStatus = RunLvRender(argc, argv, host, &gCancelRender);
-
-    CLvGlobal::Destroy();
-    Lv_SetHostServices(nullptr);
-    return nStatus;
+    if (OpensRenderWindow(argc, argv))
+    {
+        // The same arguments, the same name in argv[0]: the window program sees the run this
+        // program was started for.
+        const std::string strWindow = RenderWindowProgram();
+        if (!strWindow.empty())
+            execv(strWindow.c_str(), argv);
+        std::fprintf(stderr, "LvRender: the window cannot be opened: %s: %s\n",
+                     strWindow.empty() ? "this program's folder is unknown" : strWindow.c_str(),
+                     std::strerror(errno));
+        return kExitFailed;
+    }
+    // Everything is written and closed by the time the run returns: what the exit handlers
+    // would still do (the rasterizer's and the GL driver's teardown, the global state) frees
+    // memory the process's end frees anyway. The image library is the exception: it removes its
+    // temporary files only in its own clean-up.
+    RenderLeavesContextToExit();
+    const int nStatus = RunRenderProcess(argc, argv, RunLvRenderCommandLine);
+    if (lvmedia::ImageLibraryStarted())
+        return nStatus;
+    std::fflush(nullptr);
+    _exit(nStatus);
 }

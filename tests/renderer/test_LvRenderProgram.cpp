@@ -4,6 +4,7 @@
 #include "CompressorSettings.h"
 #include "ImageReader.h"
 #include "PathForms.h"
+#include "RenderMain.h"
 #include "support_ProjectFile.h"
 #include "support_ProjectScene.h"
 #include "support_RenderTest.h"
@@ -179,6 +180,61 @@ TEST_F(LvRenderProgram, MovieRateTimeBaseFrameCountAndLoadedCodec)
               0)
         << Stderr();
     EXPECT_EQ(Probe(m_out / "png.mov", "codec_name,nb_read_frames"), "codec_name=png\nnb_read_frames=2\n");
+}
+
+// The movie libraries and the window toolkit, with all they pull in, cost a short render more
+// start-up time than its frames: only a movie render loads the movie libraries, and no render
+// loads the toolkit. The dynamic loader's own log tells.
+TEST_F(LvRenderProgram, OnlyAMovieRenderLoadsTheMovieLibraries)
+{
+    const auto loaded = [this](const std::string& strOutput) {
+        const std::filesystem::path log = m_home.Root() / ("loader-" + strOutput);
+        setenv("LD_DEBUG", "files", 1);
+        setenv("LD_DEBUG_OUTPUT", log.c_str(), 1);
+        const int nStatus = Run(
+            {"-in", m_project.string(), "-out", (m_out / strOutput).string(), "-start", "1", "-end", "2"});
+        unsetenv("LD_DEBUG");
+        unsetenv("LD_DEBUG_OUTPUT");
+        EXPECT_EQ(nStatus, 0) << Stderr();
+        // The log goes to LD_DEBUG_OUTPUT.<pid>, one per process.
+        std::string strLog;
+        for (const auto& entry : std::filesystem::directory_iterator(m_home.Root()))
+            if (entry.path().filename().string().rfind(log.filename().string() + ".", 0) == 0)
+                strLog += ReadWholeFile(entry.path());
+        EXPECT_NE(strLog.find("file=libEGL"), std::string::npos) << "no loader log was written";
+        return std::vector<bool>{strLog.find("file=libavcodec") != std::string::npos,
+                                 strLog.find("file=libavformat") != std::string::npos,
+                                 strLog.find("file=libQt6Widgets") != std::string::npos};
+    };
+    // Neither render needs the window toolkit, display or not.
+    EXPECT_EQ(loaded("still.png"), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(loaded("clip.mov"), (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"clip.mov", "still0001.png", "still0002.png"}));
+}
+
+// On a display and without a render to do, LvRender opens its window, which lives in a program of
+// its own: the window is there under LvRender's name, and a stop signal closes it.
+TEST_F(LvRenderProgram, WithoutARenderOnADisplayTheWindowOpens)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display to open the window on";
+    const auto windows = [this] {
+        RunProgram({"xwininfo", "-root", "-tree"}, m_home.Root() / "tree.txt", m_home.Root() / "tree.err");
+        return ReadWholeFile(m_home.Root() / "tree.txt");
+    };
+    const std::string strWindow = "(\"LvRender\" \"LvRender\")";
+    ASSERT_EQ(windows().find(strWindow), std::string::npos) << "a window of an earlier run is still open";
+    const SSpawned spawned =
+        SpawnProgram({LVRENDER_EXE}, m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
+    bool bShown = false;
+    for (auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !bShown && std::chrono::steady_clock::now() < tEnd;
+         std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+        bShown = windows().find(strWindow) != std::string::npos;
+    kill(spawned.nPid, SIGTERM);
+    // The window's own status for a stop: as cancelled.
+    EXPECT_EQ(WaitProgram(spawned), 1) << Stderr();
+    EXPECT_TRUE(bShown) << Stderr() << ReadWholeFile(m_home.Root() / "tree.err");
 }
 
 TEST_F(LvRenderProgram, ExitStatuses)

@@ -60,6 +60,10 @@ foreach(entry lumivora lvrenderbatch lumiscope)
   endif()
 endforeach()
 
+# LvRender starts its window program from its own folder.
+expect_file("bin/LvRender")
+expect_file("bin/LvRenderWindow")
+
 # The mime types name their icons, and the names are the installed ones.
 expect_file("share/mime/packages/com.sparkwright.lumivora.xml")
 file(READ "${PREFIX}/share/mime/packages/com.sparkwright.lumivora.xml" mime)

@@ -127,7 +127,10 @@ CRenderLoop::CRenderLoop(const SRenderLoopSpec& spec, IFrameSource& source, IFra
     m_nPixels = size_t(spec.nWidth) * size_t(spec.nHeight);
     const size_t nAlpha = spec.bSaveAlpha ? m_nPixels : 0;
     m_frame = {std::vector<uint8_t>(m_nPixels * 4), std::vector<uint8_t>(nAlpha)};
-    for (int n = std::max(1, m_sink.EncodeThreads()); n > 0; --n)
+    // One spare per encoder, but no more than there are frames to hand over: a fresh buffer
+    // costs its pages on first touch, which a short render would pay for nothing.
+    const int64_t nFrames = std::max<int64_t>(1, int64_t(spec.nLast) - std::max(0, spec.nFirst) + 1);
+    for (int64_t n = std::min<int64_t>(std::max(1, m_sink.EncodeThreads()), nFrames); n > 0; --n)
         m_arrFree.push_back({std::vector<uint8_t>(m_nPixels * 4), std::vector<uint8_t>(nAlpha)});
     if (spec.bFields)
     {

@@ -1,91 +1,22 @@
 #include "LvRenderMain.h"
 
-#include "CCommandLineRender.h"
 #include "CLVRender.h"
 #include "CMessageDlg.h"
-#include "CRenderPrefs.h"
 #include "RenderLayouts.h"
-#include "CCmdLine.h"
+#include "RenderRun.h"
 #include "RenderStartUp.h"
 #include "UToolkit.h"
 
 #include <QApplication>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <memory>
-
-bool HasDisplay()
-{
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-        if (const char* value = std::getenv(name); value && *value)
-            return true;
-    return false;
-}
+#include <string>
 
 namespace
 {
-// Whether the command line asks for a render (both -in and -out), read without acting on any
-// switch: -log would open a log.
-bool IsRenderRun(int argc, const char* const* argv)
+int RunWindow(int argc, char** argv, CRenderHostServices& host, CRenderSettings& settings, CRenderLog& log,
+              const std::string& strPrefs, const volatile std::sig_atomic_t* pStop)
 {
-    CCmdLine cmdLine;
-    return cmdLine.SplitLine(argc, argv) > 0 && cmdLine.HasSwitch("-in") && cmdLine.HasSwitch("-out");
-}
-
-// The half of a render command that is missing (-in or -out) when only the other half is
-// given; empty otherwise.
-std::string MissingHalfOfARender(int argc, const char* const* argv)
-{
-    CCmdLine cmdLine;
-    if (cmdLine.SplitLine(argc, argv) == 0)
-        return {};
-    const bool bIn = cmdLine.HasSwitch("-in");
-    const bool bOut = cmdLine.HasSwitch("-out");
-    if (bIn == bOut)
-        return {};
-    return bIn ? DescribeBadOutputPath("") : DescribeBadInputPath("");
-}
-} // namespace
-
-int RunLvRender(int argc, char** argv, CRenderHostServices& host, const volatile std::sig_atomic_t* pStop)
-{
-    CRenderSettings settings;
-    const std::string strPrefs = DefaultRenderPrefsPath();
-    std::string strError;
-    if (!strPrefs.empty() && !LoadRenderPrefs(strPrefs, settings, strError))
-        std::fprintf(stderr, "LvRender: %s; the default preferences are used\n", strError.c_str());
-
-    CRenderLog log(settings);
-    host.SetLog(&log);
-    struct StHostLog
-    {
-        CRenderHostServices& host;
-        ~StHostLog()
-        {
-            host.SetLog(nullptr);
-            host.SetMessageBox({});
-        }
-    } hostLog{host};
-
-    if (IsRenderRun(argc, argv) || !HasDisplay())
-    {
-        // Without a window nobody can supply the other half: a script that forgot it must
-        // not read the usage text as a finished render.
-        if (const std::string strMissing = MissingHalfOfARender(argc, argv); !strMissing.empty())
-        {
-            std::fprintf(stderr, "LvRender: %s\n%s\n", strMissing.c_str(), kRenderUsage);
-            return kExitBadPath;
-        }
-        CCommandLineRender window(settings, log, MakeProjectFrameSource);
-        window.SetCancelFlag(pStop);
-        const int nStatus = StartUp(argc, argv, settings, log, window);
-        if (!strPrefs.empty())
-            SaveRenderPrefs(strPrefs, settings, strError);
-        return nStatus;
-    }
-
     std::unique_ptr<QApplication> pApp;
     static int s_argc = 0;
     if (!QCoreApplication::instance())
@@ -110,4 +41,15 @@ int RunLvRender(int argc, char** argv, CRenderHostServices& host, const volatile
     // The window writes the preferences as it goes.
     pWindow.reset();
     return nStatus;
+}
+} // namespace
+
+int RunLvRender(int argc, char** argv, CRenderHostServices& host, const volatile std::sig_atomic_t* pStop)
+{
+    return WithRenderState(host,
+                           [&](CRenderSettings& settings, CRenderLog& log, const std::string& strPrefs) {
+                               if (!OpensRenderWindow(argc, argv))
+                                   return RunCommandLine(argc, argv, settings, log, strPrefs, pStop);
+                               return RunWindow(argc, argv, host, settings, log, strPrefs, pStop);
+                           });
 }

@@ -150,6 +150,53 @@ TEST(AtomicFile, SavingThroughALinkReplacesTheFileItPointsAt)
     EXPECT_EQ(ReadFile(dir / "real/settings.lps"), "new");
 }
 
+// Settings saved again unchanged are left alone (the same file, not a replaced one); any other
+// content, a file of another length, and whatever is not a regular file are saved as always,
+// and a pipe in the target's place does not make the save wait for a writer.
+TEST(AtomicFile, SavingUnchangedBytesLeavesTheFileAlone)
+{
+    TempDir dir;
+    const auto inode = [](const std::string& path) {
+        struct stat st
+        {
+        };
+        return stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    WriteFile(dir / "same", "settings");
+    const ino_t same = inode(dir / "same");
+    ASSERT_TRUE(SaveFileIfChanged(dir / "same", "settings", 8));
+    EXPECT_EQ(inode(dir / "same"), same);
+
+    struct SCase
+    {
+        const char* pszName;
+        std::string strOld; // "" : no file
+        std::string strNew;
+    };
+    const SCase CASES[] = {
+        {"new file", "", "settings"},
+        {"other bytes", "settingz", "settings"},
+        {"longer file", "settings!", "settings"},
+        {"shorter file", "setting", "settings"},
+        {"new empty file", "", ""},
+    };
+    for (const SCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::string path = dir / "case";
+        fs::remove(path);
+        if (!c.strOld.empty())
+            WriteFile(path, c.strOld);
+        ASSERT_TRUE(SaveFileIfChanged(path, c.strNew.data(), c.strNew.size()));
+        EXPECT_EQ(ReadFile(path), c.strNew);
+    }
+
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    ASSERT_TRUE(SaveFileIfChanged(dir / "pipe", "settings", 8));
+    EXPECT_TRUE(fs::is_regular_file(dir / "pipe"));
+    EXPECT_EQ(ReadFile(dir / "pipe"), "settings");
+}
+
 // A save killed before its rename leaves its temporary; the next save of the same target
 // removes it, and nothing else: not another target's, not a name only like the pattern, not
 // the file of a save still running.
