@@ -129,6 +129,15 @@ extern "C"
     {
         return LV_LIBAV(kAvUtil, av_frame_make_writable)(frame);
     }
+    AVBufferRef* av_buffer_create(uint8_t* data, size_t size, void (*free)(void* opaque, uint8_t* data),
+                                  void* opaque, int flags)
+    {
+        return LV_LIBAV(kAvUtil, av_buffer_create)(data, size, free, opaque, flags);
+    }
+    int av_image_get_linesize(enum AVPixelFormat pix_fmt, int width, int plane)
+    {
+        return LV_LIBAV(kAvUtil, av_image_get_linesize)(pix_fmt, width, plane);
+    }
     int av_image_get_buffer_size(enum AVPixelFormat pix_fmt, int width, int height, int align)
     {
         return LV_LIBAV(kAvUtil, av_image_get_buffer_size)(pix_fmt, width, height, align);
@@ -259,6 +268,10 @@ extern "C"
     void av_packet_unref(AVPacket* pkt)
     {
         LV_LIBAV(kAvCodec, av_packet_unref)(pkt);
+    }
+    void av_packet_move_ref(AVPacket* dst, AVPacket* src)
+    {
+        LV_LIBAV(kAvCodec, av_packet_move_ref)(dst, src);
     }
 
     // libavformat
