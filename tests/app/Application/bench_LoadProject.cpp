@@ -45,6 +45,12 @@ SBenchSetup& Setup()
 void BM_DocumentLoadAlone(benchmark::State& state)
 {
     const std::string& path = Setup().path;
+    // The templates and shapes of a project live in the global state, which this document
+    // shares with the window's: each load here frees the ones the window's layers point to.
+    // The window lets go of its project first, so it never shows layers whose templates are
+    // gone (untimed).
+    m_app.m_pDoc->DeleteContents();
+    QCoreApplication::processEvents();
     CStageModel model;
     CGlowmoteDoc doc;
     doc.SetModel(&model);
