@@ -15,6 +15,7 @@
 #include "CMessageDlg.h"
 #include "CPaneDivider.h"
 #include "CPreviewView.h"
+#include "CReplacedProject.h"
 #include "CStageView.h"
 #include "CTreeTable.h"
 #include "LvAppMenus.h"
@@ -325,8 +326,19 @@ bool CMainFrame::LoadProject(const std::string& path)
     {
         StNoLayerDrawing noDrawing(GetLayers());
         CGlowmoteDoc& doc = *m_appLinks.m_pDoc;
-        doc.DeleteContents();
-        bRead = doc.Load(path);
+        {
+            // Neither the emptied stage nor a half-read one is worth a picture: the stage draws
+            // once, when the panels show the project (or a paint behind a message below).
+            StStageHeld held(GetStage(), GetGraph());
+            if (doc.GetModel() != nullptr)
+            {
+                if (!m_pReplaced)
+                    m_pReplaced = std::make_unique<CReplacedProject>();
+                m_pReplaced->Take(*doc.GetModel(), m_app);
+            }
+            doc.DeleteContents();
+            bRead = doc.Load(path);
+        }
         doc.SetModifiedFlag(0);
         if (bRead)
         {
@@ -348,6 +360,9 @@ bool CMainFrame::LoadProject(const std::string& path)
         }
     }
     ProjectShown(*this);
+    // The stage and the panels show the new project (or none): nothing refers to the old one.
+    if (m_pReplaced)
+        m_pReplaced->FreeInBackground();
     return bRead;
 }
 

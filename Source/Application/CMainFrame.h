@@ -24,6 +24,7 @@ class CGraphView;
 class CLayerTable;
 class CLibraryTable;
 class CPreviewView;
+class CReplacedProject;
 class CStageView;
 class CTreeTable;
 struct SDispatchState;
@@ -222,6 +223,8 @@ private:
     LStaticText* Readout(PaneIDT id) const;
     class CClickWatch;
     std::unique_ptr<CClickWatch> m_pClickWatch;
+    // The project an open replaced, freed while the new one is already shown.
+    std::unique_ptr<CReplacedProject> m_pReplaced;
     LToolbarButton* m_pButtons[23] = {};
 };
 

@@ -133,6 +133,9 @@ CStageView::CStageView(const SPaneSpec& spec, LView* super, LCommander* superCom
     : GLView(spec, super, superCommander)
 {
     m_bWantStencil = true;
+    // Every change of the stage's picture asks for a redraw; a drawing with many handles
+    // costs as much as reading a large project, so a paint must not repeat it.
+    m_bPaintShowsDrawNow = true;
     m_model.m_pView = this;
     for (int i = 0; i < kCursorCount; ++i)
         m_hCursor[static_cast<size_t>(i)] = LvGetCursorResource(kCursorIDs[i]);

@@ -85,6 +85,7 @@ public:
     void StartScroll() override;
     void SpendTime(const EventRecord& event) override;
     void DrawGL() override;
+    bool IsDrawingHeld() const override { return m_bInDraw != 0 || m_model.m_bLoading != 0; }
     // Redraws after something the simulation reads changed (outside callers).
     void RedrawWindow();
     void Invalidate();

@@ -107,6 +107,15 @@ public:
         CGLDrawable::ForgetCurrent();
     }
 
+    void Finish() override
+    {
+        if (!m_pDrawable)
+            return;
+        glFlush();
+        glBindFramebuffer(GL_FRAMEBUFFER, m_nFbo);
+        CGLDrawable::ForgetCurrent();
+    }
+
     bool ReadPicture(int width, int height, std::uint8_t* rgba) override
     {
         if (!m_pDrawable || width != m_pDrawable->Width() || height != m_pDrawable->Height())

@@ -26,6 +26,9 @@ public:
     virtual void Begin() {}
     // After it drew: the picture goes to the widget's framebuffer.
     virtual void Show() {}
+    // After a drawing that a later paint shows: GL draws into the widget's framebuffer again,
+    // and the drawing is under way while the caller goes on.
+    virtual void Finish() {}
     // The picture as last drawn, RGBA bottom row first, width x height of the attached size;
     // false when there is none (the caller then reads the widget itself).
     virtual bool ReadPicture(int width, int height, std::uint8_t* rgba)

@@ -297,6 +297,13 @@ void GLView::ApplyProjection()
 
 void GLView::PaintGL()
 {
+    DrawPicture();
+    if (m_pTargets)
+        m_pTargets->Show();
+}
+
+void GLView::DrawPicture()
+{
     if (!m_bContextReady)
         ContextCreated();
     // The matrices live in the pane's own context from one paint to the next; they are set
@@ -306,8 +313,6 @@ void GLView::PaintGL()
     if (m_pTargets)
         m_pTargets->Begin();
     DrawGL();
-    if (m_pTargets)
-        m_pTargets->Show();
 }
 
 void GLView::Rebuild()
@@ -341,21 +346,39 @@ void GLView::DrawNow()
         return;
     }
     // Drawn here and now, whatever the window system's paint scheduling does.
-    w->makeCurrent();
-    PaintGL();
     if (m_bKeepDrawnPicture)
     {
         // Shown at once, with no trip through the event loop; a paint of the same state only
         // shows it again.
+        w->makeCurrent();
+        PaintGL();
         w->Present();
+        m_bDrawnPicture = true;
+        return;
+    }
+    if (IsDrawingHeld())
+    {
+        // What would be drawn now is not the pane's state yet; a paint after the hold draws it.
+        m_bDrawnPicture = false;
+        w->update();
+        return;
+    }
+    w->makeCurrent();
+    if (m_bPaintShowsDrawNow && m_pTargets)
+    {
+        // The targets keep the picture: the widget's paint only shows it, so a scene as large
+        // as the stage's is drawn once and not again in the paint.
+        DrawPicture();
+        m_pTargets->Finish();
         m_bDrawnPicture = true;
     }
     else
     {
         // The widget's paint draws again and shows that.
-        w->update();
+        PaintGL();
         m_bDrawnPicture = false;
     }
+    w->update();
 }
 
 void GLView::PaintForShow()

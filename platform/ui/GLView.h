@@ -98,7 +98,12 @@ public:
     // The picture as last drawn, without drawing again, in device pixels; null before the
     // first draw.
     QImage ReadPicture();
+    // Draws the pane here and now; the window shows it at the widget's next paint, or at once
+    // with m_bKeepDrawnPicture.
     void DrawNow();
+    // True while the pane's drawing is held back by the code around it, which draws once it
+    // lets go: DrawNow then only asks for a paint.
+    virtual bool IsDrawingHeld() const { return false; }
 
     GLPaneWidget* GetGLWidget() const;
     const std::vector<std::int32_t>& GetAttribs() const { return m_pAttribs; }
@@ -120,13 +125,17 @@ public:
     // What a paint of the widget puts into its window: the picture DrawNow left, when it
     // still stands, else a new drawing.
     void PaintForShow();
-    // The paint that follows DrawNow: true when the widget's framebuffer still holds the
-    // picture DrawNow made and nothing asked for another since, so the paint draws nothing.
+    // The paint that follows DrawNow: true when the targets still hold the picture DrawNow
+    // made and nothing asked for another since, so the paint draws nothing.
     bool TakeDrawnPicture();
-    // Set by a pane whose second drawing of a state would not add to the first (a playing
-    // stage, whose paints between its frames draw nothing new). Elsewhere a redraw can differ
-    // from the drawing that moved the scene on, and the paint keeps drawing again.
+    // Set by a pane whose DrawNow must reach the screen without a trip through the event loop
+    // (a playing stage).
     bool m_bKeepDrawnPicture = false;
+    // Set by a pane whose every change of picture comes through DrawNow, Refresh or Draw (the
+    // stage): the paint after a DrawNow then shows that drawing rather than making another. A
+    // pane that changes its state and waits for its next paint to draw it (the preview's
+    // picture menu) leaves it off.
+    bool m_bPaintShowsDrawNow = false;
     void PictureOutdated() override { m_bDrawnPicture = false; }
 
     std::uint32_t m_nLastDrawTick = 0;
@@ -152,6 +161,8 @@ protected:
     void BeTarget() override;
 
 private:
+    // Into the targets when there are any, else into the widget's framebuffer.
+    void DrawPicture();
     void ApplyProjection();
     void ApplyFormat();
     void TrackPointer(QPoint pt);

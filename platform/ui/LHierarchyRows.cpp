@@ -23,7 +23,11 @@ int LHierarchyRows::AddRow(int parent, const void* data, std::size_t size)
     row.nLevel = parent == 0 ? 0 : m_arrRows[static_cast<std::size_t>(parent - 1)].nLevel + 1;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (bytes != nullptr)
-        row.data.assign(bytes, bytes + size);
+    {
+        row.nDataAt = m_arrData.size();
+        row.nDataSize = size;
+        m_arrData.insert(m_arrData.end(), bytes, bytes + size);
+    }
     Changed();
     // Rebuilds add in tree order, so the new row almost always goes last: that is the case when
     // the last row is the parent or lies below it.
@@ -39,7 +43,7 @@ int LHierarchyRows::AddRow(int parent, const void* data, std::size_t size)
     }
     if (at == CountAllRows() + 1)
     {
-        m_arrRows.push_back(std::move(row));
+        m_arrRows.push_back(row);
         return at;
     }
     for (Row& r : m_arrRows)
@@ -47,13 +51,15 @@ int LHierarchyRows::AddRow(int parent, const void* data, std::size_t size)
             ++r.nParent;
     if (m_nSelected >= at)
         ++m_nSelected;
-    m_arrRows.insert(m_arrRows.begin() + (at - 1), std::move(row));
+    m_arrRows.insert(m_arrRows.begin() + (at - 1), row);
     return at;
 }
 
 void LHierarchyRows::RemoveAllRows()
 {
+    // Both keep their memory for the rebuild that usually follows.
     m_arrRows.clear();
+    m_arrData.clear();
     m_nSelected = 0;
     Changed();
 }
@@ -170,9 +176,10 @@ bool LHierarchyRows::GetRowData(int wideOpen, void* data, std::size_t size) cons
     if (!Exists(wideOpen))
         return false;
     const Row& r = m_arrRows[static_cast<std::size_t>(wideOpen - 1)];
-    if (r.data.size() != size)
+    if (r.nDataSize != size)
         return false;
-    std::memcpy(data, r.data.data(), size);
+    if (size != 0)
+        std::memcpy(data, m_arrData.data() + r.nDataAt, size);
     return true;
 }
 
@@ -180,8 +187,20 @@ bool LHierarchyRows::SetRowData(int wideOpen, const void* data, std::size_t size
 {
     if (!Exists(wideOpen))
         return false;
+    Row& r = m_arrRows[static_cast<std::size_t>(wideOpen - 1)];
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    m_arrRows[static_cast<std::size_t>(wideOpen - 1)].data.assign(bytes, bytes + size);
+    if (bytes == nullptr)
+        size = 0;
+    if (size != r.nDataSize)
+    {
+        // A record of another size goes after the others; the old bytes wait for the next
+        // RemoveAllRows.
+        r.nDataAt = m_arrData.size();
+        r.nDataSize = size;
+        m_arrData.resize(m_arrData.size() + size);
+    }
+    if (size != 0)
+        std::memcpy(m_arrData.data() + r.nDataAt, bytes, size);
     return true;
 }
 

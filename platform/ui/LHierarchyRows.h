@@ -70,13 +70,18 @@ private:
         int nLevel = 0;
         bool bExpanded = true;
         bool bHasChildren = false;
-        std::vector<std::uint8_t> data;
+        // The row's record in m_arrData.
+        std::size_t nDataAt = 0;
+        std::size_t nDataSize = 0;
     };
     const std::vector<int>& Shown() const;
     int LastDescendant(int wideOpen) const;
     void Changed() { m_bShownValid = false; }
 
     std::vector<Row> m_arrRows;
+    // Every row's record, one after the other: a project's tree has tens of thousands of rows,
+    // and a heap block each made rebuilding it cost as much as drawing the stage.
+    std::vector<std::uint8_t> m_arrData;
     mutable std::vector<int> m_arrShown;   // wide-open indices of the shown rows
     mutable std::vector<int> m_arrShownOf; // per row: its shown index, 0 hidden
     mutable bool m_bShownValid = false;

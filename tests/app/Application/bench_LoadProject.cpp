@@ -36,6 +36,9 @@ struct SBenchSetup
     std::string path;
 };
 
+// Untimed runs of each side first.
+constexpr int kWarmUps = 2;
+
 SBenchSetup& Setup()
 {
     static SBenchSetup setup;
@@ -45,11 +48,20 @@ SBenchSetup& Setup()
 void BM_DocumentLoadAlone(benchmark::State& state)
 {
     const std::string& path = Setup().path;
+    // The templates and shapes of a project live in the global state, which this document
+    // shares with the window's: each load here frees the ones the window's layers point to.
+    // The window lets go of its project first, so it never shows layers whose templates are
+    // gone (untimed).
+    m_app.m_pDoc->DeleteContents();
+    QCoreApplication::processEvents();
     CStageModel model;
     CGlowmoteDoc doc;
     doc.SetModel(&model);
+    const auto load = [&] { return doc.Load(path); };
+    for (int i = 0; i < kWarmUps; ++i)
+        load();
     for (auto _ : state)
-        if (!doc.Load(path))
+        if (!load())
             state.SkipWithError("load failed");
     state.counters["MB"] = double(fs::file_size(path)) / 1e6;
 }
@@ -57,16 +69,24 @@ void BM_DocumentLoadAlone(benchmark::State& state)
 void BM_LoadProjectThroughDispatcher(benchmark::State& state)
 {
     const std::string& path = Setup().path;
-    for (auto _ : state)
-    {
-        if (!mainWindow->DoFinderLoad(path))
-            state.SkipWithError("load failed");
+    const auto open = [&] {
+        const bool read = mainWindow->DoFinderLoad(path);
         QCoreApplication::processEvents();
-    }
+        return read;
+    };
+    for (int i = 0; i < kWarmUps; ++i)
+        open();
+    for (auto _ : state)
+        if (!open())
+            state.SkipWithError("load failed");
     state.counters["MB"] = double(fs::file_size(path)) / 1e6;
 }
 } // namespace
 
-BENCHMARK(BM_DocumentLoadAlone)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadProjectThroughDispatcher)->Unit(benchmark::kMillisecond);
+// Both sides repeat their work long enough, after the same untimed warm-up, that their figures
+// are the steady cost of one more open and not the first ones' (memory first touched, the
+// rasterizer's shaders compiled): with the default half second the window's few iterations
+// were mostly those, the load's many were not.
+BENCHMARK(BM_DocumentLoadAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadProjectThroughDispatcher)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

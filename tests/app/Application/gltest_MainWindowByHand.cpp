@@ -22,9 +22,11 @@
 
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
+#include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CStageView.h"
+#include "CTreeTable.h"
 #include "LControl.h"
 #include "LToolbarButton.h"
 #include "LvAppMenus.h"
@@ -55,6 +57,28 @@ protected:
     {
         return window.frameGeometry().contains(dialog.frameGeometry().center()) &&
                dialog.frameGeometry().topLeft() != QPoint(0, 0);
+    }
+
+    // What the screen shows of the stage once the window had time to paint.
+    QImage StageOnScreen() const
+    {
+        QTest::qWait(300);
+        QWidget* pane = stage->GetGLWidget();
+        const QPoint at = pane->mapToGlobal(QPoint(0, 0));
+        return QApplication::primaryScreen()
+            ->grabWindow(0, at.x(), at.y(), pane->width(), pane->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    static double ShareDiffering(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size() || a.isNull())
+            return 1.0;
+        long differ = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                differ += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        return double(differ) / double(a.width() * a.height());
     }
 };
 } // namespace
@@ -159,4 +183,49 @@ TEST_F(MainWindowByHand, StageIsCentredAndItsFarCornerCanBeReached)
     EXPECT_NEAR(centre.x(), pane.width() / 2.0, 2.0);
     EXPECT_NEAR(centre.y(), pane.height() / 2.0, 2.0);
     SaveDialogPicture(mainWindow->GetWidget()->grab().toImage(), "stage_centred.png");
+}
+
+// File > Open over an open project: the screen shows the new project as a fresh drawing of it
+// does (not the project before, nor an empty stage), the panels list its layers, and it opens
+// unmodified with nothing to undo.
+TEST_F(MainWindowByHand, OpenShowsTheNewProjectOnTheScreenAndInThePanels)
+{
+    MakeScratchFolder("open");
+    const std::string other = (folder / "One Layer.lp3").string();
+    // The demo's first layer alone, on another background.
+    CStageModel& model = Model();
+    while (model.m_layers.GetSize() > 1)
+    {
+        delete static_cast<CLayer*>(model.m_layers[1]);
+        model.m_layers.RemoveAt(1);
+    }
+    model.SetCurLayer(0);
+    m_app.m_nBgRed = 40, m_app.m_nBgGreen = 90, m_app.m_nBgBlue = 160;
+    ASSERT_TRUE(m_app.m_pDoc->Save(other));
+    m_app.m_pDoc->SetModifiedFlag(0);
+
+    StModalScript script;
+    UModalScript::PushFile(DemoProjectPath());
+    EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("open")));
+    const QImage demo = StageOnScreen();
+    ASSERT_GE(Model().m_layers.GetSize(), 2);
+    UModalScript::PushFile(other);
+    EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("open")));
+    const QImage opened = StageOnScreen();
+
+    EXPECT_EQ(mainWindow->GetTitle(), "One Layer");
+    ASSERT_EQ(Model().m_layers.GetSize(), 1);
+    const LHierarchyRows& rows = mainWindow->GetHierarchy()->Rows();
+    int layerRows = 0;
+    for (int row = 1; row <= rows.CountAllRows(); ++row)
+        layerRows += rows.GetNestingLevel(row) == 0 ? 1 : 0;
+    EXPECT_EQ(layerRows, 1) << "the hierarchy still lists the demo's layers";
+    EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
+    EXPECT_EQ(m_appUndo.m_nUndoPos, -1);
+
+    stage->Refresh();
+    const QImage again = StageOnScreen();
+    SaveDialogPicture(mainWindow->GetWidget()->grab().toImage(), "opened_project.png");
+    EXPECT_LT(ShareDiffering(opened, again), 0.001) << "the screen showed another picture than the project's";
+    EXPECT_GT(ShareDiffering(demo, opened), 0.2) << "the screen still shows the demo";
 }

@@ -88,6 +88,37 @@ TEST(HierarchyRows, ARecordReadsBackOnlyWhole)
     EXPECT_EQ(back, 7);
 }
 
+TEST(HierarchyRows, ReplacedRecordsAndARebuildKeepEveryRowsOwnRecord)
+{
+    LHierarchyRows rows;
+    const int a = Add(rows, 0, 1);
+    Add(rows, 0, 2);
+    // Inserted before row 2: its record must not be taken for its neighbour's.
+    const int a1 = Add(rows, a, 11);
+    ASSERT_EQ(a1, 2);
+    const int same = 5;
+    EXPECT_TRUE(rows.SetRowData(1, &same, sizeof(same)));
+    const long long longer = 1234567890123LL;
+    EXPECT_TRUE(rows.SetRowData(2, &longer, sizeof(longer)));
+    EXPECT_EQ(Value(rows, 1), 5);
+    long long back = 0;
+    EXPECT_TRUE(rows.GetRowData(2, &back, sizeof(back)));
+    EXPECT_EQ(back, longer);
+    int narrow = 0;
+    EXPECT_FALSE(rows.GetRowData(2, &narrow, sizeof(narrow))) << "the old, shorter record is gone";
+    EXPECT_EQ(Value(rows, 3), 2);
+    EXPECT_FALSE(rows.SetRowData(4, &same, sizeof(same)));
+
+    // A rebuild starts from nothing: no record of the rows before comes back.
+    rows.RemoveAllRows();
+    EXPECT_EQ(rows.CountAllRows(), 0);
+    Add(rows, 0, 9);
+    const int child = Add(rows, 1, 99);
+    EXPECT_EQ(rows.CountAllRows(), 2);
+    EXPECT_EQ(Shown(rows), "9 99 ");
+    EXPECT_EQ(rows.GetNestingLevel(child), 1);
+}
+
 TEST(HierarchyRows, NamesAreCutOnACharacterBoundary)
 {
     struct Case
