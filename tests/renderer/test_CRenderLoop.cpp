@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -427,4 +428,55 @@ TEST_F(RenderLoop, SideBySideWritersStoreInOrderUpToACancelOrAFailure)
         EXPECT_THROW(Render({.nFirst = 0, .nLast = 39}, source, sink), std::runtime_error);
         EXPECT_EQ(sink.m_arrStored, (std::vector<int>{1, 2, 3, 4, 5}));
     }
+}
+
+namespace
+{
+// Two writers; the first frame's encoding holds on until frame 3 has been encoded, which only
+// happens if the other writer goes on to frame 3 while frame 2 waits for its turn.
+class CSlowFirstFrameSink : public IFrameSink
+{
+public:
+    void WriteFrame(const lvmedia::RgbaView&, int) override
+    {
+        ADD_FAILURE() << "side-by-side sink got WriteFrame";
+    }
+    void Finish() override {}
+    int EncodeThreads() const override { return 2; }
+    std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView&, int nNumber) override
+    {
+        std::unique_lock lock(m_mutex);
+        if (nNumber == 1)
+            m_bThirdBeforeFirst =
+                m_encoded.wait_for(lock, std::chrono::seconds(5), [this] { return m_bThirdDone; });
+        if (nNumber == 3)
+            m_bThirdDone = true;
+        m_encoded.notify_all();
+        return {uint8_t(nNumber)};
+    }
+    void StoreFrame(const std::vector<uint8_t>& arrBytes, int nNumber) override
+    {
+        std::lock_guard lock(m_mutex);
+        EXPECT_EQ(arrBytes[0], uint8_t(nNumber));
+        m_arrStored.push_back(nNumber);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_encoded;
+    bool m_bThirdDone = false;
+    bool m_bThirdBeforeFirst = false;
+    std::vector<int> m_arrStored;
+};
+} // namespace
+
+// A writer whose frame is encoded early goes on with the next one instead of waiting for a slow
+// frame before it to be stored: the writers stay busy, and the files are still stored in order.
+TEST_F(RenderLoop, AWriterDoesNotWaitForASlowerFrameBeforeItsOwn)
+{
+    CFrameColourSource source;
+    CSlowFirstFrameSink sink;
+    const SRenderLoopResult result = Render({.nFirst = 0, .nLast = 5}, source, sink);
+    EXPECT_EQ(result.nFramesWritten, 6);
+    EXPECT_TRUE(sink.m_bThirdBeforeFirst);
+    EXPECT_EQ(sink.m_arrStored, (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }

@@ -152,69 +152,112 @@ void CRenderLoop::ComposeOutput(SFrameBuffers& frame) const
 void CRenderLoop::Writer()
 {
     const bool bSideBySide = m_sink.EncodeThreads() > 1;
+    // Encoded files wait for their turn to be stored; a writer does not wait with them, but
+    // no more than this many are held, so one slow frame cannot make the others pile up.
+    const size_t nMaxWaiting = 2 * size_t(std::max(1, m_sink.EncodeThreads()));
     std::unique_lock lock(m_mutex);
     for (;;)
     {
-        m_changed.wait(lock, [this] { return m_bClosing || !m_queue.empty(); });
+        m_changed.wait(lock, [&] {
+            return (m_bClosing || !m_queue.empty()) && (!bSideBySide || m_encoded.size() < nMaxWaiting);
+        });
         if (m_queue.empty())
             return;
         SQueuedFrame frame = std::move(m_queue.front());
         m_queue.pop_front();
-        const lvmedia::RgbaView view =
-            lvmedia::RgbaView::BottomUp(frame.buffers.arrPixels.data(), m_spec.nWidth, m_spec.nHeight);
-        std::exception_ptr error;
-        std::vector<uint8_t> arrBytes;
         if (bSideBySide)
+            EncodeSideBySide(frame, lock);
+        else
+            WriteInTurn(frame, lock);
+    }
+}
+
+void CRenderLoop::EncodeSideBySide(SQueuedFrame& frame, std::unique_lock<std::mutex>& lock)
+{
+    SEncodedFrame encoded{{}, frame.nNumber, nullptr};
+    if (!m_error)
+    {
+        lock.unlock();
+        try
         {
-            if (!m_error)
-            {
-                lock.unlock();
-                try
-                {
-                    ComposeOutput(frame.buffers);
-                    arrBytes = m_sink.EncodeFrame(view, frame.nNumber);
-                }
-                catch (...)
-                {
-                    error = std::current_exception();
-                }
-                lock.lock();
-            }
-            // The pixels are done with: the next frame can be drawn while this one waits its turn.
-            m_arrFree.push_back(std::move(frame.buffers));
-            m_changed.notify_all();
-        }
-        else if (!m_error)
-        {
-            // One writer takes the frames in order: its composing overlaps the next drawing.
-            lock.unlock();
             ComposeOutput(frame.buffers);
-            lock.lock();
+            encoded.arrBytes = m_sink.EncodeFrame(
+                lvmedia::RgbaView::BottomUp(frame.buffers.arrPixels.data(), m_spec.nWidth, m_spec.nHeight),
+                frame.nNumber);
         }
-        m_changed.wait(lock, [&] { return m_nNextToStore == frame.nSequence; });
-        if (!m_error && !error)
+        catch (...)
+        {
+            encoded.error = std::current_exception();
+        }
+        lock.lock();
+    }
+    // The pixels are done with: the next frame can be drawn while this one waits its turn.
+    m_arrFree.push_back(std::move(frame.buffers));
+    m_encoded.emplace(frame.nSequence, std::move(encoded));
+    m_changed.notify_all();
+
+    // Whoever finds the next file ready stores it and every one after it that is ready too;
+    // the others go on encoding meanwhile.
+    if (m_bStoring)
+        return;
+    m_bStoring = true;
+    for (auto next = m_encoded.find(m_nNextToStore); next != m_encoded.end();
+         next = m_encoded.find(m_nNextToStore))
+    {
+        SEncodedFrame ready = std::move(next->second);
+        m_encoded.erase(next);
+        if (!m_error && !ready.error)
         {
             lock.unlock();
             try
             {
-                if (bSideBySide)
-                    m_sink.StoreFrame(arrBytes, frame.nNumber);
-                else
-                    m_sink.WriteFrame(view, frame.nNumber);
+                m_sink.StoreFrame(ready.arrBytes, ready.nNumber);
             }
             catch (...)
             {
-                error = std::current_exception();
+                ready.error = std::current_exception();
             }
             lock.lock();
         }
-        if (error && !m_error)
-            m_error = error;
-        if (!bSideBySide)
-            m_arrFree.push_back(std::move(frame.buffers));
+        if (ready.error && !m_error)
+            m_error = ready.error;
         ++m_nNextToStore;
         m_changed.notify_all();
     }
+    m_bStoring = false;
+}
+
+void CRenderLoop::WriteInTurn(SQueuedFrame& frame, std::unique_lock<std::mutex>& lock)
+{
+    // One writer takes the frames in order: its composing overlaps the next drawing.
+    if (!m_error)
+    {
+        lock.unlock();
+        ComposeOutput(frame.buffers);
+        lock.lock();
+    }
+    m_changed.wait(lock, [&] { return m_nNextToStore == frame.nSequence; });
+    std::exception_ptr error;
+    if (!m_error)
+    {
+        lock.unlock();
+        try
+        {
+            m_sink.WriteFrame(
+                lvmedia::RgbaView::BottomUp(frame.buffers.arrPixels.data(), m_spec.nWidth, m_spec.nHeight),
+                frame.nNumber);
+        }
+        catch (...)
+        {
+            error = std::current_exception();
+        }
+        lock.lock();
+    }
+    if (error && !m_error)
+        m_error = error;
+    m_arrFree.push_back(std::move(frame.buffers));
+    ++m_nNextToStore;
+    m_changed.notify_all();
 }
 
 void CRenderLoop::QueueFrame(int nNumber)
@@ -311,6 +354,8 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
     SRenderLoopResult result;
     m_nQueued = 0;
     m_nNextToStore = 0;
+    m_encoded.clear();
+    m_bStoring = false;
     m_bClosing = false;
     m_error = nullptr;
     // Whatever ends the run, the frames handed over are written and the writers are done with

@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -83,10 +84,11 @@ public:
 
     // Runs the whole range. Frames are written by a fixed set of threads (as many as the sink
     // encodes at once) while the next ones are drawn; at most that many frames plus the one
-    // being drawn are held, and every write has ended when Run returns. Files are stored in
-    // frame order, so after a cancel or an error the frames written are the first ones. Sink
-    // errors are thrown to the caller, which still finishes the sink; everything written
-    // before stays, and no frame after the failed one is stored.
+    // being drawn are held (and twice as many encoded files waiting for their turn), and every
+    // write has ended when Run returns. Files are stored in frame order, so after a cancel or an
+    // error the frames written are the first ones. Sink errors are thrown to the caller, which
+    // still finishes the sink; everything written before stays, and no frame after the failed
+    // one is stored.
     SRenderLoopResult Run(const Progress& progress = {}, const Cancelled& cancelled = {});
 
 private:
@@ -126,9 +128,23 @@ private:
         int nNumber = 0;
         int nSequence = 0;
     };
+    // A file encoded side by side, waiting for its turn to be stored (or the error in its place).
+    struct SEncodedFrame
+    {
+        std::vector<uint8_t> arrBytes;
+        int nNumber = 0;
+        std::exception_ptr error;
+    };
+    // The writers' two ways with a frame (m_mutex held on entry and on return): encode it
+    // beside the others and store what is ready in order, or compose and write it in turn.
+    void EncodeSideBySide(SQueuedFrame& frame, std::unique_lock<std::mutex>& lock);
+    void WriteInTurn(SQueuedFrame& frame, std::unique_lock<std::mutex>& lock);
+
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<SQueuedFrame> m_queue;
+    std::map<int, SEncodedFrame> m_encoded; // by sequence
+    bool m_bStoring = false;                // a writer is storing the ready files in order
     std::vector<SFrameBuffers> m_arrFree;
     int m_nQueued = 0;
     int m_nNextToStore = 0;
