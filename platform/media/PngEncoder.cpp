@@ -3,6 +3,10 @@
 #include <png.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <iterator>
 #include <cstring>
@@ -51,9 +55,9 @@ void OnWarning(png_structp, png_const_charp) {}
 // libpng's choice of a row's filter: each allowed filter is tried on the whole row and the one
 // whose bytes, read as signed, sum smallest in magnitude wins; a tie keeps the filter tried first
 // (none, sub, up, average, Paeth). Trying them in libpng took twice as long as the compression,
-// one byte and one filter at a time; here all five are summed in one loop the compiler turns
-// into vector code, and libpng is then told the winner, so it applies that filter alone and the
-// file keeps its bytes.
+// one byte and one filter at a time; here all five are summed together, a register of bytes at a
+// time, and libpng is then told the winner, so it applies that filter alone and the file keeps
+// its bytes.
 // Magnitude of a filtered byte read as signed: v for v < 128, else 256 - v; in 8 bits that is
 // the smaller of v and -v, which vector units do a whole register at a time.
 inline std::uint8_t Magnitude(std::uint8_t v)
@@ -71,13 +75,95 @@ inline std::uint8_t PaethPredictor(int a, int b, int c)
     return static_cast<std::uint8_t>((pa <= pb && pa <= pc) ? a : (pb <= pc) ? b : c);
 }
 
-// pPrev is the row above; nAllowed is libpng's filter mask for the picture. Made twice, for the
-// baseline and for AVX2 units, chosen when the program loads: the wider lanes sum the five
-// filters in a good deal less of a still's encoding time, and the sums are the same integers.
-__attribute__((target_clones("avx2", "default"))) int ChooseFilter(const std::uint8_t* pRow,
-                                                                   const std::uint8_t* pPrev,
-                                                                   std::size_t nBytes, std::size_t nBpp,
-                                                                   int nAllowed)
+// The five filters' sums over bytes nStart to nEnd (at least nBpp) of a row, added to sums.
+void AddFilterSums(const std::uint8_t* pRow, const std::uint8_t* pPrev, std::size_t nStart, std::size_t nEnd,
+                   std::size_t nBpp, std::size_t sums[5])
+{
+    std::size_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+    for (std::size_t i = nStart; i < nEnd; ++i)
+    {
+        const std::uint8_t r = pRow[i];
+        const std::uint8_t a = pRow[i - nBpp];
+        const std::uint8_t b = pPrev[i];
+        const std::uint8_t c = pPrev[i - nBpp];
+        s0 += Magnitude(r);
+        s1 += Magnitude(static_cast<std::uint8_t>(r - a));
+        s2 += Magnitude(static_cast<std::uint8_t>(r - b));
+        s3 += Magnitude(static_cast<std::uint8_t>(r - ((a + b) >> 1)));
+        s4 += Magnitude(static_cast<std::uint8_t>(r - PaethPredictor(a, b, c)));
+    }
+    sums[0] += s0;
+    sums[1] += s1;
+    sums[2] += s2;
+    sums[3] += s3;
+    sums[4] += s4;
+}
+
+#if defined(__SSE2__)
+inline __m128i MagnitudeOf(__m128i v)
+{
+    return _mm_min_epu8(v, _mm_sub_epi8(_mm_setzero_si128(), v));
+}
+inline __m128i AtMost(__m128i x, __m128i y)
+{
+    return _mm_cmpeq_epi8(_mm_min_epu8(x, y), x);
+}
+inline __m128i Select(__m128i mask, __m128i x, __m128i y)
+{
+    return _mm_or_si128(_mm_and_si128(mask, x), _mm_andnot_si128(mask, y));
+}
+
+// AddFilterSums sixteen bytes at a time, as far as whole registers go; returns where it stopped.
+// Everything stays in bytes: the sums come from the byte-difference instruction against zero,
+// and Paeth's three distances need no wider lanes, because only their order matters. With b - c
+// and a - c of the same sign the third distance is the other two added, at least either of them
+// (so saturating at 255 keeps the order); with opposite signs it is their difference.
+std::size_t AddFilterSumsVector(const std::uint8_t* pRow, const std::uint8_t* pPrev, std::size_t nStart,
+                                std::size_t nEnd, std::size_t nBpp, std::size_t sums[5])
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i acc[5] = {zero, zero, zero, zero, zero};
+    std::size_t i = nStart;
+    for (; i + 16 <= nEnd; i += 16)
+    {
+        const auto load = [](const std::uint8_t* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        };
+        const __m128i r = load(pRow + i);
+        const __m128i a = load(pRow + i - nBpp);
+        const __m128i b = load(pPrev + i);
+        const __m128i c = load(pPrev + i - nBpp);
+        const auto add = [&](int f, __m128i filtered) {
+            acc[f] = _mm_add_epi64(acc[f], _mm_sad_epu8(MagnitudeOf(filtered), zero));
+        };
+        add(0, r);
+        add(1, _mm_sub_epi8(r, a));
+        add(2, _mm_sub_epi8(r, b));
+        // The rounded-up mean less the bit the rounding added: (a + b) >> 1.
+        add(3, _mm_sub_epi8(r, _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one))));
+        const __m128i maxBC = _mm_max_epu8(b, c);
+        const __m128i maxAC = _mm_max_epu8(a, c);
+        const __m128i pa = _mm_sub_epi8(maxBC, _mm_min_epu8(b, c));
+        const __m128i pb = _mm_sub_epi8(maxAC, _mm_min_epu8(a, c));
+        const __m128i same = _mm_cmpeq_epi8(_mm_cmpeq_epi8(maxBC, b), _mm_cmpeq_epi8(maxAC, a));
+        const __m128i pc =
+            Select(same, _mm_adds_epu8(pa, pb), _mm_sub_epi8(_mm_max_epu8(pa, pb), _mm_min_epu8(pa, pb)));
+        add(4, _mm_sub_epi8(r, Select(_mm_and_si128(AtMost(pa, pb), AtMost(pa, pc)), a,
+                                      Select(AtMost(pb, pc), b, c))));
+    }
+    for (int f = 0; f < 5; ++f)
+    {
+        sums[f] += static_cast<std::size_t>(_mm_cvtsi128_si64(acc[f])) +
+                   static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc[f], acc[f])));
+    }
+    return i;
+}
+#endif
+
+// pPrev is the row above; nAllowed is libpng's filter mask for the picture.
+int ChooseFilter(const std::uint8_t* pRow, const std::uint8_t* pPrev, std::size_t nBytes, std::size_t nBpp,
+                 int nAllowed)
 {
     std::size_t sums[5] = {};
     const std::size_t nLead = std::min(nBpp, nBytes);
@@ -91,30 +177,11 @@ __attribute__((target_clones("avx2", "default"))) int ChooseFilter(const std::ui
         sums[3] += Magnitude(static_cast<std::uint8_t>(r - b / 2));
         sums[4] += Magnitude(static_cast<std::uint8_t>(r - b));
     }
-    // Blocks short enough that 32-bit sums cannot overflow, so the loop runs on narrow lanes.
-    constexpr std::size_t kBlock = 1 << 20;
-    for (std::size_t nStart = nLead; nStart < nBytes; nStart += kBlock)
-    {
-        const std::size_t nEnd = std::min(nBytes, nStart + kBlock);
-        std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-        for (std::size_t i = nStart; i < nEnd; ++i)
-        {
-            const std::uint8_t r = pRow[i];
-            const std::uint8_t a = pRow[i - nBpp];
-            const std::uint8_t b = pPrev[i];
-            const std::uint8_t c = pPrev[i - nBpp];
-            s0 += Magnitude(r);
-            s1 += Magnitude(static_cast<std::uint8_t>(r - a));
-            s2 += Magnitude(static_cast<std::uint8_t>(r - b));
-            s3 += Magnitude(static_cast<std::uint8_t>(r - ((a + b) >> 1)));
-            s4 += Magnitude(static_cast<std::uint8_t>(r - PaethPredictor(a, b, c)));
-        }
-        sums[0] += s0;
-        sums[1] += s1;
-        sums[2] += s2;
-        sums[3] += s3;
-        sums[4] += s4;
-    }
+    std::size_t nDone = nLead;
+#if defined(__SSE2__)
+    nDone = AddFilterSumsVector(pRow, pPrev, nLead, nBytes, nBpp, sums);
+#endif
+    AddFilterSums(pRow, pPrev, nDone, nBytes, nBpp, sums);
     static constexpr int FILTERS[5] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
                                        PNG_FILTER_PAETH};
     int nBest = -1;

@@ -135,6 +135,7 @@ TEST(PngEncoder, ChoosesEachRowsFilterAsLibpngDoes)
     for (const Case& c : CASES)
     {
         const RgbaImage image = RowsForEveryFilter(c.nWidth, c.nHeight);
+        SCOPED_TRACE("rows for every filter");
         for (bool bAlpha : {false, true})
         {
             SCOPED_TRACE(testing::Message() << c.nWidth << " x " << c.nHeight << (bAlpha ? " RGBA" : " RGB"));
@@ -147,6 +148,21 @@ TEST(PngEncoder, ChoosesEachRowsFilterAsLibpngDoes)
                 EXPECT_EQ(RowFilters(arrOurs, c.nWidth, c.nHeight, 4), c.filters);
             }
         }
+    }
+    // Bytes at the edges of the signed and unsigned ranges, many of them equal: the filters'
+    // sums tie and Paeth's distances reach past a byte.
+    RgbaImage edges = RowsForEveryFilter(300, 90);
+    std::mt19937 random(11);
+    static constexpr std::uint8_t EDGE_BYTES[] = {0, 1, 2, 126, 127, 128, 129, 254, 255};
+    for (std::uint8_t& byte : edges.m_arrPixels)
+        byte = EDGE_BYTES[random() % std::size(EDGE_BYTES)];
+    for (bool bAlpha : {false, true})
+    {
+        SCOPED_TRACE(bAlpha ? "edge bytes, RGBA" : "edge bytes, RGB");
+        ImageWriteOptions options;
+        options.m_bAlpha = bAlpha;
+        EXPECT_EQ(EncodePng("x.png", RgbaView::Of(edges), bAlpha),
+                  EncodeWithMagick("x.png", OutputType::Png, RgbaView::Of(edges), options));
     }
 }
 
