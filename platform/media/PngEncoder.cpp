@@ -6,8 +6,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <cstring>
 #include <string>
@@ -309,6 +313,83 @@ void PutUint32(std::uint8_t* p, std::uint32_t n)
     p[3] = static_cast<std::uint8_t>(n);
 }
 
+// The zlib stream's checksum of the filtered rows. zlib's own took as long as choosing the rows'
+// filters; sixteen bytes at a time it is a few percent of that. Each block of sums stays well
+// inside the lanes' range before it is reduced.
+std::uint32_t Adler32Scalar(std::uint32_t nAdler, const std::uint8_t* p, std::size_t n)
+{
+    return static_cast<std::uint32_t>(adler32(nAdler, p, static_cast<uInt>(n)));
+}
+
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) std::uint32_t Adler32Vector(std::uint32_t nAdler, const std::uint8_t* p,
+                                                             std::size_t n)
+{
+    constexpr std::uint64_t kBase = 65521;
+    constexpr std::size_t kBlockRegisters = 4096;
+    std::uint64_t a = nAdler & 0xffff;
+    std::uint64_t b = nAdler >> 16;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weights = _mm_setr_epi8(16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m128i ones = _mm_set1_epi16(1);
+    const auto sum64 = [](__m128i v) {
+        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)) +
+               static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+    };
+    while (n >= 16)
+    {
+        const std::size_t nRegisters = std::min(n / 16, kBlockRegisters);
+        // Per register of 16 bytes: their sum, the sum of the sums before it, and the bytes
+        // weighted 16 down to 1; b gains 16 times the second and the third.
+        __m128i sums = zero, earlier = zero, weighted = zero;
+        for (std::size_t k = 0; k < nRegisters; ++k, p += 16)
+        {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            earlier = _mm_add_epi64(earlier, sums);
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_maddubs_epi16(bytes, weights), ones));
+        }
+        alignas(16) std::uint32_t arrWeighted[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(arrWeighted), weighted);
+        const std::uint64_t nWeighted =
+            std::uint64_t{arrWeighted[0]} + arrWeighted[1] + arrWeighted[2] + arrWeighted[3];
+        b = (b + 16 * nRegisters * a + 16 * sum64(earlier) + nWeighted) % kBase;
+        a = (a + sum64(sums)) % kBase;
+        n -= 16 * nRegisters;
+    }
+    for (; n > 0; --n, ++p)
+    {
+        a += *p;
+        b += a;
+    }
+    return static_cast<std::uint32_t>(((b % kBase) << 16) | (a % kBase));
+}
+#endif
+
+using Adler32Function = std::uint32_t (*)(std::uint32_t, const std::uint8_t*, std::size_t);
+Adler32Function Adler32()
+{
+#if defined(__x86_64__)
+    static const Adler32Function pChosen = __builtin_cpu_supports("ssse3") ? Adler32Vector : Adler32Scalar;
+    return pChosen;
+#else
+    return Adler32Scalar;
+#endif
+}
+
+// The two header bytes of a zlib stream with a 32 KiB window, at this level and strategy, as
+// deflate writes them.
+std::array<std::uint8_t, 2> ZlibHeader(int nLevel, int nStrategy)
+{
+    const unsigned nLevelFlags = nStrategy >= Z_HUFFMAN_ONLY || nLevel < 2 ? 0
+                                 : nLevel < 6                              ? 1
+                                 : nLevel == 6                             ? 2
+                                                                           : 3;
+    unsigned nHeader = (0x78u << 8) | (nLevelFlags << 6);
+    nHeader += 31 - nHeader % 31;
+    return {static_cast<std::uint8_t>(nHeader >> 8), static_cast<std::uint8_t>(nHeader)};
+}
+
 // The image data and the end chunk, written as libpng writes them with our settings, for pictures
 // above kSmallImageData: rows filtered as libpng filters them and compressed by zlib with the
 // parameters libpng gives it, the stream cut into IDAT chunks of kIdatSize and a last one with
@@ -327,8 +408,12 @@ void WriteImageData(PngSink& sink, const std::string& strPath, const RgbaView& v
     z_stream stream{};
     // libpng asks for the filtered-data strategy whenever a filter other than none may be used.
     const int nStrategy = nAllowed == PNG_FILTER_NONE ? Z_DEFAULT_STRATEGY : Z_FILTERED;
-    if (deflateInit2(&stream, kZlibLevel, Z_DEFLATED, 15, kZlibMemLevel, nStrategy) != Z_OK)
+    // Raw deflate: the stream's header and checksum are ours to write, the checksum by the quicker
+    // Adler32 above. The compressed bytes between them are the same either way.
+    if (deflateInit2(&stream, kZlibLevel, Z_DEFLATED, -15, kZlibMemLevel, nStrategy) != Z_OK)
         throw MediaError(MediaErrorCause::WriteFailed, strPath, "cannot encode the PNG image: out of memory");
+    const Adler32Function adler32Of = Adler32();
+    std::uint32_t nAdler = 1;
     struct StDeflateEnd
     {
         z_stream& stream;
@@ -352,7 +437,22 @@ void WriteImageData(PngSink& sink, const std::string& strPath, const RgbaView& v
         arrOut.resize(nChunk + 8 + nData + 4);
         PutUint32(arrOut.data() + nChunk + 8 + nData, static_cast<std::uint32_t>(nCrc));
     };
+    // Bytes of our own in the stream (its header and checksum), cut into chunks as deflate's are.
+    auto put = [&](const std::uint8_t* pData, std::size_t nBytes) {
+        for (std::size_t i = 0; i < nBytes; ++i)
+        {
+            if (stream.avail_out == 0)
+            {
+                endChunk();
+                startChunk();
+            }
+            *stream.next_out++ = pData[i];
+            --stream.avail_out;
+        }
+    };
     auto compress = [&](const std::uint8_t* pData, std::size_t nBytes, int nFlush) {
+        if (nBytes > 0)
+            nAdler = adler32Of(nAdler, pData, nBytes);
         stream.next_in = const_cast<Bytef*>(pData);
         stream.avail_in = static_cast<uInt>(nBytes);
         for (;;)
@@ -378,6 +478,8 @@ void WriteImageData(PngSink& sink, const std::string& strPath, const RgbaView& v
     };
 
     startChunk();
+    const std::array<std::uint8_t, 2> header = ZlibHeader(kZlibLevel, nStrategy);
+    put(header.data(), header.size());
     const std::uint8_t* pPrev = arrZeros.data();
     for (int y = 0; y < view.m_nHeight; ++y)
     {
@@ -394,6 +496,9 @@ void WriteImageData(PngSink& sink, const std::string& strPath, const RgbaView& v
         pPrev = pRow;
     }
     compress(nullptr, 0, Z_FINISH);
+    std::uint8_t checksum[4];
+    PutUint32(checksum, nAdler);
+    put(checksum, sizeof checksum);
     // A stream that ends on a chunk's last byte leaves no empty chunk behind.
     if (stream.avail_out < kIdatSize)
         endChunk();
