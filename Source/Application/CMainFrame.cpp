@@ -286,7 +286,8 @@ struct StStageHeld
     bool m_bGraphWas;
 };
 
-void ProjectShown(CMainFrame& frame)
+// replaced: the project the new one replaced, freed once nothing shows it (null: none).
+void ProjectShown(CMainFrame& frame, CReplacedProject* replaced)
 {
     frame.UpdateWindowTitle();
     // The fields still show the last project's frames otherwise.
@@ -303,10 +304,16 @@ void ProjectShown(CMainFrame& frame)
         if (CLayerTable* layers = frame.GetLayers())
             layers->AfterClickLayer();
     }
-    if (stage != nullptr)
-        stage->RedrawWindow();
     if (CGraphView* graph = frame.GetGraph())
         graph->Refresh();
+    // The model, the global state and the panels show the new project (or none): nothing
+    // refers to the old one. It is freed while the stage re-simulates and draws, which is work
+    // on this thread alone, rather than beside the window's paint, whose rasterizer runs on
+    // every core.
+    if (replaced != nullptr)
+        replaced->FreeInBackground();
+    if (stage != nullptr)
+        stage->RedrawWindow();
 }
 } // namespace
 
@@ -316,7 +323,7 @@ void CMainFrame::NewProject()
     m_appLinks.m_pDoc->SetModifiedFlag(0);
     Lv_ForgetProjectFile(m_app);
     m_appSettings.m_nCurrentFrame = 0;
-    ProjectShown(*this);
+    ProjectShown(*this, nullptr);
     EditGotoFrame();
 }
 
@@ -359,10 +366,7 @@ bool CMainFrame::LoadProject(const std::string& path)
             Lv_ForgetProjectFile(m_app);
         }
     }
-    ProjectShown(*this);
-    // The stage and the panels show the new project (or none): nothing refers to the old one.
-    if (m_pReplaced)
-        m_pReplaced->FreeInBackground();
+    ProjectShown(*this, m_pReplaced.get());
     return bRead;
 }
 

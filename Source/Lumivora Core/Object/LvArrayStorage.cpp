@@ -2,23 +2,62 @@
 
 #include "CLvBlockPool.h"
 
+#include <bit>
 #include <new>
 
 namespace
 {
 constexpr std::size_t kSmallBytes = 16;
+constexpr std::size_t kPooledBytes = 4096;
 
-// A pool of its own, instantiated in this file alone: no other translation unit, whatever its
-// build options, shares its code or its free lists.
+// Pools of their own, instantiated in this file alone: no other translation unit, whatever its
+// build options, shares their code or their free lists.
 struct SArrayBlocks;
-using Pool = CLvBlockPool<kSmallBytes, SArrayBlocks>;
+template <std::size_t kBytes>
+using Pool = CLvBlockPool<kBytes, SArrayBlocks>;
+
+// The pool's block size for storage of up to kPooledBytes: the next power of two.
+constexpr std::size_t BlockBytes(std::size_t bytes)
+{
+    return std::bit_ceil(bytes < kSmallBytes ? kSmallBytes : bytes);
+}
+
+// Calls fn with a pool of blocks of exactly size bytes (a power of two up to kPooledBytes).
+template <class TFn>
+auto WithPool(std::size_t size, TFn fn)
+{
+    switch (size)
+    {
+    case 16:
+        return fn(Pool<16>());
+    case 32:
+        return fn(Pool<32>());
+    case 64:
+        return fn(Pool<64>());
+    case 128:
+        return fn(Pool<128>());
+    case 256:
+        return fn(Pool<256>());
+    case 512:
+        return fn(Pool<512>());
+    case 1024:
+        return fn(Pool<1024>());
+    case 2048:
+        return fn(Pool<2048>());
+    default:
+        return fn(Pool<kPooledBytes>());
+    }
+}
 } // namespace
 
 void* Lv_ArrayAllocate(std::size_t bytes)
 {
 #ifndef LV_BLOCK_POOL_BYPASS
-    if (bytes <= kSmallBytes)
-        return Pool::Allocate(kSmallBytes);
+    if (bytes <= kPooledBytes)
+    {
+        const std::size_t size = BlockBytes(bytes);
+        return WithPool(size, [size]<class TPool>(TPool) { return TPool::Allocate(size); });
+    }
 #endif
     return ::operator new(bytes);
 }
@@ -26,9 +65,10 @@ void* Lv_ArrayAllocate(std::size_t bytes)
 void Lv_ArrayFree(void* p, std::size_t bytes) noexcept
 {
 #ifndef LV_BLOCK_POOL_BYPASS
-    if (bytes <= kSmallBytes)
+    if (bytes <= kPooledBytes)
     {
-        Pool::Free(p, kSmallBytes);
+        const std::size_t size = BlockBytes(bytes);
+        WithPool(size, [p, size]<class TPool>(TPool) { TPool::Free(p, size); });
         return;
     }
 #else
@@ -46,7 +86,9 @@ bool Lv_ArrayPoolInUse()
 #endif
 }
 
-std::size_t Lv_ArrayPoolCountFreeForTest()
+std::size_t Lv_ArrayPoolCountFreeForTest(std::size_t bytes)
 {
-    return Pool::CountFreeForTest();
+    if (bytes > kPooledBytes)
+        return 0;
+    return WithPool(BlockBytes(bytes), []<class TPool>(TPool) { return TPool::CountFreeForTest(); });
 }

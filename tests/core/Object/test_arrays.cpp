@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -101,8 +103,8 @@ TEST(CLvArray, InsertAndRemove)
 
 TEST(CLvArray, SmallArraysKeepTheirElementsAcrossGrowthAndGiveTheirStorageBack)
 {
-    // Storage of up to 16 bytes comes from a pool of 16-byte blocks, anything larger from the
-    // heap; each case crosses that line.
+    // Storage of up to 16 bytes comes from the pool of 16-byte blocks, anything larger from
+    // others or the heap; each case crosses that line.
     struct SCase
     {
         int nFirst;
@@ -145,6 +147,74 @@ TEST(CLvArray, SmallArraysKeepTheirElementsAcrossGrowthAndGiveTheirStorageBack)
             delete arrays[i];
     }).join();
     EXPECT_EQ(Lv_ArrayPoolCountFreeForTest(), nFree + 600);
+}
+
+// Storage up to 4 KB comes from pools of blocks of the next power of two: a block must hold
+// all the storage asked for, and go back to the pool it came from, whichever size asked.
+TEST(CLvArray, PooledStorageHoldsEverySizeAndReturnsToItsOwnPool)
+{
+    // Element counts of 4-byte words, each just past or right at a block size, and past the
+    // largest pooled size.
+    const int counts[] = {5, 8, 9, 33, 300, 512, 513, 1024, 1025};
+    constexpr int kArrays = 40;
+    std::vector<std::unique_ptr<CLvDWordArray>> arrays;
+    for (const int n : counts)
+        for (int a = 0; a < kArrays; ++a)
+        {
+            arrays.push_back(std::make_unique<CLvDWordArray>());
+            arrays.back()->SetSize(n);
+            for (int i = 0; i < n; ++i)
+                (*arrays.back())[i] = uint32_t(n) << 20 | uint32_t(a) << 12 | uint32_t(i);
+        }
+    // Blocks too small for what they hold, or handed out twice, show as words of another array.
+    size_t at = 0;
+    for (const int n : counts)
+        for (int a = 0; a < kArrays; ++a, ++at)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ((*arrays[at])[i], uint32_t(n) << 20 | uint32_t(a) << 12 | uint32_t(i))
+                    << n << " words, array " << a << ", word " << i;
+    if (!Lv_ArrayPoolInUse())
+        GTEST_SKIP() << "sanitizer builds give arrays heap storage";
+    at = 0;
+    for (const int n : counts)
+    {
+        SCOPED_TRACE(std::to_string(n) + " words");
+        const std::size_t bytes = std::size_t(n) * sizeof(uint32_t);
+        const std::size_t nFree = Lv_ArrayPoolCountFreeForTest(bytes);
+        for (int a = 0; a < kArrays; ++a, ++at)
+            arrays[at].reset();
+        EXPECT_EQ(Lv_ArrayPoolCountFreeForTest(bytes), bytes <= 4096 ? nFree + kArrays : 0u);
+    }
+}
+
+// A list grown one element at a time passes through every pooled size and on to the heap, and
+// keeps its elements all the way; freed on a thread that then ends, its storage is reused.
+TEST(CLvArray, ListGrownPastThePoolsKeepsItsElements)
+{
+    CLvDWordArray words;
+    for (int i = 0; i < 3000; ++i)
+    {
+        words.Add(uint32_t(0xB0000000u + uint32_t(i)));
+        ASSERT_EQ(words[0], 0xB0000000u) << i;
+        ASSERT_EQ(words[i / 2], 0xB0000000u + uint32_t(i / 2)) << i;
+    }
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(words[i], 0xB0000000u + uint32_t(i)) << i;
+    if (!Lv_ArrayPoolInUse())
+        GTEST_SKIP() << "sanitizer builds give arrays heap storage";
+    std::vector<CLvPtrArray*> lists;
+    for (int i = 0; i < 300; ++i)
+    {
+        lists.push_back(new CLvPtrArray);
+        lists.back()->SetSize(150);
+    }
+    const std::size_t bytes = 150 * sizeof(void*);
+    const std::size_t nFree = Lv_ArrayPoolCountFreeForTest(bytes);
+    std::thread([&lists] {
+        for (CLvPtrArray* list : lists)
+            delete list;
+    }).join();
+    EXPECT_EQ(Lv_ArrayPoolCountFreeForTest(bytes), nFree + lists.size());
 }
 
 TEST(CLvObArray, DestroyingTheArrayLeavesItsObjectsAlive)
