@@ -31,6 +31,7 @@ extern "C"
 
 #include "AtomicFile.h"
 #include "LibavHandles.h"
+#include "PixelRows.h"
 
 namespace lvmedia
 {
@@ -107,38 +108,9 @@ PackedLayout PackedLayoutOf(AVPixelFormat eFormat)
 }
 
 #if defined(LV_MOVIE_SSSE3)
-// A byte shuffle takes 16 pixels at a time, three to four times quicker than swscale's
-// reordering, which would otherwise be all the work of the thread that hands frames to the
-// encoders. The last pixels of a row go byte by byte.
-__attribute__((target("ssse3"))) void RowToRgb24(const std::uint8_t* pSource, std::uint8_t* pTarget,
-                                                 int nWidth)
-{
-    const __m128i dropAlpha = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    int x = 0;
-    for (; x + 16 <= nWidth; x += 16, pSource += 64, pTarget += 48)
-    {
-        const __m128i v0 =
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSource)), dropAlpha);
-        const __m128i v1 =
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSource + 16)), dropAlpha);
-        const __m128i v2 =
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSource + 32)), dropAlpha);
-        const __m128i v3 =
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSource + 48)), dropAlpha);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pTarget), _mm_or_si128(v0, _mm_slli_si128(v1, 12)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pTarget + 16),
-                         _mm_or_si128(_mm_srli_si128(v1, 4), _mm_slli_si128(v2, 8)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pTarget + 32),
-                         _mm_or_si128(_mm_srli_si128(v2, 8), _mm_slli_si128(v3, 4)));
-    }
-    for (; x < nWidth; ++x, pSource += 4, pTarget += 3)
-    {
-        pTarget[0] = pSource[0];
-        pTarget[1] = pSource[1];
-        pTarget[2] = pSource[2];
-    }
-}
-
+// ARGB by a byte shuffle, 4 pixels at a time: swscale's reordering would otherwise be all the
+// work of the thread that hands frames to the encoders. The last pixels of a row go byte by
+// byte.
 __attribute__((target("ssse3"))) void RowToArgb(const std::uint8_t* pSource, std::uint8_t* pTarget,
                                                 int nWidth)
 {
@@ -162,10 +134,10 @@ __attribute__((target("ssse3"))) void RowToArgb(const std::uint8_t* pSource, std
 // Whether ConvertPacked can do eLayout on this processor.
 bool CanConvertPacked(PackedLayout eLayout)
 {
-    if (eLayout == PackedLayout::Rgba)
+    if (eLayout == PackedLayout::Rgba || eLayout == PackedLayout::Rgb24)
         return true;
 #if defined(LV_MOVIE_SSSE3)
-    if (eLayout != PackedLayout::None)
+    if (eLayout == PackedLayout::Argb)
         return __builtin_cpu_supports("ssse3");
 #endif
     return false;
@@ -182,10 +154,10 @@ void ConvertPacked(PackedLayout eLayout, const RgbaView& picture, AVFrame* pFram
         std::uint8_t* pTarget = pFrame->data[0] + std::ptrdiff_t(y) * pFrame->linesize[0];
         switch (eLayout)
         {
-#if defined(LV_MOVIE_SSSE3)
         case PackedLayout::Rgb24:
-            RowToRgb24(pSource, pTarget, picture.m_nWidth);
+            RgbaRowToRgb(pSource, std::size_t(picture.m_nWidth), pTarget);
             break;
+#if defined(LV_MOVIE_SSSE3)
         case PackedLayout::Argb:
             RowToArgb(pSource, pTarget, picture.m_nWidth);
             break;

@@ -1,5 +1,7 @@
 #include "PngEncoder.h"
 
+#include "PixelRows.h"
+
 #include <png.h>
 #include <zlib.h>
 
@@ -116,6 +118,12 @@ inline __m128i Select(__m128i mask, __m128i x, __m128i y)
 {
     return _mm_or_si128(_mm_and_si128(mask, x), _mm_andnot_si128(mask, y));
 }
+// The sum of the register's two 64-bit lanes.
+inline std::uint64_t SumOfHalves(__m128i v)
+{
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+}
 
 // AddFilterSums sixteen bytes at a time, as far as whole registers go; returns where it stopped.
 // Everything stays in bytes: the sums come from the byte-difference instruction against zero,
@@ -157,10 +165,7 @@ std::size_t AddFilterSumsVector(const std::uint8_t* pRow, const std::uint8_t* pP
                                       Select(AtMost(pb, pc), b, c))));
     }
     for (int f = 0; f < 5; ++f)
-    {
-        sums[f] += static_cast<std::size_t>(_mm_cvtsi128_si64(acc[f])) +
-                   static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc[f], acc[f])));
-    }
+        sums[f] += SumOfHalves(acc[f]);
     return i;
 }
 #endif
@@ -253,19 +258,6 @@ __attribute__((target_clones("avx2", "default"))) void ApplyFilter(const std::ui
     }
 }
 
-// The RGB bytes of nPixels RGBA pixels. Three bytes at a time by memcpy took as long as choosing
-// the row's filter; written out as a loop of bytes the compiler shuffles whole registers.
-__attribute__((target_clones("avx2", "default"))) void PackRgb(const std::uint8_t* pRgba, std::size_t nPixels,
-                                                               std::uint8_t* pRgb)
-{
-    for (std::size_t i = 0; i < nPixels; ++i)
-    {
-        pRgb[3 * i] = pRgba[4 * i];
-        pRgb[3 * i + 1] = pRgba[4 * i + 1];
-        pRgb[3 * i + 2] = pRgba[4 * i + 2];
-    }
-}
-
 // The header chunks both ways of writing share; leaves by longjmp on a failure.
 void WriteInfo(png_structp pPng, png_infop pInfo, const RgbaView& view, bool bAlpha)
 {
@@ -313,15 +305,15 @@ void PutUint32(std::uint8_t* p, std::uint32_t n)
     p[3] = static_cast<std::uint8_t>(n);
 }
 
-// The zlib stream's checksum of the filtered rows. zlib's own took as long as choosing the rows'
-// filters; sixteen bytes at a time it is a few percent of that. Each block of sums stays well
-// inside the lanes' range before it is reduced.
+// The zlib stream's checksum of the filtered rows. zlib's own took half as long as choosing the
+// rows' filters; sixteen bytes at a time it takes a fifth of its time. Each block of sums stays
+// well inside the lanes' range before it is reduced.
 std::uint32_t Adler32Scalar(std::uint32_t nAdler, const std::uint8_t* p, std::size_t n)
 {
     return static_cast<std::uint32_t>(adler32(nAdler, p, static_cast<uInt>(n)));
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__SSE2__)
 __attribute__((target("ssse3"))) std::uint32_t Adler32Vector(std::uint32_t nAdler, const std::uint8_t* p,
                                                              std::size_t n)
 {
@@ -332,10 +324,6 @@ __attribute__((target("ssse3"))) std::uint32_t Adler32Vector(std::uint32_t nAdle
     const __m128i zero = _mm_setzero_si128();
     const __m128i weights = _mm_setr_epi8(16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
     const __m128i ones = _mm_set1_epi16(1);
-    const auto sum64 = [](__m128i v) {
-        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)) +
-               static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
-    };
     while (n >= 16)
     {
         const std::size_t nRegisters = std::min(n / 16, kBlockRegisters);
@@ -353,8 +341,8 @@ __attribute__((target("ssse3"))) std::uint32_t Adler32Vector(std::uint32_t nAdle
         _mm_store_si128(reinterpret_cast<__m128i*>(arrWeighted), weighted);
         const std::uint64_t nWeighted =
             std::uint64_t{arrWeighted[0]} + arrWeighted[1] + arrWeighted[2] + arrWeighted[3];
-        b = (b + 16 * nRegisters * a + 16 * sum64(earlier) + nWeighted) % kBase;
-        a = (a + sum64(sums)) % kBase;
+        b = (b + 16 * nRegisters * a + 16 * SumOfHalves(earlier) + nWeighted) % kBase;
+        a = (a + SumOfHalves(sums)) % kBase;
         n -= 16 * nRegisters;
     }
     for (; n > 0; --n, ++p)
@@ -369,7 +357,7 @@ __attribute__((target("ssse3"))) std::uint32_t Adler32Vector(std::uint32_t nAdle
 using Adler32Function = std::uint32_t (*)(std::uint32_t, const std::uint8_t*, std::size_t);
 Adler32Function Adler32()
 {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__SSE2__)
     static const Adler32Function pChosen = __builtin_cpu_supports("ssse3") ? Adler32Vector : Adler32Scalar;
     return pChosen;
 #else
@@ -487,7 +475,7 @@ void WriteImageData(PngSink& sink, const std::string& strPath, const RgbaView& v
         if (!bAlpha)
         {
             std::uint8_t* pOut = arrPacked.data() + (y % 2) * nRowBytes;
-            PackRgb(pRow, static_cast<std::size_t>(view.m_nWidth), pOut);
+            RgbaRowToRgb(pRow, static_cast<std::size_t>(view.m_nWidth), pOut);
             pRow = pOut;
         }
         ApplyFilter(pRow, pPrev, nRowBytes, nBpp, ChooseFilter(pRow, pPrev, nRowBytes, nBpp, nAllowed),

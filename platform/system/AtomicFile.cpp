@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include "RenderFileBytes.h"
 #include "UniqueFd.h"
 
 #include <cerrno>
@@ -207,26 +208,10 @@ namespace
 {
 bool FileHolds(const std::string& path, const void* data, std::size_t size)
 {
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st
-    {
-    };
-    if (!fd.IsValid() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::uintmax_t>(st.st_size) != size)
-        return false;
-    std::vector<unsigned char> bytes(size + 1);
-    std::size_t have = 0;
-    // One byte more than expected is asked for, so a file that grew since the stat is seen.
-    while (have < bytes.size())
-    {
-        const ssize_t n = read(fd.Get(), bytes.data() + have, bytes.size() - have);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        have += static_cast<std::size_t>(n);
-    }
-    return have == size && (size == 0 || std::memcmp(bytes.data(), data, size) == 0);
+    std::vector<std::uint8_t> bytes;
+    std::string ignored;
+    return ReadSmallFile(path, size, bytes, ignored) && bytes.size() == size &&
+           (size == 0 || std::memcmp(bytes.data(), data, size) == 0);
 }
 } // namespace
 

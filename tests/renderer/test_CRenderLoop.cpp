@@ -374,9 +374,9 @@ TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
 
 namespace
 {
-// Encodes on four threads, the earlier frames slowest, so later frames are ready first; one
-// frame can be made to fail. Records the order frames are stored in.
-class CSideBySideSink : public IFrameSink
+// Encodes side by side and records the order frames are stored in; each file's second byte is
+// its frame number.
+class CSideBySideSinkBase : public IFrameSink
 {
 public:
     void WriteFrame(const lvmedia::RgbaView&, int) override
@@ -384,6 +384,22 @@ public:
         ADD_FAILURE() << "a side-by-side sink got WriteFrame";
     }
     void Finish() override {}
+    void StoreFrame(const std::vector<uint8_t>& arrBytes, int nNumber) override
+    {
+        std::lock_guard lock(m_mutex);
+        EXPECT_EQ(arrBytes[1], uint8_t(nNumber));
+        m_arrStored.push_back(nNumber);
+    }
+
+    std::mutex m_mutex;
+    std::vector<int> m_arrStored;
+};
+
+// Encodes on four threads, the earlier frames slowest, so later frames are ready first; one
+// frame can be made to fail.
+class CSideBySideSink : public CSideBySideSinkBase
+{
+public:
     int EncodeThreads() const override { return 4; }
     std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
     {
@@ -392,16 +408,8 @@ public:
             throw std::runtime_error("cannot encode");
         return {frame.m_pPixels[0], uint8_t(nNumber)};
     }
-    void StoreFrame(const std::vector<uint8_t>& arrBytes, int nNumber) override
-    {
-        std::lock_guard lock(m_mutex);
-        EXPECT_EQ(arrBytes[1], uint8_t(nNumber));
-        m_arrStored.push_back(nNumber);
-    }
 
     int m_nFailing = 0;
-    std::mutex m_mutex;
-    std::vector<int> m_arrStored;
 };
 } // namespace
 
@@ -434,14 +442,9 @@ namespace
 {
 // Two writers; the first frame's encoding holds on until frame 3 has been encoded, which only
 // happens if the other writer goes on to frame 3 while frame 2 waits for its turn.
-class CSlowFirstFrameSink : public IFrameSink
+class CSlowFirstFrameSink : public CSideBySideSinkBase
 {
 public:
-    void WriteFrame(const lvmedia::RgbaView&, int) override
-    {
-        ADD_FAILURE() << "side-by-side sink got WriteFrame";
-    }
-    void Finish() override {}
     int EncodeThreads() const override { return 2; }
     std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView&, int nNumber) override
     {
@@ -452,20 +455,12 @@ public:
         if (nNumber == 3)
             m_bThirdDone = true;
         m_encoded.notify_all();
-        return {uint8_t(nNumber)};
-    }
-    void StoreFrame(const std::vector<uint8_t>& arrBytes, int nNumber) override
-    {
-        std::lock_guard lock(m_mutex);
-        EXPECT_EQ(arrBytes[0], uint8_t(nNumber));
-        m_arrStored.push_back(nNumber);
+        return {0, uint8_t(nNumber)};
     }
 
-    std::mutex m_mutex;
     std::condition_variable m_encoded;
     bool m_bThirdDone = false;
     bool m_bThirdBeforeFirst = false;
-    std::vector<int> m_arrStored;
 };
 } // namespace
 

@@ -84,9 +84,7 @@ SFramePictures CProjectFrameSource::DrawFrame(const SFramePass& pass)
     {
         settings.bNoErase = m_look.bNoErase;
     }
-    m_appSettings.m_nFields = pass.bFields ? 1 : 0;
-    m_appSettings.m_bHalfFrame = pass.bSecondField ? 1 : 0;
-    m_appSettings.m_nCurrentFrame = pass.nFrame;
+    SetPassState(pass);
     // Unblurred fields each step half a frame; a blurred frame steps once, at its first
     // field, and each field draws its half of the movement. The alpha picture is drawn from
     // the particles the colour picture left.
@@ -116,6 +114,13 @@ SFramePictures CProjectFrameSource::DrawFrame(const SFramePass& pass)
     return pictures;
 }
 
+void CProjectFrameSource::SetPassState(const SFramePass& pass)
+{
+    m_appSettings.m_nFields = pass.bFields ? 1 : 0;
+    m_appSettings.m_bHalfFrame = pass.bSecondField ? 1 : 0;
+    m_appSettings.m_nCurrentFrame = pass.nFrame;
+}
+
 bool CProjectFrameSource::StepsAt(const SFrameSettings& settings, const SFramePass& pass)
 {
     return settings.eBlur == LvBlur::kOff || !pass.bSecondField;
@@ -128,11 +133,9 @@ void CProjectFrameSource::StepAhead(const SFramePass& next)
         return;
     SFrameSettings settings = m_settings;
     settings.bFields = next.bFields;
-    // The global state the stepping reads, as the drawing call sets it; the blur's share of
-    // a frame is left as the picture just drawn set it, the same for every picture.
-    m_appSettings.m_nFields = next.bFields ? 1 : 0;
-    m_appSettings.m_bHalfFrame = next.bSecondField ? 1 : 0;
-    m_appSettings.m_nCurrentFrame = next.nFrame;
+    // The blur's share of a frame is left as the picture just drawn set it, the same for every
+    // picture.
+    SetPassState(next);
     m_composer.StepFrame(settings, next.nFrame);
     m_bSteppedAhead = true;
 }

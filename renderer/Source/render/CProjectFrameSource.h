@@ -43,6 +43,8 @@ private:
     // Whether the call's colour pass steps the objects: unblurred fields each step half a
     // frame, a blurred frame steps once, at its first field.
     static bool StepsAt(const SFrameSettings& settings, const SFramePass& pass);
+    // The global state the stepping and drawing read for the pass: its field and frame.
+    void SetPassState(const SFramePass& pass);
     int GetLayerCount() override;
     CLayer* GetLayer(int index) override;
     bool IsLayerVisible(CLayer& layer) override;

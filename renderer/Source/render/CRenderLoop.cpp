@@ -149,6 +149,11 @@ void CRenderLoop::ComposeOutput(SFrameBuffers& frame) const
         CFrameComposer::SetOpaque(frame.arrPixels.data(), m_nPixels);
 }
 
+lvmedia::RgbaView CRenderLoop::ViewOf(const SFrameBuffers& frame) const
+{
+    return lvmedia::RgbaView::BottomUp(frame.arrPixels.data(), m_spec.nWidth, m_spec.nHeight);
+}
+
 void CRenderLoop::Writer()
 {
     const bool bSideBySide = m_sink.EncodeThreads() > 1;
@@ -181,9 +186,7 @@ void CRenderLoop::EncodeSideBySide(SQueuedFrame& frame, std::unique_lock<std::mu
         try
         {
             ComposeOutput(frame.buffers);
-            encoded.arrBytes = m_sink.EncodeFrame(
-                lvmedia::RgbaView::BottomUp(frame.buffers.arrPixels.data(), m_spec.nWidth, m_spec.nHeight),
-                frame.nNumber);
+            encoded.arrBytes = m_sink.EncodeFrame(ViewOf(frame.buffers), frame.nNumber);
         }
         catch (...)
         {
@@ -243,9 +246,7 @@ void CRenderLoop::WriteInTurn(SQueuedFrame& frame, std::unique_lock<std::mutex>&
         lock.unlock();
         try
         {
-            m_sink.WriteFrame(
-                lvmedia::RgbaView::BottomUp(frame.buffers.arrPixels.data(), m_spec.nWidth, m_spec.nHeight),
-                frame.nNumber);
+            m_sink.WriteFrame(ViewOf(frame.buffers), frame.nNumber);
         }
         catch (...)
         {

@@ -113,6 +113,8 @@ private:
         std::vector<uint8_t> arrAlpha;
     };
     void ComposeOutput(SFrameBuffers& frame) const;
+    // The frame's colour as the sink takes it, upright.
+    lvmedia::RgbaView ViewOf(const SFrameBuffers& frame) const;
 
     SRenderLoopSpec m_spec;
     IFrameSource& m_source;
