@@ -27,7 +27,9 @@ __attribute__((target("ssse3"))) void RgbaRowToRgbShuffled(const std::uint8_t* p
                                                            std::uint8_t* pRgb)
 {
     const __m128i dropAlpha = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const auto load = [](const std::uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
     const auto store = [](std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
     std::size_t x = 0;
     for (; x + 16 <= nPixels; x += 16, pRgba += 64, pRgb += 48)
