@@ -84,6 +84,8 @@ GLenum AttachmentOf(GLenum buffer)
     case GL_BACK:
     case GL_BACK_LEFT:
         return GL_COLOR_ATTACHMENT1;
+    case GL_AUX0:
+        return GL_COLOR_ATTACHMENT2;
     default:
         return GL_NONE;
     }
@@ -250,6 +252,22 @@ CGLDrawable::CGLDrawable(int width, int height) : m_nWidth(width), m_nHeight(hei
     glReadBuffer(AttachmentOf(m_eReadBuffer));
 }
 
+void CGLDrawable::MakeAuxBuffer()
+{
+    if (m_texAux.Get() != 0)
+        return;
+    m_texAux = MakeColourTexture(m_nWidth, m_nHeight, GL_RGBA8, GL_UNSIGNED_BYTE);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, m_texAux.Get(), 0);
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glDrawBuffer(GL_COLOR_ATTACHMENT2);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+    glDrawBuffer(AttachmentOf(m_eDrawBuffer));
+}
+
 CGLDrawable::~CGLDrawable()
 {
     if (gCurrentDrawable == this)
@@ -305,6 +323,8 @@ void CGLDrawable::ForgetCurrent()
 void CGLDrawable::DrawBuffer(GLenum buffer)
 {
     Bind();
+    if (buffer == GL_AUX0)
+        MakeAuxBuffer();
     if (buffer == GL_FRONT_AND_BACK)
     {
         const GLenum BOTH[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
@@ -324,6 +344,8 @@ void CGLDrawable::DrawBuffer(GLenum buffer)
 void CGLDrawable::ReadBuffer(GLenum buffer)
 {
     Bind();
+    if (buffer == GL_AUX0)
+        MakeAuxBuffer();
     if (buffer != GL_NONE && AttachmentOf(buffer) == GL_NONE)
         return;
     glReadBuffer(AttachmentOf(buffer));
@@ -338,6 +360,8 @@ GLuint CGLDrawable::Texture(GLenum buffer) const
         return m_texFront.Get();
     case GL_COLOR_ATTACHMENT1:
         return m_texBack.Get();
+    case GL_COLOR_ATTACHMENT2:
+        return m_texAux.Get();
     default:
         return 0;
     }
@@ -607,19 +631,25 @@ void CGLDrawable::Clear(GLbitfield mask)
 void CGLDrawable::ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                              void* pPixels)
 {
+    Bind();
+    LvReadPixelsWithin(m_nWidth, m_nHeight, x, y, width, height, format, type, pPixels);
+}
+
+void LvReadPixelsWithin(GLsizei nBufferWidth, GLsizei nBufferHeight, GLint x, GLint y, GLsizei width,
+                        GLsizei height, GLenum format, GLenum type, void* pPixels)
+{
     int bytesPerPixel = LvBytesPerPixel(format, type);
     if (bytesPerPixel == 0 || width <= 0 || height <= 0 || pPixels == nullptr)
         return;
     GLint left = std::max(x, 0);
     GLint bottom = std::max(y, 0);
-    GLint right = std::min<GLint>(x + width, m_nWidth);
-    GLint top = std::min<GLint>(y + height, m_nHeight);
+    GLint right = std::min<GLint>(x + width, nBufferWidth);
+    GLint top = std::min<GLint>(y + height, nBufferHeight);
     bool bInside = left == x && bottom == y && right == x + width && top == y + height;
     if (!bInside)
         std::memset(pPixels, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * bytesPerPixel);
     if (left >= right || bottom >= top)
         return;
-    Bind();
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, width);

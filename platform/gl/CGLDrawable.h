@@ -64,6 +64,8 @@ public:
 private:
     void Bind() const;
     void MakeAccumBuffer();
+    // The auxiliary buffer, GL_AUX0: made (cleared to 0) the first time it is drawn or read.
+    void MakeAuxBuffer();
     void DrawAccumQuad(GLenum op, GLfloat value);
     // GL_ACCUM without a scissor box: the read buffer is copied aside with its weight.
     void HoldSubFrame(GLfloat value);
@@ -75,6 +77,7 @@ private:
     int m_nHeight = 0;
     CGLTexture m_texFront;
     CGLTexture m_texBack;
+    CGLTexture m_texAux;
     CGLRenderbuffer m_rbDepthStencil;
     CGLFramebuffer m_fbo;
     CGLTexture m_texAccum;

@@ -46,7 +46,14 @@ EGLDisplay SurfacelessDisplay()
 
 } // namespace
 
-COffscreenContext::COffscreenContext() : m_pDisplay(SurfacelessDisplay())
+COffscreenContext::COffscreenContext() : COffscreenContext(EGL_NO_CONTEXT) {}
+
+std::unique_ptr<COffscreenContext> COffscreenContext::SharingCurrent()
+{
+    return std::unique_ptr<COffscreenContext>(new COffscreenContext(eglGetCurrentContext()));
+}
+
+COffscreenContext::COffscreenContext(void* pShareWith) : m_pDisplay(SurfacelessDisplay())
 {
     if (!eglBindAPI(EGL_OPENGL_API))
         ThrowEglError("eglBindAPI(OpenGL)");
@@ -54,7 +61,8 @@ COffscreenContext::COffscreenContext() : m_pDisplay(SurfacelessDisplay())
     const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                  EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
     // The surfaceless platform offers no configs; a context without one is what it expects.
-    EGLContext context = eglCreateContext(m_pDisplay, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    EGLContext context =
+        eglCreateContext(m_pDisplay, EGL_NO_CONFIG_KHR, static_cast<EGLContext>(pShareWith), attributes);
     if (context == EGL_NO_CONTEXT)
         ThrowEglError("eglCreateContext");
     m_pContext = context;

@@ -2,6 +2,8 @@
 // An OpenGL compatibility-profile context that needs no display server: EGL on the
 // surfaceless platform. It has no default framebuffer; drawing goes into a CGLDrawable.
 
+#include <memory>
+
 class CGLDrawable;
 
 class COffscreenContext
@@ -9,6 +11,9 @@ class COffscreenContext
 public:
     // Throws std::runtime_error with the EGL step and error code when no context can be made.
     COffscreenContext();
+    // A context in the share group of the one current on this thread (textures, buffers and
+    // sync objects are common to both), for work on another thread beside it.
+    static std::unique_ptr<COffscreenContext> SharingCurrent();
     ~COffscreenContext();
     COffscreenContext(const COffscreenContext&) = delete;
     COffscreenContext& operator=(const COffscreenContext&) = delete;
@@ -19,6 +24,8 @@ public:
     static void ReleaseCurrent();
 
 private:
+    explicit COffscreenContext(void* pShareWith);
+
     // EGLDisplay and EGLContext; the EGL headers stay inside this library's sources.
     void* m_pDisplay = nullptr;
     void* m_pContext = nullptr;

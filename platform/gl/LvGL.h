@@ -52,6 +52,10 @@ GLuint LvQuadUnitsProgram();
 // GL_LUMINANCE, GL_LUMINANCE_ALPHA; types GL_UNSIGNED_BYTE and GL_FLOAT.
 void LvReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pPixels);
 
+// LvReadPixels from the read buffer bound now, which is nBufferWidth x nBufferHeight.
+void LvReadPixelsWithin(GLsizei nBufferWidth, GLsizei nBufferHeight, GLint x, GLint y, GLsizei width,
+                        GLsizei height, GLenum format, GLenum type, void* pPixels);
+
 // Size in bytes of one pixel in LvReadPixels' formats and types, 0 for any other.
 int LvBytesPerPixel(GLenum format, GLenum type);
 

@@ -90,3 +90,52 @@ inline CGLBuffer LvGenBuffer()
     glGenBuffers(1, &name);
     return CGLBuffer(name);
 }
+
+// A fence in the command stream, deleted with its owner: Wait returns once every command
+// issued before it is done, without waiting for those issued since. Any context of the
+// share group may wait for it and delete it.
+class CGLFence
+{
+public:
+    CGLFence() = default;
+    // Also flushes, so a wait from another context cannot wait for commands never sent.
+    static CGLFence Place()
+    {
+        CGLFence fence;
+        fence.m_sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();
+        return fence;
+    }
+    ~CGLFence() { Reset(); }
+    CGLFence(CGLFence&& other) noexcept : m_sync(std::exchange(other.m_sync, nullptr)) {}
+    CGLFence& operator=(CGLFence&& other) noexcept
+    {
+        if (this != &other)
+        {
+            Reset();
+            m_sync = std::exchange(other.m_sync, nullptr);
+        }
+        return *this;
+    }
+    CGLFence(const CGLFence&) = delete;
+    CGLFence& operator=(const CGLFence&) = delete;
+
+    // A fence the GL could not place is passed at once.
+    void Wait() const
+    {
+        constexpr GLuint64 kOneSecond = 1000000000;
+        if (m_sync != nullptr)
+            while (glClientWaitSync(m_sync, 0, kOneSecond) == GL_TIMEOUT_EXPIRED)
+            {
+            }
+    }
+    void Reset()
+    {
+        if (m_sync != nullptr)
+            glDeleteSync(m_sync);
+        m_sync = nullptr;
+    }
+
+private:
+    GLsync m_sync = nullptr;
+};

@@ -20,7 +20,8 @@
 namespace
 {
 // A flat colour per frame and field, a white top row to show which way up the frames come,
-// and an alpha picture whose red channel is 100 + frame.
+// and an alpha picture whose red channel is 100 + frame. With m_bAnyBuffer, the colour goes
+// to whichever buffer the loop asks for.
 class CFrameColourSource : public IFrameSource
 {
 public:
@@ -39,7 +40,8 @@ public:
             return pictures;
         if (!pass.bAlphaPass)
         {
-            LvDrawBuffer(GL_FRONT);
+            const GLenum eColour = m_bAnyBuffer ? pass.eColourBuffer : GL_FRONT;
+            LvDrawBuffer(eColour);
             const uint8_t* p = Colour(pass.nFrame, pass.bSecondField);
             glClearColor(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 0.0f);
             LvClear(GL_COLOR_BUFFER_BIT);
@@ -48,7 +50,7 @@ public:
             glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
             LvClear(GL_COLOR_BUFFER_BIT);
             glDisable(GL_SCISSOR_TEST);
-            pictures.eColour = GL_FRONT;
+            pictures.eColour = eColour;
         }
         if (pass.bAlphaPass || pass.bBothPictures)
         {
@@ -61,6 +63,7 @@ public:
     }
 
     void StepAhead(const SFramePass& next) override { m_arrAhead.push_back({next, m_arrCalls.size()}); }
+    bool DrawsColourIntoAnyBuffer() const override { return m_bAnyBuffer; }
 
     static const uint8_t* Colour(int nFrame, bool bSecondField)
     {
@@ -71,6 +74,7 @@ public:
         return rgb;
     }
 
+    bool m_bAnyBuffer = false;
     std::vector<SFramePass> m_arrCalls;
     // Each step ahead with the number of drawing calls made before it.
     std::vector<std::pair<SFramePass, size_t>> m_arrAhead;
@@ -237,6 +241,60 @@ TEST_F(RenderLoop, TheSourceMayStepToTheNextPictureBeforeThisOneIsRead)
             EXPECT_GE(next.nFrame, c.spec.nFirst);
         }
         EXPECT_EQ(sink.m_mapFrames.size(), size_t(c.spec.nLast - c.spec.nFirst + 1));
+    }
+}
+
+// Where the source can draw into any colour buffer, each frame is drawn into the next of three
+// while a thread of its own reads the ones before: the frames, the progress, a stop and the
+// stepping come out as when each picture is read before the next is drawn.
+TEST_F(RenderLoop, PicturesReadBesideTheDrawingComeOutAsReadInTurn)
+{
+    struct SCase
+    {
+        const char* pszName;
+        SRenderLoopSpec spec;
+        int nStopAfter; // frames written before a stop is asked for; 0 for none
+    };
+    const SCase CASES[] = {
+        {"whole range", {.nFirst = 0, .nLast = 9}, 0},
+        {"late start, odd size, read offsets",
+         {.nWidth = 33, .nHeight = 17, .nFirst = 3, .nLast = 8, .nReadOffsetX = 2, .nReadOffsetY = 1},
+         0},
+        {"one frame", {.nFirst = 4, .nLast = 4}, 0},
+        {"stopped", {.nFirst = 0, .nLast = 99}, 7},
+    };
+    for (const SCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszName);
+        CFrameColourSource inTurnSource, besideSource;
+        besideSource.m_bAnyBuffer = true;
+        CMemorySink inTurn, beside;
+        int nAsked = 0;
+        const CRenderLoop::Cancelled stop = [&nAsked, &c] { return ++nAsked == c.nStopAfter; };
+        m_arrProgress.clear();
+        const SRenderLoopResult inTurnResult = Render(c.spec, inTurnSource, inTurn, stop);
+        const auto inTurnProgress = m_arrProgress;
+        nAsked = 0;
+        m_arrProgress.clear();
+        const SRenderLoopResult besideResult = Render(c.spec, besideSource, beside, stop);
+
+        EXPECT_EQ(besideResult.nFramesWritten, inTurnResult.nFramesWritten);
+        EXPECT_EQ(besideResult.bCancelled, inTurnResult.bCancelled);
+        EXPECT_EQ(besideResult.nCancelFrame, inTurnResult.nCancelFrame);
+        EXPECT_EQ(m_arrProgress, inTurnProgress);
+        ASSERT_EQ(beside.m_mapFrames.size(), inTurn.m_mapFrames.size());
+        for (const auto& [nNumber, frame] : inTurn.m_mapFrames)
+            EXPECT_EQ(beside.m_mapFrames.at(nNumber).arrPixels, frame.arrPixels) << nNumber;
+        EXPECT_EQ(besideSource.m_arrAhead.size(), inTurnSource.m_arrAhead.size());
+
+        const GLenum BUFFERS[] = {GL_FRONT, GL_BACK, GL_AUX0};
+        for (const SFramePass& call : besideSource.m_arrCalls)
+        {
+            if (!call.bBeforeStart)
+            {
+                EXPECT_EQ(call.eColourBuffer, BUFFERS[call.nFrame % 3]) << call.nFrame;
+            }
+        }
     }
 }
 
@@ -417,8 +475,12 @@ public:
 // every frame handed over, and after a failed frame nothing later is stored.
 TEST_F(RenderLoop, SideBySideWritersStoreInOrderUpToACancelOrAFailure)
 {
+    // Read in turn, and read beside the drawing.
+    for (const bool bAnyBuffer : {false, true})
     {
+        SCOPED_TRACE(bAnyBuffer ? "read beside" : "read in turn");
         CFrameColourSource source;
+        source.m_bAnyBuffer = bAnyBuffer;
         CSideBySideSink sink;
         int nAsked = 0;
         const SRenderLoopResult result =
@@ -429,8 +491,11 @@ TEST_F(RenderLoop, SideBySideWritersStoreInOrderUpToACancelOrAFailure)
         std::iota(expected.begin(), expected.end(), 1);
         EXPECT_EQ(sink.m_arrStored, expected);
     }
+    for (const bool bAnyBuffer : {false, true})
     {
+        SCOPED_TRACE(bAnyBuffer ? "read beside" : "read in turn");
         CFrameColourSource source;
+        source.m_bAnyBuffer = bAnyBuffer;
         CSideBySideSink sink;
         sink.m_nFailing = 6;
         EXPECT_THROW(Render({.nFirst = 0, .nLast = 39}, source, sink), std::runtime_error);

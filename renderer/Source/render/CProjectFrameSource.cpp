@@ -101,9 +101,9 @@ SFramePictures CProjectFrameSource::DrawFrame(const SFramePass& pass)
     }
     if (!pass.bAlphaPass)
     {
-        LvDrawBuffer(GL_FRONT);
+        LvDrawBuffer(pass.eColourBuffer);
         m_composer.DrawPicture(settings, LvPass::kColor, pass.nFrame, bStep);
-        pictures.eColour = GL_FRONT;
+        pictures.eColour = pass.eColourBuffer;
     }
     if (pass.bAlphaPass || pass.bBothPictures)
     {
@@ -138,6 +138,13 @@ void CProjectFrameSource::StepAhead(const SFramePass& next)
     SetPassState(next);
     m_composer.StepFrame(settings, next.nFrame);
     m_bSteppedAhead = true;
+}
+
+bool CProjectFrameSource::DrawsColourIntoAnyBuffer() const
+{
+    // Trails draw over the picture before, and the high-quality blur adds up sub-frames in
+    // the buffer drawn into.
+    return !m_look.bNoErase && !(m_look.bMotionBlur && m_look.bHQBlur);
 }
 
 int CProjectFrameSource::GetLayerCount()

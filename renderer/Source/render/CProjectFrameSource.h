@@ -38,6 +38,7 @@ public:
     void Prepare(int nWidth, int nHeight) override;
     SFramePictures DrawFrame(const SFramePass& pass) override;
     void StepAhead(const SFramePass& next) override;
+    bool DrawsColourIntoAnyBuffer() const override;
 
 private:
     // Whether the call's colour pass steps the objects: unblurred fields each step half a

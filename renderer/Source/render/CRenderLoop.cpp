@@ -1,6 +1,9 @@
 #include "CRenderLoop.h"
 
 #include "CFrameComposer.h"
+#include "CGLDrawable.h"
+#include "COffscreenContext.h"
+#include "CTextureReader.h"
 
 #include <algorithm>
 #include <chrono>
@@ -340,6 +343,102 @@ void CRenderLoop::DrawField(int nFrame, bool bSecondField, bool& bFirstCall)
     }
 }
 
+void CRenderLoop::DrawBeside(int nFrame, bool& bFirstCall)
+{
+    // Three buffers in turn: the reader, a frame behind, never holds up the drawing.
+    constexpr GLenum BUFFERS[] = {GL_FRONT, GL_BACK, GL_AUX0};
+    const GLenum eBuffer = BUFFERS[nFrame % 3];
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] {
+            return m_error || std::none_of(m_reads.begin(), m_reads.end(),
+                                           [&](const SReadJob& job) { return job.eBuffer == eBuffer; });
+        });
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+    SFramePass pass;
+    pass.nFrame = nFrame;
+    pass.bFirstCall = bFirstCall;
+    pass.eColourBuffer = eBuffer;
+    const SFramePictures pictures = m_source.DrawFrame(pass);
+    bFirstCall = false;
+    SReadJob job{eBuffer, CGLDrawable::Current()->Texture(pictures.eColour), CGLFence::Place(), nFrame};
+    {
+        std::lock_guard lock(m_mutex);
+        m_reads.push_back(std::move(job));
+    }
+    m_changed.notify_all();
+    if (nFrame < m_spec.nLast)
+        m_source.StepAhead(NextPass(pass, nFrame + 1, false));
+}
+
+void CRenderLoop::Reader(COffscreenContext& context)
+{
+    try
+    {
+        context.MakeCurrent();
+    }
+    catch (...)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_error)
+            m_error = std::current_exception();
+        m_changed.notify_all();
+        return;
+    }
+    {
+        CTextureReader reader;
+        const GLint x0 = std::max(0, m_spec.nReadOffsetX);
+        const GLint y0 = std::max(0, m_spec.nReadOffsetY);
+        std::unique_lock lock(m_mutex);
+        for (;;)
+        {
+            m_changed.wait(lock, [this] { return m_bReadsClosing || !m_reads.empty(); });
+            if (m_reads.empty() || m_error)
+                break;
+            const SReadJob& job = m_reads.front(); // stays put while others are added behind it
+            lock.unlock();
+            job.drawn.Wait();
+            reader.Read(job.nTexture, m_nBufferWidth, m_nBufferHeight, x0, y0, m_spec.nWidth, m_spec.nHeight,
+                        GL_RGBA, GL_UNSIGNED_BYTE, m_frame.arrPixels.data());
+            const int nNumber = job.nFrame + 1;
+            lock.lock();
+            m_reads.pop_front(); // its buffer may be drawn into again
+            m_changed.notify_all();
+            lock.unlock();
+            try
+            {
+                QueueFrame(nNumber);
+            }
+            catch (...)
+            {
+                lock.lock();
+                break; // the writers' error stands, and the drawing stops at it
+            }
+            lock.lock();
+        }
+        // After an error the pictures left are not read; their fences go with this context.
+        m_reads.clear();
+        m_changed.notify_all();
+    }
+    COffscreenContext::ReleaseCurrent();
+}
+
+void CRenderLoop::StopReader()
+{
+    if (!m_reader.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_bReadsClosing = true;
+    }
+    m_changed.notify_all();
+    m_reader.join();
+    // What was handed over after the reader stopped goes with the drawing context.
+    m_reads.clear();
+}
+
 SFramePass CRenderLoop::NextPass(const SFramePass& pass, int nFrame, bool bSecondField)
 {
     SFramePass next = pass;
@@ -361,10 +460,16 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
     m_error = nullptr;
     // Whatever ends the run, the frames handed over are written and the writers are done with
     // the buffers before they go.
+    // The reader's context outlives the reader.
+    std::unique_ptr<COffscreenContext> pReaderContext;
     struct StWritersDone
     {
         CRenderLoop& loop;
-        ~StWritersDone() { loop.StopWriters(); }
+        ~StWritersDone()
+        {
+            loop.StopReader();
+            loop.StopWriters();
+        }
     } writersDone{*this};
     for (int n = std::max(1, m_sink.EncodeThreads()); n > 0; --n)
         m_arrWriters.emplace_back(&CRenderLoop::Writer, this);
@@ -378,12 +483,46 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
     constexpr auto kPreRollReport = std::chrono::milliseconds(250);
     auto tReported = std::chrono::steady_clock::now() - kPreRollReport;
 
+    // Each frame is drawn while the ones before rasterize in the other colour buffers, and a
+    // thread with a context of its own reads them: read in this context, a picture would
+    // wait for everything drawn since.
+    if (!m_spec.bSaveAlpha && !m_spec.bFields && m_source.DrawsColourIntoAnyBuffer() &&
+        CGLDrawable::Current() != nullptr)
+    {
+        try
+        {
+            pReaderContext = COffscreenContext::SharingCurrent();
+            m_nBufferWidth = CGLDrawable::Current()->Width();
+            m_nBufferHeight = CGLDrawable::Current()->Height();
+            m_bReadsClosing = false;
+            m_reader = std::thread(&CRenderLoop::Reader, this, std::ref(*pReaderContext));
+        }
+        catch (const std::exception&)
+        {
+            pReaderContext.reset(); // the pictures are read in turn here instead
+        }
+    }
+
     // The project is always stepped from frame 0, so a range alone draws what the same frames
     // of a longer range draw. The frame count is kept wide so a last frame at the top of the
     // int range cannot wrap it.
     for (int64_t nStep = 0; nStep <= int64_t(m_spec.nLast); ++nStep)
     {
         const int nFrame = int(nStep);
+        if (m_reader.joinable() && nFrame >= m_spec.nFirst)
+        {
+            DrawBeside(nFrame, bFirstCall);
+            ++result.nFramesWritten;
+            if (progress)
+                progress(int(std::min<int64_t>(nStep + 1, nTotal)), nTotal);
+            if (cancelled && cancelled() && nFrame < m_spec.nLast)
+            {
+                result.bCancelled = true;
+                result.nCancelFrame = nFrame + 1;
+                break;
+            }
+            continue;
+        }
         DrawField(nFrame, false, bFirstCall);
         if (m_spec.bFields)
             DrawField(nFrame, true, bFirstCall);
@@ -424,6 +563,7 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
             break;
         }
     }
+    StopReader();
     StopWriters();
     if (m_error)
         std::rethrow_exception(m_error);

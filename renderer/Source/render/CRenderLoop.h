@@ -6,6 +6,7 @@
 
 #include "IFrameSink.h"
 #include "IFrameSource.h"
+#include "LvGLObject.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -70,6 +72,8 @@ int RenderEncodeThreads(lvmedia::OutputType eType);
 // frame: one of them held off a core by an encoder held up all of them.
 void RenderSharesCores(lvmedia::OutputType eType);
 
+class COffscreenContext;
+
 class CRenderLoop
 {
 public:
@@ -88,13 +92,24 @@ public:
     // write has ended when Run returns. Files are stored in frame order, so after a cancel or an
     // error the frames written are the first ones. Sink errors are thrown to the caller, which
     // still finishes the sink; everything written before stays, and no frame after the failed
-    // one is stored.
+    // one is stored. Where the source draws into any colour buffer and the output has neither
+    // alpha nor fields, the pictures are read by a thread of their own with a context in the
+    // share group of the current one, while the next frames are drawn.
     SRenderLoopResult Run(const Progress& progress = {}, const Cancelled& cancelled = {});
 
 private:
     // Reads one picture, colour (RGBA) or alpha (red channel), from the buffer into pTarget.
     void ReadPicture(GLenum eBuffer, bool bAlpha, uint8_t* pTarget);
     void DrawField(int nFrame, bool bSecondField, bool& bFirstCall);
+    // Without alpha or fields, where the source can draw into any colour buffer: draws the
+    // frame into the next of three buffers, once its last picture is read, and hands the
+    // picture to the reader, which reads it once rasterized while the next frames are drawn.
+    void DrawBeside(int nFrame, bool& bFirstCall);
+    // The reader's thread: reads each picture handed to it, in order, into m_frame with a
+    // context of its own, and queues it for the writers.
+    void Reader(COffscreenContext& context);
+    // Every picture handed to the reader is read (or dropped after an error) and it has ended.
+    void StopReader();
     // The first call of the picture after pass: the same output, at nFrame and that field.
     static SFramePass NextPass(const SFramePass& pass, int nFrame, bool bSecondField);
     // Hands the frame drawn into m_frame to the writers (m_frame gets empty buffers); waits
@@ -153,6 +168,19 @@ private:
     bool m_bClosing = false;
     std::exception_ptr m_error;
     std::vector<std::thread> m_arrWriters;
+    // A picture drawn and handed to the reader, under m_mutex; the first one is being read.
+    struct SReadJob
+    {
+        GLenum eBuffer = GL_NONE;
+        GLuint nTexture = 0;
+        CGLFence drawn; // passed once the picture is rasterized
+        int nFrame = 0;
+    };
+    std::deque<SReadJob> m_reads;
+    bool m_bReadsClosing = false;
+    std::thread m_reader;
+    GLsizei m_nBufferWidth = 0; // the drawable's, which the reader reads from
+    GLsizei m_nBufferHeight = 0;
     std::vector<uint8_t> m_arrField;      // the first field's colour
     std::vector<uint8_t> m_arrFieldAlpha; // the first field's alpha
 };

@@ -16,6 +16,9 @@ struct SFramePass
     bool bBothPictures = false; // regular motion blur saving alpha: colour and alpha in one call
     bool bSecondField = false;  // field rendering: the frame's second field, half a frame later
     bool bFields = false;       // field rendering is on (each field steps half a frame)
+    // Where the colour picture goes: the front buffer, unless the source draws into either
+    // (see DrawsColourIntoAnyBuffer) and the loop asks for the back one.
+    GLenum eColourBuffer = GL_FRONT;
 };
 
 // The buffers (GL_FRONT, GL_BACK) holding the pictures the call made; GL_NONE for none.
@@ -40,4 +43,8 @@ public:
     // still busy with the drawing, and that call then draws without stepping. The stepping
     // must come out exactly as that call would have done it.
     virtual void StepAhead(const SFramePass& next) { (void)next; }
+    // True when the colour picture may go to any colour buffer (SFramePass::eColourBuffer) and
+    // come out the same: nothing the source draws depends on what the buffer held before. The
+    // loop then draws each picture while the ones before, in other buffers, rasterize.
+    virtual bool DrawsColourIntoAnyBuffer() const { return false; }
 };

@@ -190,8 +190,8 @@ TEST_F(DrawableTest, FrontAndBackAreSeparatePicturesSharingOneStencil)
     glDisable(GL_STENCIL_TEST);
 
     // Not a buffer a drawable has: the selection stays.
-    LvDrawBuffer(GL_AUX0);
-    LvReadBuffer(GL_AUX0);
+    LvDrawBuffer(GL_AUX1);
+    LvReadBuffer(GL_AUX1);
     EXPECT_EQ(pDrawable->DrawBufferMode(), static_cast<GLenum>(GL_FRONT));
     EXPECT_EQ(pDrawable->ReadBufferMode(), static_cast<GLenum>(GL_BACK));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -203,6 +203,22 @@ TEST_F(DrawableTest, FrontAndBackAreSeparatePicturesSharingOneStencil)
     back.FillRect(0, 0, 4, 4, {0, 255, 0, 255});
     EXPECT_EQ(CompareImages(CTestImage::ReadBack(GL_FRONT), front, 0, "dual-front"), "");
     EXPECT_EQ(CompareImages(CTestImage::ReadBack(GL_BACK), back, 0, "dual-back"), "");
+
+    // The auxiliary buffer is a third picture, clear until drawn into, under the same stencil.
+    EXPECT_EQ(pDrawable->Texture(GL_AUX0), 0u) << "made only when used";
+    EXPECT_EQ(CompareImages(CTestImage::ReadBack(GL_AUX0), CTestImage(32, 16), 0, "aux-fresh"), "");
+    LvDrawBuffer(GL_AUX0);
+    EXPECT_EQ(pDrawable->DrawBufferMode(), static_cast<GLenum>(GL_AUX0));
+    glEnable(GL_STENCIL_TEST);
+    DrawRect(0, 0, 32, 16, {0, 255, 255, 255});
+    glDisable(GL_STENCIL_TEST);
+    CTestImage aux(32, 16);
+    aux.FillRect(20, 8, 24, 12, {0, 255, 255, 255});
+    EXPECT_EQ(CompareImages(CTestImage::ReadBack(GL_AUX0), aux, 0, "aux"), "");
+    EXPECT_EQ(CompareImages(CTestImage::ReadBack(GL_FRONT), front, 0, "dual-front-after-aux"), "");
+    EXPECT_NE(pDrawable->Texture(GL_AUX0), 0u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    LvDrawBuffer(GL_FRONT);
 
     // Clearing one buffer leaves the other.
     LvDrawBuffer(GL_BACK);
