@@ -50,7 +50,12 @@ COffscreenContext::COffscreenContext() : COffscreenContext(EGL_NO_CONTEXT) {}
 
 std::unique_ptr<COffscreenContext> COffscreenContext::SharingCurrent()
 {
-    return std::unique_ptr<COffscreenContext>(new COffscreenContext(eglGetCurrentContext()));
+    // A share group spans one display: a context of a window system's own display (or none
+    // at all) has nothing to share with this one.
+    EGLContext current = eglGetCurrentContext();
+    if (current == EGL_NO_CONTEXT || eglGetCurrentDisplay() != SurfacelessDisplay())
+        throw std::runtime_error("no display-less context is current to share with");
+    return std::unique_ptr<COffscreenContext>(new COffscreenContext(current));
 }
 
 COffscreenContext::COffscreenContext(void* pShareWith) : m_pDisplay(SurfacelessDisplay())

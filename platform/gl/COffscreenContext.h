@@ -12,7 +12,8 @@ public:
     // Throws std::runtime_error with the EGL step and error code when no context can be made.
     COffscreenContext();
     // A context in the share group of the one current on this thread (textures, buffers and
-    // sync objects are common to both), for work on another thread beside it.
+    // sync objects are common to both), for work on another thread beside it. Throws
+    // std::runtime_error also when the current context is not one of these.
     static std::unique_ptr<COffscreenContext> SharingCurrent();
     ~COffscreenContext();
     COffscreenContext(const COffscreenContext&) = delete;

@@ -1,11 +1,14 @@
 #include "COpenGLDC.h"
+#include "CTextureReader.h"
 #include "GLTestImage.h"
 #include "support_gl.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 TEST(OffscreenContext, CompatibilityProfileWithoutAnyDisplay)
@@ -21,6 +24,42 @@ TEST(OffscreenContext, CompatibilityProfileWithoutAnyDisplay)
     PixelProjection(64, 32);
     DrawRect(0, 0, 64, 32, {10, 20, 30, 40});
     EXPECT_EQ(CTestImage::ReadBack(GL_BACK).Pixel(63, 31), (RGBA{10, 20, 30, 40}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A context in the current one's share group reads its textures, once its fence has passed,
+// from another thread; with no context current there is nothing to share with.
+TEST(OffscreenContext, ASharingContextReadsTheOthersPicturesOnAnotherThread)
+{
+    ForgetDisplays();
+    COffscreenContext::ReleaseCurrent();
+    EXPECT_THROW(COffscreenContext::SharingCurrent(), std::runtime_error);
+
+    COpenGLDC dc;
+    ASSERT_EQ(dc.CreateGLDC(16, 8), 1) << dc.LastError();
+    PixelProjection(16, 8);
+    LvDrawBuffer(GL_AUX0);
+    DrawRect(0, 0, 16, 8, {200, 100, 50, 255});
+    const GLuint nTexture = dc.Drawable()->Texture(GL_AUX0);
+    const CGLFence drawn = CGLFence::Place();
+    const std::unique_ptr<COffscreenContext> pShared = COffscreenContext::SharingCurrent();
+
+    // Two columns left of the picture: they read as zero.
+    std::vector<uint8_t> pixels(16 * 8 * 4, 7);
+    std::thread([&] {
+        pShared->MakeCurrent();
+        {
+            drawn.Wait();
+            CTextureReader reader;
+            reader.Read(nTexture, 16, 8, -2, 0, 16, 8, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        }
+        COffscreenContext::ReleaseCurrent();
+    }).join();
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 8), std::vector<uint8_t>(8, 0));
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + 8, pixels.begin() + 12),
+              (std::vector<uint8_t>{200, 100, 50, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(pixels.end() - 4, pixels.end()),
+              (std::vector<uint8_t>{200, 100, 50, 255}));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
