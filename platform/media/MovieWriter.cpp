@@ -8,7 +8,6 @@ extern "C"
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +31,7 @@ extern "C"
 #include "AtomicFile.h"
 #include "LibavHandles.h"
 #include "PixelRows.h"
+#include "ThreadPriority.h"
 
 namespace lvmedia
 {
@@ -252,16 +252,6 @@ private:
 // 3 cores took 10-15% less time for it, and no longer on 8; 5 steps did as well as 10, and leave
 // the encoders a fair share where other programs want the cores too.
 constexpr int kEncoderNiceness = 5;
-
-// Lowers the calling thread's priority by nSteps (thread by thread, as Linux keeps it).
-void RunBehind(int nSteps)
-{
-    const id_t nThread = static_cast<id_t>(gettid());
-    errno = 0;
-    const int nNow = getpriority(PRIO_PROCESS, nThread);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, nThread, std::min(nNow + nSteps, 19));
-}
 
 // The arena owns the memory of the buffers it hands out.
 void KeepArenaMemory(void*, std::uint8_t*) {}
@@ -686,7 +676,7 @@ void MovieWriter::Impl::OpenGroupEncoders(const AVCodec* pEncoder, const AVDicti
 
 void MovieWriter::Impl::GroupWorker(std::size_t nIndex)
 {
-    RunBehind(kEncoderNiceness);
+    RunThreadBehind(kEncoderNiceness);
     AVCodecContext* pCodec = m_arrGroupCodecs[nIndex].get();
     const AvPacketPtr pReceived(av_packet_alloc());
     // Until its first frame comes, an encoder has time for the page work its frames would wait

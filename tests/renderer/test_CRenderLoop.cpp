@@ -374,12 +374,15 @@ TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
         int nCores;
         OutputType eType;
         int nWantEncoders, nWantRasterizer;
+        bool bWantBehind; // the encoders run behind the drawing
     };
     const SCase CASES[] = {
-        {1, OutputType::Png, 1, 1},   {1, OutputType::Movie, 1, 1}, {2, OutputType::Png, 1, 2},
-        {2, OutputType::Movie, 1, 2}, {3, OutputType::Png, 2, 2},   {3, OutputType::Targa, 1, 3},
-        {3, OutputType::Movie, 2, 2}, {4, OutputType::Png, 2, 3},   {8, OutputType::Png, 5, 4},
-        {8, OutputType::Jpeg, 2, 7},  {8, OutputType::Targa, 2, 7}, {8, OutputType::Movie, 4, 5},
+        {1, OutputType::Png, 1, 1, false},   {1, OutputType::Movie, 1, 1, false},
+        {2, OutputType::Png, 1, 2, false},   {2, OutputType::Movie, 1, 2, false},
+        {3, OutputType::Png, 2, 2, false},   {3, OutputType::Targa, 1, 3, false},
+        {3, OutputType::Movie, 2, 2, false}, {4, OutputType::Png, 2, 3, true},
+        {8, OutputType::Png, 5, 4, true},    {8, OutputType::Jpeg, 2, 7, true},
+        {8, OutputType::Targa, 2, 7, true},  {8, OutputType::Movie, 4, 5, true},
     };
     for (const SCase& c : CASES)
     {
@@ -393,6 +396,7 @@ TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
         ASSERT_EQ(sched_setaffinity(0, sizeof(some), &some), 0);
         unsetenv("LP_NUM_THREADS");
         EXPECT_EQ(RenderEncodeThreads(c.eType), c.nWantEncoders);
+        EXPECT_EQ(RenderEncodersRunBehind(RenderEncodeThreads(c.eType)), c.bWantBehind);
         RenderSharesCores(c.eType);
         EXPECT_STREQ(getenv("LP_NUM_THREADS"), std::to_string(c.nWantRasterizer).c_str());
         setenv("LP_NUM_THREADS", "7", 1);

@@ -72,6 +72,12 @@ int RenderEncodeThreads(lvmedia::OutputType eType);
 // frame: one of them held off a core by an encoder held up all of them.
 void RenderSharesCores(lvmedia::OutputType eType);
 
+// Whether that many side-by-side encoders of stills run at a lower priority than the drawing:
+// where the drawing keeps two cores or more of its own, they outrun it and have time to spare,
+// and at the same priority they held its rasterizer threads off the cores. With fewer cores the
+// encoding sets the pace, and they keep theirs.
+bool RenderEncodersRunBehind(int nEncoders);
+
 class COffscreenContext;
 
 class CRenderLoop
@@ -122,10 +128,28 @@ private:
     // A frame's pictures as read back: the colour (W x H x 4, bottom row first) and, when
     // the output keeps alpha, the matte (W x H). A writer puts the matte into the colour
     // before encoding, off the drawing thread.
+    // Every read fills its buffer whole, so the buffers are not cleared when made: a page
+    // costs its time when first written, on the thread that reads into it, instead of all of
+    // them at the start of the render.
+    template <typename T>
+    struct SUnsetAllocator : std::allocator<T>
+    {
+        template <typename U>
+        struct rebind
+        {
+            using other = SUnsetAllocator<U>;
+        };
+        template <typename U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+    };
+    using FrameBytes = std::vector<uint8_t, SUnsetAllocator<uint8_t>>;
     struct SFrameBuffers
     {
-        std::vector<uint8_t> arrPixels;
-        std::vector<uint8_t> arrAlpha;
+        FrameBytes arrPixels;
+        FrameBytes arrAlpha;
     };
     void ComposeOutput(SFrameBuffers& frame) const;
     // The frame's colour as the sink takes it, upright.
@@ -181,6 +205,6 @@ private:
     std::thread m_reader;
     GLsizei m_nBufferWidth = 0; // the drawable's, which the reader reads from
     GLsizei m_nBufferHeight = 0;
-    std::vector<uint8_t> m_arrField;      // the first field's colour
-    std::vector<uint8_t> m_arrFieldAlpha; // the first field's alpha
+    FrameBytes m_arrField;      // the first field's colour
+    FrameBytes m_arrFieldAlpha; // the first field's alpha
 };
