@@ -380,9 +380,10 @@ TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
         {1, OutputType::Png, 1, 1, false},   {1, OutputType::Movie, 1, 1, false},
         {2, OutputType::Png, 1, 2, false},   {2, OutputType::Movie, 1, 2, false},
         {3, OutputType::Png, 2, 2, false},   {3, OutputType::Targa, 1, 3, false},
-        {3, OutputType::Movie, 2, 2, false}, {4, OutputType::Png, 2, 3, true},
-        {8, OutputType::Png, 5, 4, true},    {8, OutputType::Jpeg, 2, 7, true},
-        {8, OutputType::Targa, 2, 7, true},  {8, OutputType::Movie, 4, 5, true},
+        {3, OutputType::Movie, 2, 2, false}, {4, OutputType::Png, 2, 4, true},
+        {5, OutputType::Png, 3, 4, true},    {8, OutputType::Png, 5, 5, true},
+        {8, OutputType::Jpeg, 2, 8, true},   {8, OutputType::Targa, 2, 8, true},
+        {8, OutputType::Movie, 4, 5, true},
     };
     for (const SCase& c : CASES)
     {
@@ -405,7 +406,8 @@ TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
     }
 
     // From two cores up no split leaves either side without a core, and together they take
-    // the cores plus the one the render thread leaves while it waits for the rasterizer.
+    // at least the cores plus the one the render thread leaves while it waits for the
+    // rasterizer, the rasterizer never more threads than there are cores.
     for (int nCores = 2; nCores <= int(arrCpus.size()); ++nCores)
     {
         cpu_set_t some;
@@ -421,7 +423,7 @@ TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
             const int nRasterizer = std::atoi(getenv("LP_NUM_THREADS"));
             EXPECT_GE(nEncoders, 1) << nCores << " cores, type " << t;
             EXPECT_GE(nRasterizer, 1) << nCores << " cores, type " << t;
-            EXPECT_EQ(nEncoders + nRasterizer, nCores + 1) << "type " << t;
+            EXPECT_GE(nEncoders + nRasterizer, nCores + 1) << "type " << t;
             EXPECT_LE(nRasterizer, nCores) << "type " << t;
         }
         EXPECT_GE(RenderEncodeThreads(OutputType::Png), RenderEncodeThreads(OutputType::Targa)) << nCores;

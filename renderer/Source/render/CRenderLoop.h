@@ -69,7 +69,8 @@ int RenderEncodeThreads(lvmedia::OutputType eType);
 // own thread leaves while it waits for each frame's rasterizing (unless the user chose its
 // thread count); call it before the first GL context is made. By default the rasterizer starts
 // a thread per core besides the encoders' threads, and its threads wait for each other at every
-// frame: one of them held off a core by an encoder held up all of them.
+// frame: one of them held off a core by an encoder held up all of them. Still encoders that run
+// behind the drawing (RenderEncodersRunBehind) leave it one thread more.
 void RenderSharesCores(lvmedia::OutputType eType);
 
 // Whether that many side-by-side encoders of stills run at a lower priority than the drawing:
