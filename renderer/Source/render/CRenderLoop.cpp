@@ -456,6 +456,21 @@ void CRenderLoop::StopReader()
     m_reads.clear();
 }
 
+bool CRenderLoop::HandedOver(int nFrame, int nTotal, const Progress& progress, const Cancelled& cancelled,
+                             SRenderLoopResult& result)
+{
+    ++result.nFramesWritten;
+    if (progress)
+        progress(int(std::min<int64_t>(int64_t(nFrame) + 1, nTotal)), nTotal);
+    if (cancelled && cancelled() && nFrame < m_spec.nLast)
+    {
+        result.bCancelled = true;
+        result.nCancelFrame = nFrame + 1;
+        return true;
+    }
+    return false;
+}
+
 SFramePass CRenderLoop::NextPass(const SFramePass& pass, int nFrame, bool bSecondField)
 {
     SFramePass next = pass;
@@ -529,15 +544,8 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
         if (m_reader.joinable() && nFrame >= m_spec.nFirst)
         {
             DrawBeside(nFrame, bFirstCall);
-            ++result.nFramesWritten;
-            if (progress)
-                progress(int(std::min<int64_t>(nStep + 1, nTotal)), nTotal);
-            if (cancelled && cancelled() && nFrame < m_spec.nLast)
-            {
-                result.bCancelled = true;
-                result.nCancelFrame = nFrame + 1;
+            if (HandedOver(nFrame, nTotal, progress, cancelled, result))
                 break;
-            }
             continue;
         }
         DrawField(nFrame, false, bFirstCall);
@@ -570,15 +578,8 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
                                                 m_spec.nWidth, m_spec.nHeight, 1, m_spec.bUpperFirst);
         }
         QueueFrame(nFrame + 1);
-        ++result.nFramesWritten;
-        if (progress)
-            progress(int(std::min<int64_t>(nStep + 1, nTotal)), nTotal);
-        if (cancelled && cancelled() && nFrame < m_spec.nLast)
-        {
-            result.bCancelled = true;
-            result.nCancelFrame = nFrame + 1;
+        if (HandedOver(nFrame, nTotal, progress, cancelled, result))
             break;
-        }
     }
     StopReader();
     StopWriters();

@@ -122,6 +122,10 @@ private:
     // Hands the frame drawn into m_frame to the writers (m_frame gets empty buffers); waits
     // while all buffers are taken. Throws what a write threw.
     void QueueFrame(int nNumber);
+    // Counts frame nFrame (0-based), handed to the writers or the reader, and reports it; true
+    // when a stop was asked for before the last frame.
+    bool HandedOver(int nFrame, int nTotal, const Progress& progress, const Cancelled& cancelled,
+                    SRenderLoopResult& result);
     // Every frame handed over is written (or skipped after an error) and the writers have ended.
     void StopWriters();
     void Writer();
