@@ -490,10 +490,10 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
     m_bStoring = false;
     m_bClosing = false;
     m_error = nullptr;
-    // Whatever ends the run, the frames handed over are written and the writers are done with
-    // the buffers before they go.
     // The reader's context outlives the reader.
     std::unique_ptr<COffscreenContext> pReaderContext;
+    // Whatever ends the run, the pictures handed to the reader are read, the frames handed over
+    // are written, and the reader and writers are done with the buffers before they go.
     struct StWritersDone
     {
         CRenderLoop& loop;
