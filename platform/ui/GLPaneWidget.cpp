@@ -6,9 +6,12 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPainter>
+#include <QPointer>
 #include <QWindow>
 
 #include <GL/gl.h>
+
+#include <vector>
 
 #include "GLView.h"
 #include "UEventLoop.h"
@@ -35,6 +38,47 @@ protected:
 
 private:
     GLPaneWidget* m_pOwner;
+};
+
+// The panes whose paint came while their top-level window repainted its widgets; null when no
+// such repaint is under way.
+std::vector<QPointer<GLPaneWidget>>* s_pPanesToShow = nullptr;
+
+// A pane's picture may still be on the rasterizer's threads when its paint comes (the stage
+// draws before the paint and only shows in it); showing it waits for them. The window's other
+// widgets are painted first, by this thread while those threads finish, and the panes shown
+// after, in the same repaint.
+class CPanesShownLast : public QObject
+{
+public:
+    static CPanesShownLast& Get()
+    {
+        static auto* filter = new CPanesShownLast;
+        return *filter;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::UpdateRequest || s_pPanesToShow != nullptr)
+            return false;
+        std::vector<QPointer<GLPaneWidget>> panes;
+        s_pPanesToShow = &panes;
+        bool handled = false;
+        try
+        {
+            handled = watched->event(event);
+        }
+        catch (...)
+        {
+            s_pPanesToShow = nullptr;
+            throw;
+        }
+        s_pPanesToShow = nullptr;
+        for (const QPointer<GLPaneWidget>& pane : panes)
+            if (pane)
+                pane->PaintSurface();
+        return handled;
+    }
 };
 
 QSurfaceFormat SurfaceFormat(QSurfaceFormat format)
@@ -182,6 +226,11 @@ void GLPaneWidget::paintEvent(QPaintEvent*)
             painter.drawImage(rect(), picture);
         return;
     }
+    if (s_pPanesToShow != nullptr)
+    {
+        s_pPanesToShow->push_back(this);
+        return;
+    }
     PaintSurface();
 }
 
@@ -199,5 +248,7 @@ void GLPaneWidget::resizeEvent(QResizeEvent* event)
 void GLPaneWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Installed again, it is only moved to the front: one filter per window whatever the panes.
+    window()->installEventFilter(&CPanesShownLast::Get());
     EnsureContext();
 }

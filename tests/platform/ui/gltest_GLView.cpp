@@ -1,6 +1,9 @@
 // The OpenGL pane on a real display: keywords, projection, click tracking, read-back.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include <QApplication>
 #include <QTest>
 
@@ -68,6 +71,8 @@ struct TestGLView : GLView, CMiddleDragTarget
         glClear(GL_COLOR_BUFFER_BIT);
         glColor3f(1.0f, 0.0f, 0.0f);
         glRectf(20.0f, 10.0f, 120.0f, 60.0f);
+        if (fnDrawn)
+            fnDrawn();
     }
     void MouseDown(QPoint pt) override
     {
@@ -83,6 +88,7 @@ struct TestGLView : GLView, CMiddleDragTarget
             std::count_if(arrCalls.begin(), arrCalls.end(), [kind](auto& c) { return c.first == kind; }));
     }
     std::vector<std::pair<char, QPoint>> arrCalls;
+    std::function<void()> fnDrawn;
     bool bDoubleAtDown = false;
     int nScrollStarts = 0;
 };
@@ -138,6 +144,40 @@ TEST_F(GLPane, ZoomTwoOnA640By480PaneGivesA320By240View)
     EXPECT_NEAR(m[5], -2.0f / 240.0f, 1e-6) << "y grows downward";
     EXPECT_NEAR(m[12], -1.0f, 1e-6);
     EXPECT_NEAR(m[13], 1.0f, 1e-6);
+}
+
+// The pane's picture may still be on the rasterizer's threads when the window repaints: the
+// window's other widgets are painted first, and the pane in the same repaint after them.
+TEST_F(GLPane, AWindowsRepaintShowsItsPaneAfterItsOtherWidgets)
+{
+    struct Recorder : QWidget
+    {
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent*) override { *pLog += 'W'; }
+        std::string* pLog = nullptr;
+    };
+    std::string order;
+    // Made after the pane, it lies above it and would be painted after it.
+    auto* other = new Recorder(window->GetWidget());
+    other->pLog = &order;
+    other->setGeometry(0, 0, 6, 6);
+    other->show();
+    view->fnDrawn = [&] { order += 'G'; };
+    ASSERT_TRUE(WaitUntil([&] { return order.find('W') != std::string::npos; }, 5000));
+    QCoreApplication::processEvents();
+
+    order.clear();
+    W()->update();
+    other->update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, "WG");
+
+    // A paint of the pane alone is not held back.
+    order.clear();
+    W()->update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, "G");
+    view->fnDrawn = nullptr;
 }
 
 TEST_F(GLPane, PixelsDrawnInThePaneReadBack)
