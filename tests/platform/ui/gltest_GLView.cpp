@@ -1,6 +1,7 @@
 // The OpenGL pane on a real display: keywords, projection, click tracking, read-back.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -238,6 +239,8 @@ TEST_F(GLPane, DrawsIntoItsOwnDrawableWithAccumulation)
     spec.nPaneID = LvFourCC("blur");
     spec.rFrame = QRect(0, 0, 320, 240);
     spec.bVisible = false; // shown once it is whole
+    // A window with alpha of its own, which must show the picture opaque.
+    spec.strText = "RGBA ALPHA_SIZE 8 DOUBLEBUFFER";
     auto* blur = new BlurView(spec, view->GetSuperView());
     blur->FinishCreate();
     blur->GetGLWidget()->show();
@@ -252,9 +255,22 @@ TEST_F(GLPane, DrawsIntoItsOwnDrawableWithAccumulation)
         EXPECT_NEAR(qGreen(c), 128, 2) << p.x();
         EXPECT_EQ(qAlpha(c), 255);
     }
-    // What the widget shows is the same picture.
+    // What the widget shows is the same picture, opaque though the picture's alpha is not.
     const QImage shown = blur->GetGLWidget()->grabFramebuffer();
     EXPECT_NEAR(qGreen(shown.pixel(40, 100)), 128, 2);
+    GLPaneWidget* pane = blur->GetGLWidget();
+    pane->makeCurrent();
+    blur->PaintForShow();
+    GLint alphaBits = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    EXPECT_GT(alphaBits, 0);
+    {
+        std::uint8_t rgba[4] = {};
+        glReadBuffer(GL_BACK);
+        glReadPixels(40, 100, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        EXPECT_NEAR(rgba[1], 128, 2);
+        EXPECT_EQ(rgba[3], 255);
+    }
     delete blur;
 }
 
