@@ -288,11 +288,21 @@ TEST_F(LvRenderProgram, ExitStatuses)
         EXPECT_NE(Stderr().find(c.pszMessage), std::string::npos) << Stderr();
     }
     EXPECT_FALSE(std::filesystem::exists(m_out / "c.mov")) << "nothing rendered after the failed save";
-    // Both failures of status 2 are in their logs too.
+    // A movie file that cannot be made is said before any frame is drawn or counted.
+    EXPECT_EQ(Run({"-in", m_project.string(), "-out", "/proc/lumivora-test.mov", "-start", "1", "-end", "2",
+                   "-log"}),
+              2);
+    EXPECT_NE(Stderr().find("LvRender: Error creating movie. /proc/lumivora-test.mov: "), std::string::npos)
+        << Stderr();
+    EXPECT_EQ(Stderr().find("Frame "), std::string::npos) << Stderr();
+    // The failures of status 2 are in their logs too; the movie's tells nothing of a render.
     const std::vector<std::filesystem::path> logs = m_home.LogFiles();
-    ASSERT_EQ(logs.size(), 2u);
+    ASSERT_EQ(logs.size(), 3u);
     EXPECT_NE(ReadWholeFile(logs[0]).find("Not a valid Lumivora Project file!"), std::string::npos);
     EXPECT_NE(ReadWholeFile(logs[1]).find("busy0001.png"), std::string::npos) << ReadWholeFile(logs[1]);
+    const std::string movieLog = ReadWholeFile(logs[2]);
+    EXPECT_NE(movieLog.find("Error creating movie. "), std::string::npos) << movieLog;
+    EXPECT_EQ(movieLog.find("Output size"), std::string::npos) << movieLog;
 }
 
 // What a headless run says about a file that is no project, an output extension in capitals
