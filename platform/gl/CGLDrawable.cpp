@@ -1,5 +1,7 @@
 #include "CGLDrawable.h"
 
+#include "LvGL.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -474,9 +476,7 @@ GLuint CGLDrawable::QuadUnitsProgram()
     // cost more in those copies than in their pixels. A GPU changes textures cheaply, and
     // picking a sampler per primitive is beyond what GLSL promises (array indices must be
     // the same over a draw), so there fixed-function texturing stays.
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (renderer == nullptr || std::strstr(renderer, "llvmpipe") == nullptr ||
-        GetInteger(GL_MAX_TEXTURE_IMAGE_UNITS) < kLvQuadUnits)
+    if (!LvOnSoftwareRasterizer() || GetInteger(GL_MAX_TEXTURE_IMAGE_UNITS) < kLvQuadUnits)
         return 0;
     // The fragment takes the unit from its primitive's vertices (all alike, so the
     // interpolated value is the vertex's up to rounding). Vertex processing stays

@@ -48,6 +48,12 @@ GLuint LvQuadUnitsProgram()
     return pDrawable != nullptr ? pDrawable->QuadUnitsProgram() : 0;
 }
 
+bool LvOnSoftwareRasterizer()
+{
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr;
+}
+
 void LvGetIntegerv(GLenum pname, GLint* pValues)
 {
     switch (pname)

@@ -45,6 +45,10 @@ constexpr int kLvQuadAlphaOnly = 16;
 constexpr int kLvQuadUntextured = 32;
 GLuint LvQuadUnitsProgram();
 
+// True when the current context draws with the software rasterizer (llvmpipe), whose costs
+// some drawing is arranged for.
+bool LvOnSoftwareRasterizer();
+
 // In place of glReadPixels from the current read buffer. Rows are packed tightly (no row
 // padding whatever GL_PACK_ALIGNMENT says), bottom row first; pixels of the rectangle
 // outside the drawable come back as zero bytes instead of being left undefined.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -27,6 +28,9 @@ namespace
 constexpr float kKeyPointSize = 4.0f;
 // Every other pixel of a tangent line is drawn.
 constexpr GLushort kTangentStipple = 0xAAAA;
+// Vertices from which a batch is handed to the software rasterizer in parts (see Draw); the
+// parts of a smaller one would keep it busy too briefly to gain.
+constexpr GLint kSplitBatchFrom = 12000;
 
 struct SHandleVertex
 {
@@ -186,6 +190,14 @@ void CHandleBatch::Draw()
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(2, GL_FLOAT, sizeof(SHandleVertex), &m_arrVertices[0].x);
     glColorPointer(4, GL_FLOAT, sizeof(SHandleVertex), &m_arrVertices[0].r);
+    // The software rasterizer rasterizes nothing before a flush, and each tile on one thread:
+    // a large batch, whose handles lie close together, would be rasterized on a few threads
+    // only once all of it is set up, while the window waits to show it. Flushed in thirds,
+    // its first parts are rasterized while the rest is set up. More flushes make the drawing
+    // wait for the rasterizer, which takes only a few at a time.
+    const auto nVertices = static_cast<GLint>(m_arrVertices.size());
+    const int nParts = nVertices >= kSplitBatchFrom && LvOnSoftwareRasterizer() ? 3 : 1;
+    int nNextPart = 1;
     for (const SHandleRun& run : m_arrRuns)
     {
         if (run.bPoints)
@@ -196,7 +208,25 @@ void CHandleBatch::Draw()
             glEnable(GL_LINE_STIPPLE);
         else
             glDisable(GL_LINE_STIPPLE);
-        glDrawArrays(run.bPoints ? GL_POINTS : GL_LINES, run.nFirst, run.nCount);
+        const GLenum mode = run.bPoints ? GL_POINTS : GL_LINES;
+        GLint first = run.nFirst;
+        const GLint end = run.nFirst + run.nCount;
+        for (; nNextPart < nParts; ++nNextPart)
+        {
+            GLint cut = static_cast<GLint>(int64_t(nVertices) * nNextPart / nParts);
+            if (cut >= end)
+                break;
+            if (cut > first)
+            {
+                // A line's two vertices stay in one part.
+                if (!run.bPoints)
+                    cut -= (cut - run.nFirst) % 2;
+                glDrawArrays(mode, first, cut - first);
+                first = cut;
+            }
+            glFlush();
+        }
+        glDrawArrays(mode, first, end - first);
     }
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);

@@ -504,3 +504,72 @@ TEST_F(SceneDrawingTest, BatchedHandlesDrawTheSamePictureAsOneByOne)
         EXPECT_LE(different, lit / 100) << "pixels differ, by up to " << widest;
     }
 }
+
+// A batch of many handles goes to the rasterizer in parts. Cut between runs of points and
+// lines, at either parity, it still draws every handle once, in order: handles set apart
+// show one left out, and crowded ones show lines joined across a cut.
+TEST_F(SceneDrawingTest, ALargeBatchOfHandlesDrawsTheSamePictureAsOneByOne)
+{
+    struct
+    {
+        std::string strWhat;
+        int nEmitters, nColumns;
+        float fSpacingX, fSpacingY;
+    } cases[] = {
+        {"set apart", 100, 10, 20.0f, 20.0f},
+        {"crowded", 400, 40, 4.5f, 17.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.strWhat);
+        CLayer layer;
+        std::vector<std::unique_ptr<CEmitter>> emitters;
+        const int shapes[] = {kShapePoint, kShapeEllipse, kShapeArea, kShapeEllipse};
+        for (int i = 0; i < c.nEmitters; ++i)
+        {
+            auto e = std::make_unique<CEmitter>(10.5f + c.fSpacingX * static_cast<float>(i % c.nColumns),
+                                                10.25f + c.fSpacingY * static_cast<float>(i / c.nColumns));
+            e->m_pLayer = &layer;
+            e->m_nShape = shapes[i % 4];
+            e->m_fWidth = 5.0f + static_cast<float>(i % 3);
+            e->m_fHeight = 4.0f + static_cast<float>(i % 2);
+            e->m_fAngle = static_cast<float>(i % 90);
+            e->m_bCircle = i % 3 == 0;
+            e->m_bSelected = i % 4 == 0;
+            emitters.push_back(std::move(e));
+        }
+        auto drawAll = [&] {
+            for (const auto& e : emitters)
+                e->ShowGL(1, 0, 0, 1.0f);
+        };
+        const RGBA grey = {60, 60, 60, 255};
+        Clear(grey);
+        drawAll();
+        Grab();
+        const CTestImage oneByOne = m_image;
+        Clear(grey);
+        {
+            const StHandleBatch batch;
+            drawAll();
+        }
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        Grab();
+
+        int lit = 0, different = 0, widest = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const RGBA a = oneByOne.Pixel(x, y), b = m_image.Pixel(x, y);
+                lit += NearColor(a, grey, 0) ? 0 : 1;
+                int d = 0;
+                for (int k = 0; k < 3; ++k)
+                    d = std::max(d, std::abs(a[k] - b[k]));
+                different += d > 0 ? 1 : 0;
+                widest = std::max(widest, d);
+            }
+        EXPECT_GT(lit, 8000) << "the handles are drawn";
+        EXPECT_LE(widest, 1) << different << " pixels differ";
+        EXPECT_LE(different, lit / 100) << "pixels differ, by up to " << widest;
+    }
+}
