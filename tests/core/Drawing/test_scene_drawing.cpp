@@ -46,6 +46,41 @@ protected:
                     << p.strWhat << " at " << p.x << "," << p.y;
         }
     }
+
+    // Draws the handles one by one, then in one batch, over grey: the pictures agree to one
+    // level in at most a hundredth of the lit pixels, and at least minLit pixels are lit.
+    void ExpectBatchedLikeOneByOne(const std::function<void()>& drawAll, int minLit)
+    {
+        const RGBA grey = {60, 60, 60, 255};
+        Clear(grey);
+        drawAll();
+        Grab();
+        const CTestImage oneByOne = m_image;
+        Clear(grey);
+        {
+            const StHandleBatch batch;
+            drawAll();
+        }
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        Grab();
+
+        int lit = 0, different = 0, widest = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const RGBA a = oneByOne.Pixel(x, y), b = m_image.Pixel(x, y);
+                lit += NearColor(a, grey, 0) ? 0 : 1;
+                int d = 0;
+                for (int k = 0; k < 3; ++k)
+                    d = std::max(d, std::abs(a[k] - b[k]));
+                different += d > 0 ? 1 : 0;
+                widest = std::max(widest, d);
+            }
+        EXPECT_GT(lit, minLit) << "the objects are drawn";
+        EXPECT_LE(widest, 1) << different << " pixels differ";
+        EXPECT_LE(different, lit / 100) << "pixels differ, by up to " << widest;
+    }
 };
 
 constexpr RGBA kNone = {0, 0, 0, 255};
@@ -473,35 +508,7 @@ TEST_F(SceneDrawingTest, BatchedHandlesDrawTheSamePictureAsOneByOne)
             deflector.ShowGL(1, c.nOriginX, c.nOriginY, c.fZoom);
             blocker.ShowGL(1, c.nOriginX, c.nOriginY, c.fZoom);
         };
-        const RGBA grey = {60, 60, 60, 255};
-        Clear(grey);
-        drawAll();
-        Grab();
-        const CTestImage oneByOne = m_image;
-        Clear(grey);
-        {
-            const StHandleBatch batch;
-            drawAll();
-        }
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        Grab();
-
-        int lit = 0, different = 0, widest = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-            {
-                const RGBA a = oneByOne.Pixel(x, y), b = m_image.Pixel(x, y);
-                lit += NearColor(a, grey, 0) ? 0 : 1;
-                int d = 0;
-                for (int k = 0; k < 3; ++k)
-                    d = std::max(d, std::abs(a[k] - b[k]));
-                different += d > 0 ? 1 : 0;
-                widest = std::max(widest, d);
-            }
-        EXPECT_GT(lit, 1500) << "the objects are drawn";
-        EXPECT_LE(widest, 1) << different << " pixels differ";
-        EXPECT_LE(different, lit / 100) << "pixels differ, by up to " << widest;
+        ExpectBatchedLikeOneByOne(drawAll, 1500);
     }
 }
 
@@ -542,34 +549,6 @@ TEST_F(SceneDrawingTest, ALargeBatchOfHandlesDrawsTheSamePictureAsOneByOne)
             for (const auto& e : emitters)
                 e->ShowGL(1, 0, 0, 1.0f);
         };
-        const RGBA grey = {60, 60, 60, 255};
-        Clear(grey);
-        drawAll();
-        Grab();
-        const CTestImage oneByOne = m_image;
-        Clear(grey);
-        {
-            const StHandleBatch batch;
-            drawAll();
-        }
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        Grab();
-
-        int lit = 0, different = 0, widest = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-            {
-                const RGBA a = oneByOne.Pixel(x, y), b = m_image.Pixel(x, y);
-                lit += NearColor(a, grey, 0) ? 0 : 1;
-                int d = 0;
-                for (int k = 0; k < 3; ++k)
-                    d = std::max(d, std::abs(a[k] - b[k]));
-                different += d > 0 ? 1 : 0;
-                widest = std::max(widest, d);
-            }
-        EXPECT_GT(lit, 8000) << "the handles are drawn";
-        EXPECT_LE(widest, 1) << different << " pixels differ";
-        EXPECT_LE(different, lit / 100) << "pixels differ, by up to " << widest;
+        ExpectBatchedLikeOneByOne(drawAll, 8000);
     }
 }
