@@ -62,18 +62,16 @@ public:
         if (event->type() != QEvent::UpdateRequest || s_pPanesToShow != nullptr)
             return false;
         std::vector<QPointer<GLPaneWidget>> panes;
-        s_pPanesToShow = &panes;
         bool handled = false;
-        try
         {
+            // Panes are noted during this repaint only, however it ends.
+            struct StNoting
+            {
+                explicit StNoting(std::vector<QPointer<GLPaneWidget>>& noted) { s_pPanesToShow = &noted; }
+                ~StNoting() { s_pPanesToShow = nullptr; }
+            } noting(panes);
             handled = watched->event(event);
         }
-        catch (...)
-        {
-            s_pPanesToShow = nullptr;
-            throw;
-        }
-        s_pPanesToShow = nullptr;
         for (const QPointer<GLPaneWidget>& pane : panes)
             if (pane)
                 pane->PaintSurface();

@@ -264,13 +264,11 @@ TEST_F(GLPane, DrawsIntoItsOwnDrawableWithAccumulation)
     GLint alphaBits = 0;
     glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
     EXPECT_GT(alphaBits, 0);
-    {
-        std::uint8_t rgba[4] = {};
-        glReadBuffer(GL_BACK);
-        glReadPixels(40, 100, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        EXPECT_NEAR(rgba[1], 128, 2);
-        EXPECT_EQ(rgba[3], 255);
-    }
+    std::uint8_t rgba[4] = {};
+    glReadBuffer(GL_BACK);
+    glReadPixels(40, 100, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    EXPECT_NEAR(rgba[1], 128, 2);
+    EXPECT_EQ(rgba[3], 255);
     delete blur;
 }
 
