@@ -438,6 +438,10 @@ void CEmitter::GotoFrame(int frame, int usePath, float scale)
     const float oldAngle = m_fAngle;
     const float oldWidth = m_fWidth;
     const float oldHeight = m_fHeight;
+    CLvObArray* arrays[kEmPropertyCount];
+    for (int id = 0; id < kEmPropertyCount; ++id)
+        arrays[id] = GetArrayFromIndex(id);
+    Lv_PrefetchKeys(arrays, kEmPropertyCount);
     for (int id = 0; id < kEmPropertyCount; ++id)
     {
         if (id == kEmAngle && m_bFreeEmitter)
@@ -451,8 +455,7 @@ void CEmitter::GotoFrame(int frame, int usePath, float scale)
                 KillAllParticles();
             continue;
         }
-        CLvObArray* keys = GetArrayFromIndex(id == kEmHeight && m_bCircle ? kEmWidth : id);
-        *value = Lv_GetValue(keys, frame, id);
+        *value = Lv_GetValue(arrays[id == kEmHeight && m_bCircle ? kEmWidth : id], frame, id);
     }
     if (!m_bSuperEmitter && m_pEmitterType != nullptr && m_pEmitterType->m_bOwnDrawOrder)
         m_bDrawAscending = m_pEmitterType->m_bDrawReversed ? 0 : 1;

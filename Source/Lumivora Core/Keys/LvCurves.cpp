@@ -245,6 +245,23 @@ float Lv_GetValue(CLvObArray* keys, int frame, int propertyId)
     return Lv_ClampProperty(ValueAt<CDataKey>(keys, t, &found), propertyId);
 }
 
+void Lv_PrefetchKeys(CLvObArray* const* arrays, int count)
+{
+    // Two rounds: the elements of one array are found only once its own fields are in.
+    for (int i = 0; i < count; ++i)
+        if (arrays[i]->GetSize() > 0)
+            __builtin_prefetch(arrays[i]->GetData());
+    for (int i = 0; i < count; ++i)
+    {
+        const int size = arrays[i]->GetSize();
+        CLvObject* const* keys = arrays[i]->GetData();
+        if (size > 0)
+            __builtin_prefetch(keys[0]);
+        if (size > 1)
+            __builtin_prefetch(keys[1]);
+    }
+}
+
 void Lv_GetValues(CLvObArray* keys, int firstFrame, int count, int propertyId, float* values)
 {
     if (!StartsWith(keys, kDataKeyClass))

@@ -9,6 +9,12 @@ class CLvObject;
 // the global half-frame flag is set the curve is read half a frame later.
 float Lv_GetValue(CLvObArray* keys, int frame, int propertyId);
 
+// Starts bringing in, for each of count key arrays, its elements and first two keys. Reading
+// a property's value goes from the array to its elements to the keys, and in a large project
+// each step can be a wait on memory; evaluating many properties in a row then waits on every
+// step in turn. Called before such a row, the waits of all its properties overlap.
+void Lv_PrefetchKeys(CLvObArray* const* arrays, int count);
+
 // Lv_GetValue at count frames from firstFrame on, in one walk over the keys: what a graph
 // that draws every visible frame needs.
 void Lv_GetValues(CLvObArray* keys, int firstFrame, int count, int propertyId, float* values);

@@ -106,6 +106,12 @@ void Lv_AddFirstKeys(TOwner& owner, const LvKeyedProperty<TOwner> (&table)[N])
 template <class TOwner, size_t N>
 void Lv_EvaluateProperties(TOwner& owner, const LvKeyedProperty<TOwner> (&table)[N], int frame)
 {
+    CLvObArray* arrays[N];
+    int count = 0;
+    for (const auto& p : table)
+        if (!p.bOverLife && p.pValue != nullptr)
+            arrays[count++] = &(owner.*p.pKeys);
+    Lv_PrefetchKeys(arrays, count);
     for (const auto& p : table)
     {
         if (!p.bOverLife && p.pValue != nullptr)

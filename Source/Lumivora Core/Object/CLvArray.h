@@ -57,6 +57,7 @@ public:
 
     int GetSize() const { return m_nSize; }
     int GetMaxSize() const { return m_nMaxSize; }
+    const TYPE* GetData() const { return m_pData; }
     TYPE GetAt(int i) const { return m_pData[i]; }
     TYPE operator[](int i) const { return m_pData[i]; }
     TYPE& ElementAt(int i)
