@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <vector>
 
 #include <QCoreApplication>
 
@@ -85,8 +86,31 @@ void BM_LoadProjectThroughDispatcher(benchmark::State& state)
 
 // Both sides repeat their work long enough, after the same untimed warm-up, that their figures
 // are the steady cost of one more open and not the first ones' (memory first touched, the
-// rasterizer's shaders compiled): with the default half second the window's few iterations
-// were mostly those, the load's many were not.
-BENCHMARK(BM_DocumentLoadAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LoadProjectThroughDispatcher)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_MAIN();
+// rasterizer's shaders compiled).
+//
+// The machine's speed is not steady either: whole seconds at a time run up to half again as
+// slow, and a side measured in one block could land in such a stretch while the other did
+// not (the ratio moved between 1.1x and 1.8x from one run to the next). So each side runs in
+// short repetitions, taken turn about in a random order, and the figure to read is each
+// side's median over them: both meet the same stretches, in like measure.
+constexpr int kRepetitions = 8;
+BENCHMARK(BM_DocumentLoadAlone)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
+BENCHMARK(BM_LoadProjectThroughDispatcher)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(kRepetitions);
+
+int main(int argc, char** argv)
+{
+    // Turn about by default; a flag given on the command line still has the last word.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
