@@ -1,9 +1,12 @@
 #include "LPeriodical.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
+#include <QAbstractEventDispatcher>
 #include <QCursor>
+#include <QPointer>
 #include <QTimer>
 
 #include "UEventLoop.h"
@@ -15,6 +18,31 @@ std::vector<LPeriodical*>& AllPeriodicals()
 {
     static std::vector<LPeriodical*> all;
     return all;
+}
+
+// The pointer's place and the modifier keys are each a round trip to the window server, about
+// a quarter of a millisecond under X, and every periodical runs on a timer of its own: the
+// timers that fall due in one pass of the event loop share one null event, which the next
+// pass asks for again.
+EventRecord NullEventOfThisPass()
+{
+    static QPointer<QAbstractEventDispatcher> s_dispatcher;
+    static std::optional<EventRecord> s_event;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher == nullptr)
+        return LPeriodical::MakeNullEvent();
+    if (dispatcher != s_dispatcher)
+    {
+        // A new event loop (a test's second application): the last one's answer is stale.
+        s_dispatcher = dispatcher;
+        s_event.reset();
+        const auto forget = [] { s_event.reset(); };
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, forget);
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, forget);
+    }
+    if (!s_event)
+        s_event = LPeriodical::MakeNullEvent();
+    return *s_event;
 }
 } // namespace
 
@@ -49,8 +77,12 @@ void LPeriodical::Start(bool idle, double intervalSeconds)
     {
         m_pTimer = std::make_unique<QTimer>();
         m_pTimer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(m_pTimer.get(), &QTimer::timeout,
-                         [this] { LvGuardEvent([this] { RunIfDue(MakeNullEvent()); }); });
+        QObject::connect(m_pTimer.get(), &QTimer::timeout, [this] {
+            LvGuardEvent([this] {
+                if (IsDue())
+                    RunIfDue(NullEventOfThisPass());
+            });
+        });
     }
     m_pTimer->start(std::max(1, static_cast<int>(intervalSeconds * 1000.0 + 0.5)));
 }
@@ -82,17 +114,21 @@ void LPeriodical::StopRepeating()
         m_pTimer->stop();
 }
 
-void LPeriodical::RunIfDue(const EventRecord& event)
+bool LPeriodical::IsDue() const
 {
     if (!m_bIdling && !m_bRepeating)
-        return;
+        return false;
     // The Qt timer and the tick clock drift against each other by a fraction of a tick;
     // a little slack keeps a one-tick timer from skipping every other run.
-    const double now = UTickClock::Now();
     const double slack = std::min(0.5, m_fIntervalTicks * 0.25);
-    if (now - m_fLastRun < m_fIntervalTicks - slack)
+    return UTickClock::Now() - m_fLastRun >= m_fIntervalTicks - slack;
+}
+
+void LPeriodical::RunIfDue(const EventRecord& event)
+{
+    if (!IsDue())
         return;
-    m_fLastRun = now;
+    m_fLastRun = UTickClock::Now();
     SpendTime(event);
 }
 

@@ -39,6 +39,7 @@ public:
 
 private:
     void Start(bool idle, double intervalSeconds);
+    bool IsDue() const;
     void RunIfDue(const EventRecord& event);
     static void DevoteTime(bool idlers);
 

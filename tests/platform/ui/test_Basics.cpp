@@ -1,6 +1,9 @@
 // Four-character codes, broadcasts and periodicals.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QCheckBox>
 #include <QTest>
 
@@ -186,6 +189,33 @@ TEST(Periodicals, IdlersAndRepeatersFollowTheTickClock)
     clock.Advance(100);
     LPeriodical::DevoteTimeToIdlers();
     EXPECT_EQ(idler.nRuns, 3);
+}
+
+TEST(Periodicals, TimersDueInOnePassAskTheWindowSystemOnce)
+{
+    // Every null event asks for the modifier keys (and the pointer) once.
+    int asks = 0;
+    UModifiers::SetSource([&] {
+        ++asks;
+        return std::uint16_t(0);
+    });
+    FakeTickClock clock;
+    CountingIdler idlers[3];
+    for (CountingIdler& idler : idlers)
+        idler.StartIdling();
+    QTest::qWait(60); // the timers fire, but none is due: nothing is asked
+    EXPECT_EQ(asks, 0);
+    for (int pass = 1; pass <= 2; ++pass)
+    {
+        clock.Advance(1);
+        // Every timer is overdue when the loop next looks, so one pass runs them all.
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        QCoreApplication::processEvents();
+        for (const CountingIdler& idler : idlers)
+            EXPECT_EQ(idler.nRuns, pass) << "pass " << pass;
+        EXPECT_EQ(asks, pass) << "a pass asks once, and the next asks again";
+    }
+    UModifiers::SetSource({});
 }
 
 TEST(Periodicals, QtTimerRunsTheIdlerOnlyWhenTheClockSaysSo)
