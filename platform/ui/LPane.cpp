@@ -4,6 +4,8 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QScrollBar>
 
 #include "LView.h"
 #include "LWindow.h"
@@ -235,7 +237,14 @@ void LPane::PlaceInSuperFrameAt(int x, int y, bool bRefresh)
 void LPane::Refresh()
 {
     PictureOutdated();
-    m_pWidget->update();
+    // A scroll bar repaints itself when its range or place changes. Left in the region, every
+    // refresh of the pane around it would paint it again, which for a long bar costs as much
+    // as the pane's own drawing.
+    QRegion region(m_pWidget->rect());
+    for (const QScrollBar* bar : m_pWidget->findChildren<QScrollBar*>())
+        if (bar->isVisible())
+            region -= QRect(bar->mapTo(m_pWidget, QPoint(0, 0)), bar->size());
+    m_pWidget->update(region);
     if (auto* area = qobject_cast<QAbstractScrollArea*>(m_pWidget))
         area->viewport()->update();
 }

@@ -9,6 +9,8 @@
 
 #include "LControls.h"
 #include "LDialogBox.h"
+#include "LScrollBar.h"
+#include "LView.h"
 #include "LWindow.h"
 #include "UReanimator.h"
 #include "support_qt.h"
@@ -165,4 +167,40 @@ TEST_F(Controls, ReturnAndEscapeClickTheDialogButtons)
     }
     EXPECT_EQ(heard, (std::vector<MessageT>{msg_OK, msg_Cancel}));
     LCommander::SwitchTarget(nullptr);
+}
+
+namespace
+{
+struct PaintCounter : QObject
+{
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++nPaints;
+        return false;
+    }
+    int nPaints = 0;
+};
+} // namespace
+
+TEST_F(Controls, ARefreshedPaneRepaintsItselfAndLeavesItsScrollBarUntilTheBarChanges)
+{
+    LView view(MakeSpec("view", "grph", QRect(10, 10, 300, 150)), &window);
+    LScrollBar bar(MakeSpec("sbar", "hbar", QRect(0, 134, 300, 16)), &view);
+    view.Show();
+    bar.Show();
+    PaintCounter viewPaints(view.GetWidget());
+    PaintCounter barPaints(bar.GetWidget());
+    ASSERT_TRUE(WaitUntil([&] { return barPaints.nPaints > 0; }, 2000));
+
+    viewPaints.nPaints = barPaints.nPaints = 0;
+    view.Refresh();
+    ASSERT_TRUE(WaitUntil([&] { return viewPaints.nPaints > 0; }, 2000));
+    QTest::qWait(20);
+    EXPECT_EQ(barPaints.nPaints, 0);
+
+    bar.SetRange(0, 100);
+    bar.SetValue(40);
+    EXPECT_TRUE(WaitUntil([&] { return barPaints.nPaints > 0; }, 2000));
 }
