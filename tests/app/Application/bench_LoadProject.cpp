@@ -3,6 +3,7 @@
 // same file, in one run. Needs a display: run under xvfb-run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -91,14 +92,24 @@ void BM_LoadProjectThroughDispatcher(benchmark::State& state)
 // The machine's speed is not steady either: whole seconds at a time run up to half again as
 // slow, and a side measured in one block could land in such a stretch while the other did
 // not (the ratio moved between 1.1x and 1.8x from one run to the next). So each side runs in
-// short repetitions, taken turn about in a random order, and the figure to read is each
-// side's median over them: both meet the same stretches, in like measure.
+// short repetitions, taken turn about in a random order, and the figures to read are each
+// side's median over them (both meet the same stretches, in like measure) and its fastest
+// repetition (what the machine does when nothing else slows it).
 constexpr int kRepetitions = 8;
-BENCHMARK(BM_DocumentLoadAlone)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
+double Fastest(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+BENCHMARK(BM_DocumentLoadAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(kRepetitions)
+    ->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_LoadProjectThroughDispatcher)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
-    ->Repetitions(kRepetitions);
+    ->Repetitions(kRepetitions)
+    ->ComputeStatistics("min", Fastest);
 
 int main(int argc, char** argv)
 {
