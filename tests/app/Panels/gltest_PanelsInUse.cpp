@@ -54,6 +54,7 @@
 #include "support_ContextMenu.h"
 #include "support_DemoWindow.h"
 #include "support_QtApp.h"
+#include "support_qt.h"
 #include "support_app.h"
 
 namespace fs = std::filesystem;
@@ -115,21 +116,6 @@ QColor MeanColour(const QImage& image)
         }
     return QColor(static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n));
 }
-
-// Counts the paints a widget receives.
-class CPaintCounter : public QObject
-{
-public:
-    int nPaints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++nPaints;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 // A menu bar item chosen with the pointer: a click on the menu's title, then on the item.
 void ChooseFromMenuBar(const QString& menuTitle, const QString& itemText)

@@ -5,6 +5,9 @@
 #include <functional>
 #include <vector>
 
+#include <QEvent>
+#include <QObject>
+
 #include "LCommander.h"
 #include "LListener.h"
 #include "LPaneSpec.h"
@@ -50,6 +53,21 @@ public:
 
 private:
     double m_fNow = 1000.0;
+};
+
+// Counts the paints a widget receives (install it as the widget's event filter).
+class CPaintCounter : public QObject
+{
+public:
+    int nPaints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++nPaints;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 // Runs events until the condition holds or the time is up.

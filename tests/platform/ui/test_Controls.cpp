@@ -169,29 +169,16 @@ TEST_F(Controls, ReturnAndEscapeClickTheDialogButtons)
     LCommander::SwitchTarget(nullptr);
 }
 
-namespace
-{
-struct PaintCounter : QObject
-{
-    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++nPaints;
-        return false;
-    }
-    int nPaints = 0;
-};
-} // namespace
-
 TEST_F(Controls, ARefreshedPaneRepaintsItselfAndLeavesItsScrollBarUntilTheBarChanges)
 {
     LView view(MakeSpec("view", "grph", QRect(10, 10, 300, 150)), &window);
     LScrollBar bar(MakeSpec("sbar", "hbar", QRect(0, 134, 300, 16)), &view);
     view.Show();
     bar.Show();
-    PaintCounter viewPaints(view.GetWidget());
-    PaintCounter barPaints(bar.GetWidget());
+    CPaintCounter viewPaints;
+    CPaintCounter barPaints;
+    view.GetWidget()->installEventFilter(&viewPaints);
+    bar.GetWidget()->installEventFilter(&barPaints);
     ASSERT_TRUE(WaitUntil([&] { return barPaints.nPaints > 0; }, 2000));
 
     viewPaints.nPaints = barPaints.nPaints = 0;
