@@ -80,7 +80,7 @@ void LPeriodical::Start(bool idle, double intervalSeconds)
         QObject::connect(m_pTimer.get(), &QTimer::timeout, [this] {
             LvGuardEvent([this] {
                 if (IsDue())
-                    RunIfDue(NullEventOfThisPass());
+                    Run(NullEventOfThisPass());
             });
         });
     }
@@ -124,10 +124,8 @@ bool LPeriodical::IsDue() const
     return UTickClock::Now() - m_fLastRun >= m_fIntervalTicks - slack;
 }
 
-void LPeriodical::RunIfDue(const EventRecord& event)
+void LPeriodical::Run(const EventRecord& event)
 {
-    if (!IsDue())
-        return;
     m_fLastRun = UTickClock::Now();
     SpendTime(event);
 }
@@ -141,8 +139,8 @@ void LPeriodical::DevoteTime(bool idlers)
         auto& live = AllPeriodicals();
         if (std::find(live.begin(), live.end(), p) == live.end())
             continue;
-        if (idlers ? p->m_bIdling : p->m_bRepeating)
-            p->RunIfDue(event);
+        if ((idlers ? p->m_bIdling : p->m_bRepeating) && p->IsDue())
+            p->Run(event);
     }
 }
 

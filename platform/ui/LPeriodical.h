@@ -40,7 +40,7 @@ public:
 private:
     void Start(bool idle, double intervalSeconds);
     bool IsDue() const;
-    void RunIfDue(const EventRecord& event);
+    void Run(const EventRecord& event);
     static void DevoteTime(bool idlers);
 
     std::unique_ptr<QTimer> m_pTimer;
