@@ -34,16 +34,49 @@ function(lv_add_benchmark name)
   lv_target_warnings(${name})
 endfunction()
 
-# A libFuzzer target (clang only, LV_FUZZ=ON).
+# A fuzz target. With LV_FUZZ=ON (clang) it links libFuzzer, for fuzzing runs (scripts/fuzz).
+# In every other build it links our replay main instead and runs as the test FuzzReplay.<name>
+# on the inputs lv_fuzz_replay_inputs gives it and a sweep of small inputs, so a harness that
+# no longer builds, or an input that once showed a fault and shows it again, fails CI.
 function(lv_add_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT LV_FUZZ)
+  if(LV_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
     return()
   endif()
-  add_executable(${name} ${F_SOURCES})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set(replay_main "${PROJECT_SOURCE_DIR}/tests/common/FuzzReplayMain.cpp")
+  add_executable(${name} ${F_SOURCES} "${replay_main}")
+  # Compiled on its own even in a unity build: its helpers must not meet a harness's.
+  set_property(SOURCE "${replay_main}" TARGET_DIRECTORY ${name} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+  lv_target_warnings(${name})
+  add_test(NAME FuzzReplay.${name}
+    COMMAND ${name} "$<TARGET_PROPERTY:${name},LV_REPLAY_INPUTS>" COMMAND_EXPAND_LISTS)
+  # No display: a harness must not need one, as a fuzzing run has none.
+  set_tests_properties(FuzzReplay.${name} PROPERTIES LABELS fuzz TIMEOUT 120
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:")
+endfunction()
+
+# Files or folders (every file in them) that the replay of fuzz target <name> runs, each with
+# the hex bytes PREFIX in front (for a harness whose first byte chooses how it reads the rest).
+# DEPENDS names targets that write them at build time. Nothing happens in a libFuzzer build,
+# where scripts/fuzz picks the seeds.
+#   lv_fuzz_replay_inputs(name [PREFIX hex] PATHS path... [DEPENDS target...])
+function(lv_fuzz_replay_inputs name)
+  cmake_parse_arguments(R "" "PREFIX" "PATHS;DEPENDS" ${ARGN})
+  if(LV_FUZZ OR NOT TARGET ${name})
+    return()
+  endif()
+  set_property(TARGET ${name} APPEND PROPERTY LV_REPLAY_INPUTS "--prefix=${R_PREFIX}" ${R_PATHS})
+  foreach(dep IN LISTS R_DEPENDS)
+    if(TARGET ${dep})
+      add_dependencies(${name} ${dep})
+    endif()
+  endforeach()
 endfunction()
 
 # A folder's test helpers (support_*.cpp), compiled once for every program that uses them
@@ -66,7 +99,7 @@ function(lv_test_support name)
 endfunction()
 
 # One test folder: every test_*.cpp goes into one GoogleTest program named NAME, every
-# bench_*.cpp becomes a benchmark program and every fuzz_*.cpp a libFuzzer target; the support_*.cpp
+# bench_*.cpp becomes a benchmark program and every fuzz_*.cpp a fuzz target (lv_add_fuzzer); the support_*.cpp
 # helpers, compiled once into NAME_support, are linked into all of them (keep them free of
 # GoogleTest).
 # Files are found by glob so that independent pieces of work never edit the same list; with

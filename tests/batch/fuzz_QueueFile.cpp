@@ -1,6 +1,7 @@
 // The queue-file loader and the entry tokenizer on arbitrary bytes.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -17,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto entry = EntryFromQueueLine(text))
         if (!EntryArguments(*entry))
             __builtin_trap(); // a loaded entry must always run
-    static const std::string path = "/tmp/fuzz_queue_" + std::to_string(::getpid()) + ".lrb";
+    static const std::string path = (std::filesystem::temp_directory_path() / "fuzz_queue_").string() +
+                                    std::to_string(::getpid()) + ".lrb";
     if (std::FILE* f = std::fopen(path.c_str(), "wb"))
     {
         std::fwrite(data, 1, size, f);

@@ -217,7 +217,8 @@ CBenchLibraryFile::CBenchLibraryFile(const std::function<void()>& fill)
 SLibraryFuzzState::SLibraryFuzzState(const char* name, const std::function<void()>& fill)
 {
     StartCoreWithHost(host);
-    path = std::string("/tmp/lvfuzz-") + name + "-" + std::to_string(::getpid()) + ".lv3";
+    path = (std::filesystem::temp_directory_path() / "lvfuzz-").string() + name + "-" +
+           std::to_string(::getpid()) + ".lv3";
     // Saving writes a backup into the user's data folder: keep it in a scratch one.
     ::setenv("XDG_DATA_HOME", scratch.Path().c_str(), 1);
     m_app.DeleteGlobalData();

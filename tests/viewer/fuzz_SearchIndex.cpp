@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,8 +21,8 @@ namespace
 std::string Folder()
 {
     static std::string folder = [] {
-        char pattern[] = "/tmp/lvfuzzsearchXXXXXX";
-        const char* made = ::mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "lvfuzzsearchXXXXXX").string();
+        const char* made = ::mkdtemp(pattern.data());
         if (made == nullptr)
             std::abort();
         return std::string(made) + "/";

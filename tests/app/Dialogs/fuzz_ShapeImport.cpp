@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "CMultiTexture.h"
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     Lv_ShapeKeyRange(key, in.Byte(), s.keying);
     s.crop = {in.Int(), in.Int(), in.Int(), in.Int()};
 
-    const std::string folder = "/tmp";
+    const std::string folder = std::filesystem::temp_directory_path().string();
     const std::string name = "lvshape-fuzz-" + std::to_string(getpid()) + extension;
     const std::string path = folder + "/" + name;
     if (std::FILE* file = std::fopen(path.c_str(), "wb"))

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "ImageReader.h"
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     if (nSize == 0)
         return 0;
     // The first byte picks the name's extension: Targa is recognised by it.
-    const std::string strPath = "/tmp/lvmedia-fuzz-" + std::to_string(getpid()) +
+    const std::string strPath = (std::filesystem::temp_directory_path() / "lvmedia-fuzz-").string() +
+                                std::to_string(getpid()) +
                                 EXTENSIONS[pData[0] % (sizeof EXTENSIONS / sizeof EXTENSIONS[0])];
     if (std::FILE* pFile = std::fopen(strPath.c_str(), "wb"))
     {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "ImageReader.h"
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     if (nSize == 0)
         return 0;
     // The first byte picks the name's extension: Targa and movies are recognised by it.
-    const std::string strPath = "/tmp/lvmedia-probe-fuzz-" + std::to_string(getpid()) +
+    const std::string strPath = (std::filesystem::temp_directory_path() / "lvmedia-probe-fuzz-").string() +
+                                std::to_string(getpid()) +
                                 EXTENSIONS[pData[0] % (sizeof EXTENSIONS / sizeof EXTENSIONS[0])];
     if (std::FILE* pFile = std::fopen(strPath.c_str(), "wb"))
     {

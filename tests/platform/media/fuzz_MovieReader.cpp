@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -47,7 +48,8 @@ std::vector<std::uint8_t> RealMovie(const std::string& strPath, lvmedia::MovieCo
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
 {
-    const std::string strPath = "/tmp/lvmedia-fuzz-" + std::to_string(getpid()) + ".mov";
+    const std::string strPath = (std::filesystem::temp_directory_path() / "lvmedia-fuzz-").string() +
+                                std::to_string(getpid()) + ".mov";
     static const std::vector<std::uint8_t> arrReal[2] = {RealMovie(strPath, lvmedia::MovieCodec::Animation),
                                                          RealMovie(strPath, lvmedia::MovieCodec::Png)};
     if (nSize == 0)
