@@ -121,7 +121,7 @@ QImage DrawProject(const LvThumbnailBlock& block, Twin twin)
 
 QImage Generate(const std::string& path, Twin twin)
 {
-    const LvThumbnailBlock block = Lv_ScanThumbnailFile(path);
+    const LvThumbnailBlock block = Lv_ScanThumbnailFile(path, kQuickLookSearch);
     if (!block.IsUsable())
         return {};
     return block.kind == LvThumbnailKind::kLibrary ? DrawLibrary(block, twin) : DrawProject(block, twin);

@@ -2,9 +2,18 @@
 // found by the shared scanner without loading the documents.
 #pragma once
 
+#include "LvThumbnailScanner.h"
+
 #include <QImage>
 
 #include <string>
+
+// How much of a file the generators search for the thumbnail block: the first and the last
+// 8 MiB. File managers run the thumbnailer on every file of a folder, so a large file that is
+// not ours (a movie, a disk image) must be given up on at once, not read to its end. A library
+// keeps its icons last, up to 9,216 bytes a template (the tail holds those of about 900), and a
+// project keeps its picture and some 80 bytes of settings last.
+inline constexpr LvThumbnailSearchBounds kQuickLookSearch{8u << 20, 8u << 20};
 
 // Sizes above this are served by the preview generator; the freedesktop "normal" and "large"
 // sizes (128 and 256) by the thumbnail generator.

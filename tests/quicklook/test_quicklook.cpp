@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -309,6 +310,56 @@ TEST_F(QuickLook, ProgramOnFullFileSystemFailsAndLeavesNothing)
         EXPECT_FALSE(fs::exists(output));
         EXPECT_NE(errText.find("No space left on device"), std::string::npos) << errText;
     }
+}
+
+// File managers run the thumbnailer on every file of a folder: on a huge file that holds no
+// block it answers at once (the whole file once took 22 s for 5 GB), and it still finds the
+// blocks that writers leave at the end, behind large shapes.
+TEST_F(QuickLook, ProgramAnswersAtOnceOnHugeFileAndFindsBlocksBehindLargeShapes)
+{
+    const std::string huge = PathOf("huge.mov");
+    Bytes start;
+    AppendFiller(start, 4096);
+    WriteFile(huge, start);
+    // Sparse: no disk is used for the 32 GiB of nothing.
+    ASSERT_EQ(::truncate(huge.c_str(), off_t(32) << 30), 0);
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunProgram({"-s", "128", huge, PathOf("huge.png")}), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+    EXPECT_FALSE(fs::exists(PathOf("huge.png")));
+
+    // The shapes before the block are twice the window the program searches at each end.
+    const std::size_t nLarge = 2 * kQuickLookSearch.nHead;
+    const std::string library = Write("large.lv3", MakeLibraryFile(4, nLarge));
+    const std::string project = Write("large.lp3", MakeProjectFile(150, 100, nLarge));
+    ASSERT_GT(fs::file_size(library), kQuickLookSearch.nHead + kQuickLookSearch.nTail);
+    ASSERT_EQ(RunProgram({"-s", "256", library, PathOf("library.png")}), 0);
+    ASSERT_EQ(RunProgram({"-s", "256", project, PathOf("project.png")}), 0);
+    const QImage icons(QString::fromStdString(PathOf("library.png")), "PNG");
+    ASSERT_EQ(icons.size(), QSize(144, 144));
+    EXPECT_EQ(icons.pixel(100, 0), ExpectedIcon(2));
+    const QImage picture(QString::fromStdString(PathOf("project.png")), "PNG");
+    ASSERT_EQ(picture.size(), QSize(150, 100));
+    EXPECT_EQ(picture.pixel(3, 99), ExpectedProjectPixel(3, 99, 100));
+}
+
+// The shipped library and demo project show their stored pictures, at their natural sizes.
+TEST_F(QuickLook, ShippedFilesShowTheirThumbnails)
+{
+    // 21 templates, 5 icons to a row.
+    const std::string library = PathOf("library.png");
+    ASSERT_EQ(RunProgram({"-s", "4096", LV_STARTER_LIBRARY, library}), 0);
+    EXPECT_EQ(QImage(QString::fromStdString(library), "PNG").size(), QSize(240, 240));
+
+    const LvThumbnailBlock demo = Lv_ScanThumbnailFile(LV_STARTER_DEMO);
+    ASSERT_EQ(demo.status, LvThumbnailStatus::kFound);
+    const std::string project = PathOf("project.png");
+    ASSERT_EQ(RunProgram({"-s", "4096", LV_STARTER_DEMO, project}), 0);
+    const QImage picture(QString::fromStdString(project), "PNG");
+    ASSERT_EQ(picture.size(), QSize(demo.nWidth, demo.nHeight));
+    // The bottom left pixel is the first one stored, B, G, R.
+    const std::uint8_t* first = demo.arrPixels.data();
+    EXPECT_EQ(picture.pixel(0, demo.nHeight - 1), qRgb(first[2], first[1], first[0]));
 }
 
 TEST(QuickLookFit, ScalesTheLongerSideDownToSize)

@@ -36,21 +36,27 @@ LvThumbnailKind KindFromLengthByte(std::uint8_t lengthByte)
     }
 }
 
-MarkerHit FindMarker(LvByteSource& source, std::size_t chunkSize)
+// Searches the bytes from nBegin up to nEnd. The byte at nBegin is only ever read as the length
+// byte in front of a marker.
+MarkerHit FindMarker(LvByteSource& source, std::size_t chunkSize, std::uint64_t nBegin = 0,
+                     std::uint64_t nEnd = UINT64_MAX)
 {
     chunkSize = std::clamp<std::size_t>(chunkSize, 1, kMaxChunkSize);
     std::vector<std::uint8_t> buffer(kCarry + chunkSize);
     std::size_t nCarried = 0;
-    std::uint64_t nReadPos = 0;
+    std::uint64_t nReadPos = nBegin;
     for (;;)
     {
-        const std::size_t nGot = source.ReadAt(nReadPos, buffer.data() + nCarried, chunkSize);
+        const std::size_t nWant =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize, nEnd - nReadPos));
+        const std::size_t nGot = nWant == 0 ? 0 : source.ReadAt(nReadPos, buffer.data() + nCarried, nWant);
         if (nGot == 0)
             return {};
         const std::size_t nLength = nCarried + nGot;
         const std::uint64_t nBufferStart = nReadPos - nCarried;
-        // Index 0 is either the file's first byte, which has no length byte in front of it, or
-        // the first carried byte, which the previous round has already tried as a marker start.
+        // Index 0 is either the first byte searched, which has no length byte in front of it
+        // here, or the first carried byte, which the previous round has already tried as a
+        // marker start.
         for (std::size_t i = 1; i + kThumbMarkerLength <= nLength; ++i)
         {
             if (buffer[i] != static_cast<std::uint8_t>(kThumbMarker[0]) ||
@@ -187,12 +193,9 @@ private:
     std::span<const std::uint8_t> m_bytes;
 };
 
-} // namespace
-
-LvThumbnailBlock Lv_ScanThumbnail(LvByteSource& source, std::size_t chunkSize)
+LvThumbnailBlock ReadBlock(LvByteSource& source, const MarkerHit& hit)
 {
     LvThumbnailBlock block;
-    const MarkerHit hit = FindMarker(source, chunkSize);
     if (hit.kind == LvThumbnailKind::kNone)
         return block;
     block.kind = hit.kind;
@@ -204,7 +207,8 @@ LvThumbnailBlock Lv_ScanThumbnail(LvByteSource& source, std::size_t chunkSize)
     return block;
 }
 
-LvThumbnailBlock Lv_ScanThumbnailFile(const std::string& path, std::size_t chunkSize)
+template <class Scan>
+LvThumbnailBlock ScanFile(const std::string& path, Scan scan)
 {
     FileSource source(path);
     if (!source.IsOpen())
@@ -213,7 +217,41 @@ LvThumbnailBlock Lv_ScanThumbnailFile(const std::string& path, std::size_t chunk
         block.status = LvThumbnailStatus::kCannotOpen;
         return block;
     }
-    return Lv_ScanThumbnail(source, chunkSize);
+    return scan(source);
+}
+
+} // namespace
+
+LvThumbnailBlock Lv_ScanThumbnail(LvByteSource& source, std::size_t chunkSize)
+{
+    return ReadBlock(source, FindMarker(source, chunkSize));
+}
+
+LvThumbnailBlock Lv_ScanThumbnail(LvByteSource& source, const LvThumbnailSearchBounds& bounds,
+                                  std::size_t chunkSize)
+{
+    const std::uint64_t nSize = source.Size();
+    if (bounds.nHead >= nSize || bounds.nTail >= nSize - bounds.nHead)
+        return Lv_ScanThumbnail(source, chunkSize);
+    MarkerHit hit = FindMarker(source, chunkSize, 0, bounds.nHead);
+    if (hit.kind == LvThumbnailKind::kNone)
+    {
+        // One byte more in front, so that a marker at the tail window's first byte has its
+        // length byte.
+        hit = FindMarker(source, chunkSize, nSize - bounds.nTail - 1, nSize);
+    }
+    return ReadBlock(source, hit);
+}
+
+LvThumbnailBlock Lv_ScanThumbnailFile(const std::string& path, std::size_t chunkSize)
+{
+    return ScanFile(path, [&](FileSource& source) { return Lv_ScanThumbnail(source, chunkSize); });
+}
+
+LvThumbnailBlock Lv_ScanThumbnailFile(const std::string& path, const LvThumbnailSearchBounds& bounds,
+                                      std::size_t chunkSize)
+{
+    return ScanFile(path, [&](FileSource& source) { return Lv_ScanThumbnail(source, bounds, chunkSize); });
 }
 
 LvThumbnailBlock Lv_ScanThumbnailBytes(std::span<const std::uint8_t> bytes, std::size_t chunkSize)

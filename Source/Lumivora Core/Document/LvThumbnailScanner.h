@@ -78,6 +78,25 @@ LvThumbnailBlock Lv_ScanThumbnail(LvByteSource& source, std::size_t chunkSize = 
 // The same on a file on disk; kCannotOpen when it cannot be opened.
 LvThumbnailBlock Lv_ScanThumbnailFile(const std::string& path, std::size_t chunkSize = kThumbChunkSize);
 
+// Where a bounded scan looks: a marker is searched for within the first nHead bytes, then
+// within the last nTail bytes, and nowhere between. A thumbnailer is run on every file of a
+// folder, most of them not ours, and must give up on a large one at once. Every writer puts
+// the block after the document's objects (shapes, templates, layers), followed only by the
+// library's icons or the project's last few settings: near the start of a file with small
+// objects, within a few megabytes of the end of one with large shapes.
+struct LvThumbnailSearchBounds
+{
+    std::uint64_t nHead = 0;
+    std::uint64_t nTail = 0;
+};
+
+// Lv_ScanThumbnail and Lv_ScanThumbnailFile searching within bounds only; the block itself is
+// read wherever its sizes say it ends. A source no larger than both windows is searched whole.
+LvThumbnailBlock Lv_ScanThumbnail(LvByteSource& source, const LvThumbnailSearchBounds& bounds,
+                                  std::size_t chunkSize = kThumbChunkSize);
+LvThumbnailBlock Lv_ScanThumbnailFile(const std::string& path, const LvThumbnailSearchBounds& bounds,
+                                      std::size_t chunkSize = kThumbChunkSize);
+
 // The same on bytes in memory.
 LvThumbnailBlock Lv_ScanThumbnailBytes(std::span<const std::uint8_t> bytes,
                                        std::size_t chunkSize = kThumbChunkSize);

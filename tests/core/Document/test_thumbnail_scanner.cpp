@@ -220,3 +220,93 @@ TEST(ThumbnailScanner, ScansFilesOnDiskLikeBytes)
     EXPECT_EQ(Lv_ScanThumbnailFile((dir / "missing.lv3").string()).status, LvThumbnailStatus::kCannotOpen);
     std::filesystem::remove_all(dir);
 }
+
+namespace
+{
+
+// Bytes in memory, or zeros up to any size, counting what the scan reads.
+class CCountingSource final : public LvByteSource
+{
+public:
+    explicit CCountingSource(const Bytes& bytes) : m_pBytes(&bytes), m_nSize(bytes.size()) {}
+    explicit CCountingSource(std::uint64_t nZeros) : m_nSize(nZeros) {}
+
+    std::size_t ReadAt(std::uint64_t pos, std::uint8_t* dst, std::size_t n) override
+    {
+        if (pos >= m_nSize)
+            return 0;
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, m_nSize - pos));
+        if (m_pBytes != nullptr)
+            std::copy_n(m_pBytes->begin() + static_cast<std::ptrdiff_t>(pos), n, dst);
+        else
+            std::fill_n(dst, n, std::uint8_t(0));
+        m_nRead += n;
+        return n;
+    }
+    std::uint64_t Size() const override { return m_nSize; }
+
+    std::uint64_t m_nRead = 0;
+
+private:
+    const Bytes* m_pBytes = nullptr;
+    std::uint64_t m_nSize = 0;
+};
+
+} // namespace
+
+// A bounded scan reads the first and the last bytes of a large file only, and still finds the
+// blocks that writers leave there: near the start behind small objects, near the end behind
+// large ones. A block between the two windows is out of its reach.
+TEST(ThumbnailScanner, BoundedScanSearchesOnlyTheStartAndTheEnd)
+{
+    constexpr std::uint64_t kWindow = 1 << 20;
+    const LvThumbnailSearchBounds bounds{kWindow, kWindow};
+
+    CCountingSource nothing(std::uint64_t(5) << 30);
+    EXPECT_EQ(Lv_ScanThumbnail(nothing, bounds).status, LvThumbnailStatus::kNoMarker);
+    EXPECT_LE(nothing.m_nRead, 2 * kWindow + 1);
+
+    // The block's pixels run past the first window, and megabytes of other data follow.
+    Bytes early = MakeProjectFile(150, 100, kWindow - 200);
+    AppendFiller(early, 3 * kWindow);
+    Bytes middle;
+    AppendString(middle, "Lumivorax Project 16");
+    AppendFiller(middle, 3 * kWindow);
+    AppendProjectBlock(middle, 20, 10);
+    AppendFiller(middle, 2 * kWindow);
+
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        bool bFound;
+    };
+    const Case cases[] = {
+        {"small library", MakeLibraryFile(4), true},
+        {"small project", MakeProjectFile(150, 100, 19995), true},
+        {"library behind large shapes", MakeLibraryFile(30, 3 * kWindow), true},
+        {"project behind large shapes", MakeProjectFile(150, 100, 3 * kWindow), true},
+        {"block near the start of a large file", early, true},
+        {"block between the windows", middle, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const LvThumbnailBlock whole = Scan(c.file);
+        ASSERT_EQ(whole.status, LvThumbnailStatus::kFound);
+        CCountingSource source(c.file);
+        const LvThumbnailBlock bounded = Lv_ScanThumbnail(source, bounds);
+        if (!c.bFound)
+        {
+            EXPECT_EQ(bounded.status, LvThumbnailStatus::kNoMarker);
+            EXPECT_LE(source.m_nRead, 2 * kWindow + 1);
+            continue;
+        }
+        EXPECT_EQ(bounded.status, LvThumbnailStatus::kFound);
+        EXPECT_EQ(bounded.kind, whole.kind);
+        EXPECT_EQ(bounded.nMarkerPos, whole.nMarkerPos);
+        EXPECT_EQ(bounded.nIconCount, whole.nIconCount);
+        EXPECT_EQ(bounded.nWidth, whole.nWidth);
+        EXPECT_TRUE(bounded.arrPixels == whole.arrPixels);
+    }
+}
