@@ -432,6 +432,29 @@ TEST_F(SwUpdateTest, StopProcess_KillsAProgramThatIgnoresSigterm)
 
 TEST_F(SwUpdateTest, Program_StopsOnlyOurLumivoraSwapsItAndStartsItAgain)
 {
+    // When the tests may change user, the install is also run by someone else, who must be able
+    // to reach it: the test's home is not reachable where XDG_RUNTIME_DIR is private (0700, as on
+    // a desktop login), so the install then goes into a folder of its own open to everyone.
+    struct StRemoveAll
+    {
+        fs::path path;
+        ~StRemoveAll()
+        {
+            std::error_code ignored;
+            if (!path.empty())
+                fs::remove_all(path, ignored);
+        }
+    } shared;
+    const bool bOtherUser = getuid() == 0;
+    if (bOtherUser)
+    {
+        char pattern[] = "/tmp/swupdate-shared-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        shared.path = pattern;
+        ASSERT_EQ(chmod(pattern, 0755), 0);
+        A = shared.path / "apps";
+        fs::create_directories(A);
+    }
     MakeFakeLumivora(A, "2.0.0.0");
     MakeFakeLumivora(D, "3.0.0.0");
     WriteFile(D / "Lumivora.app/marker", "new");
@@ -446,14 +469,25 @@ TEST_F(SwUpdateTest, Program_StopsOnlyOurLumivoraSwapsItAndStartsItAgain)
     const pid_t ours = Start((A / "Lumivora.app/Lumivora").string(), {pidEnv});
     const pid_t other = Start((lookalike / "Lumivora").string(), {pidEnv});
     pid_t foreign = -1;
-    if (getuid() == 0)
+    const fs::path foreignPids = shared.path / "foreign-pids";
+    if (bOtherUser)
     {
-        for (fs::path p = A / "Lumivora.app/Lumivora"; p.string().size() >= m_home.Path().size();
-             p = p.parent_path())
-            chmod(p.c_str(), 0755);
-        foreign = Start((A / "Lumivora.app/Lumivora").string(), {}, 65534);
+        WriteFile(foreignPids, "");
+        ASSERT_EQ(chmod(foreignPids.c_str(), 0666), 0);
+        foreign =
+            Start((A / "Lumivora.app/Lumivora").string(), {"FAKE_LV_PIDFILE=" + foreignPids.string()}, 65534);
     }
     WaitForLines(pids, 2);
+    std::vector<pid_t> mine = Pids(pids);
+    std::sort(mine.begin(), mine.end());
+    ASSERT_EQ(mine, (std::vector<pid_t>{std::min(ours, other), std::max(ours, other)}))
+        << "the two copies of this user did not start";
+    if (foreign > 0)
+    {
+        WaitForLines(foreignPids, 1);
+        ASSERT_EQ(Pids(foreignPids), std::vector<pid_t>{foreign})
+            << "the copy run by another user did not start";
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     const std::vector<std::string> args = Args({"Lumivora.app"});

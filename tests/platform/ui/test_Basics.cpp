@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <new>
 #include <thread>
 
 #include <QCheckBox>
@@ -145,12 +146,22 @@ TEST_F(Broadcasts, PausedListenerHearsNothingAndMirroringDoesNotEcho)
 TEST_F(Broadcasts, DestroyedListenerIsUnlinked)
 {
     LPushButton button(Spec("push", "okay"), &window);
-    {
-        MessageLog log;
-        button.AddListener(&log);
-    }
-    button.SimulateHotSpotClick(); // must not reach the destroyed listener
-    SUCCEED();
+    LCheckBox box(Spec("cbox", "chvs"), &window);
+    MessageLog survivor;
+    button.AddListener(&survivor);
+    // The listener lives in storage that outlasts it, so its address can still be asked for.
+    alignas(MessageLog) unsigned char storage[sizeof(MessageLog)];
+    MessageLog* gone = new (storage) MessageLog;
+    button.AddListener(gone);
+    box.AddListener(gone);
+    ASSERT_TRUE(button.HasListener(gone) && box.HasListener(gone));
+
+    gone->~MessageLog();
+    EXPECT_FALSE(button.HasListener(gone));
+    EXPECT_FALSE(box.HasListener(gone));
+    EXPECT_TRUE(button.HasListener(&survivor));
+    button.SimulateHotSpotClick();
+    EXPECT_EQ(survivor.Count(LvFourCC("okay")), 1u);
 }
 
 namespace
