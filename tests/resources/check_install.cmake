@@ -41,9 +41,9 @@ foreach(size 16 22 24 32 48 64 128 256)
   endforeach()
 endforeach()
 
-# Three menu entries, each valid and naming an icon that is installed.
+# Four menu entries, each valid, naming an icon that is installed and a program that is.
 find_program(VALIDATE desktop-file-validate REQUIRED)
-foreach(entry lumivora lvrenderbatch lumiscope)
+foreach(entry lumivora lvrender lvrenderbatch lumiscope)
   set(path "share/applications/${entry}.desktop")
   expect_file("${path}")
   if(NOT EXISTS "${PREFIX}/${path}")
@@ -57,6 +57,11 @@ foreach(entry lumivora lvrenderbatch lumiscope)
   string(REPLACE "Icon=" "" icon "${icon}")
   if(icon STREQUAL "" OR NOT EXISTS "${PREFIX}/share/icons/hicolor/48x48/apps/${icon}.png")
     list(APPEND failures "${path} names no installed icon (Icon=${icon})")
+  endif()
+  file(STRINGS "${PREFIX}/${path}" exec REGEX "^Exec=")
+  string(REGEX REPLACE "^Exec=([^ ]*).*" "\\1" exec "${exec}")
+  if(exec STREQUAL "" OR NOT EXISTS "${PREFIX}/bin/${exec}")
+    list(APPEND failures "${path} starts no installed program (Exec=${exec})")
   endif()
 endforeach()
 
@@ -72,6 +77,24 @@ foreach(name IN LISTS mimetypes)
     list(APPEND failures "the mime types do not name the icon ${name}")
   endif()
 endforeach()
+
+# The steps the README gives after an install into a prefix of one's own, as written there: each
+# succeeds on a fresh prefix (which holds no index.theme) and leaves its cache.
+foreach(step "update-mime-database;${PREFIX}/share/mime;share/mime/mime.cache"
+             "update-desktop-database;${PREFIX}/share/applications;share/applications/mimeinfo.cache"
+             "gtk-update-icon-cache;-t;${PREFIX}/share/icons/hicolor;share/icons/hicolor/icon-theme.cache")
+  list(POP_BACK step cache)
+  list(POP_FRONT step tool)
+  find_program(path_${tool} "${tool}" REQUIRED)
+  execute_process(COMMAND "${path_${tool}}" ${step} RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  if(NOT status EQUAL 0 OR NOT EXISTS "${PREFIX}/${cache}")
+    list(APPEND failures "${tool} on the fresh prefix failed (${status}): ${said}")
+  endif()
+endforeach()
+if(EXISTS "${PREFIX}/share/mime/packages/com.sparkwright.lumivora.xml"
+   AND NOT EXISTS "${PREFIX}/share/mime/application/vnd.sparkwright.lumivora-project.xml")
+  list(APPEND failures "update-mime-database did not take up the project type")
+endif()
 
 if(failures)
   list(JOIN failures "\n  " text)
