@@ -47,11 +47,13 @@ function(lv_add_fuzzer name)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     return()
   endif()
-  set(replay_main "${PROJECT_SOURCE_DIR}/tests/common/FuzzReplayMain.cpp")
-  add_executable(${name} ${F_SOURCES} "${replay_main}")
-  # Compiled on its own even in a unity build: its helpers must not meet a harness's.
-  set_property(SOURCE "${replay_main}" TARGET_DIRECTORY ${name} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
-  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  if(NOT TARGET lv_fuzz_replay_main)
+    # Compiled once for every target.
+    add_library(lv_fuzz_replay_main OBJECT EXCLUDE_FROM_ALL "${PROJECT_SOURCE_DIR}/tests/common/FuzzReplayMain.cpp")
+    lv_target_warnings(lv_fuzz_replay_main)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE lv_fuzz_replay_main ${F_LIBS})
   lv_target_warnings(${name})
   add_test(NAME FuzzReplay.${name}
     COMMAND ${name} "$<TARGET_PROPERTY:${name},LV_REPLAY_INPUTS>" COMMAND_EXPAND_LISTS)

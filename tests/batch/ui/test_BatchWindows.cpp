@@ -5,6 +5,7 @@
 
 #include <QFileDialog>
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
@@ -462,42 +463,102 @@ TEST_F(BatchWindows, ProjectChooserPreviewsTheThumbnailAndDates)
     EXPECT_TRUE(Queue().empty());
 }
 
-TEST_F(BatchWindows, ModalWindowsScreenshots)
+namespace
 {
-    // Each window is seen as a person sees it; the pictures land beside the test program.
+// Every visible control of a window, as the control draws itself, is in the window's picture
+// at its place: the picture shows the window with all its controls as they stand, not a blank
+// or half-drawn one. A text cursor may blink between the two drawings, so one column of a
+// control's pixels may differ.
+void ExpectPictureShowsEveryControl(QWidget& window, const QImage& shot, const char* name)
+{
+    int nControls = 0;
+    for (QWidget* control : window.findChildren<QWidget*>())
+    {
+        if (!control->isVisibleTo(&window) || control->width() == 0 || control->height() == 0 ||
+            !control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+            continue;
+        ++nControls;
+        const QImage own = control->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QPoint at = control->mapTo(&window, QPoint(0, 0));
+        int nDiffering = 0;
+        for (int y = 0; y < own.height(); ++y)
+        {
+            for (int x = 0; x < own.width(); ++x)
+            {
+                const QRgb pixel = own.pixel(x, y);
+                if (qAlpha(pixel) == 255 && shot.pixel(at + QPoint(x, y)) != pixel)
+                    ++nDiffering;
+            }
+        }
+        EXPECT_LE(nDiffering, own.height())
+            << name << ": the picture does not show the " << control->metaObject()->className() << " at "
+            << at.x() << "," << at.y();
+    }
+    EXPECT_GE(nControls, 3) << name;
+}
+
+bool ShowsLabel(QWidget& window, const std::string& text)
+{
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisibleTo(&window) && label->text().toStdString().find(text) != std::string::npos)
+            return true;
+    return false;
+}
+} // namespace
+
+TEST_F(BatchWindows, ModalWindowsShowWhatTheyAreGiven)
+{
+    // Each window is photographed as a person sees it (the pictures land beside the test
+    // program); the picture must show its controls, and they what the window was given.
     const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
     const fs::path shots = dir ? dir : ".";
-    auto shoot = [&](ResIDT id, const char* name, std::function<void(LDialogBox&)> prepare = {}) {
+    auto shoot = [&](ResIDT id, const char* name, std::function<void(LDialogBox&)> check) {
         SModalAnswer a;
         a.nResID = id;
         a.arrSteps.push_back(ActionStep([=](LDialogBox& d) {
-            if (prepare)
-                prepare(d);
             QTest::qWait(30);
-            EXPECT_TRUE(d.GetMainWindow()->grab().save(QString::fromStdString((shots / name).string())));
+            QWidget& window = *d.GetMainWindow();
+            const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            EXPECT_TRUE(shot.save(QString::fromStdString((shots / name).string())));
+            ASSERT_EQ(shot.size(), window.size()) << name;
+            ExpectPictureShowsEveryControl(window, shot, name);
+            check(d);
         }));
         a.arrSteps.push_back(ClickStep(kCancelButton));
         UModalScript::PushAnswer(a);
     };
+    auto value = [](LDialogBox& d, PaneIDT id) { return d.FindRequiredPane<LPane>(id)->GetValue(); };
+    auto text = [](LDialogBox& d, PaneIDT id) { return d.FindRequiredPane<LPane>(id)->GetDescriptor(); };
     CRenderBatch& b = app->Batch();
     b.m_bSaveAlpha = b.m_bShrink = true;
     b.m_nShrink = 25;
     b.m_bBlurFromLPF = false;
     b.m_bBlur = true;
-    shoot(kOptionsWindowID, "batch_options.png");
+    shoot(kOptionsWindowID, "batch_options.png", [&](LDialogBox& d) {
+        EXPECT_EQ(value(d, kOptAlphaCheck), 1);
+        EXPECT_EQ(value(d, kOptShrinkCheck), 1);
+        EXPECT_EQ(value(d, kOptShrinkSlider), 25);
+        EXPECT_EQ(text(d, kOptShrinkText), "25%");
+        EXPECT_EQ(value(d, kOptBlurProjCheck), 0);
+        EXPECT_EQ(value(d, kOptBlurOffRadio), 0);
+        EXPECT_EQ(value(d, kOptBlurRegRadio), 1);
+    });
     EXPECT_FALSE(GetOptions(app.get(), b));
-    shoot(kOutputFormatWindowID, "batch_output_type.png");
+    b.m_nOutputType = 3;
+    shoot(kOutputFormatWindowID, "batch_output_type.png",
+          [&](LDialogBox& d) { EXPECT_EQ(value(d, kOutputPopup), 3); });
     EXPECT_FALSE(GetOutputType(app.get(), b));
-    shoot(kEditWindowID, "batch_edit.png");
-    EXPECT_FALSE(
-        EditCommand(app.get(), "-in \"/p/Demo.lp3\" -out \"/o/frames.png\" -start 1 -end 5 -alpha 0"));
-    shoot(kAboutWindowID, "batch_about.png");
+    const std::string command = "-in \"/p/Demo.lp3\" -out \"/o/frames.png\" -start 1 -end 5 -alpha 0";
+    shoot(kEditWindowID, "batch_edit.png", [&](LDialogBox& d) { EXPECT_EQ(text(d, kOptEditEdit), command); });
+    EXPECT_FALSE(EditCommand(app.get(), command));
+    shoot(kAboutWindowID, "batch_about.png",
+          [&](LDialogBox& d) { EXPECT_TRUE(ShowsLabel(*d.GetMainWindow(), "LvRenderBatch")); });
     AboutCommand(app.get());
-    shoot(kClearWindowID, "batch_clear.png");
+    shoot(kClearWindowID, "batch_clear.png", [&](LDialogBox& d) {
+        EXPECT_TRUE(ShowsLabel(*d.GetMainWindow(), "Remove every job from the queue?"));
+    });
     EXPECT_FALSE(GetConfirm(app.get(), true));
-    for (const char* name : {"batch_options.png", "batch_output_type.png", "batch_edit.png",
-                             "batch_about.png", "batch_clear.png"})
-        EXPECT_TRUE(fs::exists(shots / name)) << name;
+    EXPECT_EQ(UModalScript::PendingAnswers(), 0u) << "a window did not open";
 }
 
 TEST_F(BatchWindows, QuitAsksBeforeDroppingAnUnsavedQueue)
