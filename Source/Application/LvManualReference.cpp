@@ -194,7 +194,7 @@ std::string WhatTheKeyDoes(const SKeyAction& action, const std::string& key)
     case LvKeyOp::kFlipCnia:
         return "switches the blending of particles over one another in the alpha view";
     case LvKeyOp::kGraphZoom:
-        return "the graph editor's Graph Zoom dialog";
+        return "the graph editor's Graph Zoom dialog (its zoom along frames and values)";
     case LvKeyOp::kFramesBack5:
         return "five frames back";
     case LvKeyOp::kFramesForward5:
