@@ -107,7 +107,9 @@ std::string LoadFailure(const std::string& path, const std::string& cause)
     return "The emitter library \"" + name + "\" cannot be read: " + cause;
 }
 
-void RegisterLibraryMenu()
+} // namespace
+
+void CLibraryTable::RegisterMenu()
 {
     if (LMenu::Find(CLibraryTable::kMenuID) != nullptr)
         return;
@@ -131,6 +133,9 @@ void RegisterLibraryMenu()
                            item("Update Thumbnail", "updT"), item("Update All Thumbnails...", "upAT"), quick,
                            item("Check for Updates...", "chUP")}));
 }
+
+namespace
+{
 
 std::string LocalDate(std::time_t seconds)
 {
@@ -160,7 +165,7 @@ CLibraryTable::CLibraryTable(const SPaneSpec& spec, LView* super, LCommander* su
     SetRowGeometry(Lv_GlobalExists() ? std::max(16, m_appSettings.m_nLibThumbSize) : 20, kFirstIndent,
                    kLevelIndent);
     SetFlavor(kFlavor);
-    RegisterLibraryMenu();
+    RegisterMenu();
     CRenameDlg::SetNameProvider([](bool bFolder) {
         if (bFolder)
         {

@@ -37,6 +37,8 @@ public:
     static constexpr int kLevelIndent = 20;
     static constexpr int kColumnWidth = 250;
     static constexpr ResIDT kMenuID = 148;
+    // The contextual menu, registered once (also for the manual's page of menus).
+    static void RegisterMenu();
     static constexpr ResIDT kRenameDlgID = 131;
     static constexpr int kThumbSide = 48;
     static constexpr std::int32_t kKindFolder = 1;

@@ -97,7 +97,9 @@ void SetClosedRectangle(CDeflector& d, float w, float h)
         d.m_arrPoints.Add(new CEPoint(p[0], p[1]));
 }
 
-void RegisterPreviewMenus()
+} // namespace
+
+void CPreviewView::RegisterMenus()
 {
     if (LMenu::Find(CPreviewView::kMenuID) != nullptr)
         return;
@@ -134,7 +136,6 @@ void RegisterPreviewMenus()
     if (LMenu::Find(141) == nullptr)
         LMenu::Register(LMenu(141, "Preview Image"));
 }
-} // namespace
 
 // One row of the contextual menus: where it sits, its command, what it does and its status.
 struct CPreviewView::SMenuEntry
@@ -177,7 +178,7 @@ CPreviewView::CPreviewView(const SPaneSpec& spec, LView* super, LCommander* supe
     : GLView(spec, super, superCommander)
 {
     m_bDragAlways = true;
-    RegisterPreviewMenus();
+    RegisterMenus();
     auto menu = std::make_unique<CCMAttachment>();
     menu->SetMenuID(kMenuID);
     menu->SetCommandTarget(this);

@@ -20,6 +20,8 @@ public:
     static constexpr ClassIDT class_ID = LvFourCC("PRvw");
     static constexpr bool kIsPlaceholder = false;
     static constexpr ResIDT kMenuID = 136;
+    // The contextual menu and its submenus, registered once (also for the manual's page).
+    static void RegisterMenus();
     // A restart deletes the particle records only past this pool size (with the pool option).
     static constexpr int kPoolLimit = 10000;
 
