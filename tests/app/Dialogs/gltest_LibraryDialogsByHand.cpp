@@ -1,7 +1,8 @@
 // The two dialogs that edit the current library, opened and left as a person does on the running
 // main window: Cancel or Escape in the library manager (Ctrl+M) and in the emitter dialog of a
 // template (a double click in the library panel) gives the library back as its file was, shape
-// for shape, and unchanged.
+// for shape, and unchanged; and the emitter dialog's graph on a template speaks of the
+// template, not of the emitter selected on the stage.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +20,9 @@
 #include "CEmitterGroup.h"
 #include "CEmitterPropsDlg.h"
 #include "CEmitterType.h"
+#include "CGraphView.h"
+#include "CHierarchyTree.h"
+#include "CLayer.h"
 #include "CLibraryManagerDlg.h"
 #include "CLibraryTable.h"
 #include "CLvGlobal.h"
@@ -26,6 +30,7 @@
 #include "CMultiTexture.h"
 #include "CPreviewView.h"
 #include "CTextureGroup.h"
+#include "CTreeTable.h"
 #include "LMenu.h"
 #include "LPane.h"
 #include "LWindow.h"
@@ -246,4 +251,90 @@ TEST_F(LibraryDialogsByHand, CancelOrEscapeInEitherDialogGivesTheLibraryBackAsIt
     }
 }
 
+// The emitter dialog on a template while the stage's selected emitter reads otherwise: the
+// graph's titles follow the template (its shape and aspect lock) and its owner line names it.
+TEST_F(LibraryDialogsByHand, TheTemplatesGraphSpeaksOfTheTemplateNotTheStageSelection)
+{
+    const int index = PlainEmitter();
+    ASSERT_GE(index, 0);
+    SelectEmitter(index);
+    CEmitter* onStage = Emitter(index);
+    ASSERT_NE(onStage->m_pEmitterType, nullptr);
+    struct Case
+    {
+        const char* name;
+        int stageShape, stageCircle, stageLocked;
+        int shape, circle, locked;
+        const char* size;
+        const char* radius;
+        const char* picture;
+    };
+    const Case CASES[] = {
+        {"round locked template, stage area unlocked", kShapeArea, 0, 0, kShapeEllipse, 1, 1,
+         "Size = ", "Radius = ", "emitter_dialog_template"},
+        {"area unlocked template, stage round locked", kShapeEllipse, 1, 1, kShapeArea, 0, 0,
+         "Size X = ", "Width = ", nullptr},
+    };
+    const int savedShape = onStage->m_nShape, savedCircle = onStage->m_bCircle;
+    const int savedLocked = onStage->m_pEmitterType->m_bSizeLocked;
+    for (const Case& c : CASES)
+    {
+        SCOPED_TRACE(c.name);
+        onStage->m_nShape = c.stageShape;
+        onStage->m_bCircle = c.stageCircle;
+        onStage->m_pEmitterType->m_bSizeLocked = c.stageLocked;
+        CEmitterGroup* fire = LvFolder(m_app.m_arrEmitterGroups, 1);
+        fire->GetEmitter(0)->m_nShape = c.shape;
+        fire->GetEmitter(0)->m_bCircle = c.circle;
+        fire->GetEmitterType(0)->m_bSizeLocked = c.locked;
+
+        std::string size, radius, owner;
+        const bool up = WithDialog<CEmitterPropsDlg>(
+            [this] { OpenTemplateDialog(1, 0); },
+            [&](CEmitterPropsDlg& d) {
+                CTreeTable& tree = *d.HierarchyTable();
+                CGraphView* graph = d.GetGraph(false);
+                ASSERT_NE(graph, nullptr);
+                const auto choose = [&](int code) -> std::string {
+                    for (int row = 1; row <= tree.Rows().CountAllRows(); ++row)
+                    {
+                        STableItem it;
+                        if (!tree.Tree().GetItem(row, it) || it.kind != code || it.layer != 1 ||
+                            it.object != 0)
+                            continue;
+                        tree.Rows().RevealRow(row);
+                        tree.AdjustImageSize();
+                        tree.ScrollRowIntoView(row);
+                        QApplication::processEvents();
+                        QTest::mouseClick(tree.GetViewport(), Qt::LeftButton, {},
+                                          tree.AdjustRectToText(row).center());
+                        QApplication::processEvents();
+                        return graph->GetTitle(m_app.m_nGraphProperty, m_app.m_pGraphKeys);
+                    }
+                    return "no row " + std::to_string(code);
+                };
+                const auto picture = [&](const char* suffix) {
+                    if (c.picture == nullptr)
+                        return;
+                    d.GetWidget()->raise();
+                    QTest::qWait(500);
+                    SaveDialogPicture(d.GetWidget()->grab().toImage(),
+                                      (c.picture + std::string(suffix)).c_str());
+                };
+                radius = choose(kEmWidth);
+                picture("_radius.png");
+                size = choose(kEmSizeX);
+                owner = graph->GetName();
+                picture("_size.png");
+                QTest::keyClick(d.GetWidget(), Qt::Key_Escape);
+            });
+        ASSERT_TRUE(up) << "the dialog did not come up";
+        EXPECT_EQ(size.rfind(c.size, 0), 0u) << size;
+        EXPECT_EQ(radius.rfind(c.radius, 0), 0u) << radius;
+        EXPECT_EQ(owner, "emitter:  Embers");
+    }
+    onStage->m_nShape = savedShape;
+    onStage->m_bCircle = savedCircle;
+    onStage->m_pEmitterType->m_bSizeLocked = savedLocked;
+}
 } // namespace
