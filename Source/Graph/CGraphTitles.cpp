@@ -168,8 +168,10 @@ std::string Lv_GraphOwnerName(int code, const SGraphOwner& o)
         if (IsFreeTypeCode(code))
             return o.pFreeType != nullptr ? "free emitter type:  " + std::string(o.pFreeType->m_strName)
                                           : " ";
-        return (o.pEmitter->m_bSuperEmitter != 0 ? "super emitter:  " : "emitter:  ") +
-               std::string(o.pEmitter->m_strName);
+        const CLvString& name = o.bLibraryTemplate && o.pEmitter->m_pEmitterType != nullptr
+                                    ? o.pEmitter->m_pEmitterType->m_strName
+                                    : o.pEmitter->m_strName;
+        return (o.pEmitter->m_bSuperEmitter != 0 ? "super emitter:  " : "emitter:  ") + std::string(name);
     }
     if (o.pDeflector != nullptr)
         return "deflector:  " + std::string(o.pDeflector->m_strName);

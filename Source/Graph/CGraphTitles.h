@@ -35,6 +35,9 @@ struct SGraphOwner
     // The layer's offset or angle row is the selected hierarchy row.
     bool bLayerRow = false;
     bool bOffsetRow = false;
+    // The emitter dialog edits a library template: pEmitter is the dialog's emitter, named by
+    // its template.
+    bool bLibraryTemplate = false;
     // The types selected in the hierarchy (or on the dialog's particles page).
     CEmParticleType* pParticleType = nullptr;
     CEmitterType* pFreeType = nullptr;

@@ -4,6 +4,8 @@
 #include "CDataKey.h"
 #include "CDataOverLifeKey.h"
 #include "CDeflector.h"
+#include "CEmParticleType.h"
+#include "CEmitterType.h"
 #include "CEmitter.h"
 #include "CForce.h"
 #include "CKey.h"
@@ -18,6 +20,7 @@
 #include "LScrollBar.h"
 #include "LWindow.h"
 #include "LvCurves.h"
+#include "LvEmitterDialogHost.h"
 #include "LvGraphProperties.h"
 #include "UThemes.h"
 
@@ -219,6 +222,26 @@ void CGraphView::ShowProperty(int code, CLvObArray* keys, const SGraphSelection&
     Invalidate();
 }
 
+namespace
+{
+// The free-emitter type and particle type of the dialog's selection (-1: none), looked up in
+// the dialog's emitter: a particle type of the selected free-emitter type, else of the
+// emitter's template.
+void GatherDialogTypes(SGraphOwner& o, CEmitter* emitter, int free, int particle)
+{
+    if (emitter == nullptr)
+        return;
+    CEmitterType* owner = emitter->m_pEmitterType;
+    if (emitter->m_bSuperEmitter && free >= 0 && free < emitter->m_arrEmitterTypes.GetSize())
+    {
+        owner = static_cast<CEmitterType*>(emitter->m_arrEmitterTypes[free]);
+        o.pFreeType = owner;
+    }
+    if (owner != nullptr && particle >= 0)
+        o.pParticleType = owner->GetParticleType(particle);
+}
+} // namespace
+
 SGraphOwner CGraphView::GatherOwner() const
 {
     SGraphOwner o;
@@ -227,6 +250,18 @@ SGraphOwner CGraphView::GatherOwner() const
                                   : EGraphPlace::kDialogEmitterPage;
     o.pParticleType = m_selection.pParticleType;
     o.pFreeType = m_selection.pFreeType;
+    // The dialog's graphs speak of the dialog's own emitter and of the types chosen on its
+    // particles page: on a library template the stage's selection is another emitter entirely.
+    CEmitter* dialogEmitter = nullptr;
+    if (m_bInDialog)
+        if (IEmitterDialogHost* host = Lv_FindEmitterDialogHost(this))
+        {
+            dialogEmitter = host->EditedEmitter();
+            o.bLibraryTemplate = host->EditsLibraryEmitter();
+            GatherDialogTypes(o, dialogEmitter, host->SelectedFreeEmitterIndex(),
+                              host->SelectedParticleTypeIndex());
+        }
+    o.pEmitter = dialogEmitter;
     // A window without a stage names no owner: drawing goes on with a blank owner line.
     auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
     CStageView* stage = frame != nullptr ? frame->GetStage() : nullptr;
@@ -241,6 +276,8 @@ SGraphOwner CGraphView::GatherOwner() const
     // Positions are kept relative to the stage's centre; titles show stage pixels.
     o.nOriginX = stage->m_nHalfStageWidth;
     o.nOriginY = stage->m_nHalfStageHeight;
+    if (dialogEmitter != nullptr)
+        return o;
     auto pick = [](CLvObArray& arr, int i) { return i >= 0 && i < arr.GetSize() ? arr.GetAt(i) : nullptr; };
     if (layer->m_nSelEmitter != -1)
         o.pEmitter = dynamic_cast<CEmitter*>(pick(layer->m_arrEmitters, layer->m_nSelEmitter));

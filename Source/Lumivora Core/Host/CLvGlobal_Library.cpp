@@ -108,8 +108,36 @@ void StoreLibrary(CLvArchive& ar, const CLvGlobal& g, bool bOldFormat)
     });
 }
 
-std::vector<uint8_t> LibraryBytes(const CLvGlobal& g, bool bOldFormat)
+// What every write of the library sets, and puts back however it ends: the library-writing
+// flag (without it a particle type looks for its shape in the project's list, finds none and
+// stores the first shape) and the format flag, which sets the particle types' layout and so
+// must agree with the magic written.
+class StLibraryWriting
 {
+public:
+    StLibraryWriting(CLvGlobal& g, bool bOldFormat)
+        : m_g(g), m_bIO(g.m_bLibraryIO), m_bOldFormat(g.m_bOldFormat)
+    {
+        m_g.m_bLibraryIO = 1;
+        m_g.m_bOldFormat = bOldFormat ? 1 : 0;
+    }
+    ~StLibraryWriting()
+    {
+        m_g.m_bLibraryIO = m_bIO;
+        m_g.m_bOldFormat = m_bOldFormat;
+    }
+    StLibraryWriting(const StLibraryWriting&) = delete;
+    StLibraryWriting& operator=(const StLibraryWriting&) = delete;
+
+private:
+    CLvGlobal& m_g;
+    unsigned char m_bIO;
+    unsigned char m_bOldFormat;
+};
+
+std::vector<uint8_t> LibraryBytes(CLvGlobal& g, bool bOldFormat)
+{
+    StLibraryWriting writing(g, bOldFormat);
     CLvArchive ar;
     ar.CreateMemory(1);
     StoreLibrary(ar, g, bOldFormat);
@@ -325,7 +353,6 @@ int CLvLibraryStore::LoadBrowseLibrary(const char* path)
 
 void CLvLibraryStore::SaveLibrary(const char* path)
 {
-    StGlobalFlag io(m_bLibraryIO, 1);
     const std::string target = path != nullptr
                                    ? std::string(path)
                                    : std::string(m_strLibraryFolder) + "/" + std::string(m_strLibraryName);
@@ -347,7 +374,7 @@ void CLvLibraryStore::SaveLibrary(const char* path)
         CLvAppLinks::sm_hooks.pfnLibrarySaved();
 }
 
-std::vector<uint8_t> CLvLibraryStore::SnapshotLibrary() const
+std::vector<uint8_t> CLvLibraryStore::SnapshotLibrary()
 {
     return LibraryBytes(Whole(), false);
 }

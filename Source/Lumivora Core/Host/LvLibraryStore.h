@@ -36,7 +36,7 @@ public:
     // library read back from such bytes in place of the current one (name, folder and the
     // library-modified state untouched). Restore keeps the current library and throws as
     // LoadLibrary does when the bytes cannot be read; 0 for no bytes.
-    std::vector<uint8_t> SnapshotLibrary() const;
+    std::vector<uint8_t> SnapshotLibrary();
     int RestoreLibrary(const std::vector<uint8_t>& bytes);
     // Reads a library file into the browse library of the library manager (which the caller
     // has emptied), its particle types finding their shapes among the browse shape folders:

@@ -138,6 +138,14 @@ TEST(GraphTitles, OwnerLinePerOwnerKind)
     EXPECT_EQ(Lv_GraphOwnerName(0, o), "emitter:  Sparks");
     emitter.m_bSuperEmitter = 1;
     EXPECT_EQ(Lv_GraphOwnerName(0, o), "super emitter:  Sparks");
+    // The emitter dialog on a library template names the template.
+    CEmitterType templ;
+    templ.m_strName = "Comet";
+    emitter.m_pEmitterType = &templ;
+    o.bLibraryTemplate = true;
+    EXPECT_EQ(Lv_GraphOwnerName(0, o), "super emitter:  Comet");
+    o.bLibraryTemplate = false;
+    emitter.m_pEmitterType = nullptr;
     EXPECT_EQ(Lv_GraphOwnerName(100, o), " ");
     EXPECT_EQ(Lv_GraphOwnerName(200, o), " ");
     o.pParticleType = &type;

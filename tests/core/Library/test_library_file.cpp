@@ -6,6 +6,7 @@
 #include "CScriptedHostServices.h"
 #include "LvTestFifo.h"
 #include "CDataKey.h"
+#include "CEmParticleType.h"
 #include "CMultiTexture.h"
 #include "CTextureGroup.h"
 #include "LvLibraryFile.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -693,4 +695,59 @@ TEST_F(LibraryFileTest, SnapshotAndRestore_GiveBackTheLibraryByteForByteAndKeepI
     EXPECT_EQ(m_app.SnapshotLibrary(), snapshot);
     EXPECT_EQ(m_app.RestoreLibrary({}), 0);
     EXPECT_EQ(m_app.SnapshotLibrary(), snapshot);
+}
+
+// What a dialog's Cancel does: the library kept as bytes and read back. Each particle type must
+// keep its own shape (not the first of the library), whatever format the next save is set to,
+// and the library must save the same bytes as before.
+TEST_F(LibraryFileTest, SnapshotAndRestore_KeepEveryParticleTypesShape)
+{
+    // Shape folders [A, B] and [C]; the templates use B and C, never the first shape.
+    for (const std::vector<const char*>& names : {std::vector<const char*>{"A", "B"}, {"C"}})
+    {
+        auto* group = new CTextureGroup;
+        for (const char* name : names)
+            group->m_arrShapes.Add(MakeShape(1, 4, 4, true, name[0], name));
+        m_app.m_arrTextureGroups.Add(group);
+    }
+    auto shape = [](int folder, int index) {
+        return static_cast<CTextureGroup*>(m_app.m_arrTextureGroups[folder])->GetShape(index);
+    };
+    AddTestFolder(m_app.m_arrEmitterGroups, "Fire", 2, 2);
+    AddTestFolder(m_app.m_arrEmitterGroups, "Smoke", 1, 1);
+    const std::vector<std::vector<std::string>> uses = {{"B", "C"}, {"C", "B"}, {"B"}};
+    auto eachType = [](const std::function<void(CEmParticleType&, int, int)>& fn) {
+        int t = 0;
+        for (int f = 0; f < m_app.m_arrEmitterGroups.GetSize(); ++f)
+            for (int e = 0; e < Folder(f)->m_arrEmitterTypes.GetSize(); ++e, ++t)
+                for (int p = 0; p < Folder(f)->GetEmitterType(e)->m_arrParticleTypes.GetSize(); ++p)
+                    fn(*Folder(f)->GetEmitterType(e)->GetParticleType(p), t, p);
+    };
+    eachType([&](CEmParticleType& pt, int t, int p) {
+        pt.m_pShape = uses[t][p] == "B" ? shape(0, 1) : shape(1, 0);
+        // A field the older format leaves out.
+        pt.m_nPerKeyColor = 7;
+    });
+    // Read back once: keys made in memory take their tangents at the first load.
+    ASSERT_EQ(m_app.LoadLibrary(Save("made.lv3").c_str()), 1);
+    const Bytes saved = ReadFileBytes(Save("loaded.lv3"));
+
+    for (unsigned char bOldFormat : {0, 1})
+    {
+        SCOPED_TRACE(bOldFormat ? "the older format chosen for saving" : "current format");
+        m_app.m_bOldFormat = bOldFormat;
+        const std::vector<uint8_t> snapshot = m_app.SnapshotLibrary();
+        EXPECT_EQ(m_app.m_bLibraryIO, 0);
+        EXPECT_EQ(m_app.m_bOldFormat, bOldFormat);
+        ASSERT_EQ(m_app.RestoreLibrary(snapshot), 1);
+        m_app.m_bOldFormat = 0;
+        int checked = 0;
+        eachType([&](CEmParticleType& pt, int t, int p) {
+            ASSERT_NE(pt.m_pShape, nullptr);
+            EXPECT_EQ(std::string(pt.m_pShape->m_strName), uses[t][p]) << "template " << t << ", type " << p;
+            ++checked;
+        });
+        EXPECT_EQ(checked, 5);
+        EXPECT_EQ(ReadFileBytes(Save("after.lv3")), saved);
+    }
 }
