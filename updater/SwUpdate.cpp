@@ -308,9 +308,11 @@ void closeLog()
     gLog = nullptr;
 }
 
-bool CheckParseCL(SSwUpdate& state, int argc, const char* const* argv)
+bool CheckParseCL(SSwUpdate& state, int argc, const char* const* argv, std::string* reason)
 {
     writeLog("CheckParseCL: Start");
+    if (reason != nullptr)
+        reason->clear();
     state.strAppLoc.clear();
     state.strDLLoc.clear();
     state.strAppName.clear();
@@ -396,6 +398,9 @@ bool CheckParseCL(SSwUpdate& state, int argc, const char* const* argv)
     if (!IsFolder(state.strAppLoc + state.strAppName))
     {
         writeLog("CheckParseCL: %s is not in %s", state.strAppName.c_str(), state.strAppLoc.c_str());
+        if (reason != nullptr)
+            *reason = "The folder " + state.strAppLoc + " does not hold the program " + state.strAppName +
+                      ", so nothing was installed.";
         return true;
     }
     writeLog("CheckParseCL: Complete");
@@ -735,9 +740,10 @@ int MoveFiles(SSwUpdate& state)
 
 int RunSwUpdate(SSwUpdate& state, int argc, const char* const* argv)
 {
-    if (CheckParseCL(state, argc, argv))
+    std::string wrongPlace;
+    if (CheckParseCL(state, argc, argv, &wrongPlace))
     {
-        MessageBox("Update only from Lumivora!", "Failed Update!");
+        MessageBox(wrongPlace.empty() ? "Update only from Lumivora!" : wrongPlace, "Failed Update!");
         return 1;
     }
     std::string refused;

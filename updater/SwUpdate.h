@@ -40,8 +40,10 @@ void closeLog();
 std::string LogPath();
 
 // True when the arguments are wrong. Besides the letters, A and D must be absolute existing
-// folders, N and every P a single name ending in ".app", and every P must be in D.
-bool CheckParseCL(SSwUpdate& state, int argc, const char* const* argv);
+// folders, N and every P a single name ending in ".app", and every P must be in D. When the
+// arguments are well formed but name the wrong place, reason says so in words for the user;
+// otherwise it is left empty (only a wrong call from Lumivora gives such arguments).
+bool CheckParseCL(SSwUpdate& state, int argc, const char* const* argv, std::string* reason = nullptr);
 // 0 when every package is a real folder in D whose links all stay inside it; otherwise 1,
 // with what was refused and why, in words for the user, in reason.
 int CheckDLFiles(const SSwUpdate& state, std::string* reason = nullptr);

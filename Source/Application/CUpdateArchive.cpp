@@ -1,14 +1,18 @@
 #include "CUpdateArchive.h"
 
 #include "AtomicFile.h"
+#include "UniqueFd.h"
 
 #include <zip.h>
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -104,20 +108,72 @@ bool ReadEntry(zip_t* z, zip_uint64_t index, zip_uint64_t size,
     return ok;
 }
 
-bool HasDotDot(const std::string& name)
+std::vector<std::string> SplitName(const std::string& name)
 {
+    std::vector<std::string> parts;
     std::size_t start = 0;
     for (;;)
     {
         const std::size_t slash = name.find('/', start);
-        const std::string part =
-            name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (part == "..")
-            return true;
+        parts.push_back(name.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
         if (slash == std::string::npos)
-            return false;
+            return parts;
         start = slash + 1;
     }
+}
+
+std::string JoinName(const std::vector<std::string>& parts, std::size_t count)
+{
+    std::string name;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (i > 0)
+            name += '/';
+        name += parts[i];
+    }
+    return name;
+}
+
+// Only one spelling of each path is taken: no empty, "." or ".." part. Two names for one file
+// ("L/x", "./L/x", "L//x") would let an entry hide that it lies behind a link.
+bool IsPlainName(const std::string& name)
+{
+    for (const std::string& part : SplitName(name))
+    {
+        if (part.empty() || part == "." || part == "..")
+            return false;
+    }
+    return true;
+}
+
+// Why a link's target may not be made, or "" when it names a place inside the archive reached
+// through real folders only. Links are made in archive order and one can name another made
+// later, so a target is judged only on the folders it passes: a target that passes through a
+// link (or is one) is refused outright, and ".." then means the lexical parent.
+std::string JudgeLinkTarget(const SEntry& link, const std::set<std::string>& links)
+{
+    const std::string& target = link.strLinkTarget;
+    if (target.front() == '/' || target.find('\0') != std::string::npos)
+        return "a link leads out of the archive: " + link.strName;
+    std::vector<std::string> place = SplitName(link.strName);
+    place.pop_back();
+    for (const std::string& part : SplitName(target))
+    {
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+        {
+            if (place.empty())
+                return "a link leads out of the archive: " + link.strName;
+            place.pop_back();
+            continue;
+        }
+        place.push_back(part);
+        const std::string passed = JoinName(place, place.size());
+        if (links.count(passed) != 0)
+            return "the link " + link.strName + " leads through the link " + passed;
+    }
+    return {};
 }
 
 // Reads the directory and checks every entry; nothing is written.
@@ -142,8 +198,7 @@ std::string Inspect(zip_t* z, const SArchiveLimits& limits, std::vector<SEntry>&
         if (e.nSize > limits.nMaxTotalBytes || total + e.nSize > limits.nMaxTotalBytes)
             return "the archive unpacks to more than an update can hold";
         total += e.nSize;
-        if (e.strName.empty() || e.strName.front() == '/' || e.strName.find('\\') != std::string::npos ||
-            HasDotDot(e.strName))
+        if (e.strName.empty() || e.strName.front() == '/' || e.strName.find('\\') != std::string::npos)
             return "an entry is named outside the archive: " + e.strName;
         for (const char c : e.strName)
         {
@@ -151,10 +206,10 @@ std::string Inspect(zip_t* z, const SArchiveLimits& limits, std::vector<SEntry>&
                 return "an entry name holds control characters";
         }
         bool folder = e.strName.back() == '/';
-        while (!e.strName.empty() && e.strName.back() == '/')
+        if (folder)
             e.strName.pop_back();
-        if (e.strName.empty())
-            return "an entry has no name";
+        if (!IsPlainName(e.strName))
+            return "an entry's name has an empty, \".\" or \"..\" part: " + e.strName;
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(z, i, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX)
@@ -189,17 +244,22 @@ std::string Inspect(zip_t* z, const SArchiveLimits& limits, std::vector<SEntry>&
                     },
                     error))
                 return error;
-            const fs::path resolved =
-                (fs::path(e.strName).parent_path() / e.strLinkTarget).lexically_normal();
-            if (e.strLinkTarget.front() == '/' || e.strLinkTarget.find('\0') != std::string::npos ||
-                resolved.empty() || *resolved.begin() == "..")
-                return "a link leads out of the archive: " + e.strName;
             links.insert(e.strName);
         }
         entries.push_back(std::move(e));
     }
+    for (const SEntry& e : entries)
+    {
+        if (e.kind == SEntry::kLink)
+        {
+            const std::string why = JudgeLinkTarget(e, links);
+            if (!why.empty())
+                return why;
+        }
+    }
     // Nothing may be unpacked through a link: a link inside can still point at a folder that
-    // makes a relative path climb out once it is followed.
+    // makes a relative path climb out once it is followed. Names have one spelling each, so
+    // comparing them as written finds every entry behind a link.
     for (const SEntry& e : entries)
     {
         for (std::size_t slash = e.strName.find('/'); slash != std::string::npos;
@@ -239,7 +299,82 @@ std::string LowerCase(std::string text)
     return text;
 }
 
+bool gbUseOpenat2 = true;
+
+// Opens name below the folder of root without following a link on any part of the way and
+// without leaving the folder: whatever the checks missed, or whatever changed on disk since,
+// an entry cannot be written anywhere else. name is a checked plain name.
+UniqueFd OpenBeneath(int root, const std::string& name, int flags, mode_t mode = 0)
+{
+    flags |= O_NOFOLLOW | O_CLOEXEC;
+    if (gbUseOpenat2)
+    {
+        open_how how{};
+        how.flags = static_cast<std::uint64_t>(flags);
+        how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long fd = syscall(SYS_openat2, root, name.c_str(), &how, sizeof how);
+        // Kernels before 5.6, and sandboxes that filter the call, take the walk below.
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+            return UniqueFd(static_cast<int>(fd));
+    }
+    const std::vector<std::string> parts = SplitName(name);
+    UniqueFd folder;
+    int at = root;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+    {
+        folder = UniqueFd(openat(at, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder.IsValid())
+            return folder;
+        at = folder.Get();
+    }
+    return UniqueFd(openat(at, parts.back().c_str(), flags, mode));
+}
+
+// The folder that holds name (root itself for a name of one part), opened beneath root.
+UniqueFd OpenParent(int root, const std::string& name, std::string& leaf)
+{
+    const std::size_t slash = name.rfind('/');
+    leaf = name.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (slash == std::string::npos)
+        return UniqueFd(fcntl(root, F_DUPFD_CLOEXEC, 0));
+    return OpenBeneath(root, name.substr(0, slash), O_RDONLY | O_DIRECTORY);
+}
+
+// Makes the folder name and every missing folder above it, each beneath root. An existing
+// folder is taken; a link or a file in the way is not.
+bool MakeFolders(int root, const std::string& name, std::set<std::string>& made)
+{
+    const std::vector<std::string> parts = SplitName(name);
+    for (std::size_t n = 1; n <= parts.size(); ++n)
+    {
+        const std::string folder = JoinName(parts, n);
+        if (made.count(folder) != 0)
+            continue;
+        std::string leaf;
+        const UniqueFd parent = OpenParent(root, folder, leaf);
+        if (!parent.IsValid())
+            return false;
+        if (mkdirat(parent.Get(), leaf.c_str(), 0755) != 0)
+        {
+            struct stat st
+            {
+            };
+            if (errno != EEXIST || fstatat(parent.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISDIR(st.st_mode))
+                return false;
+        }
+        made.insert(folder);
+    }
+    return true;
+}
+
 } // namespace
+
+void CUpdateArchive::SetUseOpenat2(bool use)
+{
+    gbUseOpenat2 = use;
+}
 
 std::string CUpdateArchive::Check(const std::string& zipPath, const SArchiveLimits& limits)
 {
@@ -281,41 +416,44 @@ std::string CUpdateArchive::ExtractAll(const std::string& zipPath, const std::st
     std::error_code ec;
     if (!fs::is_directory(folder, ec) || !fs::is_empty(folder, ec))
         return "the unpacking folder is not new";
+    const UniqueFd root(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.IsValid())
+        return "cannot open the unpacking folder";
     auto fail = [&](const std::string& why) {
         for (const auto& child : fs::directory_iterator(folder, ec))
             fs::remove_all(child.path(), ec);
         return why;
     };
-    const fs::path root(folder);
+    std::set<std::string> made;
     for (const SEntry& e : entries)
     {
-        const fs::path target = root / e.strName;
         if (e.kind == SEntry::kFolder)
         {
-            fs::create_directories(target, ec);
-            if (ec)
-                return fail("cannot make a folder: " + ec.message());
+            if (!MakeFolders(root.Get(), e.strName, made))
+                return fail("cannot make the folder " + e.strName);
             continue;
         }
-        fs::create_directories(target.parent_path(), ec);
-        if (ec)
-            return fail("cannot make a folder: " + ec.message());
+        const std::size_t slash = e.strName.rfind('/');
+        if (slash != std::string::npos && !MakeFolders(root.Get(), e.strName.substr(0, slash), made))
+            return fail("cannot make the folder " + e.strName.substr(0, slash));
         if (e.kind == SEntry::kLink)
         {
-            if (symlink(e.strLinkTarget.c_str(), target.c_str()) != 0)
-                return fail("cannot make a link: " + e.strName);
+            std::string leaf;
+            const UniqueFd parent = OpenParent(root.Get(), e.strName, leaf);
+            if (!parent.IsValid() || symlinkat(e.strLinkTarget.c_str(), parent.Get(), leaf.c_str()) != 0)
+                return fail("cannot make the link " + e.strName);
             continue;
         }
-        // O_EXCL and O_NOFOLLOW: an entry never writes through something made before it.
-        const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, e.nMode);
-        if (fd < 0)
+        // O_EXCL: an entry never writes into something made before it.
+        UniqueFd fd = OpenBeneath(root.Get(), e.strName, O_WRONLY | O_CREAT | O_EXCL, e.nMode);
+        if (!fd.IsValid())
             return fail("cannot create " + e.strName);
         const bool ok = ReadEntry(
             z.get(), e.nIndex, e.nSize,
-            [fd](const char* p, std::size_t n) {
+            [&fd](const char* p, std::size_t n) {
                 while (n > 0)
                 {
-                    const ssize_t w = write(fd, p, n);
+                    const ssize_t w = write(fd.Get(), p, n);
                     if (w <= 0)
                         return false;
                     p += w;
@@ -324,7 +462,7 @@ std::string CUpdateArchive::ExtractAll(const std::string& zipPath, const std::st
                 return true;
             },
             error);
-        if (close(fd) != 0 || !ok)
+        if (fd.Close() != 0 || !ok)
             return fail(error.empty() ? "cannot write " + e.strName : error);
     }
     return {};

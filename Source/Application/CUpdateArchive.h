@@ -1,7 +1,8 @@
 #pragma once
 // Unpacking downloaded update archives in process. Every entry is checked before anything is
-// written: names that climb out or start at the root, links that lead out, devices, set-id
-// bits, and more entries or more bytes than an update can need are refused.
+// written: names that climb out, start at the root or have more than one spelling, links that
+// lead out or through other links, entries behind links, devices, set-id bits, and more
+// entries or more bytes than an update can need are refused.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +18,8 @@ class CUpdateArchive
 public:
     // "" when every entry may be unpacked; otherwise why not.
     static std::string Check(const std::string& zipPath, const SArchiveLimits& limits = {});
-    // Checks, then unpacks the whole archive into folder, which must be new and empty. On a
+    // Checks, then unpacks the whole archive into folder, which must be new and empty. Every
+    // file, folder and link is made beneath the folder with no link followed on the way. On a
     // failure the folder's contents are removed again.
     static std::string ExtractAll(const std::string& zipPath, const std::string& folder,
                                   const SArchiveLimits& limits = {});
@@ -27,4 +29,7 @@ public:
                                      const std::string& target, const SArchiveLimits& limits = {});
     // The same check on archive bytes in memory (the fuzz target's way in).
     static std::string CheckBytes(const void* data, std::size_t size, const SArchiveLimits& limits = {});
+    // False makes the unpacking open each part of a path in turn, as on kernels without
+    // openat2, so tests cover both ways.
+    static void SetUseOpenat2(bool use);
 };

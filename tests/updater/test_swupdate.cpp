@@ -209,6 +209,69 @@ TEST_F(SwUpdateTest, CheckParseCL_RefusesWrongAndHostileArguments)
     }
 }
 
+TEST_F(SwUpdateTest, Refusal_SaysWhenTheFolderDoesNotHoldTheProgram)
+{
+    MakeBundle(D, "LvRender.app", "3.0.0.0", "new");
+    fs::create_directories(A / "Lumivora.app");
+    const std::string a = "-A" + A.string() + "/";
+    const std::string d = "-D" + D.string() + "/";
+    const std::string generic = "Update only from Lumivora!";
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string explanation;
+    };
+    const std::vector<Case> cases = {
+        {{"swupdate", a, d, "-NLumiscope.app", "-PLvRender.app"},
+         "The folder " + A.string() + "/ does not hold the program Lumiscope.app, so nothing was installed."},
+        {{"swupdate", "-A" + D.string() + "/", "-D" + A.string() + "/", "-NLumivora.app", "-PLvRender.app"},
+         "The folder " + D.string() + "/ does not hold the program Lumivora.app, so nothing was installed."},
+        // Arguments only a wrong call makes keep the general refusal.
+        {{"swupdate", a, d, "-NLumivora.app", "-XLvRender.app"}, generic},
+        {{"swupdate", a, d, "-NLumivora.app"}, generic},
+        {{"swupdate", a + "missing/", d, "-NLumivora.app", "-PLvRender.app"}, generic},
+        {{"swupdate", a, d, "-N../Lumivora.app", "-PLvRender.app"}, generic},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::pair<std::string, std::string>> told;
+        SetAlertHandler([&](const std::string& explanation, const std::string& message, bool) {
+            told.emplace_back(explanation, message);
+        });
+        SSwUpdate state;
+        EXPECT_EQ(Run(state, c.args), 1) << c.explanation;
+        SetAlertHandler({});
+        ASSERT_EQ(told.size(), 1u) << c.explanation;
+        EXPECT_EQ(told[0].first, c.explanation);
+        EXPECT_EQ(told[0].second, "Failed Update!");
+    }
+    EXPECT_EQ(ReadFile(D / "LvRender.app/LvRender"), "new");
+    EXPECT_FALSE(fs::exists(A / "LvRender.app"));
+
+    // The program without a display says it on standard error.
+    const std::string program = SWUPDATE_PROGRAM;
+    const std::string n = "-NLumiscope.app";
+    const std::string p = "-PLvRender.app";
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(a.c_str()),
+                    const_cast<char*>(d.c_str()),       const_cast<char*>(n.c_str()),
+                    const_cast<char*>(p.c_str()),       nullptr};
+    std::vector<std::string> envs;
+    std::vector<char*> envp = EnvWithoutDisplay(envs);
+    const std::string errors = m_home.Path() + "/stderr";
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFile(errors), "swupdate: Failed Update!\nThe folder " + A.string() +
+                                    "/ does not hold the program Lumiscope.app, so nothing was installed.\n");
+}
+
 TEST_F(SwUpdateTest, GetEXEVersion_RefusesAFifoWithoutWaiting)
 {
     MakeBundle(A, "LvRender.app", "2.0.0.5", "render");

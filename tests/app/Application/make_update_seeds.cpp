@@ -1,7 +1,8 @@
 // Writes the seed corpus of the update-archive fuzz target: small update packages of the
 // shapes the checker must pass or refuse (program folders with their VERSION, a library
-// beside them, stored and deflated entries, links inside and outside a package, set-id and
-// executable modes). Unseeded, the target ran a hundred million inputs without getting past
+// beside them, stored and deflated entries, links inside and outside a package, chains of
+// links that climb out once followed, names spelt with "./" and "//", set-id and executable
+// modes). Unseeded, the target ran a hundred million inputs without getting past
 // opening the zip.
 //   make_update_seeds FOLDER     writes FOLDER/<name>.zip
 
@@ -52,6 +53,16 @@ int main(int argc, char** argv)
         {"set-id", {{"Lumivora.app/Lumivora", "x", S_IFREG | 04755}}},
         {"device", {{"Lumivora.app/dev", "", S_IFCHR | 0644}}},
         {"dot-dot", {{"../escape.txt", "x", S_IFREG | 0644}}},
+        {"link-chain",
+         {{"d/up", "..", S_IFLNK | 0777},
+          {"L1", "d/up/..", S_IFLNK | 0777},
+          {"L2", "L1/..", S_IFLNK | 0777},
+          {"./L2/escape.txt", "x", S_IFREG | 0644}}},
+        {"link-to-link",
+         {{"Lumivora.app/lib/", "", S_IFDIR | 0755},
+          {"Lumivora.app/a", "b", S_IFLNK | 0777},
+          {"Lumivora.app/b", "lib", S_IFLNK | 0777},
+          {"Lumivora.app//a/x", "x", S_IFREG | 0644}}},
         {"absolute", {{"/tmp/escape.txt", "x", S_IFREG | 0644}}},
         {"plain", {{"Templates.lv3", text, 0}}},
     };

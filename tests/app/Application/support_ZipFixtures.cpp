@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -41,6 +42,19 @@ std::string ReadWholeFile(const std::string& path)
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::set<std::string> PathsBelow(const std::string& folder, const std::string& except)
+{
+    namespace fs = std::filesystem;
+    std::set<std::string> paths;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
+    {
+        paths.insert(it->path().string());
+        if (it->path() == fs::path(except))
+            it.disable_recursion_pending();
+    }
+    return paths;
 }
 
 bool MakeZip(const std::string& path, const std::vector<SZipEntry>& entries)

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,3 +21,6 @@ bool MakeZip(const std::string& path, const std::vector<SZipEntry>& entries);
 // One deflated entry whose directory declares `declared` bytes (zip64 sizes).
 bool MakeZipDeclaring(const std::string& path, const std::string& name, std::uint64_t declared);
 std::string ReadWholeFile(const std::string& path);
+// Every path below folder, links not followed, without what lies inside `except`: taken before
+// and after an unpacking, it shows whatever appeared outside the unpacking folder.
+std::set<std::string> PathsBelow(const std::string& folder, const std::string& except);

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -77,6 +78,97 @@ TEST_F(UpdateArchiveTest, HostileEntries_RefusedOrWrittenOnlyInside)
     EXPECT_EQ(ReadWholeFile(folder + "/Lumivora.app/Lumivora"), "prog");
     EXPECT_EQ(fs::status(folder + "/Lumivora.app/Lumivora").permissions() & fs::perms::owner_exec,
               fs::perms::owner_exec);
+}
+
+// Links that climb one folder more at each step, each judged harmless on its own by a lexical
+// look: "d/up" is the archive's own folder, "L1" the folder above it, "L2" the one above that...
+std::vector<SZipEntry> LinkChain(int levels, const std::string& entry)
+{
+    std::vector<SZipEntry> entries = {{"d/up", "..", S_IFLNK | 0777}, {"L1", "d/up/..", S_IFLNK | 0777}};
+    for (int i = 2; i <= levels; ++i)
+        entries.push_back({"L" + std::to_string(i), "L" + std::to_string(i - 1) + "/..", S_IFLNK | 0777});
+    entries.push_back({entry, "evil", 0});
+    return entries;
+}
+
+TEST_F(UpdateArchiveTest, LinkChainsAndOtherSpellings_RefusedAndNothingAppearsOutside)
+{
+    const auto link = [](const std::string& name, const std::string& target) {
+        return SZipEntry{name, target, S_IFLNK | 0777};
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<SZipEntry> entries;
+    };
+    const std::vector<Case> cases = {
+        {"chain of one, ./", LinkChain(1, "./L1/x")},
+        {"chain of two, ./", LinkChain(2, "./L2/x")},
+        {"chain of three, ./", LinkChain(3, "./L3/x")},
+        {"chain of three, //", LinkChain(3, "L3//x")},
+        {"chain of three, plain", LinkChain(3, "L3/x")},
+        {"chain alone", LinkChain(3, "d/file")},
+        {"./ name", {{"./x", "evil", 0}}},
+        {"// name", {{"a//x", "evil", 0}}},
+        {"/./ name", {{"a/./x", "evil", 0}}},
+        {"// folder", {{"a//", "", 0}}},
+        {"trailing /.", {{"a/.", "evil", 0}}},
+        {"// behind a link", {{"sub/", "", 0}, link("s", "sub"), {"s//x", "evil", 0}}},
+        {"./ behind a link", {{"sub/", "", 0}, link("s", "sub"), {"./s/x", "evil", 0}}},
+        {"link to a link", {{"sub/", "", 0}, link("a", "b"), link("b", "sub")}},
+        {"link through a link", {{"sub/f", "data", 0}, link("s", "sub"), link("t", "s/f")}},
+        {"link through itself", {link("a", "a/b")}},
+        {"absolute target", {link("Lumivora.app/etc", "/tmp")}},
+        {"target ..", {link("up", "..")}},
+        {"target climbs", {link("a/b/up", "../../..")}},
+        {"target climbs after a folder", {{"a/", "", 0}, link("up", "a/../..")}},
+    };
+    const fs::path nest = fs::path(m_home.Path()) / "n1/n2/n3/n4";
+    fs::create_directories(nest);
+    for (const Case& c : cases)
+    {
+        const std::string zip = Zip(c.entries);
+        const fs::path folder = nest / ("out" + std::to_string(m_nZips));
+        fs::create_directories(folder);
+        const std::set<std::string> before = PathsBelow(m_home.Path(), folder.string());
+        const std::string error = CUpdateArchive::ExtractAll(zip, folder.string());
+        EXPECT_NE(error, "") << c.what;
+        EXPECT_NE(CUpdateArchive::Check(zip), "") << c.what;
+        EXPECT_TRUE(fs::is_empty(folder)) << c.what;
+        EXPECT_EQ(PathsBelow(m_home.Path(), folder.string()), before) << c.what << ": " << error;
+    }
+}
+
+TEST_F(UpdateArchiveTest, ValidPackage_UnpacksTheSameWithOrWithoutOpenat2)
+{
+    const std::vector<SZipEntry> entries = {
+        {"Lumivora.app/", "", S_IFDIR | 0755},
+        {"Lumivora.app/Lumivora", "program", S_IFREG | 0755},
+        {"Lumivora.app/VERSION", "4.0.0.0\n", 0},
+        {"Lumivora.app/lib/libcore.so.4", "core", S_IFREG | 0644},
+        {"Lumivora.app/lib/libcore.so", "libcore.so.4", S_IFLNK | 0777},
+        {"Lumivora.app/lib/version", "../VERSION", S_IFLNK | 0777},
+        {"Lumivora.app/share/a/b/readme.txt", "deep", 0},
+        {"Lumivora.app/res", "share/a", S_IFLNK | 0777},
+        {"Lumivora.app/share/a/", "", S_IFDIR | 0755},
+    };
+    const std::string zip = Zip(entries);
+    for (const bool openat2 : {true, false})
+    {
+        CUpdateArchive::SetUseOpenat2(openat2);
+        const std::string folder = NewFolder();
+        EXPECT_EQ(CUpdateArchive::ExtractAll(zip, folder), "") << openat2;
+        const fs::path app = fs::path(folder) / "Lumivora.app";
+        EXPECT_EQ(ReadWholeFile(app / "Lumivora"), "program");
+        EXPECT_EQ(fs::status(app / "Lumivora").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+        EXPECT_EQ(ReadWholeFile(app / "lib/libcore.so"), "core");
+        EXPECT_EQ(fs::read_symlink(app / "lib/libcore.so"), "libcore.so.4");
+        EXPECT_EQ(ReadWholeFile(app / "lib/version"), "4.0.0.0\n");
+        EXPECT_EQ(ReadWholeFile(app / "res/b/readme.txt"), "deep");
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(app / "share/a/b")));
+        EXPECT_EQ(PathsBelow(folder, {}).size(), 12u);
+    }
+    CUpdateArchive::SetUseOpenat2(true);
 }
 
 TEST_F(UpdateArchiveTest, Caps_RefuseTooManyEntriesAndHugeDeclaredSizes)
