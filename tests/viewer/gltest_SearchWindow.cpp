@@ -157,6 +157,11 @@ TEST_F(SearchWindowTest, BoxesAnyAllEmptyFieldAndBusy)
     m_pSearch->m_pLv3->setChecked(true);
     m_pSearch->m_pLvlElc->setChecked(true);
     EXPECT_EQ(Find("fire,glow"), 1) << "all words";
+    // The blank after a comma is no part of the next word, and an empty word asks for nothing.
+    EXPECT_EQ(Find("glow, bonfire"), 1);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Bonfire Glow"});
+    EXPECT_EQ(Find(", fire"), 3);
+    EXPECT_EQ(Find(" , "), 0);
     m_pSearch->m_pAndOr->setCurrentIndex(1);
     EXPECT_EQ(Find("fire,glow"), 3) << "any word";
 
