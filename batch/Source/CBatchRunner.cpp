@@ -16,6 +16,7 @@ namespace
 
 constexpr const char* kRenderer = "LvRender: ";
 const std::string kStoppedByUser = "stopped";
+const std::string kStoppedInJob = "stopped in the job";
 
 // LvRender's status 3 says only that a path could not be resolved; the entry tells which.
 std::string BadPathText(const std::string& strEntry)
@@ -54,6 +55,13 @@ std::string StatusText(int nExitCode, const std::string& strLastError, const std
     }
 }
 
+// What a job ended by Stop did: the frames before the stop are on disk, the rest are not.
+std::string StoppedText(int nLastFrame)
+{
+    return nLastFrame > 0 ? "stopped at frame " + std::to_string(nLastFrame)
+                          : "stopped before its first frame";
+}
+
 } // namespace
 
 CBatchRunner::CBatchRunner(std::filesystem::path renderer) : m_renderer(std::move(renderer)) {}
@@ -81,6 +89,7 @@ bool CBatchRunner::Start(std::vector<std::string> arrEntries)
     m_strSummary.clear();
     m_nJob = 0;
     m_bStopRequested = false;
+    m_bNextHeld = false;
     m_bRunning = true;
     if (m_arrEntries.empty())
     {
@@ -96,9 +105,29 @@ void CBatchRunner::Stop()
     if (!m_bRunning)
         return;
     m_bStopRequested = true;
+    if (m_bNextHeld)
+    {
+        // Between two jobs: nothing runs that could be told.
+        m_bNextHeld = false;
+        Finish(kStoppedByUser);
+        return;
+    }
     // LvRender takes SIGTERM as the user's cancel: it ends after the frame it is drawing.
     if (m_pProcess && m_pProcess->state() != QProcess::NotRunning)
         m_pProcess->terminate();
+}
+
+void CBatchRunner::Hold()
+{
+    ++m_nHolds;
+}
+
+void CBatchRunner::Release()
+{
+    if (m_nHolds == 0 || --m_nHolds > 0 || !m_bNextHeld)
+        return;
+    m_bNextHeld = false;
+    NextJob();
 }
 
 std::string CBatchRunner::JobText() const
@@ -121,6 +150,7 @@ void CBatchRunner::StartJob()
     }
     m_strPartial.clear();
     m_strLastError.clear();
+    m_nLastFrame = 0;
     m_pProcess = std::make_unique<QProcess>();
     m_pProcess->setProgram(QString::fromStdString(m_renderer.string()));
     QStringList list;
@@ -161,6 +191,7 @@ void CBatchRunner::TakeErrorLine(std::string line)
     int nFrame = 0, nTotal = 0;
     if (std::sscanf(line.c_str(), "Frame %d of %d", &nFrame, &nTotal) == 2)
     {
+        m_nLastFrame = nFrame;
         m_arrRows[m_nJob] = "Frame " + std::to_string(nFrame) + " of " + std::to_string(nTotal);
         Changed();
         return;
@@ -176,11 +207,20 @@ void CBatchRunner::JobEnded(int nExitCode, bool bCrashed)
     ReadErrors();
     if (!m_strPartial.empty())
         TakeErrorLine(std::exchange(m_strPartial, {}));
-    if (bCrashed)
-        m_arrRows[m_nJob] = m_bStopRequested ? "cancelled" : "failed: the renderer crashed";
+    // LvRender ends a stop request as a cancel; one that dies of it was stopped all the same.
+    const bool bStopped = m_bStopRequested && (bCrashed || nExitCode == kExitCancelled);
+    if (bStopped)
+        m_arrRows[m_nJob] = StoppedText(m_nLastFrame);
+    else if (bCrashed)
+        m_arrRows[m_nJob] = "failed: the renderer crashed";
     else
         m_arrRows[m_nJob] = StatusText(nExitCode, m_strLastError, m_arrEntries[m_nJob]);
     m_pProcess.release()->deleteLater();
+    if (bStopped)
+    {
+        Finish(kStoppedInJob);
+        return;
+    }
     if (bCrashed || nExitCode != kExitRendered)
     {
         Finish(m_arrRows[m_nJob]);
@@ -191,11 +231,23 @@ void CBatchRunner::JobEnded(int nExitCode, bool bCrashed)
         Finish(kStoppedByUser);
         return;
     }
-    if (++m_nJob == m_arrEntries.size())
+    if (m_nJob + 1 == m_arrEntries.size())
     {
         Finish({});
         return;
     }
+    NextJob();
+}
+
+void CBatchRunner::NextJob()
+{
+    if (m_nHolds > 0)
+    {
+        m_bNextHeld = true;
+        Changed();
+        return;
+    }
+    ++m_nJob;
     StartJob();
 }
 
@@ -211,6 +263,8 @@ void CBatchRunner::Finish(const std::string& strStoppedBy)
         m_strSummary = "All " + n + (m_arrEntries.size() == 1 ? " job" : " jobs") + " rendered.";
     else if (strStoppedBy == kStoppedByUser)
         m_strSummary = "Stopped after job " + std::to_string(m_nJob + 1) + " of " + n + ".";
+    else if (strStoppedBy == kStoppedInJob)
+        m_strSummary = "Job " + std::to_string(m_nJob + 1) + " of " + n + " was " + m_arrRows[m_nJob] + ".";
     else
         m_strSummary = "Job " + std::to_string(m_nJob + 1) + " of " + n + " stopped the run: " + strStoppedBy;
     m_bRunning = false;

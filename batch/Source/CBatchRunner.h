@@ -1,7 +1,8 @@
 // Runs the queue: one LvRender per job, in turn, each started with the argument vector of its
 // entry (never through a shell), while the event loop goes on so the window stays live. The
 // run stops at the first job that does not render; Stop asks the running LvRender to end
-// after its current frame.
+// after its current frame. While the run is held, the running job goes on but the next one
+// waits for the hold to end.
 #pragma once
 
 #include <filesystem>
@@ -27,11 +28,16 @@ public:
     // Sends SIGTERM to the running job; no further job starts.
     void Stop();
     bool IsRunning() const { return m_bRunning; }
+    // Held, a job that ends starts no next one until the hold is released (then it does,
+    // unless Stop came in between). Holds nest.
+    void Hold();
+    void Release();
 
     // "Job i of n" while running.
     std::string JobText() const;
     // One text per entry: "waiting", "rendering", "Frame n of N", "rendered", "cancelled",
-    // "failed: <the renderer's last error line>", "input or output not found", "could not start".
+    // "stopped at frame n" (or "stopped before its first frame") after Stop, "failed: <the
+    // renderer's last error line>", "input or output not found", "could not start".
     const std::vector<std::string>& RowTexts() const { return m_arrRows; }
     // After a run: what became of it, naming the job that stopped it and why.
     const std::string& Summary() const { return m_strSummary; }
@@ -41,6 +47,7 @@ public:
 
 private:
     void StartJob();
+    void NextJob();
     void JobEnded(int nExitCode, bool bCrashed);
     void ReadErrors();
     void TakeErrorLine(std::string line);
@@ -56,6 +63,9 @@ private:
     std::string m_strSummary;
     std::function<void()> m_onChange;
     std::size_t m_nJob = 0;
+    int m_nLastFrame = 0; // the last frame the running job reported
+    int m_nHolds = 0;
     bool m_bRunning = false;
     bool m_bStopRequested = false;
+    bool m_bNextHeld = false; // a job ended while held; the next one waits
 };

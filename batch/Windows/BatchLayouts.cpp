@@ -147,6 +147,23 @@ SPaneSpec ConfirmLayout(const char* title, const char* question)
     return d;
 }
 
+// Asked when Quit comes while a job renders. Cancel is the default: a reflexive Return must
+// not throw away a render that has run for an hour.
+SPaneSpec StopRenderLayout()
+{
+    SPaneSpec d = Pane("dlog", kPaneIDNone, QRect(0, 0, 380, 110), "LvRenderBatch");
+    d.arrSubPanes.push_back(
+        Pane("stxt", kStopRenderText, QRect(16, 18, 350, 40), "A render is running. Stop it and quit?"));
+    SPaneSpec stop = Pane("push", kOKButton, QRect(d.rFrame.width() - 236, d.rFrame.height() - 40, 124, 28),
+                          "Stop and Quit", msg_OK);
+    d.arrSubPanes.push_back(stop);
+    SPaneSpec cancel = LvDialogCancelButton(d, kCancelButton, "Cancel");
+    cancel.rFrame.moveLeft(d.rFrame.width() - 104);
+    cancel.nFlags = kButtonDefault | kButtonCancel;
+    d.arrSubPanes.push_back(cancel);
+    return d;
+}
+
 } // namespace
 
 void RegisterBatchLayouts()
@@ -161,6 +178,7 @@ void RegisterBatchLayouts()
                                 [] { return ConfirmLayout("Clear", "Remove every job from the queue?"); });
     UReanimator::RegisterLayout(
         kRemoveWindowID, [] { return ConfirmLayout("Remove", "Remove the selected job from the queue?"); });
+    UReanimator::RegisterLayout(kStopRenderWindowID, StopRenderLayout);
     LMenu::Register(
         LMenu(kBatchMenuID, "LvRenderBatch",
               {{"About LvRenderBatch", kCmdAbout}, {"New", kCmdNew, 'N'}, {"-"}, {"Quit", kCmdQuit, 'Q'}}));

@@ -11,6 +11,7 @@ constexpr ResIDT kEditWindowID = 131;
 constexpr ResIDT kAboutWindowID = 132;
 constexpr ResIDT kClearWindowID = 133;
 constexpr ResIDT kRemoveWindowID = 134;
+constexpr ResIDT kStopRenderWindowID = 135;
 constexpr ResIDT kBatchMenuID = 128;
 
 // "MainWindow"
@@ -90,6 +91,8 @@ constexpr MessageT kCmdEndEdit = LvFourCC("ENed");
 constexpr PaneIDT kOutputPopup = 1;
 constexpr PaneIDT kOptEditEdit = 1;
 constexpr PaneIDT kAboutVerStaticText = 1;
+// The question at Quit while a job renders.
+constexpr PaneIDT kStopRenderText = 1;
 
 // OK (or Yes) and Cancel (or No) of every modal window.
 constexpr PaneIDT kOKButton = LvFourCC("okay");

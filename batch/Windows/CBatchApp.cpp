@@ -40,6 +40,7 @@ void CBatchApp::HandleNew()
     }
     m_batch.InitCommandList();
     m_bQueueChanged = false;
+    m_strQueueFile.clear();
     QueueChanged(0);
     m_pWindow->Select();
 }
@@ -299,6 +300,11 @@ bool CBatchApp::DoSaveButton()
 {
     if (m_runner.IsRunning() || m_batch.m_nCount == 0)
         return false;
+    return SaveQueue();
+}
+
+bool CBatchApp::SaveQueue()
+{
     const auto path = ChooseQueueFileToSave(m_strSaveSpec);
     if (!path)
         return false;
@@ -317,6 +323,7 @@ bool CBatchApp::DoSaveButton()
         return false;
     }
     m_strSaveSpec = saved;
+    m_strQueueFile = saved;
     m_bQueueChanged = false;
     return true;
 }
@@ -335,6 +342,7 @@ void CBatchApp::DoLoadButton()
         return;
     }
     m_bQueueChanged = false;
+    m_strQueueFile = *path;
     QueueChanged(0);
     if (!result.arrRefused.empty())
     {
@@ -372,14 +380,34 @@ void CBatchApp::RunnerChanged()
 
 bool CBatchApp::AttemptQuit()
 {
+    if (!m_runner.IsRunning())
+        return AskSaveQueue();
+    // A job that ends while the user reads the questions would start the next one behind them.
+    m_runner.Hold();
+    struct StRelease
+    {
+        CBatchRunner& runner;
+        ~StRelease() { runner.Release(); }
+    } release{m_runner};
+    if (!AskStopRender(this) || !AskSaveQueue())
+        return false;
+    // Stopped before the hold ends, so the next job never starts.
+    m_runner.Stop();
+    return true;
+}
+
+bool CBatchApp::AskSaveQueue()
+{
     if (!m_bQueueChanged || m_batch.m_nCount == 0)
         return true;
-    const std::string name = m_strSaveSpec.empty() ? std::string("Untitled Queue")
-                                                   : std::filesystem::path(m_strSaveSpec).filename().string();
+    const std::string name = m_strQueueFile.empty()
+                                 ? std::string("Untitled Queue")
+                                 : std::filesystem::path(m_strQueueFile).filename().string();
     switch (LvAskSaveChanges(name, "LvRenderBatch", true))
     {
     case kSaveChangesSave:
-        return DoSaveButton();
+        // The queue cannot change while a job runs, so it can be saved under it.
+        return SaveQueue();
     case kSaveChangesDontSave:
         return true;
     default:

@@ -26,8 +26,10 @@ public:
     // Shows the main window (building it the first time) and empties the queue.
     void HandleNew();
 
-    // The queue is the user's work: Quit asks before dropping changes that were never saved.
-    // False when the user chose Cancel or the save did not happen.
+    // The queue is the user's work: Quit asks before dropping changes that were never saved,
+    // and before stopping a render that runs. The running job goes on while it asks; no next
+    // one starts until the answer. False when the user chose Cancel or the save did not
+    // happen.
     bool AttemptQuit();
     // SIGTERM or SIGINT: no one is there to ask, so unsaved changes go to the recovery file.
     void QuitOnSignal();
@@ -70,6 +72,8 @@ private:
     void SetStatus(const std::string& text);
     void RunnerChanged();
     void Tell(const std::string& text);
+    bool SaveQueue();
+    bool AskSaveQueue();
     void Quit();
 
     CRenderBatch m_batch;
@@ -79,6 +83,7 @@ private:
     std::vector<std::string> m_arrRowStatus; // of the last run, until the queue changes
     std::string m_strOutputSpec;             // the last output chosen
     std::string m_strSaveSpec;               // the last queue file saved
+    std::string m_strQueueFile;              // the file the queue was loaded from or saved to
     bool m_bRebuilding = false;
     bool m_bWasRunning = false;
     bool m_bQueueChanged = false; // edited since it was new, loaded or saved

@@ -293,6 +293,12 @@ bool GetConfirm(LCommander* super, bool bClear)
     return dlg.DoModal(super, bClear ? kClearWindowID : kRemoveWindowID) == kDialogOK;
 }
 
+bool AskStopRender(LCommander* super)
+{
+    CDialog dlg;
+    return dlg.DoModal(super, kStopRenderWindowID) == kDialogOK;
+}
+
 std::optional<std::string> EditCommand(LCommander* super, const std::string& strText)
 {
     CEditDlg dlg(strText);

@@ -16,6 +16,8 @@ bool GetOutputType(LCommander* super, CRenderBatch& batch);
 bool GetOptions(LCommander* super, CRenderBatch& batch);
 // The "Clear" (bClear) or "Remove" confirmation; true for Yes.
 bool GetConfirm(LCommander* super, bool bClear);
+// Asked at Quit while a job renders: true for Stop and Quit, false for Cancel.
+bool AskStopRender(LCommander* super);
 // The edit window filled with text; the edited text after OK, nothing after Cancel.
 std::optional<std::string> EditCommand(LCommander* super, const std::string& strText);
 // The about window.

@@ -2,7 +2,8 @@
 // argument ended by NUL, the call by a line feed), reports frames on standard error as
 // LvRender does into a pipe, and ends as the -out file's name asks: "status<n>" exits with n
 // (after an error line), "crash" aborts, "slow" renders until SIGTERM and then exits 1 after
-// the frame; anything else renders 3 frames and exits 0.
+// the frame (writing that frame's number into $LV_FAKE_RENDER_STOPPED when set), "frames<n>"
+// renders n frames of 20 ms and exits 0; anything else renders 3 frames and exits 0.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -54,7 +55,26 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "Frame %d of 100000  elapsed 00:00:00  remaining 00:00:01\n", frame);
             std::fflush(stderr);
             if (gStop)
+            {
+                if (const char* stopped = std::getenv("LV_FAKE_RENDER_STOPPED"))
+                    if (std::FILE* f = std::fopen(stopped, "wb"))
+                    {
+                        std::fprintf(f, "%d", frame);
+                        std::fclose(f);
+                    }
                 return 1;
+            }
+        }
+        return 0;
+    }
+    if (name.rfind("frames", 0) == 0)
+    {
+        const int frames = std::atoi(name.c_str() + 6);
+        for (int frame = 1; frame <= frames; ++frame)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::fprintf(stderr, "Frame %d of %d  elapsed 00:00:00  remaining 00:00:01\n", frame, frames);
+            std::fflush(stderr);
         }
         return 0;
     }

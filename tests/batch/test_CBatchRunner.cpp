@@ -167,16 +167,56 @@ TEST_F(BatchRunner, MissingRendererCannotStart)
     }
 }
 
-TEST_F(BatchRunner, StopEndsTheJobAsCancelled)
+TEST_F(BatchRunner, StopEndsTheJobAtTheFrameItReached)
 {
+    const fs::path stopped = folder.Path() / "stopped";
+    ::setenv("LV_FAKE_RENDER_STOPPED", stopped.c_str(), 1);
     CBatchRunner runner(LV_FAKE_RENDER);
     ASSERT_TRUE(runner.Start(Entries({"a.png", "slow.png", "c.png"})));
-    ASSERT_TRUE(RunEvents([&] { return runner.RowTexts()[1].rfind("Frame ", 0) == 0; }));
+    ASSERT_TRUE(RunEvents([&] { return runner.RowTexts()[1].rfind("Frame 3 ", 0) == 0; }));
     EXPECT_EQ(runner.RowTexts()[0], "rendered");
     EXPECT_EQ(runner.JobText(), "Job 2 of 3");
     runner.Stop();
     ASSERT_TRUE(RunEvents([&] { return !runner.IsRunning(); }));
-    EXPECT_EQ(runner.RowTexts(), (std::vector<std::string>{"rendered", "cancelled", "waiting"}));
+    ::unsetenv("LV_FAKE_RENDER_STOPPED");
+    // The frame the renderer itself says it stopped after.
+    const std::string frame = ReadBytes(stopped);
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(runner.RowTexts(),
+              (std::vector<std::string>{"rendered", "stopped at frame " + frame, "waiting"}));
     EXPECT_EQ(Calls(), 2u);
-    EXPECT_EQ(runner.Summary(), "Job 2 of 3 stopped the run: cancelled");
+    EXPECT_EQ(runner.Summary(), "Job 2 of 3 was stopped at frame " + frame + ".");
+}
+
+TEST_F(BatchRunner, HeldRunStartsNoNextJobUntilReleased)
+{
+    // Released: the next job starts then, and the run ends as it would have.
+    {
+        CBatchRunner runner(LV_FAKE_RENDER);
+        runner.Hold();
+        ASSERT_TRUE(runner.Start(Entries({"frames10.png", "b.png"})));
+        ASSERT_TRUE(RunEvents([&] { return runner.RowTexts()[0] == "rendered"; }));
+        RunEvents([] { return false; }, 300);
+        EXPECT_TRUE(runner.IsRunning());
+        EXPECT_EQ(runner.RowTexts()[1], "waiting");
+        EXPECT_EQ(Calls(), 1u);
+        runner.Release();
+        ASSERT_TRUE(RunEvents([&] { return !runner.IsRunning(); }));
+        EXPECT_EQ(runner.RowTexts(), (std::vector<std::string>{"rendered", "rendered"}));
+        EXPECT_EQ(Calls(), 2u);
+        EXPECT_EQ(runner.Summary(), "All 2 jobs rendered.");
+    }
+    // Stopped while held between two jobs: nothing more runs, at once.
+    fs::remove(log);
+    CBatchRunner runner(LV_FAKE_RENDER);
+    runner.Hold();
+    ASSERT_TRUE(runner.Start(Entries({"frames10.png", "b.png"})));
+    ASSERT_TRUE(RunEvents([&] { return runner.RowTexts()[0] == "rendered"; }));
+    runner.Stop();
+    EXPECT_FALSE(runner.IsRunning());
+    runner.Release();
+    RunEvents([] { return false; }, 300);
+    EXPECT_EQ(runner.RowTexts(), (std::vector<std::string>{"rendered", "waiting"}));
+    EXPECT_EQ(Calls(), 1u);
+    EXPECT_EQ(runner.Summary(), "Stopped after job 1 of 2.");
 }

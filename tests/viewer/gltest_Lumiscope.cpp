@@ -384,3 +384,43 @@ TEST_F(Lumiscope, FullScreenAndCursorFollowTheirCommands)
     LCommander::ProcessCommand(kCmdCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "shown again, never stacked";
 }
+
+TEST_F(Lumiscope, DamagedLibraryNoticeIsAStatementWithOKAlone)
+{
+    // The program's own host, so the notice is the real message box.
+    CViewerHostServices host;
+    StHostServices scope(host);
+    std::string bytes = ReadBytes(LV_STARTER_LIBRARY);
+    bytes.resize(40);
+    const std::string damaged = m_files.File("Damaged.lv3");
+    WriteBytes(damaged, bytes);
+    const std::string shown = Shown();
+
+    StModalScript script;
+    UModalScript::PushFile(damaged);
+    SModalAnswer notice;
+    notice.nResID = kMessageDialogID;
+    std::string text;
+    bool bCancelVisible = true;
+    SModalStep look;
+    look.action = [&](LDialogBox& d) {
+        text = d.FindRequiredPane<LPane>(LvFourCC("mesg"))->GetDescriptor();
+        bCancelVisible = d.FindRequiredPane<LPane>(LvFourCC("canc"))->IsVisible();
+        QTest::qWait(30);
+        const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
+        EXPECT_TRUE(d.GetMainWindow()->grab().save(QString::fromUtf8(dir != nullptr ? dir : ".") +
+                                                   "/lumiscope_damaged_library.png"));
+        QTest::mouseClick(d.FindRequiredPane<LPane>(LvFourCC("okay"))->GetWidget(), Qt::LeftButton);
+    };
+    notice.arrSteps.push_back(look);
+    UModalScript::PushAnswer(notice);
+    QWidget* window = m_pApp->GetWindow()->GetWidget();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+
+    EXPECT_EQ(UModalScript::PendingAnswers() + UModalScript::PendingFileAnswers(), 0u) << "no notice came";
+    EXPECT_EQ(text.rfind("The emitter library \"Damaged.lv3\" cannot be read: ", 0), 0u) << text;
+    EXPECT_FALSE(bCancelVisible) << "a statement has nothing to cancel";
+    EXPECT_EQ(Shown(), shown) << "the library shown plays on";
+}

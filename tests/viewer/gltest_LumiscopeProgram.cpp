@@ -26,14 +26,21 @@ bool HaveTool(const char* name)
     return which.waitForFinished(5000) && which.exitCode() == 0;
 }
 
+// The visible window of the process whose title holds the text; empty when there is none.
+QString VisibleWindow(qint64 pid, const char* title)
+{
+    QProcess search;
+    search.start("xdotool",
+                 {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", title});
+    if (!search.waitForFinished(5000) || search.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(search.readAllStandardOutput()).split('\n').first().trimmed();
+}
+
 // Whether the process shows a visible window whose title names the library.
 bool ShowsLibrary(qint64 pid)
 {
-    QProcess search;
-    search.start("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
-                             "Starter.lv3"});
-    return search.waitForFinished(5000) && search.exitCode() == 0 &&
-           !search.readAllStandardOutput().trimmed().isEmpty();
+    return !VisibleWindow(pid, "Starter.lv3").isEmpty();
 }
 } // namespace
 
@@ -47,7 +54,10 @@ TEST(LumiscopeProgram, SigtermAndSigintQuitAsTheQuitCommandDoes)
     {
         const char* pszName;
         int nSignal;
-    } CASES[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+        bool bSearchOpen; // the search window open beside the viewer's
+    } CASES[] = {{"SIGTERM", SIGTERM, false},
+                 {"SIGINT", SIGINT, false},
+                 {"SIGTERM with the search window open", SIGTERM, true}};
     for (const auto& c : CASES)
     {
         SCOPED_TRACE(c.pszName);
@@ -77,6 +87,17 @@ TEST(LumiscopeProgram, SigtermAndSigintQuitAsTheQuitCommandDoes)
             60000);
         ASSERT_TRUE(shown && program.state() == QProcess::Running)
             << "no Lumiscope window on the starter library";
+        if (c.bSearchOpen)
+        {
+            // Ctrl+L on the viewer's window, as a person opens the search window.
+            QProcess keys;
+            keys.start("xdotool", {"windowfocus", "--sync", VisibleWindow(program.processId(), "Starter.lv3"),
+                                   "key", "ctrl+l"});
+            ASSERT_TRUE(keys.waitForFinished(10000));
+            ASSERT_TRUE(WaitUntil(
+                [&] { return !VisibleWindow(program.processId(), "Emitter Search").isEmpty(); }, 60000))
+                << "the search window did not open";
+        }
 
         // Gone from disk while it runs: only the quit itself can write it again.
         fs::remove(prefsFile);

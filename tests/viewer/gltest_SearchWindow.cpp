@@ -5,11 +5,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTableWidget>
@@ -155,6 +157,11 @@ TEST_F(SearchWindowTest, BoxesAnyAllEmptyFieldAndBusy)
     m_pSearch->m_pLv3->setChecked(true);
     m_pSearch->m_pLvlElc->setChecked(true);
     EXPECT_EQ(Find("fire,glow"), 1) << "all words";
+    // The blank after a comma is no part of the next word, and an empty word asks for nothing.
+    EXPECT_EQ(Find("glow, bonfire"), 1);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Bonfire Glow"});
+    EXPECT_EQ(Find(", fire"), 3);
+    EXPECT_EQ(Find(" , "), 0);
     m_pSearch->m_pAndOr->setCurrentIndex(1);
     EXPECT_EQ(Find("fire,glow"), 3) << "any word";
 
@@ -238,4 +245,91 @@ TEST(SearchWindowFirstShow, IndexingWhilePlayingReopensTheShownEmitter)
     app->GetPane()->ReadPixels(); // draws with the reopened library's textures
     LCommander::SwitchTarget(nullptr);
     LCommander::SetDefaultCommander(nullptr);
+}
+
+TEST_F(SearchWindowTest, CtrlASelectsTheWholeQueryWhicheverKeyComesUpFirst)
+{
+    m_pSearch->ShowSearchWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pSearch->m_pWindow));
+    QLineEdit* field = m_pSearch->m_pField;
+    field->setFocus();
+    // A person lets go of Ctrl and A in either order, and the keyboard reports the key let go
+    // last without the modifier.
+    for (const bool bCtrlUpFirst : {true, false})
+    {
+        SCOPED_TRACE(bCtrlUpFirst ? "Ctrl up first" : "A up first");
+        field->clear();
+        QTest::keyClicks(field, "fir");
+        ASSERT_EQ(field->text(), "fire") << "completed from the keywords";
+        QTest::keyPress(field, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyPress(field, Qt::Key_A, Qt::ControlModifier);
+        if (bCtrlUpFirst)
+        {
+            QTest::keyRelease(field, Qt::Key_Control);
+            QTest::keyRelease(field, Qt::Key_A);
+        }
+        else
+        {
+            QTest::keyRelease(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyRelease(field, Qt::Key_Control);
+        }
+        EXPECT_EQ(field->selectedText(), "fire");
+        // The next query replaces the old one, and completes as typing does.
+        QTest::keyClicks(field, "smo");
+        EXPECT_EQ(field->text(), "smoke");
+        EXPECT_EQ(field->selectedText(), "ke");
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(Names(), std::vector<std::string>{"Smoke Column"});
+    }
+    // Keys that change nothing leave the user's own selection alone too.
+    field->setText("fire");
+    field->setCursorPosition(4);
+    QTest::keyClick(field, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(field->selectedText(), "fire");
+}
+
+TEST_F(SearchWindowTest, WindowsOpenOverTheWindowTheyBelongTo)
+{
+    QWidget* viewer = m_pApp->GetWindow()->GetWidget();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+    viewer->move(700, 420);
+    QTest::qWait(50);
+    // Over it: its top-left corner and its middle on the owner.
+    auto over = [](const QWidget* window, const QWidget* owner) {
+        const QRect frame = window->frameGeometry();
+        const QRect under = owner->frameGeometry();
+        return under.contains(frame.topLeft()) && under.contains(frame.center());
+    };
+
+    // The search window over the viewer...
+    LCommander::ProcessCommand(kCmdSearch);
+    QWidget* search = m_pSearch->m_pWindow;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(search));
+    EXPECT_TRUE(over(search, viewer)) << search->frameGeometry().x() << "," << search->frameGeometry().y();
+
+    // ...and the Library Paths window over the search window, wherever that was moved.
+    QPushButton* paths = nullptr;
+    for (QPushButton* b : search->findChildren<QPushButton*>())
+        if (b->text() == "Library Paths...")
+            paths = b;
+    ASSERT_NE(paths, nullptr);
+    for (const QPoint& to : {QPoint(150, 120), QPoint(900, 500)})
+    {
+        search->move(to);
+        QTest::qWait(50);
+        QTest::mouseClick(paths, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pSearch->m_pEditPaths));
+        EXPECT_TRUE(over(m_pSearch->m_pEditPaths, search))
+            << m_pSearch->m_pEditPaths->frameGeometry().x() << ","
+            << m_pSearch->m_pEditPaths->frameGeometry().y();
+        if (to.x() == 150)
+        {
+            const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
+            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 1400, 1100).toImage();
+            EXPECT_TRUE(
+                shot.save(QString::fromUtf8(dir != nullptr ? dir : ".") + "/lumiscope_library_paths.png"));
+        }
+        m_pSearch->m_pEditPaths->close();
+        QTest::qWait(20);
+    }
 }

@@ -215,6 +215,8 @@ TEST_F(ViewerTest, DamagedThenUnopenableLibrary_TheOldEmitterPlaysOn)
         ASSERT_EQ(m_global.m_host.m_arrMessages.size(), messages + 1);
         EXPECT_NE(m_global.m_host.m_arrMessages.back().strText.find(bad.substr(bad.rfind('/') + 1)),
                   std::string::npos);
+        // A statement: nothing to cancel, so the notice has its OK alone.
+        EXPECT_EQ(m_global.m_host.m_arrMessages.back().nType, kMsgBoxOKOnly);
         EXPECT_EQ(m_viewer.m_state.m_pEmitter, shown);
         EXPECT_EQ(m_viewer.m_state.mHaveOpenLib, 1);
         EXPECT_EQ(Shown(), "B1");

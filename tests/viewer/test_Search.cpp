@@ -210,17 +210,23 @@ TEST(SearchQuery, ScoresAndOptions)
         int options;
         float score;
     } cases[] = {
-        {"Big Smoke", "/l/a.lv3", "fire, smoke", 0, 0.5f}, // the second term begins with its blank
-        {"smoke", "/l/a.lv3", "fire, smoke", 0, 0.0f},
+        {"Big Smoke", "/l/a.lv3", "fire, smoke", 0, 0.5f},
+        {"Smoke", "/l/a.lv3", "fire, smoke", 0, 0.5f}, // the blank after the comma is no part of smoke
         {"Big Smoke", "/l/a.lv3", "fire, smoke", kSearchAllTerms, 0.0f},
+        {"Smoke Fire", "/l/a.lv3", "  fire ,	smoke  ", kSearchAllTerms, 1.0f},
+        {"Smoke", "/l/a.lv3", "smoke, ", kSearchAllTerms, 1.0f},           // a trailing comma adds nothing
+        {"Firesmoke", "/l/a.lv3", "fire smoke", 0, 0.0f},                  // a blank inside a term stays
         {"Fire, Smoke", "/l/a.lv3", "FIRE, SMOKE", kSearchAllTerms, 1.0f}, // the whole name
         {"Campfire", "/l/a.lv3", "fire,camp", kSearchAllTerms, 1.0f},
-        {"Campfire", "/l/a.lv3", "fire,,camp", 0, 1.0f}, // cutting stops at the empty term
+        {"Campfire", "/l/a.lv3", "fire,,camp", kSearchAllTerms, 1.0f}, // an empty term ends nothing
+        {"Campfire", "/l/a.lv3", "fire,,rain", kSearchAllTerms, 0.0f},
         {"Campfire", "/l/a.lv3", "fire", kSearchNoLv3 | kSearchNoLvlElc, 0.0f},
         {"Campfire", "/l/a.LVL", "fire", kSearchNoLvlElc, 0.0f},
         {"Campfire", "/l/a.elc", "fire", kSearchNoLv3, 1.0f},
-        {"Campfire", "/l/a.lv3", ",fire", 0, 0.0f}, // a leading comma: no terms
-        {"Campfire", "/l/a.lv3", ",fire", kSearchAllTerms, 1.0f},
+        {"Campfire", "/l/a.lv3", ",fire", 0, 1.0f}, // a leading comma is dropped, not the terms
+        {"Rain", "/l/a.lv3", ",fire", kSearchAllTerms, 0.0f},
+        {"Rain", "/l/a.lv3", ", ,", kSearchAllTerms, 0.0f}, // no terms at all: nothing is asked for
+        {"Rain", "/l/a.lv3", " ", 0, 0.0f},
         {"Campfire", "/l/a.lv3", "", 0, 0.0f},
     };
     for (const auto& c : cases)
@@ -261,6 +267,8 @@ TEST(SearchQuery, CompletionAndKeywords)
     }
     for (const char* none : {"", "water", ", ;"})
         EXPECT_FALSE(terms.CheckString(none).has_value()) << none;
+    // Completion runs on every key in the search field: it leaves no trace in the log.
+    EXPECT_TRUE(global.m_host.m_arrLog.empty()) << global.m_host.m_arrLog.front().strText;
 
     // New words of a name: punctuation removed, cut at blanks, a substring of a known word
     // counts as known.

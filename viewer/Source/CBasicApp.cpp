@@ -289,7 +289,9 @@ bool CBasicApp::ObeyCommand(CommandT command, void* ioParam)
         // Stepping already stored the shown emitter; this keeps the preferences whole even
         // when they were lost or changed on disk meanwhile.
         m_pViewer->SavePreferences();
-        QApplication::quit();
+        // Not quit(): that asks every window to close, the viewer's window answers by hiding
+        // itself, and with the search window still open the program would go on without it.
+        QCoreApplication::exit(0);
         return true;
     case kCmdAbout:
         ShowAboutBox();

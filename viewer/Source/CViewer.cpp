@@ -364,12 +364,12 @@ int CViewer::OpenFile(const std::string& path)
     catch (const CLvArchiveException& e)
     {
         AfxMessageBox("The emitter library \"" + name + "\" cannot be read: " + CauseText(e.m_cause) + ".",
-                      kMsgBoxOKCancel);
+                      kMsgBoxOKOnly);
         return 0;
     }
     if (loaded == 0)
     {
-        AfxMessageBox("The emitter library \"" + name + "\" cannot be opened.", kMsgBoxOKCancel);
+        AfxMessageBox("The emitter library \"" + name + "\" cannot be opened.", kMsgBoxOKOnly);
         return 0;
     }
     // Only now are the old templates gone, and the shown emitter with them.

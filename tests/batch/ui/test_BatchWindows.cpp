@@ -12,7 +12,9 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "BatchChoosers.h"
@@ -422,7 +424,7 @@ TEST_F(BatchWindows, RendersTheDemoProjectWithTheRealRenderer)
         QString::fromStdString((shot.parent_path() / "batch_done.png").string()));
 }
 
-TEST_F(BatchWindows, StopEndsTheRealRendererAsCancelled)
+TEST_F(BatchWindows, StopEndsTheRealRendererAtTheFrameItReached)
 {
     ASSERT_FALSE(FindRenderProgram().empty()) << "LvRender is not built";
     ScriptAdd(LV_DEMO_PROJECT, 5, (folder.Path() / "long").string(), [](LDialogBox&) {});
@@ -433,9 +435,16 @@ TEST_F(BatchWindows, StopEndsTheRealRendererAsCancelled)
     ASSERT_TRUE(WaitUntil([&] { return Row(1).rfind("[Frame ", 0) == 0; }, 120000)) << Row(1);
     Click(kMainRenderButton); // reads "Stop" now
     ASSERT_TRUE(WaitUntil([&] { return !app->Runner().IsRunning(); }, 120000)) << Row(1);
-    EXPECT_EQ(Row(1).rfind("[cancelled]   ", 0), 0u) << Row(1);
+    // The row names the last frame, and that is the last frame LvRender wrote.
+    int frame = 0;
+    ASSERT_EQ(std::sscanf(Row(1).c_str(), "[stopped at frame %d]", &frame), 1) << Row(1);
+    char name[32];
+    std::snprintf(name, sizeof name, "long%04d.png", frame);
+    EXPECT_TRUE(fs::exists(folder.Path() / name)) << name;
+    std::snprintf(name, sizeof name, "long%04d.png", frame + 1);
+    EXPECT_FALSE(fs::exists(folder.Path() / name)) << name;
     EXPECT_EQ(Row(2).rfind("[waiting]   ", 0), 0u) << Row(2);
-    EXPECT_EQ(Status(), "Job 1 of 2 stopped the run: cancelled");
+    EXPECT_EQ(Status(), "Job 1 of 2 was stopped at frame " + std::to_string(frame) + ".");
     EXPECT_FALSE(fs::exists(folder.Path() / "never0001.png"));
     EXPECT_EQ(Control(kMainRenderButton)->GetDescriptor(), "Render");
 }
@@ -686,4 +695,118 @@ TEST_F(BatchWindows, StopSignalKeepsAnUnsavedQueueForTheNextStart)
     app->OfferRecovery();
     EXPECT_EQ(UModalScript::Shown().size(), shown) << "asked once only";
     LvRemoveQuitSignals();
+}
+
+TEST_F(BatchWindows, QuitWhileRenderingAsksFirstAndStartsNoNextJobMeanwhile)
+{
+    // The stand-in renderer: its jobs take as long as their output names ask.
+    const fs::path calls = folder.Path() / "calls.log";
+    const fs::path stopped = folder.Path() / "stopped";
+    ::setenv("LV_FAKE_RENDER_LOG", calls.c_str(), 1);
+    ::setenv("LV_FAKE_RENDER_STOPPED", stopped.c_str(), 1);
+    app = std::make_unique<CBatchApp>(LV_FAKE_RENDER);
+    app->HandleNew();
+    int quits = 0;
+    app->SetQuitHandler([&] { ++quits; });
+    auto started = [&] { return fs::exists(calls) ? ReadFakeRenderLog(calls).size() : 0u; };
+    const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
+    const fs::path shot = fs::path(dir ? dir : ".") / "batch_quit_while_rendering.png";
+
+    // A saved queue, loaded from its file as a person does.
+    CRenderBatch saved;
+    saved.ButtonAdd((folder.Path() / "a.lp3").string(), (folder.Path() / "frames40.png").string());
+    saved.ButtonAdd((folder.Path() / "b.lp3").string(), (folder.Path() / "b.png").string());
+    std::string written, error;
+    ASSERT_TRUE(saved.DoSaveButton((folder.Path() / "jobs.lrb").string(), LV_FAKE_RENDER, written, error))
+        << error;
+    UModalScript::PushFile(written);
+    Click(kMainLoadButton);
+    ASSERT_EQ(Queue().size(), 2u);
+
+    // Quit from the menu while job 1 renders: asked first. Job 1 ends while the question is
+    // up, and job 2 waits for the answer; Cancel lets the run go on.
+    Click(kMainRenderButton);
+    ASSERT_TRUE(WaitUntil([&] { return Row(1).rfind("[Frame ", 0) == 0; }, 20000)) << Row(1);
+    SModalAnswer cancel;
+    cancel.nResID = kStopRenderWindowID;
+    cancel.arrSteps.push_back(ActionStep([&](LDialogBox& d) {
+        EXPECT_TRUE(WaitUntil([&] { return Row(1).rfind("[rendered]", 0) == 0; }, 20000)) << Row(1);
+        QTest::qWait(300);
+        EXPECT_EQ(Row(2).rfind("[waiting]   ", 0), 0u) << Row(2);
+        EXPECT_EQ(started(), 1u) << "job 2 started behind the question";
+        EXPECT_TRUE(d.GetMainWindow()->grab().save(QString::fromStdString(shot.string())));
+        QTest::mouseClick(d.FindRequiredPane<LPushButton>(kCancelButton)->GetWidget(), Qt::LeftButton);
+    }));
+    UModalScript::PushAnswer(cancel);
+    ChooseMenuItem(Window(), "Quit");
+    EXPECT_EQ(quits, 0);
+    ASSERT_FALSE(UModalScript::Shown().empty());
+    const SShownDialog& question = UModalScript::Shown().back();
+    EXPECT_EQ(question.nResID, kStopRenderWindowID);
+    EXPECT_EQ(question.mapTexts.at(kStopRenderText), "A render is running. Stop it and quit?");
+    EXPECT_EQ(question.mapTexts.at(kOKButton), "Stop and Quit");
+    EXPECT_EQ(question.mapTexts.at(kCancelButton), "Cancel");
+    ASSERT_TRUE(WaitUntil([&] { return !app->Runner().IsRunning(); }, 20000));
+    EXPECT_EQ(Row(2).rfind("[rendered]   ", 0), 0u) << Row(2);
+    EXPECT_EQ(started(), 2u);
+
+    // Two more jobs make the queue unsaved: one that renders until it is stopped, one after.
+    ScriptAdd((folder.Path() / "c.lp3").string(), 5, (folder.Path() / "slow").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    ScriptAdd((folder.Path() / "d.lp3").string(), 5, (folder.Path() / "d").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    ASSERT_EQ(Queue().size(), 4u);
+    Click(kMainRenderButton);
+    ASSERT_TRUE(WaitUntil([&] { return Row(3).rfind("[Frame ", 0) == 0; }, 20000)) << Row(3);
+
+    // Ctrl+Q: Return answers Cancel, the safe answer; the render goes on under the question.
+    std::string frameAsked;
+    SModalAnswer keyCancel;
+    keyCancel.nResID = kStopRenderWindowID;
+    keyCancel.arrSteps.push_back(ActionStep([&](LDialogBox& d) {
+        frameAsked = Row(3);
+        EXPECT_TRUE(WaitUntil([&] { return Row(3) != frameAsked; }, 5000)) << "paused while asked";
+        QTest::keyClick(d.GetMainWindow(), Qt::Key_Return);
+    }));
+    UModalScript::PushAnswer(keyCancel);
+    Window().GetMainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window().GetMainWindow()));
+    QTest::keyClick(Window().GetMainWindow(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(UModalScript::Shown().back().nResID, kStopRenderWindowID) << "the key asked nothing";
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(app->Runner().IsRunning());
+
+    // The close box: Stop and Quit, then the save question names the queue's file.
+    SModalAnswer stop;
+    stop.nResID = kStopRenderWindowID;
+    stop.arrSteps.push_back(ActionStep([](LDialogBox& d) {
+        QTest::mouseClick(d.FindRequiredPane<LPushButton>(kOKButton)->GetWidget(), Qt::LeftButton);
+    }));
+    UModalScript::PushAnswer(stop);
+    SModalAnswer dontSave;
+    dontSave.nResID = kSaveChangesDialogID;
+    dontSave.arrSteps.push_back(ClickStep(kDontSaveButtonID));
+    UModalScript::PushAnswer(dontSave);
+    Window().GetMainWindow()->close();
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(UModalScript::PendingAnswers(), 0u);
+    const SShownDialog& save = UModalScript::Shown().back();
+    ASSERT_EQ(save.nResID, kSaveChangesDialogID);
+    bool bNamesFile = false;
+    for (const auto& [id, text] : save.mapTexts)
+        bNamesFile =
+            bNamesFile || text.find("in the document \u201Cjobs.lrb\u201D before quitting LvRenderBatch?") !=
+                              std::string::npos;
+    EXPECT_TRUE(bNamesFile);
+
+    // The stopped job says where it stopped, by the renderer's own count; the last one never ran.
+    ASSERT_TRUE(WaitUntil([&] { return !app->Runner().IsRunning(); }, 20000));
+    const std::string frame = ReadBytes(stopped);
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(Row(3).rfind("[stopped at frame " + frame + "]   ", 0), 0u) << Row(3);
+    EXPECT_EQ(Row(4).rfind("[waiting]   ", 0), 0u) << Row(4);
+    EXPECT_EQ(started(), 2u + 3u) << "the first run's two, then jobs 1 to 3 of this one";
+    EXPECT_EQ(Status(), "Job 3 of 4 was stopped at frame " + frame + ".");
+    ::unsetenv("LV_FAKE_RENDER_LOG");
+    ::unsetenv("LV_FAKE_RENDER_STOPPED");
 }

@@ -508,22 +508,29 @@ float Search::libSearch(const SSearchReturn& record, const std::string& terms, i
     const std::string name = Lower(record.strName);
     if (name == text)
         return 1.0f;
+    // "fire, smoke" means the words fire and smoke: the blanks people type after a comma are
+    // no part of a term, and an empty term (",fire", "fire,,smoke") asks for nothing, so it
+    // neither matches every name nor ends the list of terms.
     int count = 0, found = 0;
     std::size_t start = 0;
     for (;;)
     {
         const std::size_t comma = text.find(',', start);
-        const std::string term =
-            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (term.empty())
-            break;
-        ++count;
-        found += name.find(term) != std::string::npos ? 1 : 0;
+        const std::size_t end = comma == std::string::npos ? text.size() : comma;
+        const std::size_t first = text.find_first_not_of(" \t", start);
+        if (first != std::string::npos && first < end)
+        {
+            const std::size_t last = text.find_last_not_of(" \t", end - 1);
+            ++count;
+            found += name.find(text.substr(first, last + 1 - first)) != std::string::npos ? 1 : 0;
+        }
         if (comma == std::string::npos)
             break;
         start = comma + 1;
     }
+    if (count == 0)
+        return 0.0f;
     if (options & kSearchAllTerms)
         return found == count ? 1.0f : 0.0f;
-    return count == 0 ? 0.0f : static_cast<float>(found) / static_cast<float>(count);
+    return static_cast<float>(found) / static_cast<float>(count);
 }

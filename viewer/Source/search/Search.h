@@ -86,7 +86,8 @@ public:
     int GetEmitterThumb(uint32_t index, void* buffer);
     void SetProgressCallBack(ISearchProgress* receiver) { m_pProgress = receiver; }
 
-    // Queries: the matching records in index order; returns their number.
+    // Queries: the matching records in index order; returns their number. The terms are the
+    // text's comma-separated parts with the blanks around each dropped; empty parts are none.
     long searchIndex(const std::string& terms, std::vector<SSearchReturn>& out, int options);
     static float libSearch(const SSearchReturn& record, const std::string& terms, int options);
 

@@ -1,7 +1,5 @@
 #include "SearchTerms.h"
 
-#include "CHostServices.h"
-
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -85,6 +83,5 @@ std::optional<SCompletion> SearchTerms::CheckString(const std::string& input) co
         result.strText += tail;
         result.nSelStart = result.nSelEnd = static_cast<int>(result.strText.size());
     }
-    Lv_GetHostServices().Log(LvLogLevel::kInfo, "Match: " + rest + "\nModified String: " + result.strText);
     return result;
 }

@@ -7,6 +7,7 @@
 #include "LCommander.h"
 #include "LFileDialogs.h"
 #include "IndexFiles.h"
+#include "LWindow.h"
 #include "LvEmitterIcon.h"
 #include "CMessageDlg.h"
 
@@ -33,6 +34,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace
@@ -117,6 +119,20 @@ protected:
 private:
     SearchWindow& m_owner;
 };
+
+// A window opens over the window it belongs to, as the toolkit's dialogs do: centred on it,
+// with its top-left corner inside it, wherever the window system would have put it.
+void PlaceOver(QWidget* window, const QWidget* owner)
+{
+    if (owner == nullptr || !owner->isVisible())
+        return;
+    const QRect over = owner->frameGeometry();
+    QRect frame(QPoint(), window->size());
+    frame.moveCenter(over.center());
+    frame.moveTop(std::max(frame.top(), over.top()));
+    frame.moveLeft(std::max(frame.left(), over.left()));
+    window->move(frame.topLeft());
+}
 
 // A blocker of input and of the viewer's playback for long index work: indexing loads other
 // libraries into the core, which the pane must not draw.
@@ -212,6 +228,8 @@ void SearchWindow::MakeWindows()
     m_pField->installEventFilter(m_pKeyFilter.get());
     QObject::connect(m_pSearchButton, &QPushButton::clicked, [this] { StartSearch(); });
     QObject::connect(m_pField, &QLineEdit::returnPressed, [this] { StartSearch(); });
+    // Only the user's own edits: the completion's setText does not count.
+    QObject::connect(m_pField, &QLineEdit::textEdited, [this] { m_bEdited = true; });
     QObject::connect(m_pLv3, &QCheckBox::clicked, [this] { StartSearch(); });
     QObject::connect(m_pLvlElc, &QCheckBox::clicked, [this] { StartSearch(); });
     QObject::connect(m_pSlider, &QSlider::valueChanged, [this](int value) {
@@ -221,7 +239,8 @@ void SearchWindow::MakeWindows()
     QObject::connect(m_pList, &QTableWidget::cellDoubleClicked, [this](int row, int) { OpenResult(row); });
     QObject::connect(edit, &QPushButton::clicked, [this] { ShowEditPathWindow(); });
 
-    m_pEditPaths = new QWidget;
+    // A window of its own that belongs to the search window: it stays in front of it.
+    m_pEditPaths = new QWidget(m_pWindow, Qt::Window);
     m_pEditPaths->setWindowTitle("Library Paths");
     m_pEditPaths->resize(520, 260);
     auto* pathLayout = new QVBoxLayout(m_pEditPaths);
@@ -329,6 +348,7 @@ void SearchWindow::StepProgress(int percent)
         m_pBar->setRange(0, 100);
         layout->addWidget(m_pBar);
         m_pProgress->resize(360, 90);
+        PlaceOver(m_pProgress, IsVisible() ? m_pWindow : OwnerWindow());
         m_pProgress->show();
         m_pProgress->raise();
         ++m_nProgressShown;
@@ -352,11 +372,22 @@ void SearchWindow::PnP()
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+QWidget* SearchWindow::OwnerWindow() const
+{
+    return m_pApp != nullptr && m_pApp->GetWindow() != nullptr ? m_pApp->GetWindow()->GetWidget() : nullptr;
+}
+
 void SearchWindow::ShowSearchWindow()
 {
     InitSearchWindow();
     if (m_pWindow == nullptr)
         return;
+    // Only the first time: later it opens where the user left it.
+    if (!m_bPlaced && !m_pWindow->isVisible())
+    {
+        m_bPlaced = true;
+        PlaceOver(m_pWindow, OwnerWindow());
+    }
     m_pWindow->show();
     m_pWindow->raise();
 }
@@ -465,6 +496,12 @@ void SearchWindow::ChangeSearchRowSize()
 
 void SearchWindow::KeyReleased(int key)
 {
+    // Completion answers typing. A key let go after nothing was typed (Ctrl+A, whichever of
+    // its two keys comes up last, Shift, Home) would otherwise put the text back with its own
+    // selection over the one the user just made.
+    if (!m_bEdited)
+        return;
+    m_bEdited = false;
     switch (key)
     {
     case Qt::Key_Backspace:
@@ -514,6 +551,9 @@ void SearchWindow::ShowEditPathWindow()
     if (m_pEditPaths == nullptr)
         return;
     FillPathList();
+    // Each time it opens, over the search window wherever that is now.
+    if (!m_pEditPaths->isVisible())
+        PlaceOver(m_pEditPaths, m_pWindow->isVisible() ? m_pWindow : OwnerWindow());
     m_pEditPaths->show();
     m_pEditPaths->raise();
 }

@@ -86,9 +86,13 @@ private:
     void MakeWindows();
     void RunIndexStartUp();
     void FillPathList();
+    // The window the search window belongs to: the viewer's.
+    QWidget* OwnerWindow() const;
 
     CBasicApp* m_pApp;
     bool m_bInitialized = false;
+    bool m_bPlaced = false; // the search window opened once, over the viewer
+    bool m_bEdited = false; // the user changed the field's text since a key was last let go
     int m_nRowIndex = 0;
     std::unique_ptr<QObject> m_pKeyFilter;
     std::unique_ptr<QObject> m_pCloseFilter;
