@@ -29,7 +29,8 @@ struct SRenderHooks
     std::function<void(int nDone, int nTotal)> progress;
     // Asked after each written frame; true stops the render there (status 1).
     std::function<bool()> cancelled;
-    // Why the render failed or could not start; the status is 2.
+    // Why the render failed or could not start (status 2), or why the frames it wrote are not
+    // what the project describes (status 5).
     std::function<void(const std::string&)> error;
     // Sees each frame on its way to the output, on whichever thread encodes it (may be null).
     std::function<void(const lvmedia::RgbaView& frame, int nNumber)> frame;
@@ -50,6 +51,7 @@ void RenderLeavesContextToExit();
 
 // Reads the project into doc (the override bytes keep the run's choices), saves the default
 // render-settings file, renders the output range and finishes the output, also after a cancel
-// or an error so that what was written stays usable. Returns 0 rendered, 1 cancelled, 2 failed.
+// or an error so that what was written stays usable. Returns 0 rendered, 1 cancelled, 2 failed,
+// 5 rendered without footage that could not be read.
 int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSettings& settings, CRenderLog& log,
                       const SRenderHooks& hooks);
