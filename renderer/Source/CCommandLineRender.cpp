@@ -142,6 +142,14 @@ int CCommandLineRender::Render()
         progress.End();
         Fail(strMessage);
     };
+    // Each file was named by a warning as it was dropped; the last line says what that means
+    // for the run, for a script and the batch queue that read only the end.
+    hooks.footageMissing = [this, &progress](const std::vector<std::string>&) {
+        progress.End();
+        Fail("every frame was rendered, but without the footage named above, which could not be read; exit "
+             "status " +
+             std::to_string(kExitFootageMissing));
+    };
     const int nStatus =
         RenderProjectFile({m_project, m_output, m_makeSource}, m_doc, m_settings, m_log, hooks);
     progress.End();

@@ -247,9 +247,10 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     // queue must not take them for a finished render.
     if (bFootageLeftOut)
     {
-        Failed(hooks, "every frame was rendered, but without the footage that could not be read (named "
-                      "above); exit status " +
-                          std::to_string(kExitFootageMissing));
+        if (hooks.footageMissing)
+            hooks.footageMissing(doc.DroppedFiles());
+        else
+            Failed(hooks, "every frame was rendered, but without the footage that could not be read");
         return kExitFootageMissing;
     }
     return kExitRendered;

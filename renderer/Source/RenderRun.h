@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Makes the frame source of a render from the project just read (the programs draw the
 // project's layers through the frame composer; tests may draw anything).
@@ -29,11 +30,14 @@ struct SRenderHooks
     std::function<void(int nDone, int nTotal)> progress;
     // Asked after each written frame; true stops the render there (status 1).
     std::function<bool()> cancelled;
-    // Why the render failed or could not start (status 2), or why the frames it wrote are not
-    // what the project describes (status 5).
+    // Why the render failed or could not start; the status is 2.
     std::function<void(const std::string&)> error;
     // Sees each frame on its way to the output, on whichever thread encodes it (may be null).
     std::function<void(const lvmedia::RgbaView& frame, int nNumber)> frame;
+    // The render went to its end, but footage could not be read (status 5): what the core said
+    // of the files it dropped while the project was read (empty when footage was given up while
+    // the frames were drawn). Null: a line saying so goes to error.
+    std::function<void(const std::vector<std::string>& arrDropped)> footageMissing;
     // Called once the output is open and the loop is about to start.
     std::function<void()> started;
 };

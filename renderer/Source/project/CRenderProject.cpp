@@ -15,7 +15,8 @@ class CReportedByCaller : public CHostServices
 public:
     CReportedByCaller() : m_next(Lv_GetHostServices()), m_scope(*this) {}
 
-    bool FilesDropped() const { return m_bFilesDropped; }
+    bool FilesDropped() const { return !m_arrDropped.empty(); }
+    const std::vector<std::string>& Dropped() const { return m_arrDropped; }
 
     int MessageBox(const std::string& text, int type) override
     {
@@ -33,7 +34,7 @@ public:
     void Log(LvLogLevel level, const std::string& text) override
     {
         if (m_appLinks.m_bFilesChanged)
-            m_bFilesDropped = true;
+            m_arrDropped.push_back(text);
         m_next.Log(level, text);
     }
     CLvObArray* GetStageLayers() override { return m_next.GetStageLayers(); }
@@ -45,7 +46,7 @@ public:
 private:
     CHostServices& m_next;
     StHostServices m_scope;
-    bool m_bFilesDropped = false;
+    std::vector<std::string> m_arrDropped;
 };
 
 // The project values the render settings hold, in both directions: into the project before a
@@ -103,7 +104,7 @@ void CRenderProject::WarnIfPastLastFrame(const std::string& strPath, const CRend
 
 bool CRenderProject::FootageLeftOut() const
 {
-    if (m_bFilesDropped)
+    if (!m_arrDropped.empty())
         return true;
     // Footage that is named but was not opened (a movie that cannot be read) is kept in the
     // layer's list with no file counted.
@@ -146,7 +147,7 @@ EProjectRead CRenderProject::Load(const std::string& strPath, CRenderSettings& s
     {
         CReportedByCaller quiet;
         bRead = m_doc.Load(strPath);
-        m_bFilesDropped = quiet.FilesDropped();
+        m_arrDropped = quiet.Dropped();
     }
     if (!bRead)
     {
