@@ -143,11 +143,10 @@ int CCommandLineRender::Render()
         Fail(strMessage);
     };
     // Each file was named by a warning as it was dropped; the last line says what that means
-    // for the run, for a script and the batch queue that read only the end.
+    // for the run on its own, for the batch queue, which shows only the last line.
     hooks.footageMissing = [this, &progress](const std::vector<std::string>&) {
         progress.End();
-        Fail("every frame was rendered, but without the footage named above, which could not be read; exit "
-             "status " +
+        Fail("every frame was rendered, but without footage that could not be read; exit status " +
              std::to_string(kExitFootageMissing));
     };
     const int nStatus =

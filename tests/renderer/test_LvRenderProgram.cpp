@@ -728,8 +728,7 @@ TEST_F(LvRenderProgram, FootageThatCannotBeReadIsNamedOnceAndTheStatusSaysSo)
         EXPECT_EQ(strErr.find("[answered"), std::string::npos) << strErr;
         // The last line says why the status is not 0, for a script and the batch queue.
         const std::string strLast =
-            "LvRender: every frame was rendered, but without the footage named above, which could not be "
-            "read; exit status 5\n";
+            "LvRender: every frame was rendered, but without footage that could not be read; exit status 5\n";
         EXPECT_TRUE(strErr.size() >= strLast.size() &&
                     strErr.compare(strErr.size() - strLast.size(), strLast.size(), strLast) == 0)
             << strErr;

@@ -37,8 +37,8 @@ const lvmedia::StillTypeInfo* StillTypeOf(uint32_t nFileType)
 
 // Stills are created one by one as their frames are done: a folder that takes no file would
 // be found only at the first write, after the project was stepped there. A file is made and
-// removed again to know before then (permissions alone do not tell: a read-only mount, or a
-// process that may write anywhere, as root may, in a folder that takes no files, as /proc).
+// removed again to know before then; the permission bits do not tell (a read-only mount, or
+// root in a folder such as /proc, which takes no files).
 void CheckFolderTakesFiles(const std::string& strFolder)
 {
     std::string strProbe = (strFolder.empty() ? std::string("./") : strFolder) + ".lvrender-XXXXXX";
