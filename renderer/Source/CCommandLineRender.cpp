@@ -11,6 +11,41 @@ const char* const kRenderUsage =
     "[-upper|-lower|-nofields] [-noblur|-blur|-blurhq] [-log] [-loadcompressorsettings FILE] "
     "[-savecompressorsettings FILE] [-fromLV]";
 
+const char* const kRenderHelp =
+    "Renders frames of a Lumivora project to numbered still images or a movie. Without -in and\n"
+    "-out, on a display, the renderer's window opens instead.\n"
+    "\n"
+    "  -in PROJECT        the project file to render\n"
+    "  -out OUTPUT        the output; its extension gives the type: mov (a movie), or numbered\n"
+    "                     stills: bmp, jpg, pct, png, psd, sgi, tga, tif (shot.png gives\n"
+    "                     shot0001.png, ...); another extension writes a movie\n"
+    "  -start N, -end N   the first and last frame, counted from 1 (the project's range when\n"
+    "                     not given); any frame the project can reach, also past its end\n"
+    "  -alpha [N|lp3]     keep the alpha channel (mov, png, sgi, tga, tif); N from 0 to 40\n"
+    "                     shrinks it by N percent, lp3 keeps the project's threshold\n"
+    "  -remove            with -alpha: the colours are divided by the alpha\n"
+    "  -cnia              with -alpha: particles blend over one another in the alpha\n"
+    "  -upper, -lower, -nofields\n"
+    "                     field rendering, upper or lower field first, or none\n"
+    "  -noblur, -blur, -blurhq\n"
+    "                     motion blur off, regular or high quality\n"
+    "  -log               also write the run into a new numbered log in\n"
+    "                     $XDG_STATE_HOME/sparkwright (~/.local/state/sparkwright)\n"
+    "  -loadcompressorsettings FILE, -savecompressorsettings FILE\n"
+    "                     read or write the movie's compressor settings\n"
+    "  -fromLV            started by Lumivora\n"
+    "  --help             this text\n"
+    "\n"
+    "Exit status:\n"
+    "  0  rendered (or the window was closed without a render)\n"
+    "  1  cancelled (Cancel in the window, SIGINT or SIGTERM); the frames written so far stay\n"
+    "  2  failed: not a project, the output cannot be written, an encoder error\n"
+    "  3  the -in or -out path cannot be used: it does not exist, its folder does not, or it\n"
+    "     is a folder, a device or a FIFO\n"
+    "  4  a switch's value is not a number where one is needed; nothing was rendered\n"
+    "  5  rendered to the end, but footage the project uses could not be read: frames were\n"
+    "     drawn without it (each file is named on standard error)\n";
+
 CCommandLineRender::CCommandLineRender(CRenderSettings& settings, CRenderLog& log,
                                        FrameSourceFactory makeSource, std::FILE* pErr)
     : m_settings(settings), m_log(log), m_model(settings), m_makeSource(std::move(makeSource)), m_pErr(pErr)
@@ -106,6 +141,13 @@ int CCommandLineRender::Render()
     hooks.error = [this, &progress](const std::string& strMessage) {
         progress.End();
         Fail(strMessage);
+    };
+    // Each file was named by a warning as it was dropped; the last line says what that means
+    // for the run on its own, for the batch queue, which shows only the last line.
+    hooks.footageMissing = [this, &progress](const std::vector<std::string>&) {
+        progress.End();
+        Fail("every frame was rendered, but without footage that could not be read; exit status " +
+             std::to_string(kExitFootageMissing));
     };
     const int nStatus =
         RenderProjectFile({m_project, m_output, m_makeSource}, m_doc, m_settings, m_log, hooks);

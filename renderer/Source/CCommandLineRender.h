@@ -50,3 +50,5 @@ private:
 
 // The one-line usage message of an interactive run.
 extern const char* const kRenderUsage;
+// What --help prints after the usage line: the switches and the exit statuses.
+extern const char* const kRenderHelp;

@@ -15,21 +15,36 @@ std::string LogLine(LvLogLevel level, const std::string& text)
 }
 } // namespace
 
+bool CRenderHostServices::FirstTime(const std::string& strLine)
+{
+    return m_setSaid.insert(strLine).second;
+}
+
 int CRenderHostServices::MessageBox(const std::string& text, int type)
 {
+    if (m_showMessage)
+    {
+        if (m_pLog)
+            m_pLog->LogText(LogLine(LvLogLevel::kInfo, text));
+        return m_showMessage(text, type);
+    }
+    if (type == kMsgBoxOKOnly)
+    {
+        Log(LvLogLevel::kWarning, text);
+        return kMsgBoxOK;
+    }
+    if (!FirstTime(LogLine(LvLogLevel::kInfo, text)))
+        return Lv_DefaultMessageBoxAnswer(type);
     if (m_pLog)
         m_pLog->LogText(LogLine(LvLogLevel::kInfo, text));
-    if (m_showMessage)
-        return m_showMessage(text, type);
     return CConsoleHostServices::MessageBox(text, type);
 }
 
 void CRenderHostServices::Log(LvLogLevel level, const std::string& text)
 {
     const std::string line = LogLine(level, text);
-    if (line == m_strLast)
+    if (!FirstTime(line))
         return;
-    m_strLast = line;
     CConsoleHostServices::Log(level, text);
     if (m_pLog)
         m_pLog->LogText(line);

@@ -7,6 +7,7 @@
 #include "CRenderLog.h"
 
 #include <functional>
+#include <set>
 #include <string>
 
 class CRenderHostServices : public CConsoleHostServices
@@ -19,13 +20,18 @@ public:
     // Where a message a person should see goes once there is a window (null: standard error).
     void SetMessageBox(std::function<int(const std::string&, int)> show) { m_showMessage = std::move(show); }
 
+    // Without a window, a notice (an OK-only box) is said as a warning line: nobody answered
+    // it, so no answer is printed. A question still shows the answer taken for it.
     int MessageBox(const std::string& text, int type) override;
-    // A message repeated at once (the project is read twice, footage is asked for every frame)
-    // is reported once.
+    // A message is reported once in a run: the project is read twice and footage is asked for
+    // at every frame, and each read says the same.
     void Log(LvLogLevel level, const std::string& text) override;
 
 private:
+    // False when the line was said before in this run.
+    bool FirstTime(const std::string& strLine);
+
     CRenderLog* m_pLog = nullptr;
     std::function<int(const std::string&, int)> m_showMessage;
-    std::string m_strLast;
+    std::set<std::string> m_setSaid;
 };

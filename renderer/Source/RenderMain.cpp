@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 const char* const kRenderWindowProgram = "LvRenderWindow";
@@ -47,6 +48,20 @@ std::string MissingHalfOfARender(int argc, const char* const* argv)
     return bIn ? DescribeBadOutputPath("") : DescribeBadInputPath("");
 }
 } // namespace
+
+bool AsksForHelp(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
+
+void PrintHelp(std::FILE* out)
+{
+    std::fprintf(out, "%s\n\n%s", kRenderUsage, kRenderHelp);
+    std::fflush(out);
+}
 
 bool OpensRenderWindow(int argc, const char* const* argv)
 {

@@ -9,11 +9,18 @@
 #include "CRenderSettings.h"
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
 
 // Whether a window can be shown: an X or Wayland display is named.
 bool HasDisplay();
+
+// Whether the command line asks for the help text (--help or -h anywhere): it is printed on
+// standard output and nothing else is done, display or not.
+bool AsksForHelp(int argc, const char* const* argv);
+// The usage line and the help text, on out.
+void PrintHelp(std::FILE* out);
 
 // Whether this command line opens the window: no render is asked for and a display is there.
 bool OpensRenderWindow(int argc, const char* const* argv);

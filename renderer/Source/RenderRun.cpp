@@ -5,6 +5,7 @@
 #include "CRenderLoop.h"
 #include "CRenderSettingsFile.h"
 #include "RenderOutput.h"
+#include "RenderStartUp.h"
 
 #include <atomic>
 #include <memory>
@@ -212,6 +213,7 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     loopSpec.nReadOffsetX = s.m_nReadOffsetX;
     loopSpec.nReadOffsetY = s.m_nReadOffsetY;
 
+    const int nFootageLayers = doc.LayersWithFootage();
     if (hooks.started)
         hooks.started();
     CRenderLoop loop(loopSpec, *pSource, sink);
@@ -233,8 +235,23 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     }
     log.Log(kLogRenderFinished);
     log.Log(kLogTotalTime);
+    // Footage given up while the frames were drawn (a file of a sequence that cannot be read)
+    // is said by the core as it happens; the layers are looked at before the scene goes.
+    const bool bFootageLeftOut = doc.FootageLeftOut() || doc.LayersWithFootage() < nFootageLayers;
     pSource.reset();
     if (!FinishOutput(sink, hooks, true))
-        return 2;
-    return result.bCancelled ? 1 : 0;
+        return kExitFailed;
+    if (result.bCancelled)
+        return kExitCancelled;
+    // The frames are all there, but not as the project describes them: a script or the batch
+    // queue must not take them for a finished render.
+    if (bFootageLeftOut)
+    {
+        if (hooks.footageMissing)
+            hooks.footageMissing(doc.DroppedFiles());
+        else
+            Failed(hooks, "every frame was rendered, but without the footage that could not be read");
+        return kExitFootageMissing;
+    }
+    return kExitRendered;
 }

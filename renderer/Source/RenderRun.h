@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Makes the frame source of a render from the project just read (the programs draw the
 // project's layers through the frame composer; tests may draw anything).
@@ -33,6 +34,10 @@ struct SRenderHooks
     std::function<void(const std::string&)> error;
     // Sees each frame on its way to the output, on whichever thread encodes it (may be null).
     std::function<void(const lvmedia::RgbaView& frame, int nNumber)> frame;
+    // The render went to its end, but footage could not be read (status 5): what the core said
+    // of the files it dropped while the project was read (empty when footage was given up while
+    // the frames were drawn). Null: a line saying so goes to error.
+    std::function<void(const std::vector<std::string>& arrDropped)> footageMissing;
     // Called once the output is open and the loop is about to start.
     std::function<void()> started;
 };
@@ -50,6 +55,7 @@ void RenderLeavesContextToExit();
 
 // Reads the project into doc (the override bytes keep the run's choices), saves the default
 // render-settings file, renders the output range and finishes the output, also after a cancel
-// or an error so that what was written stays usable. Returns 0 rendered, 1 cancelled, 2 failed.
+// or an error so that what was written stays usable. Returns 0 rendered, 1 cancelled, 2 failed,
+// 5 rendered without footage that could not be read.
 int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSettings& settings, CRenderLog& log,
                       const SRenderHooks& hooks);

@@ -15,6 +15,11 @@
 
 int main(int argc, char** argv)
 {
+    if (AsksForHelp(argc, argv))
+    {
+        PrintHelp(stdout);
+        return kExitRendered;
+    }
     if (OpensRenderWindow(argc, argv))
     {
         // The same arguments, the same name in argv[0]: the window program sees the run this

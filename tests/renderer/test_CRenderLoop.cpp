@@ -334,14 +334,22 @@ TEST_F(RenderLoop, AStopBeforeTheFirstOutputFrameEndsTheStepsWithNothingWritten)
     }
 }
 
-TEST(RenderFrameRangeTest, SpinRules)
+// Frames past the window's spin limit of 65,536 are frames like any other: a two-hour project at
+// 30 fps ends at frame 216,000.
+TEST(RenderFrameRangeTest, ClampsBelowZeroAndNeverWraps)
 {
     struct SCase
     {
         int nFirst, nLast, nWantFirst, nWantLast;
     };
-    const SCase CASES[] = {
-        {-1, 5, 0, 5}, {7, 3, 7, 7}, {65536, 65540, 0, 4}, {65535, 65535, 65535, 65535}, {4, 9, 4, 9}};
+    const SCase CASES[] = {{-1, 5, 0, 5},
+                           {7, 3, 7, 7},
+                           {65536, 65540, 65536, 65540},
+                           {65535, 65535, 65535, 65535},
+                           {0, 215999, 0, 215999},
+                           {99999, 99999, 99999, 99999},
+                           {4, 9, 4, 9},
+                           {INT_MAX - 1, INT_MAX - 1, INT_MAX - 1, INT_MAX - 1}};
     for (const SCase& c : CASES)
     {
         int nFirst = c.nFirst, nLast = c.nLast;

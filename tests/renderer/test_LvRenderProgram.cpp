@@ -5,6 +5,8 @@
 #include "ImageReader.h"
 #include "PathForms.h"
 #include "RenderMain.h"
+#include "RenderStartUp.h"
+#include "RenderSwitches.h"
 #include "support_ProjectFile.h"
 #include "support_ProjectScene.h"
 #include "support_RenderTest.h"
@@ -98,6 +100,21 @@ protected:
     }
 
     std::string Stderr() const { return ReadWholeFile(m_home.Root() / "stderr.txt"); }
+
+    // The frame count of the last progress line on standard error so far (0 before any).
+    int LastFrameSaid() const
+    {
+        const std::string strErr = Stderr();
+        const size_t nAt = strErr.rfind("Frame ");
+        return nAt == std::string::npos ? 0 : std::atoi(strErr.c_str() + nAt + 6);
+    }
+    // Waits until the progress has reached frame n, at most 30 seconds.
+    void WaitForFrame(int n) const
+    {
+        const auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (LastFrameSaid() < n && std::chrono::steady_clock::now() < tGiveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 
     // The file decoded to raw RGBA by FFmpeg's own decoders, not by the writer's library.
     std::string DecodeRgba(const std::filesystem::path& image)
@@ -279,7 +296,26 @@ TEST_F(LvRenderProgram, ExitStatuses)
           "-log"},
          2,
          "LvRender: "},
+        // A value that is no number was read as 0: frame 1, and success.
+        {"-start that is no number",
+         {"-in", m_project.string(), "-out", (m_out / "v.png").string(), "-start", "abc", "-end", "2"},
+         4,
+         "LvRender: -start needs a frame number, counted from 1; \"abc\" is not one\n"},
+        {"-end without its value",
+         {"-in", m_project.string(), "-out", (m_out / "v.png").string(), "-start", "1", "-end"},
+         4,
+         "LvRender: -end needs a frame number, counted from 1; none was given\n"},
+        {"-alpha that is no number",
+         {"-in", m_project.string(), "-out", (m_out / "v.png").string(), "-alpha", "half"},
+         4,
+         "LvRender: -alpha needs a number from 0 to 40 (or lp3); \"half\" is not one\n"},
+        // Written beside it as pipe.mov before.
+        {"a FIFO in the output's place",
+         {"-in", m_project.string(), "-out", (m_out / "pipe").string(), "-start", "1", "-end", "1"},
+         3,
+         "is a FIFO (named pipe), not a file\n"},
     };
+    StTestFifo outputFifo((m_out / "pipe").string());
     StNoDisplay noDisplay;
     for (const SCase& c : CASES)
     {
@@ -288,6 +324,14 @@ TEST_F(LvRenderProgram, ExitStatuses)
         EXPECT_NE(Stderr().find(c.pszMessage), std::string::npos) << Stderr();
     }
     EXPECT_FALSE(std::filesystem::exists(m_out / "c.mov")) << "nothing rendered after the failed save";
+    EXPECT_FALSE(std::filesystem::exists(m_out / "v0001.png")) << "nothing rendered after a refused value";
+    EXPECT_FALSE(std::filesystem::exists(m_out / "pipe.mov"));
+    // A folder that takes no files is found before the first frame is drawn, not at its write.
+    EXPECT_EQ(
+        Run({"-in", m_project.string(), "-out", "/proc/lumivora-test.png", "-start", "1", "-end", "30"}), 2);
+    EXPECT_NE(Stderr().find("LvRender: the output folder /proc cannot be written: "), std::string::npos)
+        << Stderr();
+    EXPECT_EQ(Stderr().find("Frame "), std::string::npos) << Stderr();
     // A movie file that cannot be made is said before any frame is drawn or counted.
     EXPECT_EQ(Run({"-in", m_project.string(), "-out", "/proc/lumivora-test.mov", "-start", "1", "-end", "2",
                    "-log"}),
@@ -365,9 +409,7 @@ TEST_F(LvRenderProgram, StopSignalCancelsWithStatusOne)
         SpawnProgram({LVRENDER_EXE, "-in", m_project.string(), "-out", (m_out / "long.png").string(),
                       "-start", "1", "-end", "100000", "-log"},
                      m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
-    const auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (Stderr().find("Frame 2 of") == std::string::npos && std::chrono::steady_clock::now() < tGiveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitForFrame(2);
     kill(spawned.nPid, SIGINT);
     EXPECT_EQ(WaitProgram(spawned), 1) << Stderr();
     const std::vector<std::filesystem::path> logs = m_home.LogFiles();
@@ -453,9 +495,7 @@ TEST_F(LvRenderProgram, TerminateFinishesTheFramesDrawnInOrder)
             SpawnProgram({LVRENDER_EXE, "-in", m_project.string(), "-out", (m_out / strName).string(),
                           "-start", "1", "-end", "100000", "-log"},
                          m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
-        const auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (Stderr().find("Frame 6 of") == std::string::npos && std::chrono::steady_clock::now() < tGiveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitForFrame(6);
         kill(spawned.nPid, SIGTERM);
         EXPECT_EQ(WaitProgram(spawned), 1) << Stderr();
 
@@ -481,9 +521,13 @@ TEST_F(LvRenderProgram, TerminateFinishesTheFramesDrawnInOrder)
             char szName[32];
             std::snprintf(szName, sizeof szName, "long%04d.png", n);
             ASSERT_EQ(files[size_t(n - 1)], szName);
-            EXPECT_EQ(DecodeRgba(m_out / szName).size(), size_t(m_fixture.nWidth) * m_fixture.nHeight * 4)
-                << szName;
+            // Read in this process: the progress says only a line a second, so the render is
+            // stopped some hundred frames in, too many to start a decoder for each.
+            const lvmedia::RgbaImage image = lvmedia::ImageReader::Read((m_out / szName).string());
+            EXPECT_EQ(image.m_arrPixels.size(), size_t(m_fixture.nWidth) * m_fixture.nHeight * 4) << szName;
         }
+        // The last one also by FFmpeg's own decoder.
+        EXPECT_EQ(DecodeRgba(m_out / files.back()).size(), size_t(m_fixture.nWidth) * m_fixture.nHeight * 4);
     }
 }
 
@@ -578,7 +622,8 @@ std::string LogText(const std::vector<std::filesystem::path>& logs)
 } // namespace
 
 // Damaged footage costs the render neither its memory nor its time, and the render goes on
-// without it, saying so on standard error and in the log with the file's name and the cause.
+// without it, saying so on standard error and in the log with the file's name and the cause;
+// its status tells that the frames lack the footage.
 TEST_F(LvRenderProgram, DamagedFootageIsLeftOutQuicklyAndSaidSo)
 {
     const std::filesystem::path footage = m_home.Root() / "tall.pct";
@@ -594,7 +639,7 @@ TEST_F(LvRenderProgram, DamagedFootageIsLeftOutQuicklyAndSaidSo)
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "f.png").string(), "-start", "1", "-end", "10",
                    "-log"}),
-              0)
+              kExitFootageMissing)
         << Stderr();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     rusage children{};
@@ -604,6 +649,7 @@ TEST_F(LvRenderProgram, DamagedFootageIsLeftOutQuicklyAndSaidSo)
     EXPECT_EQ(OutputFiles().size(), 10u);
     const std::string strCause = footage.string() + ": the PICT image's pixel map";
     EXPECT_NE(Stderr().find("the footage is left out: " + strCause), std::string::npos) << Stderr();
+    EXPECT_EQ(Stderr().find("[answered"), std::string::npos) << "no one was asked anything: " << Stderr();
     EXPECT_NE(LogText(m_home.LogFiles()).find("warning: the footage is left out: " + strCause),
               std::string::npos)
         << LogText(m_home.LogFiles());
@@ -625,4 +671,132 @@ TEST_F(LvRenderProgram, StageSizeOutsideTheRangeIsUsedClampedWithAWarning)
     EXPECT_EQ(strErr.find(strLine), strErr.rfind(strLine)) << "said once: " << strErr;
     EXPECT_NE(LogText(m_home.LogFiles()).find("warning: " + strLine), std::string::npos)
         << LogText(m_home.LogFiles());
+}
+
+namespace
+{
+size_t Count(const std::string& strText, const std::string& strWhat)
+{
+    size_t n = 0;
+    for (size_t nAt = strText.find(strWhat); nAt != std::string::npos; nAt = strText.find(strWhat, nAt + 1))
+        ++n;
+    return n;
+}
+} // namespace
+
+// Footage whose file is not there, or is a folder or a FIFO, is named once with what is wrong,
+// the render goes to its last frame, and its status is not success: the frames lack the footage.
+TEST_F(LvRenderProgram, FootageThatCannotBeReadIsNamedOnceAndTheStatusSaysSo)
+{
+    const std::string strRoot = m_home.Root().string();
+    std::filesystem::create_directory(m_home.Root() / "folder.png");
+    StTestFifo fifo((m_home.Root() / "pipe.png").string());
+    struct SCase
+    {
+        const char* pszFile;
+        std::string strSaid;
+    };
+    const SCase CASES[] = {
+        {"gone.png", "warning: The file: gone.png was not found in " + strRoot + ". "},
+        {"folder.png", "warning: The file: folder.png in " + strRoot + " is a folder, not a file. "},
+        {"pipe.png", "warning: The file: pipe.png in " + strRoot + " is a FIFO (named pipe), not a file. "},
+    };
+    StNoDisplay noDisplay;
+    for (const SCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszFile);
+        {
+            CSceneProject scene{SSceneSpec()};
+            auto* layer = static_cast<CLayer*>(scene.m_arrLayers[0]);
+            layer->m_strBgFolder = PathToFolderText(strRoot).c_str();
+            layer->m_arrBgFiles.Add(CLvString(c.pszFile));
+            layer->m_bShowBg = 1;
+            ASSERT_TRUE(scene.Write(m_project, m_fixture));
+        }
+        std::filesystem::remove_all(m_out);
+        std::filesystem::create_directory(m_out);
+        for (const std::filesystem::path& log : m_home.LogFiles())
+            std::filesystem::remove(log);
+        EXPECT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "f.png").string(), "-start", "1", "-end",
+                       "3", "-log"}),
+                  kExitFootageMissing)
+            << Stderr();
+        EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"f0001.png", "f0002.png", "f0003.png"}));
+        const std::string strErr = Stderr();
+        EXPECT_EQ(Count(strErr, "The file: " + std::string(c.pszFile)), 1u) << strErr;
+        EXPECT_NE(strErr.find(c.strSaid), std::string::npos) << strErr;
+        EXPECT_EQ(strErr.find("[answered"), std::string::npos) << strErr;
+        // The last line says why the status is not 0, for a script and the batch queue.
+        const std::string strLast =
+            "LvRender: every frame was rendered, but without footage that could not be read; exit status 5\n";
+        EXPECT_TRUE(strErr.size() >= strLast.size() &&
+                    strErr.compare(strErr.size() - strLast.size(), strLast.size(), strLast) == 0)
+            << strErr;
+        const std::vector<std::filesystem::path> logs = m_home.LogFiles();
+        ASSERT_EQ(logs.size(), 1u);
+        const std::string strLog = ReadWholeFile(logs[0]);
+        EXPECT_EQ(Count(strLog, "The file: " + std::string(c.pszFile)), 1u) << strLog;
+    }
+}
+
+// Frames past the window's spin limit of 65,536 are rendered as asked, and the warning about
+// frames past the project's end names the frames that are written. A project without layers on
+// a small stage steps there quickly.
+TEST_F(LvRenderProgram, FramesAboveTheSpinLimitAreRenderedAsAsked)
+{
+    m_fixture.nWidth = 8;
+    m_fixture.nHeight = 8;
+    WriteProjectFile(m_project, m_fixture);
+    ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "far.png").string(), "-start", "99999", "-end",
+                   "100001", "-log"}),
+              0)
+        << Stderr();
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"far100000.png", "far100001.png", "far99999.png"}));
+    const std::string strErr = Stderr();
+    EXPECT_NE(strErr.find("warning: the last frame to render, 100001, is past the project's last frame, 120; "
+                          "frames 121 to 100001 are rendered as well"),
+              std::string::npos)
+        << strErr;
+    EXPECT_EQ(LastFrameSaid(), 100001) << strErr;
+    EXPECT_NE(strErr.find("Frame 100001 of 100001"), std::string::npos) << strErr;
+    const std::vector<std::filesystem::path> logs = m_home.LogFiles();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(ReadWholeFile(logs[0]).find("3 frames (99999 to 100001)"), std::string::npos)
+        << ReadWholeFile(logs[0]);
+}
+
+// Into a file or a pipe the progress is a line now and then, not one per frame: at most one a
+// second besides the first and the last, which always come.
+TEST_F(LvRenderProgram, ProgressIntoAFileIsALineASecondAndTheLast)
+{
+    const auto tStart = std::chrono::steady_clock::now();
+    ASSERT_EQ(
+        Run({"-in", m_project.string(), "-out", (m_out / "p.png").string(), "-start", "1", "-end", "60"}), 0)
+        << Stderr();
+    const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    const std::string strErr = Stderr();
+    EXPECT_EQ(strErr.find('\r'), std::string::npos);
+    EXPECT_EQ(strErr.rfind("Frame 1 of 60  elapsed ", 0), 0u) << strErr;
+    EXPECT_LE(double(Count(strErr, "Frame ")), fSeconds + 2.0) << strErr;
+    const std::string strLast = "Frame 60 of 60  elapsed ";
+    const size_t nLastLine = strErr.rfind('\n', strErr.size() - 2);
+    EXPECT_EQ(strErr.compare(nLastLine + 1, strLast.size(), strLast), 0) << strErr;
+    EXPECT_EQ(OutputFiles().size(), 60u);
+}
+
+// --help lists every switch the renderer acts on and the exit statuses, display or not, and
+// renders nothing.
+TEST_F(LvRenderProgram, HelpNamesEverySwitchAndExitStatus)
+{
+    ASSERT_EQ(Run({"--help"}), 0) << Stderr();
+    const std::string strOut = ReadWholeFile(m_home.Root() / "stdout.txt");
+    EXPECT_EQ(strOut.rfind("usage: LvRender -in PROJECT -out OUTPUT", 0), 0u) << strOut;
+    for (const std::string& strSwitch : RenderSwitchNames())
+        EXPECT_TRUE(strOut.find(" " + strSwitch + " ") != strOut.npos ||
+                    strOut.find(" " + strSwitch + ",") != strOut.npos ||
+                    strOut.find(" " + strSwitch + "\n") != strOut.npos)
+            << strSwitch;
+    for (int nStatus = kExitRendered; nStatus <= kExitFootageMissing; ++nStatus)
+        EXPECT_NE(strOut.find("\n  " + std::to_string(nStatus) + "  "), strOut.npos) << nStatus;
+    EXPECT_TRUE(Stderr().empty()) << Stderr();
 }

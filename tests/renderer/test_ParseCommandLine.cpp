@@ -313,3 +313,48 @@ TEST(ParseCommandLine, BatchFlag_StaysSetOnceSet)
     Parse(CArgs{"-in", "p", "-out", "o.png", "-fromLV"}, settings);
     EXPECT_TRUE(settings.m_bBatch);
 }
+
+// Which values a render run takes: numbers, as typed with a sign or blanks, whatever their size
+// (the switch clamps them); for -alpha also nothing and the project's threshold. Anything else
+// names the switch. A line that is no render run is not looked at.
+TEST(ParseCommandLine, RefusedSwitchValue_NamesTheSwitchOfAValueThatIsNoNumber)
+{
+    struct SCase
+    {
+        CArgs args;
+        const char* pszRefused; // "" when taken
+    };
+    const std::string strFrame = " needs a frame number, counted from 1; ";
+    const SCase CASES[] = {
+        {CArgs{"-in", "p", "-out", "o.png", "-start", "5", "-end", "-3"}, ""},
+        {CArgs{"-in", "p", "-out", "o.png", "-start", "+12", "-end", " 99999999999999999999"}, ""},
+        {CArgs{"-in", "p", "-out", "o.png", "-alpha", "LP3"}, ""},
+        {CArgs{"-in", "p", "-out", "o.png", "-alpha", "lpf"}, ""},
+        {CArgs{"-in", "p", "-out", "o.png", "-alpha", "-remove"}, ""},
+        {CArgs{"-in", "p", "-out", "o.png", "-alpha", "55"}, ""},
+        {CArgs{"-in", "p", "-out", "o.png", "-start", "5", "x"}, ""}, // an extra argument is only warned of
+        {CArgs{"-start", "abc"}, ""},                                 // no render run
+        {CArgs{"-in", "p", "-out", "o.png", "-start", "abc"},
+         "-start needs a frame number, counted from 1; \"abc\" is not one"},
+        {CArgs{"-in", "p", "-out", "o.png", "-start", "1", "-end", "10k"},
+         "-end needs a frame number, counted from 1; \"10k\" is not one"},
+        {CArgs{"-in", "p", "-out", "o.png", "-end", "-"},
+         "-end needs a frame number, counted from 1; \"-\" is not one"},
+        {CArgs{"-in", "p", "-out", "o.png", "-start", "", "-end", "2"},
+         "-start needs a frame number, counted from 1; none was given"},
+        {CArgs{"-in", "p", "-out", "o.png", "-start", "-blur"},
+         "-start needs a frame number, counted from 1; none was given"},
+        {CArgs{"-in", "p", "-out", "o.png", "-start", "1.5"},
+         "-start needs a frame number, counted from 1; \"1.5\" is not one"},
+        {CArgs{"-in", "p", "-out", "o.png", "-alpha", "lp"},
+         "-alpha needs a number from 0 to 40 (or lp3); \"lp\" is not one"},
+    };
+    for (const SCase& c : CASES)
+    {
+        std::string strLine;
+        for (int i = 1; i < c.args.argc(); ++i)
+            strLine += std::string(" ") + c.args.argv()[i];
+        SCOPED_TRACE(strLine);
+        EXPECT_EQ(RefusedSwitchValue(c.args.argc(), c.args.argv()), c.pszRefused);
+    }
+}

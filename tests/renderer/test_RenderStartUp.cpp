@@ -1,5 +1,6 @@
 #include "RenderStartUp.h"
 #include "support_RenderTest.h"
+#include "LvTestFifo.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,50 @@ TEST_F(RenderStartUp, ExitStatus_OfEachWayARunEnds)
          kExitBadPath,
          "load "},
         {"empty output", {"-in", P, "-out"}, true, true, kExitRendered, kExitBadPath, "load "},
+        // Refused before the project is read: a value read as 0 rendered from frame 1.
+        {"-start that is no number",
+         {"-in", P, "-out", O, "-start", "abc"},
+         true,
+         true,
+         kExitRendered,
+         kExitBadValue,
+         ""},
+        {"-end with digits and more",
+         {"-in", P, "-out", O, "-end", "12x"},
+         true,
+         true,
+         kExitRendered,
+         kExitBadValue,
+         ""},
+        {"-end standing last", {"-in", P, "-out", O, "-end"}, true, true, kExitRendered, kExitBadValue, ""},
+        {"-alpha that is no number",
+         {"-in", P, "-out", O, "-alpha", "lp4"},
+         true,
+         true,
+         kExitRendered,
+         kExitBadValue,
+         ""},
+        {"numbers out of range are clamped, not refused",
+         {"-in", P, "-out", O, "-start", "-7", "-end", "+99999999999", "-alpha", "55"},
+         true,
+         true,
+         kExitRendered,
+         kExitRendered,
+         "load output render"},
+        {"-alpha as a flag",
+         {"-in", P, "-out", O, "-alpha", "-start", "2"},
+         true,
+         true,
+         kExitRendered,
+         kExitRendered,
+         "load output render"},
+        {"output is a device",
+         {"-in", P, "-out", "/dev/null"},
+         true,
+         true,
+         kExitRendered,
+         kExitBadPath,
+         "load "},
         {"no switches", {}, true, true, kExitRendered, kExitRendered, "interactive"},
         {"-in without -out", {"-in", P, "-log"}, true, true, kExitRendered, kExitRendered, "interactive"},
     };
@@ -260,7 +305,14 @@ TEST_F(RenderStartUp, BadPath_PrintsOneLineNamingThePathAndItsCause)
         {"output names a folder",
          {"-in", P, "-out", m_strOutDir + "/"},
          "the output " + m_strOutDir + "/ names a folder, not a file"},
+        {"output is a device",
+         {"-in", P, "-out", "/dev/null"},
+         "the output /dev/null is a device, not a file"},
+        {"output is a FIFO",
+         {"-in", P, "-out", m_strOutDir + "/fifo.mov"},
+         "the output " + m_strOutDir + "/fifo.mov is a FIFO (named pipe), not a file"},
     };
+    StTestFifo fifo(m_strOutDir + "/fifo.mov");
     for (const SCase& c : CASES)
     {
         SCOPED_TRACE(c.pszName);
@@ -290,4 +342,30 @@ TEST_F(RenderStartUp, BadPath_PrintsOneLineNamingThePathAndItsCause)
         const bool bInput = c.strLine.find("project") != std::string::npos;
         EXPECT_EQ(strLog.find("missing or invalid input file") != std::string::npos, bInput) << strLog;
     }
+}
+
+// A refused value is said on one line naming the switch, in the log too, and nothing of the
+// project is read.
+TEST_F(RenderStartUp, BadValue_PrintsOneLineNamingTheSwitch)
+{
+    std::FILE* pErr = std::tmpfile();
+    ASSERT_NE(pErr, nullptr);
+    const CArgs args{"-log", "-in", m_strProject, "-out", m_strOutDir + "/shot.png", "-start", "abc"};
+    {
+        CRenderLog log(m_settings);
+        EXPECT_EQ(StartUp(args.argc(), args.argv(), m_settings, log, m_window, pErr), kExitBadValue);
+    }
+    std::rewind(pErr);
+    std::string strErr;
+    for (int ch; (ch = std::fgetc(pErr)) != EOF;)
+        strErr += static_cast<char>(ch);
+    std::fclose(pErr);
+    const std::string strLine = "-start needs a frame number, counted from 1; \"abc\" is not one";
+    EXPECT_EQ(strErr, "LvRender: " + strLine + "\n");
+    EXPECT_EQ(m_window.m_strSteps, "");
+    const std::vector<std::filesystem::path> logs = m_state.LogFiles();
+    ASSERT_EQ(logs.size(), 1u);
+    std::ifstream in(logs[0]);
+    const std::string strLog{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(strLog.find("error: " + strLine), std::string::npos) << strLog;
 }

@@ -637,6 +637,38 @@ bool CLayer::OpenBgMovie(const std::string& path)
     return true;
 }
 
+namespace
+{
+// Why a footage file is not there to read: "was not found", or what stands in its place (a
+// folder or a FIFO is no picture, and opening a FIFO would wait for a writer).
+std::string WhatIsInPlace(const char* folderText, const std::string& name)
+{
+    std::string path;
+    if (!Lv_StoredFilePath(folderText, name, path))
+        return "was not found";
+    const std::string in = "in " + std::filesystem::path(path).parent_path().string();
+    std::error_code error;
+    switch (std::filesystem::status(path, error).type())
+    {
+    case std::filesystem::file_type::directory:
+        return in + " is a folder, not a file";
+    case std::filesystem::file_type::fifo:
+        return in + " is a FIFO (named pipe), not a file";
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+        return in + " is a device, not a file";
+    case std::filesystem::file_type::socket:
+        return in + " is a socket, not a file";
+    case std::filesystem::file_type::regular:
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::none:
+        return "was not found " + in;
+    default:
+        return in + " is not a regular file";
+    }
+}
+} // namespace
+
 void CLayer::DropMissingFootage(const std::string& name)
 {
     const std::string removed =
@@ -645,7 +677,8 @@ void CLayer::DropMissingFootage(const std::string& name)
     if (host.CanAskUser())
         AfxMessageBox(removed, kMsgBoxOKOnly);
     else
-        host.Log(LvLogLevel::kWarning, "The file: " + name + " was not found. " + removed);
+        host.Log(LvLogLevel::kWarning,
+                 "The file: " + name + " " + WhatIsInPlace(m_strBgFolder, name) + ". " + removed);
     m_arrBgFiles.RemoveAll();
     m_strBgFolder = "";
     m_nBgFileCount = 0;

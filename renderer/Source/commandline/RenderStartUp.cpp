@@ -34,7 +34,10 @@ std::optional<std::filesystem::path> ResolveOutputPath(const std::string& strPat
     if (!path || !path->has_filename())
         return std::nullopt;
     std::error_code ec;
-    if (!std::filesystem::is_directory(path->parent_path(), ec) || std::filesystem::is_directory(*path, ec))
+    if (!std::filesystem::is_directory(path->parent_path(), ec))
+        return std::nullopt;
+    const std::filesystem::file_type eType = std::filesystem::status(*path, ec).type();
+    if (eType != std::filesystem::file_type::not_found && eType != std::filesystem::file_type::regular)
         return std::nullopt;
     return path;
 }
@@ -46,23 +49,40 @@ std::string WhyNotAFile(const std::filesystem::path& path)
 {
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found)
+    switch (status.type())
+    {
+    case std::filesystem::file_type::not_found:
         return "does not exist";
+    case std::filesystem::file_type::regular:
+        return {};
+    case std::filesystem::file_type::directory:
+        return "is a folder, not a file";
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+        return "is a device, not a file";
+    case std::filesystem::file_type::fifo:
+        return "is a FIFO (named pipe), not a file";
+    case std::filesystem::file_type::socket:
+        return "is a socket, not a file";
+    default:
+        break;
+    }
     if (ec)
         return "cannot be reached: " + ec.message();
-    if (status.type() == std::filesystem::file_type::directory)
-        return "is a folder, not a file";
-    if (status.type() != std::filesystem::file_type::regular)
-        return "is not a regular file";
-    return {};
+    return "is not a regular file";
 }
 
-int BadPath(const std::string& strMessage, CRenderLog& log, std::FILE* pErr)
+int Refuse(const std::string& strMessage, CRenderLog& log, std::FILE* pErr, int nStatus)
 {
     std::fprintf(pErr, "LvRender: %s\n", strMessage.c_str());
     std::fflush(pErr);
     log.LogText("error: " + strMessage);
-    return kExitBadPath;
+    return nStatus;
+}
+
+int BadPath(const std::string& strMessage, CRenderLog& log, std::FILE* pErr)
+{
+    return Refuse(strMessage, log, pErr, kExitBadPath);
 }
 } // namespace
 
@@ -86,8 +106,8 @@ std::string DescribeBadOutputPath(const std::string& strPath)
     if (!path || !path->has_filename())
         return "the output " + strPath + " names a folder, not a file";
     std::error_code ec;
-    if (std::filesystem::is_directory(*path, ec))
-        return "the output " + strPath + " is a folder, not a file";
+    if (std::filesystem::is_directory(path->parent_path(), ec))
+        return "the output " + strPath + " " + WhyNotAFile(*path);
     const std::string strWhy = WhyNotAFile(path->parent_path());
     return "the output folder " + path->parent_path().string() + " " +
            (strWhy == "is not a regular file" || strWhy.empty() ? std::string("is not a folder") : strWhy);
@@ -102,6 +122,10 @@ int StartUp(int argc, const char* const* argv, CRenderSettings& settings, CRende
             window.LoadDefaultSettings();
         return window.RunInteractive();
     }
+    // A value read as 0 would render from frame 1 and report success: "-start abc" is a
+    // mistake to say, before the project is read or anything is written.
+    if (const std::string strRefused = RefusedSwitchValue(argc, argv); !strRefused.empty())
+        return Refuse(strRefused, log, pErr, kExitBadValue);
 
     const std::optional<std::filesystem::path> project = ResolveInputPath(settings.m_strProjectPath);
     if (!project)

@@ -9,14 +9,18 @@
 #include <optional>
 #include <string>
 
-// Exit statuses. Callers read nothing else of a run: the authoring application ignores the
-// status and the batch front end stops its queue on any non-zero one.
+// Exit statuses. Callers read nothing else of a run: the authoring application shows what a
+// status other than 0 means, and the batch front end stops its queue on any non-zero one.
 enum ERenderExit
 {
     kExitRendered = 0,  // rendered, or an interactive run ended normally
     kExitCancelled = 1, // the user confirmed cancelling the render
     kExitFailed = 2,    // not a project, an output that cannot be written, an exporter error
-    kExitBadPath = 3,   // the -in or -out path does not resolve
+    kExitBadPath = 3,   // the -in or -out path does not resolve, or names no file to write
+    kExitBadValue = 4,  // a switch's value is not a number where one is needed; nothing is written
+    // Every frame was written, but footage the project uses could not be read: frames were
+    // drawn without it.
+    kExitFootageMissing = 5,
 };
 
 // What start-up needs of the renderer window. Each step reports its own failure (standard
@@ -42,7 +46,8 @@ public:
 
 // An -in path resolves when it names an existing regular file.
 std::optional<std::filesystem::path> ResolveInputPath(const std::string& strPath);
-// An -out path resolves when it has a file name and its folder exists; the file need not.
+// An -out path resolves when it has a file name and its folder exists; the file need not, but
+// what is there must be a regular file (a device or a FIFO is not written beside or through).
 std::optional<std::filesystem::path> ResolveOutputPath(const std::string& strPath);
 
 // Why an -in or -out path does not resolve, as a line naming the path ("the project /a/b does

@@ -17,6 +17,14 @@ struct SSwitchContext
     bool bAlphaAccepted;
 };
 
+// What a switch's value must be before the line is acted on.
+enum class EValue
+{
+    kAny,    // a path, or nothing
+    kFrame,  // a whole number
+    kShrink, // a whole number, "lp3"/"lpf" in any case, or nothing (-alpha used as a flag)
+};
+
 // One switch. A switch with a default takes a value (argument 0, the default when absent)
 // and warns about extra arguments; one without takes none and ignores what follows it.
 struct SRenderSwitch
@@ -24,6 +32,7 @@ struct SRenderSwitch
     const char* pszSwitch;
     const char* pszDefault;
     bool bNeedsAlpha; // read only after an accepted -alpha
+    EValue eValue;
     // Applies the value; false when the switch is refused (and so raises no further warning).
     bool (*pfnApply)(SSwitchContext& context, const std::string& strValue);
 };
@@ -200,23 +209,65 @@ bool ApplySaveCompressor(SSwitchContext& c, const std::string& strValue)
 // In the order they are applied. Fields and blur are tested in a fixed order, so of
 // "-blurhq -noblur" the later entry (-blurhq) wins whatever the order on the line.
 const SRenderSwitch SWITCHES[] = {
-    {"-in", "none", false, ApplyIn},
-    {"-out", "none", false, ApplyOut},
-    {"-start", "1", false, ApplyStart},
-    {"-end", "120", false, ApplyEnd},
-    {"-alpha", "0", false, ApplyAlpha},
-    {"-remove", nullptr, true, ApplyRemove},
-    {"-cnia", nullptr, true, ApplyAlphaOver},
-    {"-upper", nullptr, false, ApplyUpper},
-    {"-lower", nullptr, false, ApplyLower},
-    {"-nofields", nullptr, false, ApplyNoFields},
-    {"-noblur", nullptr, false, ApplyNoBlur},
-    {"-blur", nullptr, false, ApplyBlur},
-    {"-blurhq", nullptr, false, ApplyBlurHQ},
-    {"-log", nullptr, false, ApplyLog},
-    {"-loadcompressorsettings", "none", false, ApplyLoadCompressor},
-    {"-savecompressorsettings", "none", false, ApplySaveCompressor},
+    {"-in", "none", false, EValue::kAny, ApplyIn},
+    {"-out", "none", false, EValue::kAny, ApplyOut},
+    {"-start", "1", false, EValue::kFrame, ApplyStart},
+    {"-end", "120", false, EValue::kFrame, ApplyEnd},
+    {"-alpha", "0", false, EValue::kShrink, ApplyAlpha},
+    {"-remove", nullptr, true, EValue::kAny, ApplyRemove},
+    {"-cnia", nullptr, true, EValue::kAny, ApplyAlphaOver},
+    {"-upper", nullptr, false, EValue::kAny, ApplyUpper},
+    {"-lower", nullptr, false, EValue::kAny, ApplyLower},
+    {"-nofields", nullptr, false, EValue::kAny, ApplyNoFields},
+    {"-noblur", nullptr, false, EValue::kAny, ApplyNoBlur},
+    {"-blur", nullptr, false, EValue::kAny, ApplyBlur},
+    {"-blurhq", nullptr, false, EValue::kAny, ApplyBlurHQ},
+    {"-log", nullptr, false, EValue::kAny, ApplyLog},
+    {"-loadcompressorsettings", "none", false, EValue::kAny, ApplyLoadCompressor},
+    {"-savecompressorsettings", "none", false, EValue::kAny, ApplySaveCompressor},
 };
+
+// A whole number as typed: blanks around it, an optional sign, at least one digit and nothing
+// else. Its size does not matter here; LeadingInt saturates it.
+bool IsWholeNumber(const std::string& strText)
+{
+    const size_t nFirst = strText.find_first_not_of(" \t");
+    if (nFirst == std::string::npos)
+        return false;
+    const size_t nLast = strText.find_last_not_of(" \t");
+    size_t i = nFirst;
+    if (strText[i] == '+' || strText[i] == '-')
+        ++i;
+    if (i > nLast)
+        return false;
+    for (; i <= nLast; ++i)
+        if (strText[i] < '0' || strText[i] > '9')
+            return false;
+    return true;
+}
+
+// Why a switch's value cannot be taken; empty when it can.
+std::string RefusedValue(const SRenderSwitch& sw, const std::string& strValue)
+{
+    const std::string strGiven = strValue.empty() ? "none was given" : "\"" + strValue + "\" is not one";
+    switch (sw.eValue)
+    {
+    case EValue::kAny:
+        return {};
+    case EValue::kFrame:
+        if (IsWholeNumber(strValue))
+            return {};
+        return std::string(sw.pszSwitch) + " needs a frame number, counted from 1; " + strGiven;
+    case EValue::kShrink: {
+        std::string strLower = strValue;
+        StrToLower(strLower);
+        if (strValue.empty() || IsWholeNumber(strValue) || strLower == "lp3" || strLower == "lpf")
+            return {};
+        return std::string(sw.pszSwitch) + " needs a number from 0 to 40 (or lp3); " + strGiven;
+    }
+    }
+    return {};
+}
 
 const char* const kFromLV = "-fromLV";
 } // namespace
@@ -229,6 +280,22 @@ std::string OutputExtension(const std::string& strPath)
     if (nDot == std::string::npos || nDot == 0)
         return {};
     return strName.substr(nDot + 1);
+}
+
+std::string RefusedSwitchValue(int argc, const char* const* argv)
+{
+    CCmdLine cmdLine;
+    if (cmdLine.SplitLine(argc, argv) == 0 || !cmdLine.HasSwitch("-in") || !cmdLine.HasSwitch("-out"))
+        return {};
+    for (const SRenderSwitch& sw : SWITCHES)
+    {
+        if (!cmdLine.HasSwitch(sw.pszSwitch))
+            continue;
+        const std::string strWhy = RefusedValue(sw, cmdLine.GetSafeArgument(sw.pszSwitch, 0, ""));
+        if (!strWhy.empty())
+            return strWhy;
+    }
+    return {};
 }
 
 std::vector<std::string> RenderSwitchNames()

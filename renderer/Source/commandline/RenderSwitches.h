@@ -18,6 +18,12 @@
 // switch wins over the project. Warnings go to the log, which -log opens at once.
 bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log);
 
+// Why the render run's command line cannot be acted on: a switch whose value must be a number
+// and is not ("-start needs a frame number, counted from 1; \"abc\" is not one"). Empty when
+// every value can be taken, and for a line that is no render run. Numbers out of range are not
+// refused here: they are clamped as each switch says.
+std::string RefusedSwitchValue(int argc, const char* const* argv);
+
 // The output's extension: the text after the last dot of the file name (never of a folder
 // name); empty when the name has none or is a dot file.
 std::string OutputExtension(const std::string& strPath);

@@ -6,7 +6,12 @@
 #include "ImageWriter.h"
 #include "MovieWriter.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <climits>
 #include <cstdio>
 #include <stdexcept>
@@ -28,6 +33,27 @@ std::pair<std::string, std::string> SplitFolder(const std::string& strPath)
 const lvmedia::StillTypeInfo* StillTypeOf(uint32_t nFileType)
 {
     return lvmedia::ImageWriter::FindStillType(RenderOutputType(nFileType));
+}
+
+// Stills are created one by one as their frames are done: a folder that takes no file would
+// be found only at the first write, after the project was stepped there. A file is made and
+// removed again to know before then; the permission bits do not tell (a read-only mount, or
+// root in a folder such as /proc, which takes no files).
+void CheckFolderTakesFiles(const std::string& strFolder)
+{
+    std::string strProbe = (strFolder.empty() ? std::string("./") : strFolder) + ".lvrender-XXXXXX";
+    const int fd = mkstemp(strProbe.data());
+    if (fd < 0)
+    {
+        const int nError = errno;
+        std::string strShown = strFolder.empty() ? std::string(".") : strFolder;
+        if (strShown.size() > 1 && strShown.back() == '/')
+            strShown.pop_back();
+        throw std::runtime_error("the output folder " + strShown +
+                                 " cannot be written: " + std::strerror(nError));
+    }
+    close(fd);
+    unlink(strProbe.c_str());
 }
 
 } // namespace
@@ -128,6 +154,7 @@ std::unique_ptr<IFrameSink> OpenFrameSink(const SOutputSpec& spec)
         const lvmedia::StillTypeInfo* pType = StillTypeOf(spec.nFileType);
         if (!pType)
             throw std::runtime_error("no still type for the output " + spec.strPath);
+        CheckFolderTakesFiles(SplitFolder(spec.strPath).first);
         return std::make_unique<CStillSequenceSink>(spec, *pType);
     }
     SCompressorSettings compressor;

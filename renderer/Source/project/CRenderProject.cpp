@@ -1,16 +1,22 @@
 #include "CRenderProject.h"
 
 #include "CHostServices.h"
+#include "CLayer.h"
 #include "CLvGlobal.h"
 
 namespace
 {
 // While a project is read, the core's "not a project" message box is held back: the
-// caller reports that failure itself, and a headless run would print it twice.
+// caller reports that failure itself, and a headless run would print it twice. It also notes
+// whether the read dropped files the project names: the core flags that only until the end of
+// the read, and says so through the host while the flag stands.
 class CReportedByCaller : public CHostServices
 {
 public:
     CReportedByCaller() : m_next(Lv_GetHostServices()), m_scope(*this) {}
+
+    bool FilesDropped() const { return !m_arrDropped.empty(); }
+    const std::vector<std::string>& Dropped() const { return m_arrDropped; }
 
     int MessageBox(const std::string& text, int type) override
     {
@@ -25,7 +31,12 @@ public:
     bool IsPressed(unsigned short keyCode) override { return m_next.IsPressed(keyCode); }
     uint32_t TickCount() override { return m_next.TickCount(); }
     int64_t Time() override { return m_next.Time(); }
-    void Log(LvLogLevel level, const std::string& text) override { m_next.Log(level, text); }
+    void Log(LvLogLevel level, const std::string& text) override
+    {
+        if (m_appLinks.m_bFilesChanged)
+            m_arrDropped.push_back(text);
+        m_next.Log(level, text);
+    }
     CLvObArray* GetStageLayers() override { return m_next.GetStageLayers(); }
     int GetCurrentLayerIndex() override { return m_next.GetCurrentLayerIndex(); }
     float GetFps() override { return m_next.GetFps(); }
@@ -35,6 +46,7 @@ public:
 private:
     CHostServices& m_next;
     StHostServices m_scope;
+    std::vector<std::string> m_arrDropped;
 };
 
 // The project values the render settings hold, in both directions: into the project before a
@@ -90,6 +102,29 @@ void CRenderProject::WarnIfPastLastFrame(const std::string& strPath, const CRend
                                  std::to_string(settings.m_nOutputLast + 1) + " are rendered as well");
 }
 
+bool CRenderProject::FootageLeftOut() const
+{
+    if (!m_arrDropped.empty())
+        return true;
+    // Footage that is named but was not opened (a movie that cannot be read) is kept in the
+    // layer's list with no file counted.
+    for (int i = 0; i < m_model.m_layers.GetSize(); ++i)
+        if (const auto* pLayer = dynamic_cast<const CLayer*>(m_model.m_layers[i]);
+            pLayer && pLayer->m_arrBgFiles.GetSize() > 0 && pLayer->m_nBgFileCount <= 0)
+            return true;
+    return false;
+}
+
+int CRenderProject::LayersWithFootage() const
+{
+    int n = 0;
+    for (int i = 0; i < m_model.m_layers.GetSize(); ++i)
+        if (const auto* pLayer = dynamic_cast<const CLayer*>(m_model.m_layers[i]);
+            pLayer && pLayer->m_nBgFileCount > 0)
+            ++n;
+    return n;
+}
+
 CRenderProject::CRenderProject()
 {
     m_doc.SetModel(&m_model);
@@ -112,6 +147,7 @@ EProjectRead CRenderProject::Load(const std::string& strPath, CRenderSettings& s
     {
         CReportedByCaller quiet;
         bRead = m_doc.Load(strPath);
+        m_arrDropped = quiet.Dropped();
     }
     if (!bRead)
     {

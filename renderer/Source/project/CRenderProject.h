@@ -8,6 +8,7 @@
 #include "CStageModel.h"
 
 #include <string>
+#include <vector>
 
 // The project's values that the render settings do not hold, as read.
 struct SProjectValues
@@ -39,6 +40,15 @@ public:
     // but kRead (a file that is not a project or fails part-way leaves an empty project).
     EProjectRead Load(const std::string& strPath, CRenderSettings& settings, std::string& strError);
 
+    // Whether the last read left out footage the project names: a file that was not found (or
+    // is no file) was dropped, or footage was not opened.
+    bool FootageLeftOut() const;
+    // What the core said of the files the last read dropped, as it said it.
+    const std::vector<std::string>& DroppedFiles() const { return m_arrDropped; }
+    // The layers whose footage is in use now; a layer whose footage cannot be read while the
+    // frames are drawn gives it up.
+    int LayersWithFootage() const;
+
     // Frees the scene: the project's layers, shapes and templates (an empty project remains).
     void DeleteContents();
 
@@ -54,4 +64,5 @@ private:
     CGlowmoteDoc m_doc;
     SProjectValues m_values;
     std::string m_strEndWarned; // the project and last frame already warned about
+    std::vector<std::string> m_arrDropped;
 };

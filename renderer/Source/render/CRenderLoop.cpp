@@ -18,22 +18,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace
-{
-// The spin controls count frames from 1 and wrap above this.
-constexpr int kSpinWrap = 65536;
-
-int SpinFrame(int nFrame)
-{
-    int nValue = nFrame + 1;
-    if (nValue <= 0)
-        nValue = 1;
-    else if (nValue > kSpinWrap)
-        nValue -= kSpinWrap;
-    return nValue - 1;
-}
-} // namespace
-
 void RenderKeepsFreedMemory()
 {
     // The largest threshold the C library takes on 64-bit: frame buffers come from the heap.
@@ -134,8 +118,8 @@ void RenderSharesCores(lvmedia::OutputType eType)
 
 void RenderFrameRange(int& nFirst, int& nLast)
 {
-    nFirst = SpinFrame(nFirst);
-    nLast = std::max(SpinFrame(nLast), nFirst);
+    nFirst = std::max(nFirst, 0);
+    nLast = std::max(nLast, nFirst);
 }
 
 CRenderLoop::CRenderLoop(const SRenderLoopSpec& spec, IFrameSource& source, IFrameSink& sink)

@@ -44,8 +44,9 @@ struct SRenderLoopResult
     int nCancelFrame = 0;
 };
 
-// The range the window's spin controls give: a value not above 0 counts as 1 and one above
-// 65,536 has 65,536 taken off (both 1-based); a last frame below the first becomes the first.
+// The range to render, 0-based: a first frame below 0 becomes 0 and a last frame below the first
+// becomes the first. Frames are never wrapped: the window's spin controls keep their own limit,
+// but a command line or a project may ask for any frame, and gets every one it asked for.
 void RenderFrameRange(int& nFirst, int& nLast);
 
 // Tunes the process's allocator for rendering; call it once, before any thread starts. Every

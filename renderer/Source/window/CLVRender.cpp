@@ -717,6 +717,14 @@ int CLVRender::Render()
     hooks.progress = [this](int nDone, int nTotal) { FrameWritten(nDone, nTotal); };
     hooks.cancelled = [this] { return m_bExit || (m_pStop && *m_pStop); };
     hooks.error = [this](const std::string& strMessage) { ShowError(strMessage); };
+    // The warnings went to standard error and the log, which a person at the window does not
+    // see: the box names the files itself.
+    hooks.footageMissing = [this](const std::vector<std::string>& arrDropped) {
+        std::string strMessage = "The render is finished, but without footage that could not be read.";
+        for (const std::string& strDropped : arrDropped)
+            strMessage += "\r\r" + strDropped;
+        AfxMessageBox(strMessage.c_str(), kMessageOKOnly);
+    };
     if (m_settings.m_bPreview)
     {
         // The preview's size is known once the project is read again.

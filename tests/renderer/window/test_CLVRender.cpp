@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "CLayer.h"
 #include "CLineAdjDlg.h"
 #include "CMessageDlg.h"
 #include "CRenderPrefs.h"
@@ -21,6 +22,7 @@
 #include "RenderDialogs.h"
 #include "RenderLayouts.h"
 #include "UReanimator.h"
+#include "support_ProjectScene.h"
 #include "support_RenderWindow.h"
 #include "support_qt.h"
 
@@ -656,4 +658,42 @@ TEST_F(RenderWindow, RenderErrorsShowAMessageAndKeepTheWindow)
     EXPECT_FALSE(window->IsRendering());
     EXPECT_TRUE(Hand().Enabled(kRenderButton));
     EXPECT_EQ(UModalScript::Shown().back().nResID, kMessageDialogID);
+}
+
+// A project whose footage file is gone renders to its end. The warnings that name the file go to
+// standard error, which a person at the window does not see: the box at the end names it, and the
+// run ends with status 5, as a command-line run does.
+TEST_F(RenderWindow, FootageThatCannotBeReadIsNamedInABoxAtTheEnd)
+{
+    const fs::path folder = home.Out().parent_path();
+    const fs::path project = folder / "footage.lp3";
+    {
+        CSceneProject scene{SSceneSpec()};
+        auto* layer = static_cast<CLayer*>(scene.m_arrLayers[0]);
+        layer->m_strName = "Sky";
+        layer->m_strBgFolder = PathToFolderText(folder.string()).c_str();
+        layer->m_arrBgFiles.Add(CLvString("sky.png"));
+        layer->m_bShowBg = 1;
+        ASSERT_TRUE(scene.Write(project, SProjectFixture()));
+    }
+    SWindowHand h = Hand();
+    h.ChooseProject(project.string());
+    ASSERT_TRUE(settings.m_bProjectLoaded);
+    h.C(kTypePopup)->SetValue(5);
+    h.ChooseOutput((home.Out() / "shot").string());
+    h.Type(kFirstField, "1");
+    h.Type(kLastField, "3");
+
+    SModalAnswer ok{kMessageDialogID, {}};
+    ok.arrSteps.push_back(
+        ActionStep([](LDialogBox& d) { SaveShot(d.GetMainWindow(), "lvrender_footage_missing.png"); }));
+    ok.arrSteps.push_back(ClickStep(kOKButton));
+    UModalScript::PushAnswer(ok);
+    h.Click(kRenderButton);
+
+    EXPECT_EQ(Stills(home.Out()).size(), 3u);
+    EXPECT_EQ(window->QuitStatus(), kExitFootageMissing);
+    EXPECT_EQ(CountShown("The render is finished, but without footage that could not be read."), 1);
+    EXPECT_TRUE(WasShown("The file: sky.png was not found in " + folder.string() +
+                         ". The images for layer: Sky have been removed."));
 }
