@@ -168,6 +168,11 @@ std::string Format(const char* format, int n)
     return text;
 }
 
+std::string ErrorText(int err)
+{
+    return std::error_code(err, std::generic_category()).message();
+}
+
 } // namespace
 
 // ---- list box
@@ -210,6 +215,13 @@ void CAUListBox::SelectAllCells(bool select)
         list->selectAll();
     else
         list->clearSelection();
+}
+
+void CAUListBox::ShowValue(std::int32_t value)
+{
+    auto* list = static_cast<QListWidget*>(GetWidget());
+    list->selectionModel()->setCurrentIndex(list->model()->index(value - 1, 0),
+                                            QItemSelectionModel::NoUpdate);
 }
 
 void CAUListBox::SetSelectable(bool selectable)
@@ -317,10 +329,15 @@ bool CAutoUpdateDlg::DoInit(bool automatic)
     m_pDays->SetText(std::to_string(days));
     FillInstallFolders();
 
+    m_AutoUpdater.SetCheckNotice(true);
     m_AutoUpdater.GetUpdatesArray(m_strFEUrl, m_arrFEChunks);
-    m_strPEList = m_AutoUpdater.GetUpdates(m_strPEUrl);
+    m_strPEList = m_AutoUpdater.GetUpdatesText(std::string(m_strPEUrl));
     m_strAPList = m_AutoUpdater.GetUpdatesText(std::string(m_strAPUrl));
-    if (m_arrFEChunks.GetSize() == 0 || m_strPEList.GetLength() == 0 || m_strAPList.empty())
+    m_AutoUpdater.SetCheckNotice(false);
+    // Cancelled on the check's notice, or the program is quitting: nothing more to ask.
+    if (m_AutoUpdater.IsCancelled())
+        return false;
+    if (m_arrFEChunks.GetSize() == 0 || m_strPEList.empty() || m_strAPList.empty())
     {
         SetDLStatusText("Could not connect to server.");
         QApplication::restoreOverrideCursor();
@@ -332,17 +349,20 @@ bool CAutoUpdateDlg::DoInit(bool automatic)
     const int freeLibs = FEUpdateList(m_arrFEChunks);
     if (freeLibs > 0)
         m_pSelectE->Enable();
-    const int freeApps = APUpdateList(m_strAPList.c_str());
+    const int freeApps = APUpdateList(m_strAPList);
     if (freeApps > 0)
         m_pSelectA->Enable();
     if (automatic && freeLibs + freeApps == 0)
         return false;
-    if (!automatic)
-        SetDLStatusText(freeLibs + freeApps == 0 ? "No free updates available." : "Updates available.");
+    // Said in the automatic check too: "Checking for updates..." would stay up after the check.
+    SetDLStatusText(freeLibs + freeApps == 0 ? "No free updates available." : "Updates available.");
     if (PEUpdateList(m_strPEList) > 0)
         m_pPaidPage->Enable();
-    if (APUpgradeList(m_strAPList.c_str()) > 0)
+    if (APUpgradeList(m_strAPList) > 0)
         m_pUpgradePage->Enable();
+    // The keyboard starts on OK rather than in the first list, which would show its first row
+    // as the current one: nothing looks chosen until the user chooses.
+    m_pOK->GetWidget()->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
@@ -360,17 +380,16 @@ int CAutoUpdateDlg::FEUpdateList(CLvStringArray& chunks)
             m_arrFERows.push_back(std::move(row));
         }
     }
-    // A list shows its first row as chosen when filled: nothing is downloaded until the user
-    // chooses, so the rows start unchosen and the download button off.
+    // Nothing is downloaded until the user chooses: the rows start unchosen.
     m_pFEList->SelectAllCells(false);
     return static_cast<int>(m_arrFERows.size());
 }
 
-int CAutoUpdateDlg::PEUpdateList(CLvString text)
+int CAutoUpdateDlg::PEUpdateList(const std::string& text)
 {
     m_pPEList->DeleteAllRows();
     std::string page;
-    const std::vector<std::string> rows = ParsePaidLibraryList(std::string(text), page);
+    const std::vector<std::string> rows = ParsePaidLibraryList(text, page);
     if (!page.empty())
         m_strPaidPage = page.c_str();
     for (const std::string& row : rows)
@@ -398,12 +417,12 @@ void WalkPrograms(const std::string& text, EProgramOffer kind, std::string& page
 }
 } // namespace
 
-int CAutoUpdateDlg::APUpdateList(CLvString text)
+int CAutoUpdateDlg::APUpdateList(const std::string& text)
 {
     m_pAPList->DeleteAllRows();
     m_arrAPRows.clear();
     std::string page;
-    WalkPrograms(std::string(text), EProgramOffer::kUpdate, page,
+    WalkPrograms(text, EProgramOffer::kUpdate, page,
                  [this](const SProgramLine& line, const std::string& row) {
                      m_pAPList->AppendRow(row);
                      m_arrAPRows.push_back(line);
@@ -412,12 +431,12 @@ int CAutoUpdateDlg::APUpdateList(CLvString text)
     return static_cast<int>(m_arrAPRows.size());
 }
 
-int CAutoUpdateDlg::APUpgradeList(CLvString text)
+int CAutoUpdateDlg::APUpgradeList(const std::string& text)
 {
     m_pAUList->DeleteAllRows();
     std::string page;
     int rows = 0;
-    WalkPrograms(std::string(text), EProgramOffer::kUpgrade, page,
+    WalkPrograms(text, EProgramOffer::kUpgrade, page,
                  [this, &rows](const SProgramLine&, const std::string& row) {
                      m_pAUList->AppendRow(row);
                      ++rows;
@@ -619,7 +638,7 @@ void CAutoUpdateDlg::ListenToMessage(MessageT message, void* ioParam)
         m_pProgress->SetValue(0);
         CAUListBox* list = libs ? m_pFEList : m_pAPList;
         list->SelectAllCells(false);
-        const int rows = libs ? FEUpdateList(m_arrFEChunks) : APUpdateList(m_strAPList.c_str());
+        const int rows = libs ? FEUpdateList(m_arrFEChunks) : APUpdateList(m_strAPList);
         LPushButton* select = libs ? m_pSelectE : m_pSelectA;
         if (rows > 0)
             select->Enable();
@@ -677,19 +696,24 @@ void CAutoUpdateDlg::SetProgressRange(const std::vector<std::string>& paths)
     m_pProgress->SetRange(0, static_cast<std::int32_t>(total / 10000));
 }
 
-int CAutoUpdateDlg::Download(const std::string& path, const std::string& zip, const SDownloadCheck& check,
-                             const char* errorFormat)
+int CAutoUpdateDlg::Download(const std::string& path, const std::string& zip, const SDownloadCheck& check)
 {
+    const std::string file = fs::path(path).filename().string();
     const auto address = CAutoUpdater::DownloadAddress(path);
     const int result =
         address ? m_AutoUpdater.GetSaveFile(address->c_str(), zip.c_str(), 0, m_pProgress, m_pStatus, &check)
                 : kDownloadBadResponse;
-    if (result == kDownloadWrongHash)
-        Message("The download of " + fs::path(path).filename().string() +
+    if (result == kDownloadCancelled)
+        m_nCancelled = 1;
+    else if (result == kDownloadWrongHash)
+        Message("The download of " + file +
                 " arrived damaged or altered: its SHA-256 checksum is not the one the update list gives. "
                 "Nothing of it was kept.");
-    else if (result != kDownloadComplete && result != kDownloadCancelled)
-        Message(Format(errorFormat, result));
+    else if (result != kDownloadComplete)
+        Message("The download of " + file + " failed: " +
+                (address ? m_AutoUpdater.GetFailure()
+                         : std::string("the update list gives an address that is not on the update server")) +
+                ". Nothing of it was kept.");
     return result;
 }
 
@@ -699,7 +723,7 @@ void CAutoUpdateDlg::DLSelectedFreeEmitters()
     CLvString folderText;
     if (const int err = CheckMakeFolder("Lumivora", "Emitter Libraries", folderText))
     {
-        Message(Format("Error #%d making the download folder", err));
+        Message("The folder for downloaded libraries could not be made: " + ErrorText(err) + ".");
         return;
     }
     std::string dlFolder(folderText);
@@ -727,7 +751,7 @@ void CAutoUpdateDlg::DLSelectedFreeEmitters()
         const SFreeLibraryRow& lib = m_arrFERows[static_cast<std::size_t>(row)];
         SetDLStatusText(lib.strName.c_str());
         const std::string zip = dlFolder + "/" + lib.strName + ".zip";
-        const int result = Download(lib.strPath, zip, lib.check, "Error #%d during download");
+        const int result = Download(lib.strPath, zip, lib.check);
         if (result != kDownloadComplete)
         {
             failed += result != kDownloadCancelled ? 1 : 0;
@@ -739,7 +763,8 @@ void CAutoUpdateDlg::DLSelectedFreeEmitters()
         fs::remove(zip, ec);
         if (!error.empty())
         {
-            Message("Error #1 during unzipping: " + error);
+            Message("The download of " + fs::path(lib.strPath).filename().string() +
+                    " could not be unpacked: " + error + ".");
             ++failed;
             continue;
         }
@@ -753,7 +778,8 @@ void CAutoUpdateDlg::DLSelectedFreeEmitters()
         }
         else if (err != 0)
         {
-            Message(Format("Error moving emitter file. %d", err));
+            Message("The library " + lib.strName + " could not be moved into " + installFolder + ": " +
+                    ErrorText(err) + ".");
             ++failed;
         }
     }
@@ -791,7 +817,7 @@ void CAutoUpdateDlg::DLSelectedApps()
     CLvString folderText;
     if (const int err = CheckMakeFolder("Lumivora", "Updates", folderText))
     {
-        Message(Format("Error #%d making the updates folder", err));
+        Message("The folder for downloaded programs could not be made: " + ErrorText(err) + ".");
         return;
     }
     const std::string updates(folderText);
@@ -799,12 +825,14 @@ void CAutoUpdateDlg::DLSelectedApps()
     std::vector<std::string> paths;
     for (const int row : rows)
     {
-        if (m_arrAPRows[static_cast<std::size_t>(row)].strPath != "NA")
-            paths.push_back(m_arrAPRows[static_cast<std::size_t>(row)].strPath);
+        const SProgramLine& line = m_arrAPRows[static_cast<std::size_t>(row)];
+        if (line.strPath != "NA" && !line.check.strSha256.empty())
+            paths.push_back(line.strPath);
     }
     SetProgressRange(paths);
 
     std::vector<std::string> packages;
+    std::string offered; // the rows of the packages, for the messages
     int failed = 0;
     for (const int row : rows)
     {
@@ -818,9 +846,18 @@ void CAutoUpdateDlg::DLSelectedApps()
                 "File not available through AutoUpdate.\rCheck the Updates page of the sparkwright website.");
             continue;
         }
+        const std::string label = m_pAPList->GetRowText(row + 1);
+        // A program is only ever installed from an archive that matched its listed checksum;
+        // without one there is nothing to check it against, so it is not even fetched.
+        if (line.check.strSha256.empty())
+        {
+            Message(label + " was not installed: the update list gives no checksum for " + label + ".");
+            ++failed;
+            continue;
+        }
         SetDLStatusText(program.pName);
         const std::string zip = updates + program.pName + ".zip";
-        const int result = Download(line.strPath, zip, line.check, "Error #%d during Down Load");
+        const int result = Download(line.strPath, zip, line.check);
         if (result != kDownloadComplete)
         {
             failed += result != kDownloadCancelled ? 1 : 0;
@@ -849,33 +886,44 @@ void CAutoUpdateDlg::DLSelectedApps()
         fs::remove(zip, ec);
         if (!error.empty())
         {
-            Message("Error #1 during Unzipping: " + error);
+            Message("The download of " + fs::path(line.strPath).filename().string() +
+                    " could not be unpacked: " + error + ".");
             ++failed;
             continue;
         }
-        // Only a program whose archive matched the listed checksum is installed.
-        if (!line.check.strSha256.empty())
-            packages.push_back(program.pBundle);
+        packages.push_back(program.pBundle);
+        offered += (offered.empty() ? "" : ", ") + label;
     }
 
     const std::string appFolder = UpdatableAppFolder();
-    if (!packages.empty() && m_pDownloadOnly->GetValue() == 0 && m_nCancelled == 0 && !appFolder.empty())
+    if (!packages.empty() && m_pDownloadOnly->GetValue() == 0 && m_nCancelled == 0)
     {
-        if (!BeforeInstall() || BeforeInstall()())
+        bool installed = false;
+        if (appFolder.empty())
+        {
+            Message(offered + " was downloaded to " + updates +
+                    " but not installed: this copy of Lumivora is not a per-user install that can be "
+                    "updated in place.");
+        }
+        else if (!BeforeInstall() || BeforeInstall()())
         {
             std::vector<std::string> argv{appFolder + "/swupdate.app/swupdate", "-A" + appFolder + "/",
                                           "-D" + updates, "-NLumivora.app"};
             for (const std::string& p : packages)
                 argv.push_back("-P" + p);
             const int status = RunUpdater(argv);
-            if (status != 0 && status != kUpdaterStillRunning)
+            installed = status == 0 || status == kUpdaterStillRunning;
+            if (!installed)
                 Message(
                     Format("Error #%d installing application", static_cast<std::int16_t>(status & 0xffff)));
         }
+        // What was downloaded but not put in place is not an update done.
+        if (!installed)
+            failed += static_cast<int>(packages.size());
     }
     if (m_nCancelled != 0)
     {
-        SetDLStatusText("Download and install Canceled.");
+        SetDLStatusText("Download and install cancelled.");
     }
     else if (failed > 0)
     {

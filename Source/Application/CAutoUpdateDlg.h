@@ -37,6 +37,13 @@ public:
     void SelectAllCells(bool select);
     void SetSelectable(bool selectable);
 
+protected:
+    // The value only moves the row with the keyboard focus; choosing rows is the user's, by a
+    // click or a key. (A list makes its first row current when it takes the keyboard, as the
+    // dialog's first list does when the dialog comes up; a plain list box's value would choose
+    // that row for download.)
+    void ShowValue(std::int32_t value) override;
+
 private:
     MessageT m_nClickMessage = 0;
     int m_nCursor = -1;
@@ -56,9 +63,9 @@ public:
     void ListenToMessage(MessageT message, void* ioParam) override;
 
     int FEUpdateList(CLvStringArray& chunks);
-    int PEUpdateList(CLvString text);
-    int APUpdateList(CLvString text);
-    int APUpgradeList(CLvString text);
+    int PEUpdateList(const std::string& text);
+    int APUpdateList(const std::string& text);
+    int APUpgradeList(const std::string& text);
     bool SearchAllPaths(CLvString name) const;
     void DLSelectedApps();
     void DLSelectedFreeEmitters();
@@ -85,9 +92,9 @@ private:
     void FindPanes();
     static std::vector<int> SelectedRows(CAUListBox* list);
     void SetProgressRange(const std::vector<std::string>& paths);
-    // Downloads one row's archive; shows an error other than a cancel in the message box.
-    int Download(const std::string& path, const std::string& zip, const SDownloadCheck& check,
-                 const char* errorFormat);
+    // Downloads one row's archive; a failure other than a cancel is shown in the message box,
+    // in words. A cancel (also by a quit) sets the cancelled flag.
+    int Download(const std::string& path, const std::string& zip, const SDownloadCheck& check);
     void FillInstallFolders();
     void EndDownload(bool libraries);
     std::string ProgramListText() const;
@@ -99,7 +106,7 @@ private:
     CLvString m_strAPUrl;
     CLvStringArray m_arrFEChunks;
     std::vector<SFreeLibraryRow> m_arrFERows;
-    CLvString m_strPEList;
+    std::string m_strPEList;
     CLvString m_strPaidPage;
     std::string m_strAPList;
     std::vector<SProgramLine> m_arrAPRows;

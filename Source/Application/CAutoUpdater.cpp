@@ -2,14 +2,20 @@
 
 #include "LControls.h"
 #include "LProgressBar.h"
+#include "LWindow.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProgressDialog>
 #include <QSaveFile>
 #include <QSslConfiguration>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -22,7 +28,13 @@ namespace
 {
 
 constexpr int kListAttempts = 5;
+// A check that takes longer than this shows its notice, so the user can see and cancel it.
+constexpr std::chrono::milliseconds kNoticeDelay{1000};
+// The status line and the bar are redrawn at most this often: a fast download must leave the
+// event loop time for the user's Cancel and for a quit.
+constexpr qint64 kProgressEveryMs = 100;
 std::chrono::milliseconds gSilence{10000};
+std::chrono::milliseconds gListDeadline{20000};
 QList<QSslCertificate> gExtraCAs;
 int gBusy = 0;
 
@@ -39,27 +51,40 @@ int StatusOf(QNetworkReply* reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-// Waits for the reply to finish; a silence longer than `silence` aborts it. Returns false on
-// a time-out. User input is held back unless allowInput, so list and size requests block.
-bool Await(QNetworkReply* reply, std::chrono::milliseconds silence, bool allowInput)
+std::string SizeText(std::int64_t bytes)
 {
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (silence.count() > 0)
+    char text[64];
+    if (bytes < 1024 * 1024)
+        std::snprintf(text, sizeof text, "%lld KB", static_cast<long long>((bytes + 1023) / 1024));
+    else if (bytes < 1024LL * 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    else
+        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0));
+    return text;
+}
+
+// What a reply that failed on the network says, in the user's words.
+std::string NetworkFailure(QNetworkReply* reply)
+{
+    switch (reply->error())
     {
-        QObject::connect(reply, &QNetworkReply::readyRead, &timer, [&] { timer.start(silence); });
-        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-            timedOut = true;
-            loop.quit();
-        });
-        timer.start(silence);
+    case QNetworkReply::ConnectionRefusedError:
+        return "the update server refused the connection";
+    case QNetworkReply::HostNotFoundError:
+        return "the update server's address could not be found";
+    case QNetworkReply::RemoteHostClosedError:
+        return "the update server closed the connection too early";
+    case QNetworkReply::SslHandshakeFailedError:
+        return "the update server's certificate could not be verified";
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+        return "the server sent it on to another address";
+    default:
+        break;
     }
-    if (!reply->isFinished())
-        loop.exec(allowInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-    return !timedOut;
+    if (const int status = StatusOf(reply); status != 0 && status != 200)
+        return "the server answered with HTTP status " + std::to_string(status);
+    return "the transfer failed (" + reply->errorString().toStdString() + ")";
 }
 
 // SHA-256 through libcrypto: several times faster than Qt's own on a large download.
@@ -206,13 +231,111 @@ QNetworkRequest CAutoUpdater::MakeRequest(const QUrl& url) const
     return request;
 }
 
-bool CAutoUpdater::FetchOnce(const QUrl& url, std::string& body, bool& error)
+void CAutoUpdater::SetListDeadline(std::chrono::milliseconds deadline)
+{
+    gListDeadline = deadline;
+}
+
+CAutoUpdater::EWaitEnd CAutoUpdater::Await(QNetworkReply* reply, std::chrono::milliseconds silence,
+                                           std::chrono::steady_clock::time_point deadline, bool download)
+{
+    using namespace std::chrono;
+    QEventLoop loop;
+    // Every wake-up of our own ends the loop with 1; anything else ending it is the program
+    // quitting (QCoreApplication::exit ends every running loop, and any loop started after it).
+    QObject::connect(reply, &QNetworkReply::finished, &loop, [&loop] { loop.exit(1); });
+    QTimer silenceTimer;
+    silenceTimer.setSingleShot(true);
+    bool silent = false;
+    if (silence.count() > 0)
+    {
+        QObject::connect(reply, &QNetworkReply::readyRead, &silenceTimer,
+                         [&] { silenceTimer.start(silence); });
+        QObject::connect(&silenceTimer, &QTimer::timeout, &loop, [&] {
+            silent = true;
+            loop.exit(1);
+        });
+        silenceTimer.start(silence);
+    }
+    bool late = false;
+    QTimer deadlineTimer;
+    deadlineTimer.setSingleShot(true);
+    QObject::connect(&deadlineTimer, &QTimer::timeout, &loop, [&] {
+        late = true;
+        loop.exit(1);
+    });
+    if (deadline != steady_clock::time_point::max())
+        deadlineTimer.start(
+            std::max(milliseconds(0), duration_cast<milliseconds>(deadline - steady_clock::now())));
+    QTimer noticeTimer;
+    noticeTimer.setSingleShot(true);
+    QObject::connect(&noticeTimer, &QTimer::timeout, &loop, [&] {
+        ShowNotice();
+        loop.exit(1);
+    });
+
+    while (!reply->isFinished() && !silent && !late && !m_bCancel)
+    {
+        // Input is let in only under a modal window, which keeps it from the other windows.
+        const bool modal = download || QApplication::activeModalWidget() != nullptr;
+        if (!modal && m_bNotice && !m_pNoticeWindow)
+            noticeTimer.start(
+                std::max(milliseconds(0),
+                         duration_cast<milliseconds>(m_tNoticeFrom + kNoticeDelay - steady_clock::now())));
+        if (loop.exec(modal ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) != 1)
+        {
+            m_bCancel = true;
+            return EWaitEnd::kInterrupted;
+        }
+        noticeTimer.stop();
+    }
+    if (reply->isFinished())
+        return EWaitEnd::kFinished;
+    if (m_bCancel)
+        return EWaitEnd::kInterrupted;
+    return silent ? EWaitEnd::kSilent : EWaitEnd::kLate;
+}
+
+void CAutoUpdater::SetCheckNotice(bool on)
+{
+    m_bNotice = on;
+    m_tNoticeFrom = std::chrono::steady_clock::now();
+    if (!on)
+        m_pNoticeWindow.reset();
+}
+
+void CAutoUpdater::ShowNotice()
+{
+    if (m_pNoticeWindow)
+        return;
+    m_pNoticeWindow = std::make_unique<QProgressDialog>(
+        QStringLiteral("Checking for updates..."), QStringLiteral("Cancel"), 0, 0, LWindow::DialogParent());
+    QProgressDialog* notice = m_pNoticeWindow.get();
+    notice->setWindowTitle(QStringLiteral("Lumivora Updates"));
+    notice->setWindowModality(Qt::ApplicationModal);
+    notice->setAutoClose(false);
+    notice->setAutoReset(false);
+    notice->setMinimumDuration(0);
+    QObject::connect(notice, &QProgressDialog::canceled, notice, [this] { Cancel(); });
+    notice->show();
+}
+
+int CAutoUpdater::Fail(int result, std::string failure)
+{
+    m_strFailure = std::move(failure);
+    return result;
+}
+
+bool CAutoUpdater::FetchOnce(const QUrl& url, std::string& body, bool& error,
+                             std::chrono::steady_clock::time_point deadline)
 {
     body.clear();
     error = false;
     QNetworkReply* reply = m_pNetwork->get(MakeRequest(url));
     bool tooLong = false;
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        if (!reply->isOpen())
+            return;
         const QByteArray data = reply->readAll();
         if (body.size() + static_cast<std::size_t>(data.size()) > kMaxUpdateListBody)
         {
@@ -223,11 +346,16 @@ bool CAutoUpdater::FetchOnce(const QUrl& url, std::string& body, bool& error)
         body.append(data.constData(), static_cast<std::size_t>(data.size()));
     });
     m_pReply = reply;
-    const bool inTime = Await(reply, gSilence, false);
+    const EWaitEnd end = Await(reply, gSilence, deadline, false);
     m_pReply = nullptr;
-    if (!inTime)
+    if (end == EWaitEnd::kInterrupted)
     {
-        // A stalled server: keep what came, do not ask again.
+        reply->abort();
+        body.clear();
+    }
+    else if (end != EWaitEnd::kFinished)
+    {
+        // A stalled or endless server: keep what came, do not ask again.
         reply->abort();
     }
     else
@@ -250,7 +378,7 @@ bool CAutoUpdater::FetchOnce(const QUrl& url, std::string& body, bool& error)
         }
     }
     reply->deleteLater();
-    return inTime;
+    return end == EWaitEnd::kFinished;
 }
 
 std::string CAutoUpdater::GetUpdatesText(const std::string& address)
@@ -260,11 +388,14 @@ std::string CAutoUpdater::GetUpdatesText(const std::string& address)
         return {};
     StBusy busy;
     std::string body;
+    // One deadline for all attempts: a server that trickles a byte now and then cannot hold
+    // the check for ever.
+    const auto deadline = std::chrono::steady_clock::now() + gListDeadline;
     for (int attempt = 0; attempt < kListAttempts && !m_bCancel; ++attempt)
     {
         bool error = false;
-        FetchOnce(url, body, error);
-        if (!error)
+        FetchOnce(url, body, error, deadline);
+        if (!error || std::chrono::steady_clock::now() >= deadline)
             break;
     }
     return body;
@@ -287,24 +418,44 @@ std::int64_t CAutoUpdater::GetFileSize(CLvString address)
     const QUrl url(QString::fromUtf8(static_cast<const char*>(address)), QUrl::StrictMode);
     if (!IsAllowedAddress(url))
         return -1;
+    int result = kDownloadComplete;
+    return AskSize(url, result);
+}
+
+std::int64_t CAutoUpdater::AskSize(const QUrl& url, int& result)
+{
     StBusy busy;
     QNetworkReply* reply = m_pNetwork->head(MakeRequest(url));
     m_pReply = reply;
-    const bool inTime = Await(reply, gSilence, false);
+    const EWaitEnd end = Await(reply, gSilence, std::chrono::steady_clock::time_point::max(), false);
     m_pReply = nullptr;
     std::int64_t size = -1;
-    if (!inTime)
+    if (end != EWaitEnd::kFinished)
     {
         reply->abort();
+        if (end == EWaitEnd::kInterrupted)
+            result = kDownloadCancelled;
+        else
+        {
+            const long long seconds = (gSilence.count() + 999) / 1000;
+            result = Fail(kDownloadTimedOut, "the server did not answer within " + std::to_string(seconds) +
+                                                 (seconds == 1 ? " second" : " seconds"));
+        }
     }
-    else if (reply->error() == QNetworkReply::NoError && StatusOf(reply) == 200)
+    else if (reply->error() != QNetworkReply::NoError || StatusOf(reply) != 200)
+    {
+        result = Fail(kDownloadBadResponse, NetworkFailure(reply));
+    }
+    else
     {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
+        if (length.isValid() && length.toLongLong() >= 0)
             size = length.toLongLong();
+        else
+            result = Fail(kDownloadBadResponse, "the server did not say how large the file is");
     }
     reply->deleteLater();
-    return size < 0 ? -1 : size;
+    return size;
 }
 
 void CAutoUpdater::Cancel()
@@ -324,6 +475,7 @@ int CAutoUpdater::GetSaveFile(CLvString address, CLvString path, int, LProgressB
                               const SDownloadCheck* check)
 {
     m_bCancel = false;
+    m_strFailure.clear();
     std::string name;
     if (status != nullptr)
     {
@@ -335,63 +487,67 @@ int CAutoUpdater::GetSaveFile(CLvString address, CLvString path, int, LProgressB
     if (!IsAllowedAddress(url))
     {
         SetStatus(status, "AutoUpdate Error - no read stream");
-        return kDownloadNoStream;
+        return Fail(kDownloadNoStream, "the update list gives an address that is not on the update server");
     }
-    const std::int64_t size = GetFileSize(address);
-    if (m_bCancel)
+    int asked = kDownloadComplete;
+    const std::int64_t size = AskSize(url, asked);
+    if (m_bCancel || asked == kDownloadCancelled)
+    {
+        m_bCancel = true;
+        m_strFailure.clear();
         return kDownloadCancelled;
+    }
     if (size < 0)
     {
         SetStatus(status, "AutoUpdate Error - no size from server");
-        return kDownloadBadResponse;
+        return asked;
     }
-    if (check != nullptr && check->nBytes >= 0 && check->nBytes != size)
+    const std::int64_t listed = check != nullptr ? check->nBytes : -1;
+    if (listed >= 0 && listed != size)
     {
         SetStatus(status, "AutoUpdate Error - size differs from list");
-        return kDownloadWrongSize;
+        return Fail(kDownloadWrongSize, "the server gives its size as " + std::to_string(size) +
+                                            " bytes, the update list as " + std::to_string(listed) +
+                                            " bytes");
+    }
+    if (listed < 0 && size > kMaxUnlistedDownload)
+    {
+        SetStatus(status, "AutoUpdate Error - file too large");
+        return Fail(kDownloadTooLarge, "the server gives its size as " + SizeText(size) +
+                                           ", and a file the update list gives no size for may be at most " +
+                                           SizeText(kMaxUnlistedDownload));
+    }
+    const QString target = QString::fromUtf8(static_cast<const char*>(path));
+    const QStorageInfo disk(QFileInfo(target).absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < size)
+    {
+        SetStatus(status, "AutoUpdate Error - disk full");
+        return Fail(kDownloadNoRoom, "there is not enough room on the disk for it: it needs " +
+                                         SizeText(size) + ", and " + SizeText(disk.bytesAvailable()) +
+                                         " are free");
     }
     const int kbTotal = static_cast<int>(size / 1024);
 
-    QSaveFile file(QString::fromUtf8(static_cast<const char*>(path)));
+    QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
     {
         SetStatus(status, "AutoUpdate Error - no write stream");
-        return kDownloadNoStream;
+        return Fail(kDownloadNoStream, "it could not be written into " +
+                                           QFileInfo(target).absolutePath().toStdString() + " (" +
+                                           file.errorString().toStdString() + ")");
     }
     StBusy busy;
     StSha256 hash;
     std::int64_t received = 0;
     int result = kDownloadComplete;
     QNetworkReply* reply = m_pNetwork->get(MakeRequest(url));
+    // Without a limit Qt takes whatever the socket delivers into memory, faster than the disk
+    // and the hash take it away; with one it stops reading until this side has caught up.
+    reply->setReadBufferSize(kDownloadBufferBytes);
     m_pReply = reply;
-    auto take = [&] {
-        if (result != kDownloadComplete)
-            return;
-        if (StatusOf(reply) != 200)
-        {
-            result = kDownloadBadResponse;
-            reply->abort();
-            return;
-        }
-        const QByteArray data = reply->readAll();
-        if (data.isEmpty())
-            return;
-        received += data.size();
-        // Never more than announced: a server that keeps sending is stopped here.
-        if (received > size)
-        {
-            result = kDownloadWrongSize;
-            reply->abort();
-            return;
-        }
-        hash.Add(data);
-        if (file.write(data) != data.size())
-        {
-            result = kDownloadWriteError;
-            SetStatus(status, "AutoUpdate Error - write stream err");
-            reply->abort();
-            return;
-        }
+    QElapsedTimer shown;
+    auto showProgress = [&] {
+        shown.start();
         if (status != nullptr)
         {
             char text[256];
@@ -402,33 +558,77 @@ int CAutoUpdater::GetSaveFile(CLvString address, CLvString path, int, LProgressB
         if (bar != nullptr)
             bar->SetValue(startValue + static_cast<std::int32_t>(received / 10000));
     };
+    auto take = [&] {
+        if (result != kDownloadComplete || !reply->isOpen())
+            return;
+        if (StatusOf(reply) != 200)
+        {
+            result = Fail(kDownloadBadResponse, NetworkFailure(reply));
+            reply->abort();
+            return;
+        }
+        const QByteArray data = reply->readAll();
+        if (data.isEmpty())
+            return;
+        received += data.size();
+        // Never more than announced: a server that keeps sending is stopped here.
+        if (received > size)
+        {
+            result = Fail(kDownloadWrongSize,
+                          "the server sent more than the " + std::to_string(size) + " bytes it announced");
+            reply->abort();
+            return;
+        }
+        hash.Add(data);
+        if (file.write(data) != data.size())
+        {
+            if (file.error() == QFileDevice::ResourceError)
+                result = Fail(kDownloadNoRoom, "the disk is full");
+            else
+                result = Fail(kDownloadWriteError,
+                              "it could not be written (" + file.errorString().toStdString() + ")");
+            SetStatus(status, "AutoUpdate Error - write stream err");
+            reply->abort();
+            return;
+        }
+        if (!shown.isValid() || shown.elapsed() >= kProgressEveryMs)
+            showProgress();
+    };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
-    Await(reply, std::chrono::milliseconds(0), true);
-    take();
+    const EWaitEnd end =
+        Await(reply, std::chrono::milliseconds(0), std::chrono::steady_clock::time_point::max(), true);
+    if (end == EWaitEnd::kFinished)
+        take();
+    else
+        reply->abort();
     m_pReply = nullptr;
+    if (result == kDownloadComplete)
+        showProgress();
 
     if (m_bCancel)
     {
         result = kDownloadCancelled;
+        m_strFailure.clear();
     }
     else if (result == kDownloadComplete)
     {
         if (StatusOf(reply) != 200 || reply->error() == QNetworkReply::InsecureRedirectError)
         {
-            result = kDownloadBadResponse;
+            result = Fail(kDownloadBadResponse, NetworkFailure(reply));
         }
         else if (reply->error() != QNetworkReply::NoError)
         {
-            result = kDownloadReadError;
+            result = Fail(kDownloadReadError, NetworkFailure(reply));
             SetStatus(status, "AutoUpdate Error - read stream err");
         }
-        else if (received != size || (check != nullptr && check->nBytes >= 0 && received != check->nBytes))
+        else if (received != size)
         {
-            result = kDownloadWrongSize;
+            result = Fail(kDownloadWrongSize, "the transfer ended after " + std::to_string(received) +
+                                                  " of " + std::to_string(size) + " bytes");
         }
         else if (check != nullptr && !check->strSha256.empty() && hash.Hex() != check->strSha256)
         {
-            result = kDownloadWrongHash;
+            result = Fail(kDownloadWrongHash, "its SHA-256 checksum is not the one the update list gives");
         }
     }
     reply->deleteLater();
@@ -446,7 +646,10 @@ int CAutoUpdater::GetSaveFile(CLvString address, CLvString path, int, LProgressB
     if (!file.commit())
     {
         SetStatus(status, "AutoUpdate Error - write stream status err");
-        return kDownloadWriteStatusError;
+        return Fail(kDownloadWriteStatusError,
+                    file.error() == QFileDevice::ResourceError
+                        ? std::string("the disk is full")
+                        : "it could not be saved (" + file.errorString().toStdString() + ")");
     }
     return kDownloadComplete;
 }

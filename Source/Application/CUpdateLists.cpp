@@ -36,6 +36,13 @@ std::string Strip(std::string text, const char* characters)
     return text;
 }
 
+// A line too long for any row, or with a NUL in it (a C string would end there and make a
+// different line of it): left out by itself, the lines after it still count.
+bool IsJunkLine(std::string_view line)
+{
+    return line.size() > kMaxUpdateListLine || line.find('\0') != std::string_view::npos;
+}
+
 bool IsHex64(std::string_view text)
 {
     if (text.size() != 64)
@@ -95,21 +102,30 @@ std::array<int, 4> VersionNumbers(const char* text, int count)
 void ConvertSTDtoCLvArray(const std::string& text, CLvStringArray& chunks)
 {
     chunks.RemoveAll();
+    // Whole lines are packed into chunks of what a CLvString holds. A line that cannot fit any
+    // chunk, or that holds a NUL (a CLvString would end there and lose the lines after it), is
+    // left out by itself: the lines after it still count.
+    const auto window = static_cast<std::size_t>(CLvString::kMaxLength);
+    std::string chunk;
     std::size_t start = 0;
     const std::size_t length = text.size();
-    while (start + kUpdateChunkWindow < length)
+    while (start < length)
     {
-        const std::size_t lf = text.rfind('\n', start + kUpdateChunkWindow);
-        // No line end in the window (or only the one already taken): the line is longer than any
-        // chunk, and it ends the list rather than being found again for ever.
-        if (lf == std::string::npos || lf < start || lf == 0)
-            return;
-        const std::string chunk = text.substr(start, lf - start + 1);
-        chunks.Add(CLvString(chunk.c_str()));
-        start = lf + 1;
+        const std::size_t lf = text.find('\n', start);
+        const std::size_t end = lf == std::string::npos ? length : lf + 1;
+        const std::string_view line(text.data() + start, end - start);
+        start = end;
+        if (line.size() > window || line.find('\0') != std::string_view::npos)
+            continue;
+        if (chunk.size() + line.size() > window)
+        {
+            chunks.Add(CLvString(chunk.c_str()));
+            chunk.clear();
+        }
+        chunk.append(line);
     }
-    if (start < length)
-        chunks.Add(CLvString(text.substr(start).c_str()));
+    if (!chunk.empty())
+        chunks.Add(CLvString(chunk.c_str()));
 }
 
 std::vector<std::string> UpdateListLines(std::string_view text)
@@ -179,7 +195,7 @@ std::vector<SFreeLibraryRow> ParseFreeLibraryList(std::string_view chunk)
     std::vector<SFreeLibraryRow> rows;
     for (const std::string& raw : UpdateListLines(chunk))
     {
-        if (raw.size() > kMaxUpdateListLine)
+        if (IsJunkLine(raw))
             continue;
         const std::vector<std::string> fields = SplitTabs(Strip(raw, "\r\n"));
         if (fields.size() < 3)
@@ -201,14 +217,14 @@ std::vector<std::string> ParsePaidLibraryList(std::string_view text, std::string
     std::vector<std::string> rows = UpdateListLines(text);
     if (rows.empty())
         return rows;
-    pageAddress = Strip(rows.front(), "\r\n").substr(0, kMaxUpdateListLine);
+    if (!IsJunkLine(rows.front()))
+        pageAddress = Strip(rows.front(), "\r\n");
     rows.erase(rows.begin());
+    std::erase_if(rows, IsJunkLine);
     for (std::string& row : rows)
     {
         if (!row.empty() && row.back() == '\r')
             row.pop_back();
-        if (row.size() > kMaxUpdateListLine)
-            row.resize(kMaxUpdateListLine);
     }
     return rows;
 }
@@ -219,10 +235,11 @@ std::vector<SProgramLine> ParseProgramList(std::string_view text, std::string& p
     const std::vector<std::string> lines = UpdateListLines(text);
     if (lines.empty())
         return programs;
-    pageAddress = Strip(lines.front(), "\r\n").substr(0, kMaxUpdateListLine);
+    if (!IsJunkLine(lines.front()))
+        pageAddress = Strip(lines.front(), "\r\n");
     for (std::size_t i = 1; i < lines.size(); ++i)
     {
-        if (lines[i].size() > kMaxUpdateListLine)
+        if (IsJunkLine(lines[i]))
             continue;
         const std::vector<std::string> fields = SplitTabs(Strip(lines[i], "\r\n"));
         if (fields.size() < 4 || fields[0].size() < 2)
@@ -236,6 +253,9 @@ std::vector<SProgramLine> ParseProgramList(std::string_view text, std::string& p
             !ReadCheck(fields, 4, line.check))
             continue;
         if (line.strPath != "NA" && !IsDownloadPath(line.strPath))
+            continue;
+        // A program nobody knows is nothing the dialog can show or install.
+        if (ProgramForLetter(line.cLetter).pBundle == nullptr)
             continue;
         programs.push_back(std::move(line));
     }
@@ -264,14 +284,16 @@ bool IsVersionText(std::string_view text)
     if (text.empty() || text.size() > kMaxVersionText || text.front() == '.' || text.back() == '.')
         return false;
     int dots = 0;
+    std::size_t digits = 0;
     for (std::size_t i = 0; i < text.size(); ++i)
     {
         if (text[i] == '.')
         {
             if (text[i - 1] == '.' || ++dots > 3)
                 return false;
+            digits = 0;
         }
-        else if (!std::isdigit(static_cast<unsigned char>(text[i])))
+        else if (!std::isdigit(static_cast<unsigned char>(text[i])) || ++digits > kMaxVersionPartDigits)
         {
             return false;
         }

@@ -12,17 +12,20 @@
 #include <string_view>
 #include <vector>
 
-// The free-library list is cut into chunks of whole lines that fit this window.
-constexpr int kUpdateChunkWindow = 2048;
 constexpr std::size_t kMaxUpdateListBody = 1024 * 1024;
 constexpr std::size_t kMaxUpdateListLine = 255;
 constexpr std::size_t kMaxVersionText = 35;
+// No program numbers a version part past four digits; a longer one is a damaged list, and the
+// comparison would have to clamp it.
+constexpr std::size_t kMaxVersionPartDigits = 4;
 
-// Cuts a list into chunks at line ends. A line longer than the window ends the list.
+// Cuts a list into chunks of whole lines. A line longer than a chunk, or with a NUL in it, is
+// left out; the lines after it are kept.
 void ConvertSTDtoCLvArray(const std::string& text, CLvStringArray& chunks);
 
 // The lines a list offers: each without its line feed, up to the first line that has none or
-// has fewer than 8 characters before it.
+// has fewer than 8 characters before it. The parsers leave out a line of more than
+// kMaxUpdateListLine characters or with a NUL in it, and go on after it.
 std::vector<std::string> UpdateListLines(std::string_view text);
 
 // What a row's archive must be; empty or -1 where the list does not say.
@@ -54,8 +57,8 @@ struct SProgramLine
 std::vector<SFreeLibraryRow> ParseFreeLibraryList(std::string_view chunk);
 // Paid libraries: the page address (line 1) and one shown row per further line.
 std::vector<std::string> ParsePaidLibraryList(std::string_view text, std::string& pageAddress);
-// Programs: the page address (line 1) and the program lines with at least 3 tabs and two
-// well-formed versions.
+// Programs: the page address (line 1) and the program lines with at least 3 tabs, a known
+// program letter and two well-formed versions.
 std::vector<SProgramLine> ParseProgramList(std::string_view text, std::string& pageAddress);
 
 // Library files the dialog installs: ^[A-Za-z0-9 ._-]{1,64}\.(lv3|lvl|elc)$ in any case, no "..".

@@ -9,6 +9,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdlib>
@@ -18,6 +19,14 @@ namespace
 {
 
 constexpr int kMaxRequests = 1000;
+
+// What the socket still holds to send. An encrypting socket encrypts at once whatever it is
+// given, so its own count stays near 0 and the encrypted bytes are what pile up.
+qint64 Pending(QTcpSocket* socket)
+{
+    const auto* ssl = qobject_cast<QSslSocket*>(socket);
+    return socket->bytesToWrite() + (ssl != nullptr ? ssl->encryptedBytesToWrite() : 0);
+}
 
 struct SIdentity
 {
@@ -98,6 +107,11 @@ void CTestUpdateServer::Install()
     setenv("LV_UPDATE_BASE", BaseUrl().toUtf8().constData(), 1);
 }
 
+void CTestUpdateServer::StopListening()
+{
+    m_pServer->close();
+}
+
 void CTestUpdateServer::Serve(QTcpSocket* socket)
 {
     socket->setParent(this);
@@ -142,10 +156,17 @@ void CTestUpdateServer::Answer(QTcpSocket* socket, const QByteArray& method, con
         route = *it;
     }
     const bool head = method == "HEAD";
-    const qint64 length = head && route.nHeadLength >= 0 ? route.nHeadLength : route.body.size();
+    QTimer::singleShot(route.nLifetimeMs, socket, [socket] { socket->abort(); });
+    if (head && route.bHeadStall)
+        return;
+    const qint64 length = head && route.nHeadLength >= 0 ? route.nHeadLength
+                          : route.nEndless >= 0          ? route.nEndless
+                                                         : route.body.size();
     QByteArray reply =
         "HTTP/1.1 " + QByteArray::number(route.nStatus) + (route.nStatus == 200 ? " OK" : " Other") + "\r\n";
-    reply += "Content-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n";
+    if (!route.bNoLength)
+        reply += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    reply += "Connection: close\r\n";
     if (!route.location.isEmpty())
         reply += "Location: " + route.location + "\r\n";
     reply += "\r\n";
@@ -160,13 +181,35 @@ void CTestUpdateServer::Answer(QTcpSocket* socket, const QByteArray& method, con
         socket->write(route.body.left(100));
         return;
     }
+    if (route.nEndless >= 0)
+    {
+        const QByteArray filler(1024 * 1024, 'e');
+        auto sent = std::make_shared<qint64>(0);
+        const qint64 total = route.nEndless;
+        auto pump = [socket, filler, sent, total] {
+            while (Pending(socket) < 4 * 1024 * 1024 && *sent < total)
+            {
+                const qint64 n = std::min<qint64>(filler.size(), total - *sent);
+                socket->write(filler.constData(), n);
+                *sent += n;
+            }
+            if (*sent >= total)
+                socket->disconnectFromHost();
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+        if (auto* ssl = qobject_cast<QSslSocket*>(socket))
+            QObject::connect(ssl, &QSslSocket::encryptedBytesWritten, socket, pump);
+        pump();
+        return;
+    }
     auto body = std::make_shared<QByteArray>(route.body);
     auto offset = std::make_shared<qsizetype>(0);
     if (route.nTrickleMs > 0)
     {
         auto* timer = new QTimer(socket);
-        QObject::connect(timer, &QTimer::timeout, socket, [socket, body, offset, timer] {
-            const QByteArray piece = body->mid(*offset, 4096);
+        const int pieceBytes = route.nTrickleBytes;
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, body, offset, timer, pieceBytes] {
+            const QByteArray piece = body->mid(*offset, pieceBytes);
             *offset += piece.size();
             socket->write(piece);
             if (*offset >= body->size())
@@ -180,7 +223,7 @@ void CTestUpdateServer::Answer(QTcpSocket* socket, const QByteArray& method, con
     }
     // Large bodies go out as the socket drains, so memory stays at a few chunks.
     auto pump = [socket, body, offset] {
-        while (socket->bytesToWrite() < 4 * 1024 * 1024 && *offset < body->size())
+        while (Pending(socket) < 4 * 1024 * 1024 && *offset < body->size())
         {
             const qsizetype n = std::min<qsizetype>(1024 * 1024, body->size() - *offset);
             socket->write(body->constData() + *offset, n);
@@ -190,5 +233,36 @@ void CTestUpdateServer::Answer(QTcpSocket* socket, const QByteArray& method, con
             socket->disconnectFromHost();
     };
     QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    if (auto* ssl = qobject_cast<QSslSocket*>(socket))
+        QObject::connect(ssl, &QSslSocket::encryptedBytesWritten, socket, pump);
     pump();
+}
+
+CTestUpdateServerThread::CTestUpdateServerThread(const std::function<void(CTestUpdateServer&)>& routes,
+                                                 bool https)
+    : m_pThread(std::make_unique<QThread>())
+{
+    // The certificate is made here, not on the server's thread.
+    if (https)
+        CTestUpdateServer::Certificate();
+    m_pServer = new CTestUpdateServer(https);
+    routes(*m_pServer);
+    m_pServer->moveToThread(m_pThread.get());
+    m_pThread->start();
+    QMetaObject::invokeMethod(
+        m_pServer,
+        [this] {
+            m_bStarted = m_pServer->Start();
+            if (m_bStarted)
+                m_strBase = m_pServer->BaseUrl();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+CTestUpdateServerThread::~CTestUpdateServerThread()
+{
+    QMetaObject::invokeMethod(
+        m_pServer, [this] { delete m_pServer; }, Qt::BlockingQueuedConnection);
+    m_pThread->quit();
+    m_pThread->wait();
 }

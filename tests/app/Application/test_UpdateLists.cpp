@@ -2,6 +2,7 @@
 
 #include "LvTestFifo.h"
 #include "LvTestFolders.h"
+#include "support_app.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,8 @@ TEST(UpdateVersions, GetAppVersion_ReadsTheVersionFile)
         {"3..0", ""},
         {"3.0.0.0.0", ""},
         {"1234567890.1234567890.1234567890.12345", ""},
+        {"3.0.9999.0", "3.0.9999.0"},
+        {"3.0.10000.0", ""}, // a part of five digits
         {"", ""},
         {".3", ""},
     };
@@ -120,14 +123,27 @@ TEST(UpdateLists, ConvertSTDtoCLvArray_CutsAtLineEnds)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(chunks[i][chunks[i].GetLength() - 1], '\n');
 
-    ConvertSTDtoCLvArray(std::string(2049, 'x') + "\nrest\n", chunks);
-    EXPECT_EQ(chunks.GetSize(), 0);
-
-    // A line longer than the window after the first chunk ends the list; it is never repeated.
-    std::string overlong = std::string(59, 'a') + "\n" + std::string(3000, 'b') + "\n" + "tail line\n";
-    ConvertSTDtoCLvArray(overlong, chunks);
-    ASSERT_EQ(chunks.GetSize(), 1);
-    EXPECT_EQ(chunks[0].GetLength(), 60);
+    // A line longer than any chunk, or with a NUL in it, is left out alone: the lines after it
+    // are kept, and nothing is repeated.
+    const struct
+    {
+        const char* what;
+        std::string text;
+        std::vector<std::string> chunks;
+    } cases[] = {
+        {"overlong first line", std::string(2049, 'x') + "\nrest line\n", {"rest line\n"}},
+        {"overlong line after the first",
+         std::string(59, 'a') + "\n" + std::string(3000, 'b') + "\n" + "tail line\n",
+         {std::string(59, 'a') + "\ntail line\n"}},
+        {"a NUL in a line",
+         std::string("Bad\0.lv3\t1\t/dl/b.zip\nGood.lv3\t1\t/dl/g.zip\n", 42),
+         {"Good.lv3\t1\t/dl/g.zip\n"}},
+    };
+    for (const auto& c : cases)
+    {
+        ConvertSTDtoCLvArray(c.text, chunks);
+        EXPECT_EQ(LvEntries(chunks), c.chunks) << c.what;
+    }
 }
 
 TEST(UpdateLists, FreeLibraryLines_ToRows)
@@ -175,19 +191,27 @@ TEST(UpdateLists, ProgramAndPaidLines)
                              "\t3.0\t/dl/b.zip\n" // version too long
                              "xB\t3.0.x\t3.0\t/dl/b.zip\n"
                              "xB\t3.1\t3.0\t/dl/b.zip\t10\t" +
-                             std::string(64, 'f') + "\n";
+                             std::string(64, 'f') +
+                             "\n"
+                             "xQ\t3.0.1.0\t3.0.0.0\t/dl/q.zip\n" // no such program
+                             "xB\t3.0.12345\t3.0\t/dl/b.zip\n"   // a version part of five digits
+                             "xR\t3.0.1.0\t3.0.0.0\t/dl/" +
+                             std::string(300, 'r') + ".zip\n" + // too long
+                             std::string("xV\t3.0.1.0\t3.0.0.0\t/dl/v.zip\0\n", 30) +
+                             "xV\t3.0.2.0\t3.0.0.0\t/dl/Lumiscope.zip\n"; // after the junk, still read
     const std::vector<SProgramLine> lines = ParseProgramList(text, page);
     EXPECT_EQ(page, "https://updates.sparkwright.com/upgrades");
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].cLetter, 'L');
     EXPECT_EQ(lines[0].strPath, "/dl/Lumivora.zip");
     EXPECT_EQ(lines[1].strPath, "NA");
     EXPECT_EQ(lines[2].check.nBytes, 10);
+    EXPECT_EQ(lines[3].strOffered, "3.0.2.0");
     EXPECT_STREQ(ProgramForLetter('L').pBundle, "Lumivora.app");
     EXPECT_STREQ(ProgramForLetter('Q').pName, "None");
 
-    const std::vector<std::string> paid =
-        ParsePaidLibraryList("https://x/paid\nPack One\t$20\r\nPack Two  $30\n", page);
+    const std::vector<std::string> paid = ParsePaidLibraryList(
+        "https://x/paid\nPack One\t$20\r\n" + std::string(300, 'j') + "\nPack Two  $30\n", page);
     EXPECT_EQ(page, "https://x/paid");
     EXPECT_EQ(paid, (std::vector<std::string>{"Pack One\t$20", "Pack Two  $30"}));
 }

@@ -112,7 +112,8 @@ TEST(AutoUpdateDlgUi, OneBrokenLibrary_OthersInstalledAndTheStatusCountsTheFailu
     EXPECT_EQ(RunAutoUpdateDialog(nullptr, false), kDialogOK);
     EXPECT_EQ(status, "Download and install of libraries: 1 of 2 failed.");
     ASSERT_EQ(MessagesShown().size(), 1u);
-    EXPECT_NE(MessagesShown()[0].find("during unzipping"), std::string::npos);
+    EXPECT_EQ(MessagesShown()[0].rfind("The download of Smoke.zip could not be unpacked: ", 0), 0u)
+        << MessagesShown()[0];
     EXPECT_TRUE(fs::exists(fixture.LibraryFolder() + "/Sparks.lv3"));
     EXPECT_FALSE(fs::exists(fixture.LibraryFolder() + "/Smoke.lv3"));
     EXPECT_EQ(m_app.m_nUpdateDays, 5);
@@ -198,7 +199,8 @@ TEST(AutoUpdateDlgUi, ProgramUpdate_SavesThenStartsSwupdateWithAnArgumentVector)
                                                            "/\n-NLumivora.app\n-PLumiscope.app\n");
     ASSERT_EQ(MessagesShown().size(), 1u);
     EXPECT_EQ(MessagesShown()[0], "Error #256 installing application");
-    EXPECT_EQ(status, "Application updates complete.");
+    // swupdate failed: nothing was installed, and the status does not say otherwise.
+    EXPECT_EQ(status, "Application updates: 1 of 1 failed.");
 }
 
 } // namespace

@@ -1,24 +1,58 @@
 #include "CAutoUpdater.h"
 
+#include "LvQuitSignals.h"
 #include "LvTestFolders.h"
 #include "support_UpdateServer.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QTimer>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace
 {
 
+using Clock = std::chrono::steady_clock;
+
 std::string Sha256(const QByteArray& data)
 {
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+// This process's resident memory now, in KiB.
+long RssKib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+long Ms(Clock::duration d)
+{
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+// Event loops after a quit run again (a quit ends every loop, and any loop started after it,
+// until the application's own loop runs once more).
+void ResumeAfterQuit()
+{
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 class AutoUpdaterTest : public ::testing::Test
@@ -35,6 +69,7 @@ protected:
         unsetenv("LV_UPDATE_BASE");
         CAutoUpdater::SetExtraCaCertificates({});
         CAutoUpdater::SetSilenceTimeout(std::chrono::milliseconds(10000));
+        CAutoUpdater::SetListDeadline(std::chrono::milliseconds(20000));
     }
     CLvString Url(const char* path) { return CLvString((m_server.BaseUrl().toStdString() + path).c_str()); }
     std::string Files() const
@@ -181,6 +216,108 @@ TEST_F(AutoUpdaterTest, GetSaveFile_CancelLeavesNoFile)
     const std::string target = m_home.Path() + "/Slow.zip";
     EXPECT_EQ(updater.GetSaveFile(Url("/slow"), target.c_str(), 0, nullptr, nullptr), kDownloadCancelled);
     EXPECT_EQ(Files(), "");
+}
+
+TEST_F(AutoUpdaterTest, Lists_ADripFeedEndsAtTheDeadline)
+{
+    // One byte every 100 ms: never silent, never done (the server gives up after 8 s).
+    SUpdateRoute drip = Reply(200, QByteArray(2000, '\n'));
+    drip.nTrickleMs = 100;
+    drip.nTrickleBytes = 1;
+    drip.nLifetimeMs = 8000;
+    m_server.Route("/drip", drip);
+    CAutoUpdater::SetSilenceTimeout(std::chrono::milliseconds(1000));
+    CAutoUpdater::SetListDeadline(std::chrono::milliseconds(2000));
+    CAutoUpdater updater;
+    const auto start = Clock::now();
+    const std::string body = updater.GetUpdatesText(std::string(Url("/drip")));
+    const long took = Ms(Clock::now() - start);
+    EXPECT_GE(took, 1900);
+    EXPECT_LT(took, 3000);
+    EXPECT_GT(body.size(), 5u);
+    EXPECT_LT(body.size(), 40u);
+    EXPECT_EQ(m_server.Requests("/drip"), 1) << "no second attempt after the deadline";
+}
+
+// A download the list gives no size for, whose server announces gigabytes: refused before a
+// byte of it is fetched.
+TEST_F(AutoUpdaterTest, GetSaveFile_UnlistedHugeFileIsRefusedAtOnce)
+{
+    SUpdateRoute huge;
+    huge.nEndless = 6LL * 1024 * 1024 * 1024;
+    m_server.Route("/huge.zip", huge);
+    CAutoUpdater updater;
+    // Bounds the test on a build that takes it.
+    QTimer::singleShot(1500, [&] { updater.Cancel(); });
+    const SDownloadCheck unlisted;
+    const std::string target = m_home.Path() + "/Huge.zip";
+    const auto start = Clock::now();
+    const int result = updater.GetSaveFile(Url("/huge.zip"), target.c_str(), 0, nullptr, nullptr, &unlisted);
+    EXPECT_LT(Ms(Clock::now() - start), 1000);
+    EXPECT_EQ(result, kDownloadTooLarge);
+    EXPECT_EQ(updater.GetFailure(),
+              "the server gives its size as 6.0 GB, and a file the update list gives no "
+              "size for may be at most 64.0 MB");
+    EXPECT_EQ(m_server.Requests("/huge.zip"), 1) << "the size was asked, the file never fetched";
+    EXPECT_EQ(Files(), "");
+}
+
+// A server that sends as fast as it can: the download holds a small buffer, and a Cancel or a
+// quit (SIGTERM) is answered at once.
+TEST_F(AutoUpdaterTest, GetSaveFile_FastServer_SmallMemoryAndCancelOrQuitAnsweredAtOnce)
+{
+    const qint64 size = 4LL * 1024 * 1024 * 1024;
+    CTestUpdateServerThread server([size](CTestUpdateServer& s) {
+        SUpdateRoute flood;
+        flood.nEndless = size;
+        flood.nLifetimeMs = 10000;
+        s.Route("/flood.zip", flood);
+    });
+    ASSERT_TRUE(server.IsRunning());
+    setenv("LV_UPDATE_BASE", server.BaseUrl().toUtf8().constData(), 1);
+    const SDownloadCheck listed{size, std::string(64, '0')};
+    const CLvString url((server.BaseUrl().toStdString() + "/flood.zip").c_str());
+
+    for (const bool bySignal : {false, true})
+    {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "Cancel");
+        CAutoUpdater updater;
+        Clock::time_point stopAt{}, quitAt{};
+        if (bySignal)
+            LvInstallQuitSignals([&] {
+                // What the program's quit ends with.
+                quitAt = Clock::now();
+                QCoreApplication::exit(0);
+            });
+        const long before = RssKib();
+        long peak = before;
+        QTimer sample;
+        QObject::connect(&sample, &QTimer::timeout, [&] { peak = std::max(peak, RssKib()); });
+        sample.start(10);
+        QTimer::singleShot(1500, [&] {
+            stopAt = Clock::now();
+            if (bySignal)
+                kill(getpid(), SIGTERM);
+            else
+                updater.Cancel();
+        });
+        const std::string target = m_home.Path() + "/Flood.zip";
+        const auto start = Clock::now();
+        const int result = updater.GetSaveFile(url, target.c_str(), 0, nullptr, nullptr, &listed);
+        const auto end = Clock::now();
+        sample.stop();
+        if (bySignal)
+        {
+            LvRemoveQuitSignals();
+            ResumeAfterQuit();
+            EXPECT_LT(Ms(quitAt - stopAt), 1000) << "the quit ran this long after the signal";
+        }
+        EXPECT_EQ(result, kDownloadCancelled);
+        EXPECT_LT(Ms(stopAt - start), 2000) << "the stop itself was held up this long";
+        EXPECT_LT(Ms(end - stopAt), 1000) << "the download went on this long after the stop";
+        EXPECT_LT(peak - before, 64L * 1024) << "KiB more at the peak";
+        EXPECT_EQ(Files(), "");
+    }
 }
 
 TEST_F(AutoUpdaterTest, PlainHttpOnlyOnLoopbackThroughTheOverride)

@@ -1,0 +1,632 @@
+// The update dialog driven as a person drives it, on the started application's main window,
+// against an update server on this machine: opened from Help > Check for Updates... (or by the
+// check at start-up), rows chosen and buttons pressed with the mouse, messages read and closed
+// with Return. No script answers for any window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTest>
+#include <QTimer>
+
+#include "CAutoUpdateDlg.h"
+#include "CAutoUpdater.h"
+#include "CGlowmoteApp.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "LvAppMenus.h"
+#include "LvQuitSignals.h"
+#include "support_DemoWindow.h"
+#include "support_UpdateFixture.h"
+#include "support_app.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+long Ms(Clock::duration d)
+{
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+CAutoUpdateDlg* UpdateDialogOf(QWidget* window)
+{
+    return window != nullptr ? dynamic_cast<CAutoUpdateDlg*>(LPane::FromWidget(window)) : nullptr;
+}
+
+QWidget* PaneWidget(CAutoUpdateDlg* dialog, const char* id)
+{
+    return dialog->FindRequiredPane<LPane>(LvFourCCFromString(id))->GetWidget();
+}
+
+QListWidget* ListOf(CAutoUpdateDlg* dialog, const char* id)
+{
+    return qobject_cast<QListWidget*>(PaneWidget(dialog, id));
+}
+
+std::vector<std::string> RowsShown(QListWidget* list)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows.push_back(list->item(i)->text().toStdString());
+    return rows;
+}
+
+int RowsChosen(CAutoUpdateDlg* dialog, const char* id)
+{
+    return static_cast<int>(ListOf(dialog, id)->selectedItems().size());
+}
+
+bool IsOn(CAutoUpdateDlg* dialog, const char* id)
+{
+    return PaneWidget(dialog, id)->isEnabled();
+}
+
+std::string Status(CAutoUpdateDlg* dialog)
+{
+    return dialog->FindRequiredPane<LPane>(LvFourCC("stST"))->GetDescriptor();
+}
+
+// A click on the row that shows this text.
+bool ClickRow(QListWidget* list, const std::string& text)
+{
+    for (int i = 0; i < list->count(); ++i)
+    {
+        if (list->item(i)->text().toStdString() != text)
+            continue;
+        list->scrollToItem(list->item(i));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
+        return true;
+    }
+    return false;
+}
+
+void ClickButton(CAutoUpdateDlg* dialog, const char* id)
+{
+    QWidget* button = PaneWidget(dialog, id);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+// A message box: no lists, a label with its text.
+bool IsMessage(QWidget* window)
+{
+    return window != nullptr && UpdateDialogOf(window) == nullptr &&
+           qobject_cast<QProgressDialog*>(window) == nullptr && !window->findChildren<QLabel*>().isEmpty();
+}
+
+std::string MessageText(QWidget* window)
+{
+    std::string text;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        text += label->text().toStdString();
+    return text;
+}
+
+void Shoot(QWidget* window, const char* name)
+{
+    SaveDialogPicture(window->grab().toImage(), name);
+}
+
+// What a person does, one step after the other: each step waits until it is ready (given the
+// window on top, if any), then acts. The steps are tried every 20 ms, also while an action is
+// still running its own event loop (a download, a message box); after 60 s whatever is still
+// open is cancelled, so a failure cannot leave the test waiting.
+struct SStep
+{
+    std::function<bool(QWidget*)> ready;
+    std::function<void(QWidget*)> act;
+};
+
+class CPerson
+{
+public:
+    explicit CPerson(std::vector<SStep> steps) : m_steps(std::move(steps))
+    {
+        m_clock.start();
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+        m_timer.start();
+    }
+    bool Done() const { return m_nNext == m_steps.size(); }
+    std::size_t StepsDone() const { return m_nNext; }
+
+private:
+    void Tick()
+    {
+        QWidget* top = QApplication::activeModalWidget();
+        if (m_clock.elapsed() > 60000)
+        {
+            if (m_bActing || top == nullptr)
+                return;
+            ADD_FAILURE() << "still waiting for step " << m_nNext << " after 60 s";
+            m_bActing = true;
+            QTimer::singleShot(0, [this, top] {
+                if (CAutoUpdateDlg* dialog = UpdateDialogOf(top))
+                    QTest::mouseClick(PaneWidget(dialog, "canx"), Qt::LeftButton);
+                else if (auto* notice = qobject_cast<QProgressDialog*>(top))
+                    notice->cancel();
+                else
+                    QTest::keyClick(top, Qt::Key_Return);
+                m_bActing = false;
+            });
+            return;
+        }
+        if (m_nNext >= m_steps.size() || !m_steps[m_nNext].ready(top))
+            return;
+        // Moved on before acting: the action may run a loop in which later steps happen. It runs
+        // from a timer of its own, as a timer's handler is not called again while it runs.
+        const auto act = m_steps[m_nNext].act;
+        ++m_nNext;
+        QPointer<QWidget> window(top);
+        QTimer::singleShot(0, [act, window] { act(window.data()); });
+    }
+
+    std::vector<SStep> m_steps;
+    std::size_t m_nNext = 0;
+    bool m_bActing = false;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+};
+
+bool DialogUp(QWidget* top)
+{
+    return UpdateDialogOf(top) != nullptr && top->isVisible();
+}
+
+// What the dialog showed as it came up.
+struct SOpening
+{
+    int nLibsChosen = -1, nAppsChosen = -1;
+    bool bLibsDownloadOn = true, bAppsDownloadOn = true;
+    bool bLibsDownloadOnAfterClick = false;
+};
+
+class UpdateDialogByHand : public StartedAppTest
+{
+protected:
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        mainWindow->Select();
+        QApplication::processEvents();
+        m_pFixture = std::make_unique<CUpdateFixture>();
+    }
+    void TearDown() override
+    {
+        m_pFixture.reset();
+        CAutoUpdater::SetSilenceTimeout(std::chrono::milliseconds(10000));
+        StartedAppTest::TearDown();
+    }
+
+    // Help > Check for Updates... with the mouse; returns when the check and its dialog ended.
+    void CheckFromTheMenu() { EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("chUP"))); }
+
+    // Steps that look at the dialog as it opens, then click a row and Cancel.
+    std::vector<SStep> LookAtTheOpening(SOpening& seen, const char* shot)
+    {
+        return {{DialogUp, [&seen, shot](QWidget* top) {
+                     CAutoUpdateDlg* d = UpdateDialogOf(top);
+                     // Whatever the list does once the window is up and has the keyboard.
+                     QTest::qWait(300);
+                     seen.nLibsChosen = RowsChosen(d, "lbfE");
+                     seen.nAppsChosen = RowsChosen(d, "lbfA");
+                     seen.bLibsDownloadOn = IsOn(d, "pbEd");
+                     seen.bAppsDownloadOn = IsOn(d, "pbAd");
+                     Shoot(top, shot);
+                     ClickRow(ListOf(d, "lbfE"), "Smoke.lv3   (1 KB)");
+                     seen.bLibsDownloadOnAfterClick = IsOn(d, "pbEd");
+                     ClickButton(d, "canx");
+                 }}};
+    }
+
+    // Opens the dialog from the menu, chooses the row and presses the download button, reads
+    // the message that comes (closing it with Return) and the status line after, then cancels
+    // the dialog. Returns the messages in order.
+    std::vector<std::string> DownloadRow(const char* list, const std::string& row, const char* button,
+                                         std::string& status, std::function<void()> whenOpen = {})
+    {
+        std::vector<std::string> messages;
+        CAutoUpdateDlg* dialog = nullptr;
+        CPerson person({{DialogUp,
+                         [&](QWidget* top) {
+                             dialog = UpdateDialogOf(top);
+                             if (whenOpen)
+                                 whenOpen();
+                             EXPECT_TRUE(ClickRow(ListOf(dialog, list), row)) << row;
+                             ClickButton(dialog, button);
+                         }},
+                        {IsMessage,
+                         [&](QWidget* top) {
+                             messages.push_back(MessageText(top));
+                             QTest::keyClick(top, Qt::Key_Return);
+                         }},
+                        // The command is over once OK is on again.
+                        {[&](QWidget* top) { return DialogUp(top) && IsOn(dialog, "save"); },
+                         [&](QWidget*) {
+                             status = Status(dialog);
+                             ClickButton(dialog, "canx");
+                         }}});
+        CheckFromTheMenu();
+        EXPECT_TRUE(person.Done()) << "stopped after step " << person.StepsDone();
+        return messages;
+    }
+
+    std::unique_ptr<CUpdateFixture> m_pFixture;
+};
+
+} // namespace
+
+TEST_F(UpdateDialogByHand, OpensWithNoRowChosenAndBothDownloadButtonsOff)
+{
+    SOpening seen;
+    {
+        CPerson person(LookAtTheOpening(seen, "autoupdate_opened.png"));
+        CheckFromTheMenu();
+        EXPECT_TRUE(person.Done());
+    }
+    EXPECT_EQ(seen.nLibsChosen, 0);
+    EXPECT_EQ(seen.nAppsChosen, 0);
+    EXPECT_FALSE(seen.bLibsDownloadOn);
+    EXPECT_FALSE(seen.bAppsDownloadOn);
+    EXPECT_TRUE(seen.bLibsDownloadOnAfterClick) << "a click on a row chooses it";
+}
+
+// The check at start-up, on a program started with the check due.
+TEST(UpdateDialogAtStartUp, OpensWithNoRowChosenAndBothDownloadButtonsOff)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display";
+    CAppTestState state;
+    auto app = std::make_unique<CGlowmoteApp>();
+    app->SetEndRun([] {});
+    app->Initialize();
+    CUpdateFixture fixture;
+    m_appSettings.m_bAutoUpdate = 1;
+    m_appSettings.m_tLastCheck = 0;
+    SOpening seen;
+    std::string status;
+    {
+        StFakeTicks ticks(5.0);
+        CPerson person({{DialogUp, [&](QWidget* top) {
+                             CAutoUpdateDlg* d = UpdateDialogOf(top);
+                             QTest::qWait(300);
+                             seen.nLibsChosen = RowsChosen(d, "lbfE");
+                             seen.nAppsChosen = RowsChosen(d, "lbfA");
+                             seen.bLibsDownloadOn = IsOn(d, "pbEd");
+                             seen.bAppsDownloadOn = IsOn(d, "pbAd");
+                             status = Status(d);
+                             Shoot(top, "autoupdate_opened_at_startup.png");
+                             ClickButton(d, "canx");
+                         }}});
+        app->StartUp();
+        EXPECT_TRUE(person.Done()) << "the update dialog came up at start-up";
+    }
+    EXPECT_EQ(seen.nLibsChosen, 0);
+    EXPECT_EQ(seen.nAppsChosen, 0);
+    EXPECT_FALSE(seen.bLibsDownloadOn);
+    EXPECT_FALSE(seen.bAppsDownloadOn);
+    EXPECT_EQ(status, "Updates available.") << "the check is over when the dialog shows";
+    app.reset();
+}
+
+TEST_F(UpdateDialogByHand, ProgramWithoutAChecksumIsNotInstalledAndTheDialogSaysWhy)
+{
+    m_pFixture->Server().Route(
+        "/updatecheck/APM.dat",
+        Reply(200, "https://127.0.0.1/upgrades\nxV\t3.0.1.0\t3.0.0.0\t/dl/Lumiscope.zip\n"));
+    // A stand-in swupdate that notes that it ran.
+    const std::string updater = m_pFixture->AppFolder() + "/swupdate.app/swupdate";
+    fs::create_directories(fs::path(updater).parent_path());
+    std::ofstream(updater) << "#!/bin/sh\ntouch \"" << m_pFixture->Home() << "/swupdate-ran\"\n";
+    fs::permissions(updater, fs::perms::owner_all);
+
+    std::string status;
+    const std::vector<std::string> messages = DownloadRow("lbfA", "Lumiscope 3.0.1", "pbAd", status);
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"Lumiscope 3.0.1 was not installed: the update list gives no "
+                                       "checksum for Lumiscope 3.0.1."});
+    EXPECT_EQ(status, "Application updates: 1 of 1 failed.");
+    EXPECT_FALSE(fs::exists(m_pFixture->Home() + "/swupdate-ran"));
+    EXPECT_FALSE(fs::exists(m_pFixture->UpdatesFolder() + "/Lumiscope.app"));
+    EXPECT_EQ(m_pFixture->Server().Requests("/dl/Lumiscope.zip"), 0) << "nothing unchecked is fetched";
+}
+
+TEST_F(UpdateDialogByHand, EveryDownloadFailureIsSaidInWords)
+{
+    const qint64 sparksSize = m_pFixture->m_sparksZip.size();
+    // The largest size a list may give, more than this disk holds.
+    const qint64 huge = 999999999999;
+    struct SCase
+    {
+        const char* what;
+        const char* row;
+        std::function<void(CTestUpdateServer&)> serve;
+        std::string expected; // the reason, between "failed: " and ". Nothing of it was kept."
+        bool bStopServer = false;
+    };
+    const SCase cases[] = {
+        {"the size differs from the list", "Sparks.lv3   (300 KB)",
+         [&](CTestUpdateServer& s) {
+             SUpdateRoute r = Reply(200, m_pFixture->m_sparksZip);
+             r.nHeadLength = sparksSize + 1;
+             s.Route("/dl/Sparks.zip", r);
+         },
+         "The download of Sparks.zip failed: the server gives its size as " + std::to_string(sparksSize + 1) +
+             " bytes, the update list as " + std::to_string(sparksSize) + " bytes"},
+        {"no size", "Smoke.lv3   (1 KB)",
+         [](CTestUpdateServer& s) {
+             SUpdateRoute r = Reply(200, "whatever");
+             r.bNoLength = true;
+             s.Route("/dl/Smoke.zip", r);
+         },
+         "The download of Smoke.zip failed: the server did not say how large the file is"},
+        {"larger than a file without a listed size may be", "Smoke.lv3   (1 KB)",
+         [](CTestUpdateServer& s) {
+             SUpdateRoute r;
+             r.nEndless = 6LL << 30;
+             s.Route("/dl/Smoke.zip", r);
+         },
+         "The download of Smoke.zip failed: the server gives its size as 6.0 GB, and a file the update list "
+         "gives no size for may be at most 64.0 MB"},
+        {"an HTTP status", "Smoke.lv3   (1 KB)",
+         [](CTestUpdateServer& s) { s.Route("/dl/Smoke.zip", Reply(404, "gone")); },
+         "The download of Smoke.zip failed: the server answered with HTTP status 404"},
+        {"a time-out", "Smoke.lv3   (1 KB)",
+         [](CTestUpdateServer& s) {
+             SUpdateRoute r = Reply(200, "late");
+             r.bHeadStall = true;
+             s.Route("/dl/Smoke.zip", r);
+         },
+         "The download of Smoke.zip failed: the server did not answer within 1 second"},
+        {"the connection refused", "Smoke.lv3   (1 KB)", [](CTestUpdateServer&) {},
+         "The download of Smoke.zip failed: the update server refused the connection", true},
+        {"no room on the disk", "Big.lv3   (1 KB)",
+         [&](CTestUpdateServer& s) {
+             s.Route("/updatecheck/FE.dat",
+                     Reply(200, "Big.lv3\t1\t/dl/Big.zip\t" + QByteArray::number(huge) + "\t" +
+                                    QByteArray(64, 'a') + "\n"));
+             SUpdateRoute r = Reply(200, "x");
+             r.nHeadLength = huge;
+             s.Route("/dl/Big.zip", r);
+         },
+         "The download of Big.zip failed: there is not enough room on the disk for it: it needs 931.3 GB, "
+         "and "},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Each case on a fresh server and library folder, as the fixture makes them.
+        m_pFixture.reset();
+        m_pFixture = std::make_unique<CUpdateFixture>();
+        if (c.row == std::string("Big.lv3   (1 KB)") &&
+            QStorageInfo(QString::fromStdString(m_pFixture->Home())).bytesAvailable() >= huge)
+            continue; // a disk this large has room
+        CAutoUpdater::SetSilenceTimeout(std::chrono::milliseconds(1000));
+        c.serve(m_pFixture->Server());
+        std::string status;
+        const std::vector<std::string> messages = DownloadRow("lbfE", c.row, "pbEd", status, [&] {
+            if (c.bStopServer)
+                m_pFixture->Server().StopListening();
+        });
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(c.expected, 0), 0u) << messages[0];
+        EXPECT_TRUE(messages[0].ends_with(". Nothing of it was kept.")) << messages[0];
+        EXPECT_EQ(messages[0].find("Error #"), std::string::npos) << messages[0];
+        EXPECT_EQ(status, "Download and install of libraries: 1 of 1 failed.");
+    }
+}
+
+TEST_F(UpdateDialogByHand, JunkInTheListsStaysOutAndTheLinesAfterItCount)
+{
+    CTestUpdateServer& server = m_pFixture->Server();
+    const QByteArray overlong(3000, 'o');
+    server.Route("/updatecheck/FE.dat",
+                 Reply(200, overlong + "\n" + QByteArray("Nul\0.lv3\t1\t/dl/n.zip\n", 21) +
+                                "Smoke.lv3\t1\t/dl/Smoke.zip\n"));
+    server.Route("/updatecheck/PE.dat", Reply(200, "https://127.0.0.1/paid\n" + QByteArray(300, 'j') +
+                                                       "\nWeather Pack  (25 emitters)\n"));
+    server.Route("/updatecheck/APM.dat",
+                 Reply(200, "https://127.0.0.1/upgrades\n"
+                            "xQ\t3.0.1.0\t9.0.0.0\t/dl/q.zip\n"       // no such program
+                            "xV\t3.0.12345.0\t3.0.0.0\t/dl/v.zip\n" + // a version part of five digits
+                                QByteArray(300, 'p') +
+                                "\n"
+                                "xV\t3.0.1.0\t3.0.0.0\t/dl/Lumiscope.zip\t1\t" +
+                                QByteArray(64, 'a') +
+                                "\n"
+                                "xL\t4.0.0.0\t4.0.0.0\t/dl/Lumivora4.zip\n"));
+    std::vector<std::string> freeLibs, freeApps, paidLibs, paidApps;
+    std::vector<std::string> messages;
+    bool looked = false;
+    auto look = [&](QWidget* top) {
+        CAutoUpdateDlg* d = UpdateDialogOf(top);
+        freeLibs = RowsShown(ListOf(d, "lbfE"));
+        freeApps = RowsShown(ListOf(d, "lbfA"));
+        paidLibs = RowsShown(ListOf(d, "lbpE"));
+        paidApps = RowsShown(ListOf(d, "lbpA"));
+        Shoot(top, "autoupdate_junk_lists.png");
+        looked = true;
+        ClickButton(d, "canx");
+    };
+    // A message is not expected (the lists were read), but answered as a person would.
+    CPerson person({{[](QWidget* top) { return IsMessage(top) || DialogUp(top); },
+                     [&](QWidget* top) {
+                         if (DialogUp(top))
+                             return look(top);
+                         messages.push_back(MessageText(top));
+                         QTest::keyClick(top, Qt::Key_Return);
+                     }},
+                    {[&](QWidget* top) { return looked || DialogUp(top); },
+                     [&](QWidget* top) {
+                         if (!looked)
+                             look(top);
+                     }}});
+    CheckFromTheMenu();
+    EXPECT_TRUE(person.Done());
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(freeLibs, std::vector<std::string>{"Smoke.lv3   (1 KB)"});
+    EXPECT_EQ(freeApps, std::vector<std::string>{"Lumiscope 3.0.1"});
+    EXPECT_EQ(paidLibs, std::vector<std::string>{"Weather Pack  (25 emitters)"});
+    EXPECT_EQ(paidApps, std::vector<std::string>{"Lumivora 4.0.0"});
+}
+
+// A library listed at 4 GB, from a server on its own thread that sends as fast as it can: the
+// Cancel button's question comes at once, and so does the end after Yes; a quit (SIGTERM) ends
+// the download and the dialog at once too.
+TEST_F(UpdateDialogByHand, CancelAndQuitDuringAFastDownloadAreAnsweredAtOnce)
+{
+    const qint64 size = 4LL << 30;
+    const QByteArray fe =
+        "Big.lv3\t4194304\t/dl/Big.zip\t" + QByteArray::number(size) + "\t" + QByteArray(64, 'a') + "\n";
+    CTestUpdateServerThread server([&](CTestUpdateServer& s) {
+        s.Route("/updatecheck/FE.dat", Reply(200, fe));
+        s.Route("/updatecheck/PE.dat", Reply(200, "https://127.0.0.1/paid\nWeather Pack  (25 emitters)\n"));
+        s.Route("/updatecheck/APM.dat",
+                Reply(200, "https://127.0.0.1/upgrades\nxL\t4.0.0.0\t4.0.0.0\t/dl/L4.zip\n"));
+        SUpdateRoute big;
+        big.nEndless = size;
+        big.nLifetimeMs = 20000;
+        s.Route("/dl/Big.zip", big);
+    });
+    ASSERT_TRUE(server.IsRunning());
+    setenv("LV_UPDATE_BASE", server.BaseUrl().toUtf8().constData(), 1);
+
+    // A download well under way: its status line counts kilobytes.
+    auto downloading = [](QWidget* top) {
+        return DialogUp(top) && Status(UpdateDialogOf(top)).rfind("Downloading: Big.lv3", 0) == 0;
+    };
+    CAutoUpdateDlg* dialog = nullptr;
+    auto start = [&](QWidget* top) {
+        dialog = UpdateDialogOf(top);
+        EXPECT_TRUE(ClickRow(ListOf(dialog, "lbfE"), "Big.lv3   (4194304 KB)"));
+        ClickButton(dialog, "pbEd");
+    };
+    Clock::time_point clicked{}, asked{}, answered{}, ended{};
+    std::string question, status;
+    {
+        CPerson person({{DialogUp, start},
+                        {downloading,
+                         [&](QWidget*) {
+                             QTest::qWait(500);
+                             Shoot(dialog->GetWidget()->window(), "autoupdate_downloading_fast.png");
+                             clicked = Clock::now();
+                             ClickButton(dialog, "canx");
+                         }},
+                        {IsMessage,
+                         [&](QWidget* top) {
+                             asked = Clock::now();
+                             question = MessageText(top);
+                             answered = Clock::now();
+                             QTest::keyClick(top, Qt::Key_Return);
+                         }},
+                        {[&](QWidget* top) { return DialogUp(top) && IsOn(dialog, "save"); },
+                         [&](QWidget*) {
+                             ended = Clock::now();
+                             status = Status(dialog);
+                             ClickButton(dialog, "canx");
+                         }}});
+        CheckFromTheMenu();
+        EXPECT_TRUE(person.Done()) << "stopped after step " << person.StepsDone();
+    }
+    EXPECT_EQ(question, "Do you want to cancel the download?");
+    EXPECT_LT(Ms(asked - clicked), 1000) << "the question came this long after the click";
+    EXPECT_LT(Ms(ended - answered), 1000) << "the download ended this long after Yes";
+    EXPECT_EQ(status, "Download and install cancelled.");
+
+    // The program's own quit for SIGTERM, as it runs it.
+    m_pApp->SetEndRun([] { QCoreApplication::exit(0); });
+    LvInstallQuitSignals([this] { m_pApp->DoQuit(); });
+    Clock::time_point signalled{};
+    {
+        CPerson person({{DialogUp, start}, {downloading, [&](QWidget*) {
+                                                QTest::qWait(500);
+                                                signalled = Clock::now();
+                                                kill(getpid(), SIGTERM);
+                                            }}});
+        CheckFromTheMenu();
+        ended = Clock::now();
+        EXPECT_TRUE(person.Done());
+    }
+    LvRemoveQuitSignals();
+    EXPECT_TRUE(m_pApp->IsQuitting());
+    EXPECT_LT(Ms(ended - signalled), 1000) << "the dialog closed this long after the signal";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // Loops run again after the quit.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    const fs::path libraries = m_pFixture->Home() + "/sparkwright/Lumivora/Emitter Libraries";
+    EXPECT_TRUE(!fs::exists(libraries) || fs::is_empty(libraries)) << "nothing of the download is left";
+}
+
+// A list that comes a byte at a time: after a second the check shows its notice, whose Cancel
+// ends the check at once, with no question and no dialog.
+TEST_F(UpdateDialogByHand, ASlowCheckShowsANoticeThatCancelsIt)
+{
+    SUpdateRoute drip = Reply(200, QByteArray(4000, '\n'));
+    drip.nTrickleMs = 100;
+    drip.nTrickleBytes = 1;
+    drip.nLifetimeMs = 4000;
+    m_pFixture->Server().Route("/updatecheck/FE.dat", drip);
+    const auto began = Clock::now();
+    Clock::time_point shown{}, clicked{};
+    std::string label;
+    bool dialogShown = false;
+    std::vector<std::string> messages;
+    {
+        CPerson person(
+            {{[](QWidget* top) { return qobject_cast<QProgressDialog*>(top) != nullptr && top->isVisible(); },
+              [&](QWidget* top) {
+                  shown = Clock::now();
+                  label = MessageText(top);
+                  Shoot(top, "autoupdate_checking_notice.png");
+                  QPushButton* cancel = top->findChild<QPushButton*>();
+                  ASSERT_NE(cancel, nullptr);
+                  clicked = Clock::now();
+                  QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+              }}});
+        QTimer others;
+        QObject::connect(&others, &QTimer::timeout, [&] {
+            QWidget* top = QApplication::activeModalWidget();
+            dialogShown = dialogShown || DialogUp(top);
+            if (IsMessage(top))
+            {
+                messages.push_back(MessageText(top));
+                QTest::keyClick(top, Qt::Key_Return);
+            }
+            else if (DialogUp(top))
+            {
+                ClickButton(UpdateDialogOf(top), "canx");
+            }
+        });
+        others.start(50);
+        CheckFromTheMenu();
+        EXPECT_TRUE(person.Done()) << "the notice came up";
+    }
+    const auto ended = Clock::now();
+    EXPECT_EQ(label, "Checking for updates...");
+    EXPECT_GE(Ms(shown - began), 900);
+    EXPECT_LT(Ms(shown - began), 2500);
+    EXPECT_LT(Ms(ended - clicked), 1000) << "the check ended this long after Cancel";
+    EXPECT_FALSE(dialogShown);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
