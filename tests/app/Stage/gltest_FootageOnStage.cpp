@@ -252,10 +252,10 @@ TEST_F(FootageOnStage, HeldMovieShowsItsOutPointHoweverTheFrameIsReached)
 }
 
 // Opaque coloured footage behind the demo's particles: the alpha of a still written with
-// alpha by Save Output is the particles' matte alone, as the Alpha View shows it without the
-// footage: the alpha written with the footage hidden, byte for byte; where it is clear the
-// footage's own colour is written (remove black on).
-TEST_F(FootageOnStage, SavedAlphaIsTheParticlesMatteAlone)
+// alpha by Save Output is the matte the Alpha View shows for that frame, which is the alpha
+// written with the footage hidden; where it is clear the footage's own colour is written
+// (remove black on).
+TEST_F(FootageOnStage, SavedAlphaIsTheAlphaViewsMatte)
 {
     constexpr uint8_t kFootage[3] = {200, 90, 30};
     lvmedia::RgbaImage plate;
@@ -289,7 +289,7 @@ TEST_F(FootageOnStage, SavedAlphaIsTheParticlesMatteAlone)
     ASSERT_EQ(written.m_nHeight, matte.height());
     ASSERT_EQ(bare.m_arrPixels.size(), written.m_arrPixels.size());
 
-    int clear = 0, covered = 0, shownClear = 0;
+    int clear = 0, covered = 0, shownClear = 0, unlike = 0;
     QImage alpha(matte.size(), QImage::Format_Grayscale8);
     for (int y = 0; y < matte.height(); ++y)
     {
@@ -299,6 +299,7 @@ TEST_F(FootageOnStage, SavedAlphaIsTheParticlesMatteAlone)
             const uint8_t* p = &written.m_arrPixels[i];
             alpha.scanLine(y)[x] = p[3];
             shownClear += matte.constScanLine(y)[x * 4] == 0 ? 1 : 0;
+            unlike += std::abs(int(p[3]) - int(matte.constScanLine(y)[x * 4])) > 1 ? 1 : 0;
             ASSERT_EQ(p[3], bare.m_arrPixels[i + 3]) << x << ", " << y;
             if (p[3] != 0)
             {
@@ -312,9 +313,30 @@ TEST_F(FootageOnStage, SavedAlphaIsTheParticlesMatteAlone)
             clear += footage ? 1 : 0;
         }
     }
+    EXPECT_EQ(unlike, 0) << "pixels whose alpha is not the Alpha View's";
     EXPECT_GT(clear, kWidth * kHeight * 9 / 10);
     EXPECT_GT(covered, 50);
     EXPECT_GT(shownClear, kWidth * kHeight * 9 / 10) << "the Alpha View hides the footage";
     LvSaveScreenshot(SideBySide({alphaWindow, colourWindow, Enlarged(alpha)}),
                      "footage_alpha_view_and_saved_alpha.png");
+
+    // LvRender writes the same frame, alone, from the project as saved.
+    const fs::path renderer = FindRenderProgram();
+    if (renderer.empty())
+        GTEST_SKIP() << "LvRender is not built";
+    const fs::path project = folder / "plate.lp3";
+    ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
+    QProcess render;
+    render.start(QString::fromStdString(renderer.string()),
+                 {"-in", QString::fromStdString(project.string()), "-out",
+                  QString::fromStdString((folder / "out" / "lv.png").string()), "-start", "30", "-end", "30",
+                  "-alpha", "lp3", "-remove"});
+    ASSERT_TRUE(render.waitForFinished(120000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const lvmedia::RgbaImage rendered = lvmedia::ImageReader::Read((folder / "out" / "lv0030.png").string());
+    ASSERT_EQ(rendered.m_arrPixels.size(), written.m_arrPixels.size());
+    int different = 0;
+    for (size_t i = 0; i < written.m_arrPixels.size(); ++i)
+        different += std::abs(int(rendered.m_arrPixels[i]) - int(written.m_arrPixels[i])) > 1 ? 1 : 0;
+    EXPECT_EQ(different, 0) << "bytes unlike LvRender's frame 30";
 }
