@@ -415,7 +415,15 @@ void CStageView::DrawOutputFrame()
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     if (out.bFirstFrame || m_bResimulate)
-        m_composer.RequestResimulation();
+    {
+        // The frames before the first one written are stepped one by one, as LvRender steps
+        // them and the stage replays them for a jump: a re-simulation straight to the frame
+        // writes other particles than both show for it.
+        if (frame > 0)
+            ReplayTo(frame - 1, false);
+        else
+            m_composer.RequestResimulation();
+    }
     m_bResimulate = 0;
     out.bFirstFrame = false;
     m_composer.ComposeFrame(settings, frame, out.arrRgba);

@@ -345,3 +345,59 @@ TEST_F(ProjectRender, KeyedFootageMasksTheParticlesOfItsLayer)
         EXPECT_GT(nRight, 20);
     }
 }
+
+// Opaque footage is the colour picture's background and never part of the matte: the alpha
+// written with it is the alpha written without it, and where the matte is clear the footage's
+// own colour is written, not divided by anything, whether or not black is removed.
+TEST_F(ProjectRender, OpaqueFootageStaysOutOfTheMatte)
+{
+    Load({.fParticlesPerSecond = 200.0f});
+    std::vector<std::map<int, SFrame>> bare;
+    for (const SMode& mode : MODES)
+        bare.push_back(Render(0, 4, mode, true, true));
+
+    constexpr uint8_t kFootage[3] = {200, 90, 30};
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        std::copy_n(kFootage, 3, &pixels[i]), pixels[i + 3] = 255;
+    lvmedia::ImageWriter::Write((m_home.Root() / "plate.png").string(), lvmedia::OutputType::Png,
+                                lvmedia::RgbaView::BottomUp(pixels.data(), kWidth, kHeight));
+    auto* layer = static_cast<CLayer*>(m_doc.Model().m_layers[0]);
+    layer->m_strBgFolder = PathToFolderText(m_home.Root().string()).c_str();
+    layer->m_arrBgFiles.Add(CLvString("plate.png"));
+    layer->RelocateFootage();
+    ASSERT_EQ(layer->m_nBgFileCount, 1);
+    layer->m_bShowBg = 1;
+
+    for (bool bKeepBlack : {true, false})
+    {
+        for (size_t m = 0; m < std::size(MODES); ++m)
+        {
+            SCOPED_TRACE(std::string(MODES[m].pszName) + (bKeepBlack ? ", keep black" : ", remove black"));
+            const std::map<int, SFrame> frames = Render(0, 4, MODES[m], true, bKeepBlack);
+            ASSERT_EQ(frames.size(), 5u);
+            for (const auto& [nNumber, frame] : frames)
+            {
+                const SFrame& matte = bare[m].at(nNumber);
+                int nClear = 0;
+                for (size_t i = 0; i < frame.arrPixels.size(); i += 4)
+                {
+                    ASSERT_EQ(frame.arrPixels[i + 3], matte.arrPixels[i + 3])
+                        << "frame " << nNumber << ", pixel " << i / 4 << ": footage red " << int(kFootage[0]);
+                    if (frame.arrPixels[i + 3] != 0)
+                        continue;
+                    // The footage leaves the stage's bottom row to the background.
+                    const uint8_t* p = &frame.arrPixels[i];
+                    const bool bFootage = std::abs(p[0] - kFootage[0]) <= 1 &&
+                                          std::abs(p[1] - kFootage[1]) <= 1 &&
+                                          std::abs(p[2] - kFootage[2]) <= 1;
+                    ASSERT_TRUE(bFootage || IsBackground(p))
+                        << "frame " << nNumber << ", pixel " << i / 4 << ": " << int(p[0]) << ", "
+                        << int(p[1]) << ", " << int(p[2]);
+                    nClear += bFootage ? 1 : 0;
+                }
+                EXPECT_GT(nClear, kWidth * kHeight / 4) << "frame " << nNumber;
+            }
+        }
+    }
+}

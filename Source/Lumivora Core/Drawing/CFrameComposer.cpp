@@ -192,8 +192,15 @@ void CFrameComposer::DrawLayers(const SFrameSettings& settings, LvPass pass, int
         if (layer == nullptr)
             continue;
         const bool visible = m_scene.IsLayerVisible(*layer);
-        if (bDraw)
+        if (bDraw && pass == LvPass::kColor)
             m_scene.ShowFootage(*layer, subFrame);
+        else if (bDraw && subFrame == 0)
+        {
+            // The matte is the particles' and the blockers' alone, as the alpha view shows it:
+            // footage drawn here would become the output's alpha. The footage is still brought
+            // to the frame, for the mask below.
+            layer->UpdateBgForFrame();
+        }
         if (bStep)
         {
             layer->GotoFrameOffset(frame);

@@ -33,7 +33,8 @@ public:
     // The next frame (or field) of the layer's emitters and of its deflectors and forces.
     virtual void StepLayer(CLayer& layer, int frame, int noHalfStep);
 
-    // The layer's footage for a sub-frame (brought to the frame at sub-frame 0 only).
+    // The layer's footage for a sub-frame (brought to the frame at sub-frame 0 only), in the
+    // colour picture: the alpha matte never holds footage.
     virtual void ShowFootage(CLayer& layer, int subFrame);
     // Builds the stencil mask of a layer whose footage masks its particles (CLayer::DrawStencil
     // where the footage is drawn). The composer decides when the mask must be rebuilt and

@@ -56,6 +56,30 @@ void FootageCorner(const CLayer& layer, int centerX, int centerY, int& x0, int& 
     y0 = layer.m_nBgHeight / 2 + centerY - 1;
 }
 
+// The footage image shown at frame, out being the last image used: the in point up to the
+// start, then one image a frame, then out for ever after (held or hidden, as IsBGVisible
+// decides).
+int FootageImageAt(const CLayer& layer, int frame, int out)
+{
+    // An in point of -1 (never set) is footage frame 0, here as in the visibility and the
+    // frame count. Stored points may lie anywhere in the int range, so the sums are taken in
+    // 64 bits; the image is the in point or, past the start, at most the out point.
+    const long long in = std::max(layer.m_nBgIn, 0);
+    if (out - in + layer.m_nBgStart + 1 <= frame)
+        return out;
+    return static_cast<int>(in + std::max(static_cast<long long>(frame) - layer.m_nBgStart, 0LL));
+}
+
+// The movie frame shown at frame by the same rule, within the movie.
+int MovieFrameAt(const CLayer& layer, int frame)
+{
+    // A movie whose in point was never set plays to its own end; a chosen out point holds
+    // there, as a sequence's does. Points stored beyond the movie stop at its last frame.
+    const int last = std::max(layer.m_nMovieFrames - 1, 0);
+    const int out = layer.m_nBgIn == -1 ? last : std::clamp(layer.m_nBgOut, 0, last);
+    return std::clamp(FootageImageAt(layer, frame, out), 0, last);
+}
+
 bool TemplateUsesBgColor(const CEmitterType* type)
 {
     if (type == nullptr)
@@ -242,16 +266,7 @@ void CLayer::RebuildBgAlpha()
 
 int CLayer::UpdateBgImageNumber()
 {
-    const int frame = m_pApp->m_nCurrentFrame;
-    // An in point of -1 (never set) is footage frame 0, here as in the visibility and the
-    // frame count. Stored points may lie anywhere in the int range, so the sums are taken in
-    // 64 bits; the image is the in point or, past the start, at most the out point.
-    const long long in = std::max(m_nBgIn, 0);
-    int image = 0;
-    if (m_nBgOut - in + m_nBgStart + 1 <= frame)
-        image = m_nBgOut;
-    else
-        image = static_cast<int>(in + std::max(static_cast<long long>(frame) - m_nBgStart, 0LL));
+    const int image = FootageImageAt(*this, m_pApp->m_nCurrentFrame, m_nBgOut);
     const int changed = image != m_nBgImage ? 1 : 0;
     m_nBgImage = image;
     return changed;
@@ -462,7 +477,7 @@ int CLayer::LoadBgImage()
 
 int CLayer::LoadBgMovieFrame()
 {
-    const int n = m_pApp->m_nCurrentFrame - m_nBgStart + std::max(0, m_nBgIn);
+    const int n = MovieFrameAt(*this, m_pApp->m_nCurrentFrame);
     if (n == m_nMovieTime && m_pBgPixels)
         return 0;
     if (!LoadMovieFrame(n))
@@ -482,19 +497,10 @@ int CLayer::UpdateBgForFrame()
     int changed = 0;
     if (m_hMovie)
     {
-        if (m_pApp->m_nCurrentFrame < m_nBgStart + m_nMovieFrames)
-        {
-            changed = LoadBgMovieFrame();
-        }
-        else if (!m_pBgPixels)
-        {
-            // Past the end before anything was shown: the first frame used, once, so that the
-            // thumbnail and the held frame have a picture.
-            const int saved = m_pApp->m_nCurrentFrame;
-            m_pApp->m_nCurrentFrame = m_nBgStart;
-            changed = LoadBgMovieFrame();
-            m_pApp->m_nCurrentFrame = saved;
-        }
+        // The picture is the frame's own whatever was shown before: a render that starts past
+        // the movie's end, or a jump there, shows the held frame, not the first or the last
+        // one decoded.
+        changed = LoadBgMovieFrame();
     }
     else
     {

@@ -335,8 +335,85 @@ TEST_F(FootageTest, MovieFramesThroughTheMediaLayer)
     EXPECT_NEAR(BufferPixel(layer, 0, 0)[0], MovieColour(7)[0], 2);
     EXPECT_EQ(layer.UpdateBgForFrame(), 0) << "the same frame is not decoded again";
     m_app.m_nCurrentFrame = 40;
-    EXPECT_EQ(layer.UpdateBgForFrame(), 0) << "past the movie the last frame shown stays";
-    EXPECT_NEAR(BufferPixel(layer, 0, 0)[0], MovieColour(7)[0], 2);
+    EXPECT_EQ(layer.UpdateBgForFrame(), 1) << "past the out point the out point holds";
+    EXPECT_NEAR(BufferPixel(layer, 0, 0)[0], MovieColour(9)[0], 2);
+    EXPECT_EQ(layer.UpdateBgForFrame(), 0) << "and is not decoded again";
+}
+
+// Whichever frames were shown before, and whether the layer showed any, a frame shows the
+// movie frame its timing gives: the in point up to the start, one frame a project frame,
+// then the out point held (the whole movie when the in point was never set; never past the
+// movie's last frame).
+TEST_F(FootageTest, MovieFrameDependsOnlyOnTheProjectFrame)
+{
+    constexpr int kFrames = 12;
+    const std::string path = (m_folder / "count.mov").string();
+    {
+        lvmedia::MovieSettings settings;
+        settings.m_nWidth = 8;
+        settings.m_nHeight = 6;
+        lvmedia::MovieWriter writer(path, settings);
+        for (int i = 0; i < kFrames; ++i)
+        {
+            const lvmedia::RgbaImage frame = Flat(8, 6, MovieColour(i));
+            writer.WriteFrame(lvmedia::RgbaView::Of(frame));
+        }
+        writer.Finish();
+    }
+    struct
+    {
+        int nStart, nIn, nOut;
+    } timings[] = {
+        {0, 0, kFrames - 1}, {0, 2, 7}, {5, 0, 6}, {3, -1, 0}, {0, 4, 40},
+    };
+    // The visits: played on, stepped back, typed digit by digit, and each frame on its own
+    // (a render that starts there).
+    const std::vector<std::vector<int>> orders = {
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+        {20, 19, 15, 12, 11, 10, 9, 8, 4, 3, 0},
+        {1, 17, 2, 29, 0, 9, 99, 4},
+    };
+    for (const auto& t : timings)
+    {
+        const int first = std::max(t.nIn, 0);
+        const int last = t.nIn == -1 ? kFrames - 1 : std::min(t.nOut, kFrames - 1);
+        const auto expected = [&](int frame) {
+            return frame < t.nStart ? first : std::min(first + frame - t.nStart, last);
+        };
+        const auto openLayer = [&](CLayer& layer) {
+            PointAt(layer, m_folder, {"count.mov"});
+            layer.m_bShowBg = 1;
+            layer.m_nBgStart = t.nStart;
+            layer.m_nBgIn = t.nIn;
+            layer.m_nBgOut = t.nOut;
+            layer.RelocateFootage();
+            ASSERT_EQ(layer.m_nMovieFrames, kFrames);
+        };
+        const auto expectShown = [&](CLayer& layer, int frame, const char* how) {
+            m_app.m_nCurrentFrame = frame;
+            layer.UpdateBgForFrame();
+            ASSERT_TRUE(layer.m_pBgPixels);
+            const Pixel shown = BufferPixel(layer, 3, 2);
+            const Pixel want = MovieColour(expected(frame));
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(shown[c], want[c], 2)
+                    << how << ": start " << t.nStart << ", in " << t.nIn << ", out " << t.nOut << ", frame "
+                    << frame << " shows movie frame " << shown[0] / 20 << ", not " << expected(frame);
+        };
+        for (const auto& order : orders)
+        {
+            CLayer layer;
+            openLayer(layer);
+            for (int frame : order)
+                expectShown(layer, frame, "visited in turn");
+        }
+        for (int frame : {0, 4, 9, 13, 25, 90})
+        {
+            CLayer layer;
+            openLayer(layer);
+            expectShown(layer, frame, "first frame shown");
+        }
+    }
 }
 
 TEST_F(FootageTest, SequenceImagesFollowTheFrameAndRebuildActiveBlockers)

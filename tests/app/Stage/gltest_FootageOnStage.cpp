@@ -1,0 +1,342 @@
+// Layer footage in the running application, driven by the frame field, the arrow key and the
+// menus: a movie held past its end shows its out point however the stage got to the frame,
+// as LvRender does; and an output with alpha holds the matte the Alpha View shows, never the
+// footage. Each scenario leaves a picture of the stage beside what was written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
+#include <QTest>
+
+#include "CGlowmoteApp.h"
+#include "CGlowmoteDoc.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "COutputDlg.h"
+#include "CStageView.h"
+#include "ImageReader.h"
+#include "ImageWriter.h"
+#include "LControls.h"
+#include "LvMainToolbar.h"
+#include "LvNumberedMovie.h"
+#include "PathForms.h"
+#include "UModalScript.h"
+#include "URenderProgram.h"
+#include "support_DemoWindow.h"
+#include "support_app.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+constexpr int kTypePng = 5;
+
+QImage SideBySide(const std::vector<QImage>& pictures)
+{
+    int width = 0, height = 0;
+    for (const QImage& p : pictures)
+    {
+        width += p.width() + 12;
+        height = std::max(height, p.height());
+    }
+    QImage out(width, height, QImage::Format_RGB32);
+    out.fill(QColor(90, 90, 90));
+    QPainter painter(&out);
+    int x = 0;
+    for (const QImage& p : pictures)
+    {
+        painter.drawImage(x, 0, p);
+        x += p.width() + 12;
+    }
+    return out;
+}
+
+QImage Enlarged(const QImage& picture)
+{
+    return picture.scaled(picture.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+class FootageOnStage : public DemoWindowTest
+{
+protected:
+    FootageOnStage() : DemoWindowTest({.bShow = true, .bDrawNow = true}) {}
+
+    void SetUp() override
+    {
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        MakeScratchFolder("lvfootage");
+        Model().m_nStageWidth = kWidth;
+        Model().m_nStageHeight = kHeight;
+        stage->AdjustOpenGLWindowSize();
+        // The pictures compared show the particles and the footage, not the handles.
+        stage->m_bShowObjects = 0;
+        m_app.m_nPlayStart = 0;
+        m_app.m_nPlayEnd = 99;
+    }
+
+    // The file in the scratch folder as the first layer's footage, as a loaded project has it.
+    CLayer& GiveFootage(const std::string& name, const std::function<void(CLayer&)>& setUp)
+    {
+        CLayer& layer = *stage->GetLayer(0);
+        layer.m_strBgFolder = PathToFolderText(folder.string()).c_str();
+        layer.m_arrBgFiles.RemoveAll();
+        layer.m_arrBgFiles.Add(CLvString(name.c_str()));
+        setUp(layer);
+        layer.RelocateFootage();
+        layer.m_bShowBg = 1;
+        stage->m_bFootageDirty = 1;
+        stage->RedrawWindow();
+        QTest::qWait(20);
+        return layer;
+    }
+
+    // A frame number typed into the frame field digit by digit, as a person types it.
+    void TypeFrame(int number)
+    {
+        auto* field = dynamic_cast<LEditText*>(mainWindow->FindPaneByID(kPaneFrameNum));
+        ASSERT_NE(field, nullptr);
+        auto* line = static_cast<QLineEdit*>(field->GetWidget());
+        QWidget* window = line->window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        line->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(line, QString::number(number));
+        ASSERT_EQ(m_app.m_nCurrentFrame, number - 1);
+        WaitForDrawing();
+    }
+
+    // The right arrow key on the stage.
+    void StepOn()
+    {
+        LCommander::SwitchTarget(stage);
+        const int before = m_app.m_nCurrentFrame;
+        QTest::keyClick(stage->GetGLWidget(), Qt::Key_Right);
+        ASSERT_EQ(m_app.m_nCurrentFrame, before + 1);
+        WaitForDrawing();
+    }
+
+    void WaitForDrawing()
+    {
+        for (int guard = 0; guard < 200 && stage->m_nSimulatedFrame != m_app.m_nCurrentFrame; ++guard)
+            QTest::qWait(10);
+        QTest::qWait(30);
+        ASSERT_EQ(stage->m_nSimulatedFrame, m_app.m_nCurrentFrame) << "the stage drew the frame";
+    }
+
+    // The stage rectangle of the pane's picture as last drawn, top row first.
+    QImage StagePicture()
+    {
+        const QImage pane = stage->ReadPicture().convertToFormat(QImage::Format_RGBA8888);
+        const SStageGeometry g = stage->Geometry();
+        return pane.copy(g.nScissorX, pane.height() - g.nScissorY - g.nScissorHeight, g.nScissorWidth,
+                         g.nScissorHeight);
+    }
+
+    static int FrameShown(const QImage& rgba)
+    {
+        std::vector<uint8_t> bytes;
+        for (int y = 0; y < rgba.height(); ++y)
+            bytes.insert(bytes.end(), rgba.constScanLine(y), rgba.constScanLine(y) + rgba.width() * 4);
+        return lvtest::NumberedFrameShown(bytes.data(), bytes.size() / 4);
+    }
+
+    QImage Window() { return mainWindow->GetWidget()->window()->grab().toImage(); }
+
+    // The frame on the stage written as one PNG with alpha and remove black, through the Save
+    // Output menu item and its dialogs.
+    lvmedia::RgbaImage SaveStill(const std::string& name)
+    {
+        const fs::path path = folder / "out" / name;
+        fs::create_directories(path.parent_path());
+        const std::string number = std::to_string(m_app.m_nCurrentFrame + 1);
+        StModalScript script;
+        SModalAnswer type;
+        type.nResID = 152;
+        type.arrSteps.push_back({kPaneIDNone, msg_Nothing, [](LDialogBox& d) {
+                                     d.FindRequiredPane<LControl>(LvFourCC("stls"))->SetValue(kTypePng);
+                                 }});
+        type.arrSteps.push_back({kPaneIDNone, msg_OK, {}});
+        UModalScript::PushAnswer(std::move(type));
+        UModalScript::PushFile(path.string());
+        SModalAnswer options;
+        options.nResID = COutputDlg::kResID;
+        options.arrSteps.push_back(
+            {kPaneIDNone, msg_Nothing, [number](LDialogBox& d) {
+                 // The output starts at the play range's start unless
+                 // told: the stage's frame is typed in.
+                 d.FindRequiredPane<LEditText>(COutputDlg::kStartField)->SetText(number);
+                 d.FindRequiredPane<LControl>(COutputDlg::kSingleBox)->SetValue(1);
+                 d.FindRequiredPane<LControl>(COutputDlg::kAlphaBox)->SetValue(1);
+                 d.FindRequiredPane<LControl>(COutputDlg::kRemoveBlackBox)->SetValue(1);
+             }});
+        options.arrSteps.push_back({kPaneIDNone, msg_OK, {}});
+        UModalScript::PushAnswer(std::move(options));
+        EXPECT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
+        for (int guard = 0; guard < 3000 && stage->m_bOutputting; ++guard)
+            QTest::qWait(10);
+        EXPECT_FALSE(stage->m_bOutputting);
+        m_app.m_bSingleImage = 0;
+        if (!fs::exists(path))
+        {
+            ADD_FAILURE() << path << " was not written";
+            return {};
+        }
+        lvmedia::RgbaImage image = lvmedia::ImageReader::Read(path.string());
+        EXPECT_TRUE(image.m_bHasAlpha);
+        return image;
+    }
+};
+
+} // namespace
+
+// A movie of 75 numbered frames held for the rest of a 100-frame project: typing a frame
+// number, stepping with the arrow key and LvRender's render of that frame alone all show the
+// frame's own movie frame, the out point once past the movie's end.
+TEST_F(FootageOnStage, HeldMovieShowsItsOutPointHoweverTheFrameIsReached)
+{
+    lvtest::WriteNumberedMovie(folder / "count.mov", 75, kWidth, kHeight);
+    GiveFootage("count.mov", [](CLayer& layer) {
+        layer.m_nBgIn = 0;
+        layer.m_nBgOut = 74;
+        layer.m_bBgHold = 1;
+        layer.m_nBgHoldFrames = 0;
+    });
+
+    QImage typed90;
+    for (int number : {76, 90, 100, 40, 75, 1, 100})
+    {
+        SCOPED_TRACE("typed " + std::to_string(number));
+        TypeFrame(number);
+        EXPECT_EQ(FrameShown(StagePicture()), std::min(number - 1, 74));
+        if (number == 90)
+            typed90 = Window();
+    }
+    TypeFrame(72);
+    for (int number = 73; number <= 80; ++number)
+    {
+        SCOPED_TRACE("stepped to " + std::to_string(number));
+        StepOn();
+        EXPECT_EQ(FrameShown(StagePicture()), std::min(number - 1, 74));
+    }
+
+    const fs::path renderer = FindRenderProgram();
+    if (renderer.empty())
+        GTEST_SKIP() << "LvRender is not built";
+    const fs::path project = folder / "held.lp3";
+    ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
+    QProcess render;
+    render.start(QString::fromStdString(renderer.string()),
+                 {"-in", QString::fromStdString(project.string()), "-out",
+                  QString::fromStdString((folder / "held.png").string()), "-start", "90", "-end", "90"});
+    ASSERT_TRUE(render.waitForFinished(120000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const QImage rendered = QImage(QString::fromStdString((folder / "held0090.png").string()))
+                                .convertToFormat(QImage::Format_RGBA8888);
+    EXPECT_EQ(FrameShown(rendered), 74) << "LvRender -start 90 -end 90";
+    LvSaveScreenshot(SideBySide({typed90, Enlarged(rendered)}), "footage_held_movie_stage_and_lvrender.png");
+}
+
+// Opaque coloured footage behind the demo's particles: the alpha of a still written with
+// alpha by Save Output is the matte the Alpha View shows for that frame, which is the alpha
+// written with the footage hidden; where it is clear the footage's own colour is written
+// (remove black on).
+TEST_F(FootageOnStage, SavedAlphaIsTheAlphaViewsMatte)
+{
+    constexpr uint8_t kFootage[3] = {200, 90, 30};
+    lvmedia::RgbaImage plate;
+    plate.m_nWidth = kWidth;
+    plate.m_nHeight = kHeight;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        plate.m_arrPixels.insert(plate.m_arrPixels.end(), {kFootage[0], kFootage[1], kFootage[2], 255});
+    lvmedia::ImageWriter::Write((folder / "plate.png").string(), lvmedia::OutputType::Png,
+                                lvmedia::RgbaView::Of(plate));
+    CLayer& layer = GiveFootage("plate.png", [](CLayer&) {});
+    // The Alpha View draws the matte over the project's background: black shows it as it is.
+    m_app.m_nBgRed = m_app.m_nBgGreen = m_app.m_nBgBlue = 0;
+    TypeFrame(30);
+
+    ASSERT_TRUE(LvChooseMenuCommand(LvFourCC("alph")));
+    ASSERT_EQ(stage->m_bAlphaView, 1);
+    stage->RedrawWindow();
+    QTest::qWait(50);
+    const QImage matte = StagePicture();
+    const QImage alphaWindow = Window();
+    ASSERT_TRUE(LvChooseMenuCommand(LvFourCC("alph")));
+    ASSERT_EQ(stage->m_bAlphaView, 0);
+    WaitForDrawing();
+    const QImage colourWindow = Window();
+
+    const lvmedia::RgbaImage written = SaveStill("still.png");
+    layer.m_bShowBg = 0;
+    const lvmedia::RgbaImage bare = SaveStill("bare.png");
+    layer.m_bShowBg = 1;
+    ASSERT_EQ(written.m_nWidth, matte.width());
+    ASSERT_EQ(written.m_nHeight, matte.height());
+    ASSERT_EQ(bare.m_arrPixels.size(), written.m_arrPixels.size());
+
+    int clear = 0, covered = 0, shownClear = 0, unlike = 0;
+    QImage alpha(matte.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < matte.height(); ++y)
+    {
+        for (int x = 0; x < matte.width(); ++x)
+        {
+            const size_t i = (static_cast<size_t>(y) * written.m_nWidth + x) * 4;
+            const uint8_t* p = &written.m_arrPixels[i];
+            alpha.scanLine(y)[x] = p[3];
+            shownClear += matte.constScanLine(y)[x * 4] == 0 ? 1 : 0;
+            unlike += std::abs(int(p[3]) - int(matte.constScanLine(y)[x * 4])) > 1 ? 1 : 0;
+            ASSERT_EQ(p[3], bare.m_arrPixels[i + 3]) << x << ", " << y;
+            if (p[3] != 0)
+            {
+                ++covered;
+                continue;
+            }
+            // The footage leaves the stage's bottom row to the background.
+            const bool footage = std::equal(p, p + 3, kFootage);
+            EXPECT_TRUE(footage || (p[0] == 0 && p[1] == 0 && p[2] == 0))
+                << x << ", " << y << ": " << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]);
+            clear += footage ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(unlike, 0) << "pixels whose alpha is not the Alpha View's";
+    EXPECT_GT(clear, kWidth * kHeight * 9 / 10);
+    EXPECT_GT(covered, 50);
+    EXPECT_GT(shownClear, kWidth * kHeight * 9 / 10) << "the Alpha View hides the footage";
+    LvSaveScreenshot(SideBySide({alphaWindow, colourWindow, Enlarged(alpha)}),
+                     "footage_alpha_view_and_saved_alpha.png");
+
+    // LvRender writes the same frame, alone, from the project as saved.
+    const fs::path renderer = FindRenderProgram();
+    if (renderer.empty())
+        GTEST_SKIP() << "LvRender is not built";
+    const fs::path project = folder / "plate.lp3";
+    ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
+    QProcess render;
+    render.start(QString::fromStdString(renderer.string()),
+                 {"-in", QString::fromStdString(project.string()), "-out",
+                  QString::fromStdString((folder / "out" / "lv.png").string()), "-start", "30", "-end", "30",
+                  "-alpha", "lp3", "-remove"});
+    ASSERT_TRUE(render.waitForFinished(120000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const lvmedia::RgbaImage rendered = lvmedia::ImageReader::Read((folder / "out" / "lv0030.png").string());
+    ASSERT_EQ(rendered.m_arrPixels.size(), written.m_arrPixels.size());
+    int different = 0;
+    for (size_t i = 0; i < written.m_arrPixels.size(); ++i)
+        different += std::abs(int(rendered.m_arrPixels[i]) - int(written.m_arrPixels[i])) > 1 ? 1 : 0;
+    EXPECT_EQ(different, 0) << "bytes unlike LvRender's frame 30";
+}

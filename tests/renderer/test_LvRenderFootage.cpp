@@ -1,0 +1,180 @@
+// Layer footage through the LvRender program from its command line: a movie held past its
+// end shows its out point whichever frame the render starts at, and opaque footage never
+// becomes the alpha channel of an output that has one.
+#include "CLayer.h"
+#include "ImageWriter.h"
+#include "LvNumberedMovie.h"
+#include "PathForms.h"
+#include "support_ProjectFile.h"
+#include "support_ProjectScene.h"
+#include "support_RenderTest.h"
+#include "support_Spawn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace
+{
+class LvRenderFootage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* pszConfig = std::getenv("XDG_CONFIG_HOME");
+        m_bHadConfig = pszConfig != nullptr;
+        if (pszConfig)
+            m_strOldConfig = pszConfig;
+        setenv("XDG_CONFIG_HOME", (m_home.Root() / "config").c_str(), 1);
+        m_out = m_home.Root() / "o";
+        std::filesystem::create_directory(m_out);
+        m_project = m_home.Root() / "p.lp3";
+        m_fixture.nOutputLast = m_fixture.nPlayLast = 99;
+    }
+    void TearDown() override
+    {
+        if (m_bHadConfig)
+            setenv("XDG_CONFIG_HOME", m_strOldConfig.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+
+    // The fixture's particle project with footage file name on its layer, set up by setUp.
+    void WriteProject(const std::string& strName, const std::function<void(CLayer&)>& setUp)
+    {
+        CSceneProject scene{SSceneSpec{.fParticlesPerSecond = 200.0f}};
+        auto* layer = static_cast<CLayer*>(scene.m_arrLayers[0]);
+        layer->m_strBgFolder = PathToFolderText(m_home.Root().string()).c_str();
+        layer->m_arrBgFiles.Add(CLvString(strName.c_str()));
+        layer->m_bShowBg = 1;
+        setUp(*layer);
+        ASSERT_TRUE(scene.Write(m_project, m_fixture));
+    }
+
+    int Render(const std::filesystem::path& out, int nFirst, int nLast, std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> args = {LVRENDER_EXE,         "-in",    m_project.string(),     "-out",
+                                         out.string(),         "-start", std::to_string(nFirst), "-end",
+                                         std::to_string(nLast)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunProgram(args, m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
+    }
+    std::string Stderr() const { return ReadWholeFile(m_home.Root() / "stderr.txt"); }
+
+    // The file decoded to raw RGBA by FFmpeg's own decoders, not by the writer's library.
+    std::string DecodeRgba(const std::filesystem::path& image)
+    {
+        const std::filesystem::path raw = m_home.Root() / "raw.rgba";
+        EXPECT_EQ(RunProgram({"ffmpeg", "-v", "error", "-y", "-i", image.string(), "-f", "rawvideo",
+                              "-pix_fmt", "rgba", raw.string()},
+                             m_home.Root() / "ffmpeg.out", m_home.Root() / "ffmpeg.err"),
+                  0)
+            << ReadWholeFile(m_home.Root() / "ffmpeg.err");
+        return ReadWholeFile(raw);
+    }
+
+    int FrameShown(const std::filesystem::path& image)
+    {
+        const std::string strRgba = DecodeRgba(image);
+        return lvtest::NumberedFrameShown(reinterpret_cast<const uint8_t*>(strRgba.data()),
+                                          strRgba.size() / 4);
+    }
+
+    CTempStateHome m_home;
+    std::filesystem::path m_out, m_project;
+    SProjectFixture m_fixture;
+    std::string m_strOldConfig;
+    bool m_bHadConfig = false;
+};
+} // namespace
+
+// 75 movie frames held for the rest of a 100-frame project: frame 90 shows movie frame 74,
+// rendered alone or as part of the whole range; so do 76 and 100, and frames before the end
+// show their own.
+TEST_F(LvRenderFootage, HeldMovieShowsItsOutPointWhereverTheRenderStarts)
+{
+    lvtest::WriteNumberedMovie(m_home.Root() / "count.mov", 75, m_fixture.nWidth, m_fixture.nHeight);
+    WriteProject("count.mov", [](CLayer& layer) {
+        layer.m_nBgIn = 0;
+        layer.m_nBgOut = 74;
+        layer.m_bBgHold = 1;
+        layer.m_nBgHoldFrames = 0;
+    });
+    const std::filesystem::path whole = m_out / "whole";
+    std::filesystem::create_directory(whole);
+    ASSERT_EQ(Render(whole / "f.png", 1, 100), 0) << Stderr();
+    const struct
+    {
+        int nFrame; // as the command line counts
+        int nMovieFrame;
+    } CASES[] = {{1, 0}, {40, 39}, {75, 74}, {76, 74}, {90, 74}, {100, 74}};
+    for (const auto& c : CASES)
+    {
+        SCOPED_TRACE("frame " + std::to_string(c.nFrame));
+        char szName[32];
+        std::snprintf(szName, sizeof szName, "f%04d.png", c.nFrame);
+        EXPECT_EQ(FrameShown(whole / szName), c.nMovieFrame) << "in the whole range";
+        const std::filesystem::path alone = m_out / ("alone" + std::to_string(c.nFrame));
+        std::filesystem::create_directory(alone);
+        ASSERT_EQ(Render(alone / "f.png", c.nFrame, c.nFrame), 0) << Stderr();
+        EXPECT_EQ(FrameShown(alone / szName), c.nMovieFrame) << "rendered alone";
+        EXPECT_TRUE(ReadWholeFile(alone / szName) == ReadWholeFile(whole / szName)) << "the same file";
+    }
+}
+
+// With opaque footage behind the particles, every still type that carries alpha gets the
+// particles' matte as its alpha: the alpha of the same render without the footage, whatever
+// the footage's colour, and the footage's colour where the matte is clear.
+TEST_F(LvRenderFootage, OpaqueFootageIsNeverTheAlpha)
+{
+    constexpr uint8_t kFootage[3] = {200, 90, 30};
+    std::vector<uint8_t> pixels(size_t(m_fixture.nWidth) * m_fixture.nHeight * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4)
+    {
+        std::copy_n(kFootage, 3, &pixels[i]);
+        pixels[i + 3] = 255;
+    }
+    lvmedia::ImageWriter::Write(
+        (m_home.Root() / "plate.png").string(), lvmedia::OutputType::Png,
+        lvmedia::RgbaView::BottomUp(pixels.data(), m_fixture.nWidth, m_fixture.nHeight));
+    ASSERT_TRUE(CSceneProject(SSceneSpec{.fParticlesPerSecond = 200.0f}).Write(m_project, m_fixture));
+    const std::filesystem::path bare = m_out / "bare.png";
+    ASSERT_EQ(Render(bare, 5, 5, {"-alpha", "0"}), 0) << Stderr();
+    const std::string strMatte = DecodeRgba(m_out / "bare0005.png");
+    ASSERT_EQ(strMatte.size(), pixels.size());
+
+    WriteProject("plate.png", [](CLayer&) {});
+    for (const char* pszExtension : {"png", "tif"})
+    {
+        for (bool bRemove : {false, true})
+        {
+            SCOPED_TRACE(std::string(pszExtension) + (bRemove ? " -remove" : ""));
+            std::vector<std::string> extra = {"-alpha", "0"};
+            if (bRemove)
+                extra.push_back("-remove");
+            const std::string strStem = std::string("plate") + (bRemove ? "r" : "k");
+            ASSERT_EQ(Render(m_out / (strStem + "." + pszExtension), 5, 5, extra), 0) << Stderr();
+            const std::string strRgba = DecodeRgba(m_out / (strStem + "0005." + pszExtension));
+            ASSERT_EQ(strRgba.size(), strMatte.size());
+            int nClear = 0, nCovered = 0;
+            for (size_t i = 0; i < strRgba.size(); i += 4)
+            {
+                const auto alpha = uint8_t(strRgba[i + 3]);
+                ASSERT_EQ(alpha, uint8_t(strMatte[i + 3])) << "pixel " << i / 4;
+                nCovered += alpha != 0 ? 1 : 0;
+                if (alpha != 0)
+                    continue;
+                // The footage leaves the stage's bottom row to the project's background.
+                const auto* p = reinterpret_cast<const uint8_t*>(&strRgba[i]);
+                const bool bFootage = std::equal(p, p + 3, kFootage);
+                ASSERT_TRUE(bFootage || (p[0] == m_fixture.nBgRed && p[1] == m_fixture.nBgGreen &&
+                                         p[2] == m_fixture.nBgBlue))
+                    << "pixel " << i / 4 << ": " << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]);
+                nClear += bFootage ? 1 : 0;
+            }
+            EXPECT_GT(nClear, 500);
+            EXPECT_GT(nCovered, 30);
+        }
+    }
+}
