@@ -783,10 +783,43 @@ void CStageView::DrawBorder()
 {
     if (m_bOutputting && m_fStageZoom < 1.0f)
         return;
-    const int right = m_appSettings.m_bOutputAdjustW ? m_nStageRight + 1 : m_nStageRight;
-    const int bottom = m_appSettings.m_bOutputAdjustH ? m_nStageBottom + 1 : m_nStageBottom;
+    // The border is the ring of pixels just outside the stage's scissor box, drawn through
+    // pixel centres in window pixels. Drawn in stage units, at a whole zoom its top and right
+    // lines fell on the box's own edge, inside it, and the stage's picture covered them.
+    const SStageGeometry g = Geometry();
+    const float left = static_cast<float>(g.nScissorX) - 0.5f;
+    const float right =
+        static_cast<float>(g.nScissorX + g.nScissorWidth + (m_appSettings.m_bOutputAdjustW ? 1 : 0)) + 0.5f;
+    const float bottom = static_cast<float>(g.nScissorY - (m_appSettings.m_bOutputAdjustH ? 1 : 0)) - 0.5f;
+    const float top = static_cast<float>(g.nScissorY + g.nScissorHeight) + 0.5f;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // Whatever the last picture left enabled (a particle texture, blending, the stencil) must
+    // not tint or hide the line.
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
+    for (GLenum state : {GL_TEXTURE_2D, GL_BLEND, GL_STENCIL_TEST, GL_DEPTH_TEST, GL_LINE_SMOOTH,
+                         GL_LINE_STIPPLE, GL_SCISSOR_TEST, GL_ALPHA_TEST})
+        glDisable(state);
+    glLineWidth(1.0f);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, viewport[2], 0, viewport[3], -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
     Colour255(64, 64, 64);
-    Outline(m_nStageLeft - 1, m_nStageTop, right, bottom + 1);
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(left, bottom);
+    glVertex2f(right, bottom);
+    glVertex2f(right, top);
+    glVertex2f(left, top);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
 }
 
 void CStageView::DrawHandles(CLayer& layer, int index)

@@ -5,10 +5,13 @@
 // the stage on one frame, and a reopened project shows its footage thumbnails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -19,12 +22,16 @@
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
+#include "CStageMouse.h"
 #include "CStageView.h"
+#include "LMenu.h"
 #include "CTreeTable.h"
 #include "ImageWriter.h"
 #include "LvAppMenus.h"
 #include "CHierarchyTree.h"
 #include "UModalScript.h"
+#include "GLPaneWidget.h"
+#include "support_ContextMenu.h"
 #include "support_DemoWindow.h"
 #include "support_qt.h"
 
@@ -65,6 +72,40 @@ protected:
         layer.m_nBgFileCount = 1;
         layer.m_nBgImage = -1;
         layer.m_bBgNeedsLoad = 1;
+    }
+
+    // What the screen shows of the stage once the window had time to paint.
+    QImage StageOnScreen() const
+    {
+        QTest::qWait(300);
+        QWidget* pane = stage->GetGLWidget();
+        const QPoint at = pane->mapToGlobal(QPoint(0, 0));
+        return QApplication::primaryScreen()
+            ->grabWindow(0, at.x(), at.y(), pane->width(), pane->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    // A right click on the stage away from every object, and a click on the stage menu's item
+    // that runs command.
+    SMenuClick ChooseFromStageMenu(CommandT command)
+    {
+        const QSize pane = stage->GetFrameSize();
+        QPoint at(12, 12);
+        for (const QPoint p : {QPoint(12, 12), QPoint(pane.width() - 12, 12), QPoint(12, pane.height() - 12),
+                               QPoint(pane.width() - 12, pane.height() - 12)})
+            if (stage->DecideWhichMenu(p) == CStageMouse::kMenuStage)
+            {
+                at = p;
+                break;
+            }
+        const LMenu* menu = LMenu::Find(CStageMouse::kMenuStage);
+        int item = 0;
+        for (int i = 0; menu != nullptr && i < static_cast<int>(menu->GetItems().size()); ++i)
+            if (menu->GetItems()[static_cast<size_t>(i)].nCommand == command)
+                item = i + 1;
+        EXPECT_NE(item, 0) << "the stage menu has no such item";
+        return LvContextMenuClick(stage->GetGLWidget(), at, {item});
     }
 
     // Keys as the window system delivers them: to the window that has the keyboard, then to
@@ -125,5 +166,100 @@ TEST_F(MainWindowSeams, KeysTypedInAModalDialogStayInTheDialog)
         EXPECT_EQ(stage->m_bZoomDrag, 0);
         EXPECT_EQ(m_app.m_nCurrentFrame, frame);
         EXPECT_TRUE(ProjectBytes() == before) << "the project changed behind the dialog";
+    }
+}
+
+// A new 640x480 project in a window with room for it: the stage's border shows on all four
+// sides at Zoom 100% and Zoom to Fit (both chosen from the stage's menu), at other zooms and
+// scrolls, before and after an emitter is placed with a click and its particles are drawn.
+TEST_F(MainWindowSeams, TheStageBorderShowsWholeAtEveryZoomAndScroll)
+{
+    m_app.m_pDoc->SetModifiedFlag(0);
+    StModalScript script;
+    EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("new ")));
+    ASSERT_EQ(Model().m_nStageWidth, 640);
+    ASSERT_EQ(Model().m_nStageHeight, 480);
+    mainWindow->GetWidget()->window()->resize(1800, 1150);
+    QTest::qWait(300);
+    ASSERT_GT(stage->GetFrameSize().width(), 700);
+    ASSERT_GT(stage->GetFrameSize().height(), 560);
+
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        stage->RedrawWindow();
+        const QImage shown = StageOnScreen();
+        const float w2 = Model().m_nStageWidth / 2.0f, h2 = Model().m_nStageHeight / 2.0f;
+        const QPointF a = stage->LayerToPane(QPointF(-w2, -h2)), b = stage->LayerToPane(QPointF(w2, h2));
+        // Whether a line of the picture near the stage's edge is the border over the part of
+        // the edge in view.
+        const auto isBorder = [&](bool vertical, int at, double from, double to) {
+            const int limit = vertical ? shown.width() : shown.height();
+            if (at < 0 || at >= limit)
+                return false;
+            const int span = vertical ? shown.height() : shown.width();
+            const int lo = std::max(0, static_cast<int>(from) + 3),
+                      hi = std::min(span - 1, static_cast<int>(to) - 3);
+            if (hi - lo < 20)
+                return true;
+            int grey = 0;
+            for (int i = lo; i <= hi; ++i)
+                grey += shown.pixel(vertical ? at : i, vertical ? i : at) == qRgb(64, 64, 64) ? 1 : 0;
+            return grey >= (hi - lo + 1) * 97 / 100;
+        };
+        struct SSide
+        {
+            const char* name;
+            bool vertical;
+            double edge, from, to;
+        };
+        const SSide sides[] = {{"left", true, a.x(), a.y(), b.y()},
+                               {"right", true, b.x(), a.y(), b.y()},
+                               {"top", false, a.y(), a.x(), b.x()},
+                               {"bottom", false, b.y(), a.x(), b.x()}};
+        for (const SSide& side : sides)
+        {
+            const int edge = static_cast<int>(std::lround(side.edge));
+            if (edge < 3 || edge > (side.vertical ? shown.width() : shown.height()) - 4)
+                continue;
+            bool found = false;
+            for (int d = -3; d <= 3 && !found; ++d)
+                found = isBorder(side.vertical, edge + d, side.from, side.to);
+            EXPECT_TRUE(found) << "no border on the " << side.name << " side";
+        }
+        return shown;
+    };
+    const auto zoomScroll = [&](float zoom, float sx, float sy) {
+        stage->SetWheelZoom(zoom);
+        stage->m_fScrollX = sx;
+        stage->m_fScrollY = sy;
+        stage->AdjustOpenGLWindowSize();
+    };
+
+    for (bool withEmitter : {false, true})
+    {
+        SCOPED_TRACE(withEmitter ? "an emitter placed" : "no objects");
+        if (withEmitter)
+        {
+            ChooseFromStageMenu(Lv_Cmd("z100"));
+            stage->m_bSelectTool = 0;
+            QWidget* pane = stage->GetGLWidget();
+            QTest::mouseClick(pane, Qt::LeftButton, {}, pane->rect().center());
+            stage->m_bSelectTool = 1;
+            ASSERT_EQ(stage->GetLayer(0)->m_arrEmitters.GetSize(), 1);
+            mainWindow->SetFrameNumber(30);
+        }
+        EXPECT_TRUE(ChooseFromStageMenu(Lv_Cmd("z100")).bClicked);
+        check("Zoom 100%");
+        EXPECT_TRUE(ChooseFromStageMenu(Lv_Cmd("ztof")).bClicked);
+        const QImage fitted = check("Zoom to Fit");
+        if (withEmitter)
+            SaveDialogPicture(mainWindow->GetWidget()->window()->grab().toImage(),
+                              "stage_border_fit_emitter.png");
+        zoomScroll(0.75f, 37.0f, -21.0f);
+        check("zoom 75%, scrolled");
+        zoomScroll(1.5f, -15.0f, 12.0f);
+        check("zoom 150%, scrolled");
+        zoomScroll(2.5f, 60.0f, 40.0f);
+        check("zoom 250%, scrolled, two sides out of view");
     }
 }
