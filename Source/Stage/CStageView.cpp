@@ -775,6 +775,12 @@ void CStageView::DrawGL()
     glFlush();
     m_appSettings.m_nFields = savedFields;
 
+    // A layer's footage is read by the first picture that shows it (a project just opened has
+    // none read before): the layers panel gets that layer's thumbnail then.
+    for (int i = 0; i < GetLayerCount(); ++i)
+        if (CLayer* layer = GetLayer(i); layer != nullptr && layer->m_bBgLoaded && !layer->m_pThumbGWorld)
+            CreateLayerThumbnail(layer);
+
     if (playing)
         AdvanceFrame();
 }
@@ -1049,10 +1055,14 @@ void CStageView::AdvanceFrame()
     {
         if (m_appSettings.m_bLoop)
         {
-            // Stopping and starting again kills every particle and re-simulates the start.
+            // Stopping and starting again kills every particle and re-simulates the start. The
+            // frames drawn go on being counted: the frame-rate readout measures them since its
+            // own last reading, which a loop does not restart.
             m_appSettings.m_nCurrentFrame = m_appSettings.m_nPlayStart;
+            const int drawn = m_nFramesDrawn;
             TogglePlayback(false);
             TogglePlayback(false);
+            m_nFramesDrawn = drawn;
             if (m_fnShowFrame)
                 m_fnShowFrame(m_appSettings.m_nCurrentFrame);
             if (m_fnAfterAdvance)
