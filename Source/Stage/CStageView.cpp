@@ -776,9 +776,11 @@ void CStageView::DrawGL()
     m_appSettings.m_nFields = savedFields;
 
     // A layer's footage is read by the first picture that shows it (a project just opened has
-    // none read before): the layers panel gets that layer's thumbnail then.
+    // none read before): the layers panel gets that layer's thumbnail then. Only from a picture
+    // that was read: making one from nothing would replace the footage shown.
     for (int i = 0; i < GetLayerCount(); ++i)
-        if (CLayer* layer = GetLayer(i); layer != nullptr && layer->m_bBgLoaded && !layer->m_pThumbGWorld)
+        if (CLayer* layer = GetLayer(i);
+            layer != nullptr && layer->m_bBgLoaded && layer->m_pGWorld && !layer->m_pThumbGWorld)
             CreateLayerThumbnail(layer);
 
     if (playing)
