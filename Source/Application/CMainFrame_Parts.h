@@ -6,7 +6,8 @@
 #include <QObject>
 
 // Watches mouse presses in the window's widgets (without taking them), so the window sees
-// each click before the pane under it does.
+// each click before the pane under it does; and takes Space from any of its widgets but a
+// field that can hold a blank, so that Space plays and stops wherever the keyboard is.
 class CMainFrame::CClickWatch : public QObject
 {
 public:

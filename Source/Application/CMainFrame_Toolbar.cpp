@@ -24,7 +24,14 @@
 #include "UEventLoop.h"
 #include "UTickClock.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QValidator>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -52,8 +59,54 @@ CMainFrame::CClickWatch::~CClickWatch()
     qApp->removeEventFilter(this);
 }
 
+namespace
+{
+// Whether typing a blank into the widget puts one there: a text field whose filter lets it in.
+bool TakesBlank(QWidget* widget)
+{
+    if (qobject_cast<QAbstractSpinBox*>(widget) != nullptr)
+        return false;
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->isEditable() && TakesBlank(combo->lineEdit());
+    if (auto* text = qobject_cast<QTextEdit*>(widget))
+        return !text->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    auto* line = qobject_cast<QLineEdit*>(widget);
+    if (line == nullptr || line->isReadOnly())
+        return false;
+    const QValidator* validator = line->validator();
+    if (validator == nullptr)
+        return true;
+    QString text = line->text();
+    int at = line->cursorPosition();
+    if (line->hasSelectedText())
+    {
+        at = line->selectionStart();
+        text.remove(at, static_cast<int>(line->selectedText().size()));
+    }
+    text.insert(at, QLatin1Char(' '));
+    ++at;
+    return validator->validate(text, at) != QValidator::Invalid;
+}
+} // namespace
+
 bool CMainFrame::CClickWatch::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType())
+    {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = static_cast<QWidget*>(watched);
+        // Unfiltered, the focused widget takes Space first: a number field swallows it, a button
+        // clicks itself, and playback never starts.
+        if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier || key->isAutoRepeat() ||
+            QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr ||
+            widget->window() != m_frame.GetWidget() || TakesBlank(widget))
+            return false;
+        bool handled = false;
+        LvGuardEvent([&] { handled = m_frame.HandleKeyPress(SKeyEvent{Qt::Key_Space, " ", 0}); });
+        return handled;
+    }
     if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);

@@ -50,6 +50,9 @@ public:
     // The smoothing dialog on a recorded path, run to its end.
     virtual void RunSmoothing(CEmitter& emitter, int startFrame) { (void)emitter, (void)startFrame; }
     virtual void RefreshPane() {}
+    // Whether the project has changes to save, and that mark put back as it was.
+    virtual bool IsModified() const { return false; }
+    virtual void RestoreModified(bool modified) { (void)modified; }
 };
 
 // The stage view's members the mouse code reads and writes; the view owns them.
@@ -186,6 +189,8 @@ public:
     unsigned char m_bMovePoint = 0;
     unsigned char m_bAddPoint = 0;
     unsigned char m_bKeyAtFrameZero = 0;
+    // The project's modified mark before the polygon being drawn was placed.
+    bool m_bModifiedBeforePolygon = false;
     unsigned char m_bSizeDragX = 0;
     unsigned char m_bSizeDragY = 0;
     unsigned char m_bMoveMode = 0;
@@ -222,7 +227,7 @@ private:
     void RecordSelected(EKind kind, bool after, const char* name);
     bool SelectingClick(QPoint layerPt, QPoint rawPt, bool shift);
     void HitObject(int layerIndex, EKind kind, int index, int code, QPoint layerPt);
-    void FinishPolygon();
+    void FinishPolygon(bool byDoubleClick);
     void ResetAfterAbandon(bool deflector);
     void AddPolygonPoint(QPoint layerPt);
     void PlaceObject();

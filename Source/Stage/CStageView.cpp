@@ -775,6 +775,14 @@ void CStageView::DrawGL()
     glFlush();
     m_appSettings.m_nFields = savedFields;
 
+    // A layer's footage is read by the first picture that shows it (a project just opened has
+    // none read before): the layers panel gets that layer's thumbnail then. Only from a picture
+    // that was read: making one from nothing would replace the footage shown.
+    for (int i = 0; i < GetLayerCount(); ++i)
+        if (CLayer* layer = GetLayer(i);
+            layer != nullptr && layer->m_bBgLoaded && layer->m_pGWorld && !layer->m_pThumbGWorld)
+            CreateLayerThumbnail(layer);
+
     if (playing)
         AdvanceFrame();
 }
@@ -783,10 +791,43 @@ void CStageView::DrawBorder()
 {
     if (m_bOutputting && m_fStageZoom < 1.0f)
         return;
-    const int right = m_appSettings.m_bOutputAdjustW ? m_nStageRight + 1 : m_nStageRight;
-    const int bottom = m_appSettings.m_bOutputAdjustH ? m_nStageBottom + 1 : m_nStageBottom;
+    // The border is the ring of pixels just outside the stage's scissor box, drawn through
+    // pixel centres in window pixels. Drawn in stage units, at a whole zoom its top and right
+    // lines fell on the box's own edge, inside it, and the stage's picture covered them.
+    const SStageGeometry g = Geometry();
+    const float left = static_cast<float>(g.nScissorX) - 0.5f;
+    const float right =
+        static_cast<float>(g.nScissorX + g.nScissorWidth + (m_appSettings.m_bOutputAdjustW ? 1 : 0)) + 0.5f;
+    const float bottom = static_cast<float>(g.nScissorY - (m_appSettings.m_bOutputAdjustH ? 1 : 0)) - 0.5f;
+    const float top = static_cast<float>(g.nScissorY + g.nScissorHeight) + 0.5f;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // Whatever the last picture left enabled (a particle texture, blending, the stencil) must
+    // not tint or hide the line.
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
+    for (GLenum state : {GL_TEXTURE_2D, GL_BLEND, GL_STENCIL_TEST, GL_DEPTH_TEST, GL_LINE_SMOOTH,
+                         GL_LINE_STIPPLE, GL_SCISSOR_TEST, GL_ALPHA_TEST})
+        glDisable(state);
+    glLineWidth(1.0f);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, viewport[2], 0, viewport[3], -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
     Colour255(64, 64, 64);
-    Outline(m_nStageLeft - 1, m_nStageTop, right, bottom + 1);
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(left, bottom);
+    glVertex2f(right, bottom);
+    glVertex2f(right, top);
+    glVertex2f(left, top);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
 }
 
 void CStageView::DrawHandles(CLayer& layer, int index)
@@ -1016,10 +1057,14 @@ void CStageView::AdvanceFrame()
     {
         if (m_appSettings.m_bLoop)
         {
-            // Stopping and starting again kills every particle and re-simulates the start.
+            // Stopping and starting again kills every particle and re-simulates the start. The
+            // frames drawn go on being counted: the frame-rate readout measures them since its
+            // own last reading, which a loop does not restart.
             m_appSettings.m_nCurrentFrame = m_appSettings.m_nPlayStart;
+            const int drawn = m_nFramesDrawn;
             TogglePlayback(false);
             TogglePlayback(false);
+            m_nFramesDrawn = drawn;
             if (m_fnShowFrame)
                 m_fnShowFrame(m_appSettings.m_nCurrentFrame);
             if (m_fnAfterAdvance)

@@ -46,6 +46,12 @@ public:
         if (m_app.m_pDoc != nullptr)
             m_app.m_pDoc->SetModifiedFlag(1);
     }
+    bool IsModified() const override { return m_app.m_pDoc != nullptr && m_app.m_pDoc->m_bModified != 0; }
+    void RestoreModified(bool modified) override
+    {
+        if (m_app.m_pDoc != nullptr)
+            m_app.m_pDoc->SetModifiedFlag(modified ? 1 : 0);
+    }
     void RedrawStage() override { m_view.RedrawWindow(); }
     void InvalidateGraph() override
     {

@@ -218,7 +218,7 @@ void CStageMouse::MouseDown(QPoint pt)
         if (!m_view.bDoubleClick)
             AddPolygonPoint(layerPt);
         else
-            FinishPolygon();
+            FinishPolygon(true);
         m_host.RedrawStage();
         return finish();
     }
@@ -263,7 +263,7 @@ void CStageMouse::AddPolygonPoint(QPoint layerPt)
 
 // A double click (or a contextual click) ends the polygon being drawn: the point that
 // followed the pointer goes; a deflector or blocker with too few points left is abandoned.
-void CStageMouse::FinishPolygon()
+void CStageMouse::FinishPolygon(bool byDoubleClick)
 {
     CLayer* layer = Layer();
     const int frame = Frame();
@@ -276,7 +276,10 @@ void CStageMouse::FinishPolygon()
     CLvObject* object = Lv_StageObjectAt(layer, kind, index);
     CLvObArray* points = Lv_PointsOf(kind, object);
     int* selPoint = Lv_SelPointOf(kind, object);
-    const int threshold = kind == kKindDeflector ? 3 : kind == kKindBlocker ? 4 : 0;
+    // The double click's first press added a point where the following point already was. A
+    // deflector double-clicked straight after its placing click has no point the user set down
+    // besides its origin, and is abandoned rather than kept as a line to nowhere.
+    const int threshold = kind == kKindDeflector ? (byDoubleClick ? 4 : 3) : kind == kKindBlocker ? 4 : 0;
     if (kind != kKindEmitter && points->GetSize() < threshold)
     {
         m_host.RebuildTree();
@@ -284,6 +287,8 @@ void CStageMouse::FinishPolygon()
         list.RemoveAt(index);
         Lv_VisitStageObject(kind, object, [](auto& o) { delete &o; });
         ResetAfterAbandon(kind == kKindDeflector);
+        // Placing and drawing it marked the project; nothing of it is left to save.
+        m_host.RestoreModified(m_bModifiedBeforePolygon);
     }
     else
     {
@@ -658,6 +663,7 @@ void CStageMouse::MouseUp(QPoint)
 // each keyed at frame 0 and at the current frame.
 void CStageMouse::StartPolygon(CLvObArray& points, int& selPoint)
 {
+    m_bModifiedBeforePolygon = m_host.IsModified();
     for (int i = 0; i < 2; ++i)
     {
         auto* point = new CEPoint(0, 0);

@@ -48,7 +48,7 @@ short CStageMouse::DecideWhichMenu(QPoint pt)
     const QPoint p = StageToLayer(stage, true);
     if (m_bPolygonMode)
     {
-        FinishPolygon();
+        FinishPolygon(false);
         m_host.RedrawStage();
         m_host.UpdateToolbarButtons();
         return 0;

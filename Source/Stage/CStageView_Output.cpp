@@ -52,7 +52,8 @@ std::optional<FourCharCode> AskOutputType(LCommander* commander)
     StDialogHandler handler(kSaveTypeDialog, commander);
     LDialogBox& dialog = *handler.GetDialog();
     CSaveTypeDlg::DoInit(dialog, std::max(1, m_appSettings.m_nOutputType));
-    dialog.Show();
+    // Shown over the window it belongs to, and given the keyboard.
+    dialog.Select();
     gFocusLocked = true;
     MessageT message = msg_Nothing;
     while (message != msg_OK && message != msg_Cancel)
@@ -289,6 +290,9 @@ bool CStageView::SetUpOutput(bool forceHandOff)
         m_fZoomAtDrag = m_fStageZoom;
         HandOff(fileType, outputPath, options.m_nThreshold);
         m_bSaveAlpha = 0;
+        // The current frame moved to the output's start: the frame field says so too.
+        if (m_fnShowFrame)
+            m_fnShowFrame(m_appSettings.m_nCurrentFrame);
         RedrawOverlays();
         return false;
     }

@@ -456,6 +456,9 @@ LLittleArrows::LLittleArrows(const SPaneSpec& spec, LView* super) : LControl(spe
         arrow->setArrowType(hotSpot == 1 ? Qt::UpArrow : Qt::DownArrow);
         arrow->setAutoRepeat(true);
         arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // The arrows step the field beside them, which has the keyboard: Tab goes from field to
+        // field, not through two arrow buttons after each.
+        arrow->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(arrow);
         QObject::connect(arrow, &QToolButton::clicked, [this, hotSpot] {
             LvGuardEvent([this, hotSpot] { SimulateHotSpotClick(static_cast<std::int16_t>(hotSpot)); });

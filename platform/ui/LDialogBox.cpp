@@ -69,6 +69,10 @@ bool LDialogBox::HandleKeyPress(const SKeyEvent& key)
         button->SimulateHotSpotClick();
         return true;
     }
+    // A modal dialog is where its keys end: one it leaves unused would otherwise climb the
+    // commanders above it and act on the window behind, unseen.
+    if (GetWidget()->isModal())
+        return false;
     return LWindow::HandleKeyPress(key);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QCursor>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -22,6 +23,7 @@
 #include "CEmitterPropsDlg.h"
 #include "CForce.h"
 #include "CForcePropertiesDlg.h"
+#include "CGlowmoteDoc.h"
 #include "CGraphView.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
@@ -267,4 +269,39 @@ TEST_F(StageDoubleClick, TheEmitterDialogOpensWithItsPreviewAnimating)
     ASSERT_FALSE(later.isNull());
     EXPECT_GE(Colours(later), 3) << "the preview is blank";
     EXPECT_NE(first, later) << "the preview does not animate";
+}
+
+// A deflector placed with one click and finished by the double click that follows, where it was
+// placed or after the pointer moved on, is abandoned: nothing on the stage, nothing to undo,
+// nothing to save.
+TEST_F(StageDoubleClick, ADoubleClickStraightAfterPlacingADeflectorAbandonsIt)
+{
+    struct SCase
+    {
+        const char* name;
+        QPointF finish;
+    };
+    const SCase cases[] = {{"where it was placed", {-100, -50}}, {"after the pointer moved on", {40, 30}}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_app.m_pDoc->SetModifiedFlag(0);
+        const int before = Layer()->m_arrDeflectors.GetSize();
+        const std::string undo = UndoText();
+        stage->m_bSelectTool = 0;
+        m_app.m_bAddDeflector = 1;
+        Click(PaneOf(-100, -50));
+        ASSERT_TRUE(stage->GetMouse().m_bPolygonMode) << "the click placed no deflector";
+        const QPoint finish = PaneOf(static_cast<float>(c.finish.x()), static_cast<float>(c.finish.y()));
+        QCursor::setPos(widget->mapToGlobal(finish));
+        Hover(finish);
+        QTest::qWait(100);
+        DoubleClick(finish);
+        m_app.m_bAddDeflector = 0;
+        stage->m_bSelectTool = 1;
+        EXPECT_FALSE(stage->GetMouse().m_bPolygonMode);
+        EXPECT_EQ(Layer()->m_arrDeflectors.GetSize(), before);
+        EXPECT_EQ(UndoText(), undo);
+        EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
+    }
 }

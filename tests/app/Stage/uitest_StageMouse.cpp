@@ -420,7 +420,8 @@ TEST_F(StageMouseTest, PolygonsFinishOrAreAbandonedByTheirPointCount)
     } cases[] = {
         {"placed then contextual", 0, false, -1},
         {"one click then contextual", 1, false, 2},
-        {"placed then double click", 0, true, 2},
+        {"placed then double click", 0, true, -1},
+        {"one click then double click", 1, true, 3},
     };
     for (const Case& c : cases)
     {
