@@ -22,7 +22,8 @@ namespace
 const std::pair<ResIDT, const char*> kContextMenus[] = {
     {static_cast<ResIDT>(LvStageMenu::kStage), "a right click on an empty place of the stage"},
     {static_cast<ResIDT>(LvStageMenu::kObject), "a right click on an emitter on the stage"},
-    {static_cast<ResIDT>(LvStageMenu::kOtherObject), "a right click on a deflector, blocker or force on the stage"},
+    {static_cast<ResIDT>(LvStageMenu::kOtherObject),
+     "a right click on a deflector, blocker or force on the stage"},
     {static_cast<ResIDT>(LvStageMenu::kLayerOffset), "a right click on the layer's offset path on the stage"},
     {static_cast<ResIDT>(LvTreeCommand::kTreeMenu), "a right click in the hierarchy"},
     {CLayerTable::kMenuID, "a right click in the layers panel"},
@@ -63,7 +64,8 @@ std::string MenuItemKey(const SMenuItem& item)
         return {};
     const std::uint16_t mods =
         item.nKeyModifiers == 0 ? static_cast<std::uint16_t>(kCommandKey) : item.nKeyModifiers;
-    const char c = item.cKey >= 'a' && item.cKey <= 'z' ? static_cast<char>(item.cKey - 'a' + 'A') : item.cKey;
+    const char c =
+        item.cKey >= 'a' && item.cKey <= 'z' ? static_cast<char>(item.cKey - 'a' + 'A') : item.cKey;
     return ModifierText(mods) + std::string(1, c);
 }
 
@@ -94,7 +96,8 @@ void CollectLeaves(ResIDT menuID, const std::string& prefix, std::vector<SLeaf>&
         if (item.nSubmenuID != kResIDNone && !ListsFiles(item.nSubmenuID))
             CollectLeaves(item.nSubmenuID, path, out, open);
         else
-            out.push_back({path, MenuItemKey(item), item.nSubmenuID == kResIDNone ? item.nCommand : cmd_Nothing});
+            out.push_back(
+                {path, MenuItemKey(item), item.nSubmenuID == kResIDNone ? item.nCommand : cmd_Nothing});
     }
     open.erase(menuID);
 }
@@ -115,12 +118,12 @@ struct SProbeKey
     const char* pszName;
 };
 const SProbeKey kProbeKeys[] = {
-    {Qt::Key_Space, "Space"},     {Qt::Key_Left, "Left"},   {Qt::Key_Right, "Right"}, {Qt::Key_Up, "Up"},
-    {Qt::Key_Down, "Down"},       {Qt::Key_Tab, "Tab"},     {Qt::Key_Return, "Return"},
-    {Qt::Key_Delete, "Delete"},   {Qt::Key_Backspace, "Backspace"},
+    {Qt::Key_Space, "Space"},   {Qt::Key_Left, "Left"},     {Qt::Key_Right, "Right"},
+    {Qt::Key_Up, "Up"},         {Qt::Key_Down, "Down"},     {Qt::Key_Tab, "Tab"},
+    {Qt::Key_Return, "Return"}, {Qt::Key_Delete, "Delete"}, {Qt::Key_Backspace, "Backspace"},
 };
-const std::uint16_t kProbeModifiers[] = {0,           kShiftKey,   kCommandKey, kCommandKey | kShiftKey,
-                                         kOptionKey,  kOptionKey | kShiftKey, kControlKey};
+const std::uint16_t kProbeModifiers[] = {
+    0, kShiftKey, kCommandKey, kCommandKey | kShiftKey, kOptionKey, kOptionKey | kShiftKey, kControlKey};
 
 // The menu bar item that runs a command, or else the one that shows the key, as the manual
 // writes it.
@@ -158,7 +161,7 @@ std::string PathHtml(const std::string& path)
 {
     std::string out;
     size_t start = 0;
-    for (size_t slash = path.find('/'); ; slash = path.find('/', start))
+    for (size_t slash = path.find('/');; slash = path.find('/', start))
     {
         std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (part.size() >= 3 && part.compare(part.size() - 3, 3, "...") == 0)
@@ -233,7 +236,7 @@ std::string KeyHtml(const std::string& key)
 {
     std::string out;
     size_t start = 0;
-    for (size_t plus = key.find('+', 1); ; plus = key.find('+', start + 1))
+    for (size_t plus = key.find('+', 1);; plus = key.find('+', start + 1))
     {
         std::string part = key.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
         if (part == "Left")
@@ -323,7 +326,8 @@ std::string Lv_ManualReferencePage()
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<title>Menus and keys &ndash; Lumivora Manual</title>\n"
         "<link rel=\"stylesheet\" href=\"manual.css\">\n</head>\n<body>\n"
-        "<nav class=\"top\"><a href=\"Index.htm\">Contents</a> <a href=\"Updates.htm\">&larr; Updates</a></nav>\n"
+        "<nav class=\"top\"><a href=\"Index.htm\">Contents</a> <a href=\"Updates.htm\">&larr; "
+        "Updates</a></nav>\n"
         "<h1>Menus and keys</h1>\n"
         "<p>Every command of Lumivora's menus with its key, and the keys the main window answers "
         "itself. This page is made from the program's own menus and key rules each time Lumivora is "
@@ -334,7 +338,9 @@ std::string Lv_ManualReferencePage()
             continue;
         const bool bBar = menu.strWhere == "the menu bar";
         page += bBar ? "<h2>The menu bar</h2>\n"
-                     : "<h2>The " + Escape(menu.arrItems.front().strPath.substr(0, menu.arrItems.front().strPath.find('/'))) +
+                     : "<h2>The " +
+                           Escape(menu.arrItems.front().strPath.substr(
+                               0, menu.arrItems.front().strPath.find('/'))) +
                            " contextual menu</h2>\n<p>Opened by " + Escape(menu.strWhere) + ".</p>\n";
         page += "<table>\n<tr><th>command</th><th>key</th></tr>\n";
         for (const SManualMenuItem& item : menu.arrItems)

@@ -83,7 +83,7 @@ SProgramNames ProgramNames()
     SProgramNames names;
     for (const SManualMenu& menu : Lv_ManualMenus())
         for (const SManualMenuItem& item : menu.arrItems)
-            for (size_t slash = item.strPath.find('/'); ; slash = item.strPath.find('/', slash + 1))
+            for (size_t slash = item.strPath.find('/');; slash = item.strPath.find('/', slash + 1))
             {
                 names.paths.insert(item.strPath.substr(0, slash));
                 if (slash == std::string::npos)
@@ -120,8 +120,11 @@ std::vector<std::string> UnknownNames(const std::string& html, const SProgramNam
             if (!(*it)[i].matched)
                 continue;
             std::string part = (*it)[i].str();
-            part = part == "&larr;" ? "Left" : part == "&rarr;" ? "Right" : part == "&uarr;" ? "Up"
-                 : part == "&darr;" ? "Down" : Unescape(part);
+            part = part == "&larr;"   ? "Left"
+                   : part == "&rarr;" ? "Right"
+                   : part == "&uarr;" ? "Up"
+                   : part == "&darr;" ? "Down"
+                                      : Unescape(part);
             bOnlyModifiers = bOnlyModifiers && kModifiers.count(part) != 0;
             key += (key.empty() ? "" : "+") + part;
         }
@@ -169,7 +172,8 @@ TEST_F(ManualPages, CheckerCatchesWhatTheProgramDoesNotHave)
     const std::string page =
         "<p><b>Stage &rarr; Layer Footage&hellip;</b>, <b>Window &rarr; Save Layout</b>, "
         "<b>File &rarr; Export Movie&hellip;</b>, <b>Edit &rarr; Select All Objects</b>; "
-        "<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>Z</kbd>, <kbd>Shift</kbd>+<kbd>&larr;</kbd>, <kbd>Alt</kbd>+<kbd>Z</kbd>, "
+        "<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>Z</kbd>, <kbd>Shift</kbd>+<kbd>&larr;</kbd>, "
+        "<kbd>Alt</kbd>+<kbd>Z</kbd>, "
         "<kbd>Super</kbd>+<kbd>1</kbd>, <kbd>Ctrl</kbd>, <kbd>Return</kbd>, <kbd>Ctrl</kbd>+<kbd>K</kbd>, "
         "<kbd>Q</kbd>, <kbd>Super</kbd>+<kbd>&uarr;</kbd></p>";
     const std::vector<std::string> expected = {"menu path File/Export Movie...",
