@@ -25,6 +25,7 @@
 #include "COutputDlg.h"
 #include "CStageView.h"
 #include "ImageReader.h"
+#include "GLPaneWidget.h"
 #include "ImageWriter.h"
 #include "LControls.h"
 #include "LvMainToolbar.h"
@@ -41,7 +42,7 @@ namespace
 {
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
-constexpr int kTypePng = 5;
+constexpr int kOutputTypePng = 5;
 
 QImage SideBySide(const std::vector<QImage>& pictures)
 {
@@ -168,7 +169,7 @@ protected:
         SModalAnswer type;
         type.nResID = 152;
         type.arrSteps.push_back({kPaneIDNone, msg_Nothing, [](LDialogBox& d) {
-                                     d.FindRequiredPane<LControl>(LvFourCC("stls"))->SetValue(kTypePng);
+                                     d.FindRequiredPane<LControl>(LvFourCC("stls"))->SetValue(kOutputTypePng);
                                  }});
         type.arrSteps.push_back({kPaneIDNone, msg_OK, {}});
         UModalScript::PushAnswer(std::move(type));
