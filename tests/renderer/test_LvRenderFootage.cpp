@@ -4,6 +4,7 @@
 #include "CLayer.h"
 #include "ImageWriter.h"
 #include "LvNumberedMovie.h"
+#include "LvTestFolders.h"
 #include "PathForms.h"
 #include "support_ProjectFile.h"
 #include "support_ProjectScene.h"
@@ -22,24 +23,11 @@ class LvRenderFootage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* pszConfig = std::getenv("XDG_CONFIG_HOME");
-        m_bHadConfig = pszConfig != nullptr;
-        if (pszConfig)
-            m_strOldConfig = pszConfig;
-        setenv("XDG_CONFIG_HOME", (m_home.Root() / "config").c_str(), 1);
         m_out = m_home.Root() / "o";
         std::filesystem::create_directory(m_out);
         m_project = m_home.Root() / "p.lp3";
         m_fixture.nOutputLast = m_fixture.nPlayLast = 99;
     }
-    void TearDown() override
-    {
-        if (m_bHadConfig)
-            setenv("XDG_CONFIG_HOME", m_strOldConfig.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
-
     // The fixture's particle project with footage file name on its layer, set up by setUp.
     void WriteProject(const std::string& strName, const std::function<void(CLayer&)>& setUp)
     {
@@ -82,10 +70,10 @@ protected:
     }
 
     CTempStateHome m_home;
+    // LvRender reads and writes its preferences in a scratch folder, never the user's.
+    StTempXdgHome m_config{"XDG_CONFIG_HOME", "lvrender-footage-config"};
     std::filesystem::path m_out, m_project;
     SProjectFixture m_fixture;
-    std::string m_strOldConfig;
-    bool m_bHadConfig = false;
 };
 } // namespace
 
