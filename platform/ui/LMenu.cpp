@@ -5,9 +5,14 @@
 #include <map>
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+
+#include <vector>
 
 #include "LCommander.h"
 #include "UEventLoop.h"
@@ -22,6 +27,50 @@ std::map<ResIDT, LMenu>& Menus()
 }
 
 const char* const kStatusCommand = "lvStatusCommand";
+
+// The menus built for menu bars, submenus too.
+std::vector<QPointer<QMenu>>& BarMenus()
+{
+    static std::vector<QPointer<QMenu>> menus;
+    return menus;
+}
+
+// A shortcut fires only while its item is enabled, and a menu sets its items' state only when
+// it opens: an item seen disabled once would keep its key dead after its command became
+// possible. Every key press asks for the items' status first (the override question comes
+// before the shortcuts are matched).
+class CShortcutStatus : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride)
+        {
+            auto& menus = BarMenus();
+            menus.erase(std::remove(menus.begin(), menus.end(), nullptr), menus.end());
+            LvGuardEvent([&menus] {
+                for (const QPointer<QMenu>& m : menus)
+                    LMenuBar::UpdateMenuStatus(*m);
+            });
+        }
+        return false;
+    }
+};
+
+void WatchShortcuts(const QList<QMenu*>& menus)
+{
+    static CShortcutStatus* filter = nullptr;
+    if (filter == nullptr && qApp != nullptr)
+    {
+        filter = new CShortcutStatus(qApp);
+        qApp->installEventFilter(filter);
+    }
+    for (QMenu* m : menus)
+        BarMenus().emplace_back(m);
+}
 
 QKeySequence ShortcutOf(const SMenuItem& item)
 {
@@ -171,6 +220,7 @@ QMenu* LMenuBar::BuildQMenu(ResIDT menuID, QWidget* parent)
     menus.append(q);
     for (QMenu* m : menus)
         QObject::connect(m, &QMenu::aboutToShow, [m] { LvGuardEvent([m] { UpdateMenuStatus(*m); }); });
+    WatchShortcuts(menus);
     return q;
 }
 

@@ -1,14 +1,19 @@
 // Every command a person reaches in the shown main window on the demo project: each item of
 // the menu bar's menus is chosen with the mouse (the menu title clicked, then the entry), each
-// toolbar button clicked, each key pressed on the stage, each item of the stage's contextual
-// menu chosen from the menu the right button opens, and the effect of the command is checked.
+// toolbar button clicked, each key pressed on the stage (the menus' own shortcuts too), each
+// item of the stage's four contextual menus chosen from the menu the right button opens on
+// the stage, an emitter, a deflector or the layer's offset, and the effect of the command is
+// checked: the dialog of the item's own title, the file written, the model changed, the mode.
 // The rows are looked up by the commands the menus and the toolbar carry, so an item added
 // later without a row here fails the census.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -25,29 +30,47 @@
 #include <QTest>
 #include <QTimer>
 #include <QScreen>
+#include <QSslCertificate>
 #include <QUrl>
 #include <QWindow>
 
+#include "CAddToLibNameDlg.h"
+#include "CAutoUpdateDlg.h"
+#include "CAutoUpdater.h"
+#include "CDeflector.h"
+#include "CDeflectorPropsDlg.h"
+#include "CEPoint.h"
 #include "CEmitter.h"
+#include "CEmitterPropsDlg.h"
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
+#include "CHierarchyTree.h"
+#include "CKey.h"
 #include "CLayer.h"
+#include "CLibraryTable.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
+#include "COutputDlg.h"
 #include "CPaneDivider.h"
 #include "CQuickLoadMenu.h"
 #include "CStageMouse.h"
 #include "CStageView.h"
+#include "CTreeTable.h"
+#include "LControl.h"
+#include "LDialogBox.h"
 #include "LMenu.h"
 #include "LToolbarButton.h"
 #include "LvAppMenus.h"
 #include "LvAppRules.h"
+#include "LvGeometry.h"
 #include "LvMainToolbar.h"
+#include "LvStageCommands.h"
 #include "LvWindowRules.h"
 #include "UInternetConfig2.h"
 #include "UModalScript.h"
 #include "support_DemoWindow.h"
+#include "support_UpdateServer.h"
 #include "support_qt.h"
 #include "GLPaneWidget.h"
 
@@ -66,6 +89,23 @@ std::string CodeText(CommandT c)
     for (int i = 0; i < 4; ++i)
         s[static_cast<size_t>(i)] = static_cast<char>((c >> (24 - 8 * i)) & 0xFF);
     return s;
+}
+
+// The output file type list's PNG sequence.
+constexpr int kOutputTypePng = 5;
+
+// A dialog of this title among those shown after the first from ones.
+void ExpectDialogTitled(int from, const std::string& title)
+{
+    std::string seen;
+    const auto& shown = UModalScript::Shown();
+    for (std::size_t i = static_cast<std::size_t>(from); i < shown.size(); ++i)
+    {
+        if (shown[i].strTitle == title)
+            return;
+        seen += " \"" + shown[i].strTitle + "\"";
+    }
+    ADD_FAILURE() << "no dialog \"" << title << "\"; shown:" << (seen.empty() ? " none" : seen);
 }
 
 struct SRow
@@ -111,6 +151,7 @@ protected:
     void TearDown() override
     {
         qunsetenv("LV_UPDATE_BASE");
+        CAutoUpdater::SetExtraCaCertificates({});
         CGlowmoteApp::SetFileOpener({});
         UInternetConfig2::SetOpener({});
         DemoWindowTest::TearDown();
@@ -165,6 +206,76 @@ protected:
                               std::function<void()>([getter, was] { EXPECT_NE(getter(), *was); }));
     }
 
+    // The update check answered by a server of the test's own on 127.0.0.1: no updates.
+    void ServeUpdates()
+    {
+        if (!m_bUpdatesServed)
+        {
+            ASSERT_TRUE(m_updates.Start());
+            m_updates.Route("/updatecheck/FE.dat", Reply(200, "none\n"));
+            m_updates.Route("/updatecheck/PE.dat", Reply(200, "http://127.0.0.1/paid\n"));
+            m_updates.Route("/updatecheck/APM.dat", Reply(200, "http://127.0.0.1/upgrades\n"));
+            m_bUpdatesServed = true;
+        }
+        m_updates.Install();
+    }
+    void ExpectUpdateDialog(int shownBefore)
+    {
+        ExpectDialogTitled(shownBefore, "Lumivora Updates");
+        EXPECT_EQ(LvDialogsShown(kAutoUpdateDialogID), 1);
+        EXPECT_TRUE(LvMessagesShown().empty()) << LvMessagesShown().front();
+        EXPECT_GE(m_updates.Requests("/updatecheck/FE.dat"), 1) << "the dialog asked the server";
+    }
+
+    // The answers an output of frames 1 to 3 as a PNG sequence into a folder of its own needs:
+    // the file type, the file, the options.
+    std::filesystem::path PushOutputAnswers(const char* name)
+    {
+        m_app.m_nPlayStart = 0;
+        m_app.m_nPlayEnd = 2;
+        m_app.m_bAppendExtension = 1;
+        const fs::path out = folder / name;
+        fs::create_directories(out);
+        SModalAnswer type;
+        type.nResID = kSaveTypeDialogID;
+        type.arrSteps.push_back({kPaneIDNone, msg_Nothing, [](LDialogBox& d) {
+                                     d.FindRequiredPane<LControl>(LvFourCC("stls"))->SetValue(kOutputTypePng);
+                                 }});
+        type.arrSteps.push_back({kPaneIDNone, msg_OK, {}});
+        UModalScript::PushAnswer(std::move(type));
+        UModalScript::PushFile((out / "frame.png").string());
+        UModalScript::PushResult(kDialogOK, COutputDlg::kResID);
+        return out;
+    }
+    // The stage's own output of the three frames, run to its end.
+    std::function<void()> WritesThreeFrames(const char* name)
+    {
+        return [this, name] {
+            int pngs = 0;
+            WaitUntil([this] { return !stage->m_bOutputting; }, 120000);
+            EXPECT_FALSE(stage->m_bOutputting) << "the output did not end";
+            for (const auto& entry : fs::directory_iterator(folder / name))
+                pngs += entry.path().extension() == ".png" ? 1 : 0;
+            EXPECT_EQ(pngs, 3) << "one file for each frame";
+        };
+    }
+
+    // Help > Lumivora Manual hands the manual's contents page to the desktop's opener.
+    void ExpectManualOpened()
+    {
+        ASSERT_FALSE(m_strOpened.empty()) << "nothing handed to the opener";
+        const fs::path opened(m_strOpened);
+        EXPECT_EQ(opened.filename(), "Index.htm");
+        std::ifstream in(opened);
+        const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(page.find("<title>Contents &ndash; Lumivora Manual</title>"), std::string::npos)
+            << "not the manual's contents page: " << m_strOpened;
+        EXPECT_TRUE(LvMessagesShown().empty());
+    }
+
+    CTestUpdateServer m_updates{false};
+    bool m_bUpdatesServed = false;
+    fs::path m_handedTo;
     std::string m_strProject;
     std::string m_strOpened;
     QWidget* widget = nullptr;
@@ -172,10 +283,12 @@ protected:
     float m_fPlaceX = 0, m_fPlaceY = 0;
 };
 
-// A row whose effect is a dialog shown (and closed by the script).
-SRow DialogRow(const char* name, CommandT command, std::function<void()> before = {})
+// A row whose effect is the dialog of that title shown (and closed by the script).
+SRow DialogRow(const char* name, CommandT command, const char* title, const int& shownBefore,
+               std::function<void()> before = {})
 {
-    return {name, command, std::move(before), nullptr};
+    return {name, command, std::move(before),
+            [title, &shownBefore] { ExpectDialogTitled(shownBefore, title); }};
 }
 } // namespace
 
@@ -197,8 +310,8 @@ TEST_F(CommandCensus, EveryMenuItemReachesItsCommand)
     };
 
     // Application menu.
-    rows.push_back(DialogRow("About", CGlowmoteApp::kCmdAbout));
-    rows.push_back(DialogRow("Preferences", Code("pref")));
+    rows.push_back(DialogRow("About", CGlowmoteApp::kCmdAbout, "About Lumivora", shownBefore));
+    rows.push_back(DialogRow("Preferences", Code("pref"), "Preferences", shownBefore));
     rows.push_back({"Quit, then Cancel in the question", CGlowmoteApp::kCmdQuit,
                     [&] {
                         m_app.m_pDoc->SetModifiedFlag(1);
@@ -226,13 +339,38 @@ TEST_F(CommandCensus, EveryMenuItemReachesItsCommand)
                         EXPECT_TRUE(fs::is_regular_file(folder / "Copy.lp3"));
                         EXPECT_EQ(mainWindow->GetTitle(), "Copy");
                     }});
-    rows.push_back(DialogRow("Project Settings", Code("proj")));
-    rows.push_back(DialogRow("Scale Project", Code("scPR")));
-    rows.push_back(DialogRow("Project Notes", Code("note")));
-    // An output run needs its own fixture (the render tests have it): here the items are only
-    // seen enabled.
-    rows.push_back(DialogRow("Save Output, enabled only", Code("svoT")));
-    rows.push_back(DialogRow("Render with LvRender, enabled only", Code("svoL")));
+    rows.push_back(DialogRow("Project Settings", Code("proj"), "Project Settings", shownBefore));
+    rows.push_back(DialogRow("Scale Project", Code("scPR"), "Scale Project", shownBefore));
+    rows.push_back(DialogRow("Project Notes", Code("note"), "Project Notes", shownBefore));
+    rows.push_back({"Save Output", Code("svoT"), [&] { PushOutputAnswers("menu-output"); },
+                    WritesThreeFrames("menu-output")});
+    // The hand-off goes to a stand-in LvRender that writes down what it was given.
+    const fs::path handedArgs = folder / "handed-args";
+    rows.push_back({"Render with LvRender", Code("svoL"),
+                    [&] {
+                        const fs::path stub = folder / "LvRender";
+                        {
+                            std::ofstream out(stub);
+                            out << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
+                                << handedArgs.string() << "\"\nexit 0\n";
+                        }
+                        fs::permissions(stub, fs::perms::owner_all);
+                        stage->m_fnRenderProgram = [stub] { return stub.string(); };
+                        m_handedTo = PushOutputAnswers("handed-output");
+                    },
+                    [&] {
+                        stage->m_fnRenderProgram = {};
+                        std::ifstream in(handedArgs);
+                        std::vector<std::string> args;
+                        for (std::string line; std::getline(in, line);)
+                            args.push_back(line);
+                        const auto out = std::find(args.begin(), args.end(), "-out");
+                        ASSERT_TRUE(out != args.end() && out + 1 != args.end())
+                            << "LvRender was not handed the output";
+                        EXPECT_EQ(fs::path(out[1]).parent_path(), m_handedTo);
+                        EXPECT_NE(std::find(args.begin(), args.end(), "-fromLV"), args.end());
+                        EXPECT_TRUE(LvMessagesShown().empty()) << LvMessagesShown().front();
+                    }});
     // Edit menu.
     rows.push_back({"Undo, disabled without a step", Code("undo"), [&] { m_app.ClearUndoArrays(); }, {}});
     rows.push_back({"Paste, disabled with an empty clipboard",
@@ -283,7 +421,7 @@ TEST_F(CommandCensus, EveryMenuItemReachesItsCommand)
                     }});
     rows.push_back({"New Layer", Code("nlyr"), [&] { count = stage->GetLayerCount(); },
                     [&] { EXPECT_EQ(stage->GetLayerCount(), count + 1); }});
-    rows.push_back(DialogRow("Layer Footage", Code("lyFT")));
+    rows.push_back(DialogRow("Layer Footage", Code("lyFT"), "Choose an Image or Movie", shownBefore));
     rows.push_back({"Nudge Left", Code("nudL"), rememberPlace, moved(-1, 0)});
     rows.push_back({"Nudge Right", Code("nudR"), rememberPlace, moved(1, 0)});
     rows.push_back({"Nudge Up", Code("nudU"), rememberPlace, moved(0, -1)});
@@ -338,17 +476,9 @@ TEST_F(CommandCensus, EveryMenuItemReachesItsCommand)
                  EXPECT_NEAR(mainWindow->FindPaneByID(kDividerLeft)->CalcPortFrameRect().x(), *home, 2);
              }});
     }
-    rows.push_back(DialogRow("Layout Names", Code("lynm")));
+    rows.push_back(DialogRow("Layout Names", Code("lynm"), "Layout Names", shownBefore));
     // Help menu.
-    rows.push_back({"Manual", Code("help"), [&] { m_strOpened.clear(); },
-                    [&] {
-                        // The opener is handed the manual when the build has one, else the
-                        // message says it cannot be found.
-                        const bool opened = !m_strOpened.empty();
-                        const auto messages = LvMessagesShown();
-                        EXPECT_TRUE(opened || (!messages.empty() &&
-                                               messages.back().find("The manual cannot be found") == 0));
-                    }});
+    rows.push_back({"Manual", Code("help"), [&] { m_strOpened.clear(); }, [&] { ExpectManualOpened(); }});
     std::string linked;
     UInternetConfig2::SetOpener([&linked](const QUrl& url) {
         linked = url.toString().toStdString();
@@ -356,9 +486,18 @@ TEST_F(CommandCensus, EveryMenuItemReachesItsCommand)
     });
     rows.push_back({"Web site", Code("cont"), [&] { linked.clear(); },
                     [&] { EXPECT_NE(linked.find("lumivora"), std::string::npos) << linked; }});
-    rows.push_back(DialogRow("Check for Updates", Code("chUP"), [] { m_app.m_pDoc->SetModifiedFlag(0); }));
+    rows.push_back({"Check for Updates", Code("chUP"),
+                    [&] {
+                        m_app.m_pDoc->SetModifiedFlag(0);
+                        ServeUpdates();
+                    },
+                    [&] { ExpectUpdateDialog(shownBefore); }});
     // File menu, last: these leave the project.
-    rows.push_back(DialogRow("Open, cancelled", Code("open"), [] { UModalScript::PushFileCancel(); }));
+    rows.push_back(
+        DialogRow("Open, cancelled", Code("open"), "Select A Lumivora Project File", shownBefore, [] {
+            m_app.m_pDoc->SetModifiedFlag(0);
+            UModalScript::PushFileCancel();
+        }));
     rows.push_back({"Open Recent", Lv_Cmd("RF0A"),
                     [&] {
                         m_app.m_pDoc->SetModifiedFlag(0);
@@ -393,23 +532,10 @@ TEST_F(CommandCensus, EveryMenuItemReachesItsCommand)
         if (row.before)
             row.before();
         shownBefore = Shown();
-        const bool lookOnly = row.strName.find("enabled only") != std::string::npos;
-        const bool enabled = ChooseFromMenuBar(row.nCommand, !lookOnly);
-        if (lookOnly)
+        const bool enabled = ChooseFromMenuBar(row.nCommand);
+        if (!row.check)
         {
-            EXPECT_TRUE(enabled) << "disabled";
-        }
-        else if (!row.check)
-        {
-            if (row.strName.find("disabled") != std::string::npos)
-            {
-                EXPECT_FALSE(enabled) << "should be disabled";
-            }
-            else
-            {
-                EXPECT_TRUE(enabled) << "disabled";
-                EXPECT_GT(Shown(), shownBefore) << "no dialog shown";
-            }
+            EXPECT_FALSE(enabled) << "should be disabled";
         }
         else
         {
@@ -439,7 +565,9 @@ TEST_F(CommandCensus, EveryToolbarButtonReachesItsCommand)
     ASSERT_GE(plain, 0);
     int shownBefore = 0;
     int count = 0;
-    const auto dialog = [&] { EXPECT_GT(Shown(), shownBefore) << "no dialog shown"; };
+    const auto dialog = [&](const char* title) {
+        return [&, title] { ExpectDialogTitled(shownBefore, title); };
+    };
     const auto place = RememberPlace(plain);
     const auto moved = [&](float dx, float dy) { return MovedBy(plain, dx, dy); };
     const auto flips = &CommandCensus::Flips;
@@ -461,7 +589,7 @@ TEST_F(CommandCensus, EveryToolbarButtonReachesItsCommand)
          [&] { EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), count + 1); }},
         {"redo", [&] { count = Layer()->m_arrEmitters.GetSize(); },
          [&] { EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), count - 1); }},
-        {"proj", {}, dialog},
+        {"proj", {}, dialog("Project Settings")},
         {"emmi", selectBefore, selectCheck},
         {"defl", [&] { stage->m_bSelectTool = 0; }, [] { EXPECT_EQ(m_app.m_bAddDeflector, 1); }},
         {"bloc",
@@ -496,9 +624,14 @@ TEST_F(CommandCensus, EveryToolbarButtonReachesItsCommand)
              QTest::mouseClick(mainWindow->GetToolbarButton(Code("play"))->GetWidget(), Qt::LeftButton);
              EXPECT_EQ(m_app.m_bPlaying, 0);
          }},
-        {"outp", {}, {}},
+        {"outp", [&] { PushOutputAnswers("toolbar-output"); }, WritesThreeFrames("toolbar-output")},
         {"loop", loopBefore, loopCheck},
-        {"open", [] { UModalScript::PushFileCancel(); }, dialog},
+        {"open",
+         [] {
+             m_app.m_pDoc->SetModifiedFlag(0);
+             UModalScript::PushFileCancel();
+         },
+         dialog("Select A Lumivora Project File")},
         {"new ", [] { m_app.m_pDoc->SetModifiedFlag(0); },
          [&] { EXPECT_EQ(mainWindow->GetTitle(), "untitled"); }},
     };
@@ -524,6 +657,9 @@ TEST_F(CommandCensus, EveryToolbarButtonReachesItsCommand)
     {
         SCOPED_TRACE(row.code);
         StModalScript script;
+        // A window manager gives the main window back its activation when a dialog closes; the
+        // buttons take clicks only in the active window.
+        QApplication::setActiveWindow(mainWindow->GetWidget());
         if (row.before)
             row.before();
         mainWindow->UpdateToolbarButtons();
@@ -531,8 +667,6 @@ TEST_F(CommandCensus, EveryToolbarButtonReachesItsCommand)
         LToolbarButton* button = mainWindow->GetToolbarButton(Code(row.code));
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(button->IsEnabled()) << "disabled";
-        if (!row.check)
-            continue; // the output button: seen enabled, its run needs the render tests' fixture
         QTest::mouseClick(button->GetWidget(), Qt::LeftButton);
         row.check();
     }
@@ -566,7 +700,9 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
     ASSERT_GE(plain, 0);
     int shownBefore = 0;
     int value = 0;
-    const auto dialog = [&] { EXPECT_GT(Shown(), shownBefore) << "no dialog shown"; };
+    const auto dialog = [&](const char* title) {
+        return [&, title] { ExpectDialogTitled(shownBefore, title); };
+    };
     const auto frameAt = [&](int frame) {
         return [&, frame] {
             mainWindow->SetFrameNumber(frame);
@@ -607,7 +743,7 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
     toggle("Ctrl+B: motion blur", Qt::Key_B, Qt::ControlModifier, [&model] { return model.m_bBlur != 0; });
     add("Ctrl+R: rewind", Qt::Key_R, Qt::ControlModifier, frameAt(9), frameIs(0));
     toggle("Alt+Shift+A", Qt::Key_A, Qt::AltModifier | Qt::ShiftModifier, [] { return m_app.m_bCnia != 0; });
-    add("Alt+P: project settings", Qt::Key_P, Qt::AltModifier, {}, dialog);
+    add("Alt+P: project settings", Qt::Key_P, Qt::AltModifier, {}, dialog("Project Settings"));
     toggle("Alt+A: alpha view", Qt::Key_A, Qt::AltModifier, [this] { return stage->m_bAlphaView != 0; });
     for (const Qt::KeyboardModifier mod : {Qt::AltModifier, Qt::MetaModifier})
     {
@@ -642,6 +778,84 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
         QTest::keyClick(widget->window()->windowHandle(), Qt::Key_Space);
         EXPECT_EQ(m_app.m_bPlaying, 0);
     });
+    // The menu items' own shortcuts, pressed as the others.
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    add(
+        "Ctrl+S: save", Qt::Key_S, ctrl,
+        [&] {
+            fs::remove(m_strProject);
+            m_app.m_pDoc->SetModifiedFlag(1);
+        },
+        [&] {
+            EXPECT_TRUE(fs::is_regular_file(m_strProject));
+            EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
+        });
+    // An edit to undo and redo: a nudge made with its key.
+    add(
+        "Ctrl+Z: undo", Qt::Key_Z, ctrl,
+        [&] {
+            place();
+            QTest::keyClick(widget->window()->windowHandle(), Qt::Key_Right, Qt::ShiftModifier);
+            moved(1, 0)();
+        },
+        moved(0, 0));
+    add("Ctrl+Shift+Z: redo", Qt::Key_Z, ctrlShift, {}, moved(1, 0));
+    add(
+        "Ctrl+C: copy", Qt::Key_C, ctrl,
+        [&] {
+            stage->m_clip.Empty();
+            SelectOnly(plain);
+        },
+        [&] { EXPECT_GT(stage->m_clip.m_clipEmitters.GetSize(), 0); });
+    add(
+        "Ctrl+V: paste", Qt::Key_V, ctrl, [&] { value = Layer()->m_arrEmitters.GetSize(); },
+        [&] { EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), value + 1); });
+    add(
+        "Ctrl+X: cut", Qt::Key_X, ctrl,
+        [&] {
+            value = Layer()->m_arrEmitters.GetSize();
+            SelectOnly(value - 1);
+        },
+        [&] { EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), value - 1); });
+    add(
+        "Ctrl+A: select all", Qt::Key_A, ctrl, [&] { SelectOnly(plain); },
+        [&] {
+            for (int i = 0; i < Layer()->m_arrEmitters.GetSize(); ++i)
+                EXPECT_TRUE(Emitter(i)->m_bSelected) << i;
+        });
+    add(
+        "Ctrl+Shift+S: save as", Qt::Key_S, ctrlShift,
+        [&] { UModalScript::PushFile((folder / "KeyCopy.lp3").string()); },
+        [&] {
+            EXPECT_TRUE(fs::is_regular_file(folder / "KeyCopy.lp3"));
+            EXPECT_EQ(mainWindow->GetTitle(), "KeyCopy");
+        });
+    add("Ctrl+,: preferences", Qt::Key_Comma, ctrl, {}, dialog("Preferences"));
+    add(
+        "Ctrl+?: the manual", Qt::Key_Question, ctrl, [&] { m_strOpened.clear(); },
+        [&] { ExpectManualOpened(); });
+    add(
+        "Ctrl+Q, then Cancel in the question", Qt::Key_Q, ctrl,
+        [&] {
+            m_app.m_pDoc->SetModifiedFlag(1);
+            UModalScript::PushClicks({LvFourCC("canc")}, kSaveChangesDialogID);
+        },
+        [&] {
+            EXPECT_EQ(LvDialogsShown(kSaveChangesDialogID), 1);
+            EXPECT_TRUE(mainWindow->GetWidget()->isVisible());
+            m_app.m_pDoc->SetModifiedFlag(0);
+        });
+    add(
+        "Ctrl+O: open, cancelled", Qt::Key_O, ctrl,
+        [&] {
+            m_app.m_pDoc->SetModifiedFlag(0);
+            UModalScript::PushFileCancel();
+        },
+        [&] {
+            ExpectDialogTitled(shownBefore, "Select A Lumivora Project File");
+            EXPECT_EQ(mainWindow->GetTitle(), "KeyCopy");
+        });
     add(
         "Delete: the selection goes", Qt::Key_Delete, {},
         [&] {
@@ -659,29 +873,15 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
             SelectOnly(value - 1);
         },
         [&] { EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), value - 1); });
-    // The keys bound to menu items as their shortcuts: seen on their items; what they run is
-    // the item's command, which the menu census checks.
-    const std::vector<std::pair<int, Qt::KeyboardModifiers>> bound = {
-        {Qt::Key_S, Qt::ControlModifier},
-        {Qt::Key_Z, Qt::ControlModifier},
-        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
-        {Qt::Key_C, Qt::ControlModifier},
-        {Qt::Key_V, Qt::ControlModifier},
-        {Qt::Key_X, Qt::ControlModifier},
-        {Qt::Key_A, Qt::ControlModifier},
-        {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier},
-        {Qt::Key_Comma, Qt::ControlModifier},
-        {Qt::Key_Question, Qt::ControlModifier},
-        {Qt::Key_O, Qt::ControlModifier},
-        {Qt::Key_Q, Qt::ControlModifier},
-        {Qt::Key_N, Qt::ControlModifier}};
+    // Last: it leaves the project.
+    add(
+        "Ctrl+N: new project", Qt::Key_N, ctrl, [&] { m_app.m_pDoc->SetModifiedFlag(0); },
+        [&] { EXPECT_EQ(mainWindow->GetTitle(), "untitled"); });
 
     // Every key a menu shows has a row.
     std::set<std::pair<int, int>> covered;
     for (const SKeyRow& row : rows)
         covered.insert({row.key, static_cast<int>(row.mods)});
-    for (const auto& [key, mods] : bound)
-        covered.insert({key, static_cast<int>(mods)});
     std::function<void(QMenu*)> walk = [&](QMenu* menu) {
         emit menu->aboutToShow();
         for (QAction* a : menu->actions())
@@ -734,153 +934,619 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
     std::printf("command census: %zu key rows\n", rows.size());
 }
 
-TEST_F(CommandCensus, EveryItemOfTheStageMenuReachesItsCommand)
+namespace
 {
+// What a right click on the stage pane showed: the menu that opened and the item asked for in it.
+struct SStageMenuPick
+{
+    int nMenu = 0;
+    bool bFound = false;
+    bool bEnabled = false;
+};
+
+// A stage menu row: the menu a right click at the arranged point must open, the item chosen in
+// it and what that item does. A row without check has its item disabled in every state it can
+// be reached in.
+struct SStageMenuRow
+{
+    short nMenu;
+    const char* code;
+    std::function<QPoint()> arrange; // the row's state made; where the right click goes
+    std::function<void()> check;
+};
+
+// The command a stage menu item carries: Cut and Copy carry the standard edit commands.
+CommandT StageItemCommand(const char* code)
+{
+    const std::string c = code;
+    return c == "cut " ? cmd_Cut : c == "copy" ? cmd_Copy : Code(code);
+}
+} // namespace
+
+TEST_F(CommandCensus, EveryItemOfTheStageMenusReachesItsCommand)
+{
+    using namespace LvStageMenu;
     const int plain = PlainEmitter();
     ASSERT_GE(plain, 0);
     QWindow* window = widget->window()->windowHandle();
     ASSERT_NE(window, nullptr);
+    CStageView::EmitterPropertiesDialog() = &CEmitterPropsDlg::RunOnStageEmitter;
+    CStageMouse& mouse = stage->GetMouse();
     int count = 0;
+    int time = 600000000;
     bool colourShown = false;
     bool colourOverWindow = false;
-    const auto zoomScroll = [this](float zoom, float sx, float sy) {
-        return [this, zoom, sx, sy] {
-            stage->m_bZoomDrag = stage->m_bScrollDrag = 0;
-            stage->m_fScrollX = sx;
-            stage->m_fScrollY = sy;
-            stage->SetWheelZoom(zoom);
-        };
-    };
-    struct SMenuRow
-    {
-        const char* code;
-        std::function<void()> before;
-        std::function<void()> check;
-    };
-    auto zoomWas = std::make_shared<bool>();
-    auto scrollWas = std::make_shared<bool>();
-    const std::vector<SMenuRow> rows = {
-        {"bgcl",
-         {},
-         [&] {
-             EXPECT_TRUE(colourShown) << "no colour picker";
-             EXPECT_TRUE(colourOverWindow) << "the colour picker is not over the main window";
-         }},
-        {"zoom", [&] { *zoomWas = stage->m_bZoomDrag != 0; },
-         [&] { EXPECT_NE(stage->m_bZoomDrag != 0, *zoomWas); }},
-        {"ztof", zoomScroll(3.0f, 25, 25),
-         [&] {
-             EXPECT_LT(stage->m_fStageZoom, 3.0f);
-             EXPECT_FLOAT_EQ(stage->m_fScrollX, 0);
-         }},
-        {"z100", zoomScroll(0.5f, 0, 0), [&] { EXPECT_FLOAT_EQ(stage->m_fStageZoom, 1.0f); }},
-        {"scrl", [&] { *scrollWas = stage->m_bScrollDrag != 0; },
-         [&] { EXPECT_NE(stage->m_bScrollDrag != 0, *scrollWas); }},
-        {"scrc", zoomScroll(0.5f, 40, 30),
-         [&] {
-             EXPECT_FLOAT_EQ(stage->m_fScrollX, 0);
-             EXPECT_FLOAT_EQ(stage->m_fScrollY, 0);
-         }},
-        {"rszm", zoomScroll(0.5f, 40, 30),
-         [&] {
-             EXPECT_FLOAT_EQ(stage->m_fStageZoom, 1.0f);
-             EXPECT_FLOAT_EQ(stage->m_fScrollX, 0);
-         }},
-        {"pas1",
-         [&] {
-             zoomScroll(0.5f, 0, 0)();
-             SelectOnly(plain);
-             stage->OnEditCopy();
-             count = Layer()->m_arrEmitters.GetSize();
-             Model().SetCurEmitter(-1);
-         },
-         [&] { EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), count + 1); }},
-    };
-    // The rows come from the stage menu itself.
-    const LMenu* menu = LMenu::Find(CStageMouse::kMenuStage);
-    ASSERT_NE(menu, nullptr);
-    std::set<CommandT> covered;
-    for (const SMenuRow& row : rows)
-        covered.insert(Code(row.code));
-    for (const SMenuItem& item : menu->GetItems())
-    {
-        if (item.strText != "-" && item.nCommand != cmd_Nothing)
-        {
-            EXPECT_TRUE(covered.count(item.nCommand))
-                << "no census row for the stage menu item " << item.strText;
-        }
-    }
+    std::set<int> pictured;
 
-    int time = 600000000;
-    for (const SMenuRow& row : rows)
-    {
-        SCOPED_TRACE(row.code);
-        if (row.before)
-            row.before();
-        stage->RedrawWindow();
-        // A point of the pane away from every object, where the right button shows the stage menu.
-        QPoint at(12, 12);
-        const QSize pane = stage->GetFrameSize();
-        for (const QPoint p : {QPoint(12, 12), QPoint(pane.width() - 12, 12), QPoint(12, pane.height() - 12),
-                               QPoint(pane.width() - 12, pane.height() - 12), QPoint(pane.width() / 2, 8)})
-            if (stage->DecideWhichMenu(p) == CStageMouse::kMenuStage)
-            {
-                at = p;
-                break;
-            }
-        bool chosen = false;
-        bool enabled = false;
-        // The menu is looked for until it shows.
-        std::function<void()> pick;
-        int tries = 0;
-        pick = [&] {
-            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (popup == nullptr || !popup->isVisible())
-            {
-                if (++tries < 30)
-                    QTimer::singleShot(100, pick);
-                return;
-            }
-            for (QAction* a : popup->actions())
-                if (a->property("lvCMStatusCommand").toInt() == static_cast<int>(Code(row.code)))
-                {
-                    chosen = true;
-                    enabled = a->isEnabled();
-                    if (!enabled)
-                        break;
-                    if (std::string(row.code) == "bgcl")
-                        QTimer::singleShot(300, [&] {
-                            auto* picker = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-                            colourShown = picker != nullptr;
-                            if (picker == nullptr)
-                                return;
-                            const QRect main = mainWindow->GetWidget()->frameGeometry();
-                            colourOverWindow = main.contains(picker->frameGeometry().center());
-                            LvSaveScreenshot(QApplication::primaryScreen()->grabWindow(0).toImage(),
-                                             "census_colour_picker.png");
-                            picker->reject();
-                        });
-                    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
-                    return;
-                }
-            popup->close();
-        };
-        QTimer::singleShot(100, pick);
-        QTimer::singleShot(3000, [] {
-            if (QWidget* popup = QApplication::activePopupWidget())
-                popup->close();
-        });
+    const auto rightClick = [&](QPoint at) {
         const QPoint inWindow = widget->mapTo(widget->window(), at);
         time += 2000;
         qt_handleMouseEvent(window, QPointF(inWindow), QPointF(widget->mapToGlobal(at)), Qt::RightButton,
                             Qt::RightButton, QEvent::MouseButtonPress, Qt::NoModifier, time);
         qt_handleMouseEvent(window, QPointF(inWindow), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
                             Qt::RightButton, QEvent::MouseButtonRelease, Qt::NoModifier, time + 20);
-        WaitUntil([&] { return chosen && QApplication::activePopupWidget() == nullptr; }, 4000);
-        EXPECT_TRUE(chosen) << "the right button showed no stage menu with this item";
-        EXPECT_TRUE(enabled) << "disabled";
-        if (chosen && enabled)
-            row.check();
+        QApplication::processEvents();
+    };
+    // A menu that should not have opened is closed rather than left waiting, but only while
+    // the click that could have opened it is still being handled.
+    const auto closeLate = [](const std::shared_ptr<bool>& handling, int ms) {
+        QTimer::singleShot(ms, [handling] {
+            if (*handling)
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    popup->close();
+        });
+    };
+    // A right click at a point of the pane, through the window as the window system hands it
+    // over, and a click on the item in the popup that opens; onClick runs just before the click.
+    const auto choose = [&](QPoint at, CommandT code, const std::function<void()>& onClick = {}) {
+        SStageMenuPick pick;
+        bool done = false;
+        int tries = 0;
+        std::function<void()> look = [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (popup == nullptr || !popup->isVisible())
+            {
+                if (++tries < 30)
+                    QTimer::singleShot(100, look);
+                else
+                    done = true;
+                return;
+            }
+            pick.nMenu = popup->property("lvMenuID").toInt();
+            done = true;
+            // Each menu pictured once, open over the window.
+            if (pictured.insert(pick.nMenu).second)
+            {
+                QTest::qWait(200);
+                LvSaveScreenshot(QApplication::primaryScreen()->grabWindow(0).toImage(),
+                                 ("census_stage_menu_" + std::to_string(pick.nMenu) + ".png").c_str());
+            }
+            for (QAction* a : popup->actions())
+                if (a->property("lvCMStatusCommand").toInt() == static_cast<int>(code))
+                {
+                    pick.bFound = true;
+                    pick.bEnabled = a->isEnabled();
+                    if (!pick.bEnabled)
+                        break;
+                    if (onClick)
+                        onClick();
+                    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
+                    return;
+                }
+            popup->close();
+        };
+        QTimer::singleShot(100, look);
+        auto handling = std::make_shared<bool>(true);
+        closeLate(handling, 4000);
+        rightClick(at);
+        WaitUntil([&] { return done && QApplication::activePopupWidget() == nullptr; }, 5000);
+        *handling = false;
+        return pick;
+    };
+    // An item chosen as part of a row's set-up, the same way.
+    const auto chooseToo = [&](QPoint at, const char* code) {
+        const SStageMenuPick pick = choose(at, StageItemCommand(code));
+        EXPECT_TRUE(pick.bFound && pick.bEnabled) << "set-up item " << code;
+    };
+    // A point of the pane away from every object, where the right button shows the stage menu.
+    const auto emptyPlace = [&] {
+        const QSize pane = stage->GetFrameSize();
+        for (const QPoint p : {QPoint(12, 12), QPoint(pane.width() - 12, 12), QPoint(12, pane.height() - 12),
+                               QPoint(pane.width() - 12, pane.height() - 12), QPoint(pane.width() / 2, 8)})
+            if (stage->DecideWhichMenu(p) == kStage)
+                return p;
+        return QPoint(12, 12);
+    };
+    const auto zoomScroll = [this](float zoom, float sx, float sy) {
+        stage->m_bZoomDrag = stage->m_bScrollDrag = 0;
+        stage->m_fScrollX = sx;
+        stage->m_fScrollY = sy;
+        stage->SetWheelZoom(zoom);
+    };
+    const auto view = [&](float zoom, float sx, float sy) {
+        return [&, zoom, sx, sy] {
+            zoomScroll(zoom, sx, sy);
+            return emptyPlace();
+        };
+    };
+    const auto current = [&]() -> CEmitter* {
+        return Model().m_nCurEmitter >= 0 ? Emitter(Model().m_nCurEmitter) : nullptr;
+    };
+    // The plain emitter alone selected, its handle where the right click goes.
+    const auto onEmitter = [&] {
+        SelectOnly(plain);
+        return PaneOf(Emitter(plain)->m_fX, Emitter(plain)->m_fY);
+    };
+    // The plain emitter given a shape with its own menu item first.
+    const auto shaped = [&](const char* code) {
+        return [&, code] {
+            const QPoint at = onEmitter();
+            const std::string c = code;
+            const int shape = Emitter(plain)->m_nShape;
+            if (!(c == "mpoi" && shape == kShapePoint) && !(c == "mlin" && shape == kShapeLine))
+                chooseToo(at, code);
+            return at;
+        };
+    };
+    // Where point i of the plain emitter's line shows.
+    const auto linePoint = [&](int i) {
+        CEmitter* e = Emitter(plain);
+        const auto* p = static_cast<CEPoint*>(e->m_arrPoints[i]);
+        float x = 0, y = 0;
+        Lv_RotatePoint(p->m_fX, p->m_fY, e->m_fAngle, x, y);
+        return PaneOf(e->m_fX + x, e->m_fY + y);
+    };
+    // A line of three points made with the menus: Make Line, then Add Point and a click.
+    const auto lineOfThree = [&] {
+        const QPoint at = shaped("mlin")();
+        if (Emitter(plain)->m_arrPoints.GetSize() < 3)
+        {
+            chooseToo(at, "addp");
+            const QPoint to = linePoint(Emitter(plain)->m_arrPoints.GetSize() - 1) + QPoint(30, 40);
+            stage->MouseWithin(to + stage->CalcPortFrameRect().topLeft(), EventRecord{});
+            QTest::mouseClick(widget, Qt::LeftButton, {}, to, 10);
+            QTest::qWait(QApplication::doubleClickInterval() + 20);
+        }
+        EXPECT_EQ(Emitter(plain)->m_arrPoints.GetSize(), 3);
+        return linePoint(1);
+    };
+    // The first deflector of the emitters' layer, drawn with the placing tool when there is
+    // none: three clicks, then the right button to end the outline.
+    const auto deflector = [&]() -> CDeflector* {
+        SelectOnly(plain);
+        if (Layer()->m_arrDeflectors.GetSize() == 0)
+        {
+            stage->m_bSelectTool = 0;
+            m_app.m_bAddDeflector = 1;
+            for (const QPoint& p : {PaneOf(-80, -60), PaneOf(-20, -70), PaneOf(-40, -20)})
+            {
+                stage->MouseWithin(p + stage->CalcPortFrameRect().topLeft(), EventRecord{});
+                QTest::mouseClick(widget, Qt::LeftButton, {}, p, 10);
+                QTest::qWait(QApplication::doubleClickInterval() + 20);
+            }
+            // The right button ends the outline.
+            auto handling = std::make_shared<bool>(true);
+            closeLate(handling, 2000);
+            rightClick(QPoint(12, 12));
+            *handling = false;
+            EXPECT_FALSE(mouse.m_bPolygonMode);
+            m_app.m_bAddDeflector = 0;
+            stage->m_bSelectTool = 1;
+        }
+        EXPECT_GT(Layer()->m_arrDeflectors.GetSize(), 0) << "no deflector drawn";
+        return Layer()->m_arrDeflectors.GetSize() > 0 ? static_cast<CDeflector*>(Layer()->m_arrDeflectors[0])
+                                                      : nullptr;
+    };
+    const auto onDeflector = [&] {
+        CDeflector* d = deflector();
+        return d != nullptr ? PaneOf(d->m_fX, d->m_fY) : QPoint();
+    };
+    // The deflector keyed at frame 10 by a drag of its handle there, that frame current.
+    const auto keyedDeflector = [&] {
+        QPoint at = onDeflector();
+        mainWindow->SetFrameNumber(10);
+        CDeflector* d = deflector();
+        if (d != nullptr && d->GetKey(10) == nullptr)
+        {
+            QTest::mousePress(widget, Qt::LeftButton, {}, at, 10);
+            QTest::mouseMove(widget, at + QPoint(10, 5), 10);
+            QTest::mouseMove(widget, at + QPoint(20, 10), 10);
+            QTest::mouseRelease(widget, Qt::LeftButton, {}, at + QPoint(20, 10), 10);
+            QTest::qWait(QApplication::doubleClickInterval() + 20);
+            at = PaneOf(d->m_fX, d->m_fY);
+        }
+        EXPECT_TRUE(d != nullptr && d->GetKey(10) != nullptr) << "the drag keyed the deflector";
+        return at;
+    };
+    const auto deflectorPoint = [&](int i) {
+        return [&, i] {
+            CDeflector* d = deflector();
+            if (d == nullptr)
+                return QPoint();
+            const auto* p = static_cast<CEPoint*>(d->m_arrPoints[i]);
+            float x = 0, y = 0;
+            Lv_RotatePoint(p->m_fX, p->m_fY, d->m_fAngle, x, y);
+            return PaneOf(d->m_fX + x, d->m_fY + y);
+        };
+    };
+    // A key flag of the object the menu was for, at the current frame, kept and then found flipped.
+    auto was = std::make_shared<int>();
+    const auto keyFlag = [&](std::function<CKey*()> key, int CKey::*flag) {
+        return std::make_pair(
+            [key, flag, was] {
+                CKey* k = key();
+                ASSERT_NE(k, nullptr) << "no key at the frame";
+                *was = k->*flag;
+            },
+            [key, flag, was] {
+                CKey* k = key();
+                ASSERT_NE(k, nullptr);
+                EXPECT_NE(k->*flag, *was);
+            });
+    };
+    const auto emitterKey = [&] {
+        return current() != nullptr ? current()->GetKey(m_app.m_nCurrentFrame) : nullptr;
+    };
+    const auto deflectorKey = [&]() -> CKey* {
+        Model().SetCurLayer(m_nEmitterLayer);
+        if (Layer()->m_arrDeflectors.GetSize() == 0)
+            return nullptr;
+        return static_cast<CDeflector*>(Layer()->m_arrDeflectors[0])->GetKey(m_app.m_nCurrentFrame);
+    };
+    const auto dialog = [&](ResIDT resID) {
+        return [resID] { EXPECT_EQ(LvDialogsShown(resID), 1) << resID; };
+    };
+    const auto shapeIs = [&](int shape, int circle = -1) {
+        return [&, shape, circle] {
+            ASSERT_NE(current(), nullptr);
+            EXPECT_EQ(current()->m_nShape, shape);
+            if (circle >= 0)
+            {
+                EXPECT_EQ(current()->m_bCircle != 0, circle != 0);
+            }
+        };
+    };
+    const auto emitters = [&] { return Layer()->m_arrEmitters.GetSize(); };
+    const auto countIs = [&](std::function<int()> what, int by) {
+        return [&count, what, by] { EXPECT_EQ(what(), count + by); };
+    };
+    const auto counted = [&](std::function<int()> what, std::function<QPoint()> place) {
+        return [&count, what, place] {
+            const QPoint at = place();
+            count = what();
+            return at;
+        };
+    };
+    const auto deflectors = [&] { return Layer()->m_arrDeflectors.GetSize(); };
+    const auto [curvedBefore, curvedCheck] = keyFlag(emitterKey, &CKey::m_bLinear);
+    const auto [joinedBefore, joinedCheck] = keyFlag(emitterKey, &CKey::m_bJoined);
+    const auto [dCurvedBefore, dCurvedCheck] = keyFlag(deflectorKey, &CKey::m_bLinear);
+    const auto [dJoinedBefore, dJoinedCheck] = keyFlag(deflectorKey, &CKey::m_bJoined);
+    // Connected Tangents is offered only on a joined key, so the key is joined first.
+    const auto joined = [&](std::function<CKey*()> key, std::function<QPoint()> place) {
+        return [&, key, place] {
+            const QPoint at = place();
+            if (CKey* k = key())
+                k->m_bJoined = 1;
+            return at;
+        };
+    };
+    // The library panel's first template chosen with a click, for the items that take from it.
+    const auto pickTemplate = [&] {
+        CLibraryTable& lib = *mainWindow->GetLibrary();
+        for (int row = 1; row <= lib.Rows().CountAllRows(); ++row)
+        {
+            STableItem it;
+            if (lib.GetItem(row, it) && it.kind == CLibraryTable::kKindEmitter)
+            {
+                lib.Rows().RevealRow(row);
+                lib.AdjustImageSize();
+                lib.ScrollRowIntoView(row);
+                QApplication::processEvents();
+                QTest::mouseClick(lib.GetViewport(), Qt::LeftButton, {}, lib.GetCellRect(row).center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no template in the library panel";
+    };
+    // The layer's offset path shown by its hierarchy row, a key dragged at frame 5, the right
+    // click on the offset's handle.
+    const auto offsetHandle = [&] {
+        SelectOnly(plain);
+        mainWindow->SetFrameNumber(5);
+        CTreeTable& tree = *mainWindow->GetHierarchy();
+        const int row = LvTreeRowOf(tree, LvTreeKind::kOffset, Model().m_nCurLayer, -2);
+        EXPECT_NE(row, 0) << "no offset row";
+        tree.Rows().RevealRow(row);
+        tree.AdjustImageSize();
+        tree.ScrollRowIntoView(row);
+        QApplication::processEvents();
+        QTest::mouseClick(tree.GetViewport(), Qt::LeftButton, {}, tree.AdjustRectToText(row).center());
+        QApplication::processEvents();
+        EXPECT_TRUE(stage->m_bShowOffsetPath);
+        const QPoint from = emptyPlace() + QPoint(60, 60), to = from + QPoint(30, 20);
+        // The first click into the stage after the hierarchy only gives it the keyboard.
+        QTest::mouseClick(widget, Qt::LeftButton, {}, from, 10);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        QTest::mousePress(widget, Qt::LeftButton, {}, from, 10);
+        QTest::mouseMove(widget, from + QPoint(15, 10), 10);
+        QTest::mouseMove(widget, to, 10);
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, to, 10);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        EXPECT_NE(Layer()->GetKey(5), nullptr) << "the drag keyed the offset";
+        if (CKey* k = Layer()->GetKey(5))
+            *was = k->m_bJoined;
+        return to;
+    };
+
+    auto zoomWas = std::make_shared<bool>();
+    auto scrollWas = std::make_shared<bool>();
+    const std::vector<SStageMenuRow> rows = {
+        // The stage menu, away from every object.
+        {kStage, "bgcl", view(0.5f, 0, 0),
+         [&] {
+             EXPECT_TRUE(colourShown) << "no colour picker";
+             EXPECT_TRUE(colourOverWindow) << "the colour picker is not over the main window";
+         }},
+        {kStage, "zoom",
+         [&] {
+             *zoomWas = stage->m_bZoomDrag != 0;
+             return emptyPlace();
+         },
+         [&] { EXPECT_NE(stage->m_bZoomDrag != 0, *zoomWas); }},
+        {kStage, "ztof", view(3.0f, 25, 25),
+         [&] {
+             EXPECT_LT(stage->m_fStageZoom, 3.0f);
+             EXPECT_FLOAT_EQ(stage->m_fScrollX, 0);
+         }},
+        {kStage, "z100", view(0.5f, 0, 0), [&] { EXPECT_FLOAT_EQ(stage->m_fStageZoom, 1.0f); }},
+        {kStage, "scrl",
+         [&] {
+             *scrollWas = stage->m_bScrollDrag != 0;
+             return emptyPlace();
+         },
+         [&] { EXPECT_NE(stage->m_bScrollDrag != 0, *scrollWas); }},
+        {kStage, "scrc", view(0.5f, 40, 30),
+         [&] {
+             EXPECT_FLOAT_EQ(stage->m_fScrollX, 0);
+             EXPECT_FLOAT_EQ(stage->m_fScrollY, 0);
+         }},
+        {kStage, "rszm", view(0.5f, 40, 30),
+         [&] {
+             EXPECT_FLOAT_EQ(stage->m_fStageZoom, 1.0f);
+             EXPECT_FLOAT_EQ(stage->m_fScrollX, 0);
+         }},
+        {kStage, "pas1",
+         [&] {
+             zoomScroll(0.5f, 0, 0);
+             SelectOnly(plain);
+             stage->OnEditCopy();
+             count = emitters();
+             Model().SetCurEmitter(-1);
+             return emptyPlace();
+         },
+         countIs(emitters, 1)},
+
+        // The emitter menu, on the plain emitter's handle (or a point of its line).
+        {kObject, "prop", onEmitter, dialog(CEmitterPropsDlg::kResID)},
+        {kObject, "addp", shaped("mpoi"),
+         [&] {
+             EXPECT_TRUE(mouse.m_bAddPoint) << "not placing a point";
+             {
+                 auto handling = std::make_shared<bool>(true);
+                 closeLate(handling, 2000);
+                 rightClick(QPoint(12, 12)); // the right button ends the placing
+                 *handling = false;
+             }
+             EXPECT_FALSE(mouse.m_bAddPoint);
+         }},
+        {kObject, "mvpt",
+         [&] {
+             lineOfThree();
+             return linePoint(2);
+         },
+         [&] {
+             EXPECT_TRUE(mouse.m_bMovePoint) << "not moving the point";
+             {
+                 auto handling = std::make_shared<bool>(true);
+                 closeLate(handling, 2000);
+                 rightClick(QPoint(12, 12)); // the right button puts the point back
+                 *handling = false;
+             }
+             EXPECT_FALSE(mouse.m_bMovePoint);
+         }},
+        {kObject, "dlpt", counted([&] { return Emitter(plain)->m_arrPoints.GetSize(); }, lineOfThree),
+         countIs([&] { return Emitter(plain)->m_arrPoints.GetSize(); }, -1)},
+        {kObject, "mpoi", shaped("mlin"), shapeIs(kShapePoint)},
+        {kObject, "mlin", shaped("mpoi"), shapeIs(kShapeLine)},
+        {kObject, "mell", shaped("mpoi"), shapeIs(kShapeEllipse, 0)},
+        {kObject, "mcir", shaped("mpoi"), shapeIs(kShapeEllipse, 1)},
+        {kObject, "mare", shaped("mpoi"), shapeIs(kShapeArea)},
+        {kObject, "curv",
+         [&, before = curvedBefore] {
+             const QPoint at = onEmitter();
+             before();
+             return at;
+         },
+         curvedCheck},
+        {kObject, "conn",
+         [&, before = joinedBefore] {
+             const QPoint at = joined(emitterKey, onEmitter)();
+             before();
+             return at;
+         },
+         joinedCheck},
+        {kObject, "ad2l", onEmitter, dialog(CAddToLibNameDlg::kResID)},
+        {kObject, "recp",
+         [&] {
+             UModalScript::PushResult(kDialogOK, kMessageDialogID);
+             return onEmitter();
+         },
+         [&] {
+             EXPECT_EQ(LvDialogsShown(kMessageDialogID), 1) << "the notice on recording";
+             EXPECT_TRUE(stage->m_bRecordArmed);
+             stage->m_bRecordArmed = 0;
+         }},
+        {kObject, "repl",
+         [&] {
+             pickTemplate();
+             return onEmitter();
+         },
+         [&] {
+             const auto messages = LvMessagesShown();
+             ASSERT_EQ(messages.size(), 1u) << "the question before the replacement";
+             EXPECT_EQ(messages[0].find("Replace emitter:"), 0u) << messages[0];
+         }},
+        {kObject, "rENA", onEmitter, dialog(kRenameDialogID)},
+        {kObject, "cut ", counted(emitters, onEmitter), countIs(emitters, -1)},
+        {kObject, "copy",
+         [&] {
+             stage->m_clip.Empty();
+             return onEmitter();
+         },
+         [&] { EXPECT_GT(stage->m_clip.m_clipEmitters.GetSize(), 0); }},
+        {kObject, "pas1",
+         [&] {
+             chooseToo(onEmitter(), "copy");
+             return counted(emitters, onEmitter)();
+         },
+         countIs(emitters, 1)},
+
+        // The object menu, on a deflector's handle or one of its points.
+        {kOtherObject, "prop", onDeflector, dialog(CDeflectorPropsDlg::kResID)},
+        {kOtherObject, "addp", onDeflector,
+         [&] {
+             EXPECT_TRUE(mouse.m_bAddPoint) << "not placing a point";
+             {
+                 auto handling = std::make_shared<bool>(true);
+                 closeLate(handling, 2000);
+                 rightClick(QPoint(12, 12)); // the right button ends the placing
+                 *handling = false;
+             }
+             EXPECT_FALSE(mouse.m_bAddPoint);
+         }},
+        {kOtherObject, "mvpt", deflectorPoint(1),
+         [&] {
+             EXPECT_TRUE(mouse.m_bMovePoint) << "not moving the point";
+             {
+                 auto handling = std::make_shared<bool>(true);
+                 closeLate(handling, 2000);
+                 rightClick(QPoint(12, 12)); // the right button puts the point back
+                 *handling = false;
+             }
+             EXPECT_FALSE(mouse.m_bMovePoint);
+         }},
+        {kOtherObject, "dlpt", counted([&] { return deflector()->m_arrPoints.GetSize(); }, deflectorPoint(1)),
+         countIs([&] { return deflector()->m_arrPoints.GetSize(); }, -1)},
+        {kOtherObject, "curv",
+         [&, before = dCurvedBefore] {
+             const QPoint at = keyedDeflector();
+             before();
+             return at;
+         },
+         dCurvedCheck},
+        {kOtherObject, "conn",
+         [&, before = dJoinedBefore] {
+             const QPoint at = joined(deflectorKey, keyedDeflector)();
+             before();
+             return at;
+         },
+         dJoinedCheck},
+        {kOtherObject, "cut ", counted(deflectors, onDeflector), countIs(deflectors, -1)},
+        {kOtherObject, "copy",
+         [&] {
+             stage->m_clip.Empty();
+             return onDeflector();
+         },
+         [&] { EXPECT_GT(stage->m_clip.m_clipDeflectors.GetSize(), 0); }},
+        {kOtherObject, "pas1",
+         [&] {
+             const QPoint at = onDeflector();
+             chooseToo(at, "copy");
+             count = deflectors();
+             return at;
+         },
+         countIs(deflectors, 1)},
+
+        // The layer offset menu, on the offset's handle at a keyed frame.
+        {kLayerOffset, "obrk", offsetHandle,
+         [&] {
+             ASSERT_NE(Layer()->GetKey(5), nullptr);
+             EXPECT_NE(Layer()->GetKey(5)->m_bJoined, *was);
+         }},
+    };
+
+    // The rows come from the four menus themselves.
+    std::set<std::pair<int, CommandT>> covered;
+    for (const SStageMenuRow& row : rows)
+        EXPECT_TRUE(covered.insert({row.nMenu, StageItemCommand(row.code)}).second)
+            << "two rows for " << row.code;
+    std::map<int, int> items;
+    for (const short id : {kStage, kObject, kOtherObject, kLayerOffset})
+    {
+        const LMenu* menu = LMenu::Find(id);
+        ASSERT_NE(menu, nullptr) << id;
+        for (const SMenuItem& item : menu->GetItems())
+            if (item.strText != "-" && item.nCommand != cmd_Nothing)
+            {
+                ++items[id];
+                EXPECT_TRUE(covered.count({id, item.nCommand}))
+                    << "no census row for the item " << item.strText << " of the menu " << menu->GetTitle();
+            }
     }
-    std::printf("command census: %zu stage menu rows\n", rows.size());
+    EXPECT_EQ(
+        static_cast<std::size_t>(items[kStage] + items[kObject] + items[kOtherObject] + items[kLayerOffset]),
+        rows.size())
+        << "a row for an item no menu has";
+
+    std::map<int, int> run;
+    for (const SStageMenuRow& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.nMenu) + " " + row.code);
+        // Dialogs are answered by the script (cancelled unless a row says otherwise); the
+        // menus open for the pointer.
+        StModalScript script;
+        UModalScript::SetMenusForPointer(true);
+        Model().SetCurLayer(m_nEmitterLayer);
+        stage->m_bSelectTool = 1;
+        stage->m_bShowOffsetPath = 0;
+        mainWindow->SetFrameNumber(0);
+        zoomScroll(0.5f, 0, 0);
+        const QPoint at = row.arrange();
+        if (HasFatalFailure())
+            return;
+        stage->RedrawWindow();
+        const std::function<void()> onClick = [&] {
+            if (std::string(row.code) != "bgcl")
+                return;
+            QTimer::singleShot(300, [&] {
+                auto* picker = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+                colourShown = picker != nullptr;
+                if (picker == nullptr)
+                    return;
+                const QRect main = mainWindow->GetWidget()->frameGeometry();
+                colourOverWindow = main.contains(picker->frameGeometry().center());
+                LvSaveScreenshot(QApplication::primaryScreen()->grabWindow(0).toImage(),
+                                 "census_colour_picker.png");
+                picker->reject();
+            });
+        };
+        const SStageMenuPick pick = choose(at, StageItemCommand(row.code), onClick);
+        EXPECT_EQ(pick.nMenu, row.nMenu) << "the right click opened another menu";
+        EXPECT_TRUE(pick.bFound) << "the menu has no such item";
+        if (!row.check)
+        {
+            EXPECT_FALSE(pick.bEnabled) << "should be disabled";
+            continue;
+        }
+        EXPECT_TRUE(pick.bEnabled) << "disabled";
+        if (pick.bFound && pick.bEnabled)
+            row.check();
+        ++run[row.nMenu];
+        stage->m_bShowOffsetPath = 0;
+    }
+    std::printf(
+        "command census: %d stage menu rows, %d emitter menu rows, %d object menu rows, %d layer offset "
+        "menu rows\n",
+        run[kStage], run[kObject], run[kOtherObject], run[kLayerOffset]);
 }

@@ -1,19 +1,22 @@
 // Every item of the contextual menus of the hierarchy, layers, library and graph panes, chosen
 // as a person does (a right click on the pane, a click on the item) on the shown main window
-// with the demo project, and its effect checked: a dialog shown, the model changed, an undo
-// step named, or the item disabled in that state. The rows are looked up from the registered
-// menus, so an item added without a row here fails, and a row whose item went fails too.
+// with the demo project, and its effect checked: the dialog of the item's title shown, the
+// model changed, an undo step named, or the item disabled in that state. The rows are looked up from the
+// registered menus, so an item added without a row here fails, and a row whose item went fails too.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSslCertificate>
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "CAutoUpdater.h"
 #include "CDataKey.h"
 #include "CDialog.h"
 #include "CEmitter.h"
@@ -40,6 +43,7 @@
 #include "UModalScript.h"
 #include "support_ContextMenu.h"
 #include "support_GraphWindow.h"
+#include "support_UpdateServer.h"
 #include "support_app.h"
 
 using namespace LvTreeKind;
@@ -49,7 +53,7 @@ namespace
 {
 enum class EEffect
 {
-    Shown,    // a dialog, message or file dialog came up (the script cancels it)
+    Shown,    // the dialog or file dialog whose title begins with detail came up (the script cancels it)
     Undo,     // the newest undo step has this name
     Changed,  // the probe reads something else afterwards
     Disabled, // the item is disabled in the arranged state
@@ -61,7 +65,7 @@ struct SCensusRow
 {
     std::string path; // the menu's title, then the item texts: "Hierarchy/Import/Keyframe Data..."
     EEffect effect;
-    std::string detail; // the undo step's name
+    std::string detail; // the undo step's name, or the dialog's title
     // Puts the pane into the state the row needs; may push dialog answers.
     std::function<void(MenuCensus&)> arrange;
     // Read before and after the click, for Changed.
@@ -233,6 +237,32 @@ public:
     // An item chosen as part of a row's set-up, the same way as the rows' own.
     void Choose(const std::string& path);
 
+    // The update check answered by a server of the test's own on 127.0.0.1: no updates.
+    void ServeUpdates()
+    {
+        if (!m_bUpdatesServed)
+        {
+            ASSERT_TRUE(m_updates.Start());
+            m_updates.Route("/updatecheck/FE.dat", Reply(200, "none\n"));
+            m_updates.Route("/updatecheck/PE.dat", Reply(200, "http://127.0.0.1/paid\n"));
+            m_updates.Route("/updatecheck/APM.dat", Reply(200, "http://127.0.0.1/upgrades\n"));
+            m_bUpdatesServed = true;
+        }
+        m_updates.Install();
+    }
+    void TearDown() override
+    {
+        if (m_bUpdatesServed)
+        {
+            unsetenv("LV_UPDATE_BASE");
+            CAutoUpdater::SetExtraCaCertificates({});
+        }
+        GraphWindowTest::TearDown();
+    }
+
+    CTestUpdateServer m_updates{false};
+    bool m_bUpdatesServed = false;
+
     int m_nLayer = -1;
     int m_nEmitter = -1;
     std::string m_strRow;
@@ -298,7 +328,7 @@ std::vector<SCensusRow> Rows()
     const auto graph = [](MenuCensus& t) { t.GraphOnSize(); };
     std::vector<SCensusRow> rows = {
         // The hierarchy, on a plain emitter of the layer with the most of them.
-        {"Hierarchy/Properties...", EEffect::Shown, "", plain, {}},
+        {"Hierarchy/Properties...", EEffect::Shown, "Emitter Properties", plain, {}},
         {"Hierarchy/Cut", EEffect::Undo, "Cut Emitter", plain, {}},
         {"Hierarchy/Copy", EEffect::Changed, "",
          [](MenuCensus& t) {
@@ -308,8 +338,8 @@ std::vector<SCensusRow> Rows()
          [](MenuCensus& t) { return std::to_string(t.View().m_clip.m_clipEmitters.GetSize()); }},
         {"Hierarchy/Paste", EEffect::Undo, "Paste Emitter", plain, {}},
         {"Hierarchy/Delete", EEffect::Undo, "Delete Emitter", plain, {}},
-        {"Hierarchy/Import/Keyframe Data...", EEffect::Shown, "", plain, {}},
-        {"Hierarchy/Export/Keyframe Data...", EEffect::Shown, "", plain, {}},
+        {"Hierarchy/Import/Keyframe Data...", EEffect::Shown, "Import Keyframes", plain, {}},
+        {"Hierarchy/Export/Keyframe Data...", EEffect::Shown, "Export Keyframes", plain, {}},
         {"Hierarchy/Lock Aspect", EEffect::Changed, "",
          [](MenuCensus& t) {
              t.SelectPlainEmitter();
@@ -324,7 +354,7 @@ std::vector<SCensusRow> Rows()
         {"Hierarchy/Make Super Emitter", EEffect::Undo, "Make Super Emitter", plain, {}},
         {"Hierarchy/Add to Super Emitter...",
          EEffect::Shown,
-         "",
+         "Add to Super Emitter",
          [](MenuCensus& t) {
              // A super emitter beside the selected one, made with the same menu.
              t.SelectPlainEmitter();
@@ -363,7 +393,7 @@ std::vector<SCensusRow> Rows()
         {"Layers/Duplicate Layer", EEffect::Changed, "", {}, layerCount},
         {"Layers/Delete Layer", EEffect::Changed, "",
          [](MenuCensus&) { UModalScript::PushResult(kDialogOK); }, layerCount},
-        {"Layers/Layer Footage...", EEffect::Shown, "", {}, {}},
+        {"Layers/Layer Footage...", EEffect::Shown, "Choose an Image or Movie", {}, {}},
         {"Layers/Transparency...", EEffect::Disabled, "", {}, {}}, // no footage on the layer
         // The mode itself: the layers it limits may already be as it leaves them.
         {"Layers/Current Layer Objects Only",
@@ -382,17 +412,21 @@ std::vector<SCensusRow> Rows()
          "",
          {},
          [](MenuCensus& t) { return std::to_string(t.Layers().m_bAtop); }},
-        {"Layers/Rename Layer...", EEffect::Shown, "", {}, {}},
+        {"Layers/Rename Layer...", EEffect::Shown, "Layer Name", {}, {}},
         // The library panel, on its first template.
         {"Library/Library", EEffect::Disabled, "", PickTemplate, {}},
-        {"Library/Emitter Properties...", EEffect::Shown, "", PickTemplate, {}},
-        {"Library/Load Library...", EEffect::Shown, "", PickTemplate, {}},
-        {"Library/Save Library As...", EEffect::Shown, "", PickTemplate, {}},
-        {"Library/Manage Libraries...", EEffect::Shown, "", PickTemplate, {}},
+        {"Library/Emitter Properties...",
+         EEffect::Shown,
+         "Emitter Properties in Library: ",
+         PickTemplate,
+         {}},
+        {"Library/Load Library...", EEffect::Shown, "Select An Emitter Library File", PickTemplate, {}},
+        {"Library/Save Library As...", EEffect::Shown, "Save Emitter Library File", PickTemplate, {}},
+        {"Library/Manage Libraries...", EEffect::Shown, "Library Manager", PickTemplate, {}},
         {"Library/New Folder", EEffect::Changed, "", PickTemplate,
          [](MenuCensus&) { return std::to_string(m_app.m_arrEmitterGroups.GetSize()); }},
-        {"Library/Rename Emitter...", EEffect::Shown, "", PickTemplate, {}},
-        {"Library/Rename Folder...", EEffect::Shown, "", PickTemplate, {}},
+        {"Library/Rename Emitter...", EEffect::Shown, "Rename Emitter", PickTemplate, {}},
+        {"Library/Rename Folder...", EEffect::Shown, "Rename Library Folder", PickTemplate, {}},
         {"Library/Update Thumbnail", EEffect::Changed, "", PickTemplate,
          [](MenuCensus&) { return std::to_string(mainWindow->m_bLibraryModified); }},
         {"Library/Update All Thumbnails...", EEffect::Changed, "",
@@ -410,11 +444,19 @@ std::vector<SCensusRow> Rows()
              mainWindow->m_bLibraryModified = 0;
          },
          [](MenuCensus&) { return std::to_string(m_app.m_arrEmitterGroups.GetSize()); }},
-        {"Library/Check for Updates...", EEffect::Shown, "", PickTemplate, {}},
+        // The update dialog, its lists got from the test's own server.
+        {"Library/Check for Updates...",
+         EEffect::Shown,
+         "Lumivora Updates",
+         [](MenuCensus& t) {
+             PickTemplate(t);
+             t.ServeUpdates();
+         },
+         {}},
         // The graph, on the Size keys of a plain emitter with key 1 selected.
         {"Graph/Delete Point", EEffect::Undo, "Delete Data Key", graph, {}},
         {"Graph/Reset", EEffect::Undo, "Reset Data Keys", graph, {}},
-        {"Graph/Scale Keys...", EEffect::Shown, "", graph, {}},
+        {"Graph/Scale Keys...", EEffect::Shown, "Scale Keys", graph, {}},
         {"Graph/Mirror", EEffect::Disabled, "", graph, {}}, // over-life curves only
         {"Graph/Flip", EEffect::Disabled, "", graph, {}},   // over-life curves only
         {"Graph/Curved", EEffect::Undo, "Change Data Key", graph, {}},
@@ -435,7 +477,7 @@ std::vector<SCensusRow> Rows()
              t.Choose("Graph/Reference Curves/Make Reference B");
          },
          [](MenuCensus& t) { return std::to_string(t.Graph().GetEditor().m_bShowRefB); }},
-        {"Graph/Zoom...", EEffect::Shown, "", graph, {}},
+        {"Graph/Zoom...", EEffect::Shown, "Graph Zoom", graph, {}},
     };
     for (const char* name : {"None", "White", "Red", "Blue", "Green", "Yellow", "Magenta", "Grey", "Orange"})
         rows.push_back({std::string("Layers/Layer Color/") + name, EEffect::Changed, "",
@@ -509,9 +551,23 @@ TEST_F(MenuCensus, EveryContextMenuItemDoesWhatItSays)
         EXPECT_TRUE(click.bClicked);
         switch (row.effect)
         {
-        case EEffect::Shown:
-            EXPECT_GT(UModalScript::Shown().size(), shown) << "a dialog came up";
+        case EEffect::Shown: {
+            std::string seen;
+            bool found = false;
+            for (std::size_t i = shown; i < UModalScript::Shown().size(); ++i)
+            {
+                found = found || UModalScript::Shown()[i].strTitle.starts_with(row.detail);
+                seen += " \"" + UModalScript::Shown()[i].strTitle + "\"";
+            }
+            EXPECT_TRUE(found) << "no dialog \"" << row.detail
+                               << "\"; shown:" << (seen.empty() ? " none" : seen);
+            if (row.detail == "Lumivora Updates")
+            {
+                EXPECT_TRUE(LvMessagesShown().empty()) << LvMessagesShown().front();
+                EXPECT_GE(m_updates.Requests("/updatecheck/FE.dat"), 1) << "the dialog asked the server";
+            }
             break;
+        }
         case EEffect::Undo:
             EXPECT_EQ(UndoName(), "Undo " + row.detail);
             break;
