@@ -115,7 +115,7 @@ std::vector<SLeaf> MenuBarLeaves()
 struct SProbeKey
 {
     int nKey;
-    const char* pszName;
+    std::string strName;
 };
 const SProbeKey kProbeKeys[] = {
     {Qt::Key_Space, "Space"},   {Qt::Key_Left, "Left"},     {Qt::Key_Right, "Right"},
@@ -286,13 +286,11 @@ std::vector<SManualKey> Lv_ManualWindowKeys()
 {
     std::vector<SManualKey> keys;
     std::vector<SProbeKey> probes(std::begin(kProbeKeys), std::end(kProbeKeys));
-    static const char* const kLetters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
-                                           "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
-    static const char* const kDigits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-    for (int i = 0; i < 26; ++i)
-        probes.push_back({Qt::Key_A + i, kLetters[i]});
-    for (int i = 0; i < 10; ++i)
-        probes.push_back({Qt::Key_0 + i, kDigits[i]});
+    // Qt numbers the letter and digit keys as their characters.
+    for (char c = 'A'; c <= 'Z'; ++c)
+        probes.push_back({c, std::string(1, c)});
+    for (char c = '0'; c <= '9'; ++c)
+        probes.push_back({c, std::string(1, c)});
     for (std::uint16_t mods : kProbeModifiers)
         for (const SProbeKey& probe : probes)
         {
@@ -302,7 +300,7 @@ std::vector<SManualKey> Lv_ManualWindowKeys()
             const SKeyAction action = Lv_KeyAction(event);
             if (action.op == LvKeyOp::kNone)
                 continue;
-            const std::string key = ModifierText(mods) + probe.pszName;
+            const std::string key = ModifierText(mods) + probe.strName;
             keys.push_back({key, WhatTheKeyDoes(action, key)});
         }
     return keys;
@@ -332,11 +330,14 @@ std::string Lv_ManualReferencePage()
         "<p>Every command of Lumivora's menus with its key, and the keys the main window answers "
         "itself. This page is made from the program's own menus and key rules each time Lumivora is "
         "built.</p>\n";
-    for (const SManualMenu& menu : Lv_ManualMenus())
+    const std::vector<SManualMenu> menus = Lv_ManualMenus();
+    for (size_t m = 0; m < menus.size(); ++m)
     {
+        const SManualMenu& menu = menus[m];
         if (menu.arrItems.empty())
             continue;
-        const bool bBar = menu.strWhere == "the menu bar";
+        // The menu bar comes first, the contextual menus after it.
+        const bool bBar = m == 0;
         page += bBar ? "<h2>The menu bar</h2>\n"
                      : "<h2>The " +
                            Escape(menu.arrItems.front().strPath.substr(
