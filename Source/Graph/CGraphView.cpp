@@ -17,6 +17,7 @@
 #include "LvSettings.h"
 #include "CMainFrame.h"
 #include "CStageView.h"
+#include "CTreeTable.h"
 #include "LScrollBar.h"
 #include "LWindow.h"
 #include "LvCurves.h"
@@ -205,11 +206,10 @@ CLvObArray* CGraphView::ShownKeys() const
     return Lv_GlobalExists() ? m_appEdit.m_pGraphKeys : nullptr;
 }
 
-void CGraphView::ShowProperty(int code, CLvObArray* keys, const SGraphSelection& selection)
+void CGraphView::ShowProperty(int code, CLvObArray* keys)
 {
     m_appEdit.m_nGraphProperty = code;
     m_appEdit.m_pGraphKeys = keys;
-    m_selection = selection;
     NoticeKeys();
     if (code >= 100 && code <= 128)
         ZoomToSliderLevel();
@@ -224,10 +224,10 @@ void CGraphView::ShowProperty(int code, CLvObArray* keys, const SGraphSelection&
 
 namespace
 {
-// The free-emitter type and particle type of the dialog's selection (-1: none), looked up in
-// the dialog's emitter: a particle type of the selected free-emitter type, else of the
-// emitter's template.
-void GatherDialogTypes(SGraphOwner& o, CEmitter* emitter, int free, int particle)
+// The free-emitter type and particle type of a selection's indices (-1: none), looked up in
+// the emitter: a particle type of the selected free-emitter type, else of the emitter's
+// template. The hierarchy and the dialog keep indices; the emitter holds the types.
+void GatherTypes(SGraphOwner& o, CEmitter* emitter, int free, int particle)
 {
     if (emitter == nullptr)
         return;
@@ -248,8 +248,10 @@ SGraphOwner CGraphView::GatherOwner() const
     o.ePlace = !m_bInDialog       ? EGraphPlace::kMainWindow
                : m_bOnBehaviorTab ? EGraphPlace::kDialogBehaviourTab
                                   : EGraphPlace::kDialogEmitterPage;
-    o.pParticleType = m_selection.pParticleType;
-    o.pFreeType = m_selection.pFreeType;
+    // The layer's own rows: only they show these codes.
+    const int code = ShownCode();
+    o.bOffsetRow = code == 51;
+    o.bLayerRow = code == 51 || code == 52;
     // The dialog's graphs speak of the dialog's own emitter and of the types chosen on its
     // particles page: on a library template the stage's selection is another emitter entirely.
     CEmitter* dialogEmitter = nullptr;
@@ -258,8 +260,8 @@ SGraphOwner CGraphView::GatherOwner() const
         {
             dialogEmitter = host->EditedEmitter();
             o.bLibraryTemplate = host->EditsLibraryEmitter();
-            GatherDialogTypes(o, dialogEmitter, host->SelectedFreeEmitterIndex(),
-                              host->SelectedParticleTypeIndex());
+            GatherTypes(o, dialogEmitter, host->SelectedFreeEmitterIndex(),
+                        host->SelectedParticleTypeIndex());
         }
     o.pEmitter = dialogEmitter;
     // A window without a stage names no owner: drawing goes on with a blank owner line.
@@ -271,8 +273,6 @@ SGraphOwner CGraphView::GatherOwner() const
     if (layer == nullptr)
         return o;
     o.pLayer = layer;
-    o.bOffsetRow = m_selection.bLayerOffsetRow;
-    o.bLayerRow = m_selection.bLayerOffsetRow || m_selection.bLayerAngleRow;
     // Positions are kept relative to the stage's centre; titles show stage pixels.
     o.nOriginX = stage->m_nHalfStageWidth;
     o.nOriginY = stage->m_nHalfStageHeight;
@@ -287,6 +287,14 @@ SGraphOwner CGraphView::GatherOwner() const
         o.pBlocker = dynamic_cast<CBlocker*>(pick(layer->m_arrBlockers, layer->m_nSelBlocker));
     else if (layer->m_nSelForce != -1)
         o.pForce = dynamic_cast<CForce*>(pick(layer->m_arrForces, layer->m_nSelForce));
+    // The main window's hierarchy names the particle type and free-emitter type of the
+    // selected row; the titles and the editing commands both read them from here.
+    if (!m_bInDialog && o.pEmitter != nullptr)
+        if (CTreeTable* tree = frame->GetHierarchy())
+        {
+            const CHierarchyTree& h = tree->Tree();
+            GatherTypes(o, o.pEmitter, h.m_nSelFreeEmitter, h.m_nSelParticle);
+        }
     return o;
 }
 
@@ -523,6 +531,7 @@ void CGraphView::Paint(QPainter& p)
     font.setPixelSize(kFontPixels);
     p.setFont(font);
     const QFontMetrics fm(font);
+    m_titleBox = {};
     if (keys == nullptr && m_bInDialog)
         return;
 
@@ -600,8 +609,12 @@ void CGraphView::Paint(QPainter& p)
         p.drawRect(box.adjusted(0, 0, -1, -1));
         p.setPen(clrTitle);
         DrawText(p, 50, bottom - 3, title);
+        m_titleBox.title = title;
         if (lines == 2)
+        {
             DrawText(p, 50, bottom - 14 * lines + 11, owner);
+            m_titleBox.owner = owner;
+        }
     }
 
     // References: the over-life pair while an over-life code is shown.

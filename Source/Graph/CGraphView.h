@@ -33,15 +33,12 @@ class QFontMetrics;
 class QImage;
 class QPainter;
 
-// What the hierarchy's selection names besides the property: the particle type and the
-// free-emitter type whose codes the graph shows (null: none selected).
-struct SGraphSelection
+// The title box as the last drawing showed it: the title line and the owner line (empty when
+// the box has one line); both empty while no box is shown.
+struct SGraphTitleBox
 {
-    CEmParticleType* pParticleType = nullptr;
-    CEmitterType* pFreeType = nullptr;
-    // The layer's offset or angle row is selected.
-    bool bLayerOffsetRow = false;
-    bool bLayerAngleRow = false;
+    std::string title;
+    std::string owner;
 };
 
 // The same polyline without the points that lie inside a straight run along a row or a
@@ -71,9 +68,9 @@ public:
     // Shows a property: puts its code and keys into the global state and applies the zoom
     // and scroll rules of a new selection (slider zoom for particle-type codes, the value
     // axis at 0 over life, the first key brought into view), then redraws. keys null: a row
-    // without keys (code may then be a row kind or -1).
-    void ShowProperty(int code, CLvObArray* keys, const SGraphSelection& selection = {});
-    void SetSelection(const SGraphSelection& selection) { m_selection = selection; }
+    // without keys (code may then be a row kind or -1). The owner of the keys is whatever the
+    // stage and the hierarchy (or the dialog) have selected.
+    void ShowProperty(int code, CLvObArray* keys);
 
     void ResizeFrameBy(int dw, int dh, bool bRefresh) override;
     void DrawSelf(QPainter& painter) override;
@@ -105,6 +102,7 @@ public:
 
     std::string GetTitle(int code, CLvObArray* keys) const;
     std::string GetName() const;
+    const SGraphTitleBox& GetTitleBox() const { return m_titleBox; }
     float GetSF(int code) const;
     float GetSF2(int code) const;
     float CheckMinMax(float value) const;
@@ -191,7 +189,7 @@ private:
     void GraphData(QPainter& painter, CLvObArray* keys, int code, int mode, int which, int offset);
 
     CGraphLayout m_layout;
-    SGraphSelection m_selection;
+    SGraphTitleBox m_titleBox;
     QPointer<QWidget> m_pStageWidget;
     mutable std::unordered_map<std::string, int> m_mapTextWidths;
     bool m_bBarsDue = false;

@@ -7,9 +7,7 @@
 #include "CCMAttachment.h"
 #include "CDeflector.h"
 #include "CDialog.h"
-#include "CEmParticleType.h"
 #include "CEmitter.h"
-#include "CEmitterType.h"
 #include "CForce.h"
 #include "CGlowmoteDoc.h"
 #include "CGraphDialogs.h"
@@ -17,7 +15,6 @@
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CStageView.h"
-#include "CTreeTable.h"
 #include "LException.h"
 #include "LMenu.h"
 #include "LPeriodical.h"
@@ -163,31 +160,11 @@ SGraphTarget CGraphView::GatherTarget() const
     SGraphTarget t;
     t.owner = GatherOwner();
     t.nLayerIndex = stage->GetModel().m_nCurLayer;
-    // The rows of the layer's own keys: the shown code says which.
-    const int code = ShownCode();
-    t.owner.bOffsetRow = code == 51;
-    t.owner.bLayerRow = code == 51 || code == 52;
     if (CLayer* layer = t.owner.pLayer)
         t.nObjectIndex = layer->m_nSelEmitter != -1     ? layer->m_nSelEmitter
                          : layer->m_nSelDeflector != -1 ? layer->m_nSelDeflector
                          : layer->m_nSelBlocker != -1   ? layer->m_nSelBlocker
                                                         : layer->m_nSelForce;
-    // The hierarchy names the particle type and free-emitter type of a selected row.
-    if (t.owner.pParticleType == nullptr && t.owner.pFreeType == nullptr && !m_bInDialog && t.owner.pEmitter)
-        if (CTreeTable* tree = frame->GetHierarchy())
-        {
-            CEmitter* em = t.owner.pEmitter;
-            const CHierarchyTree& h = tree->Tree();
-            CEmitterType* owner = em->m_pEmitterType;
-            if (em->m_bSuperEmitter && h.m_nSelFreeEmitter >= 0 &&
-                h.m_nSelFreeEmitter < em->m_arrEmitterTypes.GetSize())
-            {
-                owner = static_cast<CEmitterType*>(em->m_arrEmitterTypes[h.m_nSelFreeEmitter]);
-                t.owner.pFreeType = owner;
-            }
-            if (owner != nullptr && h.m_nSelParticle >= 0)
-                t.owner.pParticleType = owner->GetParticleType(h.m_nSelParticle);
-        }
     return t;
 }
 

@@ -142,9 +142,7 @@ TEST_F(ParticlesScenario, AnArtistEditsAParticleTypeOnThePage)
     // A key of the type's number curve dragged up in the behaviour graph.
     CGraphView& graph = *tab.m_pGraph;
     EXPECT_TRUE(graph.m_bOnBehaviorTab);
-    SGraphSelection sel;
-    sel.pParticleType = &type;
-    graph.ShowProperty(101, &type.m_arrNumber, sel);
+    graph.ShowProperty(101, &type.m_arrNumber);
     QApplication::processEvents();
     ASSERT_GT(type.m_arrNumber.GetSize(), 0);
     const float value = static_cast<CDataKey*>(type.m_arrNumber[0])->m_fValue;

@@ -22,6 +22,7 @@
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CStageView.h"
+#include "CTreeTable.h"
 #include "LScrollBar.h"
 #include "LvCurves.h"
 #include "LvKeyArrays.h"
@@ -91,6 +92,28 @@ protected:
         layer->m_nSelEmitter = 0;
         stage->GetModel().SetCurEmitter(0);
         return static_cast<CEmitter*>(layer->m_arrEmitters[0]);
+    }
+    // A left click on the hierarchy row of a property of the first emitter's particle type,
+    // the row shown first.
+    void ClickTypeRow(int kind, int particleType)
+    {
+        CTreeTable& tree = *mainWindow->GetHierarchy();
+        int row = 0;
+        for (int r = 1; r <= tree.Rows().CountAllRows() && row == 0; ++r)
+        {
+            STableItem it;
+            tree.Tree().GetItem(r, it);
+            if (it.kind == kind && it.layer == stage->GetModel().m_nCurLayer && it.object == 0 &&
+                it.subObject == -1 && it.subSubObject == particleType)
+                row = r;
+        }
+        ASSERT_NE(row, 0);
+        tree.Rows().RevealRow(row);
+        tree.AdjustImageSize();
+        tree.ScrollRowIntoView(row);
+        QApplication::processEvents();
+        QTest::mouseClick(tree.GetViewport(), Qt::LeftButton, {}, tree.AdjustRectToText(row).center());
+        QApplication::processEvents();
     }
 };
 } // namespace
@@ -183,10 +206,10 @@ TEST_F(GraphScenario, OverLifeCurve)
     middle->m_bLinear = 0;
     Lv_MakeControlsNonlinear(&keys, middle);
 
-    SGraphSelection selection;
-    selection.pParticleType = type;
+    // The type's size-over-life row clicked in the hierarchy: the row names the type.
     m_pGraph->GetLayout().m_nFirstValue = 200;
-    m_pGraph->ShowProperty(122, &keys, selection);
+    ClickTypeRow(122, 0);
+    ASSERT_EQ(m_app.m_pGraphKeys, &keys);
     QApplication::processEvents();
     EXPECT_EQ(m_pGraph->GetLayout().m_nGraphMode, 4);
     EXPECT_EQ(m_pGraph->GetLayout().m_nFirstValue, 0);

@@ -1,0 +1,281 @@
+// The main window's graph title box after clicks on the hierarchy's rows of the demo project,
+// the tree opened with clicks on its triangles: the title and the owner line speak of what the
+// clicked row belongs to (its particle type, its free-emitter type, its emitter, or nothing for
+// the layer's own keys), and a size row of an unlocked type reads as its X size.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "CEmParticleType.h"
+#include "CEmitter.h"
+#include "CEmitterType.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "CStageView.h"
+#include "CTreeTable.h"
+#include "LMenu.h"
+#include "LvCurves.h"
+#include "support_ContextMenu.h"
+#include "support_GraphWindow.h"
+
+namespace
+{
+// The item number of the hierarchy menu's item by its text; 0 when there is none.
+int TreeMenuItem(const std::string& text)
+{
+    const LMenu* m = LMenu::Find(LvTreeCommand::kTreeMenu);
+    if (m == nullptr)
+        return 0;
+    for (int i = 1; i <= m->CountItems(); ++i)
+        if (m->GetItems()[static_cast<size_t>(i - 1)].strText == text)
+            return i;
+    return 0;
+}
+
+std::string Format(const char* format, int a, int b = 0)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, a, b);
+    return buffer;
+}
+
+// The value of a key array at frame 0 as the title box shows it: a particle type's slider
+// value (the stored value over the code's slider scale), or a stored value times 100.
+std::string SliderValue(CLvObArray* keys, int code)
+{
+    return Format(" = %d", static_cast<int>(Lv_GetValue(keys, 0, code) / Lv_GetPTScale(code)));
+}
+std::string HundredTimes(CLvObArray* keys, int code)
+{
+    return Format(" = %d", static_cast<int>(Lv_GetValue(keys, 0, code) * 100.0f));
+}
+
+class GraphTitleByHand : public DemoWindowTest
+{
+protected:
+    GraphTitleByHand() : DemoWindowTest({.bShow = true, .bFrameZero = true}) {}
+    void SetUp() override
+    {
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_pGraph = mainWindow->GetGraph();
+        m_pTree = mainWindow->GetHierarchy();
+        ASSERT_NE(m_pGraph, nullptr);
+        ASSERT_NE(m_pTree, nullptr);
+    }
+
+    // The row reached from a top-level row through children, by the names the rows show; 0
+    // when the path leads nowhere.
+    int RowAt(const std::vector<std::string>& path) const
+    {
+        const LHierarchyRows& rows = m_pTree->Rows();
+        int parent = 0;
+        for (const std::string& name : path)
+        {
+            int found = 0;
+            for (int r = 1; r <= rows.CountAllRows() && found == 0; ++r)
+            {
+                STableItem it;
+                m_pTree->Tree().GetItem(r, it);
+                if (rows.GetParent(r) == parent && it.GetName() == name)
+                    found = r;
+            }
+            if (found == 0)
+                return 0;
+            parent = found;
+        }
+        return parent;
+    }
+
+    // The point on a row's name, the row scrolled into view.
+    QPoint NamePoint(int row)
+    {
+        m_pTree->ScrollRowIntoView(row);
+        QApplication::processEvents();
+        return m_pTree->AdjustRectToText(row).center();
+    }
+
+    // Opens each closed row on the path with a click on its triangle, top first, and clicks
+    // the last row's name; the graph has painted when this returns.
+    void ClickRow(const std::vector<std::string>& path)
+    {
+        for (size_t depth = 1; depth < path.size(); ++depth)
+        {
+            const int row = RowAt({path.begin(), path.begin() + static_cast<long>(depth)});
+            ASSERT_NE(row, 0) << path[depth - 1];
+            if (m_pTree->Rows().IsExpanded(row))
+                continue;
+            m_pTree->ScrollRowIntoView(row);
+            QApplication::processEvents();
+            QTest::mouseClick(m_pTree->GetViewport(), Qt::LeftButton, {},
+                              m_pTree->GetTriangleRect(row).center());
+            QApplication::processEvents();
+            ASSERT_TRUE(m_pTree->Rows().IsExpanded(row)) << path[depth - 1];
+        }
+        const int row = RowAt(path);
+        ASSERT_NE(row, 0) << path.back();
+        QTest::mouseClick(m_pTree->GetViewport(), Qt::LeftButton, {}, NamePoint(row));
+        ASSERT_EQ(m_pTree->GetSelectedRow(), row) << path.back();
+        m_pGraph->GetWidget()->repaint();
+        QApplication::processEvents();
+    }
+
+    // The row's aspect lock switched with the hierarchy's menu.
+    void ToggleLock(const std::vector<std::string>& path)
+    {
+        ASSERT_NO_FATAL_FAILURE(ClickRow(path));
+        const int row = RowAt(path);
+        const SMenuClick click =
+            LvContextMenuClick(m_pTree->GetViewport(), NamePoint(row), {TreeMenuItem("Lock Aspect")});
+        ASSERT_TRUE(click.bClicked) << path.back();
+    }
+
+    CLayer* LayerNamed(const std::string& name)
+    {
+        for (int l = 0; l < Model().m_layers.GetSize(); ++l)
+            if (auto* layer = static_cast<CLayer*>(Model().m_layers[l]);
+                std::string(layer->m_strName) == name)
+                return layer;
+        return nullptr;
+    }
+    static CEmitter* EmitterNamed(CLayer* layer, const std::string& name)
+    {
+        for (int e = 0; layer != nullptr && e < layer->m_arrEmitters.GetSize(); ++e)
+            if (auto* em = static_cast<CEmitter*>(layer->m_arrEmitters[e]);
+                std::string(em->m_strName) == name)
+                return em;
+        return nullptr;
+    }
+    static CEmParticleType* ParticleTypeNamed(CEmitterType* owner, const std::string& name)
+    {
+        for (int p = 0; owner != nullptr && p < owner->m_arrParticleTypes.GetSize(); ++p)
+            if (CEmParticleType* pt = owner->GetParticleType(p); std::string(pt->m_strName) == name)
+                return pt;
+        return nullptr;
+    }
+
+    CGraphView* m_pGraph = nullptr;
+    CTreeTable* m_pTree = nullptr;
+};
+} // namespace
+
+// Rows of the demo's sky layer clicked in turn, each read back from the title box: a particle
+// type's and a free-emitter type's rows name their type, an emitter's rows the emitter, and the
+// layer's own rows (clicked while an emitter of the layer is chosen) show the layer's offset
+// and angle with no owner line.
+TEST_F(GraphTitleByHand, TitleAndOwnerNameWhatTheClickedRowBelongsTo)
+{
+    // The scene, found by the names the project holds.
+    CLayer* sky = LayerNamed("Sky");
+    CEmitter* snow = EmitterNamed(sky, "Snowfall");
+    CEmitter* fireworks = EmitterNamed(sky, "Fireworks");
+    ASSERT_NE(snow, nullptr);
+    ASSERT_NE(fireworks, nullptr);
+    ASSERT_TRUE(fireworks->m_bSuperEmitter);
+    ASSERT_EQ(fireworks->m_arrEmitterTypes.GetSize(), 1);
+    auto* burst = static_cast<CEmitterType*>(fireworks->m_arrEmitterTypes[0]);
+    ASSERT_EQ(std::string(burst->m_strName), "Firework Burst");
+    CEmParticleType* flakes = ParticleTypeNamed(snow->m_pEmitterType, "Flakes");
+    CEmParticleType* stars = ParticleTypeNamed(burst, "Stars");
+    ASSERT_NE(flakes, nullptr);
+    ASSERT_NE(stars, nullptr);
+    // Scene positions count from the stage's centre; titles show stage pixels.
+    const int halfW = Stage().m_nHalfStageWidth, halfH = Stage().m_nHalfStageHeight;
+    const int snowX = static_cast<int>(snow->m_fX) + halfW, snowY = static_cast<int>(snow->m_fY) + halfH;
+    // The layer's offset differs from the emitter's place: the title tells which it shows.
+    ASSERT_NE(Format("%d,%d", static_cast<int>(sky->m_fOffsetX), static_cast<int>(sky->m_fOffsetY)),
+              Format("%d,%d", snowX, snowY));
+
+    const struct
+    {
+        std::vector<std::string> path;
+        std::string title;
+        std::string owner;
+    } cases[] = {
+        {{"Sky", "Snowfall", "Flakes", "life"},
+         "Life  P" + SliderValue(flakes->GetArrayFromIndex(100), 100),
+         "particle type:  Flakes"},
+        {{"Sky", "Snowfall", "number"},
+         "Number" + HundredTimes(&snow->m_arrNumber, 1) + "%",
+         "emitter:  Snowfall"},
+        {{"Sky", "Snowfall"}, Format("Position = %d,%d", snowX, snowY), "emitter:  Snowfall"},
+        {{"Sky", "Offset"},
+         Format("Layer Offset = %d,%d", static_cast<int>(sky->m_fOffsetX), static_cast<int>(sky->m_fOffsetY)),
+         ""},
+        {{"Sky", "Angle"},
+         "Layer Angle = " + std::to_string(static_cast<int>(Lv_GetValue(&sky->m_arrAngleKeys, 0, 52))),
+         ""},
+        {{"Sky", "Fireworks", "number"},
+         "Number" + HundredTimes(&fireworks->m_arrNumber, 1) + "%",
+         "super emitter:  Fireworks"},
+        {{"Sky", "Fireworks", "Firework Burst", "f-life"},
+         "f-Life" + HundredTimes(burst->GetArrayFromIndex(200), 200),
+         "free emitter type:  Firework Burst"},
+        {{"Sky", "Fireworks", "Firework Burst", "Stars", "number"},
+         "Number  P" + SliderValue(stars->GetArrayFromIndex(101), 101),
+         "particle type:  Stars"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path.back());
+        ASSERT_NO_FATAL_FAILURE(ClickRow(c.path));
+        EXPECT_EQ(m_pGraph->GetTitleBox().title, c.title);
+        EXPECT_EQ(m_pGraph->GetTitleBox().owner, c.owner);
+    }
+}
+
+// Unlocked with the hierarchy's menu, a type's size rows read "size x" and the graph calls them
+// the X size of the type the row lies in.
+TEST_F(GraphTitleByHand, UnlockedTypeSizeRowsReadAsX)
+{
+    CEmitter* snow = EmitterNamed(LayerNamed("Sky"), "Snowfall");
+    CEmitter* fireworks = EmitterNamed(LayerNamed("Sky"), "Fireworks");
+    ASSERT_NE(snow, nullptr);
+    ASSERT_NE(fireworks, nullptr);
+    ASSERT_EQ(fireworks->m_arrEmitterTypes.GetSize(), 1);
+    auto* burst = static_cast<CEmitterType*>(fireworks->m_arrEmitterTypes[0]);
+    CEmParticleType* flakes = ParticleTypeNamed(snow->m_pEmitterType, "Flakes");
+    ASSERT_NE(flakes, nullptr);
+    ASSERT_NE(flakes->m_bSizeLocked, 0);
+    ASSERT_NE(burst->m_bSizeLocked, 0);
+    ASSERT_NO_FATAL_FAILURE(ToggleLock({"Sky", "Snowfall", "Flakes", "size"}));
+    ASSERT_NO_FATAL_FAILURE(ToggleLock({"Sky", "Fireworks", "Firework Burst", "size"}));
+    ASSERT_EQ(flakes->m_bSizeLocked, 0);
+    ASSERT_EQ(burst->m_bSizeLocked, 0);
+
+    const std::string particle = "particle type:  Flakes", free = "free emitter type:  Firework Burst";
+    const struct
+    {
+        std::vector<std::string> path;
+        std::string title;
+        std::string owner;
+    } cases[] = {
+        {{"Sky", "Snowfall", "Flakes", "size x"},
+         "Size X  P" + SliderValue(flakes->GetArrayFromIndex(102), 102),
+         particle},
+        {{"Sky", "Snowfall", "Flakes", "size x variation"},
+         "Size X Variation  P" + SliderValue(flakes->GetArrayFromIndex(111), 111),
+         particle},
+        {{"Sky", "Snowfall", "Flakes", "size x over life"}, "Size X Over Life (%)", particle},
+        {{"Sky", "Fireworks", "Firework Burst", "size x"},
+         "Size X" + HundredTimes(burst->GetArrayFromIndex(210), 210) + "%",
+         free},
+        {{"Sky", "Fireworks", "Firework Burst", "size x variation"},
+         "Size X Variation  F" + HundredTimes(burst->GetArrayFromIndex(225), 225),
+         free},
+        {{"Sky", "Fireworks", "Firework Burst", "size x over life"}, "Size X Over Life  F (%)", free},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path.back());
+        ASSERT_NO_FATAL_FAILURE(ClickRow(c.path));
+        EXPECT_EQ(m_pGraph->GetTitleBox().title, c.title);
+        EXPECT_EQ(m_pGraph->GetTitleBox().owner, c.owner);
+    }
+}
