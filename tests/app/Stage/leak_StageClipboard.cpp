@@ -84,6 +84,17 @@ __attribute__((noinline)) void DropTemplate(CStageClipboard& clip)
     clip.Empty();
 }
 
+// The checker counts any word on the stack as a reference, and the frames of the emptying just
+// returned from still hold the template's address where nothing has written since: how much of
+// it survives shifts with the size of the environment the test is started in. Writing over the
+// stack below this frame leaves the hidden address as the only trace.
+__attribute__((noinline)) void ScrubStaleStack()
+{
+    volatile char scratch[64 * 1024];
+    for (size_t i = 0; i < sizeof(scratch); ++i)
+        scratch[i] = 0;
+}
+
 TEST(StageClipboardLeaks, TheCheckSeesATemplateDroppedWithItsShapes)
 {
     // What an emptying that only forgot the templates would leave.
@@ -93,6 +104,7 @@ TEST(StageClipboardLeaks, TheCheckSeesATemplateDroppedWithItsShapes)
     CStageClipboard clip;
     clip.Copy(s.stage);
     DropTemplate(clip);
+    ScrubStaleStack();
     EXPECT_NE(__lsan_do_recoverable_leak_check(), 0);
     Lv_DeleteTemplateWithShapes(reinterpret_cast<CEmitterType*>(sHidden ^ kMask));
 }
