@@ -135,6 +135,22 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// "" when path is a real folder. A link in its place would be moved as it is, and swupdate given
+// a link that leads to a folder no longer beside it, or back to the updates folder itself.
+std::string WhyNotABundle(const std::string& path, const std::string& name)
+{
+    struct stat st
+    {
+    };
+    if (lstat(path.c_str(), &st) != 0)
+        return "the archive holds no " + name;
+    if (S_ISLNK(st.st_mode))
+        return "the archive's " + name + " is a link, not a folder";
+    if (!S_ISDIR(st.st_mode))
+        return "the archive's " + name + " is a file, not a folder";
+    return {};
+}
+
 // Moves a file into a folder, across file systems too (copy beside the target, then rename).
 int MoveFileInto(const std::string& from, const std::string& folder, const std::string& name)
 {
@@ -874,8 +890,8 @@ void CAutoUpdateDlg::DLSelectedApps()
             error = CUpdateArchive::ExtractAll(zip, staging);
         const std::string bundle = staging + "/" + program.pBundle;
         const std::string target = updates + program.pBundle;
-        if (error.empty() && !IsFolder(bundle))
-            error = std::string("the archive holds no ") + program.pBundle;
+        if (error.empty())
+            error = WhyNotABundle(bundle, program.pBundle);
         if (error.empty())
         {
             fs::remove_all(target, ec);

@@ -1,5 +1,6 @@
 #include "CAutoUpdater.h"
 
+#include "CUpdateArchive.h"
 #include "LControls.h"
 #include "LProgressBar.h"
 #include "LWindow.h"
@@ -15,7 +16,6 @@
 #include <QProgressDialog>
 #include <QSaveFile>
 #include <QSslConfiguration>
-#include <QStorageInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -49,18 +49,6 @@ bool IsLoopbackHost(const QString& host)
 int StatusOf(QNetworkReply* reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-std::string SizeText(std::int64_t bytes)
-{
-    char text[64];
-    if (bytes < 1024 * 1024)
-        std::snprintf(text, sizeof text, "%lld KB", static_cast<long long>((bytes + 1023) / 1024));
-    else if (bytes < 1024LL * 1024 * 1024)
-        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
-    else
-        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0));
-    return text;
 }
 
 // What a reply that failed on the network says, in the user's words.
@@ -513,18 +501,19 @@ int CAutoUpdater::GetSaveFile(CLvString address, CLvString path, int, LProgressB
     if (listed < 0 && size > kMaxUnlistedDownload)
     {
         SetStatus(status, "AutoUpdate Error - file too large");
-        return Fail(kDownloadTooLarge, "the server gives its size as " + SizeText(size) +
+        return Fail(kDownloadTooLarge, "the server gives its size as " + ByteSizeText(size) +
                                            ", and a file the update list gives no size for may be at most " +
-                                           SizeText(kMaxUnlistedDownload));
+                                           ByteSizeText(kMaxUnlistedDownload));
     }
     const QString target = QString::fromUtf8(static_cast<const char*>(path));
-    const QStorageInfo disk(QFileInfo(target).absolutePath());
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < size)
+    // The file system is asked itself: where the mount table does not show it (a chroot, some
+    // containers) a check through the table would be skipped.
+    const std::int64_t room = FreeBytesOn(QFileInfo(target).absolutePath().toStdString());
+    if (room >= 0 && room < size)
     {
         SetStatus(status, "AutoUpdate Error - disk full");
         return Fail(kDownloadNoRoom, "there is not enough room on the disk for it: it needs " +
-                                         SizeText(size) + ", and " + SizeText(disk.bytesAvailable()) +
-                                         " are free");
+                                         ByteSizeText(size) + ", and " + ByteSizeText(room) + " are free");
     }
     const int kbTotal = static_cast<int>(size / 1024);
 

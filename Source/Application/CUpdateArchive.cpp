@@ -8,13 +8,17 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <vector>
@@ -25,6 +29,38 @@ namespace
 {
 
 constexpr std::uint64_t kMaxLinkTarget = 4096;
+constexpr const char* kDiskFull = "the disk is full";
+
+// What a failed write, create or make says: a full disk (or a used-up quota) by that name, as
+// the user can do something about it; anything else as given.
+std::string FullOr(const std::string& why, int err = errno)
+{
+    return err == ENOSPC || err == EDQUOT ? kDiskFull : why;
+}
+
+struct SDiskRoom
+{
+    std::uint64_t nFree = 0;  // bytes this user may still write
+    std::uint64_t nBlock = 1; // the unit the file system hands them out in
+};
+
+// False when the file system gives no sizes at all (some report none rather than the truth).
+bool AskDiskRoom(const struct statvfs& st, SDiskRoom& room)
+{
+    room.nBlock = st.f_frsize != 0 ? st.f_frsize : st.f_bsize;
+    if (room.nBlock == 0 || st.f_blocks == 0)
+        return false;
+    const std::uint64_t blocks = st.f_bavail;
+    room.nFree = blocks > std::numeric_limits<std::uint64_t>::max() / room.nBlock
+                     ? std::numeric_limits<std::uint64_t>::max()
+                     : blocks * room.nBlock;
+    return true;
+}
+
+std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t block)
+{
+    return bytes / block * block + (bytes % block != 0 ? block : 0);
+}
 
 struct SZipCloser
 {
@@ -369,7 +405,61 @@ bool MakeFolders(int root, const std::string& name, std::set<std::string>& made)
     return true;
 }
 
+// The room the entries take once unpacked: every file's bytes in whole blocks, and a block for
+// every folder, named or made on the way to an entry. Links are left out: a short target is
+// kept in the link itself on most file systems.
+std::uint64_t RoomNeeded(const std::vector<SEntry>& entries, std::uint64_t block)
+{
+    std::set<std::string> folders;
+    std::uint64_t bytes = 0;
+    for (const SEntry& e : entries)
+    {
+        if (e.kind == SEntry::kFile)
+            bytes += RoundUp(e.nSize, block);
+        else if (e.kind == SEntry::kFolder)
+            folders.insert(e.strName);
+        for (std::size_t slash = e.strName.find('/'); slash != std::string::npos;
+             slash = e.strName.find('/', slash + 1))
+            folders.insert(e.strName.substr(0, slash));
+    }
+    return bytes + folders.size() * block;
+}
+
+std::string NoRoomText(std::uint64_t needed, std::uint64_t room)
+{
+    const auto clamp = [](std::uint64_t n) {
+        return static_cast<std::int64_t>(
+            std::min<std::uint64_t>(n, std::numeric_limits<std::int64_t>::max()));
+    };
+    return "there is not enough room on the disk to unpack it: it needs " + ByteSizeText(clamp(needed)) +
+           ", and " + ByteSizeText(clamp(room)) + " are free";
+}
+
 } // namespace
+
+std::int64_t FreeBytesOn(const std::string& folder)
+{
+    struct statvfs st
+    {
+    };
+    SDiskRoom room;
+    if (statvfs(folder.c_str(), &st) != 0 || !AskDiskRoom(st, room))
+        return -1;
+    return static_cast<std::int64_t>(
+        std::min<std::uint64_t>(room.nFree, std::numeric_limits<std::int64_t>::max()));
+}
+
+std::string ByteSizeText(std::int64_t bytes)
+{
+    char text[64];
+    if (bytes < 1024 * 1024)
+        std::snprintf(text, sizeof text, "%lld KB", static_cast<long long>((bytes + 1023) / 1024));
+    else if (bytes < 1024LL * 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    else
+        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0));
+    return text;
+}
 
 void CUpdateArchive::SetUseOpenat2(bool use)
 {
@@ -419,6 +509,18 @@ std::string CUpdateArchive::ExtractAll(const std::string& zipPath, const std::st
     const UniqueFd root(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.IsValid())
         return "cannot open the unpacking folder";
+    // Said before anything is written: a small archive may unpack to gigabytes, and a disk
+    // filled to the last byte on the way helps nobody.
+    struct statvfs disk
+    {
+    };
+    SDiskRoom room;
+    if (fstatvfs(root.Get(), &disk) == 0 && AskDiskRoom(disk, room))
+    {
+        const std::uint64_t needed = RoomNeeded(entries, room.nBlock);
+        if (needed > room.nFree)
+            return NoRoomText(needed, room.nFree);
+    }
     auto fail = [&](const std::string& why) {
         for (const auto& child : fs::directory_iterator(folder, ec))
             fs::remove_all(child.path(), ec);
@@ -430,40 +532,46 @@ std::string CUpdateArchive::ExtractAll(const std::string& zipPath, const std::st
         if (e.kind == SEntry::kFolder)
         {
             if (!MakeFolders(root.Get(), e.strName, made))
-                return fail("cannot make the folder " + e.strName);
+                return fail(FullOr("cannot make the folder " + e.strName));
             continue;
         }
         const std::size_t slash = e.strName.rfind('/');
         if (slash != std::string::npos && !MakeFolders(root.Get(), e.strName.substr(0, slash), made))
-            return fail("cannot make the folder " + e.strName.substr(0, slash));
+            return fail(FullOr("cannot make the folder " + e.strName.substr(0, slash)));
         if (e.kind == SEntry::kLink)
         {
             std::string leaf;
             const UniqueFd parent = OpenParent(root.Get(), e.strName, leaf);
             if (!parent.IsValid() || symlinkat(e.strLinkTarget.c_str(), parent.Get(), leaf.c_str()) != 0)
-                return fail("cannot make the link " + e.strName);
+                return fail(FullOr("cannot make the link " + e.strName));
             continue;
         }
         // O_EXCL: an entry never writes into something made before it.
         UniqueFd fd = OpenBeneath(root.Get(), e.strName, O_WRONLY | O_CREAT | O_EXCL, e.nMode);
         if (!fd.IsValid())
-            return fail("cannot create " + e.strName);
+            return fail(FullOr("cannot create " + e.strName));
+        int writeError = 0;
         const bool ok = ReadEntry(
             z.get(), e.nIndex, e.nSize,
-            [&fd](const char* p, std::size_t n) {
+            [&fd, &writeError](const char* p, std::size_t n) {
                 while (n > 0)
                 {
                     const ssize_t w = write(fd.Get(), p, n);
                     if (w <= 0)
+                    {
+                        writeError = w < 0 ? errno : 0;
                         return false;
+                    }
                     p += w;
                     n -= static_cast<std::size_t>(w);
                 }
                 return true;
             },
             error);
-        if (fd.Close() != 0 || !ok)
-            return fail(error.empty() ? "cannot write " + e.strName : error);
+        if (!ok)
+            return fail(FullOr(error, writeError));
+        if (fd.Close() != 0)
+            return fail(FullOr("cannot write " + e.strName));
     }
     return {};
 }
@@ -481,13 +589,21 @@ std::string CUpdateArchive::ExtractMember(const std::string& zipPath, const std:
     {
         if (e.kind != SEntry::kFile || LowerCase(fs::path(e.strName).filename().string()) != wanted)
             continue;
+        struct statvfs disk
+        {
+        };
+        SDiskRoom room;
+        const std::string folder = fs::path(target).parent_path().string();
+        if (statvfs(folder.empty() ? "." : folder.c_str(), &disk) == 0 && AskDiskRoom(disk, room) &&
+            RoundUp(e.nSize, room.nBlock) > room.nFree)
+            return NoRoomText(RoundUp(e.nSize, room.nBlock), room.nFree);
         AtomicFile file(target);
         if (!file.Open())
             return file.Error();
         if (!ReadEntry(
                 z.get(), e.nIndex, e.nSize,
                 [&file](const char* p, std::size_t n) { return file.Write(p, n); }, error))
-            return error;
+            return file.Error().empty() ? error : file.Error(); // a write's failure in the system's words
         if (!file.Commit())
             return file.Error();
         return {};

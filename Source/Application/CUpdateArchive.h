@@ -2,10 +2,18 @@
 // Unpacking downloaded update archives in process. Every entry is checked before anything is
 // written: names that climb out, start at the root or have more than one spelling, links that
 // lead out or through other links, entries behind links, devices, set-id bits, and more
-// entries or more bytes than an update can need are refused.
+// entries or more bytes than an update can need are refused; so is an archive that unpacks to
+// more than the disk has room for. A disk that fills while unpacking is named as such.
 
 #include <cstdint>
 #include <string>
+
+// Bytes this user may still write on the file system that holds folder, as that file system
+// counts them itself: no mount table is read, so the answer holds in a chroot or a container
+// whose mount table does not show it. -1 when the folder cannot be asked.
+std::int64_t FreeBytesOn(const std::string& folder);
+// A size for a message: "12 KB", "3.4 MB", "1.2 GB".
+std::string ByteSizeText(std::int64_t bytes);
 
 struct SArchiveLimits
 {

@@ -7,8 +7,6 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace
@@ -18,28 +16,9 @@ constexpr const char* kRenderer = "LvRender: ";
 const std::string kStoppedByUser = "stopped";
 const std::string kStoppedInJob = "stopped in the job";
 
-// LvRender's status 3 says only that a path could not be resolved; the entry tells which.
-std::string BadPathText(const std::string& strEntry)
-{
-    std::string in, out;
-    if (const auto args = EntryArguments(strEntry))
-        for (std::size_t i = 0; i + 1 < args->size(); ++i)
-        {
-            if ((*args)[i] == "-in")
-                in = (*args)[i + 1];
-            else if ((*args)[i] == "-out")
-                out = (*args)[i + 1];
-        }
-    std::error_code ec;
-    if (!in.empty() && !std::filesystem::is_regular_file(in, ec))
-        return "project not found: " + in;
-    const std::filesystem::path folder = std::filesystem::path(out).parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
-        return "output folder not found: " + folder.string();
-    return "project or output not found: " + in + ", " + out;
-}
-
-std::string StatusText(int nExitCode, const std::string& strLastError, const std::string& strEntry)
+// Whatever else ended the job, LvRender's own last line says why: it alone knows what it found
+// at a path it refused (a folder, a FIFO, a device), which a guess from here cannot tell.
+std::string StatusText(int nExitCode, const std::string& strLastError)
 {
     switch (nExitCode)
     {
@@ -47,8 +26,6 @@ std::string StatusText(int nExitCode, const std::string& strLastError, const std
         return "rendered";
     case kExitCancelled:
         return "cancelled";
-    case kExitBadPath:
-        return BadPathText(strEntry);
     default:
         return "failed: " +
                (strLastError.empty() ? "exit status " + std::to_string(nExitCode) : strLastError);
@@ -214,7 +191,7 @@ void CBatchRunner::JobEnded(int nExitCode, bool bCrashed)
     else if (bCrashed)
         m_arrRows[m_nJob] = "failed: the renderer crashed";
     else
-        m_arrRows[m_nJob] = StatusText(nExitCode, m_strLastError, m_arrEntries[m_nJob]);
+        m_arrRows[m_nJob] = StatusText(nExitCode, m_strLastError);
     m_pProcess.release()->deleteLater();
     if (bStopped)
     {

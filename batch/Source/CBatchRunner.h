@@ -37,7 +37,7 @@ public:
     std::string JobText() const;
     // One text per entry: "waiting", "rendering", "Frame n of N", "rendered", "cancelled",
     // "stopped at frame n" (or "stopped before its first frame") after Stop, "failed: <the
-    // renderer's last error line>", "input or output not found", "could not start".
+    // renderer's last error line>" (a path it refused included), "could not start".
     const std::vector<std::string>& RowTexts() const { return m_arrRows; }
     // After a run: what became of it, naming the job that stopped it and why.
     const std::string& Summary() const { return m_strSummary; }

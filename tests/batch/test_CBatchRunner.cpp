@@ -79,9 +79,9 @@ TEST_F(BatchRunner, StatusesStopTheRunWhereTheyShould)
          2,
          "Job 2 of 3 stopped the run: failed: the fake renderer was asked to fail"},
         {{"status3.png", "b.png"},
-         {"project not found: /p/in.lp3", "waiting"},
+         {"failed: the fake renderer was asked to fail", "waiting"},
          1,
-         "Job 1 of 2 stopped the run: project not found: /p/in.lp3"},
+         "Job 1 of 2 stopped the run: failed: the fake renderer was asked to fail"},
         {{"status1.png", "b.png"}, {"cancelled", "waiting"}, 1, "Job 1 of 2 stopped the run: cancelled"},
         {{"a.png", "crash.png", "c.png"},
          {"rendered", "failed: the renderer crashed", "waiting"},
@@ -107,33 +107,6 @@ TEST_F(BatchRunner, StatusesStopTheRunWhereTheyShould)
         EXPECT_EQ(Calls(), c.calls);
         EXPECT_EQ(runner.Summary(), c.summary);
         EXPECT_FALSE(frames.empty());
-    }
-}
-
-TEST_F(BatchRunner, PathNotFoundNamesThePathAndWhichItIs)
-{
-    const fs::path project = folder.Path() / "in.lp3";
-    WriteBytes(project, "not read by the fake renderer");
-    const struct
-    {
-        fs::path project, output;
-        std::string row;
-    } cases[] = {
-        {folder.Path() / "gone.lp3", folder.Path() / "status3.png",
-         "project not found: " + (folder.Path() / "gone.lp3").string()},
-        {project, folder.Path() / "nofolder" / "status3.png",
-         "output folder not found: " + (folder.Path() / "nofolder").string()},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.row);
-        CRenderBatch b;
-        ASSERT_TRUE(b.ButtonAdd(c.project.string(), c.output.string()));
-        CBatchRunner runner(LV_FAKE_RENDER);
-        ASSERT_TRUE(runner.Start({b.m_cmdList[0]}));
-        ASSERT_TRUE(RunEvents([&] { return !runner.IsRunning(); }));
-        EXPECT_EQ(runner.RowTexts(), std::vector<std::string>{c.row});
-        EXPECT_EQ(runner.Summary(), "Job 1 of 1 stopped the run: " + c.row);
     }
 }
 

@@ -6,15 +6,21 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
@@ -34,6 +40,7 @@
 #include "LvQuitSignals.h"
 #include "support_DemoWindow.h"
 #include "support_UpdateFixture.h"
+#include "support_ZipFixtures.h"
 #include "support_app.h"
 
 namespace fs = std::filesystem;
@@ -124,6 +131,73 @@ void Shoot(QWidget* window, const char* name)
 {
     SaveDialogPicture(window->grab().toImage(), name);
 }
+
+// Bytes this user may still write where path lies, as the file system counts them.
+std::int64_t FreeBytes(const std::string& path)
+{
+    struct statvfs st
+    {
+    };
+    if (statvfs(path.c_str(), &st) != 0)
+        return -1;
+    return static_cast<std::int64_t>(st.f_bavail) * static_cast<std::int64_t>(st.f_frsize);
+}
+
+// A mount table of the test's own: this thread (the process's main thread, which does the
+// dialog's file work and which /proc/self names) leaves the shared one, so what the test mounts
+// is seen by the test alone and can never outlive it; each mount is undone at the end of the
+// scope. Where the system does not allow mounts, Why() says so.
+class StOwnMounts
+{
+public:
+    StOwnMounts()
+    {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            m_strWhy = std::string("no mount namespace of its own here: ") + std::strerror(errno);
+    }
+    ~StOwnMounts()
+    {
+        for (auto it = m_arrMounted.rbegin(); it != m_arrMounted.rend(); ++it)
+            umount2(it->c_str(), MNT_DETACH);
+    }
+    StOwnMounts(const StOwnMounts&) = delete;
+    StOwnMounts& operator=(const StOwnMounts&) = delete;
+
+    const std::string& Why() const { return m_strWhy; }
+
+    // A small memory file system on folder (made if missing).
+    bool MountSmallDisk(const std::string& folder, const std::string& options)
+    {
+        fs::create_directories(folder);
+        return Mount("tmpfs", folder, "tmpfs", 0, options.c_str());
+    }
+    // The mount table read as empty, as in a chroot or a container that does not show the file
+    // systems the program's folders are on.
+    bool HideMountTable(const std::string& scratch)
+    {
+        const std::string empty = scratch + "/empty-mountinfo";
+        std::ofstream(empty).flush();
+        return Mount(empty.c_str(), "/proc/self/mountinfo", nullptr, MS_BIND, nullptr);
+    }
+
+private:
+    bool Mount(const char* source, const std::string& target, const char* type, unsigned long flags,
+               const char* options)
+    {
+        if (!m_strWhy.empty())
+            return false;
+        if (mount(source, target.c_str(), type, flags, options) != 0)
+        {
+            m_strWhy = "cannot mount on " + target + ": " + std::strerror(errno);
+            return false;
+        }
+        m_arrMounted.push_back(target);
+        return true;
+    }
+
+    std::vector<std::string> m_arrMounted;
+    std::string m_strWhy;
+};
 
 // What a person does, one step after the other: each step waits until it is ready (given the
 // window on top, if any), then acts. The steps are tried every 20 ms, also while an action is
@@ -269,6 +343,36 @@ protected:
         CheckFromTheMenu();
         EXPECT_TRUE(person.Done()) << "stopped after step " << person.StepsDone();
         return messages;
+    }
+
+    // The update list offers Lumivora 3.0.1 as a package of these entries (with its size and
+    // checksum, so that it is fetched), and a stand-in swupdate notes that it ran.
+    void OfferLumivora(const std::vector<SZipEntry>& entries)
+    {
+        const std::string scratch = m_pFixture->Home() + "/package.zip";
+        ASSERT_TRUE(MakeZip(scratch, entries));
+        const QByteArray zip = QByteArray::fromStdString(ReadWholeFile(scratch));
+        fs::remove(scratch);
+        m_pFixture->Server().Route("/dl/Lumivora.zip", Reply(200, zip));
+        m_pFixture->Server().Route(
+            "/updatecheck/APM.dat",
+            Reply(200, "https://127.0.0.1/upgrades\nxL\t3.0.1.0\t3.0.0.0\t/dl/Lumivora.zip\t" +
+                           QByteArray::number(zip.size()) + "\t" +
+                           QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex() + "\n"));
+        const std::string updater = m_pFixture->AppFolder() + "/swupdate.app/swupdate";
+        fs::create_directories(fs::path(updater).parent_path());
+        std::ofstream(updater) << "#!/bin/sh\ntouch \"" << m_pFixture->Home() << "/swupdate-ran\"\n";
+        fs::permissions(updater, fs::perms::owner_all);
+    }
+    bool UpdaterRan() const { return fs::exists(m_pFixture->Home() + "/swupdate-ran"); }
+    // What the updates folder holds, links not followed.
+    std::vector<std::string> UpdatesHeld() const
+    {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(m_pFixture->UpdatesFolder(), ec))
+            names.push_back(entry.path().filename().string());
+        return names;
     }
 
     std::unique_ptr<CUpdateFixture> m_pFixture;
@@ -418,8 +522,7 @@ TEST_F(UpdateDialogByHand, EveryDownloadFailureIsSaidInWords)
         // Each case on a fresh server and library folder, as the fixture makes them.
         m_pFixture.reset();
         m_pFixture = std::make_unique<CUpdateFixture>();
-        if (c.row == std::string("Big.lv3   (1 KB)") &&
-            QStorageInfo(QString::fromStdString(m_pFixture->Home())).bytesAvailable() >= huge)
+        if (c.row == std::string("Big.lv3   (1 KB)") && FreeBytes(m_pFixture->Home()) >= huge)
             continue; // a disk this large has room
         CAutoUpdater::SetSilenceTimeout(std::chrono::milliseconds(1000));
         c.serve(m_pFixture->Server());
@@ -434,6 +537,148 @@ TEST_F(UpdateDialogByHand, EveryDownloadFailureIsSaidInWords)
         EXPECT_EQ(messages[0].find("Error #"), std::string::npos) << messages[0];
         EXPECT_EQ(status, "Download and install of libraries: 1 of 1 failed.");
     }
+}
+
+// A program package whose bundle is a link (to a folder beside it, or to the archive's top)
+// would put a link in the program's place: it is refused with its reason, nothing is left in
+// the updates folder, and swupdate is not started.
+TEST_F(UpdateDialogByHand, AProgramPackageWhoseBundleIsALinkIsRefused)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<SZipEntry> entries;
+    } cases[] = {
+        {"a link to a folder in the archive",
+         {{"real/", "", S_IFDIR | 0755},
+          {"real/Lumivora", "program", S_IFREG | 0755},
+          {"real/VERSION", "3.0.1.0\n", 0},
+          {"Lumivora.app", "real", S_IFLNK | 0777}}},
+        {"a link to the archive's top",
+         {{"Lumivora", "program", S_IFREG | 0755},
+          {"VERSION", "3.0.1.0\n", 0},
+          {"Lumivora.app", ".", S_IFLNK | 0777}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_pFixture.reset();
+        m_pFixture = std::make_unique<CUpdateFixture>();
+        OfferLumivora(c.entries);
+        std::string status;
+        const std::vector<std::string> messages = DownloadRow("lbfA", "Lumivora 3.0.1", "pbAd", status);
+        EXPECT_EQ(messages,
+                  std::vector<std::string>{"The download of Lumivora.zip could not be unpacked: the "
+                                           "archive's Lumivora.app is a link, not a folder."});
+        EXPECT_EQ(status, "Application updates: 1 of 1 failed.");
+        EXPECT_FALSE(UpdaterRan());
+        EXPECT_EQ(UpdatesHeld(), std::vector<std::string>{});
+    }
+}
+
+// A small package that unpacks to more than the disk holds is refused before anything is
+// unpacked, and a disk that fills while unpacking is named as full. The folder the package is
+// downloaded and unpacked into is a small memory file system of the test's own.
+TEST_F(UpdateDialogByHand, APackageTheDiskHasNoRoomForIsRefusedAsSuch)
+{
+    const std::string zeros(8 << 20, '\0');
+    std::vector<SZipEntry> many{{"Lumivora.app/", "", S_IFDIR | 0755}};
+    for (int i = 0; i < 40; ++i)
+        many.push_back({"Lumivora.app/part" + std::to_string(i), "x", S_IFREG | 0644});
+    const struct
+    {
+        const char* what;
+        const char* disk; // the mount options
+        bool bLibrary;    // a library, else the program Lumivora
+        std::vector<SZipEntry> entries;
+        std::string message;
+    } cases[] = {
+        {"a program of 8 MB unpacked on a disk of 1 MB",
+         "size=1m",
+         false,
+         {{"Lumivora.app/", "", S_IFDIR | 0755},
+          {"Lumivora.app/Lumivora", zeros, S_IFREG | 0755},
+          {"Lumivora.app/VERSION", "3.0.1.0\n", 0}},
+         "The download of Lumivora.zip could not be unpacked: there is not enough room on the disk to "
+         "unpack it: it needs 8.0 MB, and "},
+        {"a program of more files than the disk has room for", "size=1m,nr_inodes=8", false, many,
+         "The download of Lumivora.zip could not be unpacked: the disk is full."},
+        {"a library of 8 MB unpacked on a disk of 1 MB",
+         "size=1m",
+         true,
+         {{"Big.lv3", zeros, 0}},
+         "The download of Big.zip could not be unpacked: there is not enough room on the disk to unpack it: "
+         "it needs 8.0 MB, and "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_pFixture.reset();
+        m_pFixture = std::make_unique<CUpdateFixture>();
+        const std::string folder = c.bLibrary ? m_pFixture->Home() + "/sparkwright/Lumivora/Emitter Libraries"
+                                              : m_pFixture->UpdatesFolder();
+        StOwnMounts mounts;
+        if (!mounts.MountSmallDisk(folder, c.disk))
+            GTEST_SKIP() << mounts.Why();
+        std::string status;
+        std::vector<std::string> messages;
+        if (c.bLibrary)
+        {
+            const std::string scratch = m_pFixture->Home() + "/package.zip";
+            ASSERT_TRUE(MakeZip(scratch, c.entries));
+            const QByteArray zip = QByteArray::fromStdString(ReadWholeFile(scratch));
+            fs::remove(scratch);
+            m_pFixture->Server().Route("/dl/Big.zip", Reply(200, zip));
+            m_pFixture->Server().Route(
+                "/updatecheck/FE.dat",
+                Reply(200, "Big.lv3\t1\t/dl/Big.zip\t" + QByteArray::number(zip.size()) + "\t" +
+                               QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex() + "\n"));
+            messages = DownloadRow("lbfE", "Big.lv3   (1 KB)", "pbEd", status);
+            EXPECT_EQ(status, "Download and install of libraries: 1 of 1 failed.");
+            EXPECT_TRUE(fs::is_empty(m_pFixture->LibraryFolder()));
+        }
+        else
+        {
+            OfferLumivora(c.entries);
+            messages = DownloadRow("lbfA", "Lumivora 3.0.1", "pbAd", status);
+            EXPECT_EQ(status, "Application updates: 1 of 1 failed.");
+            EXPECT_FALSE(UpdaterRan());
+        }
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+        EXPECT_TRUE(messages[0].ends_with(c.message.ends_with('.') ? "." : " are free.")) << messages[0];
+        EXPECT_TRUE(fs::is_empty(folder)) << "the package and its unpacking are gone";
+    }
+}
+
+// Where the mount table does not show the disk (a chroot, some containers), a download larger
+// than the disk's free room is still refused before it starts, by asking the file system.
+TEST_F(UpdateDialogByHand, ADownloadLargerThanTheDiskIsRefusedWhereTheMountTableDoesNotShowTheDisk)
+{
+    const qint64 huge = 999999999999;
+    if (FreeBytes(m_pFixture->Home()) >= huge)
+        GTEST_SKIP() << "a disk this large has room";
+    StOwnMounts mounts;
+    if (!mounts.HideMountTable(m_pFixture->Home()))
+        GTEST_SKIP() << mounts.Why();
+    ASSERT_FALSE(QStorageInfo(QString::fromStdString(m_pFixture->Home())).isValid())
+        << "the mount table still shows the disk";
+    m_pFixture->Server().Route("/updatecheck/FE.dat",
+                               Reply(200, "Big.lv3\t1\t/dl/Big.zip\t" + QByteArray::number(huge) + "\t" +
+                                              QByteArray(64, 'a') + "\n"));
+    SUpdateRoute big = Reply(200, "x");
+    big.nHeadLength = huge;
+    m_pFixture->Server().Route("/dl/Big.zip", big);
+    std::string status;
+    const std::vector<std::string> messages = DownloadRow("lbfE", "Big.lv3   (1 KB)", "pbEd", status);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(
+        messages[0].rfind("The download of Big.zip failed: there is not enough room on the disk for it: "
+                          "it needs 931.3 GB, and ",
+                          0),
+        0u)
+        << messages[0];
+    EXPECT_EQ(status, "Download and install of libraries: 1 of 1 failed.");
 }
 
 TEST_F(UpdateDialogByHand, JunkInTheListsStaysOutAndTheLinesAfterItCount)

@@ -10,12 +10,16 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 #include "BatchChoosers.h"
 #include "BatchLayouts.h"
@@ -26,6 +30,7 @@
 #include "LControls.h"
 #include "LDialogBox.h"
 #include "LFileDialogs.h"
+#include "LvTestFolders.h"
 #include "LvQuitSignals.h"
 #include "UModalScript.h"
 #include "URenderProgram.h"
@@ -447,6 +452,71 @@ TEST_F(BatchWindows, StopEndsTheRealRendererAtTheFrameItReached)
     EXPECT_EQ(Status(), "Job 1 of 2 was stopped at frame " + std::to_string(frame) + ".");
     EXPECT_FALSE(fs::exists(folder.Path() / "never0001.png"));
     EXPECT_EQ(Control(kMainRenderButton)->GetDescriptor(), "Render");
+}
+
+// A job LvRender refuses for a path: the row says what LvRender itself said about it, whatever
+// lies at the path, as LvRender says it when the same command line is run by hand.
+TEST_F(BatchWindows, RowOfARefusedPathShowsLvRendersOwnReason)
+{
+    const std::string renderer = FindRenderProgram().string();
+    ASSERT_FALSE(renderer.empty()) << "LvRender is not built";
+    // LvRender reads and writes its preferences in a scratch folder, never the user's.
+    StTempXdgHome config{"XDG_CONFIG_HOME", "lvrenderbatch-row-config"};
+    const fs::path dir = folder.Path() / "a folder.png";
+    fs::create_directory(dir);
+    const fs::path fifo = folder.Path() / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct
+    {
+        const char* what;
+        std::string project, output;
+    } cases[] = {
+        {"output is a folder", LV_DEMO_PROJECT, dir.string()},
+        {"output is a FIFO", LV_DEMO_PROJECT, fifo.string()},
+        {"output is /dev/null", LV_DEMO_PROJECT, "/dev/null"},
+        {"project missing", (folder.Path() / "gone.lp3").string(), (folder.Path() / "out.png").string()},
+        {"output folder missing", LV_DEMO_PROJECT, (folder.Path() / "no folder" / "out.png").string()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The truth: LvRender run by hand on the same command line, and its last line.
+        QProcess direct;
+        direct.start(QString::fromStdString(renderer),
+                     {"-in", QString::fromStdString(c.project), "-out", QString::fromStdString(c.output)});
+        ASSERT_TRUE(direct.waitForFinished(60000));
+        ASSERT_EQ(direct.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(direct.exitCode(), 0);
+        EXPECT_NE(direct.exitCode(), 1) << "not a cancel";
+        std::string said;
+        for (const QString& line :
+             QString::fromUtf8(direct.readAllStandardError()).split(QRegularExpression("[\r\n]")))
+            if (!line.trimmed().isEmpty())
+                said = line.toStdString();
+        ASSERT_FALSE(said.empty());
+        if (said.rfind("LvRender: ", 0) == 0)
+            said.erase(0, 10);
+
+        const std::string entry = "-in \"" + c.project + "\" -out \"" + c.output + "\"";
+        const fs::path queue = folder.Path() / "one.lrb";
+        WriteBytes(queue, "#! /bin/sh\n'" + renderer + "' " + entry + "\n");
+        UModalScript::PushFile(queue.string());
+        Click(kMainLoadButton);
+        ASSERT_EQ(Queue(), std::vector<std::string>{entry});
+        Click(kMainRenderButton);
+        ASSERT_TRUE(WaitUntil([&] { return !app->Runner().IsRunning(); }, 60000)) << Row(1);
+        EXPECT_EQ(Row(1), "[failed: " + said + "]   " + entry);
+        EXPECT_EQ(Status(), "Job 1 of 1 stopped the run: failed: " + said);
+        if (c.output == dir.string())
+        {
+            QTest::qWait(30);
+            const char* shots = std::getenv("LV_UI_SCREENSHOT_DIR");
+            Window().GetMainWindow()->grab().save(
+                QString::fromStdString((fs::path(shots ? shots : ".") / "batch_row_refused.png").string()));
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST_F(BatchWindows, ProjectChooserPreviewsTheThumbnailAndDates)
