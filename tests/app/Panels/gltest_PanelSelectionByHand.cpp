@@ -1,6 +1,8 @@
-// What a click in the hierarchy makes current, on the shown main window with the demo project,
-// as a person clicks: a hierarchy row means its object alone, so the Delete key that follows
-// removes only that object.
+// What a click in the hierarchy and in the library panel makes current, on the shown main
+// window with the demo project, as a person clicks: a hierarchy row means its object alone, so
+// the Delete key that follows removes only that object; a library folder clicked stays the
+// current folder even while it holds no template, so renaming it, adding the stage's emitter
+// to the library and the commands that read the current folder all reach that folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -91,13 +93,12 @@ void TypeInto(LDialogBox& dialog, PaneIDT pane, const std::string& text)
 // the dialog came up goes to shown.
 void AnswerWithName(ResIDT dialog, const std::string& name, std::string* shown = nullptr)
 {
-    LvScriptDialog(dialog,
-                   {[=](LDialogBox& d) {
-                        if (shown != nullptr)
-                            *shown = d.FindRequiredPane<LEditText>(LvFourCC("name"))->GetText();
-                        TypeInto(d, LvFourCC("name"), name);
-                        LvClickPane(d, LvFourCC("okay"));
-                    }},
+    LvScriptDialog(dialog, {[=](LDialogBox& d) {
+                       if (shown != nullptr)
+                           *shown = d.FindRequiredPane<LEditText>(LvFourCC("name"))->GetText();
+                       TypeInto(d, LvFourCC("name"), name);
+                       LvClickPane(d, LvFourCC("okay"));
+                   }},
                    msg_Nothing);
 }
 
@@ -372,5 +373,180 @@ TEST_F(PanelSelectionByHand, AHierarchyRowClickedSelectsItsObjectAloneForTheDele
         PlaceTwo(l, a, b);
         ASSERT_EQ(EmitterRowNames(l), before);
     }
+}
+
+// The shown main window with a scratch copy of the starter library in its library panel.
+class EmptyLibraryFolderByHand : public PanelSelectionByHand
+{
+protected:
+    void SetUp() override
+    {
+        PanelSelectionByHand::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        MakeScratchFolder("emptyfolder");
+        m_pLibrary = mainWindow->GetLibrary();
+        ASSERT_NE(m_pLibrary, nullptr);
+        LoadStarterCopy(folder / "Starter Copy.lv3");
+        if (HasFatalFailure())
+            return;
+        mainWindow->m_bLibraryModified = 0;
+        QApplication::processEvents();
+    }
+
+    // The library panel's shown row of folder f, scrolled to; 0 when there is none.
+    int FolderRow(int f)
+    {
+        for (int row = 1; row <= m_pLibrary->Rows().CountAllRows(); ++row)
+        {
+            STableItem it;
+            if (m_pLibrary->GetItem(row, it) && it.kind == CLibraryTable::kKindFolder && it.object == f)
+            {
+                m_pLibrary->AdjustImageSize();
+                m_pLibrary->ScrollRowIntoView(row);
+                QApplication::processEvents();
+                return row;
+            }
+        }
+        return 0;
+    }
+    QPoint RowPoint(int row) { return m_pLibrary->GetCellRect(row).center(); }
+    // An item of the library panel's contextual menu, chosen with a right click on a row.
+    SMenuClick LibraryMenu(int row, const std::string& item)
+    {
+        return LvContextMenuClick(m_pLibrary->GetViewport(), RowPoint(row),
+                                  {ItemNumber(CLibraryTable::kMenuID, item)});
+    }
+    // The row of the library panel that shows as selected.
+    STableItem SelectedLibraryRow()
+    {
+        STableItem it;
+        m_pLibrary->GetItem(m_pLibrary->GetSelectedRow(), it);
+        return it;
+    }
+
+    // Each folder of a library file with its templates' names, read by the library reader
+    // into the manager's browse library, away from the library the panel shows.
+    using SFolders = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    static SFolders ReadFolders(const std::string& path)
+    {
+        SFolders folders;
+        m_app.DeleteBrowseData();
+        EXPECT_EQ(m_app.LoadBrowseLibrary(path.c_str()), 1) << path;
+        for (int f = 0; f < m_app.m_arrBrowseEmitterGroups.GetSize(); ++f)
+        {
+            auto* group = static_cast<CEmitterGroup*>(m_app.m_arrBrowseEmitterGroups[f]);
+            std::vector<std::string> names;
+            for (int t = 0; t < group->m_arrEmitterTypes.GetSize(); ++t)
+                names.emplace_back(group->GetEmitterType(t)->m_strName);
+            folders.emplace_back(std::string(group->m_strName), names);
+        }
+        m_app.DeleteBrowseData();
+        return folders;
+    }
+
+    CLibraryTable* m_pLibrary = nullptr;
+};
+
+// New Folder, a click on the new empty folder: the commands that read the current folder touch
+// no other folder, Rename Folder proposes and renames the new folder, Add to Library puts the
+// stage's emitter into it, and the library saved then holds the starter library's folders as
+// they were with the renamed folder and its one template after them.
+TEST_F(EmptyLibraryFolderByHand, AClickedEmptyFolderStaysCurrentForRenameAndAddToLibrary)
+{
+    StModalScript script;
+    const SFolders starter = ReadFolders(StarterLibraryPath());
+    ASSERT_GT(starter.size(), 1u);
+    const int folders = m_app.m_arrEmitterGroups.GetSize();
+    ASSERT_EQ(static_cast<size_t>(folders), starter.size());
+
+    ASSERT_TRUE(LibraryMenu(FolderRow(0), "New Folder").bClicked);
+    const int fresh = FolderRow(folders);
+    ASSERT_NE(fresh, 0) << "no row for the new folder";
+    QTest::mouseClick(m_pLibrary->GetViewport(), Qt::LeftButton, {}, RowPoint(fresh));
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    EXPECT_EQ(SelectedLibraryRow().object, folders) << "the clicked folder is not the one shown selected";
+
+    // Every command that reads the current folder or its emitter, with the empty folder
+    // current: no folder changes, no dialog opens, the stage gets nothing, the folder stays
+    // current.
+    struct Command
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Command COMMANDS[] = {
+        {"Rename Emitter...",
+         [&] {
+             AnswerWithName(CLibraryTable::kRenameDlgID, "Not This One");
+             LibraryMenu(FolderRow(folders), "Rename Emitter...");
+         }},
+        {"Update Thumbnail", [&] { LibraryMenu(FolderRow(folders), "Update Thumbnail"); }},
+        {"Emitter Properties...", [&] { LibraryMenu(FolderRow(folders), "Emitter Properties..."); }},
+        {"a double click on the folder",
+         [&] {
+             QTest::mouseDClick(m_pLibrary->GetViewport(), Qt::LeftButton, {}, RowPoint(FolderRow(folders)));
+         }},
+        {"the preview playing",
+         [&] {
+             for (int frame = 0; frame < 10; ++frame)
+             {
+                 mainWindow->GetPreview()->m_bForceDraw = 1;
+                 mainWindow->GetPreview()->DrawNow();
+             }
+         }},
+        {"a click on the stage without the select tool",
+         [&] {
+             ToggleSelectTool(false);
+             StageClick(QPoint(stage->GetFrameSize().width() / 2, stage->GetFrameSize().height() / 2));
+             ToggleSelectTool(true);
+         }},
+    };
+    for (const Command& c : COMMANDS)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> library = m_app.SnapshotLibrary();
+        const int emitters = Layer()->m_arrEmitters.GetSize();
+        const size_t dialogs = UModalScript::Shown().size();
+        c.run();
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        EXPECT_TRUE(m_app.SnapshotLibrary() == library) << "the library changed";
+        EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), emitters) << "the stage got an emitter";
+        EXPECT_EQ(UModalScript::Shown().size(), dialogs) << "a dialog came up";
+        EXPECT_EQ(SelectedLibraryRow().object, folders) << "another folder became current";
+    }
+    // The rename answer that no dialog took goes with the script.
+    UModalScript::End();
+    UModalScript::Begin();
+
+    // Rename Folder... proposes the new folder's name and renames it.
+    std::string proposed;
+    AnswerWithName(CLibraryTable::kRenameDlgID, "My Emitters", &proposed);
+    ASSERT_TRUE(LibraryMenu(FolderRow(folders), "Rename Folder...").bClicked);
+    EXPECT_EQ(proposed, "New Emitter Folder");
+
+    // Add to Library... from the stage's menu on an emitter clicked there.
+    const int l = Model().m_nCurLayer;
+    int e = 0;
+    while (e < Layer()->m_arrEmitters.GetSize() && !StageClickSelects(l, e))
+        ++e;
+    ASSERT_LT(e, Layer()->m_arrEmitters.GetSize()) << "no emitter of the current layer answers a click";
+    const int item = ItemOfCommand(CStageMouse::kMenuEmitter, Code("ad2l"));
+    ASSERT_NE(item, 0);
+    AnswerWithName(CAddToLibNameDlg::kResID, "Stage Emitter");
+    EXPECT_TRUE(LvContextMenuClick(stage->GetGLWidget(), EmitterPoint(l, e), {item}).bClicked);
+
+    m_pLibrary->Rows().Expand(FolderRow(folders));
+    m_pLibrary->AdjustImageSize();
+    m_pLibrary->ScrollRowIntoView(FolderRow(folders) + 1);
+    QTest::qWait(300);
+    LvSaveScreenshot(mainWindow->GetWidget()->window()->grab().toImage(), "library-empty-folder.png");
+
+    const fs::path saved = folder / "Saved.lv3";
+    UModalScript::PushFile(saved.string());
+    ASSERT_TRUE(LibraryMenu(FolderRow(folders), "Save Library As...").bClicked);
+    SFolders expected = starter;
+    expected.emplace_back("My Emitters", std::vector<std::string>{"Stage Emitter"});
+    EXPECT_EQ(ReadFolders(saved.string()), expected);
 }
 } // namespace panel_selection_by_hand
