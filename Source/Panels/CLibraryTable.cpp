@@ -395,12 +395,12 @@ void CLibraryTable::SingleClick(const STableItem& item)
     }
     else
     {
+        // The clicked folder is the current one even when it holds no template (then with no
+        // current emitter): renaming it and adding to the library must reach the folder the
+        // person chose, not the first one that holds a template.
         m_appLibrary.m_nSelGroup = item.object;
         CEmitterGroup* folder = Folder(item.object);
-        if (folder == nullptr || folder->m_arrEmitterTypes.GetSize() == 0)
-            m_appLibrary.SelectFirstEmitter();
-        else
-            m_appLibrary.m_nSelEmitter = 0;
+        m_appLibrary.m_nSelEmitter = folder != nullptr && folder->m_arrEmitterTypes.GetSize() > 0 ? 0 : -1;
     }
     m_appSettings.m_bPreviewDirty = 1;
 }

@@ -315,8 +315,22 @@ void CTreeTable::SelectionChanged()
     Refresh();
 }
 
+void CTreeTable::BeginRowClick(int wideOpen, int clickCount, std::uint16_t)
+{
+    // A person's click on a row means that object alone, whatever else the stage had selected
+    // (with a modifier too: the tree shows one row, so it can only ever mean one object). A
+    // selection shown from the stage adds to the stage's own instead.
+    m_tree.m_bUserClick = 1;
+    // The row already selected is not selected anew, yet the click still means its object alone.
+    if (clickCount == 1 && !m_tree.m_bDialogMode && wideOpen == Rows().GetSelected())
+        m_tree.DoSelect();
+}
+
 void CTreeTable::ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t)
 {
+    // Whatever the click selected has been applied; a click that applied nothing (a layer row
+    // remembering no object) must not make the stage's next selection exclusive.
+    m_tree.m_bUserClick = 0;
     LCommander::SwitchTarget(this);
     if (clickCount == 2)
     {

@@ -106,6 +106,7 @@ protected:
     void DrawCell(QPainter& painter, int wideOpen, const QRect& cell) override;
     QFont GetRowFont() const override;
     void SelectionChanged() override;
+    void BeginRowClick(int wideOpen, int clickCount, std::uint16_t modifiers) override;
     void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers) override;
     bool MayDragRow(int wideOpen) const override { return m_tree.MayDragRow(wideOpen); }
     void ReceiveDragItem(const QByteArray& data, QPoint local) override;

@@ -265,6 +265,7 @@ void LHierarchyTable::ClickAt(QPoint local, int clickCount, std::uint16_t modifi
         AdjustImageSize();
         return;
     }
+    BeginRowClick(row, clickCount, modifiers);
     SelectRow(row);
     ClickCell(row, local, clickCount, modifiers);
 }

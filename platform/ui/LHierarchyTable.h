@@ -67,8 +67,8 @@ public:
     int GetScrollPosition() const;
     void ScrollImageTo(int y);
 
-    // A click on a row (count 2: double click); the triangle toggles, any other place selects
-    // and then calls ClickCell.
+    // A click on a row (count 2: double click); the triangle toggles, any other place calls
+    // BeginRowClick, selects and then calls ClickCell.
     void ClickAt(QPoint local, int clickCount, std::uint16_t modifiers = 0);
     // Home, End, Page Up, Page Down; true when the key was one of them.
     bool HandleScrollKey(int qtKey);
@@ -93,6 +93,12 @@ protected:
         return cell;
     }
     virtual void SelectionChanged() {}
+    // A click on a row (not on its triangle), before the row is selected: a selection made by
+    // a person's click may mean more than one made in code.
+    virtual void BeginRowClick(int wideOpen, int clickCount, std::uint16_t modifiers)
+    {
+        (void)wideOpen, (void)clickCount, (void)modifiers;
+    }
     virtual void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers);
     // The mouse moved far enough with the button down after a click on the row.
     virtual void StartRowDrag(int wideOpen) { (void)wideOpen; }

@@ -216,15 +216,15 @@ TEST_F(LibraryBrowser, DropsReorderBothArraysAndKeepTheDroppedRowCurrent)
     }
 }
 
-TEST_F(LibraryBrowser, ClickOnAnEmptyFolderMakesTheFirstEmitterCurrentAndPlayingIgnoresClicks)
+TEST_F(LibraryBrowser, ClickOnAnEmptyFolderMakesItCurrentWithNoEmitterAndPlayingIgnoresClicks)
 {
     MakeSmallLibrary();
     m_app.m_nSelGroup = 1;
     m_app.m_nSelEmitter = 1;
     const int c = m_pTable->Rows().GetWideOpenIndex(ShownRowNamed("C"));
     m_pTable->ClickAt(m_pTable->GetCellRect(c).center(), 1);
-    EXPECT_EQ(m_app.m_nSelGroup, 0);
-    EXPECT_EQ(m_app.m_nSelEmitter, 0);
+    EXPECT_EQ(m_app.m_nSelGroup, 2);
+    EXPECT_EQ(m_app.m_nSelEmitter, -1);
     EXPECT_EQ(m_app.m_bPreviewDirty, 1);
 
     // While playing a click on the widget leaves the library and its selection alone.
@@ -232,7 +232,7 @@ TEST_F(LibraryBrowser, ClickOnAnEmptyFolderMakesTheFirstEmitterCurrentAndPlaying
     m_app.m_bPlaying = 1;
     QTest::mouseClick(m_pTable->GetViewport(), Qt::LeftButton, {}, m_pTable->GetCellRect(b1).center());
     m_app.m_bPlaying = 0;
-    EXPECT_EQ(m_app.m_nSelGroup, 0);
+    EXPECT_EQ(m_app.m_nSelGroup, 2);
     SCommandStatus status;
     m_app.m_bPlaying = 1;
     m_pTable->FindCommandStatus(static_cast<CommandT>(LvFourCC("nwlf")), status);

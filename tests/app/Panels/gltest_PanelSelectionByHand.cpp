@@ -1,0 +1,552 @@
+// What a click in the hierarchy and in the library panel makes current, on the shown main
+// window with the demo project, as a person clicks: a hierarchy row means its object alone, so
+// the Delete key that follows removes only that object; a library folder clicked stays the
+// current folder even while it holds no template, so renaming it, adding the stage's emitter
+// to the library and the commands that read the current folder all reach that folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CAddToLibNameDlg.h"
+#include "CEmitter.h"
+#include "CEmitterGroup.h"
+#include "CEmitterType.h"
+#include "CGlowmoteDoc.h"
+#include "CLayer.h"
+#include "CLibraryTable.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CPreviewView.h"
+#include "CStageMouse.h"
+#include "CStageView.h"
+#include "CTreeTable.h"
+#include "GLPaneWidget.h"
+#include "LControls.h"
+#include "LDialogBox.h"
+#include "LMenu.h"
+#include "UModalScript.h"
+#include "UModifierKeys.h"
+#include "UModifiers.h"
+#include "support_ContextMenu.h"
+#include "support_DemoWindow.h"
+#include "support_QtApp.h"
+#include "support_app.h"
+
+// A namespace of its own: the display tests are compiled several files together.
+namespace panel_selection_by_hand
+{
+namespace fs = std::filesystem;
+using namespace LvTreeKind;
+
+CommandT Code(const char* s)
+{
+    return static_cast<CommandT>(LvFourCCFromString(s));
+}
+
+// The item number of a registered menu's item by its text; 0 when there is none.
+int ItemNumber(ResIDT menu, const std::string& text)
+{
+    const LMenu* m = LMenu::Find(menu);
+    for (int i = 1; m != nullptr && i <= m->CountItems(); ++i)
+        if (m->GetItems()[static_cast<size_t>(i - 1)].strText == text)
+            return i;
+    return 0;
+}
+
+// The item number of a registered menu's item by its command; 0 when there is none.
+int ItemOfCommand(ResIDT menu, CommandT command)
+{
+    const LMenu* m = LMenu::Find(menu);
+    for (int i = 1; m != nullptr && i <= m->CountItems(); ++i)
+        if (m->GetItems()[static_cast<size_t>(i - 1)].nCommand == command)
+            return i;
+    return 0;
+}
+
+// Selects a dialog field's text and types over it, as a person does.
+void TypeInto(LDialogBox& dialog, PaneIDT pane, const std::string& text)
+{
+    QWidget* widget = dialog.FindRequiredPane<LPane>(pane)->GetWidget();
+    auto* edit = qobject_cast<QLineEdit*>(widget);
+    if (edit == nullptr)
+        edit = widget->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromStdString(text));
+}
+
+// A dialog answered by typing name into its field and clicking OK; what the field showed when
+// the dialog came up goes to shown.
+void AnswerWithName(ResIDT dialog, const std::string& name, std::string* shown = nullptr)
+{
+    LvScriptDialog(dialog, {[=](LDialogBox& d) {
+                       if (shown != nullptr)
+                           *shown = d.FindRequiredPane<LEditText>(LvFourCC("name"))->GetText();
+                       TypeInto(d, LvFourCC("name"), name);
+                       LvClickPane(d, LvFourCC("okay"));
+                   }},
+                   msg_Nothing);
+}
+
+// The shown main window on the demo project, with the stage and the panels to click on.
+class PanelSelectionByHand : public DemoWindowTest
+{
+protected:
+    PanelSelectionByHand() : DemoWindowTest({.bShow = true, .bFrameZero = true, .bClearUndo = true}) {}
+    void SetUp() override
+    {
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_pTree = mainWindow->GetHierarchy();
+        ASSERT_NE(m_pTree, nullptr);
+        WholeStageInView();
+    }
+
+    // The zoom that shows the whole stage, so that every object on it can be clicked.
+    void WholeStageInView()
+    {
+        const QSize pane = stage->GetFrameSize();
+        stage->SetWheelZoom(0.9f * std::min(static_cast<float>(pane.width()) / Model().m_nStageWidth,
+                                            static_cast<float>(pane.height()) / Model().m_nStageHeight));
+        stage->RedrawWindow();
+        QApplication::processEvents();
+    }
+
+    CLayer& LayerNo(int l) { return *static_cast<CLayer*>(Model().m_layers[l]); }
+
+    // Where a point of layer l shows in the stage pane, through the layer's offset and angle.
+    QPoint PaneOfLayerPoint(int l, float lx, float ly)
+    {
+        CLayer& layer = LayerNo(l);
+        const float sx = lx + layer.m_fOffsetX, sy = ly + layer.m_fOffsetY;
+        const double a = layer.m_fAngle * 0.0174533;
+        const double x = sx * std::cos(a) - sy * std::sin(a), y = sx * std::sin(a) + sy * std::cos(a);
+        return stage->LayerToPane(QPointF(x, y)).toPoint();
+    }
+    QPoint EmitterPoint(int l, int i)
+    {
+        auto* e = static_cast<CEmitter*>(LayerNo(l).m_arrEmitters[i]);
+        return PaneOfLayerPoint(l, e->m_fX, e->m_fY);
+    }
+
+    // A click on the stage, with the keyboard reporting the modifier keys held meanwhile;
+    // clicks far enough apart in time never count as a double click. The first click into the
+    // stage after another pane had the keyboard only gives it the keyboard, so a person clicks
+    // once more.
+    void StageClick(QPoint at, std::uint16_t held = 0)
+    {
+        if (LCommander::GetTarget() != stage)
+        {
+            QTest::mouseClick(stage->GetGLWidget(), Qt::LeftButton, {}, at, 10);
+            QTest::qWait(QApplication::doubleClickInterval() + 20);
+        }
+        UModifiers::SetSource([held] { return held; });
+        QTest::mouseClick(stage->GetGLWidget(), Qt::LeftButton, UModifiers::ToQt(held), at, 10);
+        UModifiers::SetSource({});
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+    }
+    bool StageClickSelects(int l, int i)
+    {
+        StageClick(EmitterPoint(l, i));
+        return Model().m_nCurLayer == l && Model().m_nCurEmitter == i;
+    }
+
+    // The hierarchy row of an object, shown and scrolled to; the point on its name.
+    QPoint TreePoint(int row)
+    {
+        m_pTree->Rows().RevealRow(row);
+        m_pTree->AdjustImageSize();
+        m_pTree->ScrollRowIntoView(row);
+        QApplication::processEvents();
+        return m_pTree->AdjustRectToText(row).center();
+    }
+    void ClickEmitterRow(int l, int i, Qt::KeyboardModifiers mods = {})
+    {
+        const int row = LvTreeRowOf(*m_pTree, kEmitter, l, i);
+        ASSERT_NE(row, 0);
+        QTest::mouseClick(m_pTree->GetViewport(), Qt::LeftButton, mods, TreePoint(row));
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+    }
+    // The names of layer l's emitter rows, as the hierarchy lists them (the last emitter
+    // first).
+    std::vector<std::string> EmitterRowNames(int l)
+    {
+        std::vector<std::string> names;
+        for (int row = 1; row <= m_pTree->Rows().CountAllRows(); ++row)
+        {
+            STableItem it;
+            if (m_pTree->Tree().GetItem(row, it) && it.kind == kEmitter && it.layer == l)
+                names.push_back(it.GetName());
+        }
+        return names;
+    }
+    void PressKey(Qt::Key key)
+    {
+        QTest::keyClick(mainWindow->GetWidget()->window()->windowHandle(), key);
+        QApplication::processEvents();
+    }
+
+    // The demo project as it was opened, on frame 0.
+    void ReopenDemo()
+    {
+        m_app.m_pDoc->SetModifiedFlag(0);
+        ASSERT_TRUE(mainWindow->LoadProject(DemoProjectPath()));
+        stage = mainWindow->GetStage();
+        stage->SetCurrentFrame(0);
+        m_app.ClearUndoArrays();
+        WholeStageInView();
+    }
+
+    // The library panel's row of template t of folder f, shown and scrolled to; 0 for none.
+    int TemplateRow(int f, int t)
+    {
+        CLibraryTable& library = *mainWindow->GetLibrary();
+        for (int row = 1; row <= library.Rows().CountAllRows(); ++row)
+        {
+            STableItem it;
+            if (library.GetItem(row, it) && it.kind == CLibraryTable::kKindEmitter && it.object == f &&
+                it.subObject == t)
+            {
+                library.Rows().RevealRow(row);
+                library.AdjustImageSize();
+                library.ScrollRowIntoView(row);
+                QApplication::processEvents();
+                return row;
+            }
+        }
+        return 0;
+    }
+    void ClickTemplate(int f, int t)
+    {
+        CLibraryTable& library = *mainWindow->GetLibrary();
+        const int row = TemplateRow(f, t);
+        ASSERT_NE(row, 0);
+        QTest::mouseClick(library.GetViewport(), Qt::LeftButton, {}, library.GetCellRect(row).center());
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+    }
+    // The select tool's key (A), the stage having the keyboard: a click into the stage's
+    // corner gives it the keyboard and does nothing else. (The toolbar's button ignores a click
+    // while the window is not the active one, which another window on the display may make it
+    // at any time.)
+    void ToggleSelectTool(bool on)
+    {
+        if (LCommander::GetTarget() != stage)
+        {
+            QTest::mouseClick(stage->GetGLWidget(), Qt::LeftButton, {}, QPoint(5, 5), 10);
+            QTest::qWait(QApplication::doubleClickInterval() + 20);
+        }
+        PressKey(Qt::Key_A);
+        ASSERT_EQ(stage->m_bSelectTool != 0, on) << "the A key did not switch the select tool";
+    }
+
+    // Two emitters of different templates placed in the current layer with the select tool
+    // off, a third and two thirds across the stage pane: layer, A and B.
+    void PlaceTwo(int& layer, int& a, int& b)
+    {
+        int f = 0;
+        while (f < m_app.m_arrEmitterGroups.GetSize() &&
+               static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[f])->m_arrEmitterTypes.GetSize() < 2)
+            ++f;
+        ASSERT_LT(f, m_app.m_arrEmitterGroups.GetSize()) << "the library has a folder of two templates";
+        layer = Model().m_nCurLayer;
+        const int count = Layer()->m_arrEmitters.GetSize();
+        const QSize pane = stage->GetFrameSize();
+        ToggleSelectTool(false);
+        ClickTemplate(f, 0);
+        StageClick(QPoint(pane.width() / 3, pane.height() / 2));
+        ClickTemplate(f, 1);
+        StageClick(QPoint(pane.width() * 2 / 3, pane.height() / 2));
+        ToggleSelectTool(true);
+        ASSERT_EQ(Layer()->m_arrEmitters.GetSize(), count + 2) << "two emitters placed";
+        a = count, b = count + 1;
+    }
+
+    CTreeTable* m_pTree = nullptr;
+};
+
+// A clicked hierarchy row selects its object alone, with or without a modifier and also when
+// the row was selected already; the Delete key then removes that object and leaves the one
+// clicked on the stage before. An object added on the stage with Ctrl still goes along.
+TEST_F(PanelSelectionByHand, AHierarchyRowClickedSelectsItsObjectAloneForTheDeleteKey)
+{
+    StModalScript script;
+    int l = -1, a = -1, b = -1;
+    PlaceTwo(l, a, b);
+    if (HasFatalFailure())
+        return;
+    const std::vector<std::string> before = EmitterRowNames(l);
+    // Emitter i's place among the rows.
+    const auto RowPlace = [&before](int i) { return static_cast<int>(before.size()) - 1 - i; };
+    ASSERT_NE(before[static_cast<size_t>(RowPlace(a))], before[static_cast<size_t>(RowPlace(b))]);
+
+    enum class EStep
+    {
+        Stage,
+        StageCtrl,
+        Row,
+        RowCtrl,
+        RowShift,
+    };
+    struct SStep
+    {
+        EStep step;
+        bool onA;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<SStep> steps;
+        bool aGoesToo;
+    };
+    const Case CASES[] = {
+        {"A on the stage, then B's row", {{EStep::Stage, true}, {EStep::Row, false}}, false},
+        {"A's row, then B's row", {{EStep::Row, true}, {EStep::Row, false}}, false},
+        {"A on the stage, then Ctrl on B's row", {{EStep::Stage, true}, {EStep::RowCtrl, false}}, false},
+        {"A on the stage, then Shift on B's row", {{EStep::Stage, true}, {EStep::RowShift, false}}, false},
+        {"A and Ctrl B on the stage, then B's row, selected already",
+         {{EStep::Stage, true}, {EStep::StageCtrl, false}, {EStep::Row, false}},
+         false},
+        {"B's row twice, then A and Ctrl B on the stage",
+         {{EStep::Row, false}, {EStep::Row, false}, {EStep::Stage, true}, {EStep::StageCtrl, false}},
+         true},
+    };
+    bool shot = false;
+    for (const Case& c : CASES)
+    {
+        SCOPED_TRACE(c.name);
+        for (const SStep& s : c.steps)
+        {
+            const int i = s.onA ? a : b;
+            switch (s.step)
+            {
+            case EStep::Stage:
+                StageClick(EmitterPoint(l, i));
+                break;
+            case EStep::StageCtrl:
+                StageClick(EmitterPoint(l, i), kCommandKey);
+                break;
+            case EStep::Row:
+                ClickEmitterRow(l, i);
+                break;
+            case EStep::RowCtrl:
+                ClickEmitterRow(l, i, Qt::ControlModifier);
+                break;
+            case EStep::RowShift:
+                ClickEmitterRow(l, i, Qt::ShiftModifier);
+                break;
+            }
+            ASSERT_EQ(Model().m_nCurEmitter, i) << "the click did not reach the emitter";
+        }
+        // The hierarchy shows B, the last object clicked.
+        const int shownRow = m_pTree->Rows().GetSelected();
+        EXPECT_EQ(shownRow, LvTreeRowOf(*m_pTree, kEmitter, l, b));
+        PressKey(Qt::Key_Delete);
+        if (!shot)
+        {
+            stage->RedrawWindow();
+            QTest::qWait(300);
+            LvSaveScreenshot(mainWindow->GetWidget()->window()->grab().toImage(), "hierarchy-click.png");
+            shot = true;
+        }
+        // The rows read before, less B's (and A's when both were selected on the stage).
+        std::vector<std::string> expected;
+        for (int i = 0; i < static_cast<int>(before.size()); ++i)
+            if (i != RowPlace(b) && (i != RowPlace(a) || !c.aGoesToo))
+                expected.push_back(before[static_cast<size_t>(i)]);
+        EXPECT_EQ(EmitterRowNames(l), expected);
+        ReopenDemo();
+        PlaceTwo(l, a, b);
+        ASSERT_EQ(EmitterRowNames(l), before);
+    }
+}
+
+// The shown main window with a scratch copy of the starter library in its library panel.
+class EmptyLibraryFolderByHand : public PanelSelectionByHand
+{
+protected:
+    void SetUp() override
+    {
+        PanelSelectionByHand::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        MakeScratchFolder("emptyfolder");
+        m_pLibrary = mainWindow->GetLibrary();
+        ASSERT_NE(m_pLibrary, nullptr);
+        LoadStarterCopy(folder / "Starter Copy.lv3");
+        if (HasFatalFailure())
+            return;
+        mainWindow->m_bLibraryModified = 0;
+        QApplication::processEvents();
+    }
+
+    // The library panel's shown row of folder f, scrolled to; 0 when there is none.
+    int FolderRow(int f)
+    {
+        for (int row = 1; row <= m_pLibrary->Rows().CountAllRows(); ++row)
+        {
+            STableItem it;
+            if (m_pLibrary->GetItem(row, it) && it.kind == CLibraryTable::kKindFolder && it.object == f)
+            {
+                m_pLibrary->AdjustImageSize();
+                m_pLibrary->ScrollRowIntoView(row);
+                QApplication::processEvents();
+                return row;
+            }
+        }
+        return 0;
+    }
+    QPoint RowPoint(int row) { return m_pLibrary->GetCellRect(row).center(); }
+    // An item of the library panel's contextual menu, chosen with a right click on a row.
+    SMenuClick LibraryMenu(int row, const std::string& item)
+    {
+        return LvContextMenuClick(m_pLibrary->GetViewport(), RowPoint(row),
+                                  {ItemNumber(CLibraryTable::kMenuID, item)});
+    }
+    // The row of the library panel that shows as selected.
+    STableItem SelectedLibraryRow()
+    {
+        STableItem it;
+        m_pLibrary->GetItem(m_pLibrary->GetSelectedRow(), it);
+        return it;
+    }
+
+    // Each folder of a library file with its templates' names, read by the library reader
+    // into the manager's browse library, away from the library the panel shows.
+    using SFolders = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    static SFolders ReadFolders(const std::string& path)
+    {
+        SFolders folders;
+        m_app.DeleteBrowseData();
+        EXPECT_EQ(m_app.LoadBrowseLibrary(path.c_str()), 1) << path;
+        for (int f = 0; f < m_app.m_arrBrowseEmitterGroups.GetSize(); ++f)
+        {
+            auto* group = static_cast<CEmitterGroup*>(m_app.m_arrBrowseEmitterGroups[f]);
+            std::vector<std::string> names;
+            for (int t = 0; t < group->m_arrEmitterTypes.GetSize(); ++t)
+                names.emplace_back(group->GetEmitterType(t)->m_strName);
+            folders.emplace_back(std::string(group->m_strName), names);
+        }
+        m_app.DeleteBrowseData();
+        return folders;
+    }
+
+    CLibraryTable* m_pLibrary = nullptr;
+};
+
+// New Folder, a click on the new empty folder: the commands that read the current folder touch
+// no other folder, Rename Folder proposes and renames the new folder, Add to Library puts the
+// stage's emitter into it, and the library saved then holds the starter library's folders as
+// they were with the renamed folder and its one template after them.
+TEST_F(EmptyLibraryFolderByHand, AClickedEmptyFolderStaysCurrentForRenameAndAddToLibrary)
+{
+    StModalScript script;
+    const SFolders starter = ReadFolders(StarterLibraryPath());
+    ASSERT_GT(starter.size(), 1u);
+    const int folders = m_app.m_arrEmitterGroups.GetSize();
+    ASSERT_EQ(static_cast<size_t>(folders), starter.size());
+
+    ASSERT_TRUE(LibraryMenu(FolderRow(0), "New Folder").bClicked);
+    const int fresh = FolderRow(folders);
+    ASSERT_NE(fresh, 0) << "no row for the new folder";
+    QTest::mouseClick(m_pLibrary->GetViewport(), Qt::LeftButton, {}, RowPoint(fresh));
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    EXPECT_EQ(SelectedLibraryRow().object, folders) << "the clicked folder is not the one shown selected";
+
+    // Every command that reads the current folder or its emitter, with the empty folder
+    // current: no folder changes, no dialog opens, the stage gets nothing, the folder stays
+    // current.
+    struct Command
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Command COMMANDS[] = {
+        {"Rename Emitter...",
+         [&] {
+             AnswerWithName(CLibraryTable::kRenameDlgID, "Not This One");
+             LibraryMenu(FolderRow(folders), "Rename Emitter...");
+         }},
+        {"Update Thumbnail", [&] { LibraryMenu(FolderRow(folders), "Update Thumbnail"); }},
+        {"Emitter Properties...", [&] { LibraryMenu(FolderRow(folders), "Emitter Properties..."); }},
+        {"a double click on the folder",
+         [&] {
+             QTest::mouseDClick(m_pLibrary->GetViewport(), Qt::LeftButton, {}, RowPoint(FolderRow(folders)));
+         }},
+        {"the preview playing",
+         [&] {
+             for (int frame = 0; frame < 10; ++frame)
+             {
+                 mainWindow->GetPreview()->m_bForceDraw = 1;
+                 mainWindow->GetPreview()->DrawNow();
+             }
+         }},
+        {"a click on the stage without the select tool",
+         [&] {
+             ToggleSelectTool(false);
+             StageClick(QPoint(stage->GetFrameSize().width() / 2, stage->GetFrameSize().height() / 2));
+             ToggleSelectTool(true);
+         }},
+    };
+    for (const Command& c : COMMANDS)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> library = m_app.SnapshotLibrary();
+        const int emitters = Layer()->m_arrEmitters.GetSize();
+        const size_t dialogs = UModalScript::Shown().size();
+        c.run();
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        EXPECT_TRUE(m_app.SnapshotLibrary() == library) << "the library changed";
+        EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), emitters) << "the stage got an emitter";
+        EXPECT_EQ(UModalScript::Shown().size(), dialogs) << "a dialog came up";
+        EXPECT_EQ(SelectedLibraryRow().object, folders) << "another folder became current";
+    }
+    // The rename answer that no dialog took goes with the script.
+    UModalScript::End();
+    UModalScript::Begin();
+
+    // Rename Folder... proposes the new folder's name and renames it.
+    std::string proposed;
+    AnswerWithName(CLibraryTable::kRenameDlgID, "My Emitters", &proposed);
+    ASSERT_TRUE(LibraryMenu(FolderRow(folders), "Rename Folder...").bClicked);
+    EXPECT_EQ(proposed, "New Emitter Folder");
+
+    // Add to Library... from the stage's menu on an emitter clicked there.
+    const int l = Model().m_nCurLayer;
+    int e = 0;
+    while (e < Layer()->m_arrEmitters.GetSize() && !StageClickSelects(l, e))
+        ++e;
+    ASSERT_LT(e, Layer()->m_arrEmitters.GetSize()) << "no emitter of the current layer answers a click";
+    const int item = ItemOfCommand(CStageMouse::kMenuEmitter, Code("ad2l"));
+    ASSERT_NE(item, 0);
+    AnswerWithName(CAddToLibNameDlg::kResID, "Stage Emitter");
+    EXPECT_TRUE(LvContextMenuClick(stage->GetGLWidget(), EmitterPoint(l, e), {item}).bClicked);
+
+    m_pLibrary->Rows().Expand(FolderRow(folders));
+    m_pLibrary->AdjustImageSize();
+    m_pLibrary->ScrollRowIntoView(FolderRow(folders) + 1);
+    QTest::qWait(300);
+    LvSaveScreenshot(mainWindow->GetWidget()->window()->grab().toImage(), "library-empty-folder.png");
+
+    const fs::path saved = folder / "Saved.lv3";
+    UModalScript::PushFile(saved.string());
+    ASSERT_TRUE(LibraryMenu(FolderRow(folders), "Save Library As...").bClicked);
+    SFolders expected = starter;
+    expected.emplace_back("My Emitters", std::vector<std::string>{"Stage Emitter"});
+    EXPECT_EQ(ReadFolders(saved.string()), expected);
+}
+} // namespace panel_selection_by_hand
