@@ -6,8 +6,10 @@
 #include "CRenderSettingsFile.h"
 #include "RenderOutput.h"
 #include "RenderStartUp.h"
+#include "RenderSwitches.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -138,19 +140,20 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
             WriteRenderSettingsFile(strDefault, settings, strIgnored);
         });
 
-    if (s.m_bBatch)
-    {
-        if (s.m_nOutputFirst < 0)
-        {
-            s.m_nOutputFirst = 0;
-            log.Log(kLogBadStartFrame);
-        }
-        if (s.m_nOutputLast < s.m_nOutputFirst)
-        {
-            s.m_nOutputLast = s.m_nOutputFirst + 1;
-            log.Log(kLogBadEndFrame);
-        }
-    }
+    const SRenderRange range = RenderRangeOf(s.m_nOutputFirst, s.m_nOutputLast, s.m_bBatch);
+    s.m_nOutputFirst = range.nFirst;
+    s.m_nOutputLast = range.nLast;
+    if (s.m_bBatch && range.bFirstMoved)
+        log.Log(kLogBadStartFrame);
+    if (s.m_bBatch && range.bLastMoved)
+        log.Log(kLogBadEndFrame);
+    if (hooks.warning && range.bFirstMoved)
+        hooks.warning("the first frame to render was before frame 1; the render starts at frame 1");
+    if (hooks.warning && range.bLastMoved)
+        hooks.warning("the last frame to render was before the first, " +
+                      std::to_string(int64_t(range.nFirst) + 1) + "; frames " +
+                      std::to_string(int64_t(range.nFirst) + 1) + " to " +
+                      std::to_string(int64_t(range.nLast) + 1) + " are rendered");
     RenderFrameRange(s.m_nOutputFirst, s.m_nOutputLast);
     s.m_nPlayFirst = s.m_nOutputFirst;
     s.m_nPlayLast = s.m_nOutputLast;
@@ -220,7 +223,7 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     SRenderLoopResult result;
     try
     {
-        result = loop.Run(hooks.progress, hooks.cancelled);
+        result = loop.Run(hooks.progress, hooks.cancelled, hooks.stepping);
     }
     catch (const std::exception& e)
     {

@@ -26,8 +26,13 @@ std::unique_ptr<IFrameSource> MakeProjectFrameSource(CRenderProject& project,
 
 struct SRenderHooks
 {
-    // After each written frame: frames written and the frame count.
+    // After each written frame: frames written and the frames to write.
     std::function<void(int nDone, int nTotal)> progress;
+    // Now and then while the project is stepped towards the first frame to write, and once when
+    // it is there: frames stepped and the frames to step (the first frame to write, 0-based).
+    std::function<void(int nStepped, int nToStep)> stepping;
+    // A value of the run taken other than as asked (the range adjusted), as a line for a person.
+    std::function<void(const std::string&)> warning;
     // Asked after each written frame; true stops the render there (status 1).
     std::function<bool()> cancelled;
     // Why the render failed or could not start; the status is 2.

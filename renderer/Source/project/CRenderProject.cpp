@@ -3,6 +3,10 @@
 #include "CHostServices.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
+#include "RenderSwitches.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace
 {
@@ -88,18 +92,26 @@ void CRenderProject::WarnIfPastLastFrame(const std::string& strPath, const CRend
                                          int nProjectLast)
 {
     // A last frame typed past the project's end renders frames nobody may have meant: it is
-    // rendered as asked, but said once (the project is read again before the render).
-    if (!settings.HasOverride(kOverrideLastFrame) || settings.m_nOutputLast <= nProjectLast)
+    // rendered as asked, but said once (the project is read again before the render), naming
+    // the frames past the end that are written.
+    const SRenderRange range =
+        RenderRangeOf(settings.m_nOutputFirst, settings.m_nOutputLast, settings.m_bBatch);
+    if (!settings.HasOverride(kOverrideLastFrame) || range.nLast <= nProjectLast)
         return;
-    const std::string key = strPath + "\n" + std::to_string(settings.m_nOutputLast);
+    const std::string key =
+        strPath + "\n" + std::to_string(range.nFirst) + "\n" + std::to_string(range.nLast);
     if (key == m_strEndWarned)
         return;
     m_strEndWarned = key;
-    Lv_GetHostServices().Log(LvLogLevel::kWarning,
-                             "the last frame to render, " + std::to_string(settings.m_nOutputLast + 1) +
-                                 ", is past the project's last frame, " + std::to_string(nProjectLast + 1) +
-                                 "; frames " + std::to_string(nProjectLast + 2) + " to " +
-                                 std::to_string(settings.m_nOutputLast + 1) + " are rendered as well");
+    const int64_t nFirstPast = std::max<int64_t>(range.nFirst, int64_t(nProjectLast) + 1) + 1;
+    const int64_t nLast = int64_t(range.nLast) + 1;
+    const std::string strFrames = nFirstPast == nLast ? "frame " + std::to_string(nLast) + " is"
+                                                      : "frames " + std::to_string(nFirstPast) + " to " +
+                                                            std::to_string(nLast) + " are";
+    Lv_GetHostServices().Log(LvLogLevel::kWarning, "the last frame to render, " + std::to_string(nLast) +
+                                                       ", is past the project's last frame, " +
+                                                       std::to_string(int64_t(nProjectLast) + 1) + "; " +
+                                                       strFrames + " rendered as well");
 }
 
 bool CRenderProject::FootageLeftOut() const

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -715,6 +716,11 @@ int CLVRender::Render()
 
     SRenderHooks hooks;
     hooks.progress = [this](int nDone, int nTotal) { FrameWritten(nDone, nTotal); };
+    // A late first frame is stepped towards first: Cancel must still be answered meanwhile.
+    hooks.stepping = [this](int, int nToStep) {
+        SetText(kFrameText, "Stepping to frame " + std::to_string(int64_t(nToStep) + 1));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    };
     hooks.cancelled = [this] { return m_bExit || (m_pStop && *m_pStop); };
     hooks.error = [this](const std::string& strMessage) { ShowError(strMessage); };
     // The warnings went to standard error and the log, which a person at the window does not
