@@ -46,8 +46,9 @@ const char* const kRenderHelp =
     "     is a folder, a device or a FIFO\n"
     "  4  the line cannot be acted on: a switch's value is not a number where one is needed,\n"
     "     or, without a display, no render was asked for (no -in and -out); nothing was rendered\n"
-    "  5  rendered to the end, but footage the project uses could not be read: frames were\n"
-    "     drawn without it (each file is named on standard error)\n";
+    "  5  rendered to the end, but a file the project uses (footage, a mask image) could not\n"
+    "     be read, before or during the render: frames were drawn without it (each file is\n"
+    "     named once on standard error)\n";
 
 CCommandLineRender::CCommandLineRender(CRenderSettings& settings, CRenderLog& log,
                                        FrameSourceFactory makeSource, std::FILE* pErr)

@@ -223,6 +223,7 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     SRenderLoopResult result;
     try
     {
+        CRenderProject::StDrawing drawing(doc);
         result = loop.Run(hooks.progress, hooks.cancelled, hooks.stepping);
     }
     catch (const std::exception& e)
@@ -238,9 +239,14 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     }
     log.Log(kLogRenderFinished);
     log.Log(kLogTotalTime);
-    // Footage given up while the frames were drawn (a file of a sequence that cannot be read)
-    // is said by the core as it happens; the layers are looked at before the scene goes.
-    const bool bFootageLeftOut = doc.FootageLeftOut() || doc.LayersWithFootage() < nFootageLayers;
+    // Footage given up while the frames were drawn (a file of a sequence that cannot be read, a
+    // mask image gone) is said by the core as it happens, and a movie's frames that cannot be
+    // decoded by the source, once; the layers are looked at before the scene goes.
+    std::vector<std::string> arrFailed = doc.DroppedFiles();
+    const std::vector<std::string> arrFailedWhileDrawn = pSource->FilesFailed();
+    arrFailed.insert(arrFailed.end(), arrFailedWhileDrawn.begin(), arrFailedWhileDrawn.end());
+    const bool bFootageLeftOut =
+        doc.FootageLeftOut() || doc.LayersWithFootage() < nFootageLayers || !arrFailedWhileDrawn.empty();
     pSource.reset();
     if (!FinishOutput(sink, hooks, true))
         return kExitFailed;
@@ -251,7 +257,7 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     if (bFootageLeftOut)
     {
         if (hooks.footageMissing)
-            hooks.footageMissing(doc.DroppedFiles());
+            hooks.footageMissing(arrFailed);
         else
             Failed(hooks, "every frame was rendered, but without the footage that could not be read");
         return kExitFootageMissing;

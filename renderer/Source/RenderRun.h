@@ -39,9 +39,10 @@ struct SRenderHooks
     std::function<void(const std::string&)> error;
     // Sees each frame on its way to the output, on whichever thread encodes it (may be null).
     std::function<void(const lvmedia::RgbaView& frame, int nNumber)> frame;
-    // The render went to its end, but footage could not be read (status 5): what the core said
-    // of the files it dropped while the project was read (empty when footage was given up while
-    // the frames were drawn). Null: a line saying so goes to error.
+    // The render went to its end, but footage could not be read (status 5): what was said, once
+    // each, of the files dropped while the project was read and of those that failed while the
+    // frames were drawn (a mask image gone, a movie's frames that cannot be decoded). Null: a line
+    // saying so goes to error.
     std::function<void(const std::vector<std::string>& arrDropped)> footageMissing;
     // Called once the output is open and the loop is about to start.
     std::function<void()> started;

@@ -1,6 +1,7 @@
 // LvRender's command lines as a new user and a script writer type them, without a display: each
 // ends with the status that says what happened, says on standard error what it did other than
-// asked, and writes exactly the frames it says.
+// asked, and writes exactly the frames it says. Footage that fails while the frames are drawn
+// (a mask image gone, a movie's later frames damaged) is named once and ends the run with 5.
 #include "CEmitter.h"
 #include "CLayer.h"
 #include "ImageWriter.h"
@@ -246,4 +247,127 @@ TEST_F(LvRenderCommandLine, EachLineEndsWithItsStatusAndSaysWhatItDid)
             EXPECT_EQ(Occurrences(Log(), c.strLogHas), 1u) << Log();
         }
     }
+}
+
+// A file of the project's that fails while the frames are drawn is named once with its reason,
+// nobody is asked anything, every frame is still written, and the status says the frames lack
+// it. The fixtures: an area emitter whose two mask images take turns every 30 frames, one of
+// them not there (the first, needed as the project is read, or the second, first needed at frame
+// 31); and a movie of 60 numbered frames whose frames from the 30th on are damaged.
+TEST_F(LvRenderCommandLine, FootageFailingDuringTheRenderIsNamedOnceAndEndsWithFive)
+{
+    const std::filesystem::path masks = m_home.Root() / "masks";
+    std::filesystem::create_directory(masks);
+    const auto maskProject = [&](const char* pszPresent, const char* pszMissing) {
+        std::vector<uint8_t> pixels(size_t(16) * 16 * 4, 255);
+        lvmedia::ImageWriteOptions options;
+        options.m_bAlpha = true;
+        lvmedia::ImageWriter::Write((masks / pszPresent).string(), lvmedia::OutputType::Png,
+                                    lvmedia::RgbaView{pixels.data(), 16, 16, 16 * 4}, options);
+        std::filesystem::remove(masks / pszMissing);
+        CSceneProject scene{SSceneSpec{.nEmitters = 1}};
+        auto* emitter = static_cast<CEmitter*>(static_cast<CLayer*>(scene.m_arrLayers[0])->m_arrEmitters[0]);
+        emitter->m_strName = "Veil";
+        emitter->m_nShape = kShapeArea;
+        emitter->m_bMask = 1;
+        emitter->m_strMaskFolder = masks.string().c_str();
+        emitter->m_arrMaskFiles.Add(CLvString("m1.png"));
+        emitter->m_arrMaskFiles.Add(CLvString("m2.png"));
+        emitter->m_nMaskCount = 2;
+        emitter->m_nMaskHold = 30;
+        ASSERT_TRUE(scene.Write(m_project, m_fixture));
+    };
+    // Frames 0..28 of the movie decode; from 29 on each frame's picture has its signature broken.
+    const std::filesystem::path movie = m_home.Root() / "count.mov";
+    const auto damagedMovieProject = [&] {
+        lvmedia::MovieSettings settings;
+        settings.m_nWidth = m_fixture.nWidth;
+        settings.m_nHeight = m_fixture.nHeight;
+        settings.m_eCodec = lvmedia::MovieCodec::Png;
+        {
+            lvmedia::MovieWriter writer(movie.string(), settings);
+            for (int n = 0; n < 60; ++n)
+            {
+                const lvmedia::RgbaImage frame =
+                    lvtest::NumberedFrame(n, m_fixture.nWidth, m_fixture.nHeight);
+                writer.WriteFrame(lvmedia::RgbaView::Of(frame));
+            }
+            writer.Finish();
+        }
+        std::string strBytes = ReadWholeFile(movie);
+        const std::string strSignature = "\x89PNG\r\n\x1a\n";
+        int nFrame = 0;
+        for (size_t nAt = strBytes.find(strSignature); nAt != std::string::npos;
+             nAt = strBytes.find(strSignature, nAt + 1), ++nFrame)
+            if (nFrame >= 29)
+                strBytes.replace(nAt, strSignature.size(), std::string(strSignature.size(), 'X'));
+        ASSERT_EQ(nFrame, 60) << "a PNG picture per frame";
+        WriteBytes(movie, std::vector<uint8_t>(strBytes.begin(), strBytes.end()));
+        CSceneProject scene{SSceneSpec()};
+        auto* layer = static_cast<CLayer*>(scene.m_arrLayers[0]);
+        layer->m_strBgFolder = PathToFolderText(m_home.Root().string()).c_str();
+        layer->m_arrBgFiles.Add(CLvString("count.mov"));
+        layer->m_bShowBg = 1;
+        layer->m_nBgIn = 0;
+        layer->m_nBgOut = 59;
+        ASSERT_TRUE(scene.Write(m_project, m_fixture));
+    };
+    // The truth of the damage, from FFmpeg's own decoder: frames 0..28 and no more.
+    const auto framesFFmpegDecodes = [&] {
+        const std::filesystem::path out = m_home.Root() / "probe.txt";
+        RunProgram({"ffprobe", "-v", "quiet", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                    "stream=nb_read_frames", "-of", "default=nw=1:nk=1", movie.string()},
+                   out, m_home.Root() / "probe.err");
+        return std::atoi(ReadWholeFile(out).c_str());
+    };
+
+    struct SCase
+    {
+        const char* pszName;
+        std::function<void()> makeProject;
+        std::vector<std::string> arrNamed; // each said exactly once
+    };
+    const SCase CASES[] = {
+        {"mask image missing from frame 31",
+         [&] { maskProject("m1.png", "m2.png"); },
+         {"warning: The area emitter mask image: m2.png was not found in " + masks.string() +
+          ". The mask images for emitter \"Veil\" have been removed.\n"}},
+        {"mask image missing when the project is read",
+         [&] { maskProject("m2.png", "m1.png"); },
+         {"warning: The area emitter mask image: m1.png was not found in " + masks.string() +
+          ". The mask images for emitter \"Veil\" have been removed.\n"}},
+        {"movie frames from 30 on damaged",
+         damagedMovieProject,
+         {"warning: " + movie.string() + ": ",
+          "; the last frame that could be read is shown in place of those that cannot, from frame 30\n"}},
+    };
+    StNoDisplay noDisplay;
+    for (const SCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszName);
+        c.makeProject();
+        const std::optional<int> status =
+            Run({"-in", m_project.string(), "-out", Out("f.png"), "-start", "1", "-end", "60", "-log"});
+        const std::string strErr = Stderr();
+        ASSERT_TRUE(status.has_value()) << strErr;
+        EXPECT_EQ(*status, kExitFootageMissing) << strErr;
+        for (const std::string& strNamed : c.arrNamed)
+        {
+            EXPECT_EQ(Occurrences(strErr, strNamed), 1u) << strNamed << "\n---\n" << strErr;
+            EXPECT_EQ(Occurrences(Log(), strNamed), 1u) << Log();
+        }
+        std::set<std::string> setLines;
+        for (const std::string& strLine : LinesOf(strErr))
+            EXPECT_TRUE(setLines.insert(strLine).second) << "said again: " << strLine << "\n---\n" << strErr;
+        EXPECT_EQ(Occurrences(strErr, "[answered"), 0u) << "nobody was asked: " << strErr;
+        EXPECT_EQ(
+            LastLineOf(strErr),
+            "LvRender: every frame was rendered, but without footage that could not be read; exit status 5");
+        EXPECT_EQ(OutputFiles().size(), 60u);
+    }
+    // The movie's frames that cannot be decoded show the last one that could, movie frame 28.
+    EXPECT_EQ(framesFFmpegDecodes(), 29);
+    for (const auto& [strName, nShown] : std::vector<std::pair<std::string, int>>{
+             {"f0001.png", 0}, {"f0029.png", 28}, {"f0030.png", 28}, {"f0060.png", 28}})
+        EXPECT_EQ(MovieFrameShown(strName), nShown) << strName;
 }

@@ -14,13 +14,16 @@ namespace
 // caller reports that failure itself, and a headless run would print it twice. It also notes
 // whether the read dropped files the project names: the core flags that only until the end of
 // the read, and says so through the host while the flag stands.
+// While the frames are drawn (bDrawing), it notes what the core says of a file it gives up then
+// (a mask image not there when its frame comes): the flag is set for that message, and taken
+// down again so that only the drop's own message is kept.
 class CReportedByCaller : public CHostServices
 {
 public:
-    CReportedByCaller() : m_next(Lv_GetHostServices()), m_scope(*this) {}
-
-    bool FilesDropped() const { return !m_arrDropped.empty(); }
-    const std::vector<std::string>& Dropped() const { return m_arrDropped; }
+    CReportedByCaller(std::vector<std::string>& arrDropped, bool bDrawing)
+        : m_next(Lv_GetHostServices()), m_scope(*this), m_arrDropped(arrDropped), m_bDrawing(bDrawing)
+    {
+    }
 
     int MessageBox(const std::string& text, int type) override
     {
@@ -39,6 +42,8 @@ public:
     {
         if (m_appLinks.m_bFilesChanged)
             m_arrDropped.push_back(text);
+        if (m_bDrawing)
+            m_appLinks.m_bFilesChanged = 0;
         m_next.Log(level, text);
     }
     CLvObArray* GetStageLayers() override { return m_next.GetStageLayers(); }
@@ -50,7 +55,8 @@ public:
 private:
     CHostServices& m_next;
     StHostServices m_scope;
-    std::vector<std::string> m_arrDropped;
+    std::vector<std::string>& m_arrDropped;
+    bool m_bDrawing;
 };
 
 // The project values the render settings hold, in both directions: into the project before a
@@ -114,6 +120,13 @@ void CRenderProject::WarnIfPastLastFrame(const std::string& strPath, const CRend
                                                        strFrames + " rendered as well");
 }
 
+CRenderProject::StDrawing::StDrawing(CRenderProject& doc)
+    : m_pWatch(std::make_unique<CReportedByCaller>(doc.m_arrDropped, true))
+{
+}
+
+CRenderProject::StDrawing::~StDrawing() = default;
+
 bool CRenderProject::FootageLeftOut() const
 {
     if (!m_arrDropped.empty())
@@ -156,10 +169,10 @@ EProjectRead CRenderProject::Load(const std::string& strPath, CRenderSettings& s
     m_model.SetThumbnail(0, 0, {});
     SettingsToProject(settings, g, m_model);
     bool bRead = false;
+    m_arrDropped.clear();
     {
-        CReportedByCaller quiet;
+        CReportedByCaller quiet(m_arrDropped, false);
         bRead = m_doc.Load(strPath);
-        m_arrDropped = quiet.Dropped();
     }
     if (!bRead)
     {
