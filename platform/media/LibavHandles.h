@@ -80,11 +80,12 @@ inline std::string AvErrorText(int nError)
 }
 
 // The libraries' own messages would go to standard error on every warning; our callers get our
-// errors instead, so only the libraries' errors are let through.
+// errors instead, with the file's name. Their errors are held back too: a damaged movie made a
+// decoder say the same, naming no file, at every frame read from it (and once more per thread).
 inline void QuietLibav()
 {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
 // Only plain files: the "file:" prefix keeps a name such as "pipe:1" or "x|y" a file name, and the

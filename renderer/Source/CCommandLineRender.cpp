@@ -13,7 +13,9 @@ const char* const kRenderUsage =
 
 const char* const kRenderHelp =
     "Renders frames of a Lumivora project to numbered still images or a movie. Without -in and\n"
-    "-out, on a display, the renderer's window opens instead.\n"
+    "-out, on a display, the renderer's window opens instead. A switch LvRender does not know is\n"
+    "named on standard error and left out; a value taken other than as typed (a range adjusted,\n"
+    "-alpha clamped or not possible for the type) is said there too.\n"
     "\n"
     "  -in PROJECT        the project file to render\n"
     "  -out OUTPUT        the output; its extension gives the type: mov (a movie), or numbered\n"
@@ -42,9 +44,11 @@ const char* const kRenderHelp =
     "  2  failed: not a project, the output cannot be written, an encoder error\n"
     "  3  the -in or -out path cannot be used: it does not exist, its folder does not, or it\n"
     "     is a folder, a device or a FIFO\n"
-    "  4  a switch's value is not a number where one is needed; nothing was rendered\n"
-    "  5  rendered to the end, but footage the project uses could not be read: frames were\n"
-    "     drawn without it (each file is named on standard error)\n";
+    "  4  the line cannot be acted on: a switch's value is not a number where one is needed,\n"
+    "     or, without a display, no render was asked for (no -in and -out); nothing was rendered\n"
+    "  5  rendered to the end, but a file the project uses (footage, a mask image) could not\n"
+    "     be read, before or during the render: frames were drawn without it (each file is\n"
+    "     named once on standard error)\n";
 
 CCommandLineRender::CCommandLineRender(CRenderSettings& settings, CRenderLog& log,
                                        FrameSourceFactory makeSource, std::FILE* pErr)
@@ -128,8 +132,14 @@ void CCommandLineRender::LoadDefaultSettings()
 
 int CCommandLineRender::RunInteractive()
 {
-    std::fprintf(m_pErr, "%s\n", kRenderUsage);
-    return kExitRendered;
+    // Nothing was rendered: a script must not carry on as if it had been. The reason comes last,
+    // where the batch queue and a log's tail look.
+    std::fprintf(m_pErr,
+                 "%s\nLvRender: nothing to render: a render needs -in PROJECT and -out OUTPUT, and without "
+                 "a display the window cannot open; exit status %d\n",
+                 kRenderUsage, kExitBadValue);
+    std::fflush(m_pErr);
+    return kExitBadValue;
 }
 
 int CCommandLineRender::Render()
@@ -137,6 +147,11 @@ int CCommandLineRender::Render()
     CRenderProgress progress(m_pErr, isatty(fileno(m_pErr)) != 0);
     SRenderHooks hooks;
     hooks.progress = [&progress](int nDone, int nTotal) { progress.Frame(nDone, nTotal); };
+    hooks.stepping = [&progress](int nStepped, int nToStep) { progress.Stepping(nStepped, nToStep); };
+    hooks.warning = [this](const std::string& strLine) {
+        std::fprintf(m_pErr, "warning: %s\n", strLine.c_str());
+        std::fflush(m_pErr);
+    };
     hooks.cancelled = [this] { return m_pCancel && *m_pCancel != 0; };
     hooks.error = [this, &progress](const std::string& strMessage) {
         progress.End();

@@ -24,7 +24,7 @@ public:
     bool LoadProjectFile(const std::filesystem::path& project) override;
     bool ChangeOutputFileName(const std::filesystem::path& output) override;
     void LoadDefaultSettings() override;
-    // Until the window exists: a one-line usage message on standard error, status 0.
+    // No window can open: the usage line and why nothing is rendered on standard error, status 4.
     int RunInteractive() override;
     int Render() override;
 

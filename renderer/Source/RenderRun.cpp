@@ -6,8 +6,10 @@
 #include "CRenderSettingsFile.h"
 #include "RenderOutput.h"
 #include "RenderStartUp.h"
+#include "RenderSwitches.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -138,19 +140,20 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
             WriteRenderSettingsFile(strDefault, settings, strIgnored);
         });
 
-    if (s.m_bBatch)
-    {
-        if (s.m_nOutputFirst < 0)
-        {
-            s.m_nOutputFirst = 0;
-            log.Log(kLogBadStartFrame);
-        }
-        if (s.m_nOutputLast < s.m_nOutputFirst)
-        {
-            s.m_nOutputLast = s.m_nOutputFirst + 1;
-            log.Log(kLogBadEndFrame);
-        }
-    }
+    const SRenderRange range = RenderRangeOf(s.m_nOutputFirst, s.m_nOutputLast, s.m_bBatch);
+    s.m_nOutputFirst = range.nFirst;
+    s.m_nOutputLast = range.nLast;
+    if (s.m_bBatch && range.bFirstMoved)
+        log.Log(kLogBadStartFrame);
+    if (s.m_bBatch && range.bLastMoved)
+        log.Log(kLogBadEndFrame);
+    if (hooks.warning && range.bFirstMoved)
+        hooks.warning("the first frame to render was before frame 1; the render starts at frame 1");
+    if (hooks.warning && range.bLastMoved)
+        hooks.warning("the last frame to render was before the first, " +
+                      std::to_string(int64_t(range.nFirst) + 1) + "; frames " +
+                      std::to_string(int64_t(range.nFirst) + 1) + " to " +
+                      std::to_string(int64_t(range.nLast) + 1) + " are rendered");
     RenderFrameRange(s.m_nOutputFirst, s.m_nOutputLast);
     s.m_nPlayFirst = s.m_nOutputFirst;
     s.m_nPlayLast = s.m_nOutputLast;
@@ -220,7 +223,8 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     SRenderLoopResult result;
     try
     {
-        result = loop.Run(hooks.progress, hooks.cancelled);
+        CRenderProject::StDrawing drawing(doc);
+        result = loop.Run(hooks.progress, hooks.cancelled, hooks.stepping);
     }
     catch (const std::exception& e)
     {
@@ -235,9 +239,14 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     }
     log.Log(kLogRenderFinished);
     log.Log(kLogTotalTime);
-    // Footage given up while the frames were drawn (a file of a sequence that cannot be read)
-    // is said by the core as it happens; the layers are looked at before the scene goes.
-    const bool bFootageLeftOut = doc.FootageLeftOut() || doc.LayersWithFootage() < nFootageLayers;
+    // Footage given up while the frames were drawn (a file of a sequence that cannot be read, a
+    // mask image gone) is said by the core as it happens, and a movie's frames that cannot be
+    // decoded by the source, once; the layers are looked at before the scene goes.
+    std::vector<std::string> arrFailed = doc.DroppedFiles();
+    const std::vector<std::string> arrFailedWhileDrawn = pSource->FilesFailed();
+    arrFailed.insert(arrFailed.end(), arrFailedWhileDrawn.begin(), arrFailedWhileDrawn.end());
+    const bool bFootageLeftOut =
+        doc.FootageLeftOut() || doc.LayersWithFootage() < nFootageLayers || !arrFailedWhileDrawn.empty();
     pSource.reset();
     if (!FinishOutput(sink, hooks, true))
         return kExitFailed;
@@ -248,7 +257,7 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     if (bFootageLeftOut)
     {
         if (hooks.footageMissing)
-            hooks.footageMissing(doc.DroppedFiles());
+            hooks.footageMissing(arrFailed);
         else
             Failed(hooks, "every frame was rendered, but without the footage that could not be read");
         return kExitFootageMissing;

@@ -26,17 +26,23 @@ std::unique_ptr<IFrameSource> MakeProjectFrameSource(CRenderProject& project,
 
 struct SRenderHooks
 {
-    // After each written frame: frames written and the frame count.
+    // After each written frame: frames written and the frames to write.
     std::function<void(int nDone, int nTotal)> progress;
+    // Now and then while the project is stepped towards the first frame to write, and once when
+    // it is there: frames stepped and the frames to step (the first frame to write, 0-based).
+    std::function<void(int nStepped, int nToStep)> stepping;
+    // A value of the run taken other than as asked (the range adjusted), as a line for a person.
+    std::function<void(const std::string&)> warning;
     // Asked after each written frame; true stops the render there (status 1).
     std::function<bool()> cancelled;
     // Why the render failed or could not start; the status is 2.
     std::function<void(const std::string&)> error;
     // Sees each frame on its way to the output, on whichever thread encodes it (may be null).
     std::function<void(const lvmedia::RgbaView& frame, int nNumber)> frame;
-    // The render went to its end, but footage could not be read (status 5): what the core said
-    // of the files it dropped while the project was read (empty when footage was given up while
-    // the frames were drawn). Null: a line saying so goes to error.
+    // The render went to its end, but footage could not be read (status 5): what was said, once
+    // each, of the files dropped while the project was read and of those that failed while the
+    // frames were drawn (a mask image gone, a movie's frames that cannot be decoded). Null: a line
+    // saying so goes to error.
     std::function<void(const std::vector<std::string>& arrDropped)> footageMissing;
     // Called once the output is open and the loop is about to start.
     std::function<void()> started;

@@ -1,11 +1,14 @@
-// Helpers shared by the renderer's tests: argument vectors and a private state folder.
+// Helpers shared by the renderer's tests: argument vectors, a private state folder and a run
+// without a display.
 #pragma once
 
 #include "LvTestFolders.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 // An argv with the program name in front, as main receives it.
@@ -33,6 +36,31 @@ public:
 
 private:
     std::filesystem::path m_root;
+};
+
+// Takes the display away from the programs started in a scope, and gives it back.
+class StNoDisplay
+{
+public:
+    StNoDisplay()
+    {
+        for (const char* pszName : {"DISPLAY", "WAYLAND_DISPLAY"})
+            if (const char* pszValue = std::getenv(pszName))
+            {
+                m_arrSaved.emplace_back(pszName, pszValue);
+                unsetenv(pszName);
+            }
+    }
+    ~StNoDisplay()
+    {
+        for (const auto& [name, value] : m_arrSaved)
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+    StNoDisplay(const StNoDisplay&) = delete;
+    StNoDisplay& operator=(const StNoDisplay&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_arrSaved;
 };
 
 std::string ReadWholeFile(const std::filesystem::path& path);

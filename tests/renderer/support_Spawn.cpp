@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <fcntl.h>
+#include <csignal>
+#include <thread>
 
 extern char** environ;
 
@@ -37,6 +39,24 @@ int WaitProgram(const SSpawned& spawned)
     if (WIFSIGNALED(nStatus))
         return 128 + WTERMSIG(nStatus);
     return WEXITSTATUS(nStatus);
+}
+
+std::optional<int> WaitProgramFor(const SSpawned& spawned, std::chrono::milliseconds limit)
+{
+    const auto tGiveUp = std::chrono::steady_clock::now() + limit;
+    int nStatus = 0;
+    for (;;)
+    {
+        const pid_t nDone = waitpid(spawned.nPid, &nStatus, WNOHANG);
+        if (nDone == spawned.nPid)
+            return WIFSIGNALED(nStatus) ? 128 + WTERMSIG(nStatus) : WEXITSTATUS(nStatus);
+        if (std::chrono::steady_clock::now() >= tGiveUp)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(spawned.nPid, SIGKILL);
+    WaitProgram(spawned);
+    return std::nullopt;
 }
 
 int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& outFile,

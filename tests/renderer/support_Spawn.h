@@ -2,7 +2,9 @@
 // with standard output and standard error going to files.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -18,6 +20,9 @@ SSpawned SpawnProgram(const std::vector<std::string>& argv, const std::filesyste
                       const std::filesystem::path& errFile);
 // Waits for the program; its exit status, or 128 + the signal that ended it.
 int WaitProgram(const SSpawned& spawned);
+// Waits at most limit; a program still running then is killed (and reaped) and no status is
+// given: a test of a run that once went on for hours must fail, not hang.
+std::optional<int> WaitProgramFor(const SSpawned& spawned, std::chrono::milliseconds limit);
 // Both in one.
 int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& outFile,
                const std::filesystem::path& errFile);

@@ -99,11 +99,13 @@ protected:
         m_dc.MakeCurrent();
         CRenderLoop loop(spec, source, sink);
         return loop.Run([this](int nDone, int nTotal) { m_arrProgress.emplace_back(nDone, nTotal); },
-                        cancelled);
+                        cancelled,
+                        [this](int nStepped, int nToStep) { m_arrStepping.emplace_back(nStepped, nToStep); });
     }
 
     COpenGLDC m_dc;
     std::vector<std::pair<int, int>> m_arrProgress;
+    std::vector<std::pair<int, int>> m_arrStepping;
 };
 } // namespace
 
@@ -112,6 +114,7 @@ TEST_F(RenderLoop, PartOfARangeEqualsTheSameFramesOfTheWholeRange)
     CFrameColourSource wholeSource, partSource;
     CMemorySink whole, part;
     Render({.nFirst = 0, .nLast = 9}, wholeSource, whole);
+    m_arrProgress.clear();
     const SRenderLoopResult result = Render({.nFirst = 5, .nLast = 9}, partSource, part);
 
     EXPECT_EQ(result.nFramesWritten, 5);
@@ -125,8 +128,12 @@ TEST_F(RenderLoop, PartOfARangeEqualsTheSameFramesOfTheWholeRange)
     EXPECT_TRUE(partSource.m_arrCalls[4].bBeforeStart);
     EXPECT_FALSE(partSource.m_arrCalls[5].bBeforeStart);
     EXPECT_FALSE(partSource.m_arrCalls[5].bFirstCall);
-    // The frames stepped before the range count towards the progress too.
-    EXPECT_EQ(m_arrProgress.back(), std::make_pair(10, 10));
+    // The progress counts the frames written; the frames stepped before the range are
+    // reported on their own, the last of them always.
+    EXPECT_EQ(m_arrProgress.front(), std::make_pair(1, 5));
+    EXPECT_EQ(m_arrProgress.back(), std::make_pair(5, 5));
+    ASSERT_FALSE(m_arrStepping.empty());
+    EXPECT_EQ(m_arrStepping.back(), std::make_pair(5, 5));
 }
 
 TEST_F(RenderLoop, FramesComeUprightOpaqueAndAtTheStageSize)
@@ -314,13 +321,14 @@ TEST_F(RenderLoop, CancelStopsAfterTheCurrentFrame)
 TEST_F(RenderLoop, AStopBeforeTheFirstOutputFrameEndsTheStepsWithNothingWritten)
 {
     // A late start, and one at the top of the int range (a saturated -start): both answer a
-    // stop at the frame being stepped, and the progress line shows the steps from the first.
+    // stop at the frame being stepped, and the steps are reported from the first.
     for (const int nFirst : {1000000, INT_MAX - 1})
     {
         SCOPED_TRACE(nFirst);
         CFrameColourSource source;
         CMemorySink sink;
         m_arrProgress.clear();
+        m_arrStepping.clear();
         int nAsked = 0;
         const SRenderLoopResult result =
             Render({.nFirst = nFirst, .nLast = nFirst}, source, sink, [&nAsked] { return ++nAsked == 5; });
@@ -329,8 +337,9 @@ TEST_F(RenderLoop, AStopBeforeTheFirstOutputFrameEndsTheStepsWithNothingWritten)
         EXPECT_EQ(result.nCancelFrame, nFirst) << "the log says no frame was rendered";
         EXPECT_EQ(source.m_arrCalls.size(), 5u);
         EXPECT_TRUE(sink.m_mapFrames.empty());
-        ASSERT_FALSE(m_arrProgress.empty());
-        EXPECT_EQ(m_arrProgress.front(), std::make_pair(1, nFirst + 1));
+        EXPECT_TRUE(m_arrProgress.empty()) << "no frame was written";
+        ASSERT_FALSE(m_arrStepping.empty());
+        EXPECT_EQ(m_arrStepping.front(), std::make_pair(1, nFirst));
     }
 }
 

@@ -96,3 +96,52 @@ TEST(RenderProgress, OnATerminalEveryFrameRewritesTheLine)
     EXPECT_EQ(strText.back(), '\n');
     EXPECT_EQ(strText.find('\n'), strText.size() - 1);
 }
+
+// A late first frame: ten seconds of stepping, reported four times a second, then two frames of
+// a second each. Into a file the stepping is a line of its own at most once a second, the first
+// frame is said as soon as it is written, and the time left counts the frames' own time, not
+// the stepping's; on a terminal the stepping line stays when the frame line starts.
+TEST(RenderProgress, SteppingToALateFrameIsALineOfItsOwn)
+{
+    for (const bool bInPlace : {false, true})
+    {
+        SCOPED_TRACE(bInPlace ? "terminal" : "file");
+        std::FILE* pFile = std::tmpfile();
+        ASSERT_NE(pFile, nullptr);
+        long long nNow = 0;
+        {
+            CRenderProgress progress(pFile, bInPlace, [&nNow] { return nNow; });
+            for (int n = 1; n <= 40; ++n)
+            {
+                nNow += 250;
+                progress.Stepping(n * 25, 1000);
+            }
+            for (int n = 1; n <= 2; ++n)
+            {
+                nNow += 1000;
+                progress.Frame(n, 2);
+            }
+            progress.End();
+        }
+        const std::string strText = Written(pFile);
+        std::fclose(pFile);
+        if (bInPlace)
+        {
+            EXPECT_NE(strText.find("of 1000 frames stepped  elapsed 00:00:10   \n\r"
+                                   "Frame 1 of 2  elapsed 00:00:11  remaining 00:00:01"),
+                      std::string::npos)
+                << strText;
+            continue;
+        }
+        const std::vector<std::string> lines = Lines(strText);
+        ASSERT_GE(lines.size(), 3u) << strText;
+        EXPECT_EQ(lines.front(),
+                  "Stepping the simulation to frame 1001: 25 of 1000 frames stepped  elapsed 00:00:00");
+        const size_t nStepping = lines.size() - 2;
+        EXPECT_LE(nStepping, 11u) << strText;
+        for (size_t i = 0; i < nStepping; ++i)
+            EXPECT_EQ(lines[i].rfind("Stepping the simulation to frame 1001: ", 0), 0u) << strText;
+        EXPECT_EQ(lines[nStepping], "Frame 1 of 2  elapsed 00:00:11  remaining 00:00:01");
+        EXPECT_EQ(lines.back(), "Frame 2 of 2  elapsed 00:00:12  remaining 00:00:00");
+    }
+}

@@ -27,31 +27,6 @@
 
 namespace
 {
-// Takes the display away from the programs started in a scope, and gives it back.
-class StNoDisplay
-{
-public:
-    StNoDisplay()
-    {
-        for (const char* pszName : {"DISPLAY", "WAYLAND_DISPLAY"})
-            if (const char* pszValue = std::getenv(pszName))
-            {
-                m_arrSaved.emplace_back(pszName, pszValue);
-                unsetenv(pszName);
-            }
-    }
-    ~StNoDisplay()
-    {
-        for (const auto& [name, value] : m_arrSaved)
-            setenv(name.c_str(), value.c_str(), 1);
-    }
-    StNoDisplay(const StNoDisplay&) = delete;
-    StNoDisplay& operator=(const StNoDisplay&) = delete;
-
-private:
-    std::vector<std::pair<std::string, std::string>> m_arrSaved;
-};
-
 class LvRenderProgram : public ::testing::Test
 {
 protected:
@@ -268,8 +243,8 @@ TEST_F(LvRenderProgram, ExitStatuses)
     };
     const SCase CASES[] = {
         // Without a display (the child gets none, below) an interactive run only says how to
-        // start a render.
-        {"interactive", {}, 0, "usage: LvRender -in PROJECT -out OUTPUT"},
+        // start a render, and that nothing was rendered.
+        {"interactive", {}, 4, "usage: LvRender -in PROJECT -out OUTPUT"},
         // Half a render command is not an interactive run: a script that forgot a half must
         // not see success.
         {"-in without -out", {"-in", m_project.string()}, 3, "no output was given (-out)"},
@@ -445,8 +420,8 @@ TEST_F(LvRenderProgram, AFifoInPlaceOfASmallFileIsRefusedWithoutWaiting)
 }
 
 // A start far into the project is stepped towards frame by frame: a stop asked for on the way
-// ends the run as one asked for during the output does, and the steps show as progress. The
-// second start is beyond the int range and is read as its largest value.
+// ends the run as one asked for during the output does, and the stepping is said on its own
+// line. The second start is beyond the int range and is read as the farthest frame there is.
 TEST_F(LvRenderProgram, StopSignalEndsTheStepsTowardsALateStart)
 {
     for (const char* pszStart : {"1000000", "99999999999999999999"})
@@ -459,9 +434,11 @@ TEST_F(LvRenderProgram, StopSignalEndsTheStepsTowardsALateStart)
                           "-start", pszStart, "-end", pszStart},
                          m_home.Root() / "stdout.txt", err);
         auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (Stderr().find("Frame ") == std::string::npos && std::chrono::steady_clock::now() < tGiveUp)
+        const std::string strStepping = "Stepping the simulation to frame ";
+        while (Stderr().find(strStepping) == std::string::npos && std::chrono::steady_clock::now() < tGiveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_NE(Stderr().find("Frame "), std::string::npos) << "progress while stepping";
+        EXPECT_NE(Stderr().find(strStepping), std::string::npos) << "progress while stepping";
+        EXPECT_EQ(Stderr().find("Frame "), std::string::npos) << "no frame is written: " << Stderr();
         kill(spawned.nPid, SIGTERM);
         int nStatus = -1;
         tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -754,11 +731,11 @@ TEST_F(LvRenderProgram, FramesAboveTheSpinLimitAreRenderedAsAsked)
     EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"far100000.png", "far100001.png", "far99999.png"}));
     const std::string strErr = Stderr();
     EXPECT_NE(strErr.find("warning: the last frame to render, 100001, is past the project's last frame, 120; "
-                          "frames 121 to 100001 are rendered as well"),
+                          "frames 99999 to 100001 are rendered as well"),
               std::string::npos)
         << strErr;
-    EXPECT_EQ(LastFrameSaid(), 100001) << strErr;
-    EXPECT_NE(strErr.find("Frame 100001 of 100001"), std::string::npos) << strErr;
+    EXPECT_EQ(LastFrameSaid(), 3) << strErr;
+    EXPECT_NE(strErr.find("Frame 3 of 3"), std::string::npos) << strErr;
     const std::vector<std::filesystem::path> logs = m_home.LogFiles();
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(ReadWholeFile(logs[0]).find("3 frames (99999 to 100001)"), std::string::npos)

@@ -95,8 +95,9 @@ TEST(ParseCommandLine, RenderRun_AppliesEachSwitch)
          [](const CRenderSettings& s) { EXPECT_EQ(s.m_nOutputFirst, -1); }},
         {"a value without digits counts as 0", CArgs{"-in", "p", "-out", "o.png", "-end", "ten"},
          [](const CRenderSettings& s) { EXPECT_EQ(s.m_nOutputLast, -1); }},
+        // The farthest frame leaves room for the +1 of the range's adjustment and of the log.
         {"an enormous frame saturates", CArgs{"-in", "p", "-out", "o.png", "-end", "99999999999999"},
-         [](const CRenderSettings& s) { EXPECT_EQ(s.m_nOutputLast, 2147483646); }},
+         [](const CRenderSettings& s) { EXPECT_EQ(s.m_nOutputLast, 2147483645); }},
         {"-end standing last has an empty value", CArgs{"-in", "p", "-out", "o.png", "-end"},
          [](const CRenderSettings& s) { EXPECT_EQ(s.m_nOutputLast, -1); }},
         {"-blurhq then -noblur: high quality wins", CArgs{"-in", "p", "-out", "o.png", "-blurhq", "-noblur"},

@@ -54,6 +54,10 @@ bool FileExists(const std::string& path)
 // from there. False when the user declines or the name is not in that folder.
 bool RelocateMask(CEmitter& e)
 {
+    // Nobody is there to find it (a command-line render): the mask is dropped, and DropMask
+    // names the file instead of a question nobody answers.
+    if (!Lv_GetHostServices().CanAskUser())
+        return false;
     const CLvString missing = e.m_arrMaskFiles[e.m_nMaskIndex];
     char text[2200];
     std::snprintf(text, sizeof text,
@@ -75,15 +79,40 @@ bool RelocateMask(CEmitter& e)
     return true;
 }
 
+// The mask image UpdateMaskImage did not find, and why: "m.png was not found in /masks".
+std::string MissingMask(const CEmitter& e)
+{
+    const std::string name = static_cast<const char*>(e.m_arrMaskFiles[e.m_nMaskIndex]);
+    const std::string path = MaskPath(e, e.m_nMaskIndex);
+    if (path.empty())
+        return name + " names no file in the emitter's mask folder";
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    std::error_code ec;
+    if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found)
+        return name + " was not found in " + folder;
+    return name + " in " + folder + " is not a regular file";
+}
+
 void DropMask(CEmitter& e)
 {
-    AfxMessageBox("The mask images for this emitter have been removed.", kMsgBoxOKOnly);
+    // Flagged before it is said, as a layer's dropped footage is: a host can tell the message.
+    m_appLinks.m_bFilesChanged = 1;
+    CHostServices& host = Lv_GetHostServices();
+    if (host.CanAskUser())
+        AfxMessageBox("The mask images for this emitter have been removed.", kMsgBoxOKOnly);
+    else
+    {
+        const std::string name = static_cast<const char*>(e.m_strName);
+        host.Log(LvLogLevel::kWarning,
+                 "The area emitter mask image: " + MissingMask(e) + ". The mask images for emitter " +
+                     (name.empty() ? std::string("without a name") : "\"" + name + "\"") +
+                     " have been removed.");
+    }
     e.m_arrMaskFiles.RemoveAll();
     e.m_strMaskFolder = "";
     e.m_nMaskCount = 0;
     e.m_nMaskIndex = -1;
     e.m_bMask = 0;
-    m_appLinks.m_bFilesChanged = 1;
 }
 
 template <class TDraw>

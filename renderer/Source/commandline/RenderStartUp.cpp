@@ -3,6 +3,7 @@
 #include "RenderSwitches.h"
 
 #include <system_error>
+#include <vector>
 
 namespace
 {
@@ -116,7 +117,8 @@ std::string DescribeBadOutputPath(const std::string& strPath)
 int StartUp(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log,
             IRenderWindow& window, std::FILE* pErr)
 {
-    if (!ParseCommandLine(argc, argv, settings, log))
+    std::vector<std::string> arrCorrections;
+    if (!ParseCommandLine(argc, argv, settings, log, &arrCorrections))
     {
         if (settings.m_bRestoreLast && !settings.m_bBatch && !settings.m_bFromLV)
             window.LoadDefaultSettings();
@@ -126,6 +128,11 @@ int StartUp(int argc, const char* const* argv, CRenderSettings& settings, CRende
     // mistake to say, before the project is read or anything is written.
     if (const std::string strRefused = RefusedSwitchValue(argc, argv); !strRefused.empty())
         return Refuse(strRefused, log, pErr, kExitBadValue);
+    // A value taken other than as typed is said where the person who typed it looks, not only
+    // in a log they may not have asked for; once, as the second reading below collects nothing.
+    for (const std::string& strLine : arrCorrections)
+        std::fprintf(pErr, "warning: %s\n", strLine.c_str());
+    std::fflush(pErr);
 
     const std::optional<std::filesystem::path> project = ResolveInputPath(settings.m_strProjectPath);
     if (!project)

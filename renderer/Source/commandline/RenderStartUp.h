@@ -17,7 +17,9 @@ enum ERenderExit
     kExitCancelled = 1, // the user confirmed cancelling the render
     kExitFailed = 2,    // not a project, an output that cannot be written, an exporter error
     kExitBadPath = 3,   // the -in or -out path does not resolve, or names no file to write
-    kExitBadValue = 4,  // a switch's value is not a number where one is needed; nothing is written
+    // The line cannot be acted on: a switch's value is not a number where one is needed, or no
+    // render was asked for where no window can open. Nothing is written.
+    kExitBadValue = 4,
     // Every frame was written, but footage the project uses could not be read: frames were
     // drawn without it.
     kExitFootageMissing = 5,

@@ -15,6 +15,14 @@ struct SSwitchContext
     CRenderSettings& settings;
     CRenderLog& log;
     bool bAlphaAccepted;
+    // What the switches corrected, each as a line for standard error (null: not collected).
+    std::vector<std::string>* pCorrections;
+
+    void Corrected(const std::string& strLine) const
+    {
+        if (pCorrections)
+            pCorrections->push_back(strLine);
+    }
 };
 
 // What a switch's value must be before the line is acted on.
@@ -38,9 +46,11 @@ struct SRenderSwitch
 };
 
 // The leading integer of a text as the C library's atoi reads it (blanks, a sign, digits;
-// 0 when there are none), but saturating instead of overflowing.
-int LeadingInt(const std::string& strText)
+// 0 when there are none), but in 64 bits and saturating far beyond the int range instead of
+// overflowing, so that callers clamp it before any arithmetic.
+long long LeadingNumber(const std::string& strText)
 {
+    constexpr long long kSaturated = 1000000000000000LL;
     size_t i = 0;
     while (i < strText.size() && (strText[i] == ' ' || (strText[i] >= '\t' && strText[i] <= '\r')))
         ++i;
@@ -49,9 +59,40 @@ int LeadingInt(const std::string& strText)
         bNegative = strText[i++] == '-';
     long long n = 0;
     for (; i < strText.size() && strText[i] >= '0' && strText[i] <= '9'; ++i)
-        n = std::min<long long>(n * 10 + (strText[i] - '0'), INT_MAX + 1LL);
-    n = bNegative ? -n : n;
-    return int(std::clamp<long long>(n, INT_MIN, INT_MAX));
+        n = n < kSaturated ? std::min(n * 10 + (strText[i] - '0'), kSaturated) : kSaturated;
+    return bNegative ? -n : n;
+}
+
+// A frame number as typed (counted from 1) as a 0-based frame. A number beyond what a frame can
+// be is taken as the farthest frame there is, on its side of frame 1: "-end -2147483648" is
+// a frame before the first, adjusted like "-end -5", never one that wraps to the top of the
+// range. The farthest frames leave room for the +1 and -1 of the range's adjustment and of
+// the log.
+int FrameIndex(const std::string& strText)
+{
+    constexpr long long kFarthest = INT_MAX - 1LL;
+    return int(std::clamp(LeadingNumber(strText), -kFarthest, kFarthest) - 1);
+}
+
+std::string Trimmed(const std::string& strText)
+{
+    const size_t nFirst = strText.find_first_not_of(" \t");
+    if (nFirst == std::string::npos)
+        return {};
+    return strText.substr(nFirst, strText.find_last_not_of(" \t") - nFirst + 1);
+}
+
+// "mov, png, sgi, tga and tif": the types that keep an alpha channel.
+std::string AlphaExtensions()
+{
+    std::vector<std::string> arr;
+    for (const SOutputType& type : OUTPUT_TYPES)
+        if (type.bAlpha)
+            arr.emplace_back(type.pszExtension);
+    std::string str;
+    for (size_t i = 0; i < arr.size(); ++i)
+        str += (i == 0 ? "" : i + 1 == arr.size() ? " and " : ", ") + arr[i];
+    return str;
 }
 
 void SetOutputType(CRenderSettings& s, const std::string& strPath)
@@ -83,14 +124,14 @@ bool ApplyOut(SSwitchContext& c, const std::string& strValue)
 
 bool ApplyStart(SSwitchContext& c, const std::string& strValue)
 {
-    c.settings.m_nOutputFirst = LeadingInt(strValue) - 1;
+    c.settings.m_nOutputFirst = FrameIndex(strValue);
     c.settings.SetOverride(kOverrideFirstFrame);
     return true;
 }
 
 bool ApplyEnd(SSwitchContext& c, const std::string& strValue)
 {
-    c.settings.m_nOutputLast = LeadingInt(strValue) - 1;
+    c.settings.m_nOutputLast = FrameIndex(strValue);
     c.settings.SetOverride(kOverrideLastFrame);
     return true;
 }
@@ -102,6 +143,10 @@ bool ApplyAlpha(SSwitchContext& c, const std::string& strValue)
     if (nIndex == 0 || !OUTPUT_TYPES[nIndex - 1].bAlpha)
     {
         c.log.Log(kLogAlphaNotPossible);
+        c.Corrected("-alpha is left out: " +
+                    (s.m_strExtension.empty() ? std::string("an output without an extension")
+                                              : "a ." + s.m_strExtension + " output") +
+                    " keeps no alpha channel (" + AlphaExtensions() + " do)");
         return false;
     }
     c.bAlphaAccepted = true;
@@ -110,7 +155,11 @@ bool ApplyAlpha(SSwitchContext& c, const std::string& strValue)
     std::string strLower = strValue;
     // "lp3"/"lpf" ask for the project's own threshold: the project read keeps its value.
     s.SetOverride(kOverrideAlphaThreshold, StrToLower(strLower) != "lp3" && strLower != "lpf");
-    const int nShrink = std::clamp(LeadingInt(strValue), 0, kMaxShrink);
+    const long long nAsked = LeadingNumber(strValue);
+    const int nShrink = int(std::clamp<long long>(nAsked, 0, kMaxShrink));
+    if (nAsked != nShrink)
+        c.Corrected("-alpha " + Trimmed(strValue) + " is " + (nAsked < 0 ? "below 0" : "above 40") + "; " +
+                    std::to_string(nShrink) + " is used");
     s.m_fAlphaThreshold = float(100 - nShrink) / 100.0f;
     // The window keeps the threshold as a shrink box and amount, and saving the settings
     // before the render derives the threshold from them again; they must say the same, or
@@ -228,7 +277,7 @@ const SRenderSwitch SWITCHES[] = {
 };
 
 // A whole number as typed: blanks around it, an optional sign, at least one digit and nothing
-// else. Its size does not matter here; LeadingInt saturates it.
+// else. Its size does not matter here; FrameIndex clamps it.
 bool IsWholeNumber(const std::string& strText)
 {
     const size_t nFirst = strText.find_first_not_of(" \t");
@@ -298,6 +347,39 @@ std::string RefusedSwitchValue(int argc, const char* const* argv)
     return {};
 }
 
+std::vector<std::string> UnknownSwitches(int argc, const char* const* argv)
+{
+    const std::vector<std::string> known = RenderSwitchNames();
+    std::vector<std::string> unknown;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string strArg = argv[i];
+        if (!CCmdLine::IsSwitch(strArg) || strArg == "--help" || strArg == "-h" ||
+            std::find(known.begin(), known.end(), strArg) != known.end() ||
+            std::find(unknown.begin(), unknown.end(), strArg) != unknown.end())
+            continue;
+        unknown.push_back(strArg);
+    }
+    return unknown;
+}
+
+SRenderRange RenderRangeOf(int nFirst, int nLast, bool bBatch)
+{
+    SRenderRange range{nFirst, nLast, false, false};
+    if (range.nFirst < 0)
+    {
+        range.nFirst = 0;
+        range.bFirstMoved = true;
+    }
+    if (range.nLast < range.nFirst)
+    {
+        // Only the top frame there is has no frame after it.
+        range.nLast = bBatch && range.nFirst < INT_MAX ? range.nFirst + 1 : range.nFirst;
+        range.bLastMoved = true;
+    }
+    return range;
+}
+
 std::vector<std::string> RenderSwitchNames()
 {
     std::vector<std::string> names;
@@ -307,7 +389,8 @@ std::vector<std::string> RenderSwitchNames()
     return names;
 }
 
-bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log)
+bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log,
+                      std::vector<std::string>* pCorrections)
 {
     CCmdLine cmdLine;
     if (cmdLine.SplitLine(argc, argv) == 0)
@@ -316,7 +399,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settin
     if (!cmdLine.HasSwitch("-in") || !cmdLine.HasSwitch("-out"))
         return false;
 
-    SSwitchContext context{settings, log, false};
+    SSwitchContext context{settings, log, false, pCorrections};
     for (const SRenderSwitch& sw : SWITCHES)
     {
         if (!cmdLine.HasSwitch(sw.pszSwitch) || (sw.bNeedsAlpha && !context.bAlphaAccepted))
@@ -326,7 +409,14 @@ bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settin
         if (!sw.pfnApply(context, strValue))
             continue;
         if (sw.pszDefault && cmdLine.GetArgumentCount(sw.pszSwitch) > 1)
+        {
             log.Log(kLogExtraArguments);
+            std::string strRest;
+            for (int i = 1; i < cmdLine.GetArgumentCount(sw.pszSwitch); ++i)
+                strRest += (i > 1 ? " " : "") + cmdLine.GetSafeArgument(sw.pszSwitch, i, "");
+            context.Corrected(std::string(sw.pszSwitch) + " takes one value; the rest (" + strRest +
+                              ") is left out");
+        }
     }
 
     // Without -fromLV every run is unattended; the authoring application waits only for

@@ -15,8 +15,27 @@
 
 // Reads the command line into the settings; true for a render run (-in and -out present).
 // It runs twice in a render run: before the project is read and again after, so that every
-// switch wins over the project. Warnings go to the log, which -log opens at once.
-bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log);
+// switch wins over the project. Warnings go to the log, which -log opens at once; what the
+// switches corrected (a value clamped, -alpha for a type without alpha, extra values) also
+// goes to pCorrections, a line each, when it is given.
+bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log,
+                      std::vector<std::string>* pCorrections = nullptr);
+
+// The switches on the line that the renderer does not know, each once, in the order typed
+// (--help and -h are known).
+std::vector<std::string> UnknownSwitches(int argc, const char* const* argv);
+
+// The frames a render writes, 0-based, from the range asked for. A first frame below 0 becomes
+// 0. A last frame below the first becomes the first + 1 in an unattended run (the log's "start
+// frame + 1"); the window's own range only ever lacks the first frame there, so it ends at it.
+struct SRenderRange
+{
+    int nFirst = 0;
+    int nLast = 0;
+    bool bFirstMoved = false;
+    bool bLastMoved = false;
+};
+SRenderRange RenderRangeOf(int nFirst, int nLast, bool bBatch);
 
 // Why the render run's command line cannot be acted on: a switch whose value must be a number
 // and is not ("-start needs a frame number, counted from 1; \"abc\" is not one"). Empty when

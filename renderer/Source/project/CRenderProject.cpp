@@ -3,6 +3,10 @@
 #include "CHostServices.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
+#include "RenderSwitches.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace
 {
@@ -10,13 +14,16 @@ namespace
 // caller reports that failure itself, and a headless run would print it twice. It also notes
 // whether the read dropped files the project names: the core flags that only until the end of
 // the read, and says so through the host while the flag stands.
+// While the frames are drawn (bDrawing), it notes what the core says of a file it gives up then
+// (a mask image not there when its frame comes): the flag is set for that message, and taken
+// down again so that only the drop's own message is kept.
 class CReportedByCaller : public CHostServices
 {
 public:
-    CReportedByCaller() : m_next(Lv_GetHostServices()), m_scope(*this) {}
-
-    bool FilesDropped() const { return !m_arrDropped.empty(); }
-    const std::vector<std::string>& Dropped() const { return m_arrDropped; }
+    CReportedByCaller(std::vector<std::string>& arrDropped, bool bDrawing)
+        : m_next(Lv_GetHostServices()), m_scope(*this), m_arrDropped(arrDropped), m_bDrawing(bDrawing)
+    {
+    }
 
     int MessageBox(const std::string& text, int type) override
     {
@@ -35,6 +42,8 @@ public:
     {
         if (m_appLinks.m_bFilesChanged)
             m_arrDropped.push_back(text);
+        if (m_bDrawing)
+            m_appLinks.m_bFilesChanged = 0;
         m_next.Log(level, text);
     }
     CLvObArray* GetStageLayers() override { return m_next.GetStageLayers(); }
@@ -46,7 +55,8 @@ public:
 private:
     CHostServices& m_next;
     StHostServices m_scope;
-    std::vector<std::string> m_arrDropped;
+    std::vector<std::string>& m_arrDropped;
+    bool m_bDrawing;
 };
 
 // The project values the render settings hold, in both directions: into the project before a
@@ -88,19 +98,34 @@ void CRenderProject::WarnIfPastLastFrame(const std::string& strPath, const CRend
                                          int nProjectLast)
 {
     // A last frame typed past the project's end renders frames nobody may have meant: it is
-    // rendered as asked, but said once (the project is read again before the render).
-    if (!settings.HasOverride(kOverrideLastFrame) || settings.m_nOutputLast <= nProjectLast)
+    // rendered as asked, but said once (the project is read again before the render), naming
+    // the frames past the end that are written.
+    const SRenderRange range =
+        RenderRangeOf(settings.m_nOutputFirst, settings.m_nOutputLast, settings.m_bBatch);
+    if (!settings.HasOverride(kOverrideLastFrame) || range.nLast <= nProjectLast)
         return;
-    const std::string key = strPath + "\n" + std::to_string(settings.m_nOutputLast);
+    const std::string key =
+        strPath + "\n" + std::to_string(range.nFirst) + "\n" + std::to_string(range.nLast);
     if (key == m_strEndWarned)
         return;
     m_strEndWarned = key;
-    Lv_GetHostServices().Log(LvLogLevel::kWarning,
-                             "the last frame to render, " + std::to_string(settings.m_nOutputLast + 1) +
-                                 ", is past the project's last frame, " + std::to_string(nProjectLast + 1) +
-                                 "; frames " + std::to_string(nProjectLast + 2) + " to " +
-                                 std::to_string(settings.m_nOutputLast + 1) + " are rendered as well");
+    const int64_t nFirstPast = std::max<int64_t>(range.nFirst, int64_t(nProjectLast) + 1) + 1;
+    const int64_t nLast = int64_t(range.nLast) + 1;
+    const std::string strFrames = nFirstPast == nLast ? "frame " + std::to_string(nLast) + " is"
+                                                      : "frames " + std::to_string(nFirstPast) + " to " +
+                                                            std::to_string(nLast) + " are";
+    Lv_GetHostServices().Log(LvLogLevel::kWarning, "the last frame to render, " + std::to_string(nLast) +
+                                                       ", is past the project's last frame, " +
+                                                       std::to_string(int64_t(nProjectLast) + 1) + "; " +
+                                                       strFrames + " rendered as well");
 }
+
+CRenderProject::StDrawing::StDrawing(CRenderProject& doc)
+    : m_pWatch(std::make_unique<CReportedByCaller>(doc.m_arrDropped, true))
+{
+}
+
+CRenderProject::StDrawing::~StDrawing() = default;
 
 bool CRenderProject::FootageLeftOut() const
 {
@@ -144,10 +169,10 @@ EProjectRead CRenderProject::Load(const std::string& strPath, CRenderSettings& s
     m_model.SetThumbnail(0, 0, {});
     SettingsToProject(settings, g, m_model);
     bool bRead = false;
+    m_arrDropped.clear();
     {
-        CReportedByCaller quiet;
+        CReportedByCaller quiet(m_arrDropped, false);
         bRead = m_doc.Load(strPath);
-        m_arrDropped = quiet.Dropped();
     }
     if (!bRead)
     {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "CGlowmoteDoc.h"
+#include "CHostServices.h"
 #include "CRenderSettings.h"
 #include "CStageModel.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,22 @@ public:
     // Whether the last read left out footage the project names: a file that was not found (or
     // is no file) was dropped, or footage was not opened.
     bool FootageLeftOut() const;
-    // What the core said of the files the last read dropped, as it said it.
+    // For the length of the frames' drawing: what the core says of a file the project names
+    // that it gives up then (a mask image not there when its frame comes) joins DroppedFiles,
+    // and FootageLeftOut tells it.
+    class StDrawing
+    {
+    public:
+        explicit StDrawing(CRenderProject& doc);
+        ~StDrawing();
+        StDrawing(const StDrawing&) = delete;
+        StDrawing& operator=(const StDrawing&) = delete;
+
+    private:
+        std::unique_ptr<CHostServices> m_pWatch;
+    };
+    // What the core said of the files the last read (and the drawing after it) dropped, as it
+    // said it.
     const std::vector<std::string>& DroppedFiles() const { return m_arrDropped; }
     // The layers whose footage is in use now; a layer whose footage cannot be read while the
     // frames are drawn gives it up.

@@ -1,7 +1,11 @@
 #include "CProjectFrameSource.h"
 
+#include "CHostServices.h"
 #include "CLayer.h"
 #include "LvGL.h"
+
+#include <cstdint>
+#include <utility>
 #include "LvSettings.h"
 #include "LvTextureNames.h"
 
@@ -162,11 +166,79 @@ bool CProjectFrameSource::IsLayerVisible(CLayer& layer)
     return layer.m_bShowObjects != 0;
 }
 
+namespace
+{
+// While a layer's footage is brought to a frame: what the core says of it goes on as it is,
+// except that a layer's footage failing again (a movie whose later frames cannot be decoded
+// fails at every frame, each time naming its frame) is said only the first time.
+class CFootageWatch : public CHostServices
+{
+public:
+    // strHeld: what is added to the first failure (what the render shows instead).
+    CFootageWatch(bool bSaidBefore, std::vector<std::string>& arrSaid, std::string strHeld)
+        : m_next(Lv_GetHostServices()), m_scope(*this), m_bSaidBefore(bSaidBefore), m_arrSaid(arrSaid),
+          m_strHeld(std::move(strHeld))
+    {
+    }
+
+    bool Failed() const { return m_bFailed; }
+
+    void Log(LvLogLevel level, const std::string& text) override
+    {
+        if (level == LvLogLevel::kInfo)
+        {
+            m_next.Log(level, text);
+            return;
+        }
+        m_bFailed = true;
+        if (m_bSaidBefore)
+            return;
+        m_bSaidBefore = true;
+        m_arrSaid.push_back(text + m_strHeld);
+        m_next.Log(level, m_arrSaid.back());
+    }
+    int MessageBox(const std::string& text, int type) override { return m_next.MessageBox(text, type); }
+    int GetOneFileWithPreview(const std::vector<uint32_t>& fileTypes, std::string& path) override
+    {
+        return m_next.GetOneFileWithPreview(fileTypes, path);
+    }
+    bool IsPressed(unsigned short keyCode) override { return m_next.IsPressed(keyCode); }
+    uint32_t TickCount() override { return m_next.TickCount(); }
+    int64_t Time() override { return m_next.Time(); }
+    CLvObArray* GetStageLayers() override { return m_next.GetStageLayers(); }
+    int GetCurrentLayerIndex() override { return m_next.GetCurrentLayerIndex(); }
+    float GetFps() override { return m_next.GetFps(); }
+    bool CanAskUser() override { return m_next.CanAskUser(); }
+    bool IsShowingAlphaView() override { return m_next.IsShowingAlphaView(); }
+
+private:
+    CHostServices& m_next;
+    StHostServices m_scope;
+    bool m_bSaidBefore;
+    bool m_bFailed = false;
+    std::vector<std::string>& m_arrSaid;
+    std::string m_strHeld;
+};
+} // namespace
+
 // Footage and blockers are drawn at 100 % from the stage centre; what reaches past the
 // stage's left edge or below its bottom row is skipped.
 void CProjectFrameSource::ShowFootage(CLayer& layer, int subFrame)
 {
+    CFootageWatch watch(m_setFailedLayers.count(&layer) != 0, m_arrFilesFailed,
+                        layer.m_hMovie
+                            ? "; the last frame that could be read is shown in place of those that "
+                              "cannot, from frame " +
+                                  std::to_string(int64_t(m_appSettings.m_nCurrentFrame) + 1)
+                            : std::string());
     layer.ShowBgImage(subFrame, m_settings.nCenterX, m_settings.nCenterY, 1.0f, -1, m_settings.nReadHeight);
+    if (watch.Failed())
+        m_setFailedLayers.insert(&layer);
+}
+
+std::vector<std::string> CProjectFrameSource::FilesFailed() const
+{
+    return m_arrFilesFailed;
 }
 
 void CProjectFrameSource::MoveBlockers(CLayer& layer, int frame)

@@ -8,6 +8,10 @@
 #include "CFrameComposer.h"
 #include "IFrameSource.h"
 
+#include <set>
+#include <string>
+#include <vector>
+
 class CLvObArray;
 
 // How the project draws, from the project file and the render settings.
@@ -39,6 +43,7 @@ public:
     SFramePictures DrawFrame(const SFramePass& pass) override;
     void StepAhead(const SFramePass& next) override;
     bool DrawsColourIntoAnyBuffer() const override;
+    std::vector<std::string> FilesFailed() const override;
 
 private:
     // Whether the call's colour pass steps the objects: unblurred fields each step half a
@@ -62,4 +67,7 @@ private:
     int m_nSavedFields;
     unsigned char m_bSavedHalfFrame;
     unsigned char m_bSavedCnia;
+    // The layers whose footage failed while the frames were drawn, and what was said of each.
+    std::set<const CLayer*> m_setFailedLayers;
+    std::vector<std::string> m_arrFilesFailed;
 };

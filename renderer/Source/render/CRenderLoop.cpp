@@ -445,7 +445,7 @@ bool CRenderLoop::HandedOver(int nFrame, int nTotal, const Progress& progress, c
 {
     ++result.nFramesWritten;
     if (progress)
-        progress(int(std::min<int64_t>(int64_t(nFrame) + 1, nTotal)), nTotal);
+        progress(std::min(result.nFramesWritten, nTotal), nTotal);
     if (cancelled && cancelled() && nFrame < m_spec.nLast)
     {
         result.bCancelled = true;
@@ -465,7 +465,8 @@ SFramePass CRenderLoop::NextPass(const SFramePass& pass, int nFrame, bool bSecon
     return next;
 }
 
-SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& cancelled)
+SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& cancelled,
+                                   const Stepping& stepping)
 {
     SRenderLoopResult result;
     m_nQueued = 0;
@@ -490,12 +491,14 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
     for (int n = std::max(1, m_sink.EncodeThreads()); n > 0; --n)
         m_arrWriters.emplace_back(&CRenderLoop::Writer, this);
     m_source.Prepare(m_spec.nWidth, m_spec.nHeight);
-    // Every frame stepped counts: a late start spends all its time before the first output
-    // frame, and the progress line must not sit still through it.
-    const int nTotal = m_spec.nLast < 0 ? 0 : m_spec.nLast + (m_spec.nLast < INT_MAX ? 1 : 0);
+    // The progress counts the frames written; the frames stepped before the first of them are
+    // reported on their own, as a late start spends all its time there.
+    const int nTotal =
+        int(std::clamp<int64_t>(int64_t(m_spec.nLast) - std::max(m_spec.nFirst, 0) + 1, 0, INT_MAX));
+    const int nToStep = std::max(m_spec.nFirst, 0);
     bool bFirstCall = true;
-    // Stepping before the range draws nothing to read, so it is quick: a line per stepped
-    // frame would flood the output, a line now and then keeps it alive.
+    // Stepping before the range draws nothing to read, so it is quick: a report per stepped
+    // frame would flood the output, one now and then keeps it alive.
     constexpr auto kPreRollReport = std::chrono::milliseconds(250);
     auto tReported = std::chrono::steady_clock::now() - kPreRollReport;
 
@@ -538,9 +541,9 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
         if (nFrame < m_spec.nFirst)
         {
             const auto tNow = std::chrono::steady_clock::now();
-            if (progress && tNow - tReported >= kPreRollReport)
+            if (stepping && (tNow - tReported >= kPreRollReport || nStep + 1 == nToStep))
             {
-                progress(int(std::min<int64_t>(nStep + 1, nTotal)), nTotal);
+                stepping(int(nStep + 1), nToStep);
                 tReported = tNow;
             }
             // A stop asked for before the first output frame ends the run with nothing written.

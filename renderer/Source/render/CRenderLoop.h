@@ -85,9 +85,11 @@ class COffscreenContext;
 class CRenderLoop
 {
 public:
-    // Called after each written frame, and now and then while stepping towards the first
-    // one, with the frames stepped and the frames to step (from frame 0 to the last).
+    // Called after each written frame with the frames written and the frames to write.
     using Progress = std::function<void(int nDone, int nTotal)>;
+    // Called about four times a second while the project is stepped towards the first frame to
+    // write, and once when it is there, with the frames stepped and the frames to step.
+    using Stepping = std::function<void(int nStepped, int nToStep)>;
     // Asked after each written frame and each frame stepped before the range; true ends the
     // render there.
     using Cancelled = std::function<bool()>;
@@ -103,7 +105,8 @@ public:
     // one is stored. Where the source draws into any colour buffer and the output has neither
     // alpha nor fields, the pictures are read by a thread of their own with a context in the
     // share group of the current one, while the next frames are drawn.
-    SRenderLoopResult Run(const Progress& progress = {}, const Cancelled& cancelled = {});
+    SRenderLoopResult Run(const Progress& progress = {}, const Cancelled& cancelled = {},
+                          const Stepping& stepping = {});
 
 private:
     // Reads one picture, colour (RGBA) or alpha (red channel), from the buffer into pTarget.

@@ -1,6 +1,7 @@
 #include "CRenderProgress.h"
 
 #include <chrono>
+#include <cstdint>
 
 namespace
 {
@@ -25,58 +26,82 @@ CRenderProgress::CRenderProgress(std::FILE* pOut, bool bInPlace, Clock clock)
                                             std::chrono::steady_clock::now().time_since_epoch())
                                             .count());
       })),
-      m_nStart(m_clock())
+      m_nStart(m_clock()), m_nFramesStart(m_nStart)
 {
 }
 
-std::string CRenderProgress::Text(int nDone, int nTotal, long nElapsed)
+std::string CRenderProgress::Text(int nDone, int nTotal, long nElapsed, long nFramesElapsed)
 {
-    const long nRemaining = nDone > 0 ? long(nTotal) * nElapsed / nDone - nElapsed : kUnknownRemaining;
+    const long nOnFrames = nFramesElapsed < 0 ? nElapsed : nFramesElapsed;
+    const long nRemaining = nDone > 0 ? long(nTotal) * nOnFrames / nDone - nOnFrames : kUnknownRemaining;
     return "Frame " + std::to_string(nDone) + " of " + std::to_string(nTotal) + "  elapsed " +
            HoursMinutesSeconds(nElapsed) + "  remaining " + HoursMinutesSeconds(nRemaining);
 }
 
-void CRenderProgress::Write(int nDone, int nTotal, long long nNow)
+std::string CRenderProgress::SteppingText(int nStepped, int nToStep, long nElapsed)
 {
-    const std::string strText = Text(nDone, nTotal, long((nNow - m_nStart) / 1000));
+    return "Stepping the simulation to frame " + std::to_string(int64_t(nToStep) + 1) + ": " +
+           std::to_string(nStepped) + " of " + std::to_string(nToStep) + " frames stepped  elapsed " +
+           HoursMinutesSeconds(nElapsed);
+}
+
+void CRenderProgress::Write(const std::string& strText, bool bStepping)
+{
     if (m_bInPlace)
     {
-        // Trailing blanks wipe what a longer earlier line left.
+        // The stepping line stays when the frames begin; trailing blanks wipe what a longer
+        // earlier line of the same kind left.
+        if (m_bLineOpen && m_bSteppingLine != bStepping)
+            std::fputc('\n', m_pOut);
         std::fprintf(m_pOut, "\r%s   ", strText.c_str());
         m_bLineOpen = true;
     }
     else
         std::fprintf(m_pOut, "%s\n", strText.c_str());
+    m_bSteppingLine = bStepping;
     std::fflush(m_pOut);
+}
+
+void CRenderProgress::Report(const std::string& strText, bool bStepping, bool bAlways, long long nNow)
+{
+    if (m_bInPlace)
+    {
+        Write(strText, bStepping);
+        return;
+    }
+    // The first report is said at once, so that a reader knows the render is under way, and
+    // so is the first frame after the stepping; the last frame always. A held-back stepping
+    // line is not worth a line of its own later.
+    if (!m_bWrittenOnce || bAlways || (m_bSteppingLine && !bStepping) || nNow - m_nWritten >= kLineInterval)
+    {
+        Write(strText, bStepping);
+        m_bWrittenOnce = true;
+        m_nWritten = nNow;
+        m_strHeld.clear();
+        return;
+    }
+    m_strHeld = bStepping ? std::string() : strText;
+}
+
+void CRenderProgress::Stepping(int nStepped, int nToStep)
+{
+    const long long nNow = m_clock();
+    m_nFramesStart = nNow;
+    Report(SteppingText(nStepped, nToStep, long((nNow - m_nStart) / 1000)), true, false, nNow);
 }
 
 void CRenderProgress::Frame(int nDone, int nTotal)
 {
     const long long nNow = m_clock();
-    if (m_bInPlace)
-    {
-        Write(nDone, nTotal, nNow);
-        return;
-    }
-    // The first frame is said at once, so that a reader knows the render is under way; the
-    // last one always.
-    if (!m_bWrittenOnce || nDone >= nTotal || nNow - m_nWritten >= kLineInterval)
-    {
-        Write(nDone, nTotal, nNow);
-        m_bWrittenOnce = true;
-        m_nWritten = nNow;
-        m_nHeldDone = -1;
-        return;
-    }
-    m_nHeldDone = nDone;
-    m_nHeldTotal = nTotal;
+    Report(Text(nDone, nTotal, long((nNow - m_nStart) / 1000), long((nNow - m_nFramesStart) / 1000)), false,
+           nDone >= nTotal, nNow);
 }
 
 void CRenderProgress::End()
 {
-    if (m_nHeldDone >= 0)
-        Write(m_nHeldDone, m_nHeldTotal, m_clock());
-    m_nHeldDone = -1;
+    if (!m_strHeld.empty())
+        Write(m_strHeld, false);
+    m_strHeld.clear();
     if (m_bLineOpen)
         std::fputc('\n', m_pOut);
     m_bLineOpen = false;

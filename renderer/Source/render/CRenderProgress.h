@@ -1,7 +1,8 @@
 // Progress of a render on standard error: "Frame n of N" with the elapsed and the remaining
-// time. On a terminal the line is rewritten in place at every frame. Into a file or a pipe a
-// line is written at most about once a second, plus the last one, so a log of the run reads
-// top to bottom without a line per frame.
+// time, n counting the frames written. Before the first of them, while the project is stepped
+// there from frame 0, a line of its own says so. On a terminal the line is rewritten in place
+// at every report. Into a file or a pipe a line is written at most about once a second, plus
+// the last frame's, so a log of the run reads top to bottom without a line per frame.
 #pragma once
 
 #include <cstdio>
@@ -17,26 +18,35 @@ public:
     // The render's start is the moment of construction.
     CRenderProgress(std::FILE* pOut, bool bInPlace, Clock clock = {});
 
+    // nStepped of nToStep frames stepped towards the first frame to write (nToStep, 0-based).
+    void Stepping(int nStepped, int nToStep);
     void Frame(int nDone, int nTotal);
     // Ends the progress: an in-place line is closed so that later messages start on a line of
     // their own; otherwise the last frame reported, when its line was held back, is written.
     void End();
 
     // "Frame 3 of 10  elapsed 00:00:06  remaining 00:00:14"; the remaining time is
-    // total x elapsed / done - elapsed (1000 seconds before the first frame is done).
-    static std::string Text(int nDone, int nTotal, long nElapsed);
+    // total x t / done - t (1000 seconds before the first frame is done), t the seconds spent
+    // on the frames: the elapsed time less the stepping before them (-1: none).
+    static std::string Text(int nDone, int nTotal, long nElapsed, long nFramesElapsed = -1);
+    // "Stepping the simulation to frame 60: 20 of 59 frames stepped  elapsed 00:00:01".
+    static std::string SteppingText(int nStepped, int nToStep, long nElapsed);
 
 private:
-    void Write(int nDone, int nTotal, long long nNow);
+    // One report: its line, and whether it may be held back into a file or a pipe.
+    void Report(const std::string& strText, bool bStepping, bool bAlways, long long nNow);
+    void Write(const std::string& strText, bool bStepping);
 
     std::FILE* m_pOut;
     bool m_bInPlace;
     Clock m_clock;
     long long m_nStart;
+    // When the stepping before the first frame to write ended (the start when there was none).
+    long long m_nFramesStart;
     bool m_bLineOpen = false;
-    // Not in place: when the last line was written, and the frame held back since (-1 none).
+    bool m_bSteppingLine = false; // the line last written is a stepping line
+    // Not in place: when the last line was written, and the frame line held back since.
     long long m_nWritten = 0;
     bool m_bWrittenOnce = false;
-    int m_nHeldDone = -1;
-    int m_nHeldTotal = 0;
+    std::string m_strHeld;
 };

@@ -7,6 +7,9 @@
 
 #include "LvGL.h"
 
+#include <string>
+#include <vector>
+
 struct SFramePass
 {
     int nFrame = 0;             // 0-based frame the project is stepped to and drawn at
@@ -47,4 +50,7 @@ public:
     // come out the same: nothing the source draws depends on what the buffer held before. The
     // loop then draws each picture while the ones before, in other buffers, rasterize.
     virtual bool DrawsColourIntoAnyBuffer() const { return false; }
+    // What was said, once each, of footage that could not be read while the frames were drawn
+    // (a movie's frames that cannot be decoded); empty when all of it was read.
+    virtual std::vector<std::string> FilesFailed() const { return {}; }
 };

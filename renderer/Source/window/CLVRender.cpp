@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -662,10 +663,11 @@ void CLVRender::Cancel()
 
 void CLVRender::FrameWritten(int nDone, int nTotal)
 {
-    const long nElapsed =
-        long(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_tStart)
-                 .count());
-    const long nRemaining = nDone > 0 ? long(double(nTotal) * nElapsed / nDone) - nElapsed : 0;
+    const auto tNow = std::chrono::steady_clock::now();
+    const long nElapsed = long(std::chrono::duration_cast<std::chrono::seconds>(tNow - m_tStart).count());
+    const long nOnFrames =
+        long(std::chrono::duration_cast<std::chrono::seconds>(tNow - m_tFramesStart).count());
+    const long nRemaining = nDone > 0 ? long(double(nTotal) * nOnFrames / nDone) - nOnFrames : 0;
     char text[64];
     std::snprintf(text, sizeof text, "Frame %d of %d", nDone, nTotal);
     SetText(kFrameText, text);
@@ -698,7 +700,7 @@ int CLVRender::Render()
         return kExitFailed;
     m_bRendering = true;
     m_bExit = false;
-    m_tStart = std::chrono::steady_clock::now();
+    m_tStart = m_tFramesStart = std::chrono::steady_clock::now();
     {
         std::lock_guard lock(m_frameMutex);
         m_lastFrame = QImage();
@@ -715,6 +717,15 @@ int CLVRender::Render()
 
     SRenderHooks hooks;
     hooks.progress = [this](int nDone, int nTotal) { FrameWritten(nDone, nTotal); };
+    // A late first frame is stepped towards first: Cancel must still be answered meanwhile.
+    hooks.stepping = [this](int, int nToStep) {
+        m_tFramesStart = std::chrono::steady_clock::now();
+        SetText(kFrameText, "Stepping to frame " + std::to_string(int64_t(nToStep) + 1));
+        SetText(
+            kElapsedText,
+            Clock(long(std::chrono::duration_cast<std::chrono::seconds>(m_tFramesStart - m_tStart).count())));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    };
     hooks.cancelled = [this] { return m_bExit || (m_pStop && *m_pStop); };
     hooks.error = [this](const std::string& strMessage) { ShowError(strMessage); };
     // The warnings went to standard error and the log, which a person at the window does not

@@ -135,6 +135,8 @@ private:
     bool m_bFrameEcho = false; // a frame field is passing its value to its spin
     int m_nQuitStatus = -1;
     std::chrono::steady_clock::time_point m_tStart;
+    // When the stepping to a late first frame ended: the time left counts the frames' own time.
+    std::chrono::steady_clock::time_point m_tFramesStart;
     std::function<void(int, int)> m_frameWatcher;
     class QTimer* m_pStopTimer = nullptr;
 
