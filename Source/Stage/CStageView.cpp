@@ -721,7 +721,12 @@ void CStageView::DrawGL()
     glDisable(GL_SCISSOR_TEST);
     if (!settings.bNoErase)
     {
-        glClearColor(settings.nBgRed / 255.0f, settings.nBgGreen / 255.0f, settings.nBgBlue / 255.0f, 1.0f);
+        // The alpha view shows the matte as an output writes it: black where it is clear.
+        if (settings.bAlphaView)
+            glClearColor(0, 0, 0, 1.0f);
+        else
+            glClearColor(settings.nBgRed / 255.0f, settings.nBgGreen / 255.0f, settings.nBgBlue / 255.0f,
+                         1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
     }
     glMatrixMode(GL_MODELVIEW);
