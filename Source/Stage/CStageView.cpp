@@ -428,7 +428,9 @@ void CStageView::ResimulateBeforeDraw()
     // Inside a paint no events may run; that draw re-simulates by itself.
     if (m_bInDraw || m_bPainting || !Lv_GlobalExists() || m_model.m_bLoading || !WillResimulate())
         return;
-    if (ReplaysLikeRender())
+    // An output's first frame is stepped on from the frames before it, replayed here (where
+    // the busy indicator may show) rather than in its draw.
+    if (ReplaysLikeRender() || m_bOutputting)
     {
         ReplayBeforeDraw();
         return;
