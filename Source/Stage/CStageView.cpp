@@ -428,7 +428,9 @@ void CStageView::ResimulateBeforeDraw()
     // Inside a paint no events may run; that draw re-simulates by itself.
     if (m_bInDraw || m_bPainting || !Lv_GlobalExists() || m_model.m_bLoading || !WillResimulate())
         return;
-    if (ReplaysLikeRender())
+    // An output's first frame is stepped on from the frames before it, replayed here (where
+    // the busy indicator may show) rather than in its draw.
+    if (ReplaysLikeRender() || m_bOutputting)
     {
         ReplayBeforeDraw();
         return;
@@ -721,7 +723,12 @@ void CStageView::DrawGL()
     glDisable(GL_SCISSOR_TEST);
     if (!settings.bNoErase)
     {
-        glClearColor(settings.nBgRed / 255.0f, settings.nBgGreen / 255.0f, settings.nBgBlue / 255.0f, 1.0f);
+        // The alpha view shows the matte as an output writes it: black where it is clear.
+        if (settings.bAlphaView)
+            glClearColor(0, 0, 0, 1.0f);
+        else
+            glClearColor(settings.nBgRed / 255.0f, settings.nBgGreen / 255.0f, settings.nBgBlue / 255.0f,
+                         1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
     }
     glMatrixMode(GL_MODELVIEW);

@@ -418,11 +418,13 @@ void CStageView::DrawOutputFrame()
     glEnable(GL_SCISSOR_TEST);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    if (out.bFirstFrame || m_bResimulate)
+    // The frames before the first one written are stepped one by one, as LvRender steps them
+    // and the stage replays them for a jump: a re-simulation straight to the frame writes
+    // other particles than both show for it. The stage's timer has usually replayed them
+    // before this draw; only a draw that comes first replays them here.
+    const bool replayed = frame > 0 && m_nSimulatedFrame == frame - 1;
+    if (m_bResimulate || (out.bFirstFrame && !replayed))
     {
-        // The frames before the first one written are stepped one by one, as LvRender steps
-        // them and the stage replays them for a jump: a re-simulation straight to the frame
-        // writes other particles than both show for it.
         if (frame > 0)
             ReplayTo(frame - 1, false);
         else

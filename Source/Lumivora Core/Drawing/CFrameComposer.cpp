@@ -86,7 +86,9 @@ void ClearPicture(const SFrameSettings& settings, LvPass pass)
 {
     if (settings.bNoErase)
         return;
-    if (pass == LvPass::kAlpha)
+    // The matte is drawn additively over black: over the background colour the alpha view
+    // would show that colour where no particle is, and lighten the particles' own alpha.
+    if (pass == LvPass::kAlpha || settings.bAlphaView)
         glClearColor(0, 0, 0, 0);
     else
         glClearColor(settings.nBgRed / 255.0f, settings.nBgGreen / 255.0f, settings.nBgBlue / 255.0f, 0);

@@ -104,9 +104,10 @@ public:
     void ForgetMask() { m_pMaskLayer = nullptr; }
 
     // One picture of frame into the current draw buffer: cleared to the background (black
-    // for the alpha pass) unless no-erase is set, then every layer. With bStep the emitters
-    // first advance to frame (whole frames with blur, else half a frame under field
-    // rendering). High-quality blur leaves the mean of its sub-frames in the draw buffer.
+    // for the alpha pass and the alpha view) unless no-erase is set, then every layer. With
+    // bStep the emitters first advance to frame (whole frames with blur, else half a frame
+    // under field rendering). High-quality blur leaves the mean of its sub-frames in the draw
+    // buffer.
     void DrawPicture(const SFrameSettings& settings, LvPass pass, int frame, bool bStep);
 
     // The stepping of DrawPicture without any drawing: frames before an output's first

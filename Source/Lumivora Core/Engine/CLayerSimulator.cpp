@@ -7,9 +7,12 @@
 #include "LvSettings.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
+std::atomic<std::uint64_t> gFramesStepped{0};
+
 // The particle types' key-colour cursors are shared run-time state of a template; a
 // re-simulation that does not pass the emitter's first Active key (a coarse step over it)
 // would otherwise inherit them from whatever ran before.
@@ -29,6 +32,11 @@ void ResetKeyColors(CEmitterType* tmpl)
 CLayerSimulator::CLayerSimulator(std::vector<CEmitter*> emitters, SceneHooks hooks)
     : m_arrEmitters(std::move(emitters)), m_hooks(std::move(hooks))
 {
+}
+
+std::uint64_t CLayerSimulator::FramesStepped()
+{
+    return gFramesStepped.load(std::memory_order_relaxed);
 }
 
 int CLayerSimulator::ResimulationStep(int quality, bool outputRunning)
@@ -140,6 +148,7 @@ int CLayerSimulator::SimulateTo(int target, int step)
             e->GotoFrame(s.first, 1, 1.0f);
             e->Update(s.second, 0);
         }
+        gFramesStepped.fetch_add(static_cast<std::uint64_t>(s.second), std::memory_order_relaxed);
         if (m_hooks.fnObjectsToFrame)
             m_hooks.fnObjectsToFrame(s.first);
         if (m_hooks.fnContinue && s.first < target && !m_hooks.fnContinue(s.first))
@@ -163,6 +172,7 @@ void CLayerSimulator::PlayFrame(int frame, int noHalfStep)
         e->GotoFrame(frame, 1, 1.0f);
         e->Update(1, noHalfStep);
     }
+    gFramesStepped.fetch_add(1, std::memory_order_relaxed);
     if (m_hooks.fnObjectsToFrame)
         m_hooks.fnObjectsToFrame(frame);
 }

@@ -4,6 +4,7 @@
 // of code, so a frame looks the same wherever it is made.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -55,6 +56,11 @@ public:
     // activation frame following the samples as it follows playback. The global current
     // frame ends at the frame reached: target, or the sample where fnContinue said stop.
     int SimulateTo(int target, int step);
+
+    // Frames advanced so far by every simulator of the process, one a layer: playback's
+    // frames and each frame of a re-simulation alike. What reaching a frame cost is this
+    // count's growth, whatever path reached it.
+    static std::uint64_t FramesStepped();
 
     // The next frame of playback: each emitter's activation frame for frame, its keyed state
     // at frame and one frame's advance; then the scene objects go to frame, in the order a

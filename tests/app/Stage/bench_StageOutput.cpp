@@ -3,7 +3,8 @@
 // output's own dialogs and timer, next to LvRender's frame loop writing the same frames of the
 // same project. The two steps after drawing are timed apart: reading the finished picture back
 // from each drawable, and encoding the frames the stage wrote with the media layer alone.
-// Frames per second are the "fps" counters.
+// Frames per second are the "fps" counters. An output from a late start (frames 100-120 of the
+// demo with its emitters sixteen times over) is timed on its own case.
 //
 // Needs a display: run under xvfb-run.
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include "CGLDrawable.h"
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
+#include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
@@ -56,6 +58,10 @@ constexpr int kHeight = 1080;
 // Ten frames from the middle of the demo, where its particles are in full flow.
 constexpr int kFirst = 60;
 constexpr int kFrames = 10;
+// The late output: 0-based frames 99-119, the emitters copied to sixteen of each.
+constexpr int kLateFirst = 99;
+constexpr int kLateFrames = 21;
+constexpr int kLateCopies = 16;
 constexpr ResIDT kSaveTypeDialog = 152;
 constexpr int kTypeMovie = 1;
 constexpr int kTypePng = 5;
@@ -150,16 +156,16 @@ public:
         fs::remove_all(m_folder, error);
     }
 
-    // One output by the stage of frames 61-70, as a user starts it.
-    bool StageOutput(EOutput output)
+    // One output by the stage of frames 61-70 (or others), as a user starts it.
+    bool StageOutput(EOutput output, int first = kFirst, int frames = kFrames, const char* name = "stage")
     {
-        m_app.m_nPlayStart = kFirst;
-        m_app.m_nPlayEnd = kFirst + kFrames - 1;
+        m_app.m_nPlayStart = first;
+        m_app.m_nPlayEnd = first + frames - 1;
         StModalScript script;
         if (output == kPng)
         {
             PushTypeAnswer(kTypePng);
-            UModalScript::PushFile((m_folder / "stage.png").string());
+            UModalScript::PushFile((m_folder / (std::string(name) + ".png")).string());
             PushOK(COutputDlg::kResID);
             UModalScript::PushResult(kDialogOK, kMessageDialogID);
         }
@@ -176,6 +182,30 @@ public:
         while (m_pStage->m_bOutputting)
             QTest::qWait(1);
         return true;
+    }
+
+    // Every layer's emitters copied and pasted until the project holds them this many times,
+    // as the Edit menu does it at frame 0 (once; the stage's project only).
+    void MultiplyEmitters(int times)
+    {
+        if (m_bMultiplied)
+            return;
+        m_bMultiplied = true;
+        CStageModel& model = m_pStage->GetModel();
+        m_app.m_nCurrentFrame = 0;
+        for (int l = 0; l < m_pStage->GetLayerCount(); ++l)
+        {
+            if (m_pStage->GetLayer(l)->m_arrEmitters.GetSize() == 0)
+                continue;
+            model.SetCurLayer(l);
+            model.ClearCurObjects();
+            mainWindow->ListenToMessage(LvFourCC("sela"), nullptr);
+            m_pStage->OnEditCopy();
+            for (int i = 1; i < times; ++i)
+                m_pStage->OnEditPaste();
+        }
+        model.ClearCurObjects();
+        m_pStage->DrawNow();
     }
 
     // The frames the stage wrote last as a PNG sequence, top row first.
@@ -245,6 +275,7 @@ public:
     fs::path m_folder;
     fs::path m_projectPath;
     std::vector<lvmedia::RgbaImage> m_arrFrames;
+    bool m_bMultiplied = false;
     std::unique_ptr<CRenderProject> m_pRenderProject;
     std::unique_ptr<COpenGLDC> m_pRenderDC;
 };
@@ -293,6 +324,23 @@ void BM_StageOutput(benchmark::State& state)
             return;
         }
     SetFps(state);
+}
+
+// An output from a late frame: frames 100-120 (as the output dialog counts them) of the demo
+// with every emitter sixteen times over, as a PNG sequence. The frames before the first one
+// are stepped too, so the start frame adds to the time.
+void BM_StageOutputLateStart(benchmark::State& state)
+{
+    LV_NEED_STAGE(state)
+    s.MultiplyEmitters(kLateCopies);
+    for (auto _ : state)
+        if (!s.StageOutput(kPng, kLateFirst, kLateFrames, "late"))
+        {
+            state.SkipWithError("the output did not start");
+            return;
+        }
+    state.counters["fps"] =
+        benchmark::Counter(double(kLateFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Reading a finished 1920 x 1080 picture back from the stage pane's drawable, as the output
@@ -395,6 +443,8 @@ BENCHMARK(BM_StageOutput)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_StageReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
+// After the cases that write frames 61-70: it changes the stage's project for good.
+BENCHMARK(BM_StageOutputLateStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeStageFrames)
     ->Arg(kPng)
     ->Arg(kQtrle)

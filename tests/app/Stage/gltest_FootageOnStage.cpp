@@ -267,7 +267,8 @@ TEST_F(FootageOnStage, SavedAlphaIsTheAlphaViewsMatte)
     lvmedia::ImageWriter::Write((folder / "plate.png").string(), lvmedia::OutputType::Png,
                                 lvmedia::RgbaView::Of(plate));
     CLayer& layer = GiveFootage("plate.png", [](CLayer&) {});
-    // The Alpha View draws the matte over the project's background: black shows it as it is.
+    // A black background: the stage's bottom row, which the footage leaves to it, is written
+    // black.
     m_app.m_nBgRed = m_app.m_nBgGreen = m_app.m_nBgBlue = 0;
     TypeFrame(30);
 

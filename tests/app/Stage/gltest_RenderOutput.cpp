@@ -20,6 +20,7 @@
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
 #include "CLayer.h"
+#include "CLayerSimulator.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
@@ -120,6 +121,8 @@ int MaxChannelDifference(const lvmedia::RgbaImage& a, const lvmedia::RgbaImage& 
 class RenderOutputScenario : public DemoWindowTest
 {
 protected:
+    explicit RenderOutputScenario(SDemoWindowOptions options = {}) : DemoWindowTest(options) {}
+
     void SetUp() override
     {
         DemoWindowTest::SetUp();
@@ -336,6 +339,77 @@ TEST_F(RenderOutputScenario, StageFramesEqualLvRendersWithAlphaFieldsAndBlur)
     const auto theirs = FilesIn(folder / "lvrender", ".png");
     ASSERT_EQ(ours.size(), 10u);
     ASSERT_EQ(theirs.size(), 10u);
+    for (size_t i = 0; i < ours.size(); ++i)
+    {
+        EXPECT_EQ(ours[i].filename(), theirs[i].filename());
+        EXPECT_LE(MaxChannelDifference(lvmedia::ImageReader::Read(ours[i].string()),
+                                       lvmedia::ImageReader::Read(theirs[i].string())),
+                  1)
+            << ours[i].filename();
+    }
+}
+
+// The output started from the File menu of the shown window, which draws the stage meanwhile.
+class ShownWindowOutput : public RenderOutputScenario
+{
+protected:
+    ShownWindowOutput() : RenderOutputScenario({.bShow = true, .bDrawNow = true}) {}
+};
+
+// A PNG sequence of frames 61 to 65 saved from the File menu, with the first and last frame
+// typed into the output dialog: every layer steps each frame up to the last one written
+// once (the frames before the first are not re-simulated for the stage's first draw and then
+// replayed by the output once more), and the files hold LvRender's frames.
+TEST_F(ShownWindowOutput, LateStartStepsEachFrameOnce)
+{
+    const fs::path renderer = FindRenderProgram();
+    if (renderer.empty())
+        GTEST_SKIP() << "LvRender is not built";
+    constexpr int kFirst = 61, kLast = 65;
+    const std::uint64_t layers = static_cast<std::uint64_t>(stage->GetLayerCount());
+    fs::create_directories(folder / "stage");
+    const std::uint64_t before = CLayerSimulator::FramesStepped();
+    std::uint64_t stepped = 0;
+    int written = 0;
+    const auto showFrame = stage->m_fnShowFrame;
+    stage->m_fnShowFrame = [&](int frame) {
+        // Called once a frame is written; the stage redraws after the output, not part of it.
+        if (stage->m_bOutputting && frame == kLast - 1 && written++ == 0)
+            stepped = CLayerSimulator::FramesStepped() - before;
+        if (showFrame)
+            showFrame(frame);
+    };
+    {
+        StModalScript script;
+        PushType(kTypePng);
+        UModalScript::PushFile((folder / "stage" / "f.png").string());
+        PushDialog(
+            COutputDlg::kResID, {[](LDialogBox& d) {
+                d.FindRequiredPane<LEditText>(COutputDlg::kStartField)->SetText(std::to_string(kFirst));
+                d.FindRequiredPane<LEditText>(COutputDlg::kEndField)->SetText(std::to_string(kLast));
+            }});
+        UModalScript::PushResult(kDialogOK, kMessageDialogID);
+        ASSERT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
+        ASSERT_TRUE(WaitForOutput());
+    }
+    stage->m_fnShowFrame = showFrame;
+    ASSERT_EQ(written, 1) << "the output wrote its last frame";
+    EXPECT_EQ(stepped, layers * kLast) << layers << " layers, frames 1 to " << kLast;
+
+    const fs::path project = folder / "late.lp3";
+    ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
+    fs::create_directories(folder / "lvrender");
+    QProcess render;
+    render.start(QString::fromStdString(renderer.string()),
+                 {"-in", QString::fromStdString(project.string()), "-out",
+                  QString::fromStdString((folder / "lvrender" / "f.png").string()), "-start",
+                  QString::number(kFirst), "-end", QString::number(kLast)});
+    ASSERT_TRUE(render.waitForFinished(120000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const auto ours = FilesIn(folder / "stage", ".png");
+    const auto theirs = FilesIn(folder / "lvrender", ".png");
+    ASSERT_EQ(ours.size(), static_cast<size_t>(kLast - kFirst + 1));
+    ASSERT_EQ(theirs.size(), ours.size());
     for (size_t i = 0; i < ours.size(); ++i)
     {
         EXPECT_EQ(ours[i].filename(), theirs[i].filename());

@@ -8,6 +8,8 @@
 //   settings (the drawing LvRender does, in the stage's GL context) against LvRender's PNG;
 // - the stage pane's own picture of the frame against the pane's picture after a jump to it
 //   (the same drawing on the same widget), for playback, whose frames pass while it plays.
+// The Alpha View's picture at 100 % is checked against the alpha of LvRender's -alpha frames,
+// within a step of rounding.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProcess>
 #include <QTest>
 
@@ -35,14 +38,20 @@
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CParticle.h"
+#include "CStageMouse.h"
 #include "CStageView.h"
 #include "ImageReader.h"
+#include "ImageWriter.h"
 #include "LControls.h"
+#include "LMenu.h"
 #include "LToolbarButton.h"
+#include "LvAppMenus.h"
 #include "LvGL.h"
 #include "LvMainToolbar.h"
+#include "PathForms.h"
 #include "UModalScript.h"
 #include "URenderProgram.h"
+#include "support_ContextMenu.h"
 #include "support_DemoWindow.h"
 #include "support_app.h"
 #include "GLPaneWidget.h"
@@ -159,16 +168,18 @@ protected:
         stage->m_bShowObjects = 0;
     }
 
-    // LvRender's frames 1 to kLastChecked of the project, written as its command line does.
-    void RenderWithLvRender(const fs::path& project)
+    // LvRender's frames 1 to kLastChecked of the project, written as its command line does,
+    // with the switches given after the range.
+    void RenderWithLvRender(const fs::path& project, const QStringList& switches = {})
     {
         const fs::path out = folder / ("render_" + project.stem().string());
         fs::create_directories(out);
         QProcess render;
         render.start(QString::fromStdString(FindRenderProgram().string()),
-                     {"-in", QString::fromStdString(project.string()), "-out",
-                      QString::fromStdString((out / "f.png").string()), "-start", "1", "-end",
-                      QString::number(kLastChecked)});
+                     QStringList{"-in", QString::fromStdString(project.string()), "-out",
+                                 QString::fromStdString((out / "f.png").string()), "-start", "1", "-end",
+                                 QString::number(kLastChecked)} +
+                         switches);
         ASSERT_TRUE(render.waitForFinished(300000));
         ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
         m_renderFolder = out;
@@ -425,6 +436,127 @@ protected:
         QTest::mouseClick(button->GetWidget(), Qt::LeftButton);
     }
 
+    // A frame number typed into the frame field digit by digit, then the stage's drawing of it.
+    void TypeFrame(int number)
+    {
+        auto* line = static_cast<QLineEdit*>(Field(kPaneFrameNum)->GetWidget());
+        QWidget* window = line->window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        line->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(line, QString::number(number));
+        ASSERT_EQ(m_app.m_nCurrentFrame, number - 1);
+        for (int guard = 0; guard < 500 && stage->m_nSimulatedFrame != m_app.m_nCurrentFrame; ++guard)
+            QTest::qWait(10);
+        QTest::qWait(30);
+        ASSERT_EQ(stage->m_nSimulatedFrame, m_app.m_nCurrentFrame) << "the stage drew the frame";
+    }
+
+    // Alt+A as the window system delivers it, the stage holding the keyboard.
+    void PressAltA()
+    {
+        QWidget* window = stage->GetGLWidget()->window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        LCommander::SwitchTarget(stage);
+        stage->GetGLWidget()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::AltModifier);
+        QTest::qWait(50);
+    }
+
+    std::string ChannelReadout()
+    {
+        const std::string text =
+            dynamic_cast<LStaticText*>(mainWindow->FindPaneByID(kPaneChannel))->GetDescriptor();
+        return QString::fromStdString(text).trimmed().toStdString();
+    }
+
+    // An item of the menu a right click on the stage outside the stage rectangle opens.
+    SMenuClick ChooseFromStageMenu(CommandT command)
+    {
+        const QSize pane = stage->GetFrameSize();
+        QPoint at(12, 12);
+        for (const QPoint p : {QPoint(12, 12), QPoint(pane.width() - 12, 12), QPoint(12, pane.height() - 12),
+                               QPoint(pane.width() - 12, pane.height() - 12)})
+            if (stage->DecideWhichMenu(p) == CStageMouse::kMenuStage)
+            {
+                at = p;
+                break;
+            }
+        const LMenu* menu = LMenu::Find(CStageMouse::kMenuStage);
+        int item = 0;
+        for (int i = 0; menu != nullptr && i < static_cast<int>(menu->GetItems().size()); ++i)
+            if (menu->GetItems()[static_cast<size_t>(i)].nCommand == command)
+                item = i + 1;
+        EXPECT_NE(item, 0) << "the stage menu has no such item";
+        return LvContextMenuClick(stage->GetGLWidget(), at, {item});
+    }
+
+    // The part of a rendered frame a picture of the pane at 100 % shows, top row first, and
+    // where that part starts in the frame. The frame is centred on the stage's centre, as an
+    // output reads it; the stage's rectangle sits one row higher, so the frame's last row is
+    // never on the stage.
+    struct SStagePart
+    {
+        QImage picture;
+        int nLeft = 0, nTop = 0;
+    };
+    SStagePart StagePart(const QImage& pane)
+    {
+        const QImage rgba = pane.convertToFormat(QImage::Format_RGBA8888);
+        const SStageGeometry g = stage->Geometry();
+        const int w = Model().m_nStageWidth, h = Model().m_nStageHeight;
+        const QRect frame(g.nCenterX - w / 2, g.nCenterY - h / 2, w, h);
+        const QRect stageRect(g.nScissorX, rgba.height() - g.nScissorY - g.nScissorHeight, g.nScissorWidth,
+                              g.nScissorHeight);
+        const QRect shown = frame.intersected(stageRect).intersected(rgba.rect());
+        return {rgba.copy(shown), shown.left() - frame.left(), shown.top() - frame.top()};
+    }
+
+    static int AlphaAt(const lvmedia::RgbaImage& image, int x, int y)
+    {
+        return image.m_arrPixels[(static_cast<size_t>(y) * static_cast<size_t>(image.m_nWidth) + x) * 4 + 3];
+    }
+
+    // The stage's picture of a frame in the Alpha View against the alpha LvRender wrote for it
+    // with -alpha: each of red, green and blue is that alpha, within a step of rounding.
+    void ExpectMatte(const QImage& pane, int number, const std::string& how)
+    {
+        SCOPED_TRACE(how + ", frame " + std::to_string(number));
+        const SStagePart part = StagePart(pane);
+        const QImage& shown = part.picture;
+        const lvmedia::RgbaImage rendered = RenderedFrame(number);
+        ASSERT_TRUE(rendered.m_bHasAlpha);
+        ASSERT_EQ(rendered.m_nWidth, Model().m_nStageWidth);
+        ASSERT_EQ(rendered.m_nHeight, Model().m_nStageHeight);
+        size_t unlike = 0, covered = 0;
+        QImage matte(shown.size(), QImage::Format_Grayscale8);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+            {
+                const int a = AlphaAt(rendered, part.nLeft + x, part.nTop + y);
+                const uchar* p = shown.constScanLine(y) + x * 4;
+                matte.scanLine(y)[x] = static_cast<uchar>(a);
+                covered += a != 0 ? 1 : 0;
+                unlike += std::abs(p[0] - a) > 1 || std::abs(p[1] - a) > 1 || std::abs(p[2] - a) > 1 ? 1 : 0;
+            }
+        EXPECT_GT(covered, 100u) << "LvRender's matte holds particles";
+        EXPECT_EQ(unlike, 0u) << "stage pixels unlike LvRender's alpha, of "
+                              << shown.width() * shown.height();
+        if (unlike != 0)
+        {
+            QImage both(shown.width() * 2 + 8, shown.height(), QImage::Format_RGB32);
+            both.fill(Qt::gray);
+            QPainter painter(&both);
+            painter.drawImage(0, 0, shown);
+            painter.drawImage(shown.width() + 8, 0, matte);
+            painter.end();
+            LvSaveScreenshot(
+                both, ("alpha_view_" + m_strProject + "_" + std::to_string(number) + "_unlike.png").c_str());
+        }
+    }
+
     fs::path m_renderFolder;
     std::string m_strProject;
 };
@@ -474,4 +606,85 @@ TEST_F(StageMatchesRender, SuperEmitterAndPlainEmitterOnTwoLayers)
     const fs::path project = folder / "super_two_layers.lp3";
     ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
     CheckProject(project, false);
+}
+
+// Stage > Alpha View, reached with Alt+A, shows the matte LvRender writes with -alpha: black
+// where no particle is, whatever the project's background colour and a layer's opaque
+// footage, at frames typed into the frame field and while the project plays.
+TEST_F(StageMatchesRender, AlphaViewShowsTheMatteLvRenderWrites)
+{
+    const QColor background(m_app.m_nBgRed, m_app.m_nBgGreen, m_app.m_nBgBlue);
+    ASSERT_NE(background, QColor(Qt::black)) << "the demo's background is not black";
+    // The window as large as the screen holds most of the stage at 100 %.
+    mainWindow->GetWidget()->window()->resize(1900, 1180);
+    QTest::qWait(200);
+    EXPECT_TRUE(ChooseFromStageMenu(Lv_Cmd("z100")).bClicked);
+    ASSERT_EQ(stage->m_fStageZoom, 1.0f);
+    {
+        const QImage shown = StagePart(stage->ReadPicture()).picture;
+        ASSERT_GT(shown.width(), Model().m_nStageWidth * 3 / 4);
+        ASSERT_GT(shown.height(), Model().m_nStageHeight * 3 / 4);
+    }
+
+    const QColor plate(200, 90, 30);
+    for (const bool footage : {false, true})
+    {
+        m_strProject = footage ? "alpha_footage" : "alpha_demo";
+        SCOPED_TRACE(m_strProject);
+        if (footage)
+        {
+            // Opaque footage over the whole stage on the first layer, as a project read with it has it.
+            QImage picture(Model().m_nStageWidth, Model().m_nStageHeight, QImage::Format_RGBA8888);
+            picture.fill(plate);
+            lvmedia::ImageWriter::Write((folder / "plate.png").string(), lvmedia::OutputType::Png,
+                                        {picture.constBits(), picture.width(), picture.height(),
+                                         static_cast<std::ptrdiff_t>(picture.bytesPerLine())});
+            CLayer& layer = *stage->GetLayer(0);
+            layer.m_strBgFolder = PathToFolderText(folder.string()).c_str();
+            layer.m_arrBgFiles.RemoveAll();
+            layer.m_arrBgFiles.Add(CLvString("plate.png"));
+            layer.RelocateFootage();
+            layer.m_bShowBg = 1;
+            stage->m_bFootageDirty = 1;
+        }
+        const fs::path project = folder / (m_strProject + ".lp3");
+        ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
+        RenderWithLvRender(project, {"-alpha", "lp3"});
+        if (HasFatalFailure())
+            return;
+
+        // The colour view shows the background or the footage where the matte is clear.
+        TypeFrame(40);
+        const SStagePart colour = StagePart(stage->ReadPicture());
+        const lvmedia::RgbaImage rendered = RenderedFrame(40);
+        const QColor behind = footage ? plate : background;
+        int clear = 0, showsBehind = 0;
+        for (int y = 0; y < colour.picture.height(); ++y)
+            for (int x = 0; x < colour.picture.width(); ++x)
+                if (AlphaAt(rendered, colour.nLeft + x, colour.nTop + y) == 0)
+                {
+                    ++clear;
+                    showsBehind += colour.picture.pixelColor(x, y).rgb() == behind.rgb() ? 1 : 0;
+                }
+        EXPECT_GT(showsBehind, clear * 9 / 10) << "the colour view shows what is behind the particles";
+
+        PressAltA();
+        ASSERT_EQ(ChannelReadout(), "Alpha");
+        for (int n : {40, 120, 1})
+        {
+            TypeFrame(n);
+            ExpectMatte(stage->ReadPicture(), n, "typed");
+        }
+        if (footage)
+            LvSaveScreenshot(mainWindow->GetWidget()->window()->grab().toImage(),
+                             "alpha_view_footage_window.png");
+        const std::map<int, SShown> played = Play(1);
+        for (int n : kChecked)
+        {
+            ASSERT_EQ(played.count(n), 1u) << "frame " << n << " passed while playing";
+            ExpectMatte(played.at(n).picture, n, "played");
+        }
+        PressAltA();
+        EXPECT_EQ(ChannelReadout(), "RGB");
+    }
 }
