@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,6 +128,61 @@ TEST_F(ShippedContent, HelpMenuOpensTheManualTheBuildInstalled)
     // The page the desktop's browser gets is the built manual, not a stand-in.
     EXPECT_NE(ReadText(opened[0]).find("<title>Contents &ndash; Lumivora Manual</title>"), std::string::npos);
     EXPECT_TRUE(LvMessagesShown().empty()) << LvMessagesShown().front();
+}
+
+// The built page of menus and keys names every item of the menu bar as the running program
+// shows it to a new user, who has the preferences' own layout names: each menu is opened with a
+// click on its title, each submenu with a click on its item.
+TEST_F(ShippedContent, KeysPageNamesTheMenuItemsAsANewUserSeesThem)
+{
+    const std::string page = ReadText(fs::path(DataFolder()) / "Manual" / "Keys.htm");
+    ASSERT_NE(page.find("<title>Menus and keys"), std::string::npos);
+    QMenuBar& bar = *m_pApp->m_pMenuBar;
+    // An item's text as the page writes it in a path.
+    const auto pageText = [](const QAction& a) {
+        std::string out;
+        for (const char ch : a.text().section('\t', 0, 0).replace("&&", "\x01").remove('&').toStdString())
+            out += ch == '\x01' ? std::string("&amp;") : ch == '<' ? std::string("&lt;") : std::string(1, ch);
+        if (out.size() >= 3 && out.compare(out.size() - 3, 3, "...") == 0)
+            out = out.substr(0, out.size() - 3) + "&hellip;";
+        return out;
+    };
+    const auto listed = [&](const std::string& path) {
+        return page.find("<td>" + path + "</td>") != std::string::npos;
+    };
+    std::vector<std::string> items;
+    std::function<void(QMenu*, const std::string&)> walk = [&](QMenu* menu, const std::string& prefix) {
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << prefix;
+        for (QAction* a : menu->actions())
+        {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            const std::string path = prefix + " &rarr; " + pageText(*a);
+            // A submenu of files found at run time is named by the page, not listed.
+            if (a->menu() != nullptr && !listed(path))
+            {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                walk(a->menu(), path);
+                continue;
+            }
+            items.push_back(path);
+            EXPECT_TRUE(listed(path)) << "the page does not list " << path;
+        }
+    };
+    for (QAction* top : bar.actions())
+    {
+        if (top->menu() == nullptr)
+            continue;
+        QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, bar.actionGeometry(top).center());
+        walk(top->menu(), pageText(*top));
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+    EXPECT_GT(items.size(), 40u);
+    // Both layout menus were read.
+    EXPECT_EQ(std::count_if(items.begin(), items.end(),
+                            [](const std::string& p) { return p.rfind("Window &rarr; ", 0) == 0; }),
+              21);
 }
 
 TEST_F(ShippedContent, MainWindowCarriesTheProgramIcon)
