@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -128,6 +130,70 @@ TEST_F(ShippedContent, HelpMenuOpensTheManualTheBuildInstalled)
     // The page the desktop's browser gets is the built manual, not a stand-in.
     EXPECT_NE(ReadText(opened[0]).find("<title>Contents &ndash; Lumivora Manual</title>"), std::string::npos);
     EXPECT_TRUE(LvMessagesShown().empty()) << LvMessagesShown().front();
+}
+
+// Help -> Lumivora Manual with the desktop's opener replaced by a stand-in on the PATH, as a
+// machine with no browser, or none at all, has it: the box tells where the page is, so it can be
+// opened by hand; an opener that opens it leaves nothing shown.
+TEST_F(ShippedContent, HelpMenuSaysWhereTheManualIsWhenTheDesktopCannotOpenIt)
+{
+    const fs::path manual = fs::path(DataFolder()) / "Manual" / "Index.htm";
+    ASSERT_TRUE(fs::is_regular_file(manual));
+    const fs::path bin = fs::temp_directory_path() / ("lv_opener_" + std::to_string(::getpid()));
+    fs::remove_all(bin);
+    fs::create_directories(bin);
+    const fs::path asked = bin / "asked.txt";
+    const QByteArray path = qgetenv("PATH");
+    struct SCase
+    {
+        const char* name;
+        int nExit; // the stand-in's exit status; -1: no opener on the PATH
+        bool bBox;
+    };
+    const SCase cases[] = {
+        {"the opener finds no browser", 3, true},
+        {"there is no opener", -1, true},
+        {"the opener opens the page", 0, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove(asked);
+        fs::remove(bin / "xdg-open");
+        if (c.nExit >= 0)
+        {
+            std::ofstream(bin / "xdg-open")
+                << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << asked.string() << "'\nexit " << c.nExit << "\n";
+            fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        }
+        qputenv("PATH", QByteArray::fromStdString(bin.string()));
+        StModalScript script;
+        ASSERT_TRUE(ClickMenuItem(*m_pApp->m_pMenuBar, "Help", "Lumivora Manual"));
+        if (c.nExit >= 0)
+        {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(asked); }, 5000))
+                << "the opener was not started";
+            // The page, as a path or as a file address.
+            std::string given = ReadText(asked);
+            if (given.rfind("file://", 0) == 0)
+                given.erase(0, 7);
+            EXPECT_EQ(given, manual.string() + "\n");
+        }
+        if (c.bBox)
+        {
+            EXPECT_TRUE(QTest::qWaitFor([] { return !LvMessagesShown().empty(); }, 5000)) << "no box shown";
+            ASSERT_EQ(LvMessagesShown().size(), 1u);
+            EXPECT_EQ(LvMessagesShown()[0], "The manual could not be opened:\n" + manual.string());
+        }
+        else
+        {
+            // Long enough for the finished opener to be noticed.
+            QTest::qWait(1000);
+            EXPECT_TRUE(LvMessagesShown().empty()) << LvMessagesShown().front();
+        }
+    }
+    qputenv("PATH", path);
+    fs::remove_all(bin);
 }
 
 // The built page of menus and keys names every item of the menu bar as the running program
