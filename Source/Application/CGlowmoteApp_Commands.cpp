@@ -22,8 +22,8 @@
 #include "UModalScript.h"
 #include "UReanimator.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include <QProcess>
+#include <QString>
 
 #include <algorithm>
 #include <array>
@@ -34,6 +34,8 @@ namespace
 // The web site of the 'cont' command.
 constexpr const char* kWebSite = "https://www.sparkwright.com/lumivora";
 constexpr const char* kManualPath = "/Manual/Index.htm";
+// What the desktop opens a file with; found on the PATH.
+constexpr const char* kDesktopOpener = "xdg-open";
 constexpr const char* kAppName = "Lumivora";
 constexpr size_t kMaxNotes = 2000;
 
@@ -146,6 +148,41 @@ public:
         m_bRecentTrimmed = Lv_ApplyPrefsDialog(v, m_app);
     }
 };
+
+void ReportManualNotOpened(const std::string& path)
+{
+    AfxMessageBox(("The manual could not be opened:\r" + path).c_str(), kMessageOKOnly);
+}
+
+// The desktop's opener is started on the page and watched, not waited for: the browser it
+// starts may keep it running for as long as the page is read. Starting is not opening: with no
+// browser it ends in failure, and only then can the user be told where the page is. A quit
+// leaves it running, so that the browser it started stays open.
+void OpenWithDesktop(const std::string& path)
+{
+    auto* opener = new QProcess;
+    opener->setProgram(kDesktopOpener);
+    opener->setArguments({QString::fromStdString(path)});
+    opener->setStandardInputFile(QProcess::nullDevice());
+    // What it says goes where the program's own messages go.
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, path](QProcess::ProcessError error) {
+        // Any other error ends in finished.
+        if (error != QProcess::FailedToStart)
+            return;
+        const std::string shown = path;
+        opener->deleteLater();
+        ReportManualNotOpened(shown);
+    });
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, path](int exitCode, QProcess::ExitStatus status) {
+                         const std::string shown = path;
+                         opener->deleteLater();
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             ReportManualNotOpened(shown);
+                     });
+    opener->start();
+}
 } // namespace
 
 void CGlowmoteApp::SetFileOpener(FileOpener opener)
@@ -360,11 +397,13 @@ void CGlowmoteApp::OpenManual()
         AfxMessageBox(("The manual cannot be found:\r" + path).c_str(), kMessageOKOnly);
         return;
     }
-    const bool opened = Opener()
-                            ? Opener()(path)
-                            : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-    if (!opened)
-        AfxMessageBox(("The manual could not be opened:\r" + path).c_str(), kMessageOKOnly);
+    if (!Opener())
+    {
+        OpenWithDesktop(path);
+        return;
+    }
+    if (!Opener()(path))
+        ReportManualNotOpened(path);
 }
 
 void CGlowmoteApp::ShowAboutBox()

@@ -3,6 +3,7 @@
 #include "CGlowmoteApp.h"
 #include "CQuickLoadMenu.h"
 #include "LMenu.h"
+#include "LvPreferencesFile.h"
 #include "UModifiers.h"
 
 namespace
@@ -45,7 +46,8 @@ std::vector<SMenuItem> LayoutItems(const char* prefix, bool bKeys)
     std::vector<SMenuItem> items;
     for (int i = 0; i < 10; ++i)
     {
-        const std::string text = "Layout " + std::to_string(i);
+        // A new install's names; the menus show the user's own names once the preferences are read.
+        const std::string text = Lv_DefaultLayoutName(i);
         const char code[5] = {prefix[0], prefix[1], prefix[2], static_cast<char>('0' + i), 0};
         const CommandT command = static_cast<CommandT>(LvFourCCFromString(code));
         // Layout 0 is saved by the first digit key, layout 9 by 0.

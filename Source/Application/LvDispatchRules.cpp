@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -249,6 +250,84 @@ SKeyAction Lv_KeyAction(const SKeyEvent& key)
     if ((m & kShiftKey) != 0)
         return ShiftKey(key.nKey);
     return PlainKey(key.nKey);
+}
+
+namespace
+{
+struct SKeyWords
+{
+    LvKeyOp op;
+    bool bFlag;
+    const char* text;
+};
+
+// Each op's words, checked against what the key does in the running window.
+constexpr SKeyWords kKeyWords[] = {
+    {LvKeyOp::kProperties, false,
+     "the properties dialog of the selected emitter, deflector, blocker or force (not while playing)"},
+    {LvKeyOp::kToggleBlur, false, "motion blur on or off"},
+    {LvKeyOp::kDeleteKey, false,
+     "deletes the selected object's position key at the current frame, or the layer's offset key there "
+     "when the layer's Offset row is selected; a path's only key and the key of the first frame stay"},
+    {LvKeyOp::kManageLibrary, false, "the Library Manager (not while playing)"},
+    {LvKeyOp::kThumbnail, false,
+     "a new thumbnail: of the library's selected emitter, from the emitter preview, when the emitter "
+     "preview or the library panel was clicked last; else of the project, from the stage"},
+    {LvKeyOp::kFlipCnia, false,
+     "switches the output's option <i>Additive particles add no alpha</i>, which the alpha view shows"},
+    {LvKeyOp::kGraphZoom, false,
+     "the graph editor's Graph Zoom dialog: its zoom along frames and values (not for a curve over a "
+     "particle's life)"},
+    {LvKeyOp::kFramesBack5, false, "five frames back (not before the first frame)"},
+    {LvKeyOp::kFramesForward5, false, "five frames forward"},
+    {LvKeyOp::kPreviousObject, false,
+     "selects the previous object of the selected object's kind in the layer, or the previous shape point "
+     "once a point is selected; from the first it goes round to the last"},
+    {LvKeyOp::kNextObject, false,
+     "selects the next object of the selected object's kind in the layer, or the next shape point once a "
+     "point is selected; from the last it goes round to the first"},
+    {LvKeyOp::kNumericKeys, false,
+     "asks for the value of the graph editor's curve at the current frame and keys it there (for a motion "
+     "path, its X and Y)"},
+    {LvKeyOp::kNumericKeys, true, "asks for a frame and goes to it"},
+    {LvKeyOp::kStartScroll, false,
+     "the scroll tool: the next drag on the stage scrolls it; the key again puts the tool away"},
+    {LvKeyOp::kStartZoom, false,
+     "the zoom tool: the next drag on the stage zooms it; the key again puts the tool away"},
+    {LvKeyOp::kDelete, false, "deletes the selected objects, or the selected shape point"},
+    {LvKeyOp::kPrevKey, false,
+     "goes to the previous key of the curve the graph editor shows (on a curve over a particle's life, "
+     "selects the previous key)"},
+    {LvKeyOp::kNextKey, false,
+     "goes to the next key of the curve the graph editor shows (on a curve over a particle's life, selects "
+     "the next key)"},
+    {LvKeyOp::kFrameBack, false, "one frame back"},
+    {LvKeyOp::kFrameForward, false, "one frame forward"},
+    {LvKeyOp::kSpace, false, "plays or stops; asks whether to stop an output that is running"},
+};
+
+// Toolbar codes and the menu codes beside them.
+constexpr std::pair<const char*, const char*> kMenuTwins[] = {
+    {"emmi", "selA"}, {"defl", "addD"}, {"bloc", "addB"}, {"forc", "addF"}, {"move", "movE"},
+    {"left", "nudL"}, {"righ", "nudR"}, {"up  ", "nudU"}, {"down", "nudD"}, {"play", "plaY"},
+    {"rewi", "rewI"}, {"loop", "looP"}, {"outp", "svoT"},
+};
+} // namespace
+
+std::string Lv_KeyWords(const SKeyAction& action)
+{
+    for (const SKeyWords& w : kKeyWords)
+        if (w.op == action.op && (w.op != LvKeyOp::kNumericKeys || w.bFlag == action.bFlag))
+            return w.text;
+    return {};
+}
+
+CommandT Lv_MenuTwin(CommandT command)
+{
+    for (const auto& [toolbar, menu] : kMenuTwins)
+        if (command == Code(toolbar))
+            return Code(menu);
+    return command;
 }
 
 int Lv_ClampFrame(long long frame)

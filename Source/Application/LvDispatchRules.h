@@ -88,6 +88,17 @@ struct SKeyAction
 
 SKeyAction Lv_KeyAction(const SKeyEvent& key);
 
+// What a key does, in the manual's words (HTML). Kept beside the rules so that the manual's page
+// of keys and the census that presses every key read the same table: a key given another op
+// gets the other op's words, and its census row, which names the op, no longer matches. Empty
+// for kNone, and for kCommand and kNudge, whose words are the menu item running
+// Lv_MenuTwin(nCommand).
+std::string Lv_KeyWords(const SKeyAction& action);
+
+// The menu bar's code for a toolbar button's code that does the same ('rewI' for 'rewi',
+// 'selA' for 'emmi'); any other code is its own.
+CommandT Lv_MenuTwin(CommandT command);
+
 // Frames from controls and keys stay within 0..kMaxFrame (a huge typed frame would re-simulate
 // for hours).
 constexpr int kLvMaxFrame = 99999;

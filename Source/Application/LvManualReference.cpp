@@ -125,16 +125,12 @@ const SProbeKey kProbeKeys[] = {
 const std::uint16_t kProbeModifiers[] = {
     0, kShiftKey, kCommandKey, kCommandKey | kShiftKey, kOptionKey, kOptionKey | kShiftKey, kControlKey};
 
-// The menu bar item that runs a command, or else the one that shows the key, as the manual
-// writes it.
-std::string CommandItemPath(CommandT command, const std::string& key)
+// The menu bar item that runs a command, or the one its toolbar twin stands beside.
+std::string CommandItemPath(CommandT command)
 {
-    const std::vector<SLeaf> leaves = MenuBarLeaves();
-    for (const SLeaf& leaf : leaves)
-        if (leaf.nCommand == command)
-            return leaf.strPath;
-    for (const SLeaf& leaf : leaves)
-        if (leaf.strKey == key)
+    const CommandT menuCommand = Lv_MenuTwin(command);
+    for (const SLeaf& leaf : MenuBarLeaves())
+        if (leaf.nCommand == menuCommand)
             return leaf.strPath;
     return {};
 }
@@ -176,59 +172,11 @@ std::string PathHtml(const std::string& path)
     return out;
 }
 
-std::string WhatTheKeyDoes(const SKeyAction& action, const std::string& key)
+std::string WhatTheKeyDoes(const SKeyAction& action)
 {
-    switch (action.op)
-    {
-    case LvKeyOp::kCommand:
-    case LvKeyOp::kNudge:
-        return PathHtml(CommandItemPath(action.nCommand, key));
-    case LvKeyOp::kProperties:
-        return "the properties of the selected object";
-    case LvKeyOp::kToggleBlur:
-        return "motion blur on or off";
-    case LvKeyOp::kDeleteKey:
-        return "deletes the key selected in the graph editor";
-    case LvKeyOp::kManageLibrary:
-        return "the library manager";
-    case LvKeyOp::kThumbnail:
-        return "a new thumbnail: of the previewed library emitter when the library panel is active, else of "
-               "the project";
-    case LvKeyOp::kFlipCnia:
-        return "switches the blending of particles over one another in the alpha view";
-    case LvKeyOp::kGraphZoom:
-        return "the graph editor's Graph Zoom dialog (its zoom along frames and values)";
-    case LvKeyOp::kFramesBack5:
-        return "five frames back";
-    case LvKeyOp::kFramesForward5:
-        return "five frames forward";
-    case LvKeyOp::kPreviousObject:
-        return "selects the previous object of the layer";
-    case LvKeyOp::kNumericKeys:
-        return action.bFlag ? "types a frame to go to"
-                            : "types the value of the graph editor's property at the current frame";
-    case LvKeyOp::kStartScroll:
-        return "the scroll tool, while the key is down";
-    case LvKeyOp::kStartZoom:
-        return "the zoom tool, while the key is down";
-    case LvKeyOp::kDelete:
-        return "deletes the selected objects";
-    case LvKeyOp::kNextObject:
-        return "selects the next object of the layer";
-    case LvKeyOp::kPrevKey:
-        return "the previous key of the selected object";
-    case LvKeyOp::kNextKey:
-        return "the next key of the selected object";
-    case LvKeyOp::kFrameBack:
-        return "one frame back";
-    case LvKeyOp::kFrameForward:
-        return "one frame forward";
-    case LvKeyOp::kSpace:
-        return "plays or stops; stops an output that is running";
-    case LvKeyOp::kNone:
-        break;
-    }
-    return {};
+    if (action.op == LvKeyOp::kCommand || action.op == LvKeyOp::kNudge)
+        return PathHtml(CommandItemPath(action.nCommand));
+    return Lv_KeyWords(action);
 }
 
 // "Ctrl+Shift+Left" as the manual writes a key: each key in its own box, arrows as arrows.
@@ -300,8 +248,7 @@ std::vector<SManualKey> Lv_ManualWindowKeys()
             const SKeyAction action = Lv_KeyAction(event);
             if (action.op == LvKeyOp::kNone)
                 continue;
-            const std::string key = ModifierText(mods) + probe.strName;
-            keys.push_back({key, WhatTheKeyDoes(action, key)});
+            keys.push_back({ModifierText(mods) + probe.strName, WhatTheKeyDoes(action), probe.nKey, mods});
         }
     return keys;
 }
@@ -348,6 +295,9 @@ std::string Lv_ManualReferencePage()
             page += "<tr><td>" + PathHtml(item.strPath) + "</td><td>" +
                     (item.strKey.empty() ? std::string() : KeyHtml(item.strKey)) + "</td></tr>\n";
         page += "</table>\n";
+        if (bBar)
+            page += "<p>The layouts carry the names a new installation gives them; the Window menu's "
+                    "Layout Names dialog renames them.</p>\n";
     }
     page += "<h2>Keys of the main window</h2>\n"
             "<p>These act wherever the keyboard is in the main window, except in a field that takes "

@@ -3,6 +3,7 @@
 // The menus must be registered first (CGlowmoteApp::RegisterClasses).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct SManualKey
 {
     std::string strKey;  // "Alt+Z", "Space", "Shift+Left"
     std::string strWhat; // what it does (HTML), or the menu item whose command it runs
+    int nKey = 0;        // the Qt key and the program's modifiers of strKey
+    std::uint16_t modifiers = 0;
 };
 
 // The menu bar's menus, then each contextual menu, with every leaf item.

@@ -251,6 +251,11 @@ std::string LvAppFolder(const CLvGlobal& app)
     return folder.empty() ? DataFolder() : folder;
 }
 
+std::string Lv_DefaultLayoutName(int n)
+{
+    return n >= 0 && n < kPrefsStoredLayouts ? LV_DEFAULT_LAYOUTS[n].name : std::string();
+}
+
 std::string LvPreferencesPath()
 {
     std::string folder;

@@ -71,3 +71,5 @@ void LvFindPreviewImages(CLvGlobal& app);
 
 // The 14 stage sizes and 10 layouts a new user gets.
 extern const char* const LV_DEFAULT_STAGE_SIZES[14];
+// The name layout n (0..9) has on a new install; empty for any other n.
+std::string Lv_DefaultLayoutName(int n);

@@ -824,6 +824,7 @@ void CHierarchyTree::DoSelect()
     const bool angleBefore = m_pHost->GetShowAnglePath();
     bool showOffset = false, showAngle = false;
     m_pHost->SetShowPaths(false, false);
+    m_pHost->SetOffsetRowSelected(false);
     auto finish = [&] {
         if (!m_bDialogMode && (showOffset != offsetBefore || showAngle != angleBefore))
             m_pHost->RedrawStage();
@@ -912,6 +913,7 @@ void CHierarchyTree::DoSelect()
         case EKeys::LayerOffset:
         case EKeys::LayerAngle: {
             keys = rule->keys == EKeys::LayerOffset ? &layer->m_arrOffsetKeys : &layer->m_arrAngleKeys;
+            m_pHost->SetOffsetRowSelected(rule->keys == EKeys::LayerOffset);
             const bool hasObjects = layer->m_arrEmitters.GetSize() + layer->m_arrDeflectors.GetSize() +
                                         layer->m_arrBlockers.GetSize() >
                                     0;

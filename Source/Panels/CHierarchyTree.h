@@ -117,6 +117,8 @@ public:
     virtual bool GetShowOffsetPath() const { return false; }
     virtual bool GetShowAnglePath() const { return false; }
     virtual void SetShowPaths(bool offset, bool angle) { (void)offset, (void)angle; }
+    // The current layer's offset row is the selected row: keys and nudges go to the offset.
+    virtual void SetOffsetRowSelected(bool selected) { (void)selected; }
     // A point follows the pointer on the stage (moving or adding one).
     virtual bool PointFollowsPointer() const { return false; }
     virtual void CheckCurrentOnlyStatus() {}

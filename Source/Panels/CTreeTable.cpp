@@ -555,6 +555,12 @@ void CTreeTable::SetShowPaths(bool offset, bool angle)
     m_pStage->m_bShowAnglePath = angle ? 1 : 0;
 }
 
+void CTreeTable::SetOffsetRowSelected(bool selected)
+{
+    if (m_pStage != nullptr)
+        m_pStage->m_bOffsetRowSelected = selected ? 1 : 0;
+}
+
 void CTreeTable::CheckCurrentOnlyStatus()
 {
     if (m_pMainFrame != nullptr)

@@ -83,6 +83,7 @@ public:
     bool GetShowOffsetPath() const override;
     bool GetShowAnglePath() const override;
     void SetShowPaths(bool offset, bool angle) override;
+    void SetOffsetRowSelected(bool selected) override;
     void CheckCurrentOnlyStatus() override;
     void AfterClickLayer() override;
     void UpdateToolbarButtons() override;

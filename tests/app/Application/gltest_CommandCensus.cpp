@@ -32,18 +32,24 @@
 #include <QScreen>
 #include <QSslCertificate>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include "CAddToLibNameDlg.h"
 #include "CAutoUpdateDlg.h"
 #include "CAutoUpdater.h"
+#include "CBlocker.h"
+#include "CDataKey.h"
 #include "CDeflector.h"
 #include "CDeflectorPropsDlg.h"
 #include "CEPoint.h"
 #include "CEmitter.h"
+#include "CEmitterGroup.h"
 #include "CEmitterPropsDlg.h"
+#include "CEmitterType.h"
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
+#include "CGraphDialogs.h"
 #include "CHierarchyTree.h"
 #include "CKey.h"
 #include "CLayer.h"
@@ -53,22 +59,27 @@
 #include "CMessageDlg.h"
 #include "COutputDlg.h"
 #include "CPaneDivider.h"
+#include "CPreviewView.h"
 #include "CQuickLoadMenu.h"
 #include "CStageMouse.h"
 #include "CStageView.h"
 #include "CTreeTable.h"
 #include "LControl.h"
+#include "LControls.h"
 #include "LDialogBox.h"
 #include "LMenu.h"
 #include "LToolbarButton.h"
 #include "LvAppMenus.h"
 #include "LvAppRules.h"
+#include "LvDispatchRules.h"
 #include "LvGeometry.h"
 #include "LvMainToolbar.h"
+#include "LvManualReference.h"
 #include "LvStageCommands.h"
 #include "LvWindowRules.h"
 #include "UInternetConfig2.h"
 #include "UModalScript.h"
+#include "UModifiers.h"
 #include "support_DemoWindow.h"
 #include "support_UpdateServer.h"
 #include "support_qt.h"
@@ -178,6 +189,56 @@ protected:
         Model().SetCurLayer(m_nEmitterLayer);
         SelectEmitter(i);
         stage->m_bSelectTool = 1;
+    }
+
+    // The hierarchy's row of an item of the emitters' layer: its kind and object (below -1:
+    // any), for a shape point's row the point, and the row it sits below (0: anywhere).
+    int TreeRow(int kind, int object, int point = -1, int under = 0)
+    {
+        CTreeTable& tree = *mainWindow->GetHierarchy();
+        for (int row = 1; row <= tree.Rows().CountAllRows(); ++row)
+        {
+            STableItem it;
+            tree.Tree().GetItem(row, it);
+            if (it.kind != kind || it.layer != m_nEmitterLayer || (object >= -1 && it.object != object) ||
+                (point >= 0 && it.subSubObject != point))
+                continue;
+            int parent = row;
+            while (under != 0 && parent != 0 && parent != under)
+                parent = tree.Rows().GetParent(parent);
+            if (under == 0 || parent == under)
+                return row;
+        }
+        return 0;
+    }
+    // A place of the stage pane with nothing on it.
+    QPoint EmptyPlace()
+    {
+        const QSize pane = stage->GetFrameSize();
+        for (const QPoint p : {QPoint(12, 12), QPoint(pane.width() - 12, 12), QPoint(12, pane.height() - 12),
+                               QPoint(pane.width() - 12, pane.height() - 12)})
+            if (stage->DecideWhichMenu(p) == static_cast<ResIDT>(LvStageMenu::kStage))
+                return p;
+        return QPoint(12, 12);
+    }
+    // A left click on a hierarchy row's name, the row shown first; then, for the arrow keys,
+    // which the hierarchy keeps, a click on an empty place of the stage, which after the
+    // hierarchy only gives the stage the keyboard (and drops a selected shape point).
+    void ClickTreeRow(int row, bool stageKeys = true)
+    {
+        ASSERT_NE(row, 0) << "no such hierarchy row";
+        CTreeTable& tree = *mainWindow->GetHierarchy();
+        tree.Rows().RevealRow(row);
+        tree.AdjustImageSize();
+        tree.ScrollRowIntoView(row);
+        QApplication::processEvents();
+        QTest::mouseClick(tree.GetViewport(), Qt::LeftButton, {}, tree.AdjustRectToText(row).center());
+        QApplication::processEvents();
+        ASSERT_EQ(tree.Rows().GetSelected(), row);
+        if (!stageKeys)
+            return;
+        QTest::mouseClick(widget, Qt::LeftButton, {}, EmptyPlace(), 10);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
     }
 
     // A nudge row's before and after: the emitter's place is kept, then compared.
@@ -682,6 +743,9 @@ struct SKeyRow
     Qt::KeyboardModifiers mods;
     std::function<void()> before;
     std::function<void()> check;
+    // What the window's key rules make of the key, whose words the manual's page of keys shows;
+    // kNone for a key of the menus.
+    SKeyAction action;
 };
 
 // The key a menu shows beside an item: bound as its shortcut, or shown after a tab.
@@ -691,6 +755,18 @@ QKeySequence ShownKey(const QAction& a)
         return a.shortcut();
     const qsizetype tab = a.text().indexOf('\t');
     return tab < 0 ? QKeySequence() : QKeySequence::fromString(a.text().mid(tab + 1));
+}
+
+// The window hears Shift+Tab as Backtab; the page writes it as Shift+Tab.
+bool SameKey(const SManualKey& listed, const SKeyRow& row)
+{
+    const int key = row.key == Qt::Key_Backtab ? Qt::Key_Tab : row.key;
+    return listed.nKey == key && listed.modifiers == UModifiers::FromQt(row.mods);
+}
+
+SKeyAction Does(LvKeyOp op, CommandT command = 0, bool flag = false)
+{
+    return {op, command, flag};
 }
 } // namespace
 
@@ -727,61 +803,386 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
     };
     CStageModel& model = Model();
     std::vector<SKeyRow> rows;
-    const auto add = [&](const char* name, int key, Qt::KeyboardModifiers mods, std::function<void()> before,
-                         std::function<void()> check) {
-        rows.push_back({name, key, mods, before, check});
+    const auto add = [&](const char* name, int key, Qt::KeyboardModifiers mods, SKeyAction action,
+                         std::function<void()> before, std::function<void()> check) {
+        rows.push_back({name, key, mods, before, check, action});
     };
-    const auto toggle = [&](const char* name, int key, Qt::KeyboardModifiers mods,
+    const auto toggle = [&](const char* name, int key, Qt::KeyboardModifiers mods, SKeyAction action,
                             std::function<bool()> getter) {
         auto [before, check] = flips(getter);
-        add(name, key, mods, before, check);
+        add(name, key, mods, action, before, check);
+    };
+    // A menu's key: the window's rules leave it to the menus.
+    const auto menuKey = [&](const char* name, int key, Qt::KeyboardModifiers mods,
+                             std::function<void()> before,
+                             std::function<void()> check) { add(name, key, mods, {}, before, check); };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    // Selections made as a person makes them, in the hierarchy.
+    const auto clickRow = [&](int kind, int object) {
+        return [&, kind, object] {
+            Model().SetCurLayer(m_nEmitterLayer);
+            ClickTreeRow(TreeRow(kind, object));
+        };
+    };
+    const auto blocker = [&]() -> CBlocker* {
+        return Layer()->m_arrBlockers.GetSize() > 0 ? static_cast<CBlocker*>(Layer()->m_arrBlockers[0])
+                                                    : nullptr;
+    };
+    const auto blockerPoint = [&](int n) {
+        return [&, n] {
+            ASSERT_NE(blocker(), nullptr) << "the emitters' layer has a blocker";
+            ClickTreeRow(TreeRow(LvTreeKind::kPolygonPoint, 0, n, TreeRow(LvTreeKind::kBlocker, 0)), false);
+            ASSERT_EQ(blocker()->m_nSelPoint, n);
+            value = blocker()->m_arrPoints.GetSize();
+        };
+    };
+    // Keys of a path at one frame.
+    const auto keysAt = [](const CLvObArray& path, int frame) {
+        int n = 0;
+        for (int k = 0; k < path.GetSize(); ++k)
+            n += static_cast<const CKey*>(path[k])->m_nFrame == frame ? 1 : 0;
+        return n;
+    };
+    // The frames of the keys the graph shows.
+    const auto graphFrames = [] {
+        std::vector<int> frames;
+        for (int k = 0; m_app.m_pGraphKeys != nullptr && k < m_app.m_pGraphKeys->GetSize(); ++k)
+            frames.push_back(static_cast<const CDataKey*>((*m_app.m_pGraphKeys)[k])->m_nFrame);
+        return frames;
+    };
+    // A number typed into the number dialog a key asks with.
+    const auto typeNumber = [](const char* text) {
+        SModalAnswer a;
+        a.nResID = CNumericDlg::kResID;
+        a.arrSteps.push_back({kPaneIDNone, msg_Nothing, [text](LDialogBox& d) {
+                                  auto* field = d.FindRequiredPane<LEditText>(CNumericDlg::kPaneEdit);
+                                  field->SelectAll();
+                                  QTest::keyClicks(field->GetWidget(), text);
+                              }});
+        a.arrSteps.push_back({kPaneIDNone, msg_OK, {}});
+        UModalScript::PushAnswer(a);
     };
 
     add(
-        "Ctrl+Return: properties", Qt::Key_Return, Qt::ControlModifier, [&] { SelectOnly(plain); },
-        [&] { EXPECT_EQ(opened, 1); });
-    toggle("Ctrl+B: motion blur", Qt::Key_B, Qt::ControlModifier, [&model] { return model.m_bBlur != 0; });
-    add("Ctrl+R: rewind", Qt::Key_R, Qt::ControlModifier, frameAt(9), frameIs(0));
-    toggle("Alt+Shift+A", Qt::Key_A, Qt::AltModifier | Qt::ShiftModifier, [] { return m_app.m_bCnia != 0; });
-    add("Alt+P: project settings", Qt::Key_P, Qt::AltModifier, {}, dialog("Project Settings"));
-    toggle("Alt+A: alpha view", Qt::Key_A, Qt::AltModifier, [this] { return stage->m_bAlphaView != 0; });
+        "Ctrl+Return: properties", Qt::Key_Return, ctrl, Does(LvKeyOp::kProperties),
+        [&] { SelectOnly(plain); }, [&] { EXPECT_EQ(opened, 1); });
+    add(
+        "Ctrl+Shift+Return: properties", Qt::Key_Return, ctrlShift, Does(LvKeyOp::kProperties),
+        [&] {
+            clickRow(LvTreeKind::kEmitter, plain)();
+            value = opened;
+        },
+        [&] { EXPECT_EQ(opened, value + 1); });
+    toggle("Ctrl+B: motion blur", Qt::Key_B, ctrl, Does(LvKeyOp::kToggleBlur),
+           [&model] { return model.m_bBlur != 0; });
+    toggle("Ctrl+Shift+B: motion blur", Qt::Key_B, ctrlShift, Does(LvKeyOp::kToggleBlur),
+           [&model] { return model.m_bBlur != 0; });
+    add("Ctrl+R: rewind", Qt::Key_R, ctrl, Does(LvKeyOp::kCommand, Code("rewi")), frameAt(9), frameIs(0));
+    add("Ctrl+Shift+R: rewind", Qt::Key_R, ctrlShift, Does(LvKeyOp::kCommand, Code("rewi")), frameAt(9),
+        frameIs(0));
+    // The selected emitter's position keyed at frame 10 with a nudge, then that key deleted.
+    for (const Qt::KeyboardModifiers mods : {ctrl, ctrlShift})
+        add(
+            mods == ctrl ? "Ctrl+D: the position key of the frame"
+                         : "Ctrl+Shift+D: the position key of the frame",
+            Qt::Key_D, mods, Does(LvKeyOp::kDeleteKey),
+            [&] {
+                clickRow(LvTreeKind::kEmitter, plain)();
+                frameAt(10)();
+                QTest::keyClick(widget->window()->windowHandle(), Qt::Key_Right, Qt::ShiftModifier);
+                ASSERT_EQ(keysAt(Emitter(plain)->m_arrKeys, 10), 1) << "the nudge keyed the emitter";
+                value = Emitter(plain)->m_arrKeys.GetSize();
+            },
+            [&] {
+                EXPECT_EQ(keysAt(Emitter(plain)->m_arrKeys, 10), 0);
+                EXPECT_EQ(Emitter(plain)->m_arrKeys.GetSize(), value - 1);
+            });
+    // The key of the first frame stays.
+    add(
+        "Ctrl+D at the first frame", Qt::Key_D, ctrl, Does(LvKeyOp::kDeleteKey),
+        [&] {
+            clickRow(LvTreeKind::kEmitter, plain)();
+            frameAt(0)();
+            ASSERT_EQ(keysAt(Emitter(plain)->m_arrKeys, 0), 1);
+            value = Emitter(plain)->m_arrKeys.GetSize();
+        },
+        [&] {
+            EXPECT_EQ(keysAt(Emitter(plain)->m_arrKeys, 0), 1);
+            EXPECT_EQ(Emitter(plain)->m_arrKeys.GetSize(), value);
+        });
+    // With the layer's Offset row selected, the offset's key.
+    add(
+        "Ctrl+D: the offset key of the frame", Qt::Key_D, ctrl, Does(LvKeyOp::kDeleteKey),
+        [&] {
+            clickRow(LvTreeKind::kOffset, -2)();
+            frameAt(5)();
+            QTest::keyClick(widget->window()->windowHandle(), Qt::Key_Right, Qt::ShiftModifier);
+            ASSERT_EQ(keysAt(Layer()->m_arrOffsetKeys, 5), 1) << "the nudge keyed the offset";
+            value = Layer()->m_arrOffsetKeys.GetSize();
+        },
+        [&] {
+            EXPECT_EQ(keysAt(Layer()->m_arrOffsetKeys, 5), 0);
+            EXPECT_EQ(Layer()->m_arrOffsetKeys.GetSize(), value - 1);
+            // The emitter selected again: the rows after nudge and key it, not the offset.
+            clickRow(LvTreeKind::kEmitter, plain)();
+        });
+    for (const Qt::KeyboardModifiers mods : {ctrl, ctrlShift})
+        add(mods == ctrl ? "Ctrl+M: the library manager" : "Ctrl+Shift+M: the library manager", Qt::Key_M,
+            mods, Does(LvKeyOp::kManageLibrary), {}, dialog("Library Manager"));
+    // The stage clicked last: the project's thumbnail, from the stage.
+    auto thumbWas = std::make_shared<std::vector<std::uint8_t>>();
+    auto stageThumb = std::make_shared<std::vector<std::uint8_t>>();
+    add(
+        "Ctrl+T: the project's thumbnail", Qt::Key_T, ctrl, Does(LvKeyOp::kThumbnail),
+        [&] {
+            QTest::mouseClick(widget, Qt::LeftButton, {}, EmptyPlace(), 10);
+            QTest::qWait(QApplication::doubleClickInterval() + 20);
+            *thumbWas = Model().m_arrThumbPixels;
+            m_app.m_pDoc->SetModifiedFlag(0);
+        },
+        [&] {
+            EXPECT_NE(Model().m_arrThumbPixels, *thumbWas);
+            EXPECT_EQ(m_app.m_pDoc->m_bModified, 1);
+        });
+    // A library template clicked last: its thumbnail, from the emitter preview.
+    const auto libraryTemplate = [&]() -> CEmitterType* {
+        const int group = m_app.m_nSelGroup;
+        if (group < 0 || group >= m_app.m_arrEmitterGroups.GetSize())
+            return nullptr;
+        return static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[group])
+            ->GetEmitterType(m_app.m_nSelEmitter);
+    };
+    const auto libraryThumb = [&] {
+        CEmitterType* type = libraryTemplate();
+        return type == nullptr || type->m_pThumbnail == nullptr
+                   ? std::vector<std::uint8_t>()
+                   : std::vector<std::uint8_t>(type->m_pThumbnail,
+                                               type->m_pThumbnail +
+                                                   CLibraryTable::kThumbSide * CLibraryTable::kThumbSide * 4);
+    };
+    add(
+        "Ctrl+Shift+T: the library template's thumbnail", Qt::Key_T, ctrlShift, Does(LvKeyOp::kThumbnail),
+        [&] {
+            CLibraryTable& lib = *mainWindow->GetLibrary();
+            int row = 1;
+            for (STableItem it; row <= lib.Rows().CountAllRows(); ++row)
+                if (lib.GetItem(row, it) && it.kind == CLibraryTable::kKindEmitter)
+                    break;
+            lib.Rows().RevealRow(row);
+            lib.AdjustImageSize();
+            lib.ScrollRowIntoView(row);
+            QApplication::processEvents();
+            QTest::mouseClick(lib.GetViewport(), Qt::LeftButton, {}, lib.GetCellRect(row).center());
+            mainWindow->GetPreview()->StartAnimating();
+            QTest::qWait(300);
+            ASSERT_NE(libraryTemplate(), nullptr);
+            *thumbWas = libraryThumb();
+            *stageThumb = Model().m_arrThumbPixels;
+        },
+        [&] {
+            EXPECT_FALSE(libraryThumb().empty());
+            EXPECT_NE(libraryThumb(), *thumbWas);
+            EXPECT_EQ(Model().m_arrThumbPixels, *stageThumb) << "the project's thumbnail changed too";
+        });
+    toggle("Alt+Shift+A", Qt::Key_A, Qt::AltModifier | Qt::ShiftModifier, Does(LvKeyOp::kFlipCnia),
+           [] { return m_app.m_bCnia != 0; });
+    add("Alt+P: project settings", Qt::Key_P, Qt::AltModifier, Does(LvKeyOp::kCommand, Code("proj")), {},
+        dialog("Project Settings"));
+    add("Alt+Shift+P: project settings", Qt::Key_P, Qt::AltModifier | Qt::ShiftModifier,
+        Does(LvKeyOp::kCommand, Code("proj")), {}, dialog("Project Settings"));
+    toggle("Alt+A: alpha view", Qt::Key_A, Qt::AltModifier, Does(LvKeyOp::kCommand, Code("alph")),
+           [this] { return stage->m_bAlphaView != 0; });
     for (const Qt::KeyboardModifier mod : {Qt::AltModifier, Qt::MetaModifier})
     {
-        add("5 frames back", Qt::Key_Left, mod, frameAt(8), frameIs(3));
-        add("5 frames back, not below 0", Qt::Key_Left, mod, frameAt(3), frameIs(0));
-        add("5 frames on", Qt::Key_Right, mod, frameAt(3), frameIs(8));
+        add("5 frames back", Qt::Key_Left, mod, Does(LvKeyOp::kFramesBack5), frameAt(8), frameIs(3));
+        add("5 frames back, not below 0", Qt::Key_Left, mod, Does(LvKeyOp::kFramesBack5), frameAt(3),
+            frameIs(0));
+        add("5 frames on", Qt::Key_Right, mod, Does(LvKeyOp::kFramesForward5), frameAt(3), frameIs(8));
         for (int n = 0; n < 10; ++n)
         {
             auto [before, check] = saves(n);
-            add("save layout", Qt::Key_1 + (n == 9 ? -1 : n), mod, before, check);
+            add("save layout", Qt::Key_1 + (n == 9 ? -1 : n), mod,
+                Does(LvKeyOp::kCommand, Code("sly0") + static_cast<CommandT>(n)), before, check);
         }
     }
-    add("Shift+Left: nudge", Qt::Key_Left, Qt::ShiftModifier, place, moved(-1, 0));
-    add("Shift+Right: nudge", Qt::Key_Right, Qt::ShiftModifier, place, moved(1, 0));
-    add("Shift+Up: nudge", Qt::Key_Up, Qt::ShiftModifier, place, moved(0, -1));
-    add("Shift+Down: nudge", Qt::Key_Down, Qt::ShiftModifier, place, moved(0, 1));
+    add("Shift+Left: nudge", Qt::Key_Left, Qt::ShiftModifier, Does(LvKeyOp::kNudge, Code("nudL")), place,
+        moved(-1, 0));
+    add("Shift+Right: nudge", Qt::Key_Right, Qt::ShiftModifier, Does(LvKeyOp::kNudge, Code("nudR")), place,
+        moved(1, 0));
+    add("Shift+Up: nudge", Qt::Key_Up, Qt::ShiftModifier, Does(LvKeyOp::kNudge, Code("nudU")), place,
+        moved(0, -1));
+    add("Shift+Down: nudge", Qt::Key_Down, Qt::ShiftModifier, Does(LvKeyOp::kNudge, Code("nudD")), place,
+        moved(0, 1));
     add(
-        "M: move", Qt::Key_M, {}, [&] { SelectOnly(plain); },
+        "M: move", Qt::Key_M, {}, Does(LvKeyOp::kCommand, Code("move")), [&] { SelectOnly(plain); },
         [&] {
             EXPECT_TRUE(stage->GetMouse().m_bMoveMode);
             stage->GetMouse().m_bMoveMode = 0;
         });
-    toggle("S: scroll tool", Qt::Key_S, {}, [this] { return stage->m_bScrollDrag != 0; });
-    toggle("Z: zoom tool", Qt::Key_Z, {}, [this] { return stage->m_bZoomDrag != 0; });
-    toggle("P: particles", Qt::Key_P, {}, [this] { return stage->m_bShowParticles != 0; });
-    toggle("A: select tool", Qt::Key_A, {}, [this] { return stage->m_bSelectTool != 0; });
-    add("Left: frame back", Qt::Key_Left, {}, frameAt(4), frameIs(3));
-    add("Left at frame 0", Qt::Key_Left, {}, frameAt(0), frameIs(0));
-    add("Right: frame on", Qt::Key_Right, {}, frameAt(4), frameIs(5));
-    add("Space: play", Qt::Key_Space, {}, {}, [&] {
+    toggle("S: scroll tool", Qt::Key_S, {}, Does(LvKeyOp::kStartScroll),
+           [this] { return stage->m_bScrollDrag != 0; });
+    toggle("Z: zoom tool", Qt::Key_Z, {}, Does(LvKeyOp::kStartZoom),
+           [this] { return stage->m_bZoomDrag != 0; });
+    // With the tool on, a drag on the stage scrolls or zooms it and puts the tool away.
+    auto viewWas = std::make_shared<std::pair<float, float>>();
+    const auto dragged = [&](std::function<std::pair<float, float>()> view) {
+        return [&, view] {
+            const QPoint from = EmptyPlace() + QPoint(40, 40);
+            QTest::mousePress(widget, Qt::LeftButton, {}, from, 10);
+            QTest::mouseMove(widget, from + QPoint(20, 15), 10);
+            QTest::mouseMove(widget, from + QPoint(40, 30), 10);
+            QTest::mouseRelease(widget, Qt::LeftButton, {}, from + QPoint(40, 30), 10);
+            QTest::qWait(QApplication::doubleClickInterval() + 20);
+            EXPECT_NE(view(), *viewWas);
+            EXPECT_EQ(stage->m_bScrollDrag, 0);
+            EXPECT_EQ(stage->m_bZoomDrag, 0);
+            // The stage's view as it was, for the rows after.
+            stage->ResetZoomAndScroll();
+        };
+    };
+    add(
+        "S, then a drag: scrolled", Qt::Key_S, {}, Does(LvKeyOp::kStartScroll),
+        [&] {
+            stage->m_bScrollDrag = stage->m_bZoomDrag = 0;
+            *viewWas = {stage->m_fScrollX, stage->m_fScrollY};
+        },
+        dragged([this] { return std::make_pair(stage->m_fScrollX, stage->m_fScrollY); }));
+    add(
+        "Z, then a drag: zoomed", Qt::Key_Z, {}, Does(LvKeyOp::kStartZoom),
+        [&] {
+            stage->m_bScrollDrag = stage->m_bZoomDrag = 0;
+            *viewWas = {stage->m_fStageZoom, 0.0f};
+        },
+        dragged([this] { return std::make_pair(stage->m_fStageZoom, 0.0f); }));
+    toggle("P: particles", Qt::Key_P, {}, Does(LvKeyOp::kCommand, Code("show")),
+           [this] { return stage->m_bShowParticles != 0; });
+    toggle("A: select tool", Qt::Key_A, {}, Does(LvKeyOp::kCommand, Code("emmi")),
+           [this] { return stage->m_bSelectTool != 0; });
+    add("Left: frame back", Qt::Key_Left, {}, Does(LvKeyOp::kFrameBack), frameAt(4), frameIs(3));
+    add("Left at frame 0", Qt::Key_Left, {}, Does(LvKeyOp::kFrameBack), frameAt(0), frameIs(0));
+    add("Right: frame on", Qt::Key_Right, {}, Does(LvKeyOp::kFrameForward), frameAt(4), frameIs(5));
+    add("Space: play", Qt::Key_Space, {}, Does(LvKeyOp::kSpace), {}, [&] {
         EXPECT_EQ(m_app.m_bPlaying, 1);
         QTest::keyClick(widget->window()->windowHandle(), Qt::Key_Space);
         EXPECT_EQ(m_app.m_bPlaying, 0);
     });
-    // The menu items' own shortcuts, pressed as the others.
-    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
-    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    // An output of many frames started from the File menu: the key asks whether to stop it, and
+    // Yes stops it long before its end. The stage is zoomed out with the wheel first, so that the
+    // stage itself writes the frames (a larger output goes to LvRender).
     add(
+        "Space: asks to stop the output", Qt::Key_Space, {}, Does(LvKeyOp::kSpace),
+        [&] {
+            for (int i = 0; i < 30 && stage->m_fStageZoom > 0.35f; ++i)
+            {
+                const QPoint at(widget->width() / 2, widget->height() / 2);
+                QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(widget, &wheel);
+            }
+            ASSERT_LE(stage->m_fStageZoom, 0.35f);
+            // No to the question whether to output at full size, then the output's answers and
+            // the file names' notice.
+            UModalScript::PushResult(kDialogCancel, kMessageDialogID);
+            PushOutputAnswers("space-output");
+            m_app.m_nPlayEnd = 2000;
+            UModalScript::PushResult(kDialogOK, kMessageDialogID);
+            ASSERT_TRUE(ChooseFromMenuBar(Code("svoT")));
+            ASSERT_TRUE(stage->m_bOutputting) << "the output did not start";
+            // Yes to the question.
+            UModalScript::PushResult(kDialogOK, kMessageDialogID);
+            value = static_cast<int>(LvMessagesShown().size());
+        },
+        [&] {
+            const std::vector<std::string> shown = LvMessagesShown();
+            ASSERT_EQ(static_cast<int>(shown.size()), value + 1);
+            EXPECT_EQ(shown.back(), "Stop the output?");
+            WaitUntil([this] { return !stage->m_bOutputting; }, 5000);
+            EXPECT_FALSE(stage->m_bOutputting);
+            int pngs = 0;
+            for (const auto& entry : fs::directory_iterator(folder / "space-output"))
+                pngs += entry.path().extension() == ".png" ? 1 : 0;
+            EXPECT_GT(pngs, 0);
+            EXPECT_LT(pngs, 2001);
+            m_app.m_nPlayEnd = 2;
+            stage->ResetZoomAndScroll();
+        });
+    // Tab steps through the layer's emitters; with a shape point selected, through the points.
+    add(
+        "Tab: the next emitter", Qt::Key_Tab, {}, Does(LvKeyOp::kNextObject),
+        [&] {
+            Emitter(plain)->m_nSelPoint = -1;
+            clickRow(LvTreeKind::kEmitter, plain)();
+            ASSERT_EQ(Model().m_nCurEmitter, plain);
+        },
+        [&] {
+            const int next = (plain + 1) % Layer()->m_arrEmitters.GetSize();
+            EXPECT_EQ(Model().m_nCurEmitter, next);
+            EXPECT_TRUE(Emitter(next)->m_bSelected);
+            EXPECT_FALSE(Emitter(plain)->m_bSelected);
+        });
+    add("Shift+Tab: the previous point", Qt::Key_Backtab, Qt::ShiftModifier, Does(LvKeyOp::kPreviousObject),
+        blockerPoint(2), [&] {
+            ASSERT_NE(blocker(), nullptr);
+            EXPECT_EQ(blocker()->m_nSelPoint, 1);
+        });
+    add("Shift+Tab: from the first point to the last", Qt::Key_Backtab, Qt::ShiftModifier,
+        Does(LvKeyOp::kPreviousObject), blockerPoint(0), [&] {
+            ASSERT_NE(blocker(), nullptr);
+            EXPECT_EQ(blocker()->m_nSelPoint, value - 1);
+        });
+    add("Delete: the selected point goes", Qt::Key_Delete, {}, Does(LvKeyOp::kDelete), blockerPoint(3), [&] {
+        ASSERT_NE(blocker(), nullptr) << "the blocker went instead of its point";
+        EXPECT_EQ(blocker()->m_arrPoints.GetSize(), value - 1);
+    });
+    // Up and Down go between the keys of the curve the graph shows: the wind's strength.
+    const auto strengthAt = [&](int frame) {
+        return [&, frame] {
+            clickRow(64, 0)();
+            ASSERT_GE(graphFrames().size(), 2u) << "the graph shows the strength's keys";
+            frameAt(frame)();
+        };
+    };
+    add("Down: the graph's next key", Qt::Key_Down, {}, Does(LvKeyOp::kNextKey), strengthAt(1), [&] {
+        const std::vector<int> frames = graphFrames();
+        const auto next = std::find_if(frames.begin(), frames.end(), [](int f) { return f > 1; });
+        ASSERT_NE(next, frames.end());
+        EXPECT_EQ(m_app.m_nCurrentFrame, *next);
+    });
+    add("Up: the graph's previous key", Qt::Key_Up, {}, Does(LvKeyOp::kPrevKey), strengthAt(100), [&] {
+        int previous = -1;
+        for (const int f : graphFrames())
+            previous = f < 100 ? std::max(previous, f) : previous;
+        ASSERT_GE(previous, 0);
+        EXPECT_EQ(m_app.m_nCurrentFrame, previous);
+    });
+    // N and Alt+Z on the emitter's Size curve; F anywhere.
+    add(
+        "N: a value keyed at the frame", Qt::Key_N, {}, Does(LvKeyOp::kNumericKeys),
+        [&] {
+            clickRow(kEmSizeX, plain)();
+            frameAt(30)();
+            const std::vector<int> frames = graphFrames();
+            ASSERT_EQ(std::count(frames.begin(), frames.end(), 30), 0);
+            typeNumber("250");
+        },
+        [&] {
+            ASSERT_NE(m_app.m_pGraphKeys, nullptr);
+            const CLvObArray& keys = *m_app.m_pGraphKeys;
+            int at30 = -1;
+            for (int k = 0; k < keys.GetSize(); ++k)
+                if (static_cast<const CDataKey*>(keys[k])->m_nFrame == 30)
+                    at30 = k;
+            ASSERT_GE(at30, 0) << "no key at the frame";
+            EXPECT_FLOAT_EQ(static_cast<const CDataKey*>(keys[at30])->m_fValue, 2.5f);
+        });
+    add(
+        "F: a frame typed", Qt::Key_F, {}, Does(LvKeyOp::kNumericKeys, 0, true), [&] { typeNumber("12"); },
+        frameIs(11));
+    add("Alt+Z: the graph's zoom", Qt::Key_Z, Qt::AltModifier, Does(LvKeyOp::kGraphZoom),
+        clickRow(kEmSizeX, plain), dialog("Graph Zoom"));
+    // The menu items' own shortcuts, pressed as the others.
+    menuKey(
         "Ctrl+S: save", Qt::Key_S, ctrl,
         [&] {
             fs::remove(m_strProject);
@@ -792,7 +1193,7 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
             EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
         });
     // An edit to undo and redo: a nudge made with its key.
-    add(
+    menuKey(
         "Ctrl+Z: undo", Qt::Key_Z, ctrl,
         [&] {
             place();
@@ -800,42 +1201,42 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
             moved(1, 0)();
         },
         moved(0, 0));
-    add("Ctrl+Shift+Z: redo", Qt::Key_Z, ctrlShift, {}, moved(1, 0));
-    add(
+    menuKey("Ctrl+Shift+Z: redo", Qt::Key_Z, ctrlShift, {}, moved(1, 0));
+    menuKey(
         "Ctrl+C: copy", Qt::Key_C, ctrl,
         [&] {
             stage->m_clip.Empty();
             SelectOnly(plain);
         },
         [&] { EXPECT_GT(stage->m_clip.m_clipEmitters.GetSize(), 0); });
-    add(
+    menuKey(
         "Ctrl+V: paste", Qt::Key_V, ctrl, [&] { value = Layer()->m_arrEmitters.GetSize(); },
         [&] { EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), value + 1); });
-    add(
+    menuKey(
         "Ctrl+X: cut", Qt::Key_X, ctrl,
         [&] {
             value = Layer()->m_arrEmitters.GetSize();
             SelectOnly(value - 1);
         },
         [&] { EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), value - 1); });
-    add(
+    menuKey(
         "Ctrl+A: select all", Qt::Key_A, ctrl, [&] { SelectOnly(plain); },
         [&] {
             for (int i = 0; i < Layer()->m_arrEmitters.GetSize(); ++i)
                 EXPECT_TRUE(Emitter(i)->m_bSelected) << i;
         });
-    add(
+    menuKey(
         "Ctrl+Shift+S: save as", Qt::Key_S, ctrlShift,
         [&] { UModalScript::PushFile((folder / "KeyCopy.lp3").string()); },
         [&] {
             EXPECT_TRUE(fs::is_regular_file(folder / "KeyCopy.lp3"));
             EXPECT_EQ(mainWindow->GetTitle(), "KeyCopy");
         });
-    add("Ctrl+,: preferences", Qt::Key_Comma, ctrl, {}, dialog("Preferences"));
-    add(
+    menuKey("Ctrl+,: preferences", Qt::Key_Comma, ctrl, {}, dialog("Preferences"));
+    menuKey(
         "Ctrl+?: the manual", Qt::Key_Question, ctrl, [&] { m_strOpened.clear(); },
         [&] { ExpectManualOpened(); });
-    add(
+    menuKey(
         "Ctrl+Q, then Cancel in the question", Qt::Key_Q, ctrl,
         [&] {
             m_app.m_pDoc->SetModifiedFlag(1);
@@ -846,7 +1247,7 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
             EXPECT_TRUE(mainWindow->GetWidget()->isVisible());
             m_app.m_pDoc->SetModifiedFlag(0);
         });
-    add(
+    menuKey(
         "Ctrl+O: open, cancelled", Qt::Key_O, ctrl,
         [&] {
             m_app.m_pDoc->SetModifiedFlag(0);
@@ -857,7 +1258,7 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
             EXPECT_EQ(mainWindow->GetTitle(), "KeyCopy");
         });
     add(
-        "Delete: the selection goes", Qt::Key_Delete, {},
+        "Delete: the selection goes", Qt::Key_Delete, {}, Does(LvKeyOp::kDelete),
         [&] {
             m_app.m_bNoDeleteConfirm = 1;
             Model().SetCurLayer(m_nEmitterLayer);
@@ -866,7 +1267,7 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
         },
         [&] { EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), value - 1); });
     add(
-        "Backspace: the selection goes", Qt::Key_Backspace, {},
+        "Backspace: the selection goes", Qt::Key_Backspace, {}, Does(LvKeyOp::kDelete),
         [&] {
             Model().SetCurLayer(m_nEmitterLayer);
             value = Layer()->m_arrEmitters.GetSize();
@@ -874,7 +1275,7 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
         },
         [&] { EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), value - 1); });
     // Last: it leaves the project.
-    add(
+    menuKey(
         "Ctrl+N: new project", Qt::Key_N, ctrl, [&] { m_app.m_pDoc->SetModifiedFlag(0); },
         [&] { EXPECT_EQ(mainWindow->GetTitle(), "untitled"); });
 
@@ -914,6 +1315,40 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
                 keyed += ShownKey(*a).isEmpty() ? 0 : 1;
     EXPECT_GE(keyed, 10);
 
+    // Each row's key does what the row checks by the window's key rules, and the manual's page
+    // says what that is; every key the page lists has a row.
+    const std::vector<SManualKey> listed = Lv_ManualWindowKeys();
+    for (const SKeyRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        SKeyEvent event;
+        event.nKey = row.key;
+        event.modifiers = UModifiers::FromQt(row.mods);
+        const SKeyAction action = Lv_KeyAction(event);
+        EXPECT_EQ(action.op, row.action.op);
+        EXPECT_EQ(CodeText(action.nCommand), CodeText(row.action.nCommand));
+        EXPECT_EQ(action.bFlag, row.action.bFlag);
+        const auto page = std::find_if(listed.begin(), listed.end(),
+                                       [&row](const SManualKey& k) { return SameKey(k, row); });
+        if (row.action.op == LvKeyOp::kNone)
+        {
+            EXPECT_EQ(page, listed.end()) << "a menu's key in the page's window keys";
+            continue;
+        }
+        if (page == listed.end())
+        {
+            ADD_FAILURE() << "the page leaves out the key";
+            continue;
+        }
+        EXPECT_FALSE(page->strWhat.empty()) << "the page does not say what " << page->strKey << " does";
+    }
+    for (const SManualKey& key : listed)
+        EXPECT_TRUE(
+            std::any_of(rows.begin(), rows.end(), [&key](const SKeyRow& row) { return SameKey(key, row); }))
+            << "no census row for the page's key " << key.strKey;
+
+    // A copy of the library: a template's new thumbnail must not reach the shipped one.
+    LoadStarterCopy(folder / "Keys.lv3");
     for (const SKeyRow& row : rows)
     {
         SCOPED_TRACE(row.name);

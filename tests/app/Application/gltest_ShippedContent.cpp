@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -127,6 +130,125 @@ TEST_F(ShippedContent, HelpMenuOpensTheManualTheBuildInstalled)
     // The page the desktop's browser gets is the built manual, not a stand-in.
     EXPECT_NE(ReadText(opened[0]).find("<title>Contents &ndash; Lumivora Manual</title>"), std::string::npos);
     EXPECT_TRUE(LvMessagesShown().empty()) << LvMessagesShown().front();
+}
+
+// Help -> Lumivora Manual with the desktop's opener replaced by a stand-in on the PATH, as a
+// machine with no browser, or none at all, has it: the box tells where the page is, so it can be
+// opened by hand; an opener that opens it leaves nothing shown.
+TEST_F(ShippedContent, HelpMenuSaysWhereTheManualIsWhenTheDesktopCannotOpenIt)
+{
+    const fs::path manual = fs::path(DataFolder()) / "Manual" / "Index.htm";
+    ASSERT_TRUE(fs::is_regular_file(manual));
+    const fs::path bin = fs::temp_directory_path() / ("lv_opener_" + std::to_string(::getpid()));
+    fs::remove_all(bin);
+    fs::create_directories(bin);
+    const fs::path asked = bin / "asked.txt";
+    const QByteArray path = qgetenv("PATH");
+    struct SCase
+    {
+        const char* name;
+        int nExit; // the stand-in's exit status; -1: no opener on the PATH
+        bool bBox;
+    };
+    const SCase cases[] = {
+        {"the opener finds no browser", 3, true},
+        {"there is no opener", -1, true},
+        {"the opener opens the page", 0, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove(asked);
+        fs::remove(bin / "xdg-open");
+        if (c.nExit >= 0)
+        {
+            std::ofstream(bin / "xdg-open")
+                << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << asked.string() << "'\nexit " << c.nExit << "\n";
+            fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        }
+        qputenv("PATH", QByteArray::fromStdString(bin.string()));
+        StModalScript script;
+        ASSERT_TRUE(ClickMenuItem(*m_pApp->m_pMenuBar, "Help", "Lumivora Manual"));
+        if (c.nExit >= 0)
+        {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(asked); }, 5000))
+                << "the opener was not started";
+            // The page, as a path or as a file address.
+            std::string given = ReadText(asked);
+            if (given.rfind("file://", 0) == 0)
+                given.erase(0, 7);
+            EXPECT_EQ(given, manual.string() + "\n");
+        }
+        if (c.bBox)
+        {
+            EXPECT_TRUE(QTest::qWaitFor([] { return !LvMessagesShown().empty(); }, 5000)) << "no box shown";
+            ASSERT_EQ(LvMessagesShown().size(), 1u);
+            EXPECT_EQ(LvMessagesShown()[0], "The manual could not be opened:\n" + manual.string());
+        }
+        else
+        {
+            // Long enough for the finished opener to be noticed.
+            QTest::qWait(1000);
+            EXPECT_TRUE(LvMessagesShown().empty()) << LvMessagesShown().front();
+        }
+    }
+    qputenv("PATH", path);
+    fs::remove_all(bin);
+}
+
+// The built page of menus and keys names every item of the menu bar as the running program
+// shows it to a new user, who has the preferences' own layout names: each menu is opened with a
+// click on its title, each submenu with a click on its item.
+TEST_F(ShippedContent, KeysPageNamesTheMenuItemsAsANewUserSeesThem)
+{
+    const std::string page = ReadText(fs::path(DataFolder()) / "Manual" / "Keys.htm");
+    ASSERT_NE(page.find("<title>Menus and keys"), std::string::npos);
+    QMenuBar& bar = *m_pApp->m_pMenuBar;
+    // An item's text as the page writes it in a path.
+    const auto pageText = [](const QAction& a) {
+        std::string out;
+        for (const char ch : a.text().section('\t', 0, 0).replace("&&", "\x01").remove('&').toStdString())
+            out += ch == '\x01' ? std::string("&amp;") : ch == '<' ? std::string("&lt;") : std::string(1, ch);
+        if (out.size() >= 3 && out.compare(out.size() - 3, 3, "...") == 0)
+            out = out.substr(0, out.size() - 3) + "&hellip;";
+        return out;
+    };
+    const auto listed = [&](const std::string& path) {
+        return page.find("<td>" + path + "</td>") != std::string::npos;
+    };
+    std::vector<std::string> items;
+    std::function<void(QMenu*, const std::string&)> walk = [&](QMenu* menu, const std::string& prefix) {
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << prefix;
+        for (QAction* a : menu->actions())
+        {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            const std::string path = prefix + " &rarr; " + pageText(*a);
+            // A submenu of files found at run time is named by the page, not listed.
+            if (a->menu() != nullptr && !listed(path))
+            {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                walk(a->menu(), path);
+                continue;
+            }
+            items.push_back(path);
+            EXPECT_TRUE(listed(path)) << "the page does not list " << path;
+        }
+    };
+    for (QAction* top : bar.actions())
+    {
+        if (top->menu() == nullptr)
+            continue;
+        QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, bar.actionGeometry(top).center());
+        walk(top->menu(), pageText(*top));
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+    EXPECT_GT(items.size(), 40u);
+    // Both layout menus were read.
+    EXPECT_EQ(std::count_if(items.begin(), items.end(),
+                            [](const std::string& p) { return p.rfind("Window &rarr; ", 0) == 0; }),
+              21);
 }
 
 TEST_F(ShippedContent, MainWindowCarriesTheProgramIcon)

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LMenu.h"
@@ -137,6 +138,30 @@ std::vector<std::string> UnknownNames(const std::string& html, const SProgramNam
     return unknown;
 }
 
+// The rows of the page's table of window keys: each key ("Ctrl+Shift+R") and what it does.
+std::vector<std::pair<std::string, std::string>> KeyRows(const std::string& html)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    const size_t table = html.find("<h2>Keys of the main window</h2>");
+    if (table == std::string::npos)
+        return rows;
+    static const std::regex kRow(R"(<tr><td>((?:<kbd>[^<]*</kbd>\+?)+)</td><td>([^]*?)</td></tr>)");
+    for (std::sregex_iterator it(html.begin() + static_cast<long>(table), html.end(), kRow), end; it != end;
+         ++it)
+        rows.emplace_back(Replace(Replace((*it)[1].str(), "</kbd>", ""), "<kbd>", ""), (*it)[2].str());
+    return rows;
+}
+
+// The keys whose "what it does" is blank.
+std::vector<std::string> BlankKeyRows(const std::string& html)
+{
+    std::vector<std::string> blank;
+    for (const auto& [key, what] : KeyRows(html))
+        if (Trim(what).empty())
+            blank.push_back(key);
+    return blank;
+}
+
 // The program's menus are registered as Lumivora registers them.
 class ManualPages : public ::testing::Test
 {
@@ -224,4 +249,19 @@ TEST_F(ManualPages, ReferencePageListsWhatTheMenuBarShows)
         if (title->menu() != nullptr)
             walk(title->menu(), title->menu()->title().remove('&').toStdString());
     EXPECT_GT(items, 40);
+}
+
+// Each key of the generated page says what it does; the checker finds a row that does not.
+TEST_F(ManualPages, ReferencePageSaysWhatEveryKeyDoes)
+{
+    const std::string page = Lv_ManualReferencePage();
+    EXPECT_EQ(KeyRows(page).size(), Lv_ManualWindowKeys().size());
+    EXPECT_EQ(BlankKeyRows(page), std::vector<std::string>{});
+
+    const std::string made =
+        "<h2>Keys of the main window</h2>\n<table>\n<tr><th>key</th><th>what it does</th></tr>\n"
+        "<tr><td><kbd>Ctrl</kbd>+<kbd>R</kbd></td><td>Stage &rarr; Rewind</td></tr>\n"
+        "<tr><td><kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>R</kbd></td><td></td></tr>\n"
+        "<tr><td><kbd>Tab</kbd></td><td> </td></tr>\n</table>\n";
+    EXPECT_EQ(BlankKeyRows(made), (std::vector<std::string>{"Ctrl+Shift+R", "Tab"}));
 }
