@@ -21,6 +21,9 @@
 
 #include <array>
 
+#include <QGuiApplication>
+#include <QStyleHints>
+
 class CStageMouseHost : public IStageMouseHost
 {
 public:
@@ -86,6 +89,10 @@ public:
     }
     void RefreshPane() override { m_view.Refresh(); }
     void DoPropertiesDialog() override { m_view.DoPropertiesDialog(); }
+    int DoubleClickDistance() const override
+    {
+        return QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    }
     void RunSmoothing(CEmitter& emitter, int startFrame) override
     {
         StDialogHandler handler(CSmoothingDlg::kResID, &m_view);

@@ -4,11 +4,16 @@
 // a double click held and dragged moves nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QCursor>
 #include <QTest>
 #include <QTimer>
@@ -25,13 +30,20 @@
 #include "CForcePropertiesDlg.h"
 #include "CGlowmoteDoc.h"
 #include "CGraphView.h"
+#include "CHierarchyTree.h"
+#include "CKey.h"
+#include "CKeyedPolygon.h"
+#include "CLvArchive.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CPreviewView.h"
 #include "CStageMouse.h"
 #include "CStageView.h"
+#include "CTreeTable.h"
+#include "LToolbarButton.h"
 #include "UModalScript.h"
+#include "UTickClock.h"
 #include "support_DemoWindow.h"
 #include "support_app.h"
 #include "GLPaneWidget.h"
@@ -86,6 +98,33 @@ protected:
         Send(QEvent::MouseButtonRelease, at, Qt::NoButton, 30);
     }
     void Hover(QPoint at) { Send(QEvent::MouseMove, at, Qt::NoButton, 5); }
+    // The start-up ran on a fake clock far ahead of the real one and left the idle-time work
+    // stamped with its times, so none of it runs in these tests. On a clock ahead of those
+    // times it runs again as in the program: the stage looks where the pointer is.
+    struct StIdleTimeRuns
+    {
+        StIdleTimeRuns()
+        {
+            const auto start = std::chrono::steady_clock::now();
+            UTickClock::SetSource([start] {
+                const std::chrono::duration<double> real = std::chrono::steady_clock::now() - start;
+                return 1.0e7 + real.count() * kTicksPerSecond;
+            });
+        }
+        ~StIdleTimeRuns() { UTickClock::SetSource({}); }
+        StIdleTimeRuns(const StIdleTimeRuns&) = delete;
+        StIdleTimeRuns& operator=(const StIdleTimeRuns&) = delete;
+    };
+    // The pointer moved there as a hand moves it: the stage learns where it is when it next
+    // looks, which the point being drawn follows.
+    void PointAt(QPoint at)
+    {
+        QCursor::setPos(widget->mapToGlobal(at));
+        Hover(at);
+        QEventLoop wait;
+        QTimer::singleShot(100, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
 
     // Draws a polygon of the add mode given by its three corners, the last one a double click;
     // dx moves it across, clear of the others.
@@ -117,6 +156,73 @@ protected:
             for (int x = 0; x < rgb.width(); x += 2)
                 seen.insert(rgb.pixel(x, y));
         return static_cast<int>(seen.size());
+    }
+
+    QPoint PaneOf(QPointF layerPoint)
+    {
+        return DemoWindowTest::PaneOf(static_cast<float>(layerPoint.x()), static_cast<float>(layerPoint.y()));
+    }
+    using DemoWindowTest::PaneOf;
+
+    static LToolbarButton* Button(const char* code)
+    {
+        return mainWindow->GetToolbarButton(static_cast<CommandT>(LvFourCCFromString(code)));
+    }
+    // A click on a toolbar button, which takes clicks only in the active window; false when the
+    // button is disabled.
+    bool PressButton(const char* code)
+    {
+        QApplication::setActiveWindow(mainWindow->GetWidget());
+        LToolbarButton* button = Button(code);
+        if (button == nullptr || !button->IsEnabled())
+            return false;
+        QTest::mouseClick(button->GetWidget(), Qt::LeftButton);
+        QApplication::processEvents();
+        return true;
+    }
+    // The select tool's button clicked off: clicks on the stage place objects.
+    void PlacingTool()
+    {
+        if (stage->m_bSelectTool != 0)
+        {
+            ASSERT_TRUE(PressButton("emmi"));
+        }
+        ASSERT_EQ(stage->m_bSelectTool, 0);
+    }
+    // How many objects of a kind the hierarchy lists in the current layer.
+    int TreeCount(int kind)
+    {
+        CTreeTable* tree = mainWindow->GetHierarchy();
+        int n = 0;
+        for (int row = 1; row <= tree->Rows().CountAllRows(); ++row)
+        {
+            STableItem it;
+            tree->Tree().GetItem(row, it);
+            n += it.kind == kind && it.layer == Model().m_nCurLayer ? 1 : 0;
+        }
+        return n;
+    }
+    // The layer points of a deflector or blocker at frame 0 as saved, read back by the core's
+    // loader: each point is stored from the origin, which is the position keyed at frame 0.
+    static std::vector<QPointF> SavedPoints(const CLvObject* object)
+    {
+        CLvArchive out;
+        out.CreateMemory(1);
+        out.WriteObject(object);
+        const std::vector<uint8_t> bytes = out.GetMemoryData();
+        CLvArchive in;
+        in.CreateMemory(0, bytes.data(), bytes.size());
+        std::unique_ptr<CLvObject> read(in.ReadObject(nullptr));
+        std::vector<QPointF> points;
+        auto* polygon = dynamic_cast<CKeyedPolygon*>(read.get());
+        const CKey* origin = polygon != nullptr ? polygon->GetKey(0) : nullptr;
+        if (origin != nullptr)
+            for (int i = 0; i < polygon->m_arrPoints.GetSize(); ++i)
+            {
+                const auto* p = static_cast<const CEPoint*>(polygon->m_arrPoints[i]);
+                points.emplace_back(origin->m_fX + p->m_fX, origin->m_fY + p->m_fY);
+            }
+        return points;
     }
 
     QWidget* widget = nullptr;
@@ -271,37 +377,114 @@ TEST_F(StageDoubleClick, TheEmitterDialogOpensWithItsPreviewAnimating)
     EXPECT_NE(first, later) << "the preview does not animate";
 }
 
-// A deflector placed with one click and finished by the double click that follows, where it was
-// placed or after the pointer moved on, is abandoned: nothing on the stage, nothing to undo,
+// A deflector or blocker drawn with the add tool's button and ended by a double click. The
+// double click ends the polygon where it lands; on the last point set down (as near as the two
+// presses of one double click may be) it sets down nothing more. What is left is read from the
+// hierarchy and from the object's saved bytes; an abandoned object leaves nothing to undo and
 // nothing to save.
-TEST_F(StageDoubleClick, ADoubleClickStraightAfterPlacingADeflectorAbandonsIt)
+TEST_F(StageDoubleClick, ADoubleClickOnTheLastPointAddsNothingAndElsewhereEndsThePolygon)
 {
     struct SCase
     {
         const char* name;
+        const char* button;
+        int treeKind;
+        std::vector<QPointF> clicks; // the placing click first
         QPointF finish;
+        QPoint nudge;              // pixels from finish where the double click lands
+        std::vector<QPointF> kept; // empty: abandoned
+        const char* undo;
     };
-    const SCase cases[] = {{"where it was placed", {-100, -50}}, {"after the pointer moved on", {40, 30}}};
+    const SCase cases[] = {
+        {"deflector ended where it was placed",
+         "defl",
+         LvTreeKind::kDeflector,
+         {{-100, -50}},
+         {-100, -50},
+         {},
+         {},
+         nullptr},
+        {"deflector ended elsewhere",
+         "defl",
+         LvTreeKind::kDeflector,
+         {{-100, -50}},
+         {40, 30},
+         {},
+         {{-100, -50}, {40, 30}},
+         "Undo Add Deflector"},
+        {"deflector ended beside its second point",
+         "defl",
+         LvTreeKind::kDeflector,
+         {{-100, -50}, {40, 30}},
+         {40, 30},
+         {3, -2},
+         {{-100, -50}, {40, 30}},
+         "Undo Add Deflector"},
+        {"blocker ended elsewhere",
+         "bloc",
+         LvTreeKind::kBlocker,
+         {{-80, -60}, {-20, -70}},
+         {-40, -20},
+         {},
+         {{-80, -60}, {-20, -70}, {-40, -20}},
+         "Undo Add Blocker"},
+        {"blocker ended on its third point",
+         "bloc",
+         LvTreeKind::kBlocker,
+         {{-80, -60}, {-20, -70}, {-40, -20}},
+         {-40, -20},
+         {2, 2},
+         {{-80, -60}, {-20, -70}, {-40, -20}},
+         "Undo Add Blocker"},
+        {"blocker ended on its second point",
+         "bloc",
+         LvTreeKind::kBlocker,
+         {{-80, -60}, {-20, -70}},
+         {-20, -70},
+         {},
+         {},
+         nullptr},
+    };
+    StIdleTimeRuns idle;
+    PlacingTool();
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.name);
+        m_app.ClearUndoArrays();
         m_app.m_pDoc->SetModifiedFlag(0);
-        const int before = Layer()->m_arrDeflectors.GetSize();
+        const int before = TreeCount(c.treeKind);
         const std::string undo = UndoText();
-        stage->m_bSelectTool = 0;
-        m_app.m_bAddDeflector = 1;
-        Click(PaneOf(-100, -50));
-        ASSERT_TRUE(stage->GetMouse().m_bPolygonMode) << "the click placed no deflector";
-        const QPoint finish = PaneOf(static_cast<float>(c.finish.x()), static_cast<float>(c.finish.y()));
-        QCursor::setPos(widget->mapToGlobal(finish));
-        Hover(finish);
-        QTest::qWait(100);
+        ASSERT_TRUE(PressButton(c.button));
+        for (const QPointF& p : c.clicks)
+        {
+            PointAt(PaneOf(p));
+            Click(PaneOf(p));
+        }
+        const QPoint finish = PaneOf(c.finish) + c.nudge;
+        PointAt(finish);
         DoubleClick(finish);
-        m_app.m_bAddDeflector = 0;
-        stage->m_bSelectTool = 1;
-        EXPECT_FALSE(stage->GetMouse().m_bPolygonMode);
-        EXPECT_EQ(Layer()->m_arrDeflectors.GetSize(), before);
-        EXPECT_EQ(UndoText(), undo);
-        EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
+        EXPECT_FALSE(stage->GetMouse().m_bPolygonMode) << "the double click ends the drawing";
+        if (c.kept.empty())
+        {
+            EXPECT_EQ(TreeCount(c.treeKind), before);
+            EXPECT_EQ(UndoText(), undo);
+            EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
+            continue;
+        }
+        if (TreeCount(c.treeKind) != before + 1)
+        {
+            ADD_FAILURE() << "the hierarchy does not list it";
+            continue;
+        }
+        CLvObArray& list =
+            c.treeKind == LvTreeKind::kDeflector ? Layer()->m_arrDeflectors : Layer()->m_arrBlockers;
+        const std::vector<QPointF> saved = SavedPoints(list[list.GetSize() - 1]);
+        EXPECT_EQ(saved.size(), c.kept.size());
+        for (size_t i = 0; i < std::min(saved.size(), c.kept.size()); ++i)
+        {
+            EXPECT_NEAR(saved[i].x(), c.kept[i].x(), 3) << "point " << i;
+            EXPECT_NEAR(saved[i].y(), c.kept[i].y(), 3) << "point " << i;
+        }
+        EXPECT_EQ(UndoText(), c.undo);
     }
 }
