@@ -1,17 +1,20 @@
 // Double clicks on the stage of the shown main window, sent as the window system sends them:
 // two presses close in time, the second of which Qt turns into a double-click event. They
 // finish the polygon being drawn and open the properties of the object under the pointer;
-// a double click held and dragged moves nothing.
+// a double click held and dragged moves nothing. The add tools' buttons that begin a polygon
+// show when their mode has ended.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
 #include <QEventLoop>
 #include <QCursor>
@@ -42,6 +45,7 @@
 #include "CStageView.h"
 #include "CTreeTable.h"
 #include "LToolbarButton.h"
+#include "LvAppMenus.h"
 #include "UModalScript.h"
 #include "UTickClock.h"
 #include "support_DemoWindow.h"
@@ -189,6 +193,8 @@ protected:
         }
         ASSERT_EQ(stage->m_bSelectTool, 0);
     }
+    // The button as drawn.
+    static QImage Look(const char* code) { return Button(code)->GetWidget()->grab().toImage(); }
     // How many objects of a kind the hierarchy lists in the current layer.
     int TreeCount(int kind)
     {
@@ -486,5 +492,93 @@ TEST_F(StageDoubleClick, ADoubleClickOnTheLastPointAddsNothingAndElsewhereEndsTh
             EXPECT_NEAR(saved[i].y(), c.kept[i].y(), 3) << "point " << i;
         }
         EXPECT_EQ(UndoText(), c.undo);
+    }
+}
+
+// The add tools' toolbar buttons and the Stage menu's items show the same add mode whichever
+// way it begins or ends: an object placed ends it (by default), as do the button or the menu
+// item again, and another add tool takes over. A click on the stage after a placement places
+// what the released buttons say: an emitter from the library.
+TEST_F(StageDoubleClick, TheAddButtonsShowTheAddModeAsTheMenuDoes)
+{
+    const char* const kButtons[] = {"defl", "bloc", "forc"};
+    const CommandT kItems[] = {Lv_Cmd("addD"), Lv_Cmd("addB"), Lv_Cmd("addF")};
+    StIdleTimeRuns idle;
+    PlacingTool();
+    QImage released[3], pushed[3];
+    for (int i = 0; i < 3; ++i)
+        released[i] = Look(kButtons[i]);
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(PressButton(kButtons[i]));
+        pushed[i] = Look(kButtons[i]);
+        ASSERT_NE(pushed[i], released[i]) << kButtons[i] << " looks the same pushed";
+    }
+    ASSERT_TRUE(PressButton("forc"));
+
+    const auto clicks = [&](std::vector<QPoint> at) {
+        for (size_t i = 0; i < at.size(); ++i)
+        {
+            PointAt(at[i]);
+            if (i + 1 < at.size())
+                Click(at[i]);
+            else
+                DoubleClick(at[i]);
+        }
+    };
+    const auto placeDeflector = [&] { clicks({PaneOf(-100, -50), PaneOf(40, 30)}); };
+    const auto placeBlocker = [&] { clicks({PaneOf(-80, -60), PaneOf(-20, -70), PaneOf(-40, -20)}); };
+    struct SStep
+    {
+        const char* name;
+        std::function<void()> act;
+        int on;       // the add mode on after it: 0 deflector, 1 blocker, 2 force, -1 none
+        int treeKind; // what it adds to the hierarchy, 0 nothing
+    };
+    const SStep steps[] = {
+        {"the deflector button", [&] { EXPECT_TRUE(PressButton("defl")); }, 0, 0},
+        {"a deflector drawn", placeDeflector, -1, LvTreeKind::kDeflector},
+        {"a click after it", [&] { Click(PaneOf(60, -80)); }, -1, LvTreeKind::kEmitter},
+        {"the blocker button", [&] { EXPECT_TRUE(PressButton("bloc")); }, 1, 0},
+        {"a blocker drawn", placeBlocker, -1, LvTreeKind::kBlocker},
+        {"a click after it", [&] { Click(PaneOf(90, -80)); }, -1, LvTreeKind::kEmitter},
+        {"the force button", [&] { EXPECT_TRUE(PressButton("forc")); }, 2, 0},
+        {"a force placed", [&] { Click(PaneOf(120, 60)); }, -1, LvTreeKind::kForce},
+        {"a click after it", [&] { Click(PaneOf(120, -80)); }, -1, LvTreeKind::kEmitter},
+        {"the deflector button", [&] { EXPECT_TRUE(PressButton("defl")); }, 0, 0},
+        {"the blocker button over it", [&] { EXPECT_TRUE(PressButton("bloc")); }, 1, 0},
+        {"Escape on the stage", [&] { QTest::keyClick(widget, Qt::Key_Escape); }, 1, 0},
+        {"the blocker's menu item", [&] { EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("addB"))); }, -1, 0},
+        {"the force's menu item", [&] { EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("addF"))); }, 2, 0},
+        {"the deflector's menu item over it", [&] { EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("addD"))); }, 0,
+         0},
+        {"the deflector button again", [&] { EXPECT_TRUE(PressButton("defl")); }, -1, 0},
+    };
+    for (const SStep& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        const int kinds[] = {LvTreeKind::kEmitter, LvTreeKind::kDeflector, LvTreeKind::kBlocker,
+                             LvTreeKind::kForce};
+        int counts[4];
+        for (int k = 0; k < 4; ++k)
+            counts[k] = TreeCount(kinds[k]);
+        step.act();
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(TreeCount(kinds[k]), counts[k] + (kinds[k] == step.treeKind ? 1 : 0))
+                << "kind " << kinds[k];
+        const auto items = LvMenuCommands();
+        for (int i = 0; i < 3; ++i)
+        {
+            const QImage look = Look(kButtons[i]);
+            EXPECT_TRUE(look == pushed[i] || look == released[i]) << kButtons[i] << " is drawn neither way";
+            EXPECT_EQ(look == pushed[i], step.on == i) << kButtons[i] << " drawn pushed";
+            EXPECT_EQ(mainWindow->GetToolbarButton(static_cast<CommandT>(LvFourCCFromString(kButtons[i])))
+                          ->IsPushed(),
+                      step.on == i)
+                << kButtons[i] << " pushed";
+            ASSERT_TRUE(items.count(kItems[i]) != 0);
+            EXPECT_EQ(items.at(kItems[i])->isChecked(), step.on == i)
+                << kButtons[i] << "'s menu item checked";
+        }
     }
 }
