@@ -3,6 +3,7 @@
 
 #include "CDialog.h"
 #include "CGlowmoteDoc.h"
+#include "CLibraryTable.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CPreviewView.h"
@@ -16,6 +17,7 @@
 #include "LvAppMenus.h"
 #include "LvAppRules.h"
 #include "LvGlobalRef.h"
+#include "LvLibraryStore.h"
 #include "LvSettings.h"
 #include "PathForms.h"
 #include "UInternetConfig2.h"
@@ -462,10 +464,47 @@ bool SaveBeforeQuit()
 }
 } // namespace
 
+bool CGlowmoteApp::SaveLibraryBeforeQuit()
+{
+    CMainFrame* window = m_pMainWindow;
+    if (window == nullptr || window->m_bLibraryModified == 0)
+        return true;
+    std::string error;
+    if (m_appLibrary.SaveLibrary(nullptr, &error))
+        return true;
+    const std::string text = "The library \u201C" + std::string(m_appLibrary.m_strLibraryName) +
+                             "\u201D could not be saved:\n" + error +
+                             "\n\nDo you want to save it under another name before quitting " + kAppName +
+                             "?\nYour changes to the library will be lost if you don't save them.";
+    for (;;)
+    {
+        const int answer = LvAskSaveChangesAs(text, "Save As...");
+        if (answer == kSaveChangesCancel)
+            return false;
+        if (answer == kSaveChangesDontSave)
+        {
+            // Given up by the user: whatever ends the program next does not ask again.
+            window->m_bLibraryModified = 0;
+            return true;
+        }
+        // A cancelled or failed Save As (reported there) asks again.
+        if (window->GetLibrary() != nullptr && window->GetLibrary()->SaveLibraryAs())
+            return true;
+    }
+}
+
 bool CGlowmoteApp::DoQuit(long saveOption)
 {
     if (m_bQuitting)
         return true;
+    if (m_bAskingToQuit)
+        return false;
+    m_bAskingToQuit = true;
+    struct StAsking
+    {
+        bool& flag;
+        ~StAsking() { flag = false; }
+    } asking{m_bAskingToQuit};
     StopPreview();
     CGlowmoteDoc* doc = m_appLinks.m_pDoc;
     if (doc != nullptr && doc->m_bModified != 0 && saveOption != kQuitNo)
@@ -479,6 +518,9 @@ bool CGlowmoteApp::DoQuit(long saveOption)
         if (answer == kSaveChangesSave && !SaveBeforeQuit())
             return false;
     }
+    // Before the preferences, which name the library's file: a Save As here moves it.
+    if (!SaveLibraryBeforeQuit())
+        return false;
     if (m_pMainWindow != nullptr)
     {
         m_pMainWindow->SaveWindowPositions();

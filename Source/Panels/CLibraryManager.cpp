@@ -14,7 +14,6 @@
 #include "CEmitterType.h"
 #include "CHostServices.h"
 #include "CLvArchive.h"
-#include "LvAppLinks.h"
 #include "LvLibraryStore.h"
 #include "LvSettings.h"
 #include "CMultiTexture.h"
@@ -80,17 +79,6 @@ bool ChooseLibraryFile(const std::string& location, std::string& path)
 {
     const auto choose = CLibraryManager::sm_fileDialogs.pfnChooseLibrary;
     return choose != nullptr && choose(location, path);
-}
-
-// A saved library tells the manager through the global hook; the hook is borrowed for the
-// length of one save.
-bool gSaved = false;
-void (*gPreviousSavedHook)() = nullptr;
-void NoteSaved()
-{
-    gSaved = true;
-    if (gPreviousSavedHook != nullptr)
-        gPreviousSavedHook();
 }
 } // namespace
 
@@ -899,21 +887,8 @@ void CLibraryManager::OnButtonSave()
     if (designate != nullptr && designate(std::string(m_appLibrary.m_strLibraryFolder),
                                           std::string(m_appLibrary.m_strLibraryName), path))
     {
-        gSaved = false;
-        gPreviousSavedHook = CLvAppLinks::sm_hooks.pfnLibrarySaved;
-        CLvAppLinks::sm_hooks.pfnLibrarySaved = NoteSaved;
-        try
-        {
-            m_appLibrary.SaveLibrary(path.c_str());
-        }
-        catch (...)
-        {
-            CLvAppLinks::sm_hooks.pfnLibrarySaved = gPreviousSavedHook;
-            throw;
-        }
-        CLvAppLinks::sm_hooks.pfnLibrarySaved = gPreviousSavedHook;
         // A failed save was reported by the library and leaves the library as it was.
-        if (gSaved)
+        if (m_appLibrary.SaveLibrary(path.c_str()))
         {
             const std::size_t slash = path.find_last_of('/');
             m_appLibrary.m_strLibraryName = path.substr(slash == std::string::npos ? 0 : slash + 1).c_str();

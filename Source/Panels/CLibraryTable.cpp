@@ -605,17 +605,12 @@ bool CLibraryTable::SaveLibraryAs()
         AfxMessageBox(("The library cannot be saved as \"" + path + "\".").c_str(), kMessageOKOnly);
         return false;
     }
-    const CLvString name = m_appLibrary.m_strLibraryName, folder = m_appLibrary.m_strLibraryFolder;
+    // The library takes the new file's name only once the file holds it: a failed save (reported
+    // with its reason) leaves the library on the file it came from, still modified.
+    if (!m_appLibrary.SaveLibrary(path.c_str()))
+        return false;
     m_appLibrary.m_strLibraryName = path.substr(slash + 1).c_str();
     m_appLibrary.m_strLibraryFolder = path.substr(0, slash + 1).c_str();
-    m_appLibrary.SaveLibrary(nullptr);
-    if (!fs::exists(path))
-    {
-        // The failure has been reported: the library keeps the file it came from.
-        m_appLibrary.m_strLibraryName = name;
-        m_appLibrary.m_strLibraryFolder = folder;
-        return false;
-    }
     m_strLastLibraryFile = path;
     UpdateButton();
     return true;
@@ -630,8 +625,7 @@ bool CLibraryTable::SaveLibraryOrAsk()
     const bool writable = exists ? access(file.c_str(), W_OK) == 0 : access(folder.c_str(), W_OK) == 0;
     if (!writable)
         return SaveLibraryAs();
-    m_appLibrary.SaveLibrary(nullptr);
-    return m_appLinks.m_pMainFrame == nullptr || m_appLinks.m_pMainFrame->m_bLibraryModified == 0;
+    return m_appLibrary.SaveLibrary(nullptr);
 }
 
 void CLibraryTable::NewFolder()

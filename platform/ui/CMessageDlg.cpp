@@ -2,6 +2,8 @@
 
 #include "UModalScript.h"
 
+#include <QLabel>
+
 void CMessageDlg::InitDialog()
 {
     auto* okay = m_pDialog->FindRequiredPane<LPushButton>(LvFourCC("okay"));
@@ -50,7 +52,11 @@ int LvAskSaveChanges(const std::string& documentName, const std::string& appName
         "Do you want to save the changes you made in the document \u201C" + documentName + "\u201D";
     text += bQuitting ? " before quitting " + appName + "?" : " before closing it?";
     text += "\n\nYour changes will be lost if you don't save them.";
+    return LvAskSaveChangesAs(text, "Save");
+}
 
+int LvAskSaveChangesAs(const std::string& text, const std::string& saveButton)
+{
     // The keyboard target goes back where it was once the question is gone, as after any modal
     // dialog: otherwise it falls with the dialog's commanders to nobody, and the menus stay dead
     // after a Cancel until something else is clicked.
@@ -67,7 +73,23 @@ int LvAskSaveChanges(const std::string& documentName, const std::string& appName
     LCommander commander;
     StDialogHandler handler(kSaveChangesDialogID, &commander);
     LDialogBox* dialog = handler.GetDialog();
-    dialog->FindRequiredPane<LStaticText>(LvFourCC("mesg"))->SetDescriptor(text);
+    auto* message = dialog->FindRequiredPane<LStaticText>(LvFourCC("mesg"));
+    message->SetDescriptor(text);
+    dialog->FindRequiredPane<LPushButton>(LvFourCC("okay"))->SetDescriptor(saveButton);
+    // A longer text (a file's path and the system's reason) gets the lines it needs: the
+    // dialog grows and its buttons move down by the same.
+    if (auto* label = qobject_cast<QLabel*>(message->GetWidget()); label != nullptr && label->wordWrap())
+    {
+        const int more =
+            label->heightForWidth(message->GetFrameSize().width()) - message->GetFrameSize().height();
+        if (more > 0)
+        {
+            dialog->ResizeFrameBy(0, more, false);
+            message->ResizeFrameBy(0, more, false);
+            for (PaneIDT id : {LvFourCC("okay"), LvFourCC("canc"), kDontSaveButtonID})
+                dialog->FindRequiredPane<LPane>(id)->MoveBy(0, more, false);
+        }
+    }
     dialog->Select();
     UModalScript::RecordShown(kSaveChangesDialogID, *dialog);
     for (;;)
