@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,8 @@ protected:
         ASSERT_NE(item, 0);
         CLibraryTable& library = *mainWindow->GetLibrary();
         UModalScript::PushFile(path.string());
-        EXPECT_TRUE(LvContextMenuClick(library.GetViewport(), library.GetCellRect(1).center(), {item}).bClicked);
+        EXPECT_TRUE(
+            LvContextMenuClick(library.GetViewport(), library.GetCellRect(1).center(), {item}).bClicked);
     }
 
     // File > Project Settings..., its Save... button clicked, the file named, the window
@@ -102,22 +104,49 @@ protected:
 };
 } // namespace
 
-// A folder where the project is to go: the project is written whole beside it, and only the
-// rename that gives it the name fails. The message names the project's file, not the hidden one
-// written first, and gives the system's reason; nothing is left behind.
-TEST_F(SavedNamesByHand, AReplaceThatFailsNamesTheProjectFileAndTheReason)
+// A save that fails part-way, after the project was written beside its place or while it was:
+// the message names the project's file, not the hidden one written first, with the system's
+// reason, and nothing is left behind.
+TEST_F(SavedNamesByHand, AFailedSaveNamesTheProjectFileAndTheReason)
 {
-    const fs::path target = folder / "A.lp3";
-    fs::create_directory(target);
-    StModalScript script;
-    UModalScript::PushResult(kDialogOK, kMessageDialogID);
-    SaveProjectAs(target);
-    const std::vector<std::string> shown = LvMessagesShown();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "The project \"A.lp3\" could not be saved:\ncannot replace " + target.string() + ": " +
-                            std::strerror(EISDIR));
-    EXPECT_TRUE(fs::is_empty(target));
-    EXPECT_EQ(Entries(folder), std::vector<std::string>{"A.lp3"});
+    struct SCase
+    {
+        const char* pszWhat;
+        const char* pszStep;
+        int nError;
+        bool bFolderInTheWay;
+        rlim_t nDiskBytes; // what the disk takes before it is full; 0: no limit
+    };
+    const SCase CASES[] = {
+        {"a folder where the project goes: only the rename fails", "cannot replace", EISDIR, true, 0},
+        {"a disk that fills up while the project is written", "cannot write", EFBIG, false, 4096},
+    };
+    for (const SCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        const fs::path into = folder / c.pszWhat;
+        fs::create_directory(into);
+        const fs::path target = into / "A.lp3";
+        if (c.bFolderInTheWay)
+            fs::create_directory(target);
+        StModalScript script;
+        UModalScript::PushResult(kDialogOK, kMessageDialogID);
+        {
+            std::unique_ptr<StFileSizeLimit> full;
+            if (c.nDiskBytes != 0)
+                full = std::make_unique<StFileSizeLimit>(c.nDiskBytes);
+            SaveProjectAs(target);
+        }
+        EXPECT_EQ(LvMessagesShown(), std::vector<std::string>{"The project \"A.lp3\" could not be saved:\n" +
+                                                              std::string(c.pszStep) + " " + target.string() +
+                                                              ": " + std::strerror(c.nError)});
+        EXPECT_EQ(Entries(into),
+                  c.bFolderInTheWay ? std::vector<std::string>{"A.lp3"} : std::vector<std::string>{});
+        if (c.bFolderInTheWay)
+        {
+            EXPECT_TRUE(fs::is_empty(target));
+        }
+    }
 }
 
 // Each writer saves the same work twice, under a short name and under one of 255 bytes: both
@@ -134,7 +163,8 @@ TEST_F(SavedNamesByHand, EveryWriterSavesUnderTheLongestNameTheFileSystemTakes)
     const SCase CASES[] = {
         {"project, File > Save As", ".lp3", [](const fs::path& p) { SaveProjectAs(p); }, {}},
         {"library, Save Library As", ".lv3", [this](const fs::path& p) { SaveLibraryAs(p); }, {}},
-        {"project settings, Save in Project Settings", ".lps",
+        {"project settings, Save in Project Settings",
+         ".lps",
          [](const fs::path& p) { SaveProjectSettings(p); },
          {"Project Settings Saved."}},
     };

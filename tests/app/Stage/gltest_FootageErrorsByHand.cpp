@@ -63,7 +63,8 @@ protected:
         image.m_nWidth = Model().m_nStageWidth;
         image.m_nHeight = Model().m_nStageHeight;
         image.m_arrPixels.assign(static_cast<size_t>(image.m_nWidth) * image.m_nHeight * 4, 200);
-        lvmedia::ImageWriter::Write(path.string(), lvmedia::OutputType::Png, lvmedia::RgbaView::Of(image), {});
+        lvmedia::ImageWriter::Write(path.string(), lvmedia::OutputType::Png, lvmedia::RgbaView::Of(image),
+                                    {});
     }
     static void Damage(const fs::path& path) { std::ofstream(path, std::ios::trunc) << "not a picture"; }
 };
@@ -110,7 +111,8 @@ TEST_F(FootageErrorsByHand, TheMessageNamesTheFileAndTheReason)
          },
          [&] {
              return "Error loading image file.\n" +
-                    ReadersWords([&] { lvmedia::ImageReader::Ping(still.string()); }) + "\n\nChoose another file?";
+                    ReadersWords([&] { lvmedia::ImageReader::Ping(still.string()); }) +
+                    "\n\nChoose another file?";
          }},
         {"a damaged movie chosen as footage",
          [&] {
