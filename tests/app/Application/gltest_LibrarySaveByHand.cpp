@@ -332,7 +332,8 @@ protected:
                 item = i;
         if (item == 0)
             return false;
-        return LvContextMenuClick(Library().GetViewport(), Library().GetCellRect(1).center(), {item}).bClicked;
+        return LvContextMenuClick(Library().GetViewport(), Library().GetCellRect(1).center(), {item})
+            .bClicked;
     }
     // The user's change: a new folder made in the library panel.
     void AddFolder()
@@ -385,7 +386,9 @@ TEST_F(LibrarySaveByHand, QuitWithALibraryItsDiskCannotTakeAsksAndKeepsTheWorkWh
     };
     const Case CASES[] = {
         {"Quit menu, Save As into another folder", kMenu,
-         [](const fs::path& e) { return std::vector<StAnswers::Step>{Click("Save As..."), TypePath(e)}; },
+         [](const fs::path& e) {
+             return std::vector<StAnswers::Step>{Click("Save As..."), TypePath(e)};
+         },
          kSavedElsewhere},
         {"stop signal, Save As cancelled, then Cancel", kSignal,
          [](const fs::path&) {
@@ -449,7 +452,8 @@ TEST_F(LibrarySaveByHand, QuitWithALibraryItsDiskCannotTakeAsksAndKeepsTheWorkWh
         EXPECT_NE(question.find(std::strerror(ENOSPC)), std::string::npos) << "no reason given: " << question;
         EXPECT_TRUE(allUsed) << "the dialogs were not those expected";
         EXPECT_EQ(unexpected, 0);
-        EXPECT_EQ(ReadFileBytes((disk / "My.lv3").string()), m_starter) << "the file on the full disk changed";
+        EXPECT_EQ(ReadFileBytes((disk / "My.lv3").string()), m_starter)
+            << "the file on the full disk changed";
 
         if (c.outcome == kStays)
         {
