@@ -24,9 +24,6 @@
 #include "UModalScript.h"
 #include "UReanimator.h"
 
-#include <QProcess>
-#include <QString>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -36,8 +33,6 @@ namespace
 // The web site of the 'cont' command.
 constexpr const char* kWebSite = "https://www.sparkwright.com/lumivora";
 constexpr const char* kManualPath = "/Manual/Index.htm";
-// What the desktop opens a file with; found on the PATH.
-constexpr const char* kDesktopOpener = "xdg-open";
 constexpr const char* kAppName = "Lumivora";
 constexpr size_t kMaxNotes = 2000;
 
@@ -151,40 +146,6 @@ public:
     }
 };
 
-void ReportManualNotOpened(const std::string& path)
-{
-    AfxMessageBox(("The manual could not be opened:\r" + path).c_str(), kMessageOKOnly);
-}
-
-// The desktop's opener is started on the page and watched, not waited for: the browser it
-// starts may keep it running for as long as the page is read. Starting is not opening: with no
-// browser it ends in failure, and only then can the user be told where the page is. A quit
-// leaves it running, so that the browser it started stays open.
-void OpenWithDesktop(const std::string& path)
-{
-    auto* opener = new QProcess;
-    opener->setProgram(kDesktopOpener);
-    opener->setArguments({QString::fromStdString(path)});
-    opener->setStandardInputFile(QProcess::nullDevice());
-    // What it says goes where the program's own messages go.
-    opener->setProcessChannelMode(QProcess::ForwardedChannels);
-    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, path](QProcess::ProcessError error) {
-        // Any other error ends in finished.
-        if (error != QProcess::FailedToStart)
-            return;
-        const std::string shown = path;
-        opener->deleteLater();
-        ReportManualNotOpened(shown);
-    });
-    QObject::connect(opener, &QProcess::finished, opener,
-                     [opener, path](int exitCode, QProcess::ExitStatus status) {
-                         const std::string shown = path;
-                         opener->deleteLater();
-                         if (status != QProcess::NormalExit || exitCode != 0)
-                             ReportManualNotOpened(shown);
-                     });
-    opener->start();
-}
 } // namespace
 
 void CGlowmoteApp::SetFileOpener(FileOpener opener)
@@ -225,8 +186,11 @@ bool CGlowmoteApp::ObeyCommand(CommandT command, void* ioParam)
     }
     if (command == Lv_Cmd("cont"))
     {
-        if (UInternetConfig2::Launch(kWebSite) != 0)
+        const auto notStarted = [] {
             AfxMessageBox("The web browser could not be started.", kMessageOKOnly);
+        };
+        if (UInternetConfig2::Launch(kWebSite, notStarted) != 0)
+            notStarted();
         return true;
     }
     if (command == kCmdQuit)
@@ -399,13 +363,13 @@ void CGlowmoteApp::OpenManual()
         AfxMessageBox(("The manual cannot be found:\r" + path).c_str(), kMessageOKOnly);
         return;
     }
+    const auto notOpened = [path] {
+        AfxMessageBox(("The manual could not be opened:\r" + path).c_str(), kMessageOKOnly);
+    };
     if (!Opener())
-    {
-        OpenWithDesktop(path);
-        return;
-    }
-    if (!Opener()(path))
-        ReportManualNotOpened(path);
+        UInternetConfig2::OpenWithDesktop(path, notOpened);
+    else if (!Opener()(path))
+        notOpened();
 }
 
 void CGlowmoteApp::ShowAboutBox()
