@@ -417,6 +417,12 @@ void CLibraryTable::ClickCell(int wideOpen, QPoint, int clickCount, std::uint16_
         DoPropertiesDialog();
 }
 
+bool CLibraryTable::CanExpand(int wideOpen) const
+{
+    STableItem item;
+    return Rows().HasChildren(wideOpen) || (GetItem(wideOpen, item) && item.kind == kKindFolder);
+}
+
 void CLibraryTable::StartRowDrag(int wideOpen)
 {
     STableItem item;
@@ -637,7 +643,8 @@ void CLibraryTable::NewFolder()
     item.SetName(std::string(folder->m_strName));
     item.object = m_appLibrary.m_arrEmitterGroups.GetSize() - 1;
     item.subObject = -1;
-    Rows().AddRow(0, &item, sizeof item);
+    // Closed, as the new folder's own state is.
+    Rows().Collapse(Rows().AddRow(0, &item, sizeof item));
     AdjustImageSize();
     Refresh();
     SetLibraryModified();

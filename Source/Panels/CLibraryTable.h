@@ -113,6 +113,8 @@ protected:
     void FinishCreateSelf() override;
     void DrawCell(QPainter& painter, int wideOpen, const QRect& cell) override;
     void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers) override;
+    // Every folder row has a triangle, an empty one too.
+    bool CanExpand(int wideOpen) const override;
     void ReceiveDragItem(const QByteArray& data, QPoint local) override;
     bool HandleWidgetEvent(QEvent* event) override;
     bool HandleTableKey(const SKeyEvent& key) override;
