@@ -4,6 +4,25 @@
 
 #include <QLabel>
 
+namespace
+{
+// A longer text (a file's path and the system's reason) gets the lines it needs: the dialog
+// grows and its buttons move down by the same, so no line is cut off at the bottom.
+void GrowToFitText(LDialogBox& dialog, LStaticText& message, std::initializer_list<PaneIDT> buttons)
+{
+    auto* label = qobject_cast<QLabel*>(message.GetWidget());
+    if (label == nullptr || !label->wordWrap())
+        return;
+    const int more = label->heightForWidth(message.GetFrameSize().width()) - message.GetFrameSize().height();
+    if (more <= 0)
+        return;
+    dialog.ResizeFrameBy(0, more, false);
+    message.ResizeFrameBy(0, more, false);
+    for (PaneIDT id : buttons)
+        dialog.FindRequiredPane<LPane>(id)->MoveBy(0, more, false);
+}
+} // namespace
+
 void CMessageDlg::InitDialog()
 {
     auto* okay = m_pDialog->FindRequiredPane<LPushButton>(LvFourCC("okay"));
@@ -23,6 +42,7 @@ void CMessageDlg::InitDialog()
     }
     if (!m_strTitle.empty())
         m_pDialog->SetTitle(m_strTitle);
+    GrowToFitText(*m_pDialog, *text, {LvFourCC("okay"), LvFourCC("canc")});
 }
 
 int AfxMessageBox(const char* text, int type)
@@ -76,20 +96,7 @@ int LvAskSaveChangesAs(const std::string& text, const std::string& saveButton)
     auto* message = dialog->FindRequiredPane<LStaticText>(LvFourCC("mesg"));
     message->SetDescriptor(text);
     dialog->FindRequiredPane<LPushButton>(LvFourCC("okay"))->SetDescriptor(saveButton);
-    // A longer text (a file's path and the system's reason) gets the lines it needs: the
-    // dialog grows and its buttons move down by the same.
-    if (auto* label = qobject_cast<QLabel*>(message->GetWidget()); label != nullptr && label->wordWrap())
-    {
-        const int more =
-            label->heightForWidth(message->GetFrameSize().width()) - message->GetFrameSize().height();
-        if (more > 0)
-        {
-            dialog->ResizeFrameBy(0, more, false);
-            message->ResizeFrameBy(0, more, false);
-            for (PaneIDT id : {LvFourCC("okay"), LvFourCC("canc"), kDontSaveButtonID})
-                dialog->FindRequiredPane<LPane>(id)->MoveBy(0, more, false);
-        }
-    }
+    GrowToFitText(*dialog, *message, {LvFourCC("okay"), LvFourCC("canc"), kDontSaveButtonID});
     dialog->Select();
     UModalScript::RecordShown(kSaveChangesDialogID, *dialog);
     for (;;)
