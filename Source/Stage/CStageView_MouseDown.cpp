@@ -216,7 +216,13 @@ void CStageMouse::MouseDown(QPoint pt)
     if (m_bPolygonMode)
     {
         if (!m_view.bDoubleClick)
+        {
+            // The point that follows the pointer is set down at the click, as the next follow
+            // would put it: a pointer that reached the place faster than the follow must not
+            // leave the corner where the pointer was before.
+            PointFollows(StageToLayer(stage, false));
             AddPolygonPoint(layerPt);
+        }
         else
             FinishPolygon(true);
         m_host.RedrawStage();

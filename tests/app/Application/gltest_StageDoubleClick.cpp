@@ -400,6 +400,7 @@ TEST_F(StageDoubleClick, ADoubleClickOnTheLastPointAddsNothingAndElsewhereEndsTh
         QPoint nudge;              // pixels from finish where the double click lands
         std::vector<QPointF> kept; // empty: abandoned
         const char* undo;
+        bool bJump = false; // each click comes at once, before the pointer is followed there
     };
     const SCase cases[] = {
         {"deflector ended where it was placed",
@@ -450,6 +451,15 @@ TEST_F(StageDoubleClick, ADoubleClickOnTheLastPointAddsNothingAndElsewhereEndsTh
          {},
          {},
          nullptr},
+        {"blocker clicked corner to corner as fast as the pointer jumps",
+         "bloc",
+         LvTreeKind::kBlocker,
+         {{-80, -60}, {-20, -70}, {-40, -20}},
+         {30, 10},
+         {},
+         {{-80, -60}, {-20, -70}, {-40, -20}, {30, 10}},
+         "Undo Add Blocker",
+         true},
     };
     StIdleTimeRuns idle;
     PlacingTool();
@@ -463,11 +473,13 @@ TEST_F(StageDoubleClick, ADoubleClickOnTheLastPointAddsNothingAndElsewhereEndsTh
         ASSERT_TRUE(PressButton(c.button));
         for (const QPointF& p : c.clicks)
         {
-            PointAt(PaneOf(p));
+            if (!c.bJump)
+                PointAt(PaneOf(p));
             Click(PaneOf(p));
         }
         const QPoint finish = PaneOf(c.finish) + c.nudge;
-        PointAt(finish);
+        if (!c.bJump)
+            PointAt(finish);
         DoubleClick(finish);
         EXPECT_FALSE(stage->GetMouse().m_bPolygonMode) << "the double click ends the drawing";
         if (c.kept.empty())
