@@ -17,7 +17,6 @@
 #include "LvAppMenus.h"
 #include "LvAppRules.h"
 #include "LvGlobalRef.h"
-#include "LvLibraryStore.h"
 #include "LvSettings.h"
 #include "PathForms.h"
 #include "UInternetConfig2.h"
@@ -431,30 +430,13 @@ bool SaveBeforeQuit()
 bool CGlowmoteApp::SaveLibraryBeforeQuit()
 {
     CMainFrame* window = m_pMainWindow;
-    if (window == nullptr || window->m_bLibraryModified == 0)
+    if (window == nullptr || window->m_bLibraryModified == 0 || window->GetLibrary() == nullptr)
         return true;
-    std::string error;
-    if (m_appLibrary.SaveLibrary(nullptr, &error))
-        return true;
-    const std::string text = "The library \u201C" + std::string(m_appLibrary.m_strLibraryName) +
-                             "\u201D could not be saved:\n" + error +
-                             "\n\nDo you want to save it under another name before quitting " + kAppName +
-                             "?\nYour changes to the library will be lost if you don't save them.";
-    for (;;)
-    {
-        const int answer = LvAskSaveChangesAs(text, "Save As...");
-        if (answer == kSaveChangesCancel)
-            return false;
-        if (answer == kSaveChangesDontSave)
-        {
-            // Given up by the user: whatever ends the program next does not ask again.
-            window->m_bLibraryModified = 0;
-            return true;
-        }
-        // A cancelled or failed Save As (reported there) asks again.
-        if (window->GetLibrary() != nullptr && window->GetLibrary()->SaveLibraryAs())
-            return true;
-    }
+    if (!window->GetLibrary()->SaveChangesBefore("before quitting " + std::string(kAppName)))
+        return false;
+    // Saved, or given up by the user: whatever ends the program next does not ask again.
+    window->m_bLibraryModified = 0;
+    return true;
 }
 
 bool CGlowmoteApp::DoQuit(long saveOption)

@@ -427,9 +427,8 @@ void CLibraryManager::DeleteUnusedShapes(const std::set<CMultiTexture*>& shapes,
 
 bool CLibraryManager::AskSaveFirst()
 {
-    if (m_pHost->LibraryModified() && Yes("Library has changed.  Save before loading?"))
-        OnButtonSave();
-    return true;
+    return !m_pHost->LibraryModified() || !Yes("Library has changed.  Save before loading?") ||
+           OnButtonSave();
 }
 
 // ---- Folders and clearing ---------------------------------------------------------------------
@@ -856,7 +855,8 @@ bool CLibraryManager::DoLoad(const std::string& path)
 
 void CLibraryManager::OnButtonLoad()
 {
-    AskSaveFirst();
+    if (!AskSaveFirst())
+        return;
     m_pHost->StopPreview();
     std::string path;
     if (ChooseLibraryFile(std::string(m_appLibrary.m_strLibraryFolder), path))
@@ -872,15 +872,17 @@ void CLibraryManager::OnButtonMakeCurrent()
 {
     if (m_strSelectedPath.empty())
         return;
-    AskSaveFirst();
+    if (!AskSaveFirst())
+        return;
     m_pHost->StopPreview();
     DoLoad(m_strSelectedPath);
     UpdatePreviewEmitter(false);
     m_pHost->StartPreview();
 }
 
-void CLibraryManager::OnButtonSave()
+bool CLibraryManager::OnButtonSave()
 {
+    bool saved = false;
     m_pHost->StopPreview();
     const auto designate = sm_fileDialogs.pfnDesignateLibrary;
     std::string path;
@@ -896,9 +898,11 @@ void CLibraryManager::OnButtonSave()
                 slash == std::string::npos ? "" : path.substr(0, slash + 1).c_str();
             m_pHost->SetCaption(false, std::string(m_appLibrary.m_strLibraryName));
             m_pHost->LibraryModified() = 0;
+            saved = true;
         }
     }
     m_pHost->StartPreview();
+    return saved;
 }
 
 void CLibraryManager::OnButtonAddPath()

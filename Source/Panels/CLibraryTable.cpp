@@ -34,6 +34,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -47,6 +48,7 @@ namespace fs = std::filesystem;
 namespace
 {
 constexpr int kFirstIndent = 18;
+constexpr const char* kBeforeOpening = "before opening another library";
 
 CommandT Code(const char* s)
 {
@@ -569,8 +571,8 @@ void CLibraryTable::AfterLoad()
 
 bool CLibraryTable::DoLoadLibrary()
 {
-    if (m_appLinks.m_pMainFrame != nullptr && m_appLinks.m_pMainFrame->m_bLibraryModified)
-        SaveLibraryOrAsk();
+    if (!SaveChangesBefore(kBeforeOpening))
+        return false;
     StPreviewPaused paused(Preview());
     LFileChooser chooser;
     chooser.SetTitle("Select An Emitter Library File");
@@ -590,8 +592,8 @@ void CLibraryTable::QuickLoad(int menuID, int item)
     const int entry = menu.FindEntry(menuID, item);
     if (entry < 0)
         return;
-    if (m_appLinks.m_pMainFrame != nullptr && m_appLinks.m_pMainFrame->m_bLibraryModified)
-        SaveLibraryOrAsk();
+    if (!SaveChangesBefore(kBeforeOpening))
+        return;
     LoadLibraryFile(menu.EntryPath(entry), false);
 }
 
@@ -622,16 +624,57 @@ bool CLibraryTable::SaveLibraryAs()
     return true;
 }
 
-bool CLibraryTable::SaveLibraryOrAsk()
+namespace
+{
+// Whether the library's own file may be written: a read-only file (a shipped library) is not
+// replaced behind its owner's back, although its folder would let a save put a new one in its
+// place. Otherwise the reason, in the words of the other failed saves.
+bool OwnFileWritable(std::string& reason)
 {
     const std::string folder(m_appLibrary.m_strLibraryFolder);
     const std::string file = folder + (folder.empty() || folder.back() == '/' ? "" : "/") +
                              std::string(m_appLibrary.m_strLibraryName);
     const bool exists = fs::exists(file);
-    const bool writable = exists ? access(file.c_str(), W_OK) == 0 : access(folder.c_str(), W_OK) == 0;
-    if (!writable)
+    if (access(exists ? file.c_str() : folder.c_str(), W_OK) == 0)
+        return true;
+    reason = (exists ? "cannot write " : "cannot create a file in ") + (exists ? file : folder) + ": " +
+             std::strerror(errno);
+    return false;
+}
+} // namespace
+
+bool CLibraryTable::SaveLibraryOrAsk()
+{
+    std::string reason;
+    if (!OwnFileWritable(reason))
         return SaveLibraryAs();
     return m_appLibrary.SaveLibrary(nullptr);
+}
+
+bool CLibraryTable::SaveChangesBefore(const std::string& beforeWhat)
+{
+    CMainFrame* window = m_appLinks.m_pMainFrame;
+    if (window == nullptr || window->m_bLibraryModified == 0)
+        return true;
+    std::string error;
+    if (OwnFileWritable(error) && m_appLibrary.SaveLibrary(nullptr, &error))
+        return true;
+    const std::string text = "The library \u201C" + std::string(m_appLibrary.m_strLibraryName) +
+                             "\u201D could not be saved:\n" + error +
+                             "\n\nDo you want to save it under another name " + beforeWhat +
+                             "?\nYour changes to the library will be lost if you don't save them.";
+    for (;;)
+    {
+        const int answer = LvAskSaveChangesAs(text, "Save As...");
+        if (answer == kSaveChangesCancel)
+            return false;
+        // The library stays marked changed: it is given up only once something replaces it.
+        if (answer == kSaveChangesDontSave)
+            return true;
+        // A cancelled or failed Save As (reported there) asks again.
+        if (SaveLibraryAs())
+            return true;
+    }
 }
 
 void CLibraryTable::NewFolder()

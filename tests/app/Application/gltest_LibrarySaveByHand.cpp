@@ -1,10 +1,13 @@
 // A changed library that its own disk cannot take, met as a person meets it on the running main
-// window: the quit (menu, key, close box or a stop signal) asks what to do with it and says why
-// the save failed; Save Library As onto a full or read-only disk leaves the library on the file
-// it came from. The disks are small memory file systems the test mounts (as root); the work is
-// looked for where the user would look: in the library panel after the program started again.
+// window: the quit (menu, key, close box or a stop signal) and opening another library (Load
+// Library..., Quick Load) ask what to do with it and say why the save failed; Save Library As
+// onto a full or read-only disk leaves the library on the file it came from; the library
+// manager's load waits for the save it asked for. The disks are small memory file systems the test mounts (as
+// root); the work is looked for where the user would look: in the library panel after the program started
+// again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -33,6 +36,7 @@
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "LMenu.h"
+#include "LvLibraryFolders.h"
 #include "LvPreferencesFile.h"
 #include "LvQuitSignals.h"
 #include "UModalScript.h"
@@ -335,6 +339,27 @@ protected:
         return LvContextMenuClick(Library().GetViewport(), Library().GetCellRect(1).center(), {item})
             .bClicked;
     }
+    // The same through a submenu: the item texts from the panel's menu down.
+    bool LibraryMenuPath(const std::vector<std::string>& texts)
+    {
+        std::vector<int> numbers;
+        ResIDT menuID = CLibraryTable::kMenuID;
+        for (const std::string& text : texts)
+        {
+            const LMenu* menu = LMenu::Find(menuID);
+            if (menu == nullptr)
+                return false;
+            const auto& items = menu->GetItems();
+            const auto it = std::find_if(items.begin(), items.end(),
+                                         [&](const SMenuItem& i) { return i.strText == text; });
+            if (it == items.end())
+                return false;
+            numbers.push_back(static_cast<int>(it - items.begin()) + 1);
+            menuID = it->nSubmenuID;
+        }
+        return LvContextMenuClick(Library().GetViewport(), Library().GetCellRect(1).center(), numbers)
+            .bClicked;
+    }
     // The user's change: a new folder made in the library panel.
     void AddFolder()
     {
@@ -351,6 +376,16 @@ protected:
     fs::path m_scratch;
     Bytes m_starter;
 };
+
+// How often the bytes of text lie in a file's bytes.
+int CountIn(const Bytes& file, const std::string& text)
+{
+    int n = 0;
+    for (auto it = file.begin(); (it = std::search(it, file.end(), text.begin(), text.end())) != file.end();
+         ++it)
+        ++n;
+    return n;
+}
 
 std::string QuestionPart(const std::vector<std::string>& seen)
 {
@@ -574,6 +609,219 @@ TEST_F(LibrarySaveByHand, FailedSaveAsKeepsTheLibraryOnItsOwnFile)
         EXPECT_EQ(LibraryButtonText(), "My.lv3");
         EXPECT_EQ(FolderRows(), changed) << "the work did not survive the restart";
         EXPECT_EQ(ReadFileBytes((disk / "L.lv3").string()), m_starter);
+        Stop();
+    }
+}
+
+// Another library chosen while the changed one cannot be saved (its disk full or read-only):
+// from Load Library... and from a Quick Load item the user reads why and chooses. Cancel keeps
+// the library with its change (a later Save Library As writes it); Save As writes the work
+// elsewhere and then the other library opens; Don't Save opens the other library. The file
+// that could not be written never changes; the work saved anywhere is one and the same file.
+TEST_F(LibrarySaveByHand, OpeningAnotherLibraryWhileTheChangedOneCannotBeSavedAsksFirst)
+{
+    enum EVia
+    {
+        kLoadLibrary,
+        kQuickLoad
+    };
+    enum EOutcome
+    {
+        kStays,          // the changed library stays, changed
+        kSavedThenOther, // the work is written elsewhere, then the other library is open
+        kOtherWithout    // the other library is open, the work is given up
+    };
+    struct Case
+    {
+        const char* name;
+        StSmallDisk::EKind disk;
+        EVia via;
+        std::function<std::vector<StAnswers::Step>(const fs::path& elsewhere, const fs::path& other)> answers;
+        EOutcome outcome;
+    };
+    using Steps = std::vector<StAnswers::Step>;
+    const Case CASES[] = {
+        {"Load Library..., Cancel", StSmallDisk::kFull, kLoadLibrary,
+         [](const fs::path&, const fs::path&) { return Steps{Click("Cancel")}; }, kStays},
+        {"Load Library..., Save As, then the other library chosen", StSmallDisk::kFull, kLoadLibrary,
+         [](const fs::path& e, const fs::path& o) {
+             return Steps{Click("Save As..."), TypePath(e), TypePath(o)};
+         },
+         kSavedThenOther},
+        {"Load Library..., Don't Save, then the open dialog cancelled", StSmallDisk::kFull, kLoadLibrary,
+         [](const fs::path&, const fs::path&) {
+             return Steps{Click("Don't Save"), CancelFiles()};
+         },
+         kStays},
+        {"Quick Load, Save As", StSmallDisk::kFull, kQuickLoad,
+         [](const fs::path& e, const fs::path&) {
+             return Steps{Click("Save As..."), TypePath(e)};
+         },
+         kSavedThenOther},
+        {"Quick Load, Don't Save", StSmallDisk::kFull, kQuickLoad,
+         [](const fs::path&, const fs::path&) { return Steps{Click("Don't Save")}; }, kOtherWithout},
+        {"read-only disk, Quick Load, Save As cancelled, then Cancel", StSmallDisk::kReadOnly, kQuickLoad,
+         [](const fs::path&, const fs::path&) {
+             return Steps{Click("Save As..."), CancelFiles(), Click("Cancel")};
+         },
+         kStays},
+    };
+    // The other library lies among the user's libraries, where the Quick Load menu lists it.
+    const std::string userLibraries = Lv_UserFolder(kLvLibrariesFolderName, true);
+    ASSERT_FALSE(userLibraries.empty());
+    const fs::path other = fs::path(userLibraries) / "Other.lv3";
+    WriteFileBytes(other.string(), m_starter);
+    ASSERT_EQ(CountIn(m_starter, kNewFolder), 0);
+    Bytes work; // the first file the changed library was written to
+    int n = 0;
+    for (const Case& c : CASES)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path disk = m_scratch / ("load" + std::to_string(++n));
+        StSmallDisk small(disk, {{"My.lv3", m_starter}}, c.disk);
+        if (!small.IsReady())
+            GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+        const fs::path elsewhere = m_scratch / ("Kept " + std::to_string(n) + ".lv3");
+        StartOn(disk / "My.lv3");
+        const std::vector<std::string> before = FolderRows();
+        AddFolder();
+        const std::vector<std::string> changed = FolderRows();
+
+        std::vector<std::string> seen;
+        {
+            StAnswers answers(c.answers(elsewhere, other));
+            if (c.via == kLoadLibrary)
+                EXPECT_TRUE(LibraryMenu("Load Library..."));
+            else
+                EXPECT_TRUE(LibraryMenuPath({"Quick Load", "Other"}));
+            WaitUntil([&] { return answers.AllUsed(); }, 20000);
+            QTest::qWait(400);
+            seen = answers.Seen();
+            EXPECT_TRUE(answers.AllUsed()) << "the dialogs were not those expected";
+            EXPECT_EQ(answers.Unexpected(), 0);
+        }
+        ASSERT_FALSE(seen.empty()) << "nothing was asked";
+        const std::string& question = QuestionPart(seen);
+        EXPECT_NE(question.find((disk / "My.lv3").string() + ": "), std::string::npos)
+            << "the file not named: " << question;
+        EXPECT_NE(question.find(std::strerror(c.disk == StSmallDisk::kFull ? ENOSPC : EROFS)),
+                  std::string::npos)
+            << "no reason given: " << question;
+        EXPECT_NE(question.find("before opening another library"), std::string::npos) << question;
+        EXPECT_EQ(ReadFileBytes((disk / "My.lv3").string()), m_starter)
+            << "the file that could not be written changed";
+        EXPECT_EQ(ReadFileBytes(other.string()), m_starter) << "the other library's file changed";
+
+        fs::path saved; // where the work went
+        switch (c.outcome)
+        {
+        case kStays: {
+            EXPECT_EQ(FolderRows(), changed) << "the change is gone";
+            EXPECT_EQ(LibraryButtonText(), "My.lv3");
+            EXPECT_EQ(mainWindow->m_bLibraryModified, 1);
+            // The change is still the library's: Save Library As writes it.
+            saved = elsewhere;
+            StAnswers saveAs({TypePath(saved)});
+            EXPECT_TRUE(LibraryMenu("Save Library As..."));
+            WaitUntil([&] { return saveAs.AllUsed(); }, 20000);
+            QTest::qWait(300);
+            EXPECT_EQ(saveAs.Unexpected(), 0);
+            EXPECT_EQ(LibraryButtonText(), saved.filename().string());
+            break;
+        }
+        case kSavedThenOther:
+            saved = elsewhere;
+            [[fallthrough]];
+        case kOtherWithout:
+            EXPECT_EQ(LibraryButtonText(), "Other.lv3") << "the other library did not open";
+            EXPECT_EQ(FolderRows(), before);
+            EXPECT_EQ(mainWindow->m_bLibraryModified, 0);
+            break;
+        }
+        if (!saved.empty())
+        {
+            const Bytes bytes = ReadFileBytes(saved.string());
+            EXPECT_EQ(CountIn(bytes, kNewFolder), 1) << "the work is not in " << saved;
+            if (work.empty())
+                work = bytes;
+            EXPECT_EQ(bytes, work) << "the work saved differs from case to case";
+        }
+        else
+            EXPECT_FALSE(fs::exists(elsewhere));
+        Stop();
+    }
+}
+
+// The library manager asked to save before it loads: a save that did not happen (its dialog
+// cancelled, or the disk full) stops the load, so the manager's changes are still there when
+// it closes with OK.
+TEST_F(LibrarySaveByHand, TheManagersLoadWaitsForTheSaveItAskedFor)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::vector<StAnswers::Step>(const fs::path& full)> save;
+    };
+    const Case CASES[] = {
+        {"save dialog cancelled",
+         [](const fs::path&) { return std::vector<StAnswers::Step>{CancelFiles()}; }},
+        {"saved onto a full disk",
+         [](const fs::path& full) {
+             return std::vector<StAnswers::Step>{TypePath(full / "Mine.lv3"), PressReturn()};
+         }},
+    };
+    int n = 0;
+    for (const Case& c : CASES)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path disk = m_scratch / ("mgr" + std::to_string(++n));
+        StSmallDisk full(disk, {{"Other.lv3", m_starter}}, StSmallDisk::kFull);
+        if (!full.IsReady())
+            GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+        const fs::path own = m_scratch / ("mine" + std::to_string(n)) / "My.lv3";
+        fs::create_directories(own.parent_path());
+        WriteFileBytes(own.string(), m_starter);
+        StartOn(own);
+        const std::vector<std::string> before = FolderRows();
+
+        std::vector<StAnswers::Step> steps{[](QWidget& manager) {
+                                               QAbstractButton* add = ButtonLabelled(manager, "New Folder");
+                                               QAbstractButton* load =
+                                                   ButtonLabelled(manager, "Load Library...");
+                                               QAbstractButton* ok = ButtonLabelled(manager, "OK");
+                                               if (add == nullptr || load == nullptr || ok == nullptr)
+                                                   return false;
+                                               QTest::mouseClick(add, Qt::LeftButton);
+                                               QTest::mouseClick(load, Qt::LeftButton);
+                                               QTest::mouseClick(ok, Qt::LeftButton);
+                                               return true;
+                                           },
+                                           Click("Yes")};
+        for (StAnswers::Step& step : c.save(disk))
+            steps.push_back(std::move(step));
+        const std::size_t asked = steps.size();
+        // Were the load to go on, the user would pick another library in its open dialog.
+        steps.push_back(TypePath(disk / "Other.lv3"));
+        std::vector<std::string> seen;
+        {
+            StAnswers answers(steps);
+            EXPECT_TRUE(LibraryMenu("Manage Libraries..."));
+            WaitUntil([&] { return !answers.Seen().empty() && QApplication::activeModalWidget() == nullptr; },
+                      20000);
+            QTest::qWait(400);
+            seen = answers.Seen();
+            EXPECT_EQ(answers.Unexpected(), 0);
+        }
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_NE(seen[1].find("Save before loading?"), std::string::npos) << seen[1];
+        EXPECT_EQ(seen.size(), asked) << "the load went on to its open dialog";
+        std::vector<std::string> changed = before;
+        changed.push_back("New Folder");
+        EXPECT_EQ(FolderRows(), changed) << "the manager's change is gone";
+        EXPECT_EQ(LibraryButtonText(), "My.lv3");
+        EXPECT_EQ(mainWindow->m_bLibraryModified, 1);
+        EXPECT_EQ(ReadFileBytes(own.string()), m_starter);
+        EXPECT_EQ(ReadFileBytes((disk / "Other.lv3").string()), m_starter);
         Stop();
     }
 }

@@ -104,44 +104,58 @@ protected:
 };
 } // namespace
 
-// A save that fails part-way, after the project was written beside its place or while it was:
-// the message names the project's file, not the hidden one written first, with the system's
-// reason, and nothing is left behind.
+// A save that fails part-way, after the file was written beside its place or while it was:
+// the message names the user's file (a project, or the project settings saved from File >
+// Project Settings...), not the hidden one written first, with the system's reason, and nothing
+// is left behind.
 TEST_F(SavedNamesByHand, AFailedSaveNamesTheProjectFileAndTheReason)
 {
     struct SCase
     {
         const char* pszWhat;
+        const char* pszFile;
+        void (*save)(const fs::path&);
+        const char* pszSaid; // what the message says before the reason
         const char* pszStep;
         int nError;
         bool bFolderInTheWay;
         rlim_t nDiskBytes; // what the disk takes before it is full; 0: no limit
     };
+    // The project's save: the file named, the message answered.
+    const auto saveProject = [](const fs::path& path) {
+        UModalScript::PushResult(kDialogOK, kMessageDialogID);
+        SaveProjectAs(path);
+    };
     const SCase CASES[] = {
-        {"a folder where the project goes: only the rename fails", "cannot replace", EISDIR, true, 0},
-        {"a disk that fills up while the project is written", "cannot write", EFBIG, false, 4096},
+        {"a folder where the project goes: only the rename fails", "A.lp3", saveProject,
+         "The project \"A.lp3\" could not be saved:\n", "cannot replace", EISDIR, true, 0},
+        {"a disk that fills up while the project is written", "A.lp3", saveProject,
+         "The project \"A.lp3\" could not be saved:\n", "cannot write", EFBIG, false, 4096},
+        {"a folder where the project settings go", "S.lps", &SaveProjectSettings,
+         "Error writing project settings file: S.lps\n", "cannot replace", EISDIR, true, 0},
+        {"a disk that fills up while the project settings are written", "S.lps", &SaveProjectSettings,
+         "Error writing project settings file: S.lps\n", "cannot write", EFBIG, false, 16},
     };
     for (const SCase& c : CASES)
     {
         SCOPED_TRACE(c.pszWhat);
         const fs::path into = folder / c.pszWhat;
         fs::create_directory(into);
-        const fs::path target = into / "A.lp3";
+        const fs::path target = into / c.pszFile;
         if (c.bFolderInTheWay)
             fs::create_directory(target);
         StModalScript script;
-        UModalScript::PushResult(kDialogOK, kMessageDialogID);
         {
             std::unique_ptr<StFileSizeLimit> full;
             if (c.nDiskBytes != 0)
                 full = std::make_unique<StFileSizeLimit>(c.nDiskBytes);
-            SaveProjectAs(target);
+            c.save(target);
         }
-        EXPECT_EQ(LvMessagesShown(), std::vector<std::string>{"The project \"A.lp3\" could not be saved:\n" +
-                                                              std::string(c.pszStep) + " " + target.string() +
-                                                              ": " + std::strerror(c.nError)});
+        EXPECT_EQ(LvMessagesShown(),
+                  std::vector<std::string>{std::string(c.pszSaid) + c.pszStep + " " + target.string() + ": " +
+                                           std::strerror(c.nError)});
         EXPECT_EQ(Entries(into),
-                  c.bFolderInTheWay ? std::vector<std::string>{"A.lp3"} : std::vector<std::string>{});
+                  c.bFolderInTheWay ? std::vector<std::string>{c.pszFile} : std::vector<std::string>{});
         if (c.bFolderInTheWay)
         {
             EXPECT_TRUE(fs::is_empty(target));

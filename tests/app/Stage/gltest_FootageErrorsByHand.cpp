@@ -1,6 +1,7 @@
 // Footage that cannot be read, met as a person meets it on the running main window: a project
-// opened from the File menu whose still was damaged since, and a still or a movie chosen through
-// Stage > Layer Footage... The one message says which file and why, in the reader's own words.
+// opened from the File menu whose still was damaged since, a layer duplicated from the layers
+// panel after its movie was damaged, and a still or a movie chosen through Stage > Layer
+// Footage... The one message says which file and why, in the reader's own words.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,15 +16,20 @@
 #include "CGlowmoteDoc.h"
 #include "CLvGlobal.h"
 #include "CLayer.h"
+#include "CLayerPropsDlg.h"
+#include "CLayerTable.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CStageView.h"
 #include "ImageReader.h"
 #include "ImageWriter.h"
+#include "LMenu.h"
 #include "LvAppMenus.h"
 #include "MediaTypes.h"
 #include "MovieReader.h"
+#include "MovieWriter.h"
 #include "UModalScript.h"
+#include "support_ContextMenu.h"
 #include "support_DemoWindow.h"
 #include "support_app.h"
 
@@ -66,7 +72,35 @@ protected:
         lvmedia::ImageWriter::Write(path.string(), lvmedia::OutputType::Png, lvmedia::RgbaView::Of(image),
                                     {});
     }
+    void WriteMovie(const fs::path& path)
+    {
+        lvmedia::MovieSettings settings;
+        settings.m_nWidth = Model().m_nStageWidth;
+        settings.m_nHeight = Model().m_nStageHeight;
+        lvmedia::MovieWriter movie(path.string(), settings);
+        const std::vector<uint8_t> pixels(static_cast<size_t>(settings.m_nWidth) * settings.m_nHeight * 4,
+                                          200);
+        for (int i = 0; i < 3; ++i)
+            movie.WriteFrame({pixels.data(), settings.m_nWidth, settings.m_nHeight, settings.m_nWidth * 4});
+        movie.Finish();
+    }
     static void Damage(const fs::path& path) { std::ofstream(path, std::ios::trunc) << "not a picture"; }
+
+    // Duplicate Layer from the layers panel's contextual menu, opened on the current layer's row.
+    static void DuplicateCurrentLayer()
+    {
+        CLayerTable& layers = *mainWindow->GetLayers();
+        const LMenu* menu = LMenu::Find(CLayerTable::kMenuID);
+        ASSERT_NE(menu, nullptr);
+        int item = 0;
+        for (int i = 1; i <= menu->CountItems() && item == 0; ++i)
+            if (menu->GetItems()[static_cast<size_t>(i - 1)].strText == "Duplicate Layer")
+                item = i;
+        ASSERT_NE(item, 0);
+        layers.ScrollImageTo(0);
+        const QPoint row(60, layers.RowTop(layers.CurrentLayer()) + 20 - layers.GetScrollPosition());
+        EXPECT_TRUE(LvContextMenuClick(layers.GetViewport(), row, {item}).bClicked);
+    }
 };
 } // namespace
 
@@ -113,6 +147,35 @@ TEST_F(FootageErrorsByHand, TheMessageNamesTheFileAndTheReason)
              return "Error loading image file.\n" +
                     ReadersWords([&] { lvmedia::ImageReader::Ping(still.string()); }) +
                     "\n\nChoose another file?";
+         }},
+        {"a layer duplicated after its movie was damaged",
+         [&] {
+             // The movie taken as the layer's footage, the project saved and opened again.
+             WriteMovie(movie);
+             UModalScript::PushFile(movie.string());
+             UModalScript::PushResult(kDialogOK, CBgImageDlg::kResID);
+             EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("lyFT")));
+             UModalScript::PushFile((folder / "Clip.lp3").string());
+             EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("sava")));
+             UModalScript::PushFile((folder / "Clip.lp3").string());
+             EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("open")));
+             ASSERT_TRUE(LvMessagesShown().empty());
+             CLayer* original = Layer();
+             ASSERT_EQ(original->m_nBgFileCount, 1);
+             Damage(movie);
+             // The message (any dialog: where none comes, the Layer Name dialog takes it), then
+             // the Layer Name dialog that follows every duplicate.
+             UModalScript::PushResult(kDialogOK);
+             UModalScript::PushResult(kDialogOK, CLayerPropsDlg::kResID);
+             const int layers = Model().m_layers.GetSize();
+             DuplicateCurrentLayer();
+             ASSERT_EQ(Model().m_layers.GetSize(), layers + 1);
+             EXPECT_NE(Layer(), original) << "the copy is the current layer";
+             EXPECT_EQ(original->m_nBgFileCount, 1) << "the original lost its footage";
+         },
+         [&] {
+             return "Error loading image file (000).\n" +
+                    ReadersWords([&] { lvmedia::MovieReader reader(movie.string()); });
          }},
         {"a damaged movie chosen as footage",
          [&] {
