@@ -249,6 +249,7 @@ void CGlowmoteApp::StartUp()
     }
 
     m_pMainWindow->Select();
+    LvSetQuitAtOnce(false);
     ObeyCommand(Lv_Cmd("new "), nullptr);
     if (CPreviewView* preview = m_pMainWindow->GetPreview())
         preview->StartAnimating();
@@ -284,13 +285,17 @@ void CGlowmoteApp::OpenDocList(const std::vector<std::string>& files)
 
 int CGlowmoteApp::Run(const std::vector<std::string>& files)
 {
-    // From the start: a signal during start-up waits, unhandled, until start-up is over.
     LvInstallQuitSignals([this] { DoQuit(kQuitAsk); });
+    // Until the main window shows (StartUp ends this), a quit would store the settings of a
+    // window never shown and take a start-up question as answered: a stop ends the program
+    // with every file as it was.
+    LvSetQuitAtOnce(true);
     Initialize();
     if (files.empty())
         StartUp();
     else
         OpenDocList(files);
+    LvSetQuitAtOnce(false);
     const int status = m_bQuitting ? 0 : QApplication::exec();
     LvRemoveQuitSignals();
     return status;

@@ -78,6 +78,10 @@ public:
     // the run. Returns whether the program quits.
     bool DoQuit(long saveOption = kQuitAsk);
     bool IsQuitting() const { return m_bQuitting; }
+    // Saves a changed library before the program ends (a quit, an install that replaces the
+    // program). When its file cannot be written the user reads why and chooses: save it under
+    // another name, go on without it, or stay. False when the user stays.
+    bool SaveLibraryBeforeQuit();
 
     // The commands the application hands to the main window's dispatcher.
     static bool IsHandedOn(CommandT command);
@@ -125,4 +129,6 @@ private:
     std::unique_ptr<CScrollWheelAttachment> m_pWheel;
     std::function<void()> m_endRun;
     bool m_bQuitting = false;
+    // A quit's questions are up: another request to quit (a second signal) waits for them.
+    bool m_bAskingToQuit = false;
 };

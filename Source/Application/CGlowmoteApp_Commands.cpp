@@ -3,6 +3,7 @@
 
 #include "CDialog.h"
 #include "CGlowmoteDoc.h"
+#include "CLibraryTable.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CPreviewView.h"
@@ -22,9 +23,6 @@
 #include "UModalScript.h"
 #include "UReanimator.h"
 
-#include <QProcess>
-#include <QString>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -34,8 +32,6 @@ namespace
 // The web site of the 'cont' command.
 constexpr const char* kWebSite = "https://www.sparkwright.com/lumivora";
 constexpr const char* kManualPath = "/Manual/Index.htm";
-// What the desktop opens a file with; found on the PATH.
-constexpr const char* kDesktopOpener = "xdg-open";
 constexpr const char* kAppName = "Lumivora";
 constexpr size_t kMaxNotes = 2000;
 
@@ -149,40 +145,6 @@ public:
     }
 };
 
-void ReportManualNotOpened(const std::string& path)
-{
-    AfxMessageBox(("The manual could not be opened:\r" + path).c_str(), kMessageOKOnly);
-}
-
-// The desktop's opener is started on the page and watched, not waited for: the browser it
-// starts may keep it running for as long as the page is read. Starting is not opening: with no
-// browser it ends in failure, and only then can the user be told where the page is. A quit
-// leaves it running, so that the browser it started stays open.
-void OpenWithDesktop(const std::string& path)
-{
-    auto* opener = new QProcess;
-    opener->setProgram(kDesktopOpener);
-    opener->setArguments({QString::fromStdString(path)});
-    opener->setStandardInputFile(QProcess::nullDevice());
-    // What it says goes where the program's own messages go.
-    opener->setProcessChannelMode(QProcess::ForwardedChannels);
-    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, path](QProcess::ProcessError error) {
-        // Any other error ends in finished.
-        if (error != QProcess::FailedToStart)
-            return;
-        const std::string shown = path;
-        opener->deleteLater();
-        ReportManualNotOpened(shown);
-    });
-    QObject::connect(opener, &QProcess::finished, opener,
-                     [opener, path](int exitCode, QProcess::ExitStatus status) {
-                         const std::string shown = path;
-                         opener->deleteLater();
-                         if (status != QProcess::NormalExit || exitCode != 0)
-                             ReportManualNotOpened(shown);
-                     });
-    opener->start();
-}
 } // namespace
 
 void CGlowmoteApp::SetFileOpener(FileOpener opener)
@@ -223,8 +185,11 @@ bool CGlowmoteApp::ObeyCommand(CommandT command, void* ioParam)
     }
     if (command == Lv_Cmd("cont"))
     {
-        if (UInternetConfig2::Launch(kWebSite) != 0)
+        const auto notStarted = [] {
             AfxMessageBox("The web browser could not be started.", kMessageOKOnly);
+        };
+        if (UInternetConfig2::Launch(kWebSite, notStarted) != 0)
+            notStarted();
         return true;
     }
     if (command == kCmdQuit)
@@ -401,13 +366,13 @@ void CGlowmoteApp::OpenManual()
         AfxMessageBox(("The manual cannot be found:\r" + path).c_str(), kMessageOKOnly);
         return;
     }
+    const auto notOpened = [path] {
+        AfxMessageBox(("The manual could not be opened:\r" + path).c_str(), kMessageOKOnly);
+    };
     if (!Opener())
-    {
-        OpenWithDesktop(path);
-        return;
-    }
-    if (!Opener()(path))
-        ReportManualNotOpened(path);
+        UInternetConfig2::OpenWithDesktop(path, notOpened);
+    else if (!Opener()(path))
+        notOpened();
 }
 
 void CGlowmoteApp::ShowAboutBox()
@@ -466,10 +431,30 @@ bool SaveBeforeQuit()
 }
 } // namespace
 
+bool CGlowmoteApp::SaveLibraryBeforeQuit()
+{
+    CMainFrame* window = m_pMainWindow;
+    if (window == nullptr || window->m_bLibraryModified == 0 || window->GetLibrary() == nullptr)
+        return true;
+    if (!window->GetLibrary()->SaveChangesBefore("before quitting " + std::string(kAppName)))
+        return false;
+    // Saved, or given up by the user: whatever ends the program next does not ask again.
+    window->m_bLibraryModified = 0;
+    return true;
+}
+
 bool CGlowmoteApp::DoQuit(long saveOption)
 {
     if (m_bQuitting)
         return true;
+    if (m_bAskingToQuit)
+        return false;
+    m_bAskingToQuit = true;
+    struct StAsking
+    {
+        bool& flag;
+        ~StAsking() { flag = false; }
+    } asking{m_bAskingToQuit};
     StopPreview();
     CGlowmoteDoc* doc = m_appLinks.m_pDoc;
     if (doc != nullptr && doc->m_bModified != 0 && saveOption != kQuitNo)
@@ -483,6 +468,9 @@ bool CGlowmoteApp::DoQuit(long saveOption)
         if (answer == kSaveChangesSave && !SaveBeforeQuit())
             return false;
     }
+    // Before the preferences, which name the library's file: a Save As here moves it.
+    if (!SaveLibraryBeforeQuit())
+        return false;
     if (m_pMainWindow != nullptr)
     {
         m_pMainWindow->SaveWindowPositions();

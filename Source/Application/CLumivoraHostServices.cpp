@@ -74,6 +74,8 @@ int CLumivoraHostServices::GetCurrentLayerIndex()
 
 bool CLumivoraHostServices::IsShowingAlphaView()
 {
-    return mainWindow != nullptr && mainWindow->GetStage() != nullptr &&
-           mainWindow->GetStage()->m_bAlphaView != 0;
+    // An output draws its own frames on the stage, footage and all, whichever view the stage
+    // goes back to once it is written.
+    const CStageView* stage = mainWindow != nullptr ? mainWindow->GetStage() : nullptr;
+    return stage != nullptr && stage->m_bAlphaView != 0 && stage->m_bOutputting == 0;
 }

@@ -198,8 +198,6 @@ CMainFrame::~CMainFrame()
         tree->Tree().SetGraph(nullptr);
     if (CPreviewView* preview = GetPreview())
         preview->StopAnimating();
-    if (Lv_GlobalExists() && m_bLibraryModified != 0)
-        m_appLibrary.SaveLibrary(nullptr);
     if (mainWindow == this)
         mainWindow = nullptr;
 }

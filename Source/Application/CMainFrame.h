@@ -160,6 +160,7 @@ public:
     CLayerTable* GetLayers() const;
     CGraphView* GetGraph() const;
 
+    // The current library was changed and not saved since; the quit saves it, or asks.
     unsigned char m_bLibraryModified = 0;
 
     // Dispatcher, toolbar, frame controls and readouts.

@@ -234,15 +234,14 @@ void CMainFrame::ConnectStage()
     };
     m_pStage->m_fnGetTitle = [this] { return GetTitle(); };
     m_pStage->m_fnSetTitle = [this](const std::string& title) { SetTitle(title); };
-    // Before swupdate replaces the program, what the user has is on disk.
+    // Before swupdate replaces the program, what the user has is on disk. The install ends the
+    // program as a quit does, so a library that cannot be saved gets the quit's question, and
+    // staying stops the install.
     CAutoUpdateDlg::SetBeforeInstall([] {
-        if (mainWindow != nullptr && mainWindow->m_bLibraryModified != 0)
-        {
-            m_appLibrary.SaveLibrary(nullptr);
-            mainWindow->m_bLibraryModified = 0;
-        }
         if (auto* app = dynamic_cast<CGlowmoteApp*>(m_appLinks.m_pApplication))
         {
+            if (!app->SaveLibraryBeforeQuit())
+                return false;
             if (mainWindow != nullptr)
                 mainWindow->SaveWindowPositions();
             return app->SavePreferences();

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 
@@ -679,9 +680,14 @@ void CProjectSettingsDlg::SaveSettings()
     // What the dialog shows is what gets saved, typed values included.
     ReadControls();
     std::string error;
-    if (!LvSaveProjectSettingsFile(LvProjectSettingsSavePath(designator.GetFilePath()), *this, error))
+    const std::string path = LvProjectSettingsSavePath(designator.GetFilePath());
+    if (!LvSaveProjectSettingsFile(path, *this, error))
     {
-        AfxMessageBox("Error writing project settings file", kMessageOKOnly);
+        // The file's name and the system's reason, as the other failed saves say them.
+        AfxMessageBox(("Error writing project settings file: " +
+                       std::filesystem::path(path).filename().string() + "\r" + error)
+                          .c_str(),
+                      kMessageOKOnly);
         return;
     }
     AfxMessageBox("Project Settings Saved.", kMessageOKOnly);

@@ -14,7 +14,6 @@
 #include "CEmitterType.h"
 #include "CHostServices.h"
 #include "CLvArchive.h"
-#include "LvAppLinks.h"
 #include "LvLibraryStore.h"
 #include "LvSettings.h"
 #include "CMultiTexture.h"
@@ -80,17 +79,6 @@ bool ChooseLibraryFile(const std::string& location, std::string& path)
 {
     const auto choose = CLibraryManager::sm_fileDialogs.pfnChooseLibrary;
     return choose != nullptr && choose(location, path);
-}
-
-// A saved library tells the manager through the global hook; the hook is borrowed for the
-// length of one save.
-bool gSaved = false;
-void (*gPreviousSavedHook)() = nullptr;
-void NoteSaved()
-{
-    gSaved = true;
-    if (gPreviousSavedHook != nullptr)
-        gPreviousSavedHook();
 }
 } // namespace
 
@@ -439,9 +427,8 @@ void CLibraryManager::DeleteUnusedShapes(const std::set<CMultiTexture*>& shapes,
 
 bool CLibraryManager::AskSaveFirst()
 {
-    if (m_pHost->LibraryModified() && Yes("Library has changed.  Save before loading?"))
-        OnButtonSave();
-    return true;
+    return !m_pHost->LibraryModified() || !Yes("Library has changed.  Save before loading?") ||
+           OnButtonSave();
 }
 
 // ---- Folders and clearing ---------------------------------------------------------------------
@@ -868,7 +855,8 @@ bool CLibraryManager::DoLoad(const std::string& path)
 
 void CLibraryManager::OnButtonLoad()
 {
-    AskSaveFirst();
+    if (!AskSaveFirst())
+        return;
     m_pHost->StopPreview();
     std::string path;
     if (ChooseLibraryFile(std::string(m_appLibrary.m_strLibraryFolder), path))
@@ -884,36 +872,25 @@ void CLibraryManager::OnButtonMakeCurrent()
 {
     if (m_strSelectedPath.empty())
         return;
-    AskSaveFirst();
+    if (!AskSaveFirst())
+        return;
     m_pHost->StopPreview();
     DoLoad(m_strSelectedPath);
     UpdatePreviewEmitter(false);
     m_pHost->StartPreview();
 }
 
-void CLibraryManager::OnButtonSave()
+bool CLibraryManager::OnButtonSave()
 {
+    bool saved = false;
     m_pHost->StopPreview();
     const auto designate = sm_fileDialogs.pfnDesignateLibrary;
     std::string path;
     if (designate != nullptr && designate(std::string(m_appLibrary.m_strLibraryFolder),
                                           std::string(m_appLibrary.m_strLibraryName), path))
     {
-        gSaved = false;
-        gPreviousSavedHook = CLvAppLinks::sm_hooks.pfnLibrarySaved;
-        CLvAppLinks::sm_hooks.pfnLibrarySaved = NoteSaved;
-        try
-        {
-            m_appLibrary.SaveLibrary(path.c_str());
-        }
-        catch (...)
-        {
-            CLvAppLinks::sm_hooks.pfnLibrarySaved = gPreviousSavedHook;
-            throw;
-        }
-        CLvAppLinks::sm_hooks.pfnLibrarySaved = gPreviousSavedHook;
         // A failed save was reported by the library and leaves the library as it was.
-        if (gSaved)
+        if (m_appLibrary.SaveLibrary(path.c_str()))
         {
             const std::size_t slash = path.find_last_of('/');
             m_appLibrary.m_strLibraryName = path.substr(slash == std::string::npos ? 0 : slash + 1).c_str();
@@ -921,9 +898,11 @@ void CLibraryManager::OnButtonSave()
                 slash == std::string::npos ? "" : path.substr(0, slash + 1).c_str();
             m_pHost->SetCaption(false, std::string(m_appLibrary.m_strLibraryName));
             m_pHost->LibraryModified() = 0;
+            saved = true;
         }
     }
     m_pHost->StartPreview();
+    return saved;
 }
 
 void CLibraryManager::OnButtonAddPath()

@@ -137,7 +137,8 @@ public:
     void OnButtonAddEmitter();
     void OnButtonAddParticleType();
     void OnButtonAdd();
-    void OnButtonSave();
+    // True when the library was saved under the name chosen.
+    bool OnButtonSave();
     void OnButtonLoad();
     void OnButtonMakeCurrent();
     void OnButtonAddPath();
@@ -204,6 +205,8 @@ private:
                                  std::vector<std::pair<CEmitterType*, CEmitterType*>>& copied,
                                  bool& shapesAdded);
     void AdoptShapes(CEmitterType& copy, bool& shapesAdded);
+    // Before a load replaces a changed library: false when the user asked for a save that did
+    // not happen (cancelled, or failed with its reason shown), so the load must not go on.
     bool AskSaveFirst();
 
     ILibraryManagerHost m_nullHost;

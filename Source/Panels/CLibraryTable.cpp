@@ -34,6 +34,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -47,6 +48,7 @@ namespace fs = std::filesystem;
 namespace
 {
 constexpr int kFirstIndent = 18;
+constexpr const char* kBeforeOpening = "before opening another library";
 
 CommandT Code(const char* s)
 {
@@ -417,6 +419,12 @@ void CLibraryTable::ClickCell(int wideOpen, QPoint, int clickCount, std::uint16_
         DoPropertiesDialog();
 }
 
+bool CLibraryTable::CanExpand(int wideOpen) const
+{
+    STableItem item;
+    return Rows().HasChildren(wideOpen) || (GetItem(wideOpen, item) && item.kind == kKindFolder);
+}
+
 void CLibraryTable::StartRowDrag(int wideOpen)
 {
     STableItem item;
@@ -563,8 +571,8 @@ void CLibraryTable::AfterLoad()
 
 bool CLibraryTable::DoLoadLibrary()
 {
-    if (m_appLinks.m_pMainFrame != nullptr && m_appLinks.m_pMainFrame->m_bLibraryModified)
-        SaveLibraryOrAsk();
+    if (!SaveChangesBefore(kBeforeOpening))
+        return false;
     StPreviewPaused paused(Preview());
     LFileChooser chooser;
     chooser.SetTitle("Select An Emitter Library File");
@@ -584,8 +592,8 @@ void CLibraryTable::QuickLoad(int menuID, int item)
     const int entry = menu.FindEntry(menuID, item);
     if (entry < 0)
         return;
-    if (m_appLinks.m_pMainFrame != nullptr && m_appLinks.m_pMainFrame->m_bLibraryModified)
-        SaveLibraryOrAsk();
+    if (!SaveChangesBefore(kBeforeOpening))
+        return;
     LoadLibraryFile(menu.EntryPath(entry), false);
 }
 
@@ -605,33 +613,68 @@ bool CLibraryTable::SaveLibraryAs()
         AfxMessageBox(("The library cannot be saved as \"" + path + "\".").c_str(), kMessageOKOnly);
         return false;
     }
-    const CLvString name = m_appLibrary.m_strLibraryName, folder = m_appLibrary.m_strLibraryFolder;
+    // The library takes the new file's name only once the file holds it: a failed save (reported
+    // with its reason) leaves the library on the file it came from, still modified.
+    if (!m_appLibrary.SaveLibrary(path.c_str()))
+        return false;
     m_appLibrary.m_strLibraryName = path.substr(slash + 1).c_str();
     m_appLibrary.m_strLibraryFolder = path.substr(0, slash + 1).c_str();
-    m_appLibrary.SaveLibrary(nullptr);
-    if (!fs::exists(path))
-    {
-        // The failure has been reported: the library keeps the file it came from.
-        m_appLibrary.m_strLibraryName = name;
-        m_appLibrary.m_strLibraryFolder = folder;
-        return false;
-    }
     m_strLastLibraryFile = path;
     UpdateButton();
     return true;
 }
 
-bool CLibraryTable::SaveLibraryOrAsk()
+namespace
+{
+// Whether the library's own file may be written: a read-only file (a shipped library) is not
+// replaced behind its owner's back, although its folder would let a save put a new one in its
+// place. Otherwise the reason, in the words of the other failed saves.
+bool OwnFileWritable(std::string& reason)
 {
     const std::string folder(m_appLibrary.m_strLibraryFolder);
     const std::string file = folder + (folder.empty() || folder.back() == '/' ? "" : "/") +
                              std::string(m_appLibrary.m_strLibraryName);
     const bool exists = fs::exists(file);
-    const bool writable = exists ? access(file.c_str(), W_OK) == 0 : access(folder.c_str(), W_OK) == 0;
-    if (!writable)
+    if (access(exists ? file.c_str() : folder.c_str(), W_OK) == 0)
+        return true;
+    reason = (exists ? "cannot write " : "cannot create a file in ") + (exists ? file : folder) + ": " +
+             std::strerror(errno);
+    return false;
+}
+} // namespace
+
+bool CLibraryTable::SaveLibraryOrAsk()
+{
+    std::string reason;
+    if (!OwnFileWritable(reason))
         return SaveLibraryAs();
-    m_appLibrary.SaveLibrary(nullptr);
-    return m_appLinks.m_pMainFrame == nullptr || m_appLinks.m_pMainFrame->m_bLibraryModified == 0;
+    return m_appLibrary.SaveLibrary(nullptr);
+}
+
+bool CLibraryTable::SaveChangesBefore(const std::string& beforeWhat)
+{
+    CMainFrame* window = m_appLinks.m_pMainFrame;
+    if (window == nullptr || window->m_bLibraryModified == 0)
+        return true;
+    std::string error;
+    if (OwnFileWritable(error) && m_appLibrary.SaveLibrary(nullptr, &error))
+        return true;
+    const std::string text = "The library \u201C" + std::string(m_appLibrary.m_strLibraryName) +
+                             "\u201D could not be saved:\n" + error +
+                             "\n\nDo you want to save it under another name " + beforeWhat +
+                             "?\nYour changes to the library will be lost if you don't save them.";
+    for (;;)
+    {
+        const int answer = LvAskSaveChangesAs(text, "Save As...");
+        if (answer == kSaveChangesCancel)
+            return false;
+        // The library stays marked changed: it is given up only once something replaces it.
+        if (answer == kSaveChangesDontSave)
+            return true;
+        // A cancelled or failed Save As (reported there) asks again.
+        if (SaveLibraryAs())
+            return true;
+    }
 }
 
 void CLibraryTable::NewFolder()
@@ -643,7 +686,8 @@ void CLibraryTable::NewFolder()
     item.SetName(std::string(folder->m_strName));
     item.object = m_appLibrary.m_arrEmitterGroups.GetSize() - 1;
     item.subObject = -1;
-    Rows().AddRow(0, &item, sizeof item);
+    // Closed, as the new folder's own state is.
+    Rows().Collapse(Rows().AddRow(0, &item, sizeof item));
     AdjustImageSize();
     Refresh();
     SetLibraryModified();

@@ -53,15 +53,24 @@ public:
     // Cancelling while bRequired is set says the program cannot open without a library and
     // raises the quit-at-start-up flag. Returns whether a library was loaded.
     bool LoadLibraryFile(const std::string& path, bool bRequired);
-    // The load-library command: saves a modified library, asks for a file and loads it.
+    // The load-library command: saves a changed library (SaveChangesBefore), asks for a file
+    // and loads it.
     bool DoLoadLibrary();
-    // The library of a quick-load item; nothing when there are no entries.
+    // The library of a quick-load item, after a changed library was saved (SaveChangesBefore);
+    // nothing when there are no entries.
     void QuickLoad(int menuID, int item);
     // Save As: asks for a name in the user's library folder.
     bool SaveLibraryAs();
     // Saves the library to its own file, or, when that file cannot be written (a shipped
     // library), under a name asked for in the user's library folder. False when not saved.
     bool SaveLibraryOrAsk();
+    // Before a changed library is replaced (another library loaded) or dropped (the program
+    // ends): it is saved to its own file; when that file cannot take it the user reads why and
+    // chooses to save it under another name, to go on without the changes, or to stay. The
+    // question ends with beforeWhat ("before opening another library"). False when the user
+    // stays: the library must not be replaced then. Going on without the changes leaves the
+    // library marked changed until whatever replaces it clears the mark.
+    bool SaveChangesBefore(const std::string& beforeWhat);
     void NewFolder();
     void RenameEmitter();
     void RenameFolder();
@@ -113,6 +122,8 @@ protected:
     void FinishCreateSelf() override;
     void DrawCell(QPainter& painter, int wideOpen, const QRect& cell) override;
     void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers) override;
+    // Every folder row has a triangle, an empty one too.
+    bool CanExpand(int wideOpen) const override;
     void ReceiveDragItem(const QByteArray& data, QPoint local) override;
     bool HandleWidgetEvent(QEvent* event) override;
     bool HandleTableKey(const SKeyEvent& key) override;

@@ -41,6 +41,8 @@ public:
     virtual void SetPositionCaption(const std::string& text) { (void)text; }
     // The add-deflector, add-blocker or add-force toolbar button shows released.
     virtual void ReleaseAddButton(int kind) { (void)kind; }
+    // How far apart (pane pixels, across and down) the two presses of a double click may be.
+    virtual int DoubleClickDistance() const { return 5; }
     // A question with Yes and No; 101 for Yes.
     virtual int AskUser(const std::string& text)
     {

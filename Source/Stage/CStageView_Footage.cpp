@@ -163,7 +163,10 @@ void CStageView::ToggleBgImage(int layerIndex)
                 layer.ReloadFootage();
                 if (layer.m_nBgFileCount == 0)
                 {
-                    AfxMessageBox("Error loading image file (000).", kMsgBoxOKOnly);
+                    AfxMessageBox(
+                        Lv_FootageFailureText("Error loading image file (000).", layer.m_strBgFailure)
+                            .c_str(),
+                        kMsgBoxOKOnly);
                     ResetLayerInWindow(&layer);
                     return;
                 }
@@ -184,8 +187,10 @@ void CStageView::ToggleBgImage(int layerIndex)
             layer.UpdateBgSizes();
             if (layer.m_nBgWidth == 0 || layer.m_nBgHeight == 0)
             {
-                const bool again = AfxMessageBox("Error loading image file.\n\nChoose another file?",
-                                                 kMsgBoxYesNo) == kMsgBoxOK;
+                const std::string text =
+                    Lv_FootageFailureText("Error loading image file.", layer.m_strBgFailure) +
+                    "\n\nChoose another file?";
+                const bool again = AfxMessageBox(text.c_str(), kMsgBoxYesNo) == kMsgBoxOK;
                 ResetLayerInWindow(&layer);
                 if (again)
                     continue;

@@ -13,6 +13,7 @@
 #include "CStageMouse.h"
 #include "CTreeTable.h"
 #include "LException.h"
+#include "LToolbarButton.h"
 #include "LvStageCommands.h"
 #include "LvStageObjects.h"
 #include "UModalScript.h"
@@ -20,6 +21,9 @@
 #include "GLPaneWidget.h"
 
 #include <array>
+
+#include <QGuiApplication>
+#include <QStyleHints>
 
 class CStageMouseHost : public IStageMouseHost
 {
@@ -97,6 +101,23 @@ public:
     }
     void RefreshPane() override { m_view.Refresh(); }
     void DoPropertiesDialog() override { m_view.DoPropertiesDialog(); }
+    // The mode ended with the object it placed: its button must not go on showing it on.
+    void ReleaseAddButton(int kind) override
+    {
+        static constexpr CommandT kButtons[] = {LvFourCC("defl"), LvFourCC("bloc"), LvFourCC("forc")};
+        if (mainWindow == nullptr || kind < CStageMouse::kKindDeflector || kind > CStageMouse::kKindForce)
+            return;
+        if (LToolbarButton* button =
+                mainWindow->GetToolbarButton(kButtons[kind - CStageMouse::kKindDeflector]))
+        {
+            button->SetPushed(false);
+            button->Refresh();
+        }
+    }
+    int DoubleClickDistance() const override
+    {
+        return QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    }
     void RunSmoothing(CEmitter& emitter, int startFrame) override
     {
         StDialogHandler handler(CSmoothingDlg::kResID, &m_view);

@@ -216,7 +216,13 @@ void CStageMouse::MouseDown(QPoint pt)
     if (m_bPolygonMode)
     {
         if (!m_view.bDoubleClick)
+        {
+            // The point that follows the pointer is set down at the click, as the next follow
+            // would put it: a pointer that reached the place faster than the follow must not
+            // leave the corner where the pointer was before.
+            PointFollows(StageToLayer(stage, false));
             AddPolygonPoint(layerPt);
+        }
         else
             FinishPolygon(true);
         m_host.RedrawStage();
@@ -276,10 +282,25 @@ void CStageMouse::FinishPolygon(bool byDoubleClick)
     CLvObject* object = Lv_StageObjectAt(layer, kind, index);
     CLvObArray* points = Lv_PointsOf(kind, object);
     int* selPoint = Lv_SelPointOf(kind, object);
-    // The double click's first press added a point where the following point already was. A
-    // deflector double-clicked straight after its placing click has no point the user set down
-    // besides its origin, and is abandoned rather than kept as a line to nowhere.
-    const int threshold = kind == kKindDeflector ? (byDoubleClick ? 4 : 3) : kind == kKindBlocker ? 4 : 0;
+    // The double click's first press set a point down. On the point placed before it (as near
+    // as the two presses of one double click may be) it only began the double click, and the
+    // user's last point is the one below it; elsewhere it is the polygon's end point.
+    if (byDoubleClick && kind != kKindEmitter && points->GetSize() >= 3)
+    {
+        const int last = points->GetSize() - 2;
+        const auto* pressed = static_cast<const CEPoint*>((*points)[last]);
+        const auto* placed = static_cast<const CEPoint*>((*points)[last - 1]);
+        const float reach = static_cast<float>(m_host.DoubleClickDistance());
+        if (std::abs(pressed->m_fX - placed->m_fX) * m_view.fStageZoom <= reach &&
+            std::abs(pressed->m_fY - placed->m_fY) * m_view.fStageZoom <= reach)
+        {
+            delete (*points)[last];
+            points->RemoveAt(last);
+        }
+    }
+    // Counting the point that followed the pointer: a deflector needs a second point of its
+    // own, a blocker a third.
+    const int threshold = kind == kKindDeflector ? 3 : kind == kKindBlocker ? 4 : 0;
     if (kind != kKindEmitter && points->GetSize() < threshold)
     {
         m_host.RebuildTree();

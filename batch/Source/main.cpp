@@ -19,7 +19,10 @@ int main(int argc, char* argv[])
     app.HandleNew();
     // A session's end or a Ctrl-C keeps an unsaved queue for the next start.
     LvInstallQuitSignals([&app] { app.QuitOnSignal(); });
+    // A stop while the kept queue is offered leaves its file for the next start.
+    LvSetQuitAtOnce(true);
     app.OfferRecovery();
+    LvSetQuitAtOnce(false);
     const int status = QApplication::exec();
     LvRemoveQuitSignals();
     return status;

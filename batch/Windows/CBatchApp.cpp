@@ -467,7 +467,6 @@ void CBatchApp::OfferRecovery()
              "\": " + result.strError);
         return;
     }
-    std::filesystem::remove(m_strRecoveryPath, ec);
     // Restored work is still unsaved work.
     m_bQueueChanged = m_batch.m_nCount > 0;
     QueueChanged(0);
@@ -478,4 +477,6 @@ void CBatchApp::OfferRecovery()
             text += "\r" + line;
         Tell(text);
     }
+    // Only now: a stop while the lines above are shown ends the program with the file still kept.
+    std::filesystem::remove(m_strRecoveryPath, ec);
 }

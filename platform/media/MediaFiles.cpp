@@ -1,5 +1,6 @@
 #include "MediaFiles.h"
 
+#include "AtomicFile.h"
 #include "UniqueFd.h"
 
 #include <fcntl.h>
@@ -64,11 +65,15 @@ void WriteWholeFile(const std::string& strPath, const void* pData, std::size_t n
 {
     // open() with O_EXCL and mode 0666 lets the umask set the permissions, as for any new file.
     static std::atomic<unsigned> nCounter{0};
+    // Named after a cut of the still's name, which may be as long as the file system takes.
+    const std::size_t nSlash = strPath.find_last_of('/');
+    const std::string strFolder = nSlash == std::string::npos ? std::string() : strPath.substr(0, nSlash + 1);
+    const std::string strStem = TemporaryNameStem(strPath.substr(strFolder.size()));
     std::string strTemp;
     int fd = -1;
     for (int nTry = 0; fd < 0 && nTry < 100; ++nTry)
     {
-        strTemp = strPath + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(nCounter++);
+        strTemp = strFolder + strStem + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(nCounter++);
         fd = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;

@@ -43,7 +43,7 @@ std::string ResolvedTarget(const std::string& target)
     return ec ? target : resolved.string();
 }
 
-// The names mkostemp gives for the pattern ".name.XXXXXX".
+// The names mkostemp gives for the pattern ".stem.XXXXXX".
 bool IsTemporaryOf(const std::string& entry, const std::string& name)
 {
     const std::string prefix = "." + name + ".";
@@ -66,7 +66,8 @@ void RemoveStaleTemporaries(const fs::path& folder, const std::string& name)
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     {
         const std::string entry = it->path().filename().string();
-        if (!IsTemporaryOf(entry, name))
+        // Saves made before names were cut left temporaries named after the whole name.
+        if (!IsTemporaryOf(entry, TemporaryNameStem(name)) && !IsTemporaryOf(entry, name))
             continue;
         UniqueFd fd(::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat info
@@ -82,6 +83,19 @@ void RemoveStaleTemporaries(const fs::path& folder, const std::string& name)
 
 } // namespace
 
+std::string TemporaryNameStem(const std::string& name)
+{
+    // Enough to tell a temporary's file at a glance; cut where a character starts, so that a
+    // file manager can still show the name.
+    constexpr std::size_t kStemBytes = 32;
+    if (name.size() <= kStemBytes)
+        return name;
+    std::size_t n = kStemBytes;
+    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
+        --n;
+    return name.substr(0, n);
+}
+
 UniqueFd CreateTemporaryBeside(const std::string& target, std::string& tempPath)
 {
     const fs::path path(target);
@@ -90,7 +104,7 @@ UniqueFd CreateTemporaryBeside(const std::string& target, std::string& tempPath)
         folder = ".";
     const std::string name = path.filename().string();
     RemoveStaleTemporaries(folder, name);
-    std::string pattern = (folder / ("." + name + ".XXXXXX")).string();
+    std::string pattern = (folder / ("." + TemporaryNameStem(name) + ".XXXXXX")).string();
     UniqueFd fd(mkostemp(pattern.data(), O_CLOEXEC));
     if (!fd.IsValid())
         return fd;
@@ -109,9 +123,9 @@ AtomicFile::~AtomicFile()
 
 bool AtomicFile::Fail(const char* step)
 {
+    // The file the user knows by name, whichever step failed: the temporary is ours alone.
     if (m_strError.empty())
-        m_strError = std::string(step) + " " + (m_strTempPath.empty() ? m_strTarget : m_strTempPath) + ": " +
-                     std::strerror(errno);
+        m_strError = std::string(step) + " " + m_strTarget + ": " + std::strerror(errno);
     m_bFailed = true;
     return false;
 }

@@ -10,11 +10,17 @@
 
 #include "UniqueFd.h"
 
-// Creates the hidden file a save of target writes first (".name.XXXXXX" in target's folder)
-// and puts the file's path in tempPath. The file stays locked while the descriptor is open,
-// so that a later save can tell a save still running from one that was killed: the files of
-// that exact pattern for that target that nobody holds are removed first. Invalid (errno set)
-// when the file cannot be made.
+// The part of a file's name that the files written beside it carry: the whole name, or its
+// first 32 bytes when it is longer. A temporary named after the whole name would not fit
+// beside a file whose name is as long as the file system takes.
+std::string TemporaryNameStem(const std::string& name);
+
+// Creates the hidden file a save of target writes first (".stem.XXXXXX" in target's folder,
+// the stem as above) and puts the file's path in tempPath. The file stays locked while the
+// descriptor is open, so that a later save can tell a save still running from one that was
+// killed: the files of that exact pattern for that target (or for its whole name, as older
+// saves made them) that nobody holds are removed first. Invalid (errno set) when the file
+// cannot be made.
 UniqueFd CreateTemporaryBeside(const std::string& target, std::string& tempPath);
 
 class AtomicFile
@@ -44,7 +50,8 @@ public:
     // Drops the new file; the target stays as it was.
     void Abandon();
 
-    // What failed first, with the system's reason ("" while nothing has).
+    // What failed first, naming the target and giving the system's reason ("" while nothing
+    // has).
     const std::string& Error() const { return m_strError; }
     // The file being written (beside the target).
     const std::string& TempPath() const { return m_strTempPath; }

@@ -2,6 +2,27 @@
 
 #include "UModalScript.h"
 
+#include <QLabel>
+
+namespace
+{
+// A longer text (a file's path and the system's reason) gets the lines it needs: the dialog
+// grows and its buttons move down by the same, so no line is cut off at the bottom.
+void GrowToFitText(LDialogBox& dialog, LStaticText& message, std::initializer_list<PaneIDT> buttons)
+{
+    auto* label = qobject_cast<QLabel*>(message.GetWidget());
+    if (label == nullptr || !label->wordWrap())
+        return;
+    const int more = label->heightForWidth(message.GetFrameSize().width()) - message.GetFrameSize().height();
+    if (more <= 0)
+        return;
+    dialog.ResizeFrameBy(0, more, false);
+    message.ResizeFrameBy(0, more, false);
+    for (PaneIDT id : buttons)
+        dialog.FindRequiredPane<LPane>(id)->MoveBy(0, more, false);
+}
+} // namespace
+
 void CMessageDlg::InitDialog()
 {
     auto* okay = m_pDialog->FindRequiredPane<LPushButton>(LvFourCC("okay"));
@@ -21,6 +42,7 @@ void CMessageDlg::InitDialog()
     }
     if (!m_strTitle.empty())
         m_pDialog->SetTitle(m_strTitle);
+    GrowToFitText(*m_pDialog, *text, {LvFourCC("okay"), LvFourCC("canc")});
 }
 
 int AfxMessageBox(const char* text, int type)
@@ -50,7 +72,11 @@ int LvAskSaveChanges(const std::string& documentName, const std::string& appName
         "Do you want to save the changes you made in the document \u201C" + documentName + "\u201D";
     text += bQuitting ? " before quitting " + appName + "?" : " before closing it?";
     text += "\n\nYour changes will be lost if you don't save them.";
+    return LvAskSaveChangesAs(text, "Save");
+}
 
+int LvAskSaveChangesAs(const std::string& text, const std::string& saveButton)
+{
     // The keyboard target goes back where it was once the question is gone, as after any modal
     // dialog: otherwise it falls with the dialog's commanders to nobody, and the menus stay dead
     // after a Cancel until something else is clicked.
@@ -67,7 +93,10 @@ int LvAskSaveChanges(const std::string& documentName, const std::string& appName
     LCommander commander;
     StDialogHandler handler(kSaveChangesDialogID, &commander);
     LDialogBox* dialog = handler.GetDialog();
-    dialog->FindRequiredPane<LStaticText>(LvFourCC("mesg"))->SetDescriptor(text);
+    auto* message = dialog->FindRequiredPane<LStaticText>(LvFourCC("mesg"));
+    message->SetDescriptor(text);
+    dialog->FindRequiredPane<LPushButton>(LvFourCC("okay"))->SetDescriptor(saveButton);
+    GrowToFitText(*dialog, *message, {LvFourCC("okay"), LvFourCC("canc"), kDontSaveButtonID});
     dialog->Select();
     UModalScript::RecordShown(kSaveChangesDialogID, *dialog);
     for (;;)

@@ -47,3 +47,5 @@ enum : int
     kSaveChangesDontSave = 3,
 };
 int LvAskSaveChanges(const std::string& documentName, const std::string& appName, bool bQuitting);
+// The same question in words of its own: the text as it stands and the Save button's label.
+int LvAskSaveChangesAs(const std::string& text, const std::string& saveButton);

@@ -256,7 +256,7 @@ void LHierarchyTable::ClickAt(QPoint local, int clickCount, std::uint16_t modifi
     const int row = RowAtPoint(local);
     if (row == 0)
         return;
-    if (m_rows.HasChildren(row) && GetTriangleRect(row).contains(local))
+    if (CanExpand(row) && GetTriangleRect(row).contains(local))
     {
         if (m_rows.IsExpanded(row))
             m_rows.Collapse(row);
@@ -358,7 +358,7 @@ void LHierarchyTable::Paint(QPainter& painter, const QRect& exposed)
                 }
             }
         }
-        if (m_rows.HasChildren(row))
+        if (CanExpand(row))
         {
             const QRect t = GetTriangleRect(row);
             const QPointF c = QRectF(t).center();

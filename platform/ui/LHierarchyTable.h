@@ -100,6 +100,8 @@ protected:
         (void)wideOpen, (void)clickCount, (void)modifiers;
     }
     virtual void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers);
+    // Whether the row shows a disclosure triangle; the default: while it has rows under it.
+    virtual bool CanExpand(int wideOpen) const { return m_rows.HasChildren(wideOpen); }
     // The mouse moved far enough with the button down after a click on the row.
     virtual void StartRowDrag(int wideOpen) { (void)wideOpen; }
 

@@ -47,17 +47,28 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::ShortcutOverride)
+        if (event->type() != QEvent::ShortcutOverride)
         {
-            auto& menus = BarMenus();
-            menus.erase(std::remove(menus.begin(), menus.end(), nullptr), menus.end());
-            LvGuardEvent([&menus] {
-                for (const QPointer<QMenu>& m : menus)
-                    LMenuBar::UpdateMenuStatus(*m);
-            });
+            m_pAsked = nullptr;
+            return false;
         }
+        // Qt hands one key's override question to the focus widget, then to each widget above
+        // it until one takes it; the menus are asked once for the key. Any other event comes
+        // between two keys' questions, so an address used again is a new key.
+        if (event == m_pAsked)
+            return false;
+        auto& menus = BarMenus();
+        menus.erase(std::remove(menus.begin(), menus.end(), nullptr), menus.end());
+        LvGuardEvent([&menus] {
+            for (const QPointer<QMenu>& m : menus)
+                LMenuBar::UpdateMenuStatus(*m);
+        });
+        m_pAsked = event;
         return false;
     }
+
+private:
+    const QEvent* m_pAsked = nullptr; // compared only, never read
 };
 
 void WatchShortcuts(const QList<QMenu*>& menus)

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@ struct SQuitWatch
     std::unique_ptr<QSocketNotifier> notifier;
 };
 std::unique_ptr<SQuitWatch> gWatch;
+bool gQuitAtOnce = false;
 
 // Only async-signal-safe work here: one byte into the pipe.
 void OnQuitSignal(int)
@@ -38,6 +40,11 @@ void RunQuitWhenIdle()
     {
         QTimer::singleShot(100, [] { RunQuitWhenIdle(); });
         return;
+    }
+    if (gQuitAtOnce)
+    {
+        std::fflush(nullptr);
+        _exit(0);
     }
     LvGuardEvent([] { gWatch->onQuit(); });
 }
@@ -74,4 +81,9 @@ void LvRemoveQuitSignals()
     close(gSignalFds[0]);
     close(gSignalFds[1]);
     gSignalFds[0] = gSignalFds[1] = -1;
+}
+
+void LvSetQuitAtOnce(bool bAtOnce)
+{
+    gQuitAtOnce = bAtOnce;
 }

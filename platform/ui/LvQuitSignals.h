@@ -6,3 +6,10 @@
 
 void LvInstallQuitSignals(std::function<void()> onQuit);
 void LvRemoveQuitSignals();
+
+// While on, a quit signal ends the process at once with status 0 and runs no quit: for the
+// start-up, whose questions sit outside the program's event loop. Ending their loop would read
+// the question as answered (a kept file deleted, a default written over the user's settings)
+// and the program would run on; nothing of the user's is held in memory yet, so there is
+// nothing a quit could save. Long work still runs to its end first.
+void LvSetQuitAtOnce(bool bAtOnce);

@@ -1,11 +1,14 @@
 #include "UInternetConfig2.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QUrl>
 
 namespace
 {
+// What the desktop opens a file or an address with; found on the PATH.
+constexpr const char* kDesktopOpener = "xdg-open";
+
 UInternetConfig2::Opener& TheOpener()
 {
     static UInternetConfig2::Opener opener;
@@ -72,7 +75,7 @@ std::optional<std::string> UInternetConfig2::Clean(std::string_view input)
     return kHTTPPrefix + t;
 }
 
-std::int32_t UInternetConfig2::Launch(std::string_view text)
+std::int32_t UInternetConfig2::Launch(std::string_view text, std::function<void()> onFailed)
 {
     if (!Initialize())
         return kLaunchFailed;
@@ -85,8 +88,43 @@ std::int32_t UInternetConfig2::Launch(std::string_view text)
     if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty() ||
         !url.userInfo().isEmpty())
         return kLaunchFailed;
-    const bool opened = TheOpener() ? TheOpener()(url) : QDesktopServices::openUrl(url);
-    return opened ? 0 : kLaunchFailed;
+    if (TheOpener())
+        return TheOpener()(url) ? 0 : kLaunchFailed;
+    OpenWithDesktop(url.toString().toStdString(), std::move(onFailed));
+    return 0;
+}
+
+// Watched, not waited for: the browser the opener starts may keep it running for as long as the
+// page is read. Starting is not opening: with no browser the opener ends in failure, and only
+// then can the user be told. A quit leaves it running, so that the browser it started stays open.
+void UInternetConfig2::OpenWithDesktop(const std::string& target, std::function<void()> onFailed)
+{
+    auto* opener = new QProcess;
+    opener->setProgram(kDesktopOpener);
+    opener->setArguments({QString::fromStdString(target)});
+    opener->setStandardInputFile(QProcess::nullDevice());
+    // What it says goes where the program's own messages go.
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    const auto failed = [opener, onFailed] {
+        // Taken before the process object goes, which may be while the message is up.
+        const std::function<void()> report = onFailed;
+        opener->deleteLater();
+        if (report)
+            report();
+    };
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [failed](QProcess::ProcessError error) {
+        // Any other error ends in finished.
+        if (error == QProcess::FailedToStart)
+            failed();
+    });
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, failed](int exitCode, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             failed();
+                         else
+                             opener->deleteLater();
+                     });
+    opener->start();
 }
 
 void UInternetConfig2::SetOpener(Opener opener)

@@ -36,8 +36,13 @@ public:
     // The completed address; none when the text cannot be made one (empty, or an address
     // with '@' that names no scheme: a scheme is never guessed for it).
     static std::optional<std::string> Clean(std::string_view text);
-    // 0 when the link was handed to the browser; kLaunchFailed otherwise.
-    static std::int32_t Launch(std::string_view text);
+    // 0 when the link was handed to the desktop's opener; kLaunchFailed when it was refused.
+    // onFailed runs later if the opener then could not open it (no browser).
+    static std::int32_t Launch(std::string_view text, std::function<void()> onFailed = {});
+
+    // Hands a page's path or an address to the desktop's opener and watches it without waiting
+    // for it; onFailed runs if it cannot start or ends in failure.
+    static void OpenWithDesktop(const std::string& target, std::function<void()> onFailed);
 
     // Who opens links (tests listen instead); empty: the desktop.
     using Opener = std::function<bool(const QUrl&)>;

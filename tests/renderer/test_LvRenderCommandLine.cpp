@@ -1,7 +1,7 @@
 // LvRender's command lines as a new user and a script writer type them, without a display: each
 // ends with the status that says what happened, says on standard error what it did other than
 // asked, and writes exactly the frames it says. Footage that fails while the frames are drawn
-// (a mask image gone, a movie's later frames damaged) is named once and ends the run with 5.
+// (a mask image gone or damaged, a movie's later frames damaged) is named once and ends the run with 5.
 #include "CEmitter.h"
 #include "CLayer.h"
 #include "ImageWriter.h"
@@ -277,6 +277,23 @@ TEST_F(LvRenderCommandLine, FootageFailingDuringTheRenderIsNamedOnceAndEndsWithF
         emitter->m_nMaskHold = 30;
         ASSERT_TRUE(scene.Write(m_project, m_fixture));
     };
+    // A real mask image whose compressed pixels are overwritten: the file is there, its header
+    // reads, its picture does not.
+    const auto damageMask = [&](const char* pszName) {
+        std::vector<uint8_t> pixels(size_t(16) * 16 * 4, 255);
+        lvmedia::ImageWriteOptions options;
+        options.m_bAlpha = true;
+        lvmedia::ImageWriter::Write((masks / pszName).string(), lvmedia::OutputType::Png,
+                                    lvmedia::RgbaView{pixels.data(), 16, 16, 16 * 4}, options);
+        std::string strBytes = ReadWholeFile(masks / pszName);
+        const size_t nData = strBytes.find("IDAT");
+        ASSERT_NE(nData, std::string::npos);
+        const size_t nLength =
+            (size_t(uint8_t(strBytes[nData - 4])) << 24) | (size_t(uint8_t(strBytes[nData - 3])) << 16) |
+            (size_t(uint8_t(strBytes[nData - 2])) << 8) | size_t(uint8_t(strBytes[nData - 1]));
+        strBytes.replace(nData + 4, nLength, std::string(nLength, 'X'));
+        WriteBytes(masks / pszName, std::vector<uint8_t>(strBytes.begin(), strBytes.end()));
+    };
     // Frames 0..28 of the movie decode; from 29 on each frame's picture has its signature broken.
     const std::filesystem::path movie = m_home.Root() / "count.mov";
     const auto damagedMovieProject = [&] {
@@ -336,6 +353,20 @@ TEST_F(LvRenderCommandLine, FootageFailingDuringTheRenderIsNamedOnceAndEndsWithF
          [&] { maskProject("m2.png", "m1.png"); },
          {"warning: The area emitter mask image: m1.png was not found in " + masks.string() +
           ". The mask images for emitter \"Veil\" have been removed.\n"}},
+        {"mask image damaged from frame 31",
+         [&] {
+             maskProject("m1.png", "m2.png");
+             damageMask("m2.png");
+         },
+         {"warning: The area emitter mask image: m2.png in " + masks.string() + " cannot be read: ",
+          ". The mask images for emitter \"Veil\" have been removed.\n"}},
+        {"mask image damaged when the project is read",
+         [&] {
+             maskProject("m2.png", "m1.png");
+             damageMask("m1.png");
+         },
+         {"warning: The area emitter mask image: m1.png in " + masks.string() + " cannot be read: ",
+          ". The mask images for emitter \"Veil\" have been removed.\n"}},
         {"movie frames from 30 on damaged",
          damagedMovieProject,
          {"warning: " + movie.string() + ": ",
@@ -367,6 +398,12 @@ TEST_F(LvRenderCommandLine, FootageFailingDuringTheRenderIsNamedOnceAndEndsWithF
     }
     // The movie's frames that cannot be decoded show the last one that could, movie frame 28.
     EXPECT_EQ(framesFFmpegDecodes(), 29);
+    // The damaged mask image is one FFmpeg's own decoder cannot read either.
+    EXPECT_NE(RunProgram({"ffmpeg", "-v", "error", "-y", "-i", (masks / "m1.png").string(), "-f", "rawvideo",
+                          "-pix_fmt", "rgba", (m_home.Root() / "mask.rgba").string()},
+                         m_home.Root() / "ffmpeg.out", m_home.Root() / "ffmpeg.err"),
+              0)
+        << ReadWholeFile(m_home.Root() / "ffmpeg.err");
     for (const auto& [strName, nShown] : std::vector<std::pair<std::string, int>>{
              {"f0001.png", 0}, {"f0029.png", 28}, {"f0030.png", 28}, {"f0060.png", 28}})
         EXPECT_EQ(MovieFrameShown(strName), nShown) << strName;

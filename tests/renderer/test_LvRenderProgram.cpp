@@ -564,6 +564,53 @@ TEST_F(LvRenderProgram, EveryStillTypeReadsBackElsewhere)
     }
 }
 
+// Each output the command line names, written twice: under a short name and under one of 255
+// bytes, the most a Linux file system takes (a still's from the number and extension added to
+// the name given). Both hold the same bytes, and nothing else is left beside them.
+TEST_F(LvRenderProgram, OutputsUnderTheLongestNameTheFileSystemTakes)
+{
+    namespace fs = std::filesystem;
+    struct SCase
+    {
+        const char* pszWhat;
+        std::string strShort, strLong; // the name given on the command line
+        std::string strShortWritten, strLongWritten;
+        bool bCodecFile; // named by -savecompressorsettings, beside a movie of its own
+    };
+    const std::string stillStem(247, 's'), movieName = std::string(251, 'm') + ".mov",
+                                           codecName = std::string(249, 'c') + ".codec";
+    const SCase CASES[] = {
+        {"still", "short.png", stillStem + ".png", "short0001.png", stillStem + "0001.png", false},
+        {"movie", "short.mov", movieName, "short.mov", movieName, false},
+        {"compressor settings", "short.codec", codecName, "short.codec", codecName, true},
+    };
+    for (const SCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        const fs::path into = m_out / c.pszWhat;
+        fs::create_directory(into);
+        ASSERT_EQ(c.strLongWritten.size(), 255u);
+        for (const std::string& name : {c.strShort, c.strLong})
+        {
+            std::vector<std::string> args = {"-in", m_project.string(), "-start", "1", "-end", "1", "-out"};
+            if (c.bCodecFile)
+                args.insert(args.end(), {(m_out / "codec.mov").string(), "-savecompressorsettings"});
+            args.push_back((into / name).string());
+            ASSERT_EQ(Run(args), 0) << Stderr();
+        }
+        const std::string bytes = ReadWholeFile(into / c.strShortWritten);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(ReadWholeFile(into / c.strLongWritten), bytes);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(into))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> both = {c.strShortWritten, c.strLongWritten};
+        std::sort(both.begin(), both.end());
+        EXPECT_EQ(names, both);
+    }
+}
+
 namespace
 {
 void PutWord(std::vector<uint8_t>& out, unsigned nWord)

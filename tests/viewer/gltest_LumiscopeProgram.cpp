@@ -1,6 +1,7 @@
 // The built Lumiscope, started on the starter library in scratch XDG folders and asked to end
 // with a signal, as a session's end or a Ctrl-C in the terminal asks it: it quits the way its
-// Quit command does, with its preferences written, instead of dying by the signal.
+// Quit command does, with its preferences written, instead of dying by the signal; during a
+// start-up question it ends at once and changes nothing.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -13,6 +14,7 @@
 
 #include "CViewerPrefs.h"
 #include "LvTestFolders.h"
+#include "support_viewer.h"
 #include "support_qt.h"
 
 namespace fs = std::filesystem;
@@ -112,4 +114,54 @@ TEST(LumiscopeProgram, SigtermAndSigintQuitAsTheQuitCommandDoes)
         EXPECT_EQ(written.m_nLastGroup, 0);
         EXPECT_EQ(written.m_nLastType, 1);
     }
+}
+
+// A stop signal while the start asks to rebuild the search index ends the program at once:
+// the question is not taken as answered, so no index is built and the preferences stay as
+// they were, byte for byte.
+TEST(LumiscopeProgram, StopDuringTheStartUpIndexQuestionChangesNothing)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display";
+    if (!HaveTool("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    StTempXdgHome config{"XDG_CONFIG_HOME", "lvscopeprog-config"};
+    StTempXdgHome data{"XDG_DATA_HOME", "lvscopeprog-data"};
+    const fs::path prefsFile = fs::path(config.Path()) / "sparkwright" / "Lumiscope.prefs";
+    fs::create_directories(prefsFile.parent_path());
+    CViewerPrefs prefs;
+    prefs.m_bHasLibrary = true;
+    prefs.m_strLastLibrary = LV_STARTER_LIBRARY;
+    prefs.m_nLastGroup = 1;
+    prefs.m_nLastType = 2;
+    prefs.m_strIndexState = "NO"; // an index build that never ended
+    std::string error;
+    ASSERT_TRUE(prefs.Write(prefsFile.string(), error)) << error;
+    const std::string bytes = ReadBytes(prefsFile.string());
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString lsan = env.value("LSAN_OPTIONS");
+    env.insert("LSAN_OPTIONS", lsan.isEmpty() ? "exitcode=0" : lsan + ":exitcode=0");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(LV_LUMISCOPE_EXE, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const bool asked = WaitUntil(
+        [&] {
+            return program.state() == QProcess::NotRunning ||
+                   !VisibleWindow(program.processId(), "Rebuild Index").isEmpty();
+        },
+        60000);
+    ASSERT_TRUE(asked && program.state() == QProcess::Running) << "no index question";
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(5000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << "still running after the stop";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(ReadBytes(prefsFile.string()), bytes);
+    EXPECT_FALSE(fs::exists(fs::path(data.Path()) / "sparkwright" / "Lumiscope" / "Index.lvs"))
+        << "the index was built";
 }

@@ -2,6 +2,7 @@
 #include "CBasicApp.h"
 #include "CLvGlobal.h"
 #include "CEmitterGroup.h"
+#include "LvQuitSignals.h"
 #include "LvRegisterCoreClasses.h"
 #include "UEventLoop.h"
 #include "UToolkit.h"
@@ -23,7 +24,11 @@ int main(int argc, char** argv)
     int result = 0;
     {
         CBasicApp app;
+        // A stop during the start-up's questions (the index to rebuild, the library to open)
+        // ends the program with its preferences and index as they were.
+        LvSetQuitAtOnce(true);
         LvGuardEvent([&] { app.StartUp(); });
+        LvSetQuitAtOnce(false);
         result = QApplication::exec();
     }
     CLvGlobal::Destroy();

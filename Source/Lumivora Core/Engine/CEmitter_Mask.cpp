@@ -93,7 +93,22 @@ std::string MissingMask(const CEmitter& e)
     return name + " in " + folder + " is not a regular file";
 }
 
-void DropMask(CEmitter& e)
+// The mask image UpdateMaskImage found but could not decode, and why: "m.png in /masks cannot be
+// read: the PNG image is empty".
+std::string UnreadMask(const CEmitter& e, const std::exception& error)
+{
+    const std::string path = MaskPath(e, e.m_nMaskIndex);
+    std::string why = error.what();
+    // The reader's message starts with the path, which the name and folder already say.
+    if (why.starts_with(path + ": "))
+        why.erase(0, path.size() + 2);
+    return static_cast<const char*>(e.m_arrMaskFiles[e.m_nMaskIndex]) + std::string(" in ") +
+           std::filesystem::path(path).parent_path().string() + " cannot be read: " + why;
+}
+
+// What happened to the image is said only where nobody can be asked (the user at the window is
+// shown the removal itself): by default, that it is missing.
+void DropMask(CEmitter& e, const std::string& what = {})
 {
     // Flagged before it is said, as a layer's dropped footage is: a host can tell the message.
     m_appLinks.m_bFilesChanged = 1;
@@ -104,7 +119,8 @@ void DropMask(CEmitter& e)
     {
         const std::string name = static_cast<const char*>(e.m_strName);
         host.Log(LvLogLevel::kWarning,
-                 "The area emitter mask image: " + MissingMask(e) + ". The mask images for emitter " +
+                 "The area emitter mask image: " + (what.empty() ? MissingMask(e) : what) +
+                     ". The mask images for emitter " +
                      (name.empty() ? std::string("without a name") : "\"" + name + "\"") +
                      " have been removed.");
     }
@@ -173,7 +189,14 @@ void CEmitter::UpdateMaskImage()
             }
             catch (const std::exception& ex)
             {
-                // A file that is there but cannot be read leaves the mask as it was.
+                // With someone at the window, a file that is there but cannot be read leaves the
+                // mask as it was. A render nobody watches gives the masks up as for a missing
+                // image: said once, and the run does not end as if the project were drawn as made.
+                if (!Lv_GetHostServices().CanAskUser())
+                {
+                    DropMask(*this, UnreadMask(*this, ex));
+                    return;
+                }
                 Lv_GetHostServices().Log(LvLogLevel::kWarning,
                                          std::string("Mask image not read: ") + ex.what());
                 return;

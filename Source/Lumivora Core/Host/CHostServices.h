@@ -103,3 +103,34 @@ public:
 private:
     CHostServices* m_pPrevious;
 };
+
+// Services that pass every request on to those installed before them, installed for their own
+// lifetime: a caller that wants to hear or change only some requests (what is logged while it
+// works, say) overrides just those.
+class CHostServicesRelay : public CHostServices
+{
+public:
+    CHostServicesRelay() : m_next(Lv_GetHostServices()), m_scope(*this) {}
+
+    int MessageBox(const std::string& text, int type) override { return m_next.MessageBox(text, type); }
+    int GetOneFileWithPreview(const std::vector<uint32_t>& fileTypes, std::string& path) override
+    {
+        return m_next.GetOneFileWithPreview(fileTypes, path);
+    }
+    bool IsPressed(unsigned short keyCode) override { return m_next.IsPressed(keyCode); }
+    uint32_t TickCount() override { return m_next.TickCount(); }
+    int64_t Time() override { return m_next.Time(); }
+    void Log(LvLogLevel level, const std::string& text) override { m_next.Log(level, text); }
+    CLvObArray* GetStageLayers() override { return m_next.GetStageLayers(); }
+    int GetCurrentLayerIndex() override { return m_next.GetCurrentLayerIndex(); }
+    float GetFps() override { return m_next.GetFps(); }
+    bool CanAskUser() override { return m_next.CanAskUser(); }
+    bool IsShowingAlphaView() override { return m_next.IsShowingAlphaView(); }
+
+protected:
+    CHostServices& Next() const { return m_next; }
+
+private:
+    CHostServices& m_next;
+    StHostServices m_scope;
+};

@@ -274,6 +274,14 @@ private:
     bool m_bKeep = false;
 };
 
+// The current library's own file. A folder kept with its trailing '/' (as a load keeps it) is
+// joined without doubling it: the path is shown to the user when a save fails.
+std::string OwnLibraryFile(const CLvString& folder, const CLvString& name)
+{
+    const std::string text(folder);
+    return text + (!text.empty() && text.back() == '/' ? "" : "/") + std::string(name);
+}
+
 std::string FileNameOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -295,9 +303,8 @@ uint8_t Lv_LibraryCountByte(int templates)
 
 int CLvLibraryStore::LoadLibrary(const char* path)
 {
-    const std::string file = path != nullptr
-                                 ? std::string(path)
-                                 : std::string(m_strLibraryFolder) + "/" + std::string(m_strLibraryName);
+    const std::string file =
+        path != nullptr ? std::string(path) : OwnLibraryFile(m_strLibraryFolder, m_strLibraryName);
     CSavedLibrary saved(Whole());
     StGlobalFlag io(m_bLibraryIO, 1);
     StGlobalFlag combined(m_bCombinedRead, 0);
@@ -351,27 +358,33 @@ int CLvLibraryStore::LoadBrowseLibrary(const char* path)
     return 1;
 }
 
-void CLvLibraryStore::SaveLibrary(const char* path)
+bool CLvLibraryStore::SaveLibrary(const char* path, std::string* pError)
 {
-    const std::string target = path != nullptr
-                                   ? std::string(path)
-                                   : std::string(m_strLibraryFolder) + "/" + std::string(m_strLibraryName);
+    const std::string target =
+        path != nullptr ? std::string(path) : OwnLibraryFile(m_strLibraryFolder, m_strLibraryName);
     const bool bOldFormat = m_bOldFormat != 0;
     const std::vector<uint8_t> bytes = LibraryBytes(Whole(), bOldFormat);
+    // The library's own file goes first: the backup holds the same bytes, so on a disk with
+    // room for one copy only the file the user works on gets it, and a library that could
+    // not be written leaves no backup behind that nothing names.
+    std::string error;
+    if (!SaveFileAtomically(target, bytes.data(), bytes.size(), &error))
+    {
+        if (pError != nullptr)
+            *pError = error;
+        else
+            AfxMessageBox("Error saving library: " + FileNameOf(target) + "\r" + error, kMsgBoxOKOnly);
+        return false;
+    }
     if (!bOldFormat)
     {
         const std::string backups = Lv_UserFolder(kLvBackupFolderName, true);
         Lv_WriteLibraryBackup(backups.empty() ? backups : backups + "/", FileNameOf(target),
                               Whole().m_nMaxBackups, bytes.data(), bytes.size());
     }
-    std::string error;
-    if (!SaveFileAtomically(target, bytes.data(), bytes.size(), &error))
-    {
-        AfxMessageBox(std::string("Error saving library: ") + std::string(m_strLibraryName), kMsgBoxOKOnly);
-        return;
-    }
     if (CLvAppLinks::sm_hooks.pfnLibrarySaved != nullptr)
         CLvAppLinks::sm_hooks.pfnLibrarySaved();
+    return true;
 }
 
 std::vector<uint8_t> CLvLibraryStore::SnapshotLibrary()

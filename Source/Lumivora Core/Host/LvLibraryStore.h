@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "CLvDWordArray.h"
@@ -27,11 +28,15 @@ public:
     // damaged or foreign file raises CLvArchiveException (its cause and the file name say
     // why) and leaves the current library, its name and folder as they were. The caller
     // rebuilds the textures and the library panel after a successful load.
-    // SaveLibrary writes a backup, then the library, to path (null: the current library
-    // file) through a temporary file that replaces the old one only when it is complete;
-    // failures are reported to the user and the library stays modified.
+    // SaveLibrary writes the library to path (null: the current library file) through a
+    // temporary file that replaces the old one only when it is complete, then its backup:
+    // true when the library's file was written. On failure the old file stays as it was, the
+    // library stays modified, and the reason is shown to the user ("Error saving library: "
+    // and the file's name), or put in pError when that is given, for a caller that asks the
+    // user what to do instead. A backup that cannot be written is reported on its own and
+    // does not make the save fail.
     int LoadLibrary(const char* path);
-    void SaveLibrary(const char* path);
+    bool SaveLibrary(const char* path, std::string* pError = nullptr);
     // The current library as its file's bytes, in memory and without a backup, and the
     // library read back from such bytes in place of the current one (name, folder and the
     // library-modified state untouched). Restore keeps the current library and throws as

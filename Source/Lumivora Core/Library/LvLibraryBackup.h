@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <string>
 
-// "%s%s_%05d.bak": folder (ending in '/'), library file name, slot number.
+// "%s%s_%05d.bak": folder (ending in '/'), library file name, slot number; a name too long to
+// take the number beside it is cut to the bytes that fit.
 std::string Lv_BackupFileName(const std::string& folder, const std::string& libraryName, int slot);
 
 // The slot the next backup takes: the first free number from 0; when 0..99 are all taken,

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 class CKey;
 class CLayerData;
@@ -244,6 +245,9 @@ public:
     void ReloadFootage();
 
     std::unique_ptr<lvmedia::MovieReader> m_hMovie;
+    // Why the footage last could not be read: its file and the system's reason, for the
+    // message that says so ("" when nothing failed or the file could not be named).
+    std::string m_strBgFailure;
     int m_nMovieFrames = 0;
     int m_nMovieTime = -1;                              // movie frame in the footage image, -1 none
     int m_nMovieFrameTime = 0;                          // duration of one movie frame in 1/1000 s

@@ -8,8 +8,10 @@
 #include "CEmitter.h"
 #include "CEmitterType.h"
 #include "CForce.h"
+#include "CHostServices.h"
 #include "CKey.h"
 #include "CLvGlobal.h"
+#include "LvFootageFiles.h"
 
 #include <algorithm>
 #include <string>
@@ -133,5 +135,13 @@ CLayer::CLayer(CLayer* src)
     m_bStencilDirty = src->m_bStencil;
     m_nSpare1 = 0;
     // The copy opens its own movie or loads its own image (CLayer_Footage.cpp).
+    const bool movie = m_nBgFileCount > 0 && m_arrBgFiles.GetSize() > 0 &&
+                       Lv_IsMovieFileName(static_cast<const char*>(m_arrBgFiles[0]));
     ReloadFootage();
+    // A movie that cannot be opened any more (damaged or gone since the original opened it)
+    // leaves the copy without footage: a person reads which file and why, as when a project
+    // is opened; where nobody is asked, the log has it already. A still reports itself.
+    if (movie && m_nBgFileCount == 0 && Lv_GetHostServices().CanAskUser())
+        AfxMessageBox(Lv_FootageFailureText("Error loading image file (000).", m_strBgFailure),
+                      kMsgBoxOKOnly);
 }

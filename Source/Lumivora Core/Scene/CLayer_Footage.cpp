@@ -196,6 +196,7 @@ void CLayer::UpdateBgSizes()
     }
     m_nBgWidth = 0;
     m_nBgHeight = 0;
+    m_strBgFailure.clear();
     std::string path;
     if (!GetBgFilePath(0, path))
         return;
@@ -205,8 +206,9 @@ void CLayer::UpdateBgSizes()
         m_nBgWidth = info.m_nWidth;
         m_nBgHeight = info.m_nHeight;
     }
-    catch (const lvmedia::MediaError&)
+    catch (const lvmedia::MediaError& error)
     {
+        m_strBgFailure = error.what();
     }
 }
 
@@ -444,6 +446,7 @@ int CLayer::LoadBgImage()
     std::string path;
     lvmedia::RgbaImage image;
     bool loaded = false;
+    m_strBgFailure.clear();
     if (GetBgFilePath(m_nBgImage, path))
     {
         try
@@ -453,15 +456,23 @@ int CLayer::LoadBgImage()
         }
         catch (const lvmedia::MediaError& error)
         {
-            // The message box below does not say which file or why; a render goes on without
-            // the footage and its log says so.
-            Lv_GetHostServices().Log(LvLogLevel::kWarning,
-                                     std::string("the footage is left out: ") + error.what());
+            m_strBgFailure = error.what();
         }
     }
     if (!loaded)
     {
-        AfxMessageBox("Error loading image file (000).", kMsgBoxOKOnly);
+        // A person reads which file and why in the box itself; a render that nobody watches
+        // goes on without the footage, and its log says so.
+        CHostServices& host = Lv_GetHostServices();
+        if (host.CanAskUser())
+            AfxMessageBox(Lv_FootageFailureText("Error loading image file (000).", m_strBgFailure),
+                          kMsgBoxOKOnly);
+        else
+        {
+            if (!m_strBgFailure.empty())
+                host.Log(LvLogLevel::kWarning, "the footage is left out: " + m_strBgFailure);
+            AfxMessageBox("Error loading image file (000).", kMsgBoxOKOnly);
+        }
         RemoveFootage();
         return 0;
     }
@@ -625,13 +636,17 @@ bool CLayer::OpenBgMovie(const std::string& path)
     Lv_IsMovieFileName(std::filesystem::path(path).filename().string(), &isMpeg);
     if (isMpeg)
         return false;
+    m_strBgFailure.clear();
     try
     {
         m_hMovie = std::make_unique<lvmedia::MovieReader>(path);
     }
     catch (const lvmedia::MediaError& error)
     {
-        Lv_GetHostServices().Log(LvLogLevel::kWarning, error.what());
+        m_strBgFailure = error.what();
+        // Where a person is asked, the caller's message names the file and the reason.
+        if (!Lv_GetHostServices().CanAskUser())
+            Lv_GetHostServices().Log(LvLogLevel::kWarning, error.what());
         m_hMovie.reset();
         return false;
     }
@@ -744,6 +759,9 @@ void CLayer::RelocateFootage()
         }
         else
         {
+            if (Lv_GetHostServices().CanAskUser())
+                AfxMessageBox(Lv_FootageFailureText("Error loading image file (000).", m_strBgFailure),
+                              kMsgBoxOKOnly);
             m_nBgFileCount = 0;
             m_bShowBg = 0;
         }

@@ -20,6 +20,11 @@ bool Lv_StoredFilePath(const std::string& folderText, const std::string& name, s
     return true;
 }
 
+std::string Lv_FootageFailureText(const std::string& words, const std::string& failure)
+{
+    return failure.empty() ? words : words + "\r" + failure;
+}
+
 bool Lv_IsMovieFileName(const std::string& name, bool* isMpeg)
 {
     if (isMpeg != nullptr)

@@ -18,3 +18,7 @@ bool Lv_StoredFilePath(const std::string& folderText, const std::string& name, s
 // case, the fourth from the end as it stands. isMpeg (when given) tells the MPEG names, which
 // are movies but refused as footage.
 bool Lv_IsMovieFileName(const std::string& name, bool* isMpeg = nullptr);
+
+// A message about footage that could not be read, as a person reads it: the message's words,
+// then on a line of its own the file and the reason (failure, when known).
+std::string Lv_FootageFailureText(const std::string& words, const std::string& failure);

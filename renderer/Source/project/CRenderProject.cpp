@@ -17,11 +17,11 @@ namespace
 // While the frames are drawn (bDrawing), it notes what the core says of a file it gives up then
 // (a mask image not there when its frame comes): the flag is set for that message, and taken
 // down again so that only the drop's own message is kept.
-class CReportedByCaller : public CHostServices
+class CReportedByCaller : public CHostServicesRelay
 {
 public:
     CReportedByCaller(std::vector<std::string>& arrDropped, bool bDrawing)
-        : m_next(Lv_GetHostServices()), m_scope(*this), m_arrDropped(arrDropped), m_bDrawing(bDrawing)
+        : m_arrDropped(arrDropped), m_bDrawing(bDrawing)
     {
     }
 
@@ -29,32 +29,18 @@ public:
     {
         if (text == kNotProjectMessage)
             return kMsgBoxOK;
-        return m_next.MessageBox(text, type);
+        return Next().MessageBox(text, type);
     }
-    int GetOneFileWithPreview(const std::vector<uint32_t>& fileTypes, std::string& path) override
-    {
-        return m_next.GetOneFileWithPreview(fileTypes, path);
-    }
-    bool IsPressed(unsigned short keyCode) override { return m_next.IsPressed(keyCode); }
-    uint32_t TickCount() override { return m_next.TickCount(); }
-    int64_t Time() override { return m_next.Time(); }
     void Log(LvLogLevel level, const std::string& text) override
     {
         if (m_appLinks.m_bFilesChanged)
             m_arrDropped.push_back(text);
         if (m_bDrawing)
             m_appLinks.m_bFilesChanged = 0;
-        m_next.Log(level, text);
+        Next().Log(level, text);
     }
-    CLvObArray* GetStageLayers() override { return m_next.GetStageLayers(); }
-    int GetCurrentLayerIndex() override { return m_next.GetCurrentLayerIndex(); }
-    float GetFps() override { return m_next.GetFps(); }
-    bool CanAskUser() override { return m_next.CanAskUser(); }
-    bool IsShowingAlphaView() override { return m_next.IsShowingAlphaView(); }
 
 private:
-    CHostServices& m_next;
-    StHostServices m_scope;
     std::vector<std::string>& m_arrDropped;
     bool m_bDrawing;
 };

@@ -171,13 +171,12 @@ namespace
 // While a layer's footage is brought to a frame: what the core says of it goes on as it is,
 // except that a layer's footage failing again (a movie whose later frames cannot be decoded
 // fails at every frame, each time naming its frame) is said only the first time.
-class CFootageWatch : public CHostServices
+class CFootageWatch : public CHostServicesRelay
 {
 public:
     // strHeld: what is added to the first failure (what the render shows instead).
     CFootageWatch(bool bSaidBefore, std::vector<std::string>& arrSaid, std::string strHeld)
-        : m_next(Lv_GetHostServices()), m_scope(*this), m_bSaidBefore(bSaidBefore), m_arrSaid(arrSaid),
-          m_strHeld(std::move(strHeld))
+        : m_bSaidBefore(bSaidBefore), m_arrSaid(arrSaid), m_strHeld(std::move(strHeld))
     {
     }
 
@@ -187,7 +186,7 @@ public:
     {
         if (level == LvLogLevel::kInfo)
         {
-            m_next.Log(level, text);
+            Next().Log(level, text);
             return;
         }
         m_bFailed = true;
@@ -195,25 +194,10 @@ public:
             return;
         m_bSaidBefore = true;
         m_arrSaid.push_back(text + m_strHeld);
-        m_next.Log(level, m_arrSaid.back());
+        Next().Log(level, m_arrSaid.back());
     }
-    int MessageBox(const std::string& text, int type) override { return m_next.MessageBox(text, type); }
-    int GetOneFileWithPreview(const std::vector<uint32_t>& fileTypes, std::string& path) override
-    {
-        return m_next.GetOneFileWithPreview(fileTypes, path);
-    }
-    bool IsPressed(unsigned short keyCode) override { return m_next.IsPressed(keyCode); }
-    uint32_t TickCount() override { return m_next.TickCount(); }
-    int64_t Time() override { return m_next.Time(); }
-    CLvObArray* GetStageLayers() override { return m_next.GetStageLayers(); }
-    int GetCurrentLayerIndex() override { return m_next.GetCurrentLayerIndex(); }
-    float GetFps() override { return m_next.GetFps(); }
-    bool CanAskUser() override { return m_next.CanAskUser(); }
-    bool IsShowingAlphaView() override { return m_next.IsShowingAlphaView(); }
 
 private:
-    CHostServices& m_next;
-    StHostServices m_scope;
     bool m_bSaidBefore;
     bool m_bFailed = false;
     std::vector<std::string>& m_arrSaid;

@@ -1,13 +1,16 @@
 // The built program, started as run.sh starts it: with the demo project, in empty XDG
 // folders, on the test display; asked to quit with SIGTERM; then started again without a
-// project. The screenshot of the first run lands in the screenshot folder. Under a window
-// manager on a display of its own, the splash shows over the main window at every start, and
-// a message at start-up over the splash.
+// project. The screenshot of the first run lands in the screenshot folder. A stop while the
+// start asks a question. Under a window manager on a display of its own, the splash shows over
+// the main window at every start, and a message at start-up over the splash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +24,7 @@
 #include "CLvGlobal.h"
 #include "LvPreferencesFile.h"
 #include "LvTestFolders.h"
+#include "support_AppFiles.h"
 #include "support_app.h"
 #include "support_UpdateServer.h"
 #include "support_qt.h"
@@ -327,6 +331,46 @@ TEST_F(LumivoraProgram, StartsWithTheDemoQuitsOnSigtermAndStartsAgainUntitled)
     EXPECT_FALSE(second.bSetAside);
     EXPECT_EQ(std::string(m_app.m_strLibraryName), "Starter.lv3");
     EXPECT_EQ(std::string(m_app.m_strLibraryFolder), library);
+}
+
+// A stop signal while the start asks for an emitter library (the one the preferences name is
+// gone) ends the program at once: the preferences keep the user's window layout and library,
+// not what a window that never showed would have stored.
+TEST_F(LumivoraProgram, StopDuringTheStartUpLibraryQuestionLeavesThePreferencesAsTheyWere)
+{
+    const std::string prefs = m_config.Path() + "/sparkwright/" + kPrefsFileName;
+    fs::create_directories(fs::path(prefs).parent_path());
+    {
+        CAppTestState state;
+        m_app.m_strLibraryFolder = (m_data.Path() + "/").c_str();
+        m_app.m_strLibraryName = "Gone.lv3";
+        const int layout[9] = {40, 30, 1100, 760, 12, -20, 0, 30, 0};
+        std::copy(std::begin(layout), std::end(layout), m_appSettings.m_nWinPos);
+        const SPrefsSaveResult saved = LvSavePreferences(m_app, prefs);
+        ASSERT_TRUE(saved.bSaved) << saved.strError;
+    }
+    const Bytes bytes = ReadFileBytes(prefs);
+
+    QProcess program;
+    program.setProcessEnvironment(m_env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(LV_LUMIVORA_EXE, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const bool asked = WaitUntil(
+        [&] {
+            return WindowNamed("Select An Emitter Library File", program.processId()) ||
+                   program.state() == QProcess::NotRunning;
+        },
+        60000);
+    ASSERT_TRUE(asked && program.state() == QProcess::Running) << "no library question";
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(5000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << "still running after the stop";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(ReadFileBytes(prefs), bytes);
 }
 
 // Every start, the first with empty folders and the next ones with the preferences it left:

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QWindow>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMenu>
@@ -27,7 +28,9 @@
 #include "CMainFrame.h"
 #include "CStageView.h"
 #include "CTreeTable.h"
+#include "LCommander.h"
 #include "LControl.h"
+#include "LControls.h"
 #include "LToolbarButton.h"
 #include "LvAppMenus.h"
 #include "LvMainToolbar.h"
@@ -228,4 +231,71 @@ TEST_F(MainWindowByHand, OpenShowsTheNewProjectOnTheScreenAndInThePanels)
     SaveDialogPicture(mainWindow->GetWidget()->grab().toImage(), "opened_project.png");
     EXPECT_LT(ShareDiffering(opened, again), 0.001) << "the screen showed another picture than the project's";
     EXPECT_GT(ShareDiffering(demo, opened), 0.2) << "the screen still shows the demo";
+}
+
+namespace
+{
+// Counts the questions for one command's status that reach the commander chain, whose answers
+// it leaves as they are: it stands below the target for its scope.
+class StStatusQuestions : public LCommander
+{
+public:
+    explicit StStatusQuestions(CommandT command) : LCommander(LCommander::GetTarget()), m_nCommand(command)
+    {
+        LCommander::SwitchTarget(this);
+    }
+    void FindCommandStatus(CommandT command, SCommandStatus& status) override
+    {
+        m_nAsked += command == m_nCommand ? 1 : 0;
+        LCommander::FindCommandStatus(command, status);
+    }
+    int Asked() const { return m_nAsked; }
+
+private:
+    CommandT m_nCommand;
+    int m_nAsked = 0;
+};
+} // namespace
+
+// A key pressed on the stage, where Qt hands the key's override question up through the stage's
+// widgets to the window, or in the Frame field asks the menus for their items' status once: a
+// menu item (Add Deflector, which the keys below do not run) is asked about once per press. The
+// keys still do their work.
+TEST_F(MainWindowByHand, EachKeyPressAsksTheMenusOnce)
+{
+    QWindow* window = mainWindow->GetWidget()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(mainWindow->GetWidget());
+    LEditText* frameField = dynamic_cast<LEditText*>(mainWindow->FindPaneByID(kPaneFrameNum));
+    ASSERT_NE(frameField, nullptr);
+    struct SPlace
+    {
+        const char* name;
+        std::function<void()> click;
+        Qt::Key key;
+        std::function<void(int presses)> worked;
+    };
+    const SPlace places[] = {
+        {"the stage", [&] { QTest::mouseClick(stage->GetGLWidget(), Qt::LeftButton, {}, QPoint(6, 6)); },
+         Qt::Key_Right, [&](int presses) { EXPECT_EQ(m_app.m_nCurrentFrame, presses); }},
+        {"the Frame field",
+         [&] {
+             QWidget* w = frameField->GetWidget();
+             QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+             QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+         },
+         Qt::Key_1, [&](int presses) { EXPECT_EQ(frameField->GetDescriptor(), std::string(presses, '1')); }},
+    };
+    constexpr int kPresses = 3;
+    for (const SPlace& place : places)
+    {
+        SCOPED_TRACE(place.name);
+        place.click();
+        QTest::qWait(50);
+        StStatusQuestions questions(Lv_Cmd("addD"));
+        for (int i = 0; i < kPresses; ++i)
+            QTest::keyClick(window, place.key);
+        EXPECT_EQ(questions.Asked(), kPresses);
+        place.worked(kPresses);
+    }
 }

@@ -132,9 +132,10 @@ TEST_F(ShippedContent, HelpMenuOpensTheManualTheBuildInstalled)
     EXPECT_TRUE(LvMessagesShown().empty()) << LvMessagesShown().front();
 }
 
-// Help -> Lumivora Manual with the desktop's opener replaced by a stand-in on the PATH, as a
-// machine with no browser, or none at all, has it: the box tells where the page is, so it can be
-// opened by hand; an opener that opens it leaves nothing shown.
+// Help -> Lumivora Manual and Lumivora on the Web with the desktop's opener replaced by a
+// stand-in on the PATH, as a machine with no browser, or none at all, has it: the box tells so
+// (for the manual, where the page is, so it can be opened by hand); an opener that opens it
+// leaves nothing shown.
 TEST_F(ShippedContent, HelpMenuSaysWhereTheManualIsWhenTheDesktopCannotOpenIt)
 {
     const fs::path manual = fs::path(DataFolder()) / "Manual" / "Index.htm";
@@ -144,6 +145,17 @@ TEST_F(ShippedContent, HelpMenuSaysWhereTheManualIsWhenTheDesktopCannotOpenIt)
     fs::create_directories(bin);
     const fs::path asked = bin / "asked.txt";
     const QByteArray path = qgetenv("PATH");
+    struct SItem
+    {
+        const char* item;
+        std::string strGiven; // what the opener must be handed
+        std::string strBox;   // what the box says when it cannot open it
+    };
+    const SItem items[] = {
+        {"Lumivora Manual", manual.string(), "The manual could not be opened:\n" + manual.string()},
+        {"Lumivora on the Web", "https://www.sparkwright.com/lumivora",
+         "The web browser could not be started."},
+    };
     struct SCase
     {
         const char* name;
@@ -155,43 +167,45 @@ TEST_F(ShippedContent, HelpMenuSaysWhereTheManualIsWhenTheDesktopCannotOpenIt)
         {"there is no opener", -1, true},
         {"the opener opens the page", 0, false},
     };
-    for (const SCase& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        fs::remove(asked);
-        fs::remove(bin / "xdg-open");
-        if (c.nExit >= 0)
+    for (const SItem& item : items)
+        for (const SCase& c : cases)
         {
-            std::ofstream(bin / "xdg-open")
-                << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << asked.string() << "'\nexit " << c.nExit << "\n";
-            fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+            SCOPED_TRACE(std::string(item.item) + ": " + c.name);
+            fs::remove(asked);
+            fs::remove(bin / "xdg-open");
+            if (c.nExit >= 0)
+            {
+                std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << asked.string()
+                                                << "'\nexit " << c.nExit << "\n";
+                fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+            }
+            qputenv("PATH", QByteArray::fromStdString(bin.string()));
+            StModalScript script;
+            ASSERT_TRUE(ClickMenuItem(*m_pApp->m_pMenuBar, "Help", item.item));
+            if (c.nExit >= 0)
+            {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(asked); }, 5000))
+                    << "the opener was not started";
+                // The page, as a path or as a file address.
+                std::string given = ReadText(asked);
+                if (given.rfind("file://", 0) == 0)
+                    given.erase(0, 7);
+                EXPECT_EQ(given, item.strGiven + "\n");
+            }
+            if (c.bBox)
+            {
+                EXPECT_TRUE(QTest::qWaitFor([] { return !LvMessagesShown().empty(); }, 5000))
+                    << "no box shown";
+                ASSERT_EQ(LvMessagesShown().size(), 1u);
+                EXPECT_EQ(LvMessagesShown()[0], item.strBox);
+            }
+            else
+            {
+                // Long enough for the finished opener to be noticed.
+                QTest::qWait(1000);
+                EXPECT_TRUE(LvMessagesShown().empty()) << LvMessagesShown().front();
+            }
         }
-        qputenv("PATH", QByteArray::fromStdString(bin.string()));
-        StModalScript script;
-        ASSERT_TRUE(ClickMenuItem(*m_pApp->m_pMenuBar, "Help", "Lumivora Manual"));
-        if (c.nExit >= 0)
-        {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(asked); }, 5000))
-                << "the opener was not started";
-            // The page, as a path or as a file address.
-            std::string given = ReadText(asked);
-            if (given.rfind("file://", 0) == 0)
-                given.erase(0, 7);
-            EXPECT_EQ(given, manual.string() + "\n");
-        }
-        if (c.bBox)
-        {
-            EXPECT_TRUE(QTest::qWaitFor([] { return !LvMessagesShown().empty(); }, 5000)) << "no box shown";
-            ASSERT_EQ(LvMessagesShown().size(), 1u);
-            EXPECT_EQ(LvMessagesShown()[0], "The manual could not be opened:\n" + manual.string());
-        }
-        else
-        {
-            // Long enough for the finished opener to be noticed.
-            QTest::qWait(1000);
-            EXPECT_TRUE(LvMessagesShown().empty()) << LvMessagesShown().front();
-        }
-    }
     qputenv("PATH", path);
     fs::remove_all(bin);
 }

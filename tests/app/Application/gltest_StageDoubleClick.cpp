@@ -1,14 +1,22 @@
 // Double clicks on the stage of the shown main window, sent as the window system sends them:
 // two presses close in time, the second of which Qt turns into a double-click event. They
 // finish the polygon being drawn and open the properties of the object under the pointer;
-// a double click held and dragged moves nothing.
+// a double click held and dragged moves nothing. The add tools' buttons that begin a polygon
+// show when their mode has ended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QCursor>
 #include <QTest>
 #include <QTimer>
@@ -25,13 +33,21 @@
 #include "CForcePropertiesDlg.h"
 #include "CGlowmoteDoc.h"
 #include "CGraphView.h"
+#include "CHierarchyTree.h"
+#include "CKey.h"
+#include "CKeyedPolygon.h"
+#include "CLvArchive.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CPreviewView.h"
 #include "CStageMouse.h"
 #include "CStageView.h"
+#include "CTreeTable.h"
+#include "LToolbarButton.h"
+#include "LvAppMenus.h"
 #include "UModalScript.h"
+#include "UTickClock.h"
 #include "support_DemoWindow.h"
 #include "support_app.h"
 #include "GLPaneWidget.h"
@@ -86,6 +102,33 @@ protected:
         Send(QEvent::MouseButtonRelease, at, Qt::NoButton, 30);
     }
     void Hover(QPoint at) { Send(QEvent::MouseMove, at, Qt::NoButton, 5); }
+    // The start-up ran on a fake clock far ahead of the real one and left the idle-time work
+    // stamped with its times, so none of it runs in these tests. On a clock ahead of those
+    // times it runs again as in the program: the stage looks where the pointer is.
+    struct StIdleTimeRuns
+    {
+        StIdleTimeRuns()
+        {
+            const auto start = std::chrono::steady_clock::now();
+            UTickClock::SetSource([start] {
+                const std::chrono::duration<double> real = std::chrono::steady_clock::now() - start;
+                return 1.0e7 + real.count() * kTicksPerSecond;
+            });
+        }
+        ~StIdleTimeRuns() { UTickClock::SetSource({}); }
+        StIdleTimeRuns(const StIdleTimeRuns&) = delete;
+        StIdleTimeRuns& operator=(const StIdleTimeRuns&) = delete;
+    };
+    // The pointer moved there as a hand moves it: the stage learns where it is when it next
+    // looks, which the point being drawn follows.
+    void PointAt(QPoint at)
+    {
+        QCursor::setPos(widget->mapToGlobal(at));
+        Hover(at);
+        QEventLoop wait;
+        QTimer::singleShot(100, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
 
     // Draws a polygon of the add mode given by its three corners, the last one a double click;
     // dx moves it across, clear of the others.
@@ -117,6 +160,75 @@ protected:
             for (int x = 0; x < rgb.width(); x += 2)
                 seen.insert(rgb.pixel(x, y));
         return static_cast<int>(seen.size());
+    }
+
+    QPoint PaneOf(QPointF layerPoint)
+    {
+        return DemoWindowTest::PaneOf(static_cast<float>(layerPoint.x()), static_cast<float>(layerPoint.y()));
+    }
+    using DemoWindowTest::PaneOf;
+
+    static LToolbarButton* Button(const char* code)
+    {
+        return mainWindow->GetToolbarButton(static_cast<CommandT>(LvFourCCFromString(code)));
+    }
+    // A click on a toolbar button, which takes clicks only in the active window; false when the
+    // button is disabled.
+    bool PressButton(const char* code)
+    {
+        QApplication::setActiveWindow(mainWindow->GetWidget());
+        LToolbarButton* button = Button(code);
+        if (button == nullptr || !button->IsEnabled())
+            return false;
+        QTest::mouseClick(button->GetWidget(), Qt::LeftButton);
+        QApplication::processEvents();
+        return true;
+    }
+    // The select tool's button clicked off: clicks on the stage place objects.
+    void PlacingTool()
+    {
+        if (stage->m_bSelectTool != 0)
+        {
+            ASSERT_TRUE(PressButton("emmi"));
+        }
+        ASSERT_EQ(stage->m_bSelectTool, 0);
+    }
+    // The button as drawn.
+    static QImage Look(const char* code) { return Button(code)->GetWidget()->grab().toImage(); }
+    // How many objects of a kind the hierarchy lists in the current layer.
+    int TreeCount(int kind)
+    {
+        CTreeTable* tree = mainWindow->GetHierarchy();
+        int n = 0;
+        for (int row = 1; row <= tree->Rows().CountAllRows(); ++row)
+        {
+            STableItem it;
+            tree->Tree().GetItem(row, it);
+            n += it.kind == kind && it.layer == Model().m_nCurLayer ? 1 : 0;
+        }
+        return n;
+    }
+    // The layer points of a deflector or blocker at frame 0 as saved, read back by the core's
+    // loader: each point is stored from the origin, which is the position keyed at frame 0.
+    static std::vector<QPointF> SavedPoints(const CLvObject* object)
+    {
+        CLvArchive out;
+        out.CreateMemory(1);
+        out.WriteObject(object);
+        const std::vector<uint8_t> bytes = out.GetMemoryData();
+        CLvArchive in;
+        in.CreateMemory(0, bytes.data(), bytes.size());
+        std::unique_ptr<CLvObject> read(in.ReadObject(nullptr));
+        std::vector<QPointF> points;
+        auto* polygon = dynamic_cast<CKeyedPolygon*>(read.get());
+        const CKey* origin = polygon != nullptr ? polygon->GetKey(0) : nullptr;
+        if (origin != nullptr)
+            for (int i = 0; i < polygon->m_arrPoints.GetSize(); ++i)
+            {
+                const auto* p = static_cast<const CEPoint*>(polygon->m_arrPoints[i]);
+                points.emplace_back(origin->m_fX + p->m_fX, origin->m_fY + p->m_fY);
+            }
+        return points;
     }
 
     QWidget* widget = nullptr;
@@ -271,37 +383,214 @@ TEST_F(StageDoubleClick, TheEmitterDialogOpensWithItsPreviewAnimating)
     EXPECT_NE(first, later) << "the preview does not animate";
 }
 
-// A deflector placed with one click and finished by the double click that follows, where it was
-// placed or after the pointer moved on, is abandoned: nothing on the stage, nothing to undo,
+// A deflector or blocker drawn with the add tool's button and ended by a double click. The
+// double click ends the polygon where it lands; on the last point set down (as near as the two
+// presses of one double click may be) it sets down nothing more. What is left is read from the
+// hierarchy and from the object's saved bytes; an abandoned object leaves nothing to undo and
 // nothing to save.
-TEST_F(StageDoubleClick, ADoubleClickStraightAfterPlacingADeflectorAbandonsIt)
+TEST_F(StageDoubleClick, ADoubleClickOnTheLastPointAddsNothingAndElsewhereEndsThePolygon)
 {
     struct SCase
     {
         const char* name;
+        const char* button;
+        int treeKind;
+        std::vector<QPointF> clicks; // the placing click first
         QPointF finish;
+        QPoint nudge;              // pixels from finish where the double click lands
+        std::vector<QPointF> kept; // empty: abandoned
+        const char* undo;
+        bool bJump = false; // each click comes at once, before the pointer is followed there
     };
-    const SCase cases[] = {{"where it was placed", {-100, -50}}, {"after the pointer moved on", {40, 30}}};
+    const SCase cases[] = {
+        {"deflector ended where it was placed",
+         "defl",
+         LvTreeKind::kDeflector,
+         {{-100, -50}},
+         {-100, -50},
+         {},
+         {},
+         nullptr},
+        {"deflector ended elsewhere",
+         "defl",
+         LvTreeKind::kDeflector,
+         {{-100, -50}},
+         {40, 30},
+         {},
+         {{-100, -50}, {40, 30}},
+         "Undo Add Deflector"},
+        {"deflector ended beside its second point",
+         "defl",
+         LvTreeKind::kDeflector,
+         {{-100, -50}, {40, 30}},
+         {40, 30},
+         {3, -2},
+         {{-100, -50}, {40, 30}},
+         "Undo Add Deflector"},
+        {"blocker ended elsewhere",
+         "bloc",
+         LvTreeKind::kBlocker,
+         {{-80, -60}, {-20, -70}},
+         {-40, -20},
+         {},
+         {{-80, -60}, {-20, -70}, {-40, -20}},
+         "Undo Add Blocker"},
+        {"blocker ended on its third point",
+         "bloc",
+         LvTreeKind::kBlocker,
+         {{-80, -60}, {-20, -70}, {-40, -20}},
+         {-40, -20},
+         {2, 2},
+         {{-80, -60}, {-20, -70}, {-40, -20}},
+         "Undo Add Blocker"},
+        {"blocker ended on its second point",
+         "bloc",
+         LvTreeKind::kBlocker,
+         {{-80, -60}, {-20, -70}},
+         {-20, -70},
+         {},
+         {},
+         nullptr},
+        {"blocker clicked corner to corner as fast as the pointer jumps",
+         "bloc",
+         LvTreeKind::kBlocker,
+         {{-80, -60}, {-20, -70}, {-40, -20}},
+         {30, 10},
+         {},
+         {{-80, -60}, {-20, -70}, {-40, -20}, {30, 10}},
+         "Undo Add Blocker",
+         true},
+    };
+    StIdleTimeRuns idle;
+    PlacingTool();
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.name);
+        m_app.ClearUndoArrays();
         m_app.m_pDoc->SetModifiedFlag(0);
-        const int before = Layer()->m_arrDeflectors.GetSize();
+        const int before = TreeCount(c.treeKind);
         const std::string undo = UndoText();
-        stage->m_bSelectTool = 0;
-        m_app.m_bAddDeflector = 1;
-        Click(PaneOf(-100, -50));
-        ASSERT_TRUE(stage->GetMouse().m_bPolygonMode) << "the click placed no deflector";
-        const QPoint finish = PaneOf(static_cast<float>(c.finish.x()), static_cast<float>(c.finish.y()));
-        QCursor::setPos(widget->mapToGlobal(finish));
-        Hover(finish);
-        QTest::qWait(100);
+        ASSERT_TRUE(PressButton(c.button));
+        for (const QPointF& p : c.clicks)
+        {
+            if (!c.bJump)
+                PointAt(PaneOf(p));
+            Click(PaneOf(p));
+        }
+        const QPoint finish = PaneOf(c.finish) + c.nudge;
+        if (!c.bJump)
+            PointAt(finish);
         DoubleClick(finish);
-        m_app.m_bAddDeflector = 0;
-        stage->m_bSelectTool = 1;
-        EXPECT_FALSE(stage->GetMouse().m_bPolygonMode);
-        EXPECT_EQ(Layer()->m_arrDeflectors.GetSize(), before);
-        EXPECT_EQ(UndoText(), undo);
-        EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
+        EXPECT_FALSE(stage->GetMouse().m_bPolygonMode) << "the double click ends the drawing";
+        if (c.kept.empty())
+        {
+            EXPECT_EQ(TreeCount(c.treeKind), before);
+            EXPECT_EQ(UndoText(), undo);
+            EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
+            continue;
+        }
+        if (TreeCount(c.treeKind) != before + 1)
+        {
+            ADD_FAILURE() << "the hierarchy does not list it";
+            continue;
+        }
+        CLvObArray& list =
+            c.treeKind == LvTreeKind::kDeflector ? Layer()->m_arrDeflectors : Layer()->m_arrBlockers;
+        const std::vector<QPointF> saved = SavedPoints(list[list.GetSize() - 1]);
+        EXPECT_EQ(saved.size(), c.kept.size());
+        for (size_t i = 0; i < std::min(saved.size(), c.kept.size()); ++i)
+        {
+            EXPECT_NEAR(saved[i].x(), c.kept[i].x(), 3) << "point " << i;
+            EXPECT_NEAR(saved[i].y(), c.kept[i].y(), 3) << "point " << i;
+        }
+        EXPECT_EQ(UndoText(), c.undo);
+    }
+}
+
+// The add tools' toolbar buttons and the Stage menu's items show the same add mode whichever
+// way it begins or ends: an object placed ends it (by default), as do the button or the menu
+// item again, and another add tool takes over. A click on the stage after a placement places
+// what the released buttons say: an emitter from the library.
+TEST_F(StageDoubleClick, TheAddButtonsShowTheAddModeAsTheMenuDoes)
+{
+    const char* const kButtons[] = {"defl", "bloc", "forc"};
+    const CommandT kItems[] = {Lv_Cmd("addD"), Lv_Cmd("addB"), Lv_Cmd("addF")};
+    StIdleTimeRuns idle;
+    PlacingTool();
+    QImage released[3], pushed[3];
+    for (int i = 0; i < 3; ++i)
+        released[i] = Look(kButtons[i]);
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(PressButton(kButtons[i]));
+        pushed[i] = Look(kButtons[i]);
+        ASSERT_NE(pushed[i], released[i]) << kButtons[i] << " looks the same pushed";
+    }
+    ASSERT_TRUE(PressButton("forc"));
+
+    const auto clicks = [&](std::vector<QPoint> at) {
+        for (size_t i = 0; i < at.size(); ++i)
+        {
+            PointAt(at[i]);
+            if (i + 1 < at.size())
+                Click(at[i]);
+            else
+                DoubleClick(at[i]);
+        }
+    };
+    const auto placeDeflector = [&] { clicks({PaneOf(-100, -50), PaneOf(40, 30)}); };
+    const auto placeBlocker = [&] { clicks({PaneOf(-80, -60), PaneOf(-20, -70), PaneOf(-40, -20)}); };
+    struct SStep
+    {
+        const char* name;
+        std::function<void()> act;
+        int on;       // the add mode on after it: 0 deflector, 1 blocker, 2 force, -1 none
+        int treeKind; // what it adds to the hierarchy, 0 nothing
+    };
+    const SStep steps[] = {
+        {"the deflector button", [&] { EXPECT_TRUE(PressButton("defl")); }, 0, 0},
+        {"a deflector drawn", placeDeflector, -1, LvTreeKind::kDeflector},
+        {"a click after it", [&] { Click(PaneOf(60, -80)); }, -1, LvTreeKind::kEmitter},
+        {"the blocker button", [&] { EXPECT_TRUE(PressButton("bloc")); }, 1, 0},
+        {"a blocker drawn", placeBlocker, -1, LvTreeKind::kBlocker},
+        {"a click after it", [&] { Click(PaneOf(90, -80)); }, -1, LvTreeKind::kEmitter},
+        {"the force button", [&] { EXPECT_TRUE(PressButton("forc")); }, 2, 0},
+        {"a force placed", [&] { Click(PaneOf(120, 60)); }, -1, LvTreeKind::kForce},
+        {"a click after it", [&] { Click(PaneOf(120, -80)); }, -1, LvTreeKind::kEmitter},
+        {"the deflector button", [&] { EXPECT_TRUE(PressButton("defl")); }, 0, 0},
+        {"the blocker button over it", [&] { EXPECT_TRUE(PressButton("bloc")); }, 1, 0},
+        {"Escape on the stage", [&] { QTest::keyClick(widget, Qt::Key_Escape); }, 1, 0},
+        {"the blocker's menu item", [&] { EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("addB"))); }, -1, 0},
+        {"the force's menu item", [&] { EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("addF"))); }, 2, 0},
+        {"the deflector's menu item over it", [&] { EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("addD"))); }, 0,
+         0},
+        {"the deflector button again", [&] { EXPECT_TRUE(PressButton("defl")); }, -1, 0},
+    };
+    for (const SStep& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        const int kinds[] = {LvTreeKind::kEmitter, LvTreeKind::kDeflector, LvTreeKind::kBlocker,
+                             LvTreeKind::kForce};
+        int counts[4];
+        for (int k = 0; k < 4; ++k)
+            counts[k] = TreeCount(kinds[k]);
+        step.act();
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(TreeCount(kinds[k]), counts[k] + (kinds[k] == step.treeKind ? 1 : 0))
+                << "kind " << kinds[k];
+        const auto items = LvMenuCommands();
+        for (int i = 0; i < 3; ++i)
+        {
+            const QImage look = Look(kButtons[i]);
+            EXPECT_TRUE(look == pushed[i] || look == released[i]) << kButtons[i] << " is drawn neither way";
+            EXPECT_EQ(look == pushed[i], step.on == i) << kButtons[i] << " drawn pushed";
+            EXPECT_EQ(mainWindow->GetToolbarButton(static_cast<CommandT>(LvFourCCFromString(kButtons[i])))
+                          ->IsPushed(),
+                      step.on == i)
+                << kButtons[i] << " pushed";
+            ASSERT_TRUE(items.count(kItems[i]) != 0);
+            EXPECT_EQ(items.at(kItems[i])->isChecked(), step.on == i)
+                << kButtons[i] << "'s menu item checked";
+        }
     }
 }

@@ -540,7 +540,7 @@ TEST_F(AppStartUp, DueUpdateCheckRunsAfterTheSplash)
     }
 }
 
-TEST_F(AppStartUp, LibraryPanelChangeReachesTheMainWindowAndIsSavedWhenItCloses)
+TEST_F(AppStartUp, LibraryPanelChangeReachesTheMainWindowAndIsSavedAtQuit)
 {
     StModalScript script;
     StartUpQuickly();
@@ -554,9 +554,11 @@ TEST_F(AppStartUp, LibraryPanelChangeReachesTheMainWindowAndIsSavedWhenItCloses)
     ASSERT_TRUE(library->ObeyCommand(LvFourCC("nwlf"), nullptr));
     EXPECT_EQ(mainWindow->m_bLibraryModified, 1) << "a new folder in the library panel";
 
+    EXPECT_TRUE(m_pApp->DoQuit());
+    EXPECT_NE(fs::file_size(copy), fs::file_size(StarterLibraryPath()))
+        << "saved with the new folder at quit";
+    EXPECT_TRUE(UModalScript::Shown().empty()) << "a library that could be saved asks nothing";
     m_pApp.reset();
     EXPECT_EQ(mainWindow, nullptr);
     EXPECT_EQ(m_app.m_pMainFrame, nullptr);
-    EXPECT_NE(fs::file_size(copy), fs::file_size(StarterLibraryPath()))
-        << "saved with the new folder as the window went";
 }

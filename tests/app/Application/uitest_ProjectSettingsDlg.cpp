@@ -2,6 +2,8 @@
 // the message boxes, the notes dialog and the file dialogs.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -370,7 +372,9 @@ TEST_F(ProjectSettingsDlg, SettingsFilesThatFailAreReportedOnce)
     }});
     EXPECT_EQ(Messages(),
               (std::vector<std::string>{
-                  "Error opening project settings file", "Error writing project settings file",
+                  "Error opening project settings file",
+                  "Error writing project settings file: x.lps\ncannot create a file beside " + folder.Path() +
+                      "/no folder/x.lps: " + std::strerror(ENOENT),
                   "The project settings file ended after line 19;\nthe settings of the lines after it "
                   "were left as they were."}));
     EXPECT_EQ(stage.m_model.m_nStageWidth, 1111);

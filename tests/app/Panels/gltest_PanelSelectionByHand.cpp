@@ -549,4 +549,81 @@ TEST_F(EmptyLibraryFolderByHand, AClickedEmptyFolderStaysCurrentForRenameAndAddT
     expected.emplace_back("My Emitters", std::vector<std::string>{"Stage Emitter"});
     EXPECT_EQ(ReadFolders(saved.string()), expected);
 }
+
+// New Folder, then clicks on the new empty folder's disclosure triangle: the row shows a closed
+// triangle drawn as a closed folder's is, opens to a triangle drawn as an open folder's is with
+// nothing shown under it, and closes again; the triangle clicks leave the selection and the
+// library as they were.
+TEST_F(EmptyLibraryFolderByHand, ANewEmptyFolderOpensAndClosesByItsTriangle)
+{
+    StModalScript script;
+    const int folders = m_app.m_arrEmitterGroups.GetSize();
+    ASSERT_TRUE(LibraryMenu(FolderRow(0), "New Folder").bClicked);
+    ASSERT_EQ(m_app.m_arrEmitterGroups.GetSize(), folders + 1);
+    const int fresh = FolderRow(folders);
+    ASSERT_NE(fresh, 0) << "no row for the new folder";
+
+    // Folder rows other than the selected row, one closed and one open, drawn the same way.
+    int closed = 0, open = 0;
+    for (int f = 0; f < folders; ++f)
+    {
+        const int row = FolderRow(f);
+        if (row == 0 || row == m_pLibrary->GetSelectedRow())
+            continue;
+        int& kept = m_pLibrary->Rows().IsExpanded(row) ? open : closed;
+        if (kept == 0)
+            kept = row;
+    }
+    if (open == 0 && closed != 0)
+    {
+        QTest::mouseClick(m_pLibrary->GetViewport(), Qt::LeftButton, {},
+                          m_pLibrary->GetTriangleRect(closed).center());
+        open = closed;
+        closed = 0;
+        for (int f = 0; f < folders && closed == 0; ++f)
+            if (const int row = FolderRow(f);
+                row != open && row != m_pLibrary->GetSelectedRow() && !m_pLibrary->Rows().IsExpanded(row))
+                closed = row;
+    }
+    ASSERT_NE(closed, 0) << "no closed folder to compare with";
+    ASSERT_NE(open, 0) << "no open folder to compare with";
+
+    // The triangle's place of a row as the panel shows it.
+    const auto triangle = [&](int row) {
+        m_pLibrary->ScrollRowIntoView(fresh);
+        QApplication::processEvents();
+        QTest::qWait(50);
+        return m_pLibrary->GetViewport()->grab().toImage().copy(m_pLibrary->GetTriangleRect(row));
+    };
+    const std::vector<std::uint8_t> library = m_app.SnapshotLibrary();
+    const STableItem selected = SelectedLibraryRow();
+    const int shownRows = m_pLibrary->Rows().CountShownRows();
+    ASSERT_FALSE(m_pLibrary->Rows().IsExpanded(closed));
+    ASSERT_NE(triangle(closed), triangle(open)) << "the two triangles are drawn alike";
+    EXPECT_EQ(triangle(fresh), triangle(closed)) << "the new folder shows no closed triangle";
+    EXPECT_FALSE(m_pLibrary->Rows().IsExpanded(fresh));
+
+    struct Step
+    {
+        const char* name;
+        bool bOpen;
+    };
+    const Step STEPS[] = {{"opened", true}, {"closed again", false}};
+    for (const Step& step : STEPS)
+    {
+        SCOPED_TRACE(step.name);
+        QTest::mouseClick(m_pLibrary->GetViewport(), Qt::LeftButton, {},
+                          m_pLibrary->GetTriangleRect(fresh).center());
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        EXPECT_EQ(m_pLibrary->Rows().IsExpanded(fresh), step.bOpen);
+        EXPECT_EQ(triangle(fresh), triangle(step.bOpen ? open : closed));
+        EXPECT_EQ(m_pLibrary->Rows().CountShownRows(), shownRows) << "rows shown under the empty folder";
+        EXPECT_EQ(SelectedLibraryRow().object, selected.object) << "the triangle changed the selection";
+        EXPECT_EQ(SelectedLibraryRow().subObject, selected.subObject) << "the triangle changed the selection";
+        EXPECT_TRUE(m_app.SnapshotLibrary() == library) << "the library changed";
+        if (step.bOpen)
+            LvSaveScreenshot(mainWindow->GetWidget()->window()->grab().toImage(),
+                             "library-empty-folder-opened.png");
+    }
+}
 } // namespace panel_selection_by_hand

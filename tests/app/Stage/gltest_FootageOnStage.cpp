@@ -22,6 +22,7 @@
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
+#include "CMessageDlg.h"
 #include "COutputDlg.h"
 #include "CStageView.h"
 #include "ImageReader.h"
@@ -341,4 +342,138 @@ TEST_F(FootageOnStage, SavedAlphaIsTheAlphaViewsMatte)
     for (size_t i = 0; i < written.m_arrPixels.size(); ++i)
         different += std::abs(int(rendered.m_arrPixels[i]) - int(written.m_arrPixels[i])) > 1 ? 1 : 0;
     EXPECT_EQ(different, 0) << "bytes unlike LvRender's frame 30";
+}
+
+// Opaque coloured footage behind the demo's particles, frames 30 to 32 saved as a PNG sequence
+// with alpha and remove black from the File menu, once from the colour view and once after Alt+A on the
+// stage: the frames written are the same bytes whatever the stage shows, hold the footage's colour and are
+// LvRender's frames; the stage is in the Alpha View again once the output is done.
+TEST_F(FootageOnStage, OutputFromTheAlphaViewWritesTheColourFrames)
+{
+    constexpr uint8_t kFootage[3] = {200, 90, 30};
+    constexpr int kFirst = 30, kLast = 32;
+    lvmedia::RgbaImage plate;
+    plate.m_nWidth = kWidth;
+    plate.m_nHeight = kHeight;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        plate.m_arrPixels.insert(plate.m_arrPixels.end(), {kFootage[0], kFootage[1], kFootage[2], 255});
+    lvmedia::ImageWriter::Write((folder / "plate.png").string(), lvmedia::OutputType::Png,
+                                lvmedia::RgbaView::Of(plate));
+    GiveFootage("plate.png", [](CLayer&) {});
+    TypeFrame(10);
+
+    // The sequence written by Save Output into its own folder, the range typed into the dialog.
+    const auto saveSequence = [&](const std::string& name) {
+        const fs::path path = folder / name / "f.png";
+        fs::create_directories(path.parent_path());
+        StModalScript script;
+        SModalAnswer type;
+        type.nResID = 152;
+        type.arrSteps.push_back({kPaneIDNone, msg_Nothing, [](LDialogBox& d) {
+                                     d.FindRequiredPane<LControl>(LvFourCC("stls"))->SetValue(kOutputTypePng);
+                                 }});
+        type.arrSteps.push_back({kPaneIDNone, msg_OK, {}});
+        UModalScript::PushAnswer(std::move(type));
+        UModalScript::PushFile(path.string());
+        SModalAnswer options;
+        options.nResID = COutputDlg::kResID;
+        options.arrSteps.push_back(
+            {kPaneIDNone, msg_Nothing, [](LDialogBox& d) {
+                 const struct
+                 {
+                     PaneIDT field;
+                     int frame;
+                 } typed[] = {{COutputDlg::kStartField, kFirst}, {COutputDlg::kEndField, kLast}};
+                 for (const auto& [field, frame] : typed)
+                 {
+                     auto* edit = d.FindRequiredPane<LEditText>(field);
+                     edit->SelectAll();
+                     QTest::keyClicks(edit->GetWidget(), QString::number(frame));
+                 }
+                 d.FindRequiredPane<LControl>(COutputDlg::kAlphaBox)->SetValue(1);
+                 d.FindRequiredPane<LControl>(COutputDlg::kRemoveBlackBox)->SetValue(1);
+             }});
+        options.arrSteps.push_back({kPaneIDNone, msg_OK, {}});
+        UModalScript::PushAnswer(std::move(options));
+        UModalScript::PushResult(kDialogOK, kMessageDialogID);
+        EXPECT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
+        for (int guard = 0; guard < 6000 && stage->m_bOutputting; ++guard)
+            QTest::qWait(10);
+        EXPECT_FALSE(stage->m_bOutputting);
+        std::vector<lvmedia::RgbaImage> frames;
+        for (int n = kFirst; n <= kLast; ++n)
+        {
+            char file[32];
+            std::snprintf(file, sizeof file, "f%04d.png", n);
+            if (!fs::exists(path.parent_path() / file))
+            {
+                ADD_FAILURE() << name << "/" << file << " was not written";
+                return frames;
+            }
+            frames.push_back(lvmedia::ImageReader::Read((path.parent_path() / file).string()));
+        }
+        return frames;
+    };
+
+    const std::vector<lvmedia::RgbaImage> colour = saveSequence("colour");
+    LCommander::SwitchTarget(stage);
+    QTest::keyClick(stage->GetGLWidget(), Qt::Key_A, Qt::AltModifier);
+    ASSERT_EQ(stage->m_bAlphaView, 1);
+    WaitForDrawing();
+    const std::vector<lvmedia::RgbaImage> fromAlpha = saveSequence("alpha");
+    const QImage alphaWindow = Window();
+    EXPECT_EQ(stage->m_bAlphaView, 1) << "the stage is in the Alpha View again";
+    auto* channel = mainWindow->FindPaneByID(kPaneChannel);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->GetDescriptor(), " Alpha");
+    // The stage shows the matte again: the footage is hidden there.
+    int footageShown = 0;
+    const QImage matte = StagePicture();
+    for (int y = 0; y < matte.height(); ++y)
+        for (int x = 0; x < matte.width(); ++x)
+            footageShown += std::equal(kFootage, kFootage + 3, matte.constScanLine(y) + x * 4) ? 1 : 0;
+    EXPECT_EQ(footageShown, 0);
+
+    const fs::path renderer = FindRenderProgram();
+    if (renderer.empty())
+        GTEST_SKIP() << "LvRender is not built";
+    const fs::path project = folder / "plate.lp3";
+    ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
+    fs::create_directories(folder / "lvrender");
+    QProcess render;
+    render.start(QString::fromStdString(renderer.string()),
+                 {"-in", QString::fromStdString(project.string()), "-out",
+                  QString::fromStdString((folder / "lvrender" / "f.png").string()), "-start",
+                  QString::number(kFirst), "-end", QString::number(kLast), "-alpha", "lp3", "-remove"});
+    ASSERT_TRUE(render.waitForFinished(120000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+
+    ASSERT_EQ(colour.size(), size_t(kLast - kFirst + 1));
+    ASSERT_EQ(fromAlpha.size(), colour.size());
+    for (size_t f = 0; f < colour.size(); ++f)
+    {
+        SCOPED_TRACE("frame " + std::to_string(kFirst + int(f)));
+        char file[32];
+        std::snprintf(file, sizeof file, "f%04d.png", kFirst + int(f));
+        const lvmedia::RgbaImage rendered = lvmedia::ImageReader::Read((folder / "lvrender" / file).string());
+        ASSERT_EQ(rendered.m_arrPixels.size(), colour[f].m_arrPixels.size());
+        ASSERT_EQ(fromAlpha[f].m_arrPixels.size(), colour[f].m_arrPixels.size());
+        int unlikeColour = 0, unlikeRendered = 0, footage = 0;
+        for (size_t i = 0; i < colour[f].m_arrPixels.size(); ++i)
+        {
+            unlikeColour +=
+                std::abs(int(fromAlpha[f].m_arrPixels[i]) - int(colour[f].m_arrPixels[i])) > 1 ? 1 : 0;
+            unlikeRendered +=
+                std::abs(int(fromAlpha[f].m_arrPixels[i]) - int(rendered.m_arrPixels[i])) > 1 ? 1 : 0;
+        }
+        for (size_t i = 0; i < fromAlpha[f].m_arrPixels.size(); i += 4)
+            footage += std::equal(kFootage, kFootage + 3, &fromAlpha[f].m_arrPixels[i]) ? 1 : 0;
+        EXPECT_EQ(unlikeColour, 0) << "bytes unlike the frame saved from the colour view";
+        EXPECT_EQ(unlikeRendered, 0) << "bytes unlike LvRender's frame";
+        EXPECT_GT(footage, kWidth * kHeight / 2) << "pixels of the footage's colour";
+    }
+    QImage written(QSize(kWidth, kHeight), QImage::Format_RGBA8888);
+    std::memcpy(written.bits(), fromAlpha.front().m_arrPixels.data(), fromAlpha.front().m_arrPixels.size());
+    LvSaveScreenshot(SideBySide({alphaWindow, Enlarged(written.convertToFormat(QImage::Format_RGB32))}),
+                     "footage_output_from_the_alpha_view.png");
 }

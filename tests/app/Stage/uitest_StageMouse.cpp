@@ -416,12 +416,15 @@ TEST_F(StageMouseTest, PolygonsFinishOrAreAbandonedByTheirPointCount)
         const char* name;
         int singleClicks;
         bool doubleClick;
+        QPoint finish;
         int expectedPoints; // -1: abandoned
     } cases[] = {
-        {"placed then contextual", 0, false, -1},
-        {"one click then contextual", 1, false, 2},
-        {"placed then double click", 0, true, -1},
-        {"one click then double click", 1, true, 3},
+        {"placed then contextual", 0, false, Pane(30, 40), -1},
+        {"one click then contextual", 1, false, Pane(30, 40), 2},
+        {"placed then double click elsewhere", 0, true, Pane(30, 40), 2},
+        {"placed then double click on it", 0, true, Pane(13, 6), -1},
+        {"one click then double click", 1, true, Pane(30, 40), 3},
+        {"one click then double click on it", 1, true, Pane(40, 10), 2},
     };
     for (const Case& c : cases)
     {
@@ -439,16 +442,16 @@ TEST_F(StageMouseTest, PolygonsFinishOrAreAbandonedByTheirPointCount)
             m_pMouse->MouseWithin(Pane(40, 10 + 20 * i));
             Click(Pane(40, 10 + 20 * i));
         }
-        m_pMouse->MouseWithin(Pane(30, 40));
+        m_pMouse->MouseWithin(c.finish);
         if (c.doubleClick)
         {
-            Click(Pane(30, 40));
+            Click(c.finish);
             m_view.bDoubleClick = true;
-            Click(Pane(30, 40));
+            Click(c.finish);
             m_view.bDoubleClick = false;
         }
         else
-            EXPECT_EQ(m_pMouse->DecideWhichMenu(Pane(30, 40)), 0);
+            EXPECT_EQ(m_pMouse->DecideWhichMenu(c.finish), 0);
         EXPECT_FALSE(m_pMouse->m_bPolygonMode);
         if (c.expectedPoints < 0)
         {

@@ -353,6 +353,33 @@ TEST_F(BatchWindows, SaveAndLoadThroughTheChoosers)
     EXPECT_EQ(Queue(), queue);
 }
 
+// Saved twice through the chooser, under a short name and under one of 255 bytes, the most a
+// Linux file system takes: the same bytes, said nothing about, and nothing else left beside.
+TEST_F(BatchWindows, SavesTheQueueUnderTheLongestNameTheFileSystemTakes)
+{
+    ScriptAdd((folder.Path() / "a.lp3").string(), 5, (folder.Path() / "a").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    const fs::path into = folder.Path() / "queues";
+    fs::create_directory(into);
+    const fs::path shortName = into / "short.lrb";
+    const fs::path longName = into / (std::string(251, 'q') + ".lrb");
+    for (const fs::path& path : {shortName, longName})
+    {
+        UModalScript::PushFile(path.string());
+        Click(kMainSaveButton);
+    }
+    for (const SShownDialog& shown : UModalScript::Shown())
+        EXPECT_NE(shown.nResID, kMessageDialogID) << "the save said something";
+    const std::string bytes = ReadBytes(shortName);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(ReadBytes(longName), bytes);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(into))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{longName.filename().string(), "short.lrb"}));
+}
+
 TEST_F(BatchWindows, AboutShowsTheVersionAndBuildDate)
 {
     SModalAnswer about;

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sched.h>
@@ -304,7 +306,10 @@ TEST_F(LibraryFileTest, FailedSave_LeavesTheTargetAloneAndTheLibraryModified)
     EXPECT_EQ(ReadFileBytes(path + "/inside"), (Bytes{1, 2, 3}));
     EXPECT_EQ(gSavedCalls, 0);
     ASSERT_FALSE(m_host.m_arrMessages.empty());
-    EXPECT_EQ(m_host.m_arrMessages.back().strText, "Error saving library: busy.lv3");
+    // The box says why: the system's own words for a folder in the file's place.
+    const std::string said = m_host.m_arrMessages.back().strText;
+    EXPECT_EQ(said.rfind("Error saving library: busy.lv3\r", 0), 0u) << said;
+    EXPECT_TRUE(said.ends_with(std::strerror(EISDIR))) << said;
     EXPECT_EQ(m_app.m_bLibraryIO, 0);
     int entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
@@ -339,8 +344,8 @@ TEST_F(LibraryFileTest, SaveOnAFullDisk_KeepsTheOldLibraryByteForByte)
         if (ReadFileBytes(path) != old)
             _exit(1);
         if (m_host.m_arrMessages.size() != nMessages + 1 ||
-            m_host.m_arrMessages.back().strText !=
-                "Error saving library: " + std::string(m_app.m_strLibraryName))
+            m_host.m_arrMessages.back().strText.rfind("Error saving library: Lib.lv3\r", 0) != 0 ||
+            !m_host.m_arrMessages.back().strText.ends_with(std::strerror(ENOSPC)))
             _exit(2);
         int entries = 0;
         for (const auto& entry : std::filesystem::directory_iterator(disk))
@@ -353,7 +358,8 @@ TEST_F(LibraryFileTest, SaveOnAFullDisk_KeepsTheOldLibraryByteForByte)
     if (WEXITSTATUS(status) == 77)
         GTEST_SKIP() << "no memory file system can be mounted here";
     EXPECT_EQ(WEXITSTATUS(status), 0)
-        << "1: the old library changed, 2: no message, 3: a file left beside it";
+        << "1: the old library changed, 2: no message naming the file and the full disk, 3: a file left "
+           "beside it";
 }
 
 // A save killed at any moment leaves the library as it was before that save or as the save

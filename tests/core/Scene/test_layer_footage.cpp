@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -452,14 +454,21 @@ TEST_F(FootageTest, SequenceImagesFollowTheFrameAndRebuildActiveBlockers)
     }
     EXPECT_EQ(layer.m_bStencilDirty, 1);
 
-    // A file that went missing between frames removes the footage with a message.
+    // A file that went missing between frames removes the footage with a message naming the
+    // file and the reason.
     fs::remove(m_folder / names[0]);
     m_app.m_nCurrentFrame = 0;
     EXPECT_EQ(layer.UpdateBgForFrame(), 0);
     EXPECT_EQ(layer.m_nBgFileCount, 0);
     EXPECT_EQ(layer.m_arrBgFiles.GetSize(), 0);
     ASSERT_FALSE(m_host.m_arrMessages.empty());
-    EXPECT_EQ(m_host.m_arrMessages.back().strText, "Error loading image file (000).");
+    const std::string said = m_host.m_arrMessages.back().strText;
+    const std::string words = "Error loading image file (000).\r" + (m_folder / names[0]).string() + ": ";
+    EXPECT_EQ(said.rfind(words, 0), 0u) << said;
+    const std::string reason = std::strerror(ENOENT);
+    EXPECT_TRUE(said.size() > reason.size() &&
+                said.compare(said.size() - reason.size(), reason.size(), reason) == 0)
+        << said;
 }
 
 TEST_F(FootageTest, MissingFootageIsLookedForWithTheUsersHelp)

@@ -239,3 +239,53 @@ TEST(AtomicFile, NextSaveRemovesTheTargetsOwnTemporariesLeftByAKill)
     std::sort(want.begin(), want.end());
     EXPECT_EQ(Entries(dir.Path()), want);
 }
+
+// Names as long as the file system takes, one with a two-byte character across the bytes the
+// temporary's name keeps: each saves, and what a save killed part-way left goes with the next
+// save of that file, as does what a save of a time when temporaries carried the whole name left.
+TEST(AtomicFile, LongestNamesSaveAndTheLeftoversOfTheirKilledSavesGo)
+{
+    std::string across = "Scenes ";
+    for (int i = 0; i < 20; ++i)
+        across += "\u00E9";
+    across.append(255 - across.size(), 'x');
+    struct SCase
+    {
+        const char* pszWhat;
+        std::string strName;
+        bool bOldLeftover; // ".<whole name>.XXXXXX" fits beside it
+    };
+    const SCase CASES[] = {
+        {"247 bytes", std::string(247, 'a'), true},
+        {"255 bytes", std::string(255, 'b'), false},
+        {"255 bytes, a character across the cut", across, false},
+    };
+    for (const SCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        TempDir dir;
+        const std::string target = dir / c.strName;
+        WriteFile(target, "old");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            AtomicFile file(target);
+            if (file.Open() && file.Write("half written", 12))
+                std::fflush(file.File());
+            raise(SIGKILL);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(Entries(dir.Path()).size(), 2u) << "the killed save made no file";
+        if (c.bOldLeftover)
+            WriteFile(dir / ("." + c.strName + ".AbCdEf"), "an older save's");
+
+        std::string error;
+        ASSERT_TRUE(SaveFileAtomically(target, "new", 3, &error)) << error;
+        EXPECT_EQ(ReadFile(target), "new");
+        EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{c.strName});
+    }
+}

@@ -1,8 +1,11 @@
 // The modal dialog kit run by scripted answers: results, loop, focus lock and the kit's dialogs.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 #include "CMessageDlg.h"
 #include "CRenameDlg.h"
@@ -256,5 +259,51 @@ TEST(DialogKitInteractive, RealClicksEndTheModalLoop)
                     QTest::mouseClick(b->GetWidget(), Qt::LeftButton);
         });
         EXPECT_EQ(dlg.DoModal(&app, kMessageDialogID), c.result);
+    }
+}
+
+// A box with a text longer than its layout's lines (a path and the system's reason) shows every
+// line, with its buttons below the text: the text's height is what Qt wraps it to.
+TEST(DialogKitInteractive, ALongMessageIsShownWholeAboveItsButtons)
+{
+    LCommander app;
+    const std::string text =
+        "The render is finished, but without footage that could not be read.\n\n"
+        "The area emitter mask image: m2.png in /tmp/a/rather/long/folder/of/masks cannot be "
+        "read: the PNG image is empty. The mask images for emitter \"Veil\" have been removed.\n\n"
+        "A last line that must not be cut off either.";
+    const struct
+    {
+        const char* name;
+        std::function<void()> show;
+    } cases[] = {
+        {"message box", [&] { AfxMessageBox(text.c_str(), kMessageOKOnly); }},
+        {"save question", [&] { LvAskSaveChangesAs(text, "Save As..."); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool checked = false;
+        QTimer::singleShot(20, [&] {
+            for (LWindow* w : LWindow::GetWindows())
+            {
+                LPane* message = w->FindPaneByID(LvFourCC("mesg"));
+                LPane* okay = w->FindPaneByID(LvFourCC("okay"));
+                if (message == nullptr || okay == nullptr || !w->IsVisible())
+                    continue;
+                auto* label = qobject_cast<QLabel*>(message->GetWidget());
+                ASSERT_NE(label, nullptr);
+                const QRect shown = label->geometry();
+                EXPECT_GE(shown.height(), label->heightForWidth(shown.width())) << "the text is cut off";
+                const QRect button = okay->GetWidget()->geometry();
+                EXPECT_GE(button.top(), shown.bottom()) << "the button covers the text";
+                EXPECT_LE(button.bottom(), okay->GetWidget()->parentWidget()->height())
+                    << "the button is outside";
+                checked = true;
+                QTest::mouseClick(okay->GetWidget(), Qt::LeftButton);
+            }
+        });
+        c.show();
+        EXPECT_TRUE(checked);
     }
 }

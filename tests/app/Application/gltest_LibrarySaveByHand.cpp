@@ -1,0 +1,827 @@
+// A changed library that its own disk cannot take, met as a person meets it on the running main
+// window: the quit (menu, key, close box or a stop signal) and opening another library (Load
+// Library..., Quick Load) ask what to do with it and say why the save failed; Save Library As
+// onto a full or read-only disk leaves the library on the file it came from; the library
+// manager's load waits for the save it asked for. The disks are small memory file systems the test mounts (as
+// root); the work is looked for where the user would look: in the library panel after the program started
+// again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "CGlowmoteApp.h"
+#include "CLibraryTable.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "LMenu.h"
+#include "LvLibraryFolders.h"
+#include "LvPreferencesFile.h"
+#include "LvQuitSignals.h"
+#include "UModalScript.h"
+#include "support_AppFiles.h"
+#include "support_ContextMenu.h"
+#include "support_DemoWindow.h"
+#include "support_app.h"
+#include "support_qt.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr const char* kNewFolder = "New Emitter Folder";
+
+// A small memory file system mounted on folder for the scope, holding the given files and
+// then made to take nothing more: filled to its last byte, or mounted read-only. Needs root.
+class StSmallDisk
+{
+public:
+    enum EKind
+    {
+        kFull,
+        kReadOnly
+    };
+    StSmallDisk(const fs::path& folder, const std::vector<std::pair<std::string, Bytes>>& files, EKind kind)
+        : m_folder(folder)
+    {
+        fs::create_directories(folder);
+        std::size_t size = 64 * 1024;
+        for (const auto& file : files)
+            size += file.second.size() + 4096;
+        if (::geteuid() != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string(size)).c_str()) != 0)
+            return;
+        m_bMounted = true;
+        for (const auto& [name, bytes] : files)
+            WriteFileBytes((folder / name).string(), bytes);
+        if (kind == kReadOnly)
+        {
+            m_bReady = ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+            return;
+        }
+        std::ofstream filler(folder / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            filler.flush();
+        filler.close();
+        // The last blocks: one byte at a time until not one more fits.
+        std::FILE* tail = std::fopen((folder / "filler2").c_str(), "wb");
+        while (tail != nullptr && std::fputc('x', tail) != EOF && std::fflush(tail) == 0)
+        {
+        }
+        if (tail != nullptr)
+            std::fclose(tail);
+        m_bReady = true;
+    }
+    ~StSmallDisk()
+    {
+        if (m_bMounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    StSmallDisk(const StSmallDisk&) = delete;
+    StSmallDisk& operator=(const StSmallDisk&) = delete;
+    bool IsReady() const { return m_bReady; }
+
+private:
+    fs::path m_folder;
+    bool m_bMounted = false;
+    bool m_bReady = false;
+};
+
+// All the text a dialog shows in its labels, one label a line.
+std::string TextOf(const QWidget& dialog)
+{
+    std::string text;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->isVisible())
+            text += label->text().toStdString() + "\n";
+    return text;
+}
+
+QAbstractButton* ButtonLabelled(const QWidget& dialog, const QString& label)
+{
+    for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text().remove('&') == label)
+            return b;
+    return nullptr;
+}
+
+// Answers the modal dialogs as they come up, one step each, with real clicks and keys; records
+// what each showed. A dialog no step expects is closed with Escape and recorded as such.
+class StAnswers
+{
+public:
+    using Step = std::function<bool(QWidget& dialog)>; // false: the step did not fit this dialog
+    explicit StAnswers(std::vector<Step> steps) : m_steps(steps.begin(), steps.end())
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+        m_timer.start(150);
+    }
+    ~StAnswers()
+    {
+        m_timer.stop();
+        // Whatever a failing run left open goes, so the next case starts clean.
+        for (int i = 0; i < 20 && QApplication::activeModalWidget() != nullptr; ++i)
+        {
+            QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+            QTest::qWait(100);
+        }
+    }
+    StAnswers(const StAnswers&) = delete;
+    StAnswers& operator=(const StAnswers&) = delete;
+
+    const std::vector<std::string>& Seen() const { return m_seen; }
+    bool AllUsed() const { return m_steps.empty(); }
+    int Unexpected() const { return m_nUnexpected; }
+
+private:
+    void Tick()
+    {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || !dialog->isVisible() || dialog == m_pDone)
+            return;
+        // One look once it has painted, then one answer.
+        if (dialog != m_pSeen)
+        {
+            m_pSeen = dialog;
+            return;
+        }
+        m_pDone = dialog;
+        m_seen.push_back(TextOf(*dialog));
+        // Answered from a fresh event: an answer may run a dialog of its own (the file dialog's
+        // question whether to replace a file), which the next tick must see.
+        QTimer::singleShot(0, &m_timer, [this, d = QPointer<QWidget>(dialog)] {
+            if (d == nullptr)
+                return;
+            if (!m_steps.empty())
+            {
+                Step step = std::move(m_steps.front());
+                m_steps.pop_front();
+                if (step(*d))
+                    return;
+                m_steps.push_front(std::move(step));
+            }
+            ++m_nUnexpected;
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+    }
+
+    QTimer m_timer;
+    std::deque<Step> m_steps;
+    std::vector<std::string> m_seen;
+    QPointer<QWidget> m_pSeen;
+    QPointer<QWidget> m_pDone;
+    int m_nUnexpected = 0;
+};
+
+// Steps for the dialogs of this test.
+StAnswers::Step Click(const char* label)
+{
+    return [label](QWidget& dialog) {
+        QAbstractButton* b = ButtonLabelled(dialog, label);
+        if (b == nullptr)
+            return false;
+        QTest::mouseClick(b, Qt::LeftButton);
+        return true;
+    };
+}
+StAnswers::Step PressReturn()
+{
+    return [](QWidget& dialog) {
+        if (qobject_cast<QFileDialog*>(&dialog) != nullptr)
+            return false;
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        return true;
+    };
+}
+// The save dialog: the whole path typed into its name field, then Return.
+StAnswers::Step TypePath(const fs::path& path)
+{
+    return [path](QWidget& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        if (files == nullptr)
+            return false;
+        QLineEdit* name = files->findChild<QLineEdit*>("fileNameEdit");
+        if (name == nullptr)
+            return false;
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(name, Qt::Key_Delete);
+        QTest::keyClicks(name, QString::fromStdString(path.string()));
+        QTest::keyClick(name, Qt::Key_Return);
+        return true;
+    };
+}
+StAnswers::Step CancelFiles()
+{
+    return [](QWidget& dialog) {
+        if (qobject_cast<QFileDialog*>(&dialog) == nullptr)
+            return false;
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        return true;
+    };
+}
+
+class LibrarySaveByHand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display";
+        m_scratch = fs::path(m_state.DataHome()) / "scratch";
+        fs::create_directories(m_scratch);
+        m_starter = ReadFileBytes(StarterLibraryPath());
+        ASSERT_FALSE(m_starter.empty());
+    }
+    void TearDown() override { Stop(); }
+
+    // The program's end: signals back to the system's, the window gone. A box that a failing
+    // run raises on the way is closed, so that the test ends.
+    void Stop()
+    {
+        LvRemoveQuitSignals();
+        QTimer stray;
+        QObject::connect(&stray, &QTimer::timeout, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                QTest::keyClick(w, Qt::Key_Escape);
+        });
+        stray.start(500);
+        m_pApp.reset();
+    }
+
+    // The program started with its window shown, on the library file path (named in the
+    // preferences as the last run left it); quit signals handled as the program's run does.
+    void Start()
+    {
+        m_pApp = LvStartedApp();
+        ASSERT_NE(mainWindow, nullptr);
+        m_pApp->SetEndRun([this] { ++m_nEnds; });
+        CGlowmoteApp* app = m_pApp.get();
+        LvInstallQuitSignals([app] { app->DoQuit(CGlowmoteApp::kQuitAsk); });
+        mainWindow->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow->GetWidget()));
+    }
+    // A first start (no preferences), then the library file opened in the panel.
+    void StartOn(const fs::path& library)
+    {
+        fs::remove(LvPreferencesPath());
+        Start();
+        StModalScript script;
+        ASSERT_TRUE(Library().LoadLibraryFile(library.string(), false));
+        ASSERT_EQ(LibraryButtonText(), library.filename().string());
+    }
+    // The program ended and started again: nothing of the library stays in memory, the
+    // preferences the quit wrote say which file opens.
+    void Restart()
+    {
+        Stop();
+        m_app.DeleteGlobalData();
+        m_app.m_strLibraryName = "";
+        m_app.m_strLibraryFolder = "";
+        m_nEnds = 0;
+        m_pApp = LvStartedApp();
+        ASSERT_NE(mainWindow, nullptr);
+    }
+
+    CLibraryTable& Library() { return *mainWindow->GetLibrary(); }
+    // The folder rows of the library panel, in order.
+    std::vector<std::string> FolderRows()
+    {
+        std::vector<std::string> names;
+        for (int row = 1; row <= Library().Rows().CountAllRows(); ++row)
+        {
+            STableItem item;
+            if (Library().GetItem(row, item) && item.kind == CLibraryTable::kKindFolder)
+                names.push_back(item.GetName());
+        }
+        return names;
+    }
+    std::string LibraryButtonText()
+    {
+        auto* button = dynamic_cast<const QAbstractButton*>(
+            mainWindow->FindPaneByID(CLibraryButton::kPaneID)->GetWidget());
+        return button != nullptr ? button->text().toStdString() : std::string();
+    }
+    // A right click on the panel's first row and a click on the item of that name.
+    bool LibraryMenu(const char* itemText)
+    {
+        const LMenu* menu = LMenu::Find(CLibraryTable::kMenuID);
+        if (menu == nullptr)
+            return false;
+        int item = 0;
+        for (int i = 1; i <= menu->CountItems() && item == 0; ++i)
+            if (menu->GetItems()[static_cast<size_t>(i - 1)].strText == itemText)
+                item = i;
+        if (item == 0)
+            return false;
+        return LvContextMenuClick(Library().GetViewport(), Library().GetCellRect(1).center(), {item})
+            .bClicked;
+    }
+    // The same through a submenu: the item texts from the panel's menu down.
+    bool LibraryMenuPath(const std::vector<std::string>& texts)
+    {
+        std::vector<int> numbers;
+        ResIDT menuID = CLibraryTable::kMenuID;
+        for (const std::string& text : texts)
+        {
+            const LMenu* menu = LMenu::Find(menuID);
+            if (menu == nullptr)
+                return false;
+            const auto& items = menu->GetItems();
+            const auto it = std::find_if(items.begin(), items.end(),
+                                         [&](const SMenuItem& i) { return i.strText == text; });
+            if (it == items.end())
+                return false;
+            numbers.push_back(static_cast<int>(it - items.begin()) + 1);
+            menuID = it->nSubmenuID;
+        }
+        return LvContextMenuClick(Library().GetViewport(), Library().GetCellRect(1).center(), numbers)
+            .bClicked;
+    }
+    // The user's change: a new folder made in the library panel.
+    void AddFolder()
+    {
+        const size_t before = FolderRows().size();
+        ASSERT_TRUE(LibraryMenu("New Folder"));
+        ASSERT_EQ(FolderRows().size(), before + 1);
+        ASSERT_EQ(FolderRows().back(), kNewFolder);
+        ASSERT_EQ(mainWindow->m_bLibraryModified, 1);
+    }
+
+    CAppTestState m_state;
+    std::unique_ptr<CGlowmoteApp> m_pApp;
+    int m_nEnds = 0;
+    fs::path m_scratch;
+    Bytes m_starter;
+};
+
+// How often the bytes of text lie in a file's bytes.
+int CountIn(const Bytes& file, const std::string& text)
+{
+    int n = 0;
+    for (auto it = file.begin(); (it = std::search(it, file.end(), text.begin(), text.end())) != file.end();
+         ++it)
+        ++n;
+    return n;
+}
+
+std::string QuestionPart(const std::vector<std::string>& seen)
+{
+    return seen.empty() ? std::string("(no dialog)") : seen.front();
+}
+} // namespace
+
+// The library's own disk is full at quit. However the quit comes, the user is asked, reads why,
+// and chooses: Save As elsewhere (the work opens at the next start), stay (nothing lost, the
+// program runs on), or quit without the changes (the user's choice, the old file kept). The
+// file on the full disk never changes.
+TEST_F(LibrarySaveByHand, QuitWithALibraryItsDiskCannotTakeAsksAndKeepsTheWorkWhereTheUserSays)
+{
+    enum EQuit
+    {
+        kMenu,
+        kKey,
+        kCloseBox,
+        kSignal
+    };
+    enum EOutcome
+    {
+        kSavedElsewhere, // quits; the next start opens the saved copy with the change
+        kStays,          // does not quit; the change is still there, still unsaved
+        kQuitsWithout    // quits; the next start opens the old file without the change
+    };
+    struct Case
+    {
+        const char* name;
+        EQuit quit;
+        std::function<std::vector<StAnswers::Step>(const fs::path& elsewhere)> answers;
+        EOutcome outcome;
+    };
+    const Case CASES[] = {
+        {"Quit menu, Save As into another folder", kMenu,
+         [](const fs::path& e) {
+             return std::vector<StAnswers::Step>{Click("Save As..."), TypePath(e)};
+         },
+         kSavedElsewhere},
+        {"stop signal, Save As cancelled, then Cancel", kSignal,
+         [](const fs::path&) {
+             return std::vector<StAnswers::Step>{Click("Save As..."), CancelFiles(), Click("Cancel")};
+         },
+         kStays},
+        {"close box, Don't Save", kCloseBox,
+         [](const fs::path&) { return std::vector<StAnswers::Step>{Click("Don't Save")}; }, kQuitsWithout},
+        {"Ctrl+Q, Escape", kKey,
+         [](const fs::path&) {
+             return std::vector<StAnswers::Step>{[](QWidget& d) {
+                 QTest::keyClick(&d, Qt::Key_Escape);
+                 return true;
+             }};
+         },
+         kStays},
+    };
+    int n = 0;
+    for (const Case& c : CASES)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path disk = m_scratch / ("disk" + std::to_string(++n));
+        StSmallDisk full(disk, {{"My.lv3", m_starter}}, StSmallDisk::kFull);
+        if (!full.IsReady())
+            GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+        const fs::path elsewhere = m_scratch / ("Mine " + std::to_string(n) + ".lv3");
+        StartOn(disk / "My.lv3");
+        const std::vector<std::string> before = FolderRows();
+        AddFolder();
+        const std::vector<std::string> changed = FolderRows();
+
+        std::vector<std::string> seen;
+        int unexpected = 0;
+        bool allUsed = false;
+        {
+            StAnswers answers(c.answers(elsewhere));
+            switch (c.quit)
+            {
+            case kMenu:
+                EXPECT_TRUE(LvChooseMenuCommand(CGlowmoteApp::kCmdQuit));
+                break;
+            case kKey:
+                QTest::keyClick(mainWindow->GetWidget(), Qt::Key_Q, Qt::ControlModifier);
+                break;
+            case kCloseBox:
+                mainWindow->GetWidget()->close();
+                break;
+            case kSignal:
+                ::kill(::getpid(), SIGTERM);
+                break;
+            }
+            WaitUntil([&] { return answers.AllUsed() || m_nEnds > 0; }, 20000);
+            QTest::qWait(300);
+            seen = answers.Seen();
+            unexpected = answers.Unexpected();
+            allUsed = answers.AllUsed();
+        }
+        ASSERT_FALSE(seen.empty()) << "no question came up at the quit";
+        const std::string& question = QuestionPart(seen);
+        EXPECT_NE(question.find("My.lv3"), std::string::npos) << question;
+        EXPECT_NE(question.find(std::strerror(ENOSPC)), std::string::npos) << "no reason given: " << question;
+        EXPECT_TRUE(allUsed) << "the dialogs were not those expected";
+        EXPECT_EQ(unexpected, 0);
+        EXPECT_EQ(ReadFileBytes((disk / "My.lv3").string()), m_starter)
+            << "the file on the full disk changed";
+
+        if (c.outcome == kStays)
+        {
+            EXPECT_EQ(m_nEnds, 0) << "the program quit";
+            EXPECT_FALSE(m_pApp->IsQuitting());
+            EXPECT_EQ(FolderRows(), changed);
+            EXPECT_EQ(mainWindow->m_bLibraryModified, 1);
+            EXPECT_EQ(LibraryButtonText(), "My.lv3");
+            // Staying is no answer for good: the next quit asks again.
+            StAnswers again({Click("Don't Save")});
+            EXPECT_TRUE(LvChooseMenuCommand(CGlowmoteApp::kCmdQuit));
+            WaitUntil([&] { return m_nEnds > 0; }, 20000);
+            EXPECT_EQ(again.Seen().size(), 1u);
+        }
+        EXPECT_EQ(m_nEnds, 1) << "the program did not quit";
+        Restart();
+        if (c.outcome == kSavedElsewhere)
+        {
+            EXPECT_EQ(FolderRows(), changed) << "the work is not in the library that opens";
+            EXPECT_EQ(LibraryButtonText(), elsewhere.filename().string());
+            EXPECT_TRUE(fs::is_regular_file(elsewhere));
+        }
+        else
+        {
+            EXPECT_EQ(FolderRows(), before);
+            EXPECT_EQ(LibraryButtonText(), "My.lv3");
+        }
+        Stop();
+    }
+}
+
+// A second stop signal while the quit's question is up does not ask a second time.
+TEST_F(LibrarySaveByHand, SecondSignalDuringTheQuitQuestionAsksNothingMore)
+{
+    const fs::path disk = m_scratch / "disk";
+    StSmallDisk full(disk, {{"My.lv3", m_starter}}, StSmallDisk::kFull);
+    if (!full.IsReady())
+        GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+    StartOn(disk / "My.lv3");
+    AddFolder();
+    bool sentSecond = false;
+    StAnswers answers({[&](QWidget& d) {
+        if (ButtonLabelled(d, "Don't Save") == nullptr)
+            return false;
+        if (!sentSecond)
+        {
+            sentSecond = true;
+            ::kill(::getpid(), SIGTERM);
+            QTest::qWait(800);
+        }
+        QTest::mouseClick(ButtonLabelled(d, "Don't Save"), Qt::LeftButton);
+        return true;
+    }});
+    ::kill(::getpid(), SIGTERM);
+    EXPECT_TRUE(WaitUntil([&] { return m_nEnds > 0; }, 20000));
+    QTest::qWait(600);
+    EXPECT_EQ(answers.Seen().size(), 1u);
+    EXPECT_EQ(answers.Unexpected(), 0);
+    EXPECT_EQ(m_nEnds, 1);
+}
+
+// Save Library As over an existing library on a disk that cannot take it: the box says why,
+// the file there stays as it was, and the library stays on its own file, changed, so the quit
+// saves it there and the next start opens the work.
+TEST_F(LibrarySaveByHand, FailedSaveAsKeepsTheLibraryOnItsOwnFile)
+{
+    struct Case
+    {
+        const char* name;
+        StSmallDisk::EKind kind;
+        int error;
+    };
+    const Case CASES[] = {
+        {"full disk", StSmallDisk::kFull, ENOSPC},
+        {"read-only disk", StSmallDisk::kReadOnly, EROFS},
+    };
+    int n = 0;
+    for (const Case& c : CASES)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path disk = m_scratch / ("other" + std::to_string(++n));
+        // L.lv3 there is another library the user keeps; the user's own lies on a good disk.
+        StSmallDisk small(disk, {{"L.lv3", m_starter}}, c.kind);
+        if (!small.IsReady())
+            GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+        const fs::path own = m_scratch / ("own" + std::to_string(n)) / "My.lv3";
+        fs::create_directories(own.parent_path());
+        WriteFileBytes(own.string(), m_starter);
+        StartOn(own);
+        AddFolder();
+        const std::vector<std::string> changed = FolderRows();
+
+        std::vector<std::string> seen;
+        {
+            StAnswers answers({TypePath(disk / "L.lv3"), Click("Yes"), PressReturn()});
+            EXPECT_TRUE(LibraryMenu("Save Library As..."));
+            WaitUntil([&] { return answers.AllUsed(); }, 20000);
+            QTest::qWait(300);
+            seen = answers.Seen();
+            EXPECT_TRUE(answers.AllUsed()) << "the dialogs were not those expected";
+            EXPECT_EQ(answers.Unexpected(), 0);
+        }
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_NE(seen[2].find("Error saving library: L.lv3"), std::string::npos) << seen[2];
+        EXPECT_NE(seen[2].find(std::strerror(c.error)), std::string::npos) << "no reason given: " << seen[2];
+        EXPECT_EQ(ReadFileBytes((disk / "L.lv3").string()), m_starter) << "the file there changed";
+        EXPECT_EQ(LibraryButtonText(), "My.lv3") << "the panel names the file that was not written";
+        EXPECT_EQ(mainWindow->m_bLibraryModified, 1);
+
+        {
+            StAnswers none({});
+            EXPECT_TRUE(LvChooseMenuCommand(CGlowmoteApp::kCmdQuit));
+            WaitUntil([&] { return m_nEnds > 0; }, 20000);
+            EXPECT_TRUE(none.Seen().empty()) << "the quit asked: " << QuestionPart(none.Seen());
+        }
+        EXPECT_EQ(m_nEnds, 1);
+        Restart();
+        EXPECT_EQ(LibraryButtonText(), "My.lv3");
+        EXPECT_EQ(FolderRows(), changed) << "the work did not survive the restart";
+        EXPECT_EQ(ReadFileBytes((disk / "L.lv3").string()), m_starter);
+        Stop();
+    }
+}
+
+// Another library chosen while the changed one cannot be saved (its disk full or read-only):
+// from Load Library... and from a Quick Load item the user reads why and chooses. Cancel keeps
+// the library with its change (a later Save Library As writes it); Save As writes the work
+// elsewhere and then the other library opens; Don't Save opens the other library. The file
+// that could not be written never changes; the work saved anywhere is one and the same file.
+TEST_F(LibrarySaveByHand, OpeningAnotherLibraryWhileTheChangedOneCannotBeSavedAsksFirst)
+{
+    enum EVia
+    {
+        kLoadLibrary,
+        kQuickLoad
+    };
+    enum EOutcome
+    {
+        kStays,          // the changed library stays, changed
+        kSavedThenOther, // the work is written elsewhere, then the other library is open
+        kOtherWithout    // the other library is open, the work is given up
+    };
+    struct Case
+    {
+        const char* name;
+        StSmallDisk::EKind disk;
+        EVia via;
+        std::function<std::vector<StAnswers::Step>(const fs::path& elsewhere, const fs::path& other)> answers;
+        EOutcome outcome;
+    };
+    using Steps = std::vector<StAnswers::Step>;
+    const Case CASES[] = {
+        {"Load Library..., Cancel", StSmallDisk::kFull, kLoadLibrary,
+         [](const fs::path&, const fs::path&) { return Steps{Click("Cancel")}; }, kStays},
+        {"Load Library..., Save As, then the other library chosen", StSmallDisk::kFull, kLoadLibrary,
+         [](const fs::path& e, const fs::path& o) {
+             return Steps{Click("Save As..."), TypePath(e), TypePath(o)};
+         },
+         kSavedThenOther},
+        {"Load Library..., Don't Save, then the open dialog cancelled", StSmallDisk::kFull, kLoadLibrary,
+         [](const fs::path&, const fs::path&) {
+             return Steps{Click("Don't Save"), CancelFiles()};
+         },
+         kStays},
+        {"Quick Load, Save As", StSmallDisk::kFull, kQuickLoad,
+         [](const fs::path& e, const fs::path&) {
+             return Steps{Click("Save As..."), TypePath(e)};
+         },
+         kSavedThenOther},
+        {"Quick Load, Don't Save", StSmallDisk::kFull, kQuickLoad,
+         [](const fs::path&, const fs::path&) { return Steps{Click("Don't Save")}; }, kOtherWithout},
+        {"read-only disk, Quick Load, Save As cancelled, then Cancel", StSmallDisk::kReadOnly, kQuickLoad,
+         [](const fs::path&, const fs::path&) {
+             return Steps{Click("Save As..."), CancelFiles(), Click("Cancel")};
+         },
+         kStays},
+    };
+    // The other library lies among the user's libraries, where the Quick Load menu lists it.
+    const std::string userLibraries = Lv_UserFolder(kLvLibrariesFolderName, true);
+    ASSERT_FALSE(userLibraries.empty());
+    const fs::path other = fs::path(userLibraries) / "Other.lv3";
+    WriteFileBytes(other.string(), m_starter);
+    ASSERT_EQ(CountIn(m_starter, kNewFolder), 0);
+    Bytes work; // the first file the changed library was written to
+    int n = 0;
+    for (const Case& c : CASES)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path disk = m_scratch / ("load" + std::to_string(++n));
+        StSmallDisk small(disk, {{"My.lv3", m_starter}}, c.disk);
+        if (!small.IsReady())
+            GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+        const fs::path elsewhere = m_scratch / ("Kept " + std::to_string(n) + ".lv3");
+        StartOn(disk / "My.lv3");
+        const std::vector<std::string> before = FolderRows();
+        AddFolder();
+        const std::vector<std::string> changed = FolderRows();
+
+        std::vector<std::string> seen;
+        {
+            StAnswers answers(c.answers(elsewhere, other));
+            if (c.via == kLoadLibrary)
+                EXPECT_TRUE(LibraryMenu("Load Library..."));
+            else
+                EXPECT_TRUE(LibraryMenuPath({"Quick Load", "Other"}));
+            WaitUntil([&] { return answers.AllUsed(); }, 20000);
+            QTest::qWait(400);
+            seen = answers.Seen();
+            EXPECT_TRUE(answers.AllUsed()) << "the dialogs were not those expected";
+            EXPECT_EQ(answers.Unexpected(), 0);
+        }
+        ASSERT_FALSE(seen.empty()) << "nothing was asked";
+        const std::string& question = QuestionPart(seen);
+        EXPECT_NE(question.find((disk / "My.lv3").string() + ": "), std::string::npos)
+            << "the file not named: " << question;
+        EXPECT_NE(question.find(std::strerror(c.disk == StSmallDisk::kFull ? ENOSPC : EROFS)),
+                  std::string::npos)
+            << "no reason given: " << question;
+        EXPECT_NE(question.find("before opening another library"), std::string::npos) << question;
+        EXPECT_EQ(ReadFileBytes((disk / "My.lv3").string()), m_starter)
+            << "the file that could not be written changed";
+        EXPECT_EQ(ReadFileBytes(other.string()), m_starter) << "the other library's file changed";
+
+        fs::path saved; // where the work went
+        switch (c.outcome)
+        {
+        case kStays: {
+            EXPECT_EQ(FolderRows(), changed) << "the change is gone";
+            EXPECT_EQ(LibraryButtonText(), "My.lv3");
+            EXPECT_EQ(mainWindow->m_bLibraryModified, 1);
+            // The change is still the library's: Save Library As writes it.
+            saved = elsewhere;
+            StAnswers saveAs({TypePath(saved)});
+            EXPECT_TRUE(LibraryMenu("Save Library As..."));
+            WaitUntil([&] { return saveAs.AllUsed(); }, 20000);
+            QTest::qWait(300);
+            EXPECT_EQ(saveAs.Unexpected(), 0);
+            EXPECT_EQ(LibraryButtonText(), saved.filename().string());
+            break;
+        }
+        case kSavedThenOther:
+            saved = elsewhere;
+            [[fallthrough]];
+        case kOtherWithout:
+            EXPECT_EQ(LibraryButtonText(), "Other.lv3") << "the other library did not open";
+            EXPECT_EQ(FolderRows(), before);
+            EXPECT_EQ(mainWindow->m_bLibraryModified, 0);
+            break;
+        }
+        if (!saved.empty())
+        {
+            const Bytes bytes = ReadFileBytes(saved.string());
+            EXPECT_EQ(CountIn(bytes, kNewFolder), 1) << "the work is not in " << saved;
+            if (work.empty())
+                work = bytes;
+            EXPECT_EQ(bytes, work) << "the work saved differs from case to case";
+        }
+        else
+            EXPECT_FALSE(fs::exists(elsewhere));
+        Stop();
+    }
+}
+
+// The library manager asked to save before it loads: a save that did not happen (its dialog
+// cancelled, or the disk full) stops the load, so the manager's changes are still there when
+// it closes with OK.
+TEST_F(LibrarySaveByHand, TheManagersLoadWaitsForTheSaveItAskedFor)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::vector<StAnswers::Step>(const fs::path& full)> save;
+    };
+    const Case CASES[] = {
+        {"save dialog cancelled",
+         [](const fs::path&) { return std::vector<StAnswers::Step>{CancelFiles()}; }},
+        {"saved onto a full disk",
+         [](const fs::path& full) {
+             return std::vector<StAnswers::Step>{TypePath(full / "Mine.lv3"), PressReturn()};
+         }},
+    };
+    int n = 0;
+    for (const Case& c : CASES)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path disk = m_scratch / ("mgr" + std::to_string(++n));
+        StSmallDisk full(disk, {{"Other.lv3", m_starter}}, StSmallDisk::kFull);
+        if (!full.IsReady())
+            GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+        const fs::path own = m_scratch / ("mine" + std::to_string(n)) / "My.lv3";
+        fs::create_directories(own.parent_path());
+        WriteFileBytes(own.string(), m_starter);
+        StartOn(own);
+        const std::vector<std::string> before = FolderRows();
+
+        std::vector<StAnswers::Step> steps{[](QWidget& manager) {
+                                               QAbstractButton* add = ButtonLabelled(manager, "New Folder");
+                                               QAbstractButton* load =
+                                                   ButtonLabelled(manager, "Load Library...");
+                                               QAbstractButton* ok = ButtonLabelled(manager, "OK");
+                                               if (add == nullptr || load == nullptr || ok == nullptr)
+                                                   return false;
+                                               QTest::mouseClick(add, Qt::LeftButton);
+                                               QTest::mouseClick(load, Qt::LeftButton);
+                                               QTest::mouseClick(ok, Qt::LeftButton);
+                                               return true;
+                                           },
+                                           Click("Yes")};
+        for (StAnswers::Step& step : c.save(disk))
+            steps.push_back(std::move(step));
+        const std::size_t asked = steps.size();
+        // Were the load to go on, the user would pick another library in its open dialog.
+        steps.push_back(TypePath(disk / "Other.lv3"));
+        std::vector<std::string> seen;
+        {
+            StAnswers answers(steps);
+            EXPECT_TRUE(LibraryMenu("Manage Libraries..."));
+            WaitUntil([&] { return !answers.Seen().empty() && QApplication::activeModalWidget() == nullptr; },
+                      20000);
+            QTest::qWait(400);
+            seen = answers.Seen();
+            EXPECT_EQ(answers.Unexpected(), 0);
+        }
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_NE(seen[1].find("Save before loading?"), std::string::npos) << seen[1];
+        EXPECT_EQ(seen.size(), asked) << "the load went on to its open dialog";
+        std::vector<std::string> changed = before;
+        changed.push_back("New Folder");
+        EXPECT_EQ(FolderRows(), changed) << "the manager's change is gone";
+        EXPECT_EQ(LibraryButtonText(), "My.lv3");
+        EXPECT_EQ(mainWindow->m_bLibraryModified, 1);
+        EXPECT_EQ(ReadFileBytes(own.string()), m_starter);
+        EXPECT_EQ(ReadFileBytes((disk / "Other.lv3").string()), m_starter);
+        Stop();
+    }
+}
