@@ -24,6 +24,7 @@
 #include "CLvGlobal.h"
 #include "CStageView.h"
 #include "CTreeTable.h"
+#include "GLPaneWidget.h"
 #include "LControls.h"
 #include "LMenu.h"
 #include "LvMainToolbar.h"

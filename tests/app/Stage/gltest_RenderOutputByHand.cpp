@@ -31,6 +31,7 @@
 #include "COutputDlg.h"
 #include "CPreviewView.h"
 #include "CStageView.h"
+#include "GLPaneWidget.h"
 #include "LControls.h"
 #include "LWindow.h"
 #include "LvTestFolders.h"

@@ -19,6 +19,7 @@
 #include "CMainFrame.h"
 #include "CStageMouse.h"
 #include "CStageView.h"
+#include "GLPaneWidget.h"
 #include "LMenu.h"
 #include "LvMainToolbar.h"
 #include "support_ContextMenu.h"
