@@ -214,7 +214,7 @@ void CGlowmoteApp::StartUp()
     m_pMainWindow->SetMenuBar(m_pMenuBar);
 
     std::unique_ptr<CSplashDlg> splash(UReanimator::CreateView<CSplashDlg>(kSplashWindowID, this));
-    splash->Show();
+    splash->ShowOver(*m_pMainWindow);
     for (int i = 0; i < kStartUpEventPasses; ++i)
         CheckEvents();
     const double start = UTickClock::Now();

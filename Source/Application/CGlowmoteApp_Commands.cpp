@@ -210,9 +210,13 @@ bool CGlowmoteApp::ObeyCommand(CommandT command, void* ioParam)
         mainWindow->ListenToMessage(command, nullptr);
         // A stopped preview left black by a layout change or a dialog's cover would stay so;
         // it goes on unless the stage now plays, which takes its place.
-        if (animating && m_appSettings.m_bPlaying == 0 && mainWindow != nullptr &&
-            mainWindow->GetPreview() == preview)
-            preview->StartAnimating();
+        if (animating && mainWindow != nullptr && mainWindow->GetPreview() == preview)
+        {
+            if (m_appSettings.m_bPlaying == 0)
+                preview->StartAnimating();
+            else if (mainWindow->GetStage() != nullptr && mainWindow->GetStage()->m_bOutputting != 0)
+                mainWindow->m_bResumePreview = 1;
+        }
         return true;
     }
     return LCommander::ObeyCommand(command, ioParam);

@@ -176,6 +176,12 @@ public:
     void UpdateToolbarButtons();
     void SetToolbarButtonImage(LToolbarButton* button, ResIDT id);
     void RestoreSaveButton();
+    // An output ended: its button, the fields and the tools it locked come back, and the
+    // emitter preview goes on when the output's command stopped it.
+    void OutputEnded();
+    // The emitter preview was running when a command started an output: it goes on once the
+    // output ends, unless a click elsewhere stopped it meanwhile.
+    unsigned char m_bResumePreview = 0;
     void ToggleBlur();
     void UpdateZoomPane();
     void UpdateRGBPane();

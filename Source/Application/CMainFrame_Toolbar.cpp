@@ -205,6 +205,10 @@ void CMainFrame::ConnectStage()
         if (CGraphView* graph = GetGraph())
             graph->UpdateFrameLine();
     };
+    m_pStage->m_fnEditDrawn = [this] {
+        if (CGraphView* graph = GetGraph())
+            graph->RefreshTitle();
+    };
     m_pStage->m_fnAfterAdvance = [this] {
         // Playback ended by itself: the play button shows play again.
         if (m_appSettings.m_bPlaying == 0)
@@ -334,6 +338,19 @@ void CMainFrame::RestoreSaveButton()
     SetToolbarButtonImage(GetToolbarButton(Code("outp")), kOutputIconID);
 }
 
+void CMainFrame::OutputEnded()
+{
+    RestoreSaveButton();
+    UpdateToolbarButtons();
+    // The graph's frame line and title follow the frame the output stopped at.
+    if (CGraphView* graph = GetGraph())
+        graph->Invalidate();
+    CPreviewView* preview = GetPreview();
+    if (m_bResumePreview != 0 && preview != nullptr && m_appSettings.m_bPlaying == 0)
+        preview->StartAnimating();
+    m_bResumePreview = 0;
+}
+
 void CMainFrame::ToggleBlur()
 {
     if (m_pStage == nullptr)
@@ -444,5 +461,8 @@ void CMainFrame::Click(QPoint portPt)
     if (right && m_appSettings.m_bPlaying == 0)
         preview->StartAnimating();
     else if (!right)
+    {
         preview->StopAnimating();
+        m_bResumePreview = 0;
+    }
 }

@@ -495,6 +495,17 @@ void CGraphView::UpdateFrameLine()
         UpdateHScroll();
 }
 
+void CGraphView::RefreshTitle()
+{
+    const int code = ShownCode();
+    CLvObArray* keys = ShownKeys();
+    if (keys == nullptr || IsRowKind(code))
+        return;
+    // Asked from inside the stage's drawing: the graph paints after it, not nested in it.
+    if (Lv_CutUtf8(GetTitle(code, keys), kTitleBytes) != m_titleBox.title)
+        Refresh();
+}
+
 void CGraphView::DrawSelf(QPainter& painter)
 {
     Paint(painter);

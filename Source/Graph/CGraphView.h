@@ -98,6 +98,9 @@ public:
     void HoldDrawing(bool hold) { m_bDrawingHeld = hold; }
     bool IsDrawingHeld() const { return m_bDrawingHeld; }
     void UpdateFrameLine();
+    // Paints again when the title box no longer says what it would: the stage moved the
+    // title's owner, or showed another frame, since the box was drawn.
+    void RefreshTitle();
     float GetPreviousKeyValue(int frame) const;
 
     std::string GetTitle(int code, CLvObArray* keys) const;

@@ -271,6 +271,7 @@ void CStageView::SetWheelZoom(float zoom)
     m_fStageZoom = zoom;
     AdjustOpenGLWindowSize();
     RedrawOverlays();
+    ZoomChanged();
 }
 
 ResIDT CStageView::DecideWhichMenu(QPoint localPt)
@@ -792,6 +793,8 @@ void CStageView::DrawGL()
 
     if (playing)
         AdvanceFrame();
+    else if (m_fnEditDrawn)
+        m_fnEditDrawn();
 }
 
 void CStageView::DrawBorder()

@@ -189,6 +189,9 @@ public:
     std::function<void(int frame)> m_fnShowFrame;
     std::function<void()> m_fnAfterAdvance;
     std::function<void(int frame)> m_fnFrameLine;
+    // After each picture drawn while editing: a move, a nudge or an undo put the objects where
+    // the picture shows them, and what other panes say of them follows.
+    std::function<void()> m_fnEditDrawn;
     // The main window's title, saved while playing and restored after.
     std::function<std::string()> m_fnGetTitle;
     std::function<void(const std::string&)> m_fnSetTitle;
@@ -362,6 +365,9 @@ public:
     void ChooseBackgroundColor();
     void ZoomToFit();
     void Zoom100();
+    // The main window's zoom readout shows the zoom the stage now draws at; every change of
+    // the zoom (tool drag, wheel, menu items, output set-up) ends here.
+    void ZoomChanged();
     void CenterStage();
     void ResetZoomAndScroll();
     // Whether the stage clipboard holds an object to paste.

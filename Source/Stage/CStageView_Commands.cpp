@@ -168,6 +168,12 @@ void CStageView::ChooseBackgroundColor()
     Refresh();
 }
 
+void CStageView::ZoomChanged()
+{
+    if (m_pMainFrame != nullptr)
+        m_pMainFrame->UpdateZoomPane();
+}
+
 void CStageView::ZoomToFit()
 {
     if (m_bOutputting)
@@ -186,8 +192,7 @@ void CStageView::ZoomToFit()
     m_fStageZoom = zoom > 0 ? zoom : 1.0f;
     AdjustOpenGLWindowSize();
     RedrawOverlays();
-    if (m_pMainFrame != nullptr)
-        m_pMainFrame->UpdateZoomPane();
+    ZoomChanged();
 }
 
 void CStageView::Zoom100()
@@ -198,8 +203,7 @@ void CStageView::Zoom100()
     m_bZoomDrag = 0;
     AdjustOpenGLWindowSize();
     RedrawOverlays();
-    if (m_pMainFrame != nullptr)
-        m_pMainFrame->UpdateZoomPane();
+    ZoomChanged();
 }
 
 void CStageView::CenterStage()
@@ -221,6 +225,5 @@ void CStageView::ResetZoomAndScroll()
     m_bZoomDrag = m_bScrollDrag = 0;
     AdjustOpenGLWindowSize();
     RedrawOverlays();
-    if (m_pMainFrame != nullptr)
-        m_pMainFrame->UpdateZoomPane();
+    ZoomChanged();
 }

@@ -69,6 +69,16 @@ public:
     void TogglePlayback() override { m_view.TogglePlayback(true); }
     void ShowFrame(int frame) override
     {
+        // A scrub moves the project there as a typed frame does: the objects of a layer whose
+        // particles are not simulated, and the graph's frame line and title, go too.
+        if (mainWindow != nullptr && mainWindow->GetStage() == &m_view && !m_app.m_bPlaying)
+        {
+            m_app.m_nCurrentFrame = frame;
+            if (m_view.m_fnShowFrame)
+                m_view.m_fnShowFrame(frame);
+            mainWindow->EditGotoFrame();
+            return;
+        }
         m_view.SetCurrentFrame(frame);
         if (m_view.m_fnShowFrame)
             m_view.m_fnShowFrame(frame);
@@ -77,6 +87,7 @@ public:
     {
         m_view.AdjustOpenGLWindowSize();
         m_view.RedrawOverlays();
+        m_view.ZoomChanged();
     }
     void SetPositionCaption(const std::string& text) override
     {

@@ -64,11 +64,15 @@ std::optional<FourCharCode> AskOutputType(LCommander* commander)
     return CSaveTypeDlg::GetFileType(dialog, m_appSettings.m_nOutputType);
 }
 
+// The remembered output is the last file written, or on a new install the documents folder
+// itself: a folder is proposed as it is, not its parent.
 std::string DefaultOutputFolder(const std::string& remembered)
 {
     std::error_code error;
     if (!remembered.empty())
     {
+        if (fs::is_directory(remembered, error))
+            return remembered;
         const fs::path folder = fs::path(remembered).parent_path();
         if (fs::is_directory(folder, error))
             return folder.string();
@@ -167,6 +171,7 @@ bool CStageView::SetUpOutput(bool forceHandOff)
     m_fScrollX = m_fScrollY = 0;
     AdjustOpenGLWindowSize();
     RedrawOverlays();
+    ZoomChanged();
 
     FourCharCode fileType = 0;
     std::string outputPath;
@@ -188,7 +193,9 @@ bool CStageView::SetUpOutput(bool forceHandOff)
         designator.SetTitle(movie ? "Save Rendered Output (Movie)" : "Save Rendered Output (Image Sequence)");
         const std::string remembered = static_cast<const char*>(m_appSettings.m_strFolder6);
         designator.SetDefaultLocation(DefaultOutputFolder(remembered));
-        const std::string rememberedName = fs::path(remembered).filename().string();
+        std::error_code error;
+        const std::string rememberedName =
+            fs::is_directory(remembered, error) ? std::string() : fs::path(remembered).filename().string();
         if (!designator.AskDesignateFile(rememberedName.find('.') != std::string::npos ? rememberedName : ""))
             return false;
         outputPath = designator.GetFilePath();
@@ -302,6 +309,7 @@ bool CStageView::SetUpOutput(bool forceHandOff)
     m_fZoomAtDrag = m_fStageZoom;
     m_fScrollX = m_fScrollY = 0;
     AdjustOpenGLWindowSize();
+    ZoomChanged();
 
     auto state = std::make_shared<SOutputState>();
     state->eType = info.eType;
@@ -499,8 +507,6 @@ void CStageView::StopOutput()
     std::shared_ptr<SOutputState> out = std::move(m_pOutput);
     m_bOutputting = 0;
     const int lastFrame = m_appSettings.m_nCurrentFrame;
-    if (m_appSettings.m_bPlaying)
-        TogglePlayback(true);
     StopAnimating();
     std::string error;
     if (out && out->pMovie)
@@ -518,18 +524,23 @@ void CStageView::StopOutput()
     m_bSaveAlpha = 0;
     // The frame shown is the last one written.
     m_appSettings.m_nCurrentFrame = lastFrame;
-    m_bResimulate = 1;
     if (m_bLayoutSaved && m_pMainFrame != nullptr)
     {
         m_bLayoutSaved = 0;
         m_pMainFrame->LoadLayout(kLayoutBeforeOutput);
     }
-    // An output that ends by itself leaves the button showing "stop" otherwise.
-    if (m_pMainFrame != nullptr)
-        m_pMainFrame->RestoreSaveButton();
-    RedrawWindow();
+    // Stopping the playback replays the frames up to the one shown and draws it; a redraw
+    // after it would replay them all once more.
+    if (m_appSettings.m_bPlaying)
+        TogglePlayback(true);
+    else
+        RedrawWindow();
     if (m_fnShowFrame)
         m_fnShowFrame(m_appSettings.m_nCurrentFrame);
+    // An output that ends by itself leaves the window as the output set it otherwise: the
+    // button showing "stop", the frame fields and tools locked, the preview still.
+    if (m_pMainFrame != nullptr)
+        m_pMainFrame->OutputEnded();
     if (!error.empty())
         AfxMessageBox(error, kMsgBoxOKOnly);
 }

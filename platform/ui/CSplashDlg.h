@@ -2,8 +2,12 @@
 // The splash window (view resource 155) and its picture, which remembers a click so that
 // start-up can end the wait early.
 
+#include <memory>
+
 #include "LControls.h"
 #include "LDialogBox.h"
+
+class QObject;
 
 class CSplashPict : public LPicture
 {
@@ -19,8 +23,16 @@ class CSplashDlg : public LDialogBox
 public:
     static constexpr ClassIDT class_ID = LvFourCC("spls");
     explicit CSplashDlg(const SPaneSpec& spec, LCommander* super = LCommander::GetDefaultCommander());
+    ~CSplashDlg() override;
+    // Shows the splash centred on the window and keeps it over the window while it is up:
+    // start-up shows and activates the window after the splash, and the window manager raises
+    // a window it activates. A modal box that comes meanwhile stays over both.
+    void ShowOver(LWindow& window);
     CSplashPict* m_pPict = nullptr;
 
 protected:
     void FinishCreateSelf() override;
+
+private:
+    std::unique_ptr<QObject> m_pKeepAbove;
 };

@@ -1,17 +1,25 @@
 // The built program, started as run.sh starts it: with the demo project, in empty XDG
 // folders, on the test display; asked to quit with SIGTERM; then started again without a
-// project. The screenshot of the first run lands in the screenshot folder. And a stop while
-// the start asks a question.
+// project. The screenshot of the first run lands in the screenshot folder. A stop while the
+// start asks a question. Under a window manager on a display of its own, the splash shows over
+// the main window at every start, and a message at start-up over the splash.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 
 #include "CLvGlobal.h"
 #include "LvPreferencesFile.h"
@@ -58,6 +66,122 @@ bool HaveTool(const char* name)
     QProcess which;
     which.start("which", {name});
     return which.waitForFinished(5000) && which.exitCode() == 0;
+}
+
+// A display of its own with openbox managing it: the stacking of the program's windows is the
+// window manager's, as on a desktop, and no other test's windows are on it.
+class CManagedDisplay
+{
+public:
+    CManagedDisplay()
+    {
+        m_xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+        if (!m_xvfb.waitForStarted(10000) || !m_xvfb.waitForReadyRead(20000))
+            return;
+        const QString number = QString::fromUtf8(m_xvfb.readAllStandardOutput()).trimmed();
+        if (number.isEmpty())
+            return;
+        m_strDisplay = ":" + number;
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("DISPLAY", m_strDisplay);
+        m_openbox.setProcessEnvironment(m_env);
+        m_openbox.start("openbox", {});
+        if (!m_openbox.waitForStarted(10000))
+            return;
+        // The window manager is there once it names itself on the root window.
+        m_bReady = WaitUntil(
+            [this] {
+                return Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("#");
+            },
+            20000);
+    }
+    ~CManagedDisplay()
+    {
+        for (QProcess* p : {&m_openbox, &m_xvfb})
+            if (p->state() != QProcess::NotRunning)
+            {
+                p->terminate();
+                if (!p->waitForFinished(5000))
+                    p->kill();
+                p->waitForFinished(5000);
+            }
+    }
+    CManagedDisplay(const CManagedDisplay&) = delete;
+    CManagedDisplay& operator=(const CManagedDisplay&) = delete;
+
+    bool IsReady() const { return m_bReady; }
+    const QString& Display() const { return m_strDisplay; }
+
+    QString Tool(const QString& tool, const QStringList& args) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(m_env);
+        process.start(tool, args);
+        if (!process.waitForFinished(5000) || process.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    // The managed windows, bottom first, as the window manager stacks them.
+    std::vector<QString> Stacking() const
+    {
+        const QString list = Tool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+        std::vector<QString> ids;
+        const qsizetype hash = list.indexOf('#');
+        if (hash < 0)
+            return ids;
+        for (const QString& id : list.mid(hash + 1).split(',', Qt::SkipEmptyParts))
+            ids.push_back(id.trimmed());
+        return ids;
+    }
+
+    // 'S' the splash, 'M' the main window, 'B' a dialog or message box, 'o' anything else.
+    char Kind(const QString& id)
+    {
+        auto known = m_kinds.find(id);
+        if (known != m_kinds.end())
+            return known->second;
+        const QString type = Tool("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"});
+        const QString name = Tool("xprop", {"-id", id, "WM_NAME"});
+        char kind = 'o';
+        if (type.contains("_NET_WM_WINDOW_TYPE_SPLASH"))
+            kind = 'S';
+        else if (name.contains("\"untitled\""))
+            kind = 'M';
+        else if (type.contains("_NET_WM_WINDOW_TYPE_DIALOG"))
+            kind = 'B';
+        // A window read before its properties were all set is asked again next time.
+        if (!type.isEmpty() && !name.isEmpty())
+            m_kinds[id] = kind;
+        return kind;
+    }
+
+    // A new program's windows may get the ids a program before it had.
+    void ForgetWindows() { m_kinds.clear(); }
+
+private:
+    QProcess m_xvfb;
+    QProcess m_openbox;
+    QString m_strDisplay;
+    QProcessEnvironment m_env;
+    std::map<QString, char> m_kinds;
+    bool m_bReady = false;
+};
+
+// One sample of the stacking: the kinds of the program's windows, bottom first, and when.
+struct SStackSample
+{
+    qint64 nMs;
+    std::string kinds;
+};
+
+// Whether kind a is stacked over kind b in the sample; nothing when either is missing.
+std::optional<bool> Over(const SStackSample& s, char a, char b)
+{
+    const size_t ia = s.kinds.rfind(a), ib = s.kinds.rfind(b);
+    if (ia == std::string::npos || ib == std::string::npos)
+        return std::nullopt;
+    return ia > ib;
 }
 
 class LumivoraProgram : public ::testing::Test
@@ -128,6 +252,63 @@ protected:
     QProcessEnvironment m_env;
     CTestUpdateServer m_updates{false};
 };
+
+class LumivoraUnderWindowManager : public LumivoraProgram
+{
+protected:
+    void SetUp() override
+    {
+        LumivoraProgram::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!HaveTool("Xvfb") || !HaveTool("openbox"))
+            GTEST_SKIP() << "Xvfb and openbox are needed";
+        m_pDisplay = std::make_unique<CManagedDisplay>();
+        ASSERT_TRUE(m_pDisplay->IsReady()) << "openbox did not come up on a display of its own";
+        m_env.insert("DISPLAY", m_pDisplay->Display());
+    }
+    void TearDown() override { m_pDisplay.reset(); }
+
+    // Starts the program, samples the stacking of its windows every few milliseconds for the
+    // given time, then ends it.
+    std::vector<SStackSample> SampleStart(int ms)
+    {
+        std::vector<SStackSample> samples;
+        m_pDisplay->ForgetWindows();
+        QProcess program;
+        program.setProcessEnvironment(m_env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(LV_LUMIVORA_EXE, {});
+        EXPECT_TRUE(program.waitForStarted(10000));
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms && program.state() == QProcess::Running)
+        {
+            SStackSample sample{clock.elapsed(), {}};
+            for (const QString& id : m_pDisplay->Stacking())
+                sample.kinds += m_pDisplay->Kind(id);
+            samples.push_back(sample);
+            QTest::qWait(20);
+        }
+        program.terminate();
+        if (!program.waitForFinished(15000))
+        {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        return samples;
+    }
+
+    std::unique_ptr<CManagedDisplay> m_pDisplay;
+};
+
+std::string Describe(const std::vector<SStackSample>& samples)
+{
+    std::string text;
+    for (const SStackSample& s : samples)
+        text += std::to_string(s.nMs) + ":" + s.kinds + " ";
+    return text;
+}
 } // namespace
 
 TEST_F(LumivoraProgram, StartsWithTheDemoQuitsOnSigtermAndStartsAgainUntitled)
@@ -190,4 +371,67 @@ TEST_F(LumivoraProgram, StopDuringTheStartUpLibraryQuestionLeavesThePreferencesA
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(ReadFileBytes(prefs), bytes);
+}
+
+// Every start, the first with empty folders and the next ones with the preferences it left:
+// once the window manager has shown the main window, the splash stays over it until it goes,
+// for two seconds at least. A library that cannot be read is reported while the splash is up:
+// the message, which must be answered, stays over the splash.
+TEST_F(LumivoraUnderWindowManager, SplashShowsOverTheMainWindowAndUnderAMessage)
+{
+    // Over: whether a is over b in a sample; nothing while either is missing.
+    const auto count = [](const std::vector<SStackSample>& samples, char a, char b, qint64& firstTogether,
+                          qint64& firstOver, qint64& lastOver, int& under) {
+        firstTogether = firstOver = lastOver = -1;
+        under = 0;
+        for (const SStackSample& s : samples)
+        {
+            const std::optional<bool> over = Over(s, a, b);
+            if (!over)
+                continue;
+            if (firstTogether < 0)
+                firstTogether = s.nMs;
+            if (*over)
+            {
+                firstOver = firstOver < 0 ? s.nMs : firstOver;
+                lastOver = s.nMs;
+            }
+            // The moment between the window manager raising a window it has just shown and the
+            // other going over it again is not counted.
+            else if (s.nMs - firstTogether > 300)
+                ++under;
+        }
+    };
+    for (int run = 1; run <= 3; ++run)
+    {
+        const std::vector<SStackSample> samples = SampleStart(6000);
+        qint64 together = -1, firstOver = -1, lastOver = -1;
+        int under = 0;
+        count(samples, 'S', 'M', together, firstOver, lastOver, under);
+        EXPECT_GE(together, 0) << "run " << run << ": splash and main window never up together\n"
+                               << Describe(samples);
+        EXPECT_EQ(under, 0) << "run " << run << ": the main window covered the splash\n" << Describe(samples);
+        EXPECT_GE(lastOver - firstOver, 2000) << "run " << run << ": the splash showed too briefly\n"
+                                              << Describe(samples);
+    }
+
+    const std::string libraries = m_data.Path() + "/broken libraries";
+    fs::create_directories(libraries);
+    std::ofstream(libraries + "/Broken.lv3") << "no library in here";
+    {
+        CAppTestState state;
+        LvApplyPreferenceDefaults(m_app);
+        m_app.m_strLibraryFolder = (libraries + "/").c_str();
+        m_app.m_strLibraryName = "Broken.lv3";
+        m_app.m_bAutoUpdate = 0;
+        const std::string prefs = m_config.Path() + "/sparkwright/" + kPrefsFileName;
+        fs::create_directories(fs::path(prefs).parent_path());
+        ASSERT_TRUE(LvSavePreferences(m_app, prefs).bSaved);
+    }
+    const std::vector<SStackSample> samples = SampleStart(4000);
+    qint64 together = -1, firstOver = -1, lastOver = -1;
+    int under = 0;
+    count(samples, 'B', 'S', together, firstOver, lastOver, under);
+    EXPECT_GE(together, 0) << "the message and the splash were never up together\n" << Describe(samples);
+    EXPECT_EQ(under, 0) << "the splash covered the message\n" << Describe(samples);
 }

@@ -1,13 +1,19 @@
 // The main window's graph title box after clicks on the hierarchy's rows of the demo project,
 // the tree opened with clicks on its triangles: the title and the owner line speak of what the
 // clicked row belongs to (its particle type, its free-emitter type, its emitter, or nothing for
-// the layer's own keys), and a size row of an unlocked type reads as its X size.
+// the layer's own keys), and a size row of an unlocked type reads as its X size. An emitter's
+// position title follows the emitter when the Move tool moves it and when the stage goes to
+// another frame, whichever way it goes there.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,10 +24,16 @@
 #include "CLvGlobal.h"
 #include "CStageView.h"
 #include "CTreeTable.h"
+#include "GLPaneWidget.h"
+#include "LControls.h"
 #include "LMenu.h"
+#include "LvMainToolbar.h"
+#include "UModifiers.h"
+#include "UTickClock.h"
 #include "LvCurves.h"
 #include "support_ContextMenu.h"
 #include "support_GraphWindow.h"
+#include "support_qt.h"
 
 namespace
 {
@@ -160,6 +172,28 @@ protected:
         return nullptr;
     }
 
+    // A click in the frame field, the frame typed over what it held, Return.
+    void TypeFrame(int frame)
+    {
+        QWidget* line = mainWindow->FindPaneByID(kPaneFrameNum)->GetWidget();
+        QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+        QTest::keyClick(line, Qt::Key_End);
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(line, Qt::Key_Backspace);
+        QTest::keyClicks(line, QString::number(frame));
+        QTest::keyClick(line, Qt::Key_Return);
+    }
+    int FrameShown() const
+    {
+        return dynamic_cast<LControl*>(mainWindow->FindPaneByID(kPaneFrameNum))->GetValue() - 1;
+    }
+    // The title box as the graph last painted it, once the events of the last input ran.
+    std::string TitleShown()
+    {
+        QTest::qWait(150);
+        return m_pGraph->GetTitleBox().title;
+    }
+
     CGraphView* m_pGraph = nullptr;
     CTreeTable* m_pTree = nullptr;
 };
@@ -277,5 +311,114 @@ TEST_F(GraphTitleByHand, UnlockedTypeSizeRowsReadAsX)
         ASSERT_NO_FATAL_FAILURE(ClickRow(c.path));
         EXPECT_EQ(m_pGraph->GetTitleBox().title, c.title);
         EXPECT_EQ(m_pGraph->GetTitleBox().owner, c.owner);
+    }
+}
+
+// The demo's Fairy Dust chosen by a click on its row, then moved with M and a click on the
+// stage at frame 1, where its path has its first key, and taken to other frames by typing, by
+// a Shift drag on the stage and by the arrow key: after each, the title box shows the position
+// the saved project gives the emitter at the frame the field shows.
+TEST_F(GraphTitleByHand, PositionTitleFollowsTheMoveAndTheFrame)
+{
+    namespace fs = std::filesystem;
+    // Start-up ran on a stand-in clock far ahead of the real one, and the idler that follows the
+    // pointer waits for the clock to pass its last run: this test's clock runs on from beyond it.
+    const auto started = std::chrono::steady_clock::now();
+    UTickClock::SetSource([started] {
+        const std::chrono::duration<double> real = std::chrono::steady_clock::now() - started;
+        return 1e9 + real.count() * kTicksPerSecond;
+    });
+    struct StRealClock
+    {
+        ~StRealClock() { UTickClock::SetSource({}); }
+    } realClock;
+    MakeScratchFolder("graphtitle");
+    const fs::path project = folder / "Moved.lp3";
+    fs::copy_file(DemoProjectPath(), project);
+    // Saved into the copy, never into the shipped demo.
+    ASSERT_TRUE(mainWindow->LoadProject(project.string()));
+    QWidget* pane = Stage().GetGLWidget();
+    QWidget* window = mainWindow->GetWidget()->window();
+    const QPoint middle(pane->width() / 2, pane->height() / 2);
+
+    // The first click into the stage after another pane had the keyboard only gives the stage
+    // the keyboard.
+    const auto giveStageTheKeyboard = [&](QPoint at) {
+        QTest::mouseClick(pane, Qt::LeftButton, {}, at, 10);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+    };
+    // The row clicked, M typed with the pointer over the stage, the pointer moved, a click.
+    const auto move = [&](QPoint by) {
+        ClickRow({"Magic", "Fairy Dust"});
+        giveStageTheKeyboard(middle);
+        // The stage follows the pointer as its idler finds it, a tick after it moved.
+        QTest::mouseMove(pane, middle);
+        EXPECT_TRUE(WaitUntil([&] { return LPane::GetLastPaneMoused() == &Stage(); }, 2000))
+            << "the stage never noticed the pointer";
+        QTest::keyClick(window->windowHandle(), Qt::Key_M);
+        QTest::mouseMove(pane, middle + by / 2);
+        QTest::qWait(60);
+        QTest::mouseMove(pane, middle + by);
+        QTest::qWait(60);
+        QTest::mouseClick(pane, Qt::LeftButton, {}, middle + by, 10);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+        int frame; // where it leaves the stage, from 0
+    } steps[] = {
+        {"a move at frame 1, where the path has its first key", [&] { move(QPoint(60, 24)); }, 0},
+        {"frame 60 typed", [&] { TypeFrame(60); }, 59},
+        {"frame 30 typed", [&] { TypeFrame(30); }, 29},
+        // Four pixels a frame.
+        {"a Shift drag to the right on the stage",
+         [&] {
+             // The keyboard reports Shift held while the button is down.
+             const QPoint from(12, pane->height() - 12);
+             giveStageTheKeyboard(from);
+             UModifiers::SetSource([] { return std::uint16_t(kShiftKey); });
+             QTest::mousePress(pane, Qt::LeftButton, Qt::ShiftModifier, from, 10);
+             QTest::mouseMove(pane, from + QPoint(20, 0), 10);
+             QTest::mouseMove(pane, from + QPoint(40, 0), 10);
+             QTest::mouseRelease(pane, Qt::LeftButton, Qt::ShiftModifier, from + QPoint(40, 0), 10);
+             UModifiers::SetSource({});
+             QTest::qWait(QApplication::doubleClickInterval() + 20);
+         },
+         39},
+        {"the right arrow", [&] { QTest::keyClick(window->windowHandle(), Qt::Key_Right); }, 40},
+    };
+    ASSERT_NO_FATAL_FAILURE(ClickRow({"Magic", "Fairy Dust"}));
+    struct SSeen
+    {
+        const char* what;
+        int frame;
+        std::string title;
+    };
+    std::vector<SSeen> seen;
+    for (const auto& step : steps)
+    {
+        step.act();
+        seen.push_back({step.what, FrameShown(), TitleShown()});
+        EXPECT_EQ(seen.back().frame, step.frame) << step.what;
+    }
+    EXPECT_EQ(UndoText(), "Undo Move Emitter") << "the emitter was moved";
+
+    // Saved with Ctrl+S and read back by the project reader: the emitter's path at each frame.
+    const auto before = fs::last_write_time(project);
+    QTest::qWait(1100);
+    QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return fs::last_write_time(project) != before; }, 5000)) << "not saved";
+    ASSERT_TRUE(mainWindow->LoadProject(project.string()));
+    CEmitter* dust = EmitterNamed(LayerNamed("Magic"), "Fairy Dust");
+    ASSERT_NE(dust, nullptr);
+    const int halfW = Model().m_nStageWidth / 2, halfH = Model().m_nStageHeight / 2;
+    for (const SSeen& s : seen)
+    {
+        dust->GotoFrame(s.frame, 1, 1.0f);
+        EXPECT_EQ(s.title, Format("Position = %d,%d", static_cast<int>(dust->m_fX) + halfW,
+                                  static_cast<int>(dust->m_fY) + halfH))
+            << s.what << ", frame " << s.frame + 1;
     }
 }

@@ -1,0 +1,340 @@
+// File > Save Output on the shown main window as a person does it, every dialog answered with
+// the mouse and keyboard: once the output has written its last frame and ended by itself, the
+// window is theirs again. The frame field takes a typed frame, the emitter preview moves, the
+// stage shows the particles of the frame it names (the picture it showed for that frame before
+// the output), and the frames before it were stepped once to get there. The file dialog starts
+// in the documents folder, then where the last output went.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "CLayerSimulator.h"
+#include "CLibraryTable.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CMovieCodecDlg.h"
+#include "COutputDlg.h"
+#include "CPreviewView.h"
+#include "CStageView.h"
+#include "GLPaneWidget.h"
+#include "LControls.h"
+#include "LWindow.h"
+#include "LvTestFolders.h"
+#include "LvMainToolbar.h"
+#include "MovieReader.h"
+#include "support_DemoWindow.h"
+#include "support_qt.h"
+
+namespace fs = std::filesystem;
+
+// Named: the test programs are built in batches of sources, and other files have helpers of
+// these names.
+namespace output_by_hand
+{
+constexpr int kLastFrame = 8;  // as the fields count, from 1
+constexpr int kOtherFrame = 3; // typed once the output is over
+
+// What a widget shows on the screen, once the window had time to paint.
+QImage OnScreen(QWidget* widget)
+{
+    QTest::qWait(300);
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    return QApplication::primaryScreen()
+        ->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+double ShareDiffering(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    long differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differ += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return double(differ) / double(a.width() * a.height());
+}
+
+QPushButton* ButtonNamed(QWidget* window, const QString& text)
+{
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == text && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+// Replaces what a line field holds with the text, key by key.
+void TypeInto(QWidget* line, const QString& text)
+{
+    QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+    QTest::keyClick(line, Qt::Key_End);
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClicks(line, text);
+}
+
+struct SOutputCase
+{
+    const char* what;
+    const char* type; // as the output-type dialog names it
+    const char* file;
+};
+
+class RenderOutputByHand : public DemoWindowTest
+{
+protected:
+    RenderOutputByHand() : DemoWindowTest({.bShow = true, .bFrameZero = true, .bDrawNow = true}) {}
+
+    void SetUp() override
+    {
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // Small enough for the stage to draw the frames in its pane: the stage writes them.
+        Model().m_nStageWidth = 400;
+        Model().m_nStageHeight = 300;
+        stage->AdjustOpenGLWindowSize();
+        stage->RedrawWindow();
+        m_app.m_bAppendExtension = 1;
+        MakeScratchFolder("lvoutputbyhand");
+    }
+    void TearDown() override
+    {
+        if (stage != nullptr && stage->m_bOutputting)
+            stage->SaveOutput(false);
+        DemoWindowTest::TearDown();
+    }
+
+    // The documents folder of a new user.
+    StTempXdgHome m_documents{"XDG_DOCUMENTS_DIR", "lvdocuments"};
+
+    LControl* FrameField() { return dynamic_cast<LControl*>(mainWindow->FindPaneByID(kPaneFrameNum)); }
+
+    // A click in the frame field, the frame typed, Return.
+    void TypeFrame(int frame)
+    {
+        QWidget* line = FrameField()->GetWidget();
+        TypeInto(line, QString::number(frame));
+        QTest::keyClick(line, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    bool PreviewMoves()
+    {
+        QWidget* pane = mainWindow->GetPreview()->GetWidget();
+        const QImage a = OnScreen(pane);
+        const QImage b = OnScreen(pane);
+        return ShareDiffering(a, b) > 0.0;
+    }
+
+    // File > Save Output, the windows that come up answered as a person would: the type
+    // picked in its popup with the arrow keys, the path entered in the file dialog (or what
+    // files does there), the end frame typed into the options and OK (or Cancel); the file
+    // names' notice read and closed with Return. Returns the texts of the windows that were not
+    // expected.
+    std::vector<std::string> SaveOutputByHand(const SOutputCase& c,
+                                              const std::function<void(QFileDialog&)>& files = {},
+                                              bool cancelOptions = false)
+    {
+        std::vector<std::string> unexpected;
+        QWidget* handled = nullptr;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer watch;
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (clock.elapsed() > 60000)
+            {
+                watch.stop();
+                while (QWidget* open = QApplication::activeModalWidget())
+                    open->hide();
+                return;
+            }
+            if (w == nullptr || w == handled || !w->isVisible())
+                return;
+            handled = w;
+            if (auto* dialog = qobject_cast<QFileDialog*>(w))
+            {
+                if (files)
+                {
+                    files(*dialog);
+                    return;
+                }
+                auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                // Put in whole and entered: typed key by key, the completion list would take
+                // the Return.
+                name->setFocus();
+                name->setText(QString::fromStdString((folder / c.file).string()));
+                QTest::keyClick(name, Qt::Key_Return);
+                return;
+            }
+            auto* window = dynamic_cast<LWindow*>(LPane::FromWidget(w));
+            if (window == nullptr)
+            {
+                unexpected.push_back("a window of no layout");
+                w->hide();
+                return;
+            }
+            if (LPane* types = window->FindPaneByID(LvFourCC("stls")))
+            {
+                auto* popup = qobject_cast<QComboBox*>(types->GetWidget());
+                QTest::keyClick(popup, Qt::Key_Home);
+                for (int i = 0; i < popup->count() && popup->currentText() != c.type; ++i)
+                    QTest::keyClick(popup, Qt::Key_Down);
+                QTest::mouseClick(ButtonNamed(w, "OK"), Qt::LeftButton);
+                return;
+            }
+            if (window->FindPaneByID(CMovieCodecDlg::kCodecPopup) != nullptr)
+            {
+                QTest::mouseClick(ButtonNamed(w, "OK"), Qt::LeftButton);
+                return;
+            }
+            if (LPane* end = window->FindPaneByID(COutputDlg::kEndField))
+            {
+                TypeInto(end->GetWidget(), QString::number(kLastFrame));
+                QTest::mouseClick(ButtonNamed(w, cancelOptions ? "Cancel" : "OK"), Qt::LeftButton);
+                return;
+            }
+            if (LPane* text = window->FindPaneByID(LvFourCC("mesg")))
+            {
+                if (text->GetDescriptor().rfind("Filenames will be in the format", 0) != 0)
+                    unexpected.push_back(text->GetDescriptor());
+                QTest::keyClick(w, Qt::Key_Return);
+                return;
+            }
+            unexpected.push_back("a window without the panes of an output dialog");
+            w->hide();
+        });
+        watch.start();
+        EXPECT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
+        watch.stop();
+        return unexpected;
+    }
+};
+} // namespace output_by_hand
+
+using output_by_hand::RenderOutputByHand;
+
+TEST_F(RenderOutputByHand, AnOutputThatEndsByItselfGivesTheWindowBack)
+{
+    using namespace output_by_hand;
+    const SOutputCase cases[] = {
+        {"a PNG sequence", "PNG", "shot.png"},
+        {"a movie", "QuickTime Movie", "clip.mov"},
+    };
+    // The stage's pictures of the two frames as typing them shows them before any output.
+    TypeFrame(kOtherFrame);
+    const QImage other = OnScreen(stage->GetGLWidget());
+    TypeFrame(kLastFrame);
+    const QImage last = OnScreen(stage->GetGLWidget());
+    ASSERT_GT(ShareDiffering(other, last), 0.001) << "the two frames show different particles";
+    const auto layers = static_cast<std::uint64_t>(stage->GetLayerCount());
+
+    for (const SOutputCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The preview runs, started as a click in the right column starts it.
+        QWidget* library = mainWindow->GetLibrary()->GetWidget();
+        QTest::mouseClick(library, Qt::LeftButton, {}, QPoint(library->width() / 2, library->height() - 4));
+        ASSERT_TRUE(PreviewMoves()) << "the preview runs before the output";
+
+        std::uint64_t atLastWritten = 0;
+        const auto showFrame = stage->m_fnShowFrame;
+        stage->m_fnShowFrame = [&](int frame) {
+            if (stage->m_bOutputting && frame == kLastFrame - 1)
+                atLastWritten = CLayerSimulator::FramesStepped();
+            if (showFrame)
+                showFrame(frame);
+        };
+        const std::vector<std::string> unexpected = SaveOutputByHand(c);
+        EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+        ASSERT_TRUE(stage->m_bOutputting) << "the output did not start";
+        ASSERT_TRUE(WaitUntil([&] { return !stage->m_bOutputting; }, 240000));
+        QTest::qWait(300);
+        const std::uint64_t afterEnd = CLayerSimulator::FramesStepped();
+        stage->m_fnShowFrame = showFrame;
+
+        // Written: every frame of the sequence, or the movie.
+        if (std::string(c.type) == "PNG")
+            EXPECT_TRUE(fs::exists(folder / "shot0008.png"));
+        else
+            EXPECT_EQ(lvmedia::MovieReader((folder / c.file).string()).FrameCount(), kLastFrame);
+
+        // The stage shows the last frame written, with its particles, having stepped to it once.
+        EXPECT_EQ(FrameField()->GetValue(), kLastFrame);
+        EXPECT_LT(ShareDiffering(OnScreen(stage->GetGLWidget()), last), 0.001)
+            << "the stage does not show the particles of the frame it names";
+        EXPECT_EQ(afterEnd - atLastWritten, layers * kLastFrame)
+            << layers << " layers, frames 1 to " << kLastFrame << " replayed once";
+        EXPECT_TRUE(PreviewMoves()) << "the preview stayed still";
+
+        // The frame field takes a frame typed into it.
+        EXPECT_TRUE(FrameField()->GetWidget()->isEnabled());
+        TypeFrame(kOtherFrame);
+        EXPECT_EQ(FrameField()->GetValue(), kOtherFrame);
+        EXPECT_LT(ShareDiffering(OnScreen(stage->GetGLWidget()), other), 0.001)
+            << "the typed frame did not take effect";
+        TypeFrame(kLastFrame);
+    }
+    SaveDialogPicture(mainWindow->GetWidget()->window()->grab().toImage(), "output_ended.png");
+}
+
+// On a new user's first output the file dialog opens in their documents folder with no name
+// proposed; once a file was chosen, in that file's folder with its name.
+TEST_F(RenderOutputByHand, FileDialogStartsInTheDocumentsFolderThenWhereTheLastOutputWent)
+{
+    using namespace output_by_hand;
+    const fs::path chosen = folder / "renders" / "later.png";
+    fs::create_directories(chosen.parent_path());
+    struct SShown
+    {
+        std::string folder, name;
+    };
+    const auto readAndCancel = [](SShown& shown) {
+        return [&shown](QFileDialog& dialog) {
+            shown.folder = dialog.directory().absolutePath().toStdString();
+            shown.name = dialog.findChild<QLineEdit*>("fileNameEdit")->text().toStdString();
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        };
+    };
+    const SOutputCase png{"a PNG sequence", "PNG", "unused.png"};
+
+    SShown first;
+    EXPECT_TRUE(SaveOutputByHand(png, readAndCancel(first)).empty());
+    EXPECT_EQ(fs::weakly_canonical(first.folder), fs::weakly_canonical(m_documents.Path()));
+    EXPECT_EQ(first.name, "");
+
+    // A file chosen, the options cancelled: the choice is remembered all the same.
+    EXPECT_TRUE(SaveOutputByHand(
+                    png,
+                    [&](QFileDialog& dialog) {
+                        auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+                        name->setFocus();
+                        name->setText(QString::fromStdString(chosen.string()));
+                        QTest::keyClick(name, Qt::Key_Return);
+                    },
+                    true)
+                    .empty());
+    EXPECT_FALSE(stage->m_bOutputting);
+    SShown second;
+    EXPECT_TRUE(SaveOutputByHand(png, readAndCancel(second)).empty());
+    EXPECT_EQ(fs::weakly_canonical(second.folder), fs::weakly_canonical(chosen.parent_path()));
+    EXPECT_EQ(second.name, "later.png");
+}
