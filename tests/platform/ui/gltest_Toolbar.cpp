@@ -173,10 +173,19 @@ TEST(ToolbarScreenshot, EachButtonStateIsDrawn)
     LTooltipMouseTracker tracker;
     EventRecord ev;
     ev.where = button("hovr")->GetWidget()->mapToGlobal(QPoint(10, 10));
-    ASSERT_TRUE(activate());
-    tracker.SpendTime(ev);
-    clock.Advance(30);
-    tracker.SpendTime(ev);
+    // The pane under the pointer is found in the display's real stacking, where a window of a
+    // test running beside this one may lie over the button for a moment: the pointer is then
+    // over that window, and the tip waits until the button is uncovered.
+    for (int tries = 0; tries < 50 && !UTooltip::IsTooltipVisible(); ++tries)
+    {
+        window->GetWidget()->raise();
+        ASSERT_TRUE(activate());
+        tracker.SpendTime(ev);
+        clock.Advance(30);
+        tracker.SpendTime(ev);
+        if (!UTooltip::IsTooltipVisible())
+            QTest::qWait(20);
+    }
     ASSERT_TRUE(UTooltip::IsTooltipVisible());
     EXPECT_TRUE(button("hovr")->IsMouseInside());
     for (auto* p : {"push", "togl", "valu", "flho", "hovr"})
