@@ -97,28 +97,6 @@ protected:
             .convertToFormat(QImage::Format_RGB32);
     }
 
-    // A right click on the stage away from every object, and a click on the stage menu's item
-    // that runs command.
-    SMenuClick ChooseFromStageMenu(CommandT command)
-    {
-        const QSize pane = stage->GetFrameSize();
-        QPoint at(12, 12);
-        for (const QPoint p : {QPoint(12, 12), QPoint(pane.width() - 12, 12), QPoint(12, pane.height() - 12),
-                               QPoint(pane.width() - 12, pane.height() - 12)})
-            if (stage->DecideWhichMenu(p) == CStageMouse::kMenuStage)
-            {
-                at = p;
-                break;
-            }
-        const LMenu* menu = LMenu::Find(CStageMouse::kMenuStage);
-        int item = 0;
-        for (int i = 0; menu != nullptr && i < static_cast<int>(menu->GetItems().size()); ++i)
-            if (menu->GetItems()[static_cast<size_t>(i)].nCommand == command)
-                item = i + 1;
-        EXPECT_NE(item, 0) << "the stage menu has no such item";
-        return LvContextMenuClick(stage->GetGLWidget(), at, {item});
-    }
-
     // Keys as the window system delivers them: to the window that has the keyboard, then to
     // its focused widget.
     static void TypeInto(QWidget* top, const QString& text)

@@ -28,7 +28,10 @@
 #include "CLvArchive.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
+#include "CStageMouse.h"
 #include "CStageView.h"
+#include "GLPaneWidget.h"
+#include "LMenu.h"
 #include "CUndoBuffer.h"
 #include "UModalScript.h"
 #include "UModifiers.h"
@@ -179,6 +182,26 @@ std::vector<std::uint8_t> DemoWindowTest::ProjectBytes()
 std::string DemoWindowTest::UndoText()
 {
     return static_cast<const char*>(mainWindow->GetUndoBuffer().UndoText());
+}
+
+SMenuClick DemoWindowTest::ChooseFromStageMenu(CommandT command)
+{
+    const QSize pane = stage->GetFrameSize();
+    QPoint at(12, 12);
+    for (const QPoint p : {QPoint(12, 12), QPoint(pane.width() - 12, 12), QPoint(12, pane.height() - 12),
+                           QPoint(pane.width() - 12, pane.height() - 12)})
+        if (stage->DecideWhichMenu(p) == CStageMouse::kMenuStage)
+        {
+            at = p;
+            break;
+        }
+    const LMenu* menu = LMenu::Find(CStageMouse::kMenuStage);
+    int item = 0;
+    for (int i = 0; menu != nullptr && i < static_cast<int>(menu->GetItems().size()); ++i)
+        if (menu->GetItems()[static_cast<size_t>(i)].nCommand == command)
+            item = i + 1;
+    EXPECT_NE(item, 0) << "the stage menu has no such item";
+    return LvContextMenuClick(stage->GetGLWidget(), at, {item});
 }
 
 std::string DemoWindowTest::RedoText()

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "CGlowmoteApp.h"
+#include "support_ContextMenu.h"
 #include "support_app.h"
 
 class QAction;
@@ -101,6 +102,9 @@ protected:
     void ShootWholeStage(const char* fileName);
     // A new scratch folder in folder, named from prefix; it goes when the test ends.
     void MakeScratchFolder(const char* prefix);
+    // A right click on the stage away from every object, and a click on the stage menu's item
+    // that runs command.
+    SMenuClick ChooseFromStageMenu(CommandT command);
 
     CStageView* stage = nullptr;
     std::filesystem::path folder;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "CUndoBuffer.h"
 #include "LMenu.h"
 #include "support_ContextMenu.h"
+#include "support_qt.h"
 #include "support_DemoWindow.h"
 #include "support_app.h"
 
@@ -150,24 +152,8 @@ protected:
     SImportRun ImportByHand(const std::string& path, const char* shotPrefix = nullptr)
     {
         SImportRun run;
-        QWidget* handled = nullptr;
-        QElapsedTimer clock;
-        clock.start();
-        QTimer watch;
-        watch.setInterval(50);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (clock.elapsed() > 60000)
-            {
-                // Whatever is still open goes, so a failure cannot leave the test waiting.
-                watch.stop();
-                while (QWidget* open = QApplication::activeModalWidget())
-                    open->hide();
-                return;
-            }
-            if (w == nullptr || w == handled || !w->isVisible())
-                return;
-            handled = w;
+        std::optional<CModalAnswerer> answerer;
+        answerer.emplace([&](QWidget* w) {
             if (auto* files = qobject_cast<QFileDialog*>(w))
             {
                 run.bFileDialogShown = true;
@@ -219,7 +205,6 @@ protected:
             ++run.nOtherWindows;
             w->hide();
         });
-        watch.start();
         const int row = Tree().GetSelectedRow();
         EXPECT_NE(row, 0);
         Tree().ScrollRowIntoView(row);
@@ -228,7 +213,7 @@ protected:
         const SMenuClick click =
             LvContextMenuClick(Tree().GetViewport(), Tree().AdjustRectToText(row).center(), item);
         EXPECT_TRUE(click.bClicked) << "Import > Keyframe Data... is there and enabled";
-        watch.stop();
+        answerer.reset();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         return run;
     }

@@ -153,23 +153,7 @@ protected:
                                               bool cancelOptions = false)
     {
         std::vector<std::string> unexpected;
-        QWidget* handled = nullptr;
-        QElapsedTimer clock;
-        clock.start();
-        QTimer watch;
-        watch.setInterval(50);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (clock.elapsed() > 60000)
-            {
-                watch.stop();
-                while (QWidget* open = QApplication::activeModalWidget())
-                    open->hide();
-                return;
-            }
-            if (w == nullptr || w == handled || !w->isVisible())
-                return;
-            handled = w;
+        const CModalAnswerer answerer([&](QWidget* w) {
             if (auto* dialog = qobject_cast<QFileDialog*>(w))
             {
                 if (files)
@@ -222,9 +206,7 @@ protected:
             unexpected.push_back("a window without the panes of an output dialog");
             w->hide();
         });
-        watch.start();
         EXPECT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
-        watch.stop();
         return unexpected;
     }
 };

@@ -472,27 +472,6 @@ protected:
         return QString::fromStdString(text).trimmed().toStdString();
     }
 
-    // An item of the menu a right click on the stage outside the stage rectangle opens.
-    SMenuClick ChooseFromStageMenu(CommandT command)
-    {
-        const QSize pane = stage->GetFrameSize();
-        QPoint at(12, 12);
-        for (const QPoint p : {QPoint(12, 12), QPoint(pane.width() - 12, 12), QPoint(12, pane.height() - 12),
-                               QPoint(pane.width() - 12, pane.height() - 12)})
-            if (stage->DecideWhichMenu(p) == CStageMouse::kMenuStage)
-            {
-                at = p;
-                break;
-            }
-        const LMenu* menu = LMenu::Find(CStageMouse::kMenuStage);
-        int item = 0;
-        for (int i = 0; menu != nullptr && i < static_cast<int>(menu->GetItems().size()); ++i)
-            if (menu->GetItems()[static_cast<size_t>(i)].nCommand == command)
-                item = i + 1;
-        EXPECT_NE(item, 0) << "the stage menu has no such item";
-        return LvContextMenuClick(stage->GetGLWidget(), at, {item});
-    }
-
     // The part of a rendered frame a picture of the pane at 100 % shows, top row first, and
     // where that part starts in the frame. The frame is centred on the stage's centre, as an
     // output reads it; the stage's rectangle sits one row higher, so the frame's last row is

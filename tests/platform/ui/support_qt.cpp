@@ -90,6 +90,30 @@ FakeTickClock::~FakeTickClock()
     UTickClock::SetSource({});
 }
 
+CModalAnswerer::CModalAnswerer(std::function<void(QWidget*)> answer) : m_fnAnswer(std::move(answer))
+{
+    m_clock.start();
+    m_watch.setInterval(50);
+    QObject::connect(&m_watch, &QTimer::timeout, [this] { Look(); });
+    m_watch.start();
+}
+
+void CModalAnswerer::Look()
+{
+    QWidget* w = QApplication::activeModalWidget();
+    if (m_clock.elapsed() > 60000)
+    {
+        m_watch.stop();
+        while (QWidget* open = QApplication::activeModalWidget())
+            open->hide();
+        return;
+    }
+    if (w == nullptr || w == m_pHandled || !w->isVisible())
+        return;
+    m_pHandled = w;
+    m_fnAnswer(w);
+}
+
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer timer;

@@ -5,8 +5,10 @@
 #include <functional>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <QTimer>
 
 #include "LCommander.h"
 #include "LListener.h"
@@ -68,6 +70,27 @@ protected:
             ++nPaints;
         return QObject::eventFilter(watched, event);
     }
+};
+
+class QWidget;
+
+// While it lives, hands each modal window that comes up to the answer, once, as a person meets
+// it; a minute after it was made, whatever is still open goes, so a failure cannot leave the
+// test waiting on a window nobody answers.
+class CModalAnswerer
+{
+public:
+    explicit CModalAnswerer(std::function<void(QWidget*)> answer);
+    CModalAnswerer(const CModalAnswerer&) = delete;
+    CModalAnswerer& operator=(const CModalAnswerer&) = delete;
+
+private:
+    void Look();
+
+    std::function<void(QWidget*)> m_fnAnswer;
+    QWidget* m_pHandled = nullptr;
+    QElapsedTimer m_clock;
+    QTimer m_watch;
 };
 
 // Runs events until the condition holds or the time is up.
