@@ -21,13 +21,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-bool HaveTool(const char* name)
-{
-    QProcess which;
-    which.start("which", {name});
-    return which.waitForFinished(5000) && which.exitCode() == 0;
-}
-
 // The visible window of the process whose title holds the text; empty when there is none.
 QString VisibleWindow(qint64 pid, const char* title)
 {
@@ -154,11 +147,7 @@ TEST(LumiscopeProgram, StopDuringTheStartUpIndexQuestionChangesNothing)
         },
         60000);
     ASSERT_TRUE(asked && program.state() == QProcess::Running) << "no index question";
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    const bool ended = program.waitForFinished(5000);
-    if (!ended)
-        program.kill();
-    ASSERT_TRUE(ended) << "still running after the stop";
+    ASSERT_TRUE(StopWithSignal(program, SIGTERM)) << "still running after the stop";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(ReadBytes(prefsFile.string()), bytes);

@@ -33,16 +33,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-QString RunTool(const QString& tool, const QStringList& args)
-{
-    QProcess process;
-    process.start(tool, args);
-    if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // Whether the process shows a window with exactly this title. Other test programs on the same
 // display may show windows of the same title, so the window's process is checked too.
 bool WindowNamed(const std::string& title, qint64 pid)
@@ -59,13 +49,6 @@ bool WindowNamed(const std::string& title, qint64 pid)
             return true;
     }
     return false;
-}
-
-bool HaveTool(const char* name)
-{
-    QProcess which;
-    which.start("which", {name});
-    return which.waitForFinished(5000) && which.exitCode() == 0;
 }
 
 // A display of its own with openbox managing it: the stacking of the program's windows is the
@@ -363,11 +346,7 @@ TEST_F(LumivoraProgram, StopDuringTheStartUpLibraryQuestionLeavesThePreferencesA
         },
         60000);
     ASSERT_TRUE(asked && program.state() == QProcess::Running) << "no library question";
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    const bool ended = program.waitForFinished(5000);
-    if (!ended)
-        program.kill();
-    ASSERT_TRUE(ended) << "still running after the stop";
+    ASSERT_TRUE(StopWithSignal(program, SIGTERM)) << "still running after the stop";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(ReadFileBytes(prefs), bytes);

@@ -20,21 +20,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-QString RunTool(const QString& tool, const QStringList& args)
-{
-    QProcess process;
-    process.start(tool, args);
-    if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-bool HaveTool(const char* name)
-{
-    return !RunTool("which", {name}).isEmpty();
-}
-
 // The shown dialog window of the process, as the window system types it; empty when none.
 QString ShownDialog(qint64 pid)
 {
@@ -107,17 +92,6 @@ protected:
         return dialog;
     }
 
-    // A stop signal; true when the program ended by itself within five seconds.
-    bool Stop(QProcess& program)
-    {
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        if (program.waitForFinished(5000))
-            return true;
-        program.kill();
-        program.waitForFinished(5000);
-        return false;
-    }
-
     StTempFolder m_home;
     QProcessEnvironment m_env;
 };
@@ -140,7 +114,7 @@ TEST_F(BatchProgram, StopDuringTheRestoreQuestionKeepsTheQueueAndYesRestoresIt)
         QProcess program;
         Start(program);
         ASSERT_FALSE(WaitForQuestion(program).isEmpty()) << "no question";
-        ASSERT_TRUE(Stop(program)) << "still running after the stop";
+        ASSERT_TRUE(StopWithSignal(program, SIGTERM)) << "still running after the stop";
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
         ASSERT_TRUE(fs::exists(recovery)) << "the kept queue was deleted";
@@ -157,7 +131,7 @@ TEST_F(BatchProgram, StopDuringTheRestoreQuestionKeepsTheQueueAndYesRestoresIt)
         EXPECT_TRUE(WaitUntil([&] { return !fs::exists(recovery); }, 10000)) << "not restored";
         EXPECT_TRUE(WaitUntil([&] { return ShownDialog(program.processId()).isEmpty(); }, 10000));
         // Still unsaved, the restored queue is kept again by the next stop, as it was.
-        ASSERT_TRUE(Stop(program));
+        ASSERT_TRUE(StopWithSignal(program, SIGTERM));
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_EQ(ReadBytes(recovery), bytes);
     }

@@ -5,11 +5,15 @@
 #include <cstring>
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <link.h>
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include "UTickClock.h"
@@ -112,6 +116,31 @@ void CModalAnswerer::Look()
         return;
     m_pHandled = w;
     m_fnAnswer(w);
+}
+
+QString RunTool(const QString& tool, const QStringList& args)
+{
+    QProcess process;
+    process.start(tool, args);
+    if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool HaveTool(const char* name)
+{
+    return !RunTool("which", {name}).isEmpty();
+}
+
+bool StopWithSignal(QProcess& program, int signal)
+{
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    if (program.waitForFinished(5000))
+        return true;
+    program.kill();
+    program.waitForFinished(5000);
+    return false;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)

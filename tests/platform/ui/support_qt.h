@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include "LCommander.h"
@@ -72,6 +74,7 @@ protected:
     }
 };
 
+class QProcess;
 class QWidget;
 
 // While it lives, hands each modal window that comes up to the answer, once, as a person meets
@@ -92,6 +95,15 @@ private:
     QElapsedTimer m_clock;
     QTimer m_watch;
 };
+
+// What a command-line tool printed when it ran and succeeded within five seconds; empty when
+// it failed or is missing.
+QString RunTool(const QString& tool, const QStringList& args);
+bool HaveTool(const char* name);
+
+// Sends the signal to a started program; true when it ended by itself within five seconds.
+// One that did not is killed, so a failing test leaves nothing running.
+bool StopWithSignal(QProcess& program, int signal);
 
 // Runs events until the condition holds or the time is up.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
