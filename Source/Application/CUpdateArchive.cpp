@@ -57,6 +57,15 @@ bool AskDiskRoom(const struct statvfs& st, SDiskRoom& room)
     return true;
 }
 
+// The room on the file system that holds folder; false when it cannot be asked.
+bool DiskRoomAt(const std::string& folder, SDiskRoom& room)
+{
+    struct statvfs st
+    {
+    };
+    return statvfs(folder.c_str(), &st) == 0 && AskDiskRoom(st, room);
+}
+
 std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t block)
 {
     return bytes / block * block + (bytes % block != 0 ? block : 0);
@@ -439,11 +448,8 @@ std::string NoRoomText(std::uint64_t needed, std::uint64_t room)
 
 std::int64_t FreeBytesOn(const std::string& folder)
 {
-    struct statvfs st
-    {
-    };
     SDiskRoom room;
-    if (statvfs(folder.c_str(), &st) != 0 || !AskDiskRoom(st, room))
+    if (!DiskRoomAt(folder, room))
         return -1;
     return static_cast<std::int64_t>(
         std::min<std::uint64_t>(room.nFree, std::numeric_limits<std::int64_t>::max()));
@@ -589,13 +595,9 @@ std::string CUpdateArchive::ExtractMember(const std::string& zipPath, const std:
     {
         if (e.kind != SEntry::kFile || LowerCase(fs::path(e.strName).filename().string()) != wanted)
             continue;
-        struct statvfs disk
-        {
-        };
         SDiskRoom room;
         const std::string folder = fs::path(target).parent_path().string();
-        if (statvfs(folder.empty() ? "." : folder.c_str(), &disk) == 0 && AskDiskRoom(disk, room) &&
-            RoundUp(e.nSize, room.nBlock) > room.nFree)
+        if (DiskRoomAt(folder.empty() ? "." : folder, room) && RoundUp(e.nSize, room.nBlock) > room.nFree)
             return NoRoomText(RoundUp(e.nSize, room.nBlock), room.nFree);
         AtomicFile file(target);
         if (!file.Open())

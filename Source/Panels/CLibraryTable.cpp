@@ -632,8 +632,7 @@ namespace
 bool OwnFileWritable(std::string& reason)
 {
     const std::string folder(m_appLibrary.m_strLibraryFolder);
-    const std::string file = folder + (folder.empty() || folder.back() == '/' ? "" : "/") +
-                             std::string(m_appLibrary.m_strLibraryName);
+    const std::string file = m_appLibrary.LibraryFilePath();
     const bool exists = fs::exists(file);
     if (access(exists ? file.c_str() : folder.c_str(), W_OK) == 0)
         return true;

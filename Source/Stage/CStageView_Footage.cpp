@@ -163,10 +163,7 @@ void CStageView::ToggleBgImage(int layerIndex)
                 layer.ReloadFootage();
                 if (layer.m_nBgFileCount == 0)
                 {
-                    AfxMessageBox(
-                        Lv_FootageFailureText("Error loading image file (000).", layer.m_strBgFailure)
-                            .c_str(),
-                        kMsgBoxOKOnly);
+                    AfxMessageBox(layer.FootageFailureText().c_str(), kMsgBoxOKOnly);
                     ResetLayerInWindow(&layer);
                     return;
                 }

@@ -2,6 +2,7 @@
 
 #include "RenderFileBytes.h"
 #include "UniqueFd.h"
+#include "Utf8Text.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -88,12 +89,7 @@ std::string TemporaryNameStem(const std::string& name)
     // Enough to tell a temporary's file at a glance; cut where a character starts, so that a
     // file manager can still show the name.
     constexpr std::size_t kStemBytes = 32;
-    if (name.size() <= kStemBytes)
-        return name;
-    std::size_t n = kStemBytes;
-    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
-        --n;
-    return name.substr(0, n);
+    return LvCutUtf8(name, kStemBytes);
 }
 
 UniqueFd CreateTemporaryBeside(const std::string& target, std::string& tempPath)

@@ -8,6 +8,8 @@
 
 #include <QPoint>
 
+#include "Utf8Text.h"
+
 // A four-character code is the big-endian packing of its four characters; blanks are
 // characters like any other, so 'MOV ' and 'MOV' are different codes.
 using FourCharCode = std::uint32_t;
@@ -30,8 +32,6 @@ constexpr FourCharCode LvFourCC(const char (&s)[5])
 // longer text keeps its first four characters.
 FourCharCode LvFourCCFromString(std::string_view text);
 std::string LvFourCCToString(FourCharCode code);
-// text cut to at most maxBytes bytes, ending on a UTF-8 character boundary.
-std::string LvCutUtf8(const std::string& text, std::size_t maxBytes);
 
 constexpr PaneIDT kPaneIDNone = 0;
 constexpr ResIDT kResIDNone = 0;

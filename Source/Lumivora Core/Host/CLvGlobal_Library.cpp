@@ -274,14 +274,6 @@ private:
     bool m_bKeep = false;
 };
 
-// The current library's own file. A folder kept with its trailing '/' (as a load keeps it) is
-// joined without doubling it: the path is shown to the user when a save fails.
-std::string OwnLibraryFile(const CLvString& folder, const CLvString& name)
-{
-    const std::string text(folder);
-    return text + (!text.empty() && text.back() == '/' ? "" : "/") + std::string(name);
-}
-
 std::string FileNameOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -301,10 +293,16 @@ uint8_t Lv_LibraryCountByte(int templates)
     return templates < 256 ? static_cast<uint8_t>(templates) : 0xFF;
 }
 
+std::string CLvLibraryStore::LibraryFilePath() const
+{
+    // A folder kept with its trailing '/' (as a load keeps it) is joined without doubling it.
+    const std::string folder(m_strLibraryFolder);
+    return folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + std::string(m_strLibraryName);
+}
+
 int CLvLibraryStore::LoadLibrary(const char* path)
 {
-    const std::string file =
-        path != nullptr ? std::string(path) : OwnLibraryFile(m_strLibraryFolder, m_strLibraryName);
+    const std::string file = path != nullptr ? std::string(path) : LibraryFilePath();
     CSavedLibrary saved(Whole());
     StGlobalFlag io(m_bLibraryIO, 1);
     StGlobalFlag combined(m_bCombinedRead, 0);
@@ -360,8 +358,7 @@ int CLvLibraryStore::LoadBrowseLibrary(const char* path)
 
 bool CLvLibraryStore::SaveLibrary(const char* path, std::string* pError)
 {
-    const std::string target =
-        path != nullptr ? std::string(path) : OwnLibraryFile(m_strLibraryFolder, m_strLibraryName);
+    const std::string target = path != nullptr ? std::string(path) : LibraryFilePath();
     const bool bOldFormat = m_bOldFormat != 0;
     const std::vector<uint8_t> bytes = LibraryBytes(Whole(), bOldFormat);
     // The library's own file goes first: the backup holds the same bytes, so on a disk with

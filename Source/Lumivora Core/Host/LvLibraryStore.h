@@ -37,6 +37,9 @@ public:
     // does not make the save fail.
     int LoadLibrary(const char* path);
     bool SaveLibrary(const char* path, std::string* pError = nullptr);
+    // The current library's own file: its folder (kept with or without a trailing '/') and
+    // name joined, as a failed save shows it to the user.
+    std::string LibraryFilePath() const;
     // The current library as its file's bytes, in memory and without a backup, and the
     // library read back from such bytes in place of the current one (name, folder and the
     // library-modified state untouched). Restore keeps the current library and throws as

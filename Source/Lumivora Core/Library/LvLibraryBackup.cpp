@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "CHostServices.h"
+#include "Utf8Text.h"
 
 #include <climits>
 #include <cstdio>
@@ -26,14 +27,7 @@ std::string Lv_BackupFileName(const std::string& folder, const std::string& libr
     const int numberBytes = std::snprintf(number, sizeof number, "_%05d.bak", slot);
     // A library named as long as the file system takes has no room for the number: its name is
     // cut, where a character starts, so that its backups can still be written.
-    std::size_t nameBytes = libraryName.size();
-    if (nameBytes + static_cast<std::size_t>(numberBytes) > NAME_MAX)
-    {
-        nameBytes = NAME_MAX - static_cast<std::size_t>(numberBytes);
-        while (nameBytes > 0 && (static_cast<unsigned char>(libraryName[nameBytes]) & 0xC0) == 0x80)
-            --nameBytes;
-    }
-    return folder + libraryName.substr(0, nameBytes) + number;
+    return folder + LvCutUtf8(libraryName, NAME_MAX - static_cast<std::size_t>(numberBytes)) + number;
 }
 
 int Lv_NextBackupSlot(const std::string& folder, const std::string& libraryName)

@@ -248,6 +248,8 @@ public:
     // Why the footage last could not be read: its file and the system's reason, for the
     // message that says so ("" when nothing failed or the file could not be named).
     std::string m_strBgFailure;
+    // "Error loading image file (000)." and, on a line of its own, m_strBgFailure when known.
+    std::string FootageFailureText() const;
     int m_nMovieFrames = 0;
     int m_nMovieTime = -1;                              // movie frame in the footage image, -1 none
     int m_nMovieFrameTime = 0;                          // duration of one movie frame in 1/1000 s

@@ -142,6 +142,5 @@ CLayer::CLayer(CLayer* src)
     // leaves the copy without footage: a person reads which file and why, as when a project
     // is opened; where nobody is asked, the log has it already. A still reports itself.
     if (movie && m_nBgFileCount == 0 && Lv_GetHostServices().CanAskUser())
-        AfxMessageBox(Lv_FootageFailureText("Error loading image file (000).", m_strBgFailure),
-                      kMsgBoxOKOnly);
+        AfxMessageBox(FootageFailureText(), kMsgBoxOKOnly);
 }

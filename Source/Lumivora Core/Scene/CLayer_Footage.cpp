@@ -186,6 +186,11 @@ bool CLayer::GetBgFilePath(int index, std::string& path) const
                              static_cast<const char*>(m_arrBgFiles[index]), path);
 }
 
+std::string CLayer::FootageFailureText() const
+{
+    return Lv_FootageFailureText(kLvFootageLoadError, m_strBgFailure);
+}
+
 void CLayer::UpdateBgSizes()
 {
     if (m_hMovie)
@@ -465,13 +470,12 @@ int CLayer::LoadBgImage()
         // goes on without the footage, and its log says so.
         CHostServices& host = Lv_GetHostServices();
         if (host.CanAskUser())
-            AfxMessageBox(Lv_FootageFailureText("Error loading image file (000).", m_strBgFailure),
-                          kMsgBoxOKOnly);
+            AfxMessageBox(FootageFailureText(), kMsgBoxOKOnly);
         else
         {
             if (!m_strBgFailure.empty())
                 host.Log(LvLogLevel::kWarning, "the footage is left out: " + m_strBgFailure);
-            AfxMessageBox("Error loading image file (000).", kMsgBoxOKOnly);
+            AfxMessageBox(kLvFootageLoadError, kMsgBoxOKOnly);
         }
         RemoveFootage();
         return 0;
@@ -760,8 +764,7 @@ void CLayer::RelocateFootage()
         else
         {
             if (Lv_GetHostServices().CanAskUser())
-                AfxMessageBox(Lv_FootageFailureText("Error loading image file (000).", m_strBgFailure),
-                              kMsgBoxOKOnly);
+                AfxMessageBox(FootageFailureText(), kMsgBoxOKOnly);
             m_nBgFileCount = 0;
             m_bShowBg = 0;
         }

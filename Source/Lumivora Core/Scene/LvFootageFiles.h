@@ -19,6 +19,9 @@ bool Lv_StoredFilePath(const std::string& folderText, const std::string& name, s
 // are movies but refused as footage.
 bool Lv_IsMovieFileName(const std::string& name, bool* isMpeg = nullptr);
 
+// What a person is told when a layer's footage cannot be read.
+constexpr const char* kLvFootageLoadError = "Error loading image file (000).";
+
 // A message about footage that could not be read, as a person reads it: the message's words,
 // then on a line of its own the file and the reason (failure, when known).
 std::string Lv_FootageFailureText(const std::string& words, const std::string& failure);
