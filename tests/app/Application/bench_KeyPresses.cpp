@@ -10,7 +10,6 @@
 
 #include "CMainFrame.h"
 #include "CStageView.h"
-#include "LCommander.h"
 #include "LvMainToolbar.h"
 #include "UModalScript.h"
 #include "support_app.h"

@@ -119,14 +119,6 @@ bool IsMessage(QWidget* window)
            qobject_cast<QProgressDialog*>(window) == nullptr && !window->findChildren<QLabel*>().isEmpty();
 }
 
-std::string MessageText(QWidget* window)
-{
-    std::string text;
-    for (QLabel* label : window->findChildren<QLabel*>())
-        text += label->text().toStdString();
-    return text;
-}
-
 void Shoot(QWidget* window, const char* name)
 {
     SaveDialogPicture(window->grab().toImage(), name);
@@ -331,7 +323,7 @@ protected:
                          }},
                         {IsMessage,
                          [&](QWidget* top) {
-                             messages.push_back(MessageText(top));
+                             messages.push_back(LvLabelsText(*top));
                              QTest::keyClick(top, Qt::Key_Return);
                          }},
                         // The command is over once OK is on again.
@@ -718,7 +710,7 @@ TEST_F(UpdateDialogByHand, JunkInTheListsStaysOutAndTheLinesAfterItCount)
                      [&](QWidget* top) {
                          if (DialogUp(top))
                              return look(top);
-                         messages.push_back(MessageText(top));
+                         messages.push_back(LvLabelsText(*top));
                          QTest::keyClick(top, Qt::Key_Return);
                      }},
                     {[&](QWidget* top) { return looked || DialogUp(top); },
@@ -780,7 +772,7 @@ TEST_F(UpdateDialogByHand, CancelAndQuitDuringAFastDownloadAreAnsweredAtOnce)
                         {IsMessage,
                          [&](QWidget* top) {
                              asked = Clock::now();
-                             question = MessageText(top);
+                             question = LvLabelsText(*top);
                              answered = Clock::now();
                              QTest::keyClick(top, Qt::Key_Return);
                          }},
@@ -842,7 +834,7 @@ TEST_F(UpdateDialogByHand, ASlowCheckShowsANoticeThatCancelsIt)
             {{[](QWidget* top) { return qobject_cast<QProgressDialog*>(top) != nullptr && top->isVisible(); },
               [&](QWidget* top) {
                   shown = Clock::now();
-                  label = MessageText(top);
+                  label = LvLabelsText(*top);
                   Shoot(top, "autoupdate_checking_notice.png");
                   QPushButton* cancel = top->findChild<QPushButton*>();
                   ASSERT_NE(cancel, nullptr);
@@ -855,7 +847,7 @@ TEST_F(UpdateDialogByHand, ASlowCheckShowsANoticeThatCancelsIt)
             dialogShown = dialogShown || DialogUp(top);
             if (IsMessage(top))
             {
-                messages.push_back(MessageText(top));
+                messages.push_back(LvLabelsText(*top));
                 QTest::keyClick(top, Qt::Key_Return);
             }
             else if (DialogUp(top))

@@ -32,7 +32,6 @@
 #include <QScreen>
 #include <QSslCertificate>
 #include <QUrl>
-#include <QWheelEvent>
 #include <QWindow>
 
 #include "CAddToLibNameDlg.h"
@@ -211,16 +210,6 @@ protected:
         }
         return 0;
     }
-    // A place of the stage pane with nothing on it.
-    QPoint EmptyPlace()
-    {
-        const QSize pane = stage->GetFrameSize();
-        for (const QPoint p : {QPoint(12, 12), QPoint(pane.width() - 12, 12), QPoint(12, pane.height() - 12),
-                               QPoint(pane.width() - 12, pane.height() - 12)})
-            if (stage->DecideWhichMenu(p) == static_cast<ResIDT>(LvStageMenu::kStage))
-                return p;
-        return QPoint(12, 12);
-    }
     // A left click on a hierarchy row's name, the row shown first; then, for the arrow keys,
     // which the hierarchy keeps, a click on an empty place of the stage, which after the
     // hierarchy only gives the stage the keyboard (and drops a selected shape point).
@@ -228,16 +217,11 @@ protected:
     {
         ASSERT_NE(row, 0) << "no such hierarchy row";
         CTreeTable& tree = *mainWindow->GetHierarchy();
-        tree.Rows().RevealRow(row);
-        tree.AdjustImageSize();
-        tree.ScrollRowIntoView(row);
-        QApplication::processEvents();
-        QTest::mouseClick(tree.GetViewport(), Qt::LeftButton, {}, tree.AdjustRectToText(row).center());
-        QApplication::processEvents();
+        LvClickTreeRow(tree, row);
         ASSERT_EQ(tree.Rows().GetSelected(), row);
         if (!stageKeys)
             return;
-        QTest::mouseClick(widget, Qt::LeftButton, {}, EmptyPlace(), 10);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, EmptyStagePlace(), 10);
         QTest::qWait(QApplication::doubleClickInterval() + 20);
     }
 
@@ -936,7 +920,7 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
     add(
         "Ctrl+T: the project's thumbnail", Qt::Key_T, ctrl, Does(LvKeyOp::kThumbnail),
         [&] {
-            QTest::mouseClick(widget, Qt::LeftButton, {}, EmptyPlace(), 10);
+            QTest::mouseClick(widget, Qt::LeftButton, {}, EmptyStagePlace(), 10);
             QTest::qWait(QApplication::doubleClickInterval() + 20);
             *thumbWas = Model().m_arrThumbPixels;
             m_app.m_pDoc->SetModifiedFlag(0);
@@ -1028,7 +1012,7 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
     auto viewWas = std::make_shared<std::pair<float, float>>();
     const auto dragged = [&](std::function<std::pair<float, float>()> view) {
         return [&, view] {
-            const QPoint from = EmptyPlace() + QPoint(40, 40);
+            const QPoint from = EmptyStagePlace() + QPoint(40, 40);
             QTest::mousePress(widget, Qt::LeftButton, {}, from, 10);
             QTest::mouseMove(widget, from + QPoint(20, 15), 10);
             QTest::mouseMove(widget, from + QPoint(40, 30), 10);
@@ -1074,12 +1058,7 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
         "Space: asks to stop the output", Qt::Key_Space, {}, Does(LvKeyOp::kSpace),
         [&] {
             for (int i = 0; i < 30 && stage->m_fStageZoom > 0.35f; ++i)
-            {
-                const QPoint at(widget->width() / 2, widget->height() / 2);
-                QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                                  Qt::NoModifier, Qt::NoScrollPhase, false);
-                QApplication::sendEvent(widget, &wheel);
-            }
+                LvTurnWheel(widget, QPoint(0, -120));
             ASSERT_LE(stage->m_fStageZoom, 0.35f);
             // No to the question whether to output at full size, then the output's answers and
             // the file names' notice.
@@ -1483,15 +1462,6 @@ TEST_F(CommandCensus, EveryItemOfTheStageMenusReachesItsCommand)
         const SStageMenuPick pick = choose(at, StageItemCommand(code));
         EXPECT_TRUE(pick.bFound && pick.bEnabled) << "set-up item " << code;
     };
-    // A point of the pane away from every object, where the right button shows the stage menu.
-    const auto emptyPlace = [&] {
-        const QSize pane = stage->GetFrameSize();
-        for (const QPoint p : {QPoint(12, 12), QPoint(pane.width() - 12, 12), QPoint(12, pane.height() - 12),
-                               QPoint(pane.width() - 12, pane.height() - 12), QPoint(pane.width() / 2, 8)})
-            if (stage->DecideWhichMenu(p) == kStage)
-                return p;
-        return QPoint(12, 12);
-    };
     const auto zoomScroll = [this](float zoom, float sx, float sy) {
         stage->m_bZoomDrag = stage->m_bScrollDrag = 0;
         stage->m_fScrollX = sx;
@@ -1501,7 +1471,7 @@ TEST_F(CommandCensus, EveryItemOfTheStageMenusReachesItsCommand)
     const auto view = [&](float zoom, float sx, float sy) {
         return [&, zoom, sx, sy] {
             zoomScroll(zoom, sx, sy);
-            return emptyPlace();
+            return EmptyStagePlace();
         };
     };
     const auto current = [&]() -> CEmitter* {
@@ -1692,14 +1662,9 @@ TEST_F(CommandCensus, EveryItemOfTheStageMenusReachesItsCommand)
         CTreeTable& tree = *mainWindow->GetHierarchy();
         const int row = LvTreeRowOf(tree, LvTreeKind::kOffset, Model().m_nCurLayer, -2);
         EXPECT_NE(row, 0) << "no offset row";
-        tree.Rows().RevealRow(row);
-        tree.AdjustImageSize();
-        tree.ScrollRowIntoView(row);
-        QApplication::processEvents();
-        QTest::mouseClick(tree.GetViewport(), Qt::LeftButton, {}, tree.AdjustRectToText(row).center());
-        QApplication::processEvents();
+        LvClickTreeRow(tree, row);
         EXPECT_TRUE(stage->m_bShowOffsetPath);
-        const QPoint from = emptyPlace() + QPoint(60, 60), to = from + QPoint(30, 20);
+        const QPoint from = EmptyStagePlace() + QPoint(60, 60), to = from + QPoint(30, 20);
         // The first click into the stage after the hierarchy only gives it the keyboard.
         QTest::mouseClick(widget, Qt::LeftButton, {}, from, 10);
         QTest::qWait(QApplication::doubleClickInterval() + 20);
@@ -1726,7 +1691,7 @@ TEST_F(CommandCensus, EveryItemOfTheStageMenusReachesItsCommand)
         {kStage, "zoom",
          [&] {
              *zoomWas = stage->m_bZoomDrag != 0;
-             return emptyPlace();
+             return EmptyStagePlace();
          },
          [&] { EXPECT_NE(stage->m_bZoomDrag != 0, *zoomWas); }},
         {kStage, "ztof", view(3.0f, 25, 25),
@@ -1738,7 +1703,7 @@ TEST_F(CommandCensus, EveryItemOfTheStageMenusReachesItsCommand)
         {kStage, "scrl",
          [&] {
              *scrollWas = stage->m_bScrollDrag != 0;
-             return emptyPlace();
+             return EmptyStagePlace();
          },
          [&] { EXPECT_NE(stage->m_bScrollDrag != 0, *scrollWas); }},
         {kStage, "scrc", view(0.5f, 40, 30),
@@ -1758,7 +1723,7 @@ TEST_F(CommandCensus, EveryItemOfTheStageMenusReachesItsCommand)
              stage->OnEditCopy();
              count = emitters();
              Model().SetCurEmitter(-1);
-             return emptyPlace();
+             return EmptyStagePlace();
          },
          countIs(emitters, 1)},
 

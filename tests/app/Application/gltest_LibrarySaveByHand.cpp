@@ -21,10 +21,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -35,7 +33,6 @@
 #include "CLibraryTable.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
-#include "LMenu.h"
 #include "LvLibraryFolders.h"
 #include "LvPreferencesFile.h"
 #include "LvQuitSignals.h"
@@ -109,24 +106,6 @@ private:
     bool m_bReady = false;
 };
 
-// All the text a dialog shows in its labels, one label a line.
-std::string TextOf(const QWidget& dialog)
-{
-    std::string text;
-    for (const QLabel* label : dialog.findChildren<QLabel*>())
-        if (label->isVisible())
-            text += label->text().toStdString() + "\n";
-    return text;
-}
-
-QAbstractButton* ButtonLabelled(const QWidget& dialog, const QString& label)
-{
-    for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
-        if (b->isVisible() && b->text().remove('&') == label)
-            return b;
-    return nullptr;
-}
-
 // Answers the modal dialogs as they come up, one step each, with real clicks and keys; records
 // what each showed. A dialog no step expects is closed with Escape and recorded as such.
 class StAnswers
@@ -168,7 +147,7 @@ private:
             return;
         }
         m_pDone = dialog;
-        m_seen.push_back(TextOf(*dialog));
+        m_seen.push_back(LvLabelsText(*dialog, "\n"));
         // Answered from a fresh event: an answer may run a dialog of its own (the file dialog's
         // question whether to replace a file), which the next tick must see.
         QTimer::singleShot(0, &m_timer, [this, d = QPointer<QWidget>(dialog)] {
@@ -199,7 +178,7 @@ private:
 StAnswers::Step Click(const char* label)
 {
     return [label](QWidget& dialog) {
-        QAbstractButton* b = ButtonLabelled(dialog, label);
+        QAbstractButton* b = LvButtonLabelled(dialog, label);
         if (b == nullptr)
             return false;
         QTest::mouseClick(b, Qt::LeftButton);
@@ -324,47 +303,11 @@ protected:
             mainWindow->FindPaneByID(CLibraryButton::kPaneID)->GetWidget());
         return button != nullptr ? button->text().toStdString() : std::string();
     }
-    // A right click on the panel's first row and a click on the item of that name.
-    bool LibraryMenu(const char* itemText)
-    {
-        const LMenu* menu = LMenu::Find(CLibraryTable::kMenuID);
-        if (menu == nullptr)
-            return false;
-        int item = 0;
-        for (int i = 1; i <= menu->CountItems() && item == 0; ++i)
-            if (menu->GetItems()[static_cast<size_t>(i - 1)].strText == itemText)
-                item = i;
-        if (item == 0)
-            return false;
-        return LvContextMenuClick(Library().GetViewport(), Library().GetCellRect(1).center(), {item})
-            .bClicked;
-    }
-    // The same through a submenu: the item texts from the panel's menu down.
-    bool LibraryMenuPath(const std::vector<std::string>& texts)
-    {
-        std::vector<int> numbers;
-        ResIDT menuID = CLibraryTable::kMenuID;
-        for (const std::string& text : texts)
-        {
-            const LMenu* menu = LMenu::Find(menuID);
-            if (menu == nullptr)
-                return false;
-            const auto& items = menu->GetItems();
-            const auto it = std::find_if(items.begin(), items.end(),
-                                         [&](const SMenuItem& i) { return i.strText == text; });
-            if (it == items.end())
-                return false;
-            numbers.push_back(static_cast<int>(it - items.begin()) + 1);
-            menuID = it->nSubmenuID;
-        }
-        return LvContextMenuClick(Library().GetViewport(), Library().GetCellRect(1).center(), numbers)
-            .bClicked;
-    }
     // The user's change: a new folder made in the library panel.
     void AddFolder()
     {
         const size_t before = FolderRows().size();
-        ASSERT_TRUE(LibraryMenu("New Folder"));
+        ASSERT_TRUE(LvLibraryMenuClick(1, {"New Folder"}).bClicked);
         ASSERT_EQ(FolderRows().size(), before + 1);
         ASSERT_EQ(FolderRows().back(), kNewFolder);
         ASSERT_EQ(mainWindow->m_bLibraryModified, 1);
@@ -531,7 +474,7 @@ TEST_F(LibrarySaveByHand, SecondSignalDuringTheQuitQuestionAsksNothingMore)
     AddFolder();
     bool sentSecond = false;
     StAnswers answers({[&](QWidget& d) {
-        if (ButtonLabelled(d, "Don't Save") == nullptr)
+        if (LvButtonLabelled(d, "Don't Save") == nullptr)
             return false;
         if (!sentSecond)
         {
@@ -539,7 +482,7 @@ TEST_F(LibrarySaveByHand, SecondSignalDuringTheQuitQuestionAsksNothingMore)
             ::kill(::getpid(), SIGTERM);
             QTest::qWait(800);
         }
-        QTest::mouseClick(ButtonLabelled(d, "Don't Save"), Qt::LeftButton);
+        QTest::mouseClick(LvButtonLabelled(d, "Don't Save"), Qt::LeftButton);
         return true;
     }});
     ::kill(::getpid(), SIGTERM);
@@ -584,7 +527,7 @@ TEST_F(LibrarySaveByHand, FailedSaveAsKeepsTheLibraryOnItsOwnFile)
         std::vector<std::string> seen;
         {
             StAnswers answers({TypePath(disk / "L.lv3"), Click("Yes"), PressReturn()});
-            EXPECT_TRUE(LibraryMenu("Save Library As..."));
+            EXPECT_TRUE(LvLibraryMenuClick(1, {"Save Library As..."}).bClicked);
             WaitUntil([&] { return answers.AllUsed(); }, 20000);
             QTest::qWait(300);
             seen = answers.Seen();
@@ -691,9 +634,9 @@ TEST_F(LibrarySaveByHand, OpeningAnotherLibraryWhileTheChangedOneCannotBeSavedAs
         {
             StAnswers answers(c.answers(elsewhere, other));
             if (c.via == kLoadLibrary)
-                EXPECT_TRUE(LibraryMenu("Load Library..."));
+                EXPECT_TRUE(LvLibraryMenuClick(1, {"Load Library..."}).bClicked);
             else
-                EXPECT_TRUE(LibraryMenuPath({"Quick Load", "Other"}));
+                EXPECT_TRUE(LvLibraryMenuClick(1, {"Quick Load", "Other"}).bClicked);
             WaitUntil([&] { return answers.AllUsed(); }, 20000);
             QTest::qWait(400);
             seen = answers.Seen();
@@ -722,7 +665,7 @@ TEST_F(LibrarySaveByHand, OpeningAnotherLibraryWhileTheChangedOneCannotBeSavedAs
             // The change is still the library's: Save Library As writes it.
             saved = elsewhere;
             StAnswers saveAs({TypePath(saved)});
-            EXPECT_TRUE(LibraryMenu("Save Library As..."));
+            EXPECT_TRUE(LvLibraryMenuClick(1, {"Save Library As..."}).bClicked);
             WaitUntil([&] { return saveAs.AllUsed(); }, 20000);
             QTest::qWait(300);
             EXPECT_EQ(saveAs.Unexpected(), 0);
@@ -785,10 +728,10 @@ TEST_F(LibrarySaveByHand, TheManagersLoadWaitsForTheSaveItAskedFor)
         const std::vector<std::string> before = FolderRows();
 
         std::vector<StAnswers::Step> steps{[](QWidget& manager) {
-                                               QAbstractButton* add = ButtonLabelled(manager, "New Folder");
+                                               QAbstractButton* add = LvButtonLabelled(manager, "New Folder");
                                                QAbstractButton* load =
-                                                   ButtonLabelled(manager, "Load Library...");
-                                               QAbstractButton* ok = ButtonLabelled(manager, "OK");
+                                                   LvButtonLabelled(manager, "Load Library...");
+                                               QAbstractButton* ok = LvButtonLabelled(manager, "OK");
                                                if (add == nullptr || load == nullptr || ok == nullptr)
                                                    return false;
                                                QTest::mouseClick(add, Qt::LeftButton);
@@ -805,7 +748,7 @@ TEST_F(LibrarySaveByHand, TheManagersLoadWaitsForTheSaveItAskedFor)
         std::vector<std::string> seen;
         {
             StAnswers answers(steps);
-            EXPECT_TRUE(LibraryMenu("Manage Libraries..."));
+            EXPECT_TRUE(LvLibraryMenuClick(1, {"Manage Libraries..."}).bClicked);
             WaitUntil([&] { return !answers.Seen().empty() && QApplication::activeModalWidget() == nullptr; },
                       20000);
             QTest::qWait(400);

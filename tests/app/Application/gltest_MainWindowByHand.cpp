@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QWindow>
@@ -16,7 +17,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +28,7 @@
 #include "CMainFrame.h"
 #include "CStageView.h"
 #include "CTreeTable.h"
+#include "GLPaneWidget.h"
 #include "LCommander.h"
 #include "LControl.h"
 #include "LControls.h"
@@ -36,6 +37,7 @@
 #include "LvMainToolbar.h"
 #include "UModalScript.h"
 #include "support_DemoWindow.h"
+#include "support_app.h"
 #include "support_qt.h"
 
 namespace fs = std::filesystem;
@@ -61,28 +63,6 @@ protected:
         return window.frameGeometry().contains(dialog.frameGeometry().center()) &&
                dialog.frameGeometry().topLeft() != QPoint(0, 0);
     }
-
-    // What the screen shows of the stage once the window had time to paint.
-    QImage StageOnScreen() const
-    {
-        QTest::qWait(300);
-        QWidget* pane = stage->GetGLWidget();
-        const QPoint at = pane->mapToGlobal(QPoint(0, 0));
-        return QApplication::primaryScreen()
-            ->grabWindow(0, at.x(), at.y(), pane->width(), pane->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
-    static double ShareDiffering(const QImage& a, const QImage& b)
-    {
-        if (a.size() != b.size() || a.isNull())
-            return 1.0;
-        long differ = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                differ += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-        return double(differ) / double(a.width() * a.height());
-    }
 };
 } // namespace
 
@@ -107,9 +87,8 @@ TEST_F(MainWindowByHand, NotesFromProjectSettingsShowsOverItAndBothCloseWithEsca
                 QTest::keyClick(notes, Qt::Key_Escape);
             }
         });
-        for (QPushButton* b : settings->findChildren<QPushButton*>())
-            if (b->text().startsWith("Notes"))
-                QTest::mouseClick(b, Qt::LeftButton);
+        if (QAbstractButton* b = LvButtonLabelled(*settings, "Notes..."))
+            QTest::mouseClick(b, Qt::LeftButton);
         QTimer::singleShot(200, [&] {
             if (QWidget* w = QApplication::activeModalWidget(); w == settings)
                 QTest::keyClick(settings, Qt::Key_Escape);
@@ -210,11 +189,11 @@ TEST_F(MainWindowByHand, OpenShowsTheNewProjectOnTheScreenAndInThePanels)
     StModalScript script;
     UModalScript::PushFile(DemoProjectPath());
     EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("open")));
-    const QImage demo = StageOnScreen();
+    const QImage demo = LvOnScreen(stage->GetGLWidget());
     ASSERT_GE(Model().m_layers.GetSize(), 2);
     UModalScript::PushFile(other);
     EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("open")));
-    const QImage opened = StageOnScreen();
+    const QImage opened = LvOnScreen(stage->GetGLWidget());
 
     EXPECT_EQ(mainWindow->GetTitle(), "One Layer");
     ASSERT_EQ(Model().m_layers.GetSize(), 1);
@@ -227,10 +206,11 @@ TEST_F(MainWindowByHand, OpenShowsTheNewProjectOnTheScreenAndInThePanels)
     EXPECT_EQ(m_appUndo.m_nUndoPos, -1);
 
     stage->Refresh();
-    const QImage again = StageOnScreen();
+    const QImage again = LvOnScreen(stage->GetGLWidget());
     SaveDialogPicture(mainWindow->GetWidget()->grab().toImage(), "opened_project.png");
-    EXPECT_LT(ShareDiffering(opened, again), 0.001) << "the screen showed another picture than the project's";
-    EXPECT_GT(ShareDiffering(demo, opened), 0.2) << "the screen still shows the demo";
+    EXPECT_LT(LvShareDiffering(opened, again), 0.001)
+        << "the screen showed another picture than the project's";
+    EXPECT_GT(LvShareDiffering(demo, opened), 0.2) << "the screen still shows the demo";
 }
 
 namespace

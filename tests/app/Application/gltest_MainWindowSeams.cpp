@@ -44,6 +44,7 @@
 #include "GLPaneWidget.h"
 #include "support_ContextMenu.h"
 #include "support_DemoWindow.h"
+#include "support_app.h"
 #include "support_qt.h"
 
 namespace fs = std::filesystem;
@@ -83,18 +84,6 @@ protected:
         layer.m_nBgFileCount = 1;
         layer.m_nBgImage = -1;
         layer.m_bBgNeedsLoad = 1;
-    }
-
-    // What the screen shows of the stage once the window had time to paint.
-    QImage StageOnScreen() const
-    {
-        QTest::qWait(300);
-        QWidget* pane = stage->GetGLWidget();
-        const QPoint at = pane->mapToGlobal(QPoint(0, 0));
-        return QApplication::primaryScreen()
-            ->grabWindow(0, at.x(), at.y(), pane->width(), pane->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
     }
 
     // Keys as the window system delivers them: to the window that has the keyboard, then to
@@ -176,7 +165,7 @@ TEST_F(MainWindowSeams, TheStageBorderShowsWholeAtEveryZoomAndScroll)
     const auto check = [&](const char* what) {
         SCOPED_TRACE(what);
         stage->RedrawWindow();
-        const QImage shown = StageOnScreen();
+        const QImage shown = LvOnScreen(stage->GetGLWidget());
         const float w2 = Model().m_nStageWidth / 2.0f, h2 = Model().m_nStageHeight / 2.0f;
         const QPointF a = stage->LayerToPane(QPointF(-w2, -h2)), b = stage->LayerToPane(QPointF(w2, h2));
         // Whether a line of the picture near the stage's edge is the border over the part of
@@ -390,7 +379,7 @@ TEST_F(MainWindowSeams, AfterAHandOffTheFrameFieldAndTheStageAgree)
     auto* field = dynamic_cast<LControl*>(mainWindow->FindPaneByID(kPaneFrameNum));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->GetValue(), m_app.m_nCurrentFrame + 1);
-    const QImage shown = StageOnScreen();
+    const QImage shown = LvOnScreen(stage->GetGLWidget());
     // The frame the field names, reached by typing it there.
     QWidget* line = field->GetWidget();
     QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
@@ -398,7 +387,7 @@ TEST_F(MainWindowSeams, AfterAHandOffTheFrameFieldAndTheStageAgree)
     QTest::keyClicks(line, QString::number(field->GetValue()));
     QTest::keyClick(line, Qt::Key_Return);
     stage->Refresh();
-    const QImage typed = StageOnScreen();
+    const QImage typed = LvOnScreen(stage->GetGLWidget());
     EXPECT_EQ(shown, typed) << "the stage shows another frame than the field";
 }
 

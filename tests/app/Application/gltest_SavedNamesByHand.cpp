@@ -14,13 +14,12 @@
 
 #include <QTest>
 
-#include "CLibraryTable.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CProjectSettingsDlg.h"
 #include "LControls.h"
 #include "LDialogBox.h"
-#include "LMenu.h"
+#include "LvAppMenus.h"
 #include "UModalScript.h"
 #include "support_AppFiles.h"
 #include "support_ContextMenu.h"
@@ -71,19 +70,10 @@ protected:
     }
 
     // Save Library As... from the library panel's contextual menu on its first row.
-    void SaveLibraryAs(const fs::path& path)
+    static void SaveLibraryAs(const fs::path& path)
     {
-        const LMenu* menu = LMenu::Find(CLibraryTable::kMenuID);
-        ASSERT_NE(menu, nullptr);
-        int item = 0;
-        for (int i = 1; i <= menu->CountItems() && item == 0; ++i)
-            if (menu->GetItems()[static_cast<size_t>(i - 1)].strText == "Save Library As...")
-                item = i;
-        ASSERT_NE(item, 0);
-        CLibraryTable& library = *mainWindow->GetLibrary();
         UModalScript::PushFile(path.string());
-        EXPECT_TRUE(
-            LvContextMenuClick(library.GetViewport(), library.GetCellRect(1).center(), {item}).bClicked);
+        EXPECT_TRUE(LvLibraryMenuClick(1, {"Save Library As..."}).bClicked);
     }
 
     // File > Project Settings..., its Save... button clicked, the file named, the window

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -16,7 +15,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QEventLoop>
 #include <QCursor>
 #include <QTest>
 #include <QTimer>
@@ -47,7 +45,6 @@
 #include "LToolbarButton.h"
 #include "LvAppMenus.h"
 #include "UModalScript.h"
-#include "UTickClock.h"
 #include "support_DemoWindow.h"
 #include "support_app.h"
 #include "GLPaneWidget.h"
@@ -102,32 +99,13 @@ protected:
         Send(QEvent::MouseButtonRelease, at, Qt::NoButton, 30);
     }
     void Hover(QPoint at) { Send(QEvent::MouseMove, at, Qt::NoButton, 5); }
-    // The start-up ran on a fake clock far ahead of the real one and left the idle-time work
-    // stamped with its times, so none of it runs in these tests. On a clock ahead of those
-    // times it runs again as in the program: the stage looks where the pointer is.
-    struct StIdleTimeRuns
-    {
-        StIdleTimeRuns()
-        {
-            const auto start = std::chrono::steady_clock::now();
-            UTickClock::SetSource([start] {
-                const std::chrono::duration<double> real = std::chrono::steady_clock::now() - start;
-                return 1.0e7 + real.count() * kTicksPerSecond;
-            });
-        }
-        ~StIdleTimeRuns() { UTickClock::SetSource({}); }
-        StIdleTimeRuns(const StIdleTimeRuns&) = delete;
-        StIdleTimeRuns& operator=(const StIdleTimeRuns&) = delete;
-    };
     // The pointer moved there as a hand moves it: the stage learns where it is when it next
     // looks, which the point being drawn follows.
     void PointAt(QPoint at)
     {
         QCursor::setPos(widget->mapToGlobal(at));
         Hover(at);
-        QEventLoop wait;
-        QTimer::singleShot(100, &wait, &QEventLoop::quit);
-        wait.exec();
+        QTest::qWait(100);
     }
 
     // Draws a polygon of the add mode given by its three corners, the last one a double click;
@@ -461,7 +439,7 @@ TEST_F(StageDoubleClick, ADoubleClickOnTheLastPointAddsNothingAndElsewhereEndsTh
          "Undo Add Blocker",
          true},
     };
-    StIdleTimeRuns idle;
+    const StRealTimeTicks idle;
     PlacingTool();
     for (const SCase& c : cases)
     {
@@ -515,7 +493,7 @@ TEST_F(StageDoubleClick, TheAddButtonsShowTheAddModeAsTheMenuDoes)
 {
     const char* const kButtons[] = {"defl", "bloc", "forc"};
     const CommandT kItems[] = {Lv_Cmd("addD"), Lv_Cmd("addB"), Lv_Cmd("addF")};
-    StIdleTimeRuns idle;
+    const StRealTimeTicks idle;
     PlacingTool();
     QImage released[3], pushed[3];
     for (int i = 0; i < 3; ++i)
@@ -584,10 +562,7 @@ TEST_F(StageDoubleClick, TheAddButtonsShowTheAddModeAsTheMenuDoes)
             const QImage look = Look(kButtons[i]);
             EXPECT_TRUE(look == pushed[i] || look == released[i]) << kButtons[i] << " is drawn neither way";
             EXPECT_EQ(look == pushed[i], step.on == i) << kButtons[i] << " drawn pushed";
-            EXPECT_EQ(mainWindow->GetToolbarButton(static_cast<CommandT>(LvFourCCFromString(kButtons[i])))
-                          ->IsPushed(),
-                      step.on == i)
-                << kButtons[i] << " pushed";
+            EXPECT_EQ(Button(kButtons[i])->IsPushed(), step.on == i) << kButtons[i] << " pushed";
             ASSERT_TRUE(items.count(kItems[i]) != 0);
             EXPECT_EQ(items.at(kItems[i])->isChecked(), step.on == i)
                 << kButtons[i] << "'s menu item checked";

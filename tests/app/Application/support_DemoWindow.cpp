@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
@@ -31,7 +32,8 @@
 #include "CStageMouse.h"
 #include "CStageView.h"
 #include "GLPaneWidget.h"
-#include "LMenu.h"
+#include "LControls.h"
+#include "LvMainToolbar.h"
 #include "CUndoBuffer.h"
 #include "UModalScript.h"
 #include "UModifiers.h"
@@ -140,9 +142,9 @@ CLayer* DemoWindowTest::Layer()
     return Model().GetCurrentLayer();
 }
 
-QPoint DemoWindowTest::PaneOf(float lx, float ly)
+QPoint DemoWindowTest::PaneOf(float lx, float ly, int l)
 {
-    CLayer* layer = Layer();
+    CLayer* layer = l < 0 ? Layer() : static_cast<CLayer*>(Model().m_layers[l]);
     const float sx = lx + layer->m_fOffsetX, sy = ly + layer->m_fOffsetY;
     const double a = layer->m_fAngle * 0.0174533;
     const double x = sx * std::cos(a) - sy * std::sin(a), y = sx * std::sin(a) + sy * std::cos(a);
@@ -184,24 +186,59 @@ std::string DemoWindowTest::UndoText()
     return static_cast<const char*>(mainWindow->GetUndoBuffer().UndoText());
 }
 
-SMenuClick DemoWindowTest::ChooseFromStageMenu(CommandT command)
+QPoint DemoWindowTest::EmptyStagePlace()
 {
     const QSize pane = stage->GetFrameSize();
-    QPoint at(12, 12);
     for (const QPoint p : {QPoint(12, 12), QPoint(pane.width() - 12, 12), QPoint(12, pane.height() - 12),
-                           QPoint(pane.width() - 12, pane.height() - 12)})
+                           QPoint(pane.width() - 12, pane.height() - 12), QPoint(pane.width() / 2, 8)})
         if (stage->DecideWhichMenu(p) == CStageMouse::kMenuStage)
-        {
-            at = p;
-            break;
-        }
-    const LMenu* menu = LMenu::Find(CStageMouse::kMenuStage);
-    int item = 0;
-    for (int i = 0; menu != nullptr && i < static_cast<int>(menu->GetItems().size()); ++i)
-        if (menu->GetItems()[static_cast<size_t>(i)].nCommand == command)
-            item = i + 1;
+            return p;
+    return QPoint(12, 12);
+}
+
+SMenuClick DemoWindowTest::ChooseFromStageMenu(CommandT command)
+{
+    const int item = LvMenuItemOfCommand(CStageMouse::kMenuStage, command);
     EXPECT_NE(item, 0) << "the stage menu has no such item";
-    return LvContextMenuClick(stage->GetGLWidget(), at, {item});
+    return LvContextMenuClick(stage->GetGLWidget(), EmptyStagePlace(), {item});
+}
+
+void DemoWindowTest::ResizeStage(int width, int height)
+{
+    Model().m_nStageWidth = width;
+    Model().m_nStageHeight = height;
+    stage->AdjustOpenGLWindowSize();
+    stage->RedrawWindow();
+}
+
+void DemoWindowTest::TypeFrame(int frame)
+{
+    QWidget* line = mainWindow->FindPaneByID(kPaneFrameNum)->GetWidget();
+    LvTypeOver(line, QString::number(frame));
+    QTest::keyClick(line, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+void DemoWindowTest::TypeFrameDigits(int frame)
+{
+    LPane* field = mainWindow->FindPaneByID(kPaneFrameNum);
+    ASSERT_NE(dynamic_cast<LEditText*>(field), nullptr);
+    QWidget* line = field->GetWidget();
+    QWidget* window = line->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    line->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(line, QString::number(frame));
+    ASSERT_EQ(m_app.m_nCurrentFrame, frame - 1);
+    WaitForDrawing();
+}
+
+void DemoWindowTest::WaitForDrawing()
+{
+    WaitUntil([this] { return stage->m_nSimulatedFrame == m_app.m_nCurrentFrame; }, 5000);
+    QTest::qWait(30);
+    ASSERT_EQ(stage->m_nSimulatedFrame, m_app.m_nCurrentFrame) << "the stage drew the frame";
 }
 
 std::string DemoWindowTest::RedoText()
@@ -235,6 +272,55 @@ int LvTreeRowOf(CTreeTable& tree, int kind, int layer, int object)
             return row;
     }
     return 0;
+}
+
+QPoint LvTreeRowPoint(CTreeTable& tree, int row)
+{
+    tree.Rows().RevealRow(row);
+    tree.AdjustImageSize();
+    tree.ScrollRowIntoView(row);
+    QApplication::processEvents();
+    return tree.AdjustRectToText(row).center();
+}
+
+void LvClickTreeRow(CTreeTable& tree, int row, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseClick(tree.GetViewport(), Qt::LeftButton, modifiers, LvTreeRowPoint(tree, row));
+    QApplication::processEvents();
+}
+
+int LvLibraryTemplateRow(int f, int t)
+{
+    CLibraryTable& library = *mainWindow->GetLibrary();
+    for (int row = 1; row <= library.Rows().CountAllRows(); ++row)
+    {
+        STableItem it;
+        if (library.GetItem(row, it) && it.kind == CLibraryTable::kKindEmitter && it.object == f &&
+            it.subObject == t)
+        {
+            library.Rows().RevealRow(row);
+            library.AdjustImageSize();
+            library.ScrollRowIntoView(row);
+            QApplication::processEvents();
+            return row;
+        }
+    }
+    return 0;
+}
+
+SMenuClick LvLibraryMenuClick(int row, const std::vector<std::string>& texts)
+{
+    const std::vector<int> items = LvMenuItemNumbers(CLibraryTable::kMenuID, texts);
+    if (items.empty())
+    {
+        std::string path;
+        for (const std::string& text : texts)
+            path += (path.empty() ? "" : " > ") + text;
+        ADD_FAILURE() << "the library panel's menu has no item " << path;
+        return {};
+    }
+    CLibraryTable& library = *mainWindow->GetLibrary();
+    return LvContextMenuClick(library.GetViewport(), library.GetCellRect(row).center(), items);
 }
 
 std::map<CommandT, QAction*> LvMenuCommands()

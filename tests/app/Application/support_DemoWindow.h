@@ -90,9 +90,9 @@ protected:
     // The first emitter of the current layer that is not a super emitter and has particle
     // types; -1 when there is none.
     int PlainEmitter();
-    // Where a point of the current layer shows in the stage pane, through the layer's offset
-    // and angle.
-    QPoint PaneOf(float lx, float ly);
+    // Where a point of a layer (below 0: the current one) shows in the stage pane, through the
+    // layer's offset and angle.
+    QPoint PaneOf(float lx, float ly, int layer = -1);
     // The project as it would be saved.
     std::vector<std::uint8_t> ProjectBytes();
     std::string UndoText();
@@ -102,9 +102,22 @@ protected:
     void ShootWholeStage(const char* fileName);
     // A new scratch folder in folder, named from prefix; it goes when the test ends.
     void MakeScratchFolder(const char* prefix);
+    // A place of the stage pane near a corner (or else the top edge's middle) where the right
+    // button shows the stage menu, away from every object.
+    QPoint EmptyStagePlace();
     // A right click on the stage away from every object, and a click on the stage menu's item
     // that runs command.
     SMenuClick ChooseFromStageMenu(CommandT command);
+    // The stage made width by height, its pane fitted to it and drawn.
+    void ResizeStage(int width, int height);
+    // A click in the frame field, the frame typed over what it held, Return.
+    void TypeFrame(int frame);
+    // The frame field given the keyboard, its text selected and the frame typed over it digit
+    // by digit with no Return, the stage going to each number as it comes; then the stage's
+    // drawing of the frame.
+    void TypeFrameDigits(int frame);
+    // Waits for the stage to have drawn the current frame, and checks that it has.
+    void WaitForDrawing();
 
     CStageView* stage = nullptr;
     std::filesystem::path folder;
@@ -112,6 +125,18 @@ protected:
 private:
     SDemoWindowOptions m_options;
 };
+
+// The point on a hierarchy row's name, the row shown (its parents opened) and scrolled to.
+QPoint LvTreeRowPoint(CTreeTable& tree, int row);
+// A left click there, with the modifier keys held; its events have run when this returns.
+void LvClickTreeRow(CTreeTable& tree, int row, Qt::KeyboardModifiers modifiers = {});
+
+// The main window's library panel's row of template t of folder f, shown and scrolled to; 0
+// when there is none.
+int LvLibraryTemplateRow(int f, int t);
+// A right click on a row of the main window's library panel and a click on the item of its
+// contextual menu reached by the item texts, from the panel's menu down through submenus.
+SMenuClick LvLibraryMenuClick(int row, const std::vector<std::string>& texts);
 
 // Every item of the main window's menu bar menus and their submenus that runs a command, by
 // command; opening each menu first gives every item its status.

@@ -1,13 +1,19 @@
 #include "support_app.h"
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <QWheelEvent>
 
 #include "CGlowmoteApp.h"
 #include "CLumivoraHostServices.h"
@@ -59,6 +65,20 @@ StFakeTicks::~StFakeTicks()
     UTickClock::SetSource({});
 }
 
+StRealTimeTicks::StRealTimeTicks()
+{
+    const auto start = std::chrono::steady_clock::now();
+    UTickClock::SetSource([start] {
+        const std::chrono::duration<double> real = std::chrono::steady_clock::now() - start;
+        return 1.0e9 + real.count() * kTicksPerSecond;
+    });
+}
+
+StRealTimeTicks::~StRealTimeTicks()
+{
+    UTickClock::SetSource({});
+}
+
 void LvSaveScreenshot(const QImage& image, const char* name)
 {
     if (const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR"))
@@ -104,4 +124,59 @@ std::unique_ptr<CGlowmoteApp> LvStartedApp()
     StFakeTicks ticks(5.0);
     app->StartUp();
     return app;
+}
+
+QImage LvOnScreen(QWidget* widget)
+{
+    QTest::qWait(300);
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    return QApplication::primaryScreen()
+        ->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+double LvShareDiffering(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    long differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differ += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return double(differ) / double(a.width() * a.height());
+}
+
+void LvTurnWheel(QWidget* widget, QPoint angle)
+{
+    const QPoint at(widget->width() / 2, widget->height() / 2);
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+}
+
+QAbstractButton* LvButtonLabelled(const QWidget& window, const QString& label)
+{
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text().remove('&') == label)
+            return b;
+    return nullptr;
+}
+
+std::string LvLabelsText(const QWidget& window, const char* after)
+{
+    std::string text;
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisible())
+            text += label->text().toStdString() + after;
+    return text;
+}
+
+void LvTypeOver(QWidget* line, const QString& text)
+{
+    QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+    QTest::keyClick(line, Qt::Key_End);
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClicks(line, text);
 }

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QImage;
+class QPoint;
+class QString;
+class QWidget;
 
 #include "LvUiTypes.h"
 
@@ -52,6 +56,18 @@ private:
     double m_fStep;
 };
 
+// The tick clock running at the real clock's pace for a scope, from far beyond where the fake
+// clock of the start-up left the idle-time work's stamps: that work runs again as in the
+// program (the stage follows the pointer, for one).
+class StRealTimeTicks
+{
+public:
+    StRealTimeTicks();
+    ~StRealTimeTicks();
+    StRealTimeTicks(const StRealTimeTicks&) = delete;
+    StRealTimeTicks& operator=(const StRealTimeTicks&) = delete;
+};
+
 // How a program is prepared once, before its first test state: a widget program's helpers set
 // theirs from a static initialiser; a model program has the core's classes and scripted host
 // services.
@@ -75,3 +91,18 @@ void LvSaveScreenshot(const QImage& image, const char* name);
 // Saves a picture of a dialog into $LV_UI_SCREENSHOT_DIR (or the working folder) and checks
 // that it shows more than a blank: over 20 colours.
 void SaveDialogPicture(const QImage& shot, const char* fileName);
+
+// What the screen shows of a widget, once its window had time to paint.
+QImage LvOnScreen(QWidget* widget);
+// The share of the pixels that differ between two pictures; 1 when their sizes differ.
+double LvShareDiffering(const QImage& a, const QImage& b);
+
+// The mouse wheel turned over the widget's middle by angle (120 a notch; up is positive y).
+void LvTurnWheel(QWidget* widget, QPoint angle);
+
+// A shown button of the window whose label, less its shortcut mark, is label; null for none.
+QAbstractButton* LvButtonLabelled(const QWidget& window, const QString& label);
+// The texts of the window's shown labels, each followed by after.
+std::string LvLabelsText(const QWidget& window, const char* after = "");
+// A click in a line field and what it held replaced with text, key by key.
+void LvTypeOver(QWidget* line, const QString& text);

@@ -31,7 +31,6 @@
 #include "CPreviewView.h"
 #include "CTextureGroup.h"
 #include "CTreeTable.h"
-#include "LMenu.h"
 #include "LPane.h"
 #include "LWindow.h"
 #include "UModalScript.h"
@@ -126,26 +125,6 @@ protected:
 
     CLibraryTable& Library() { return *mainWindow->GetLibrary(); }
 
-    // The library panel's row of template t of folder f, shown and scrolled to.
-    int TemplateRow(int f, int t)
-    {
-        CLibraryTable& lib = Library();
-        for (int row = 1; row <= lib.Rows().CountAllRows(); ++row)
-        {
-            STableItem it;
-            if (lib.GetItem(row, it) && it.kind == CLibraryTable::kKindEmitter && it.object == f &&
-                it.subObject == t)
-            {
-                lib.Rows().RevealRow(row);
-                lib.AdjustImageSize();
-                lib.ScrollRowIntoView(row);
-                QApplication::processEvents();
-                return row;
-            }
-        }
-        return 0;
-    }
-
     // Opens a dialog the way open says, runs inside on the dialog once it is up, and makes
     // sure nothing stays open; whether the dialog came up.
     template <class T>
@@ -181,7 +160,7 @@ protected:
     void OpenManager() { QTest::keyClick(mainWindow->GetWidget(), Qt::Key_M, Qt::ControlModifier); }
     void OpenTemplateDialog(int f, int t)
     {
-        const int row = TemplateRow(f, t);
+        const int row = LvLibraryTemplateRow(f, t);
         ASSERT_NE(row, 0);
         QTest::mouseDClick(Library().GetViewport(), Qt::LeftButton, {}, Library().GetCellRect(row).center());
     }
@@ -189,19 +168,11 @@ protected:
     // Save Library As... from the library panel's contextual menu, into path.
     void SaveLibraryAs(const fs::path& path)
     {
-        const LMenu* menu = LMenu::Find(CLibraryTable::kMenuID);
-        ASSERT_NE(menu, nullptr);
-        int item = 0;
-        for (int i = 1; i <= menu->CountItems() && item == 0; ++i)
-            if (menu->GetItems()[static_cast<size_t>(i - 1)].strText == "Save Library As...")
-                item = i;
-        ASSERT_NE(item, 0);
-        const int row = TemplateRow(0, 0);
+        const int row = LvLibraryTemplateRow(0, 0);
         ASSERT_NE(row, 0);
         StModalScript script;
         UModalScript::PushFile(path.string());
-        EXPECT_TRUE(LvContextMenuClick(Library().GetViewport(), Library().GetCellRect(row).center(), {item})
-                        .bClicked);
+        EXPECT_TRUE(LvLibraryMenuClick(row, {"Save Library As..."}).bClicked);
     }
 
     fs::path m_path;

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
-#include <QWheelEvent>
 
 #include <cstdlib>
 #include <memory>
@@ -27,6 +26,7 @@
 #include "LvCurves.h"
 #include "LvKeyArrays.h"
 #include "support_GraphWindow.h"
+#include "support_app.h"
 
 namespace
 {
@@ -42,14 +42,6 @@ void SaveShot(QWidget* widget, const char* name)
             if (!colours.contains(shot.pixel(x, y)))
                 colours.append(shot.pixel(x, y));
     EXPECT_GT(colours.size(), 5) << name;
-}
-
-void Wheel(QWidget* widget, QPoint angle)
-{
-    const QPoint local(widget->width() / 2, widget->height() / 2);
-    QWheelEvent event(local, widget->mapToGlobal(local), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &event);
 }
 
 // Keys of a velocity curve: linear, curved, curved, linear.
@@ -108,12 +100,7 @@ protected:
                 row = r;
         }
         ASSERT_NE(row, 0);
-        tree.Rows().RevealRow(row);
-        tree.AdjustImageSize();
-        tree.ScrollRowIntoView(row);
-        QApplication::processEvents();
-        QTest::mouseClick(tree.GetViewport(), Qt::LeftButton, {}, tree.AdjustRectToText(row).center());
-        QApplication::processEvents();
+        LvClickTreeRow(tree, row);
     }
 };
 } // namespace
@@ -143,11 +130,11 @@ TEST_F(GraphScenario, PropertyRowScrollsZoomsAndFollowsPlayback)
     // The wheel: vertical scrolls the values, horizontal the frames.
     CGraphLayout& L = m_pGraph->GetLayout();
     const int firstValue = L.m_nFirstValue;
-    Wheel(m_pGraph->GetWidget(), QPoint(0, 120));
+    LvTurnWheel(m_pGraph->GetWidget(), QPoint(0, 120));
     EXPECT_EQ(L.m_nFirstValue, firstValue + L.m_nValueStep);
-    Wheel(m_pGraph->GetWidget(), QPoint(0, -120));
+    LvTurnWheel(m_pGraph->GetWidget(), QPoint(0, -120));
     EXPECT_EQ(L.m_nFirstValue, firstValue);
-    Wheel(m_pGraph->GetWidget(), QPoint(-120, 0));
+    LvTurnWheel(m_pGraph->GetWidget(), QPoint(-120, 0));
     EXPECT_EQ(L.m_nFirstFrame, 10);
 
     // The frame bar's arrows, clicked as a person would.

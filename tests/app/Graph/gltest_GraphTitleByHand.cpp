@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QTest>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -26,10 +24,8 @@
 #include "CTreeTable.h"
 #include "GLPaneWidget.h"
 #include "LControls.h"
-#include "LMenu.h"
 #include "LvMainToolbar.h"
 #include "UModifiers.h"
-#include "UTickClock.h"
 #include "LvCurves.h"
 #include "support_ContextMenu.h"
 #include "support_GraphWindow.h"
@@ -37,18 +33,6 @@
 
 namespace
 {
-// The item number of the hierarchy menu's item by its text; 0 when there is none.
-int TreeMenuItem(const std::string& text)
-{
-    const LMenu* m = LMenu::Find(LvTreeCommand::kTreeMenu);
-    if (m == nullptr)
-        return 0;
-    for (int i = 1; i <= m->CountItems(); ++i)
-        if (m->GetItems()[static_cast<size_t>(i - 1)].strText == text)
-            return i;
-    return 0;
-}
-
 std::string Format(const char* format, int a, int b = 0)
 {
     char buffer[64];
@@ -144,7 +128,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ClickRow(path));
         const int row = RowAt(path);
         const SMenuClick click =
-            LvContextMenuClick(m_pTree->GetViewport(), NamePoint(row), {TreeMenuItem("Lock Aspect")});
+            LvContextMenuClick(m_pTree->GetViewport(), NamePoint(row),
+                               {LvMenuItemNumber(LvTreeCommand::kTreeMenu, "Lock Aspect")});
         ASSERT_TRUE(click.bClicked) << path.back();
     }
 
@@ -172,17 +157,6 @@ protected:
         return nullptr;
     }
 
-    // A click in the frame field, the frame typed over what it held, Return.
-    void TypeFrame(int frame)
-    {
-        QWidget* line = mainWindow->FindPaneByID(kPaneFrameNum)->GetWidget();
-        QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
-        QTest::keyClick(line, Qt::Key_End);
-        for (int i = 0; i < 6; ++i)
-            QTest::keyClick(line, Qt::Key_Backspace);
-        QTest::keyClicks(line, QString::number(frame));
-        QTest::keyClick(line, Qt::Key_Return);
-    }
     int FrameShown() const
     {
         return dynamic_cast<LControl*>(mainWindow->FindPaneByID(kPaneFrameNum))->GetValue() - 1;
@@ -323,15 +297,7 @@ TEST_F(GraphTitleByHand, PositionTitleFollowsTheMoveAndTheFrame)
     namespace fs = std::filesystem;
     // Start-up ran on a stand-in clock far ahead of the real one, and the idler that follows the
     // pointer waits for the clock to pass its last run: this test's clock runs on from beyond it.
-    const auto started = std::chrono::steady_clock::now();
-    UTickClock::SetSource([started] {
-        const std::chrono::duration<double> real = std::chrono::steady_clock::now() - started;
-        return 1e9 + real.count() * kTicksPerSecond;
-    });
-    struct StRealClock
-    {
-        ~StRealClock() { UTickClock::SetSource({}); }
-    } realClock;
+    const StRealTimeTicks realClock;
     MakeScratchFolder("graphtitle");
     const fs::path project = folder / "Moved.lp3";
     fs::copy_file(DemoProjectPath(), project);

@@ -9,22 +9,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "CEmitter.h"
 #include "CKey.h"
@@ -35,7 +32,6 @@
 #include "CStageModel.h"
 #include "CTreeTable.h"
 #include "CUndoBuffer.h"
-#include "LMenu.h"
 #include "support_ContextMenu.h"
 #include "support_qt.h"
 #include "support_DemoWindow.h"
@@ -56,31 +52,6 @@ Keys KeysOf(const CEmitter& e)
         out.push_back({static_cast<float>(k->m_nFrame), k->m_fX, k->m_fY});
     }
     return out;
-}
-
-// The numbers of the hierarchy menu's items down to Import > Keyframe Data..., found by their
-// texts.
-std::vector<int> ImportItem()
-{
-    std::vector<int> numbers;
-    ResIDT menu = LvTreeCommand::kTreeMenu;
-    for (const char* text : {"Import", "Keyframe Data..."})
-    {
-        const LMenu* m = LMenu::Find(menu);
-        if (m == nullptr)
-            return {};
-        for (int i = 1; i <= m->CountItems(); ++i)
-        {
-            const SMenuItem& item = m->GetItems()[static_cast<size_t>(i - 1)];
-            if (item.strText == text)
-            {
-                numbers.push_back(i);
-                menu = item.nSubmenuID;
-                break;
-            }
-        }
-    }
-    return numbers.size() == 2 ? numbers : std::vector<int>{};
 }
 
 // What the person did and saw in the windows that came up during one import.
@@ -132,13 +103,7 @@ protected:
                 const int row = LvTreeRowOf(Tree(), kEmitter, l, e);
                 if (row == 0)
                     continue;
-                Tree().Rows().RevealRow(row);
-                Tree().AdjustImageSize();
-                Tree().ScrollRowIntoView(row);
-                QApplication::processEvents();
-                QTest::mouseClick(Tree().GetViewport(), Qt::LeftButton, {},
-                                  Tree().AdjustRectToText(row).center());
-                QApplication::processEvents();
+                LvClickTreeRow(Tree(), row);
                 if (model.m_nCurLayer == l && model.m_nCurEmitter == e)
                     return em;
             }
@@ -152,8 +117,7 @@ protected:
     SImportRun ImportByHand(const std::string& path, const char* shotPrefix = nullptr)
     {
         SImportRun run;
-        std::optional<CModalAnswerer> answerer;
-        answerer.emplace([&](QWidget* w) {
+        const auto answer = [&](QWidget* w) {
             if (auto* files = qobject_cast<QFileDialog*>(w))
             {
                 run.bFileDialogShown = true;
@@ -184,18 +148,13 @@ protected:
                 if (shotPrefix != nullptr)
                     SaveDialogPicture(w->grab().toImage(),
                                       (std::string(shotPrefix) + "_options.png").c_str());
-                for (QPushButton* b : w->findChildren<QPushButton*>())
-                    if (b->text() == "OK")
-                        QTest::mouseClick(b, Qt::LeftButton);
+                if (QAbstractButton* ok = LvButtonLabelled(*w, "OK"))
+                    QTest::mouseClick(ok, Qt::LeftButton);
                 return;
             }
-            const QList<QLabel*> labels = w->findChildren<QLabel*>();
-            if (!labels.isEmpty())
+            if (!w->findChildren<QLabel*>().isEmpty())
             {
-                std::string text;
-                for (QLabel* l : labels)
-                    text += l->text().toStdString();
-                run.messages.push_back(text);
+                run.messages.push_back(LvLabelsText(*w));
                 if (shotPrefix != nullptr)
                     SaveDialogPicture(w->grab().toImage(),
                                       (std::string(shotPrefix) + "_message.png").c_str());
@@ -204,16 +163,19 @@ protected:
             }
             ++run.nOtherWindows;
             w->hide();
-        });
+        };
         const int row = Tree().GetSelectedRow();
         EXPECT_NE(row, 0);
         Tree().ScrollRowIntoView(row);
-        const std::vector<int> item = ImportItem();
+        const std::vector<int> item =
+            LvMenuItemNumbers(LvTreeCommand::kTreeMenu, {"Import", "Keyframe Data..."});
         EXPECT_FALSE(item.empty()) << "the hierarchy menu has Import > Keyframe Data...";
-        const SMenuClick click =
-            LvContextMenuClick(Tree().GetViewport(), Tree().AdjustRectToText(row).center(), item);
-        EXPECT_TRUE(click.bClicked) << "Import > Keyframe Data... is there and enabled";
-        answerer.reset();
+        {
+            const CModalAnswerer answerer(answer);
+            const SMenuClick click =
+                LvContextMenuClick(Tree().GetViewport(), Tree().AdjustRectToText(row).center(), item);
+            EXPECT_TRUE(click.bClicked) << "Import > Keyframe Data... is there and enabled";
+        }
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         return run;
     }

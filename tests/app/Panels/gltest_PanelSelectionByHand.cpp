@@ -12,7 +12,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,7 +35,6 @@
 #include "GLPaneWidget.h"
 #include "LControls.h"
 #include "LDialogBox.h"
-#include "LMenu.h"
 #include "UModalScript.h"
 #include "UModifierKeys.h"
 #include "UModifiers.h"
@@ -54,26 +52,6 @@ using namespace LvTreeKind;
 CommandT Code(const char* s)
 {
     return static_cast<CommandT>(LvFourCCFromString(s));
-}
-
-// The item number of a registered menu's item by its text; 0 when there is none.
-int ItemNumber(ResIDT menu, const std::string& text)
-{
-    const LMenu* m = LMenu::Find(menu);
-    for (int i = 1; m != nullptr && i <= m->CountItems(); ++i)
-        if (m->GetItems()[static_cast<size_t>(i - 1)].strText == text)
-            return i;
-    return 0;
-}
-
-// The item number of a registered menu's item by its command; 0 when there is none.
-int ItemOfCommand(ResIDT menu, CommandT command)
-{
-    const LMenu* m = LMenu::Find(menu);
-    for (int i = 1; m != nullptr && i <= m->CountItems(); ++i)
-        if (m->GetItems()[static_cast<size_t>(i - 1)].nCommand == command)
-            return i;
-    return 0;
 }
 
 // Selects a dialog field's text and types over it, as a person does.
@@ -129,19 +107,10 @@ protected:
 
     CLayer& LayerNo(int l) { return *static_cast<CLayer*>(Model().m_layers[l]); }
 
-    // Where a point of layer l shows in the stage pane, through the layer's offset and angle.
-    QPoint PaneOfLayerPoint(int l, float lx, float ly)
-    {
-        CLayer& layer = LayerNo(l);
-        const float sx = lx + layer.m_fOffsetX, sy = ly + layer.m_fOffsetY;
-        const double a = layer.m_fAngle * 0.0174533;
-        const double x = sx * std::cos(a) - sy * std::sin(a), y = sx * std::sin(a) + sy * std::cos(a);
-        return stage->LayerToPane(QPointF(x, y)).toPoint();
-    }
     QPoint EmitterPoint(int l, int i)
     {
         auto* e = static_cast<CEmitter*>(LayerNo(l).m_arrEmitters[i]);
-        return PaneOfLayerPoint(l, e->m_fX, e->m_fY);
+        return PaneOf(e->m_fX, e->m_fY, l);
     }
 
     // A click on the stage, with the keyboard reporting the modifier keys held meanwhile;
@@ -166,20 +135,11 @@ protected:
         return Model().m_nCurLayer == l && Model().m_nCurEmitter == i;
     }
 
-    // The hierarchy row of an object, shown and scrolled to; the point on its name.
-    QPoint TreePoint(int row)
-    {
-        m_pTree->Rows().RevealRow(row);
-        m_pTree->AdjustImageSize();
-        m_pTree->ScrollRowIntoView(row);
-        QApplication::processEvents();
-        return m_pTree->AdjustRectToText(row).center();
-    }
     void ClickEmitterRow(int l, int i, Qt::KeyboardModifiers mods = {})
     {
         const int row = LvTreeRowOf(*m_pTree, kEmitter, l, i);
         ASSERT_NE(row, 0);
-        QTest::mouseClick(m_pTree->GetViewport(), Qt::LeftButton, mods, TreePoint(row));
+        LvClickTreeRow(*m_pTree, row, mods);
         QTest::qWait(QApplication::doubleClickInterval() + 20);
     }
     // The names of layer l's emitter rows, as the hierarchy lists them (the last emitter
@@ -212,29 +172,10 @@ protected:
         WholeStageInView();
     }
 
-    // The library panel's row of template t of folder f, shown and scrolled to; 0 for none.
-    int TemplateRow(int f, int t)
-    {
-        CLibraryTable& library = *mainWindow->GetLibrary();
-        for (int row = 1; row <= library.Rows().CountAllRows(); ++row)
-        {
-            STableItem it;
-            if (library.GetItem(row, it) && it.kind == CLibraryTable::kKindEmitter && it.object == f &&
-                it.subObject == t)
-            {
-                library.Rows().RevealRow(row);
-                library.AdjustImageSize();
-                library.ScrollRowIntoView(row);
-                QApplication::processEvents();
-                return row;
-            }
-        }
-        return 0;
-    }
     void ClickTemplate(int f, int t)
     {
         CLibraryTable& library = *mainWindow->GetLibrary();
-        const int row = TemplateRow(f, t);
+        const int row = LvLibraryTemplateRow(f, t);
         ASSERT_NE(row, 0);
         QTest::mouseClick(library.GetViewport(), Qt::LeftButton, {}, library.GetCellRect(row).center());
         QTest::qWait(QApplication::doubleClickInterval() + 20);
@@ -411,12 +352,6 @@ protected:
         return 0;
     }
     QPoint RowPoint(int row) { return m_pLibrary->GetCellRect(row).center(); }
-    // An item of the library panel's contextual menu, chosen with a right click on a row.
-    SMenuClick LibraryMenu(int row, const std::string& item)
-    {
-        return LvContextMenuClick(m_pLibrary->GetViewport(), RowPoint(row),
-                                  {ItemNumber(CLibraryTable::kMenuID, item)});
-    }
     // The row of the library panel that shows as selected.
     STableItem SelectedLibraryRow()
     {
@@ -460,7 +395,7 @@ TEST_F(EmptyLibraryFolderByHand, AClickedEmptyFolderStaysCurrentForRenameAndAddT
     const int folders = m_app.m_arrEmitterGroups.GetSize();
     ASSERT_EQ(static_cast<size_t>(folders), starter.size());
 
-    ASSERT_TRUE(LibraryMenu(FolderRow(0), "New Folder").bClicked);
+    ASSERT_TRUE(LvLibraryMenuClick(FolderRow(0), {"New Folder"}).bClicked);
     const int fresh = FolderRow(folders);
     ASSERT_NE(fresh, 0) << "no row for the new folder";
     QTest::mouseClick(m_pLibrary->GetViewport(), Qt::LeftButton, {}, RowPoint(fresh));
@@ -479,10 +414,10 @@ TEST_F(EmptyLibraryFolderByHand, AClickedEmptyFolderStaysCurrentForRenameAndAddT
         {"Rename Emitter...",
          [&] {
              AnswerWithName(CLibraryTable::kRenameDlgID, "Not This One");
-             LibraryMenu(FolderRow(folders), "Rename Emitter...");
+             LvLibraryMenuClick(FolderRow(folders), {"Rename Emitter..."});
          }},
-        {"Update Thumbnail", [&] { LibraryMenu(FolderRow(folders), "Update Thumbnail"); }},
-        {"Emitter Properties...", [&] { LibraryMenu(FolderRow(folders), "Emitter Properties..."); }},
+        {"Update Thumbnail", [&] { LvLibraryMenuClick(FolderRow(folders), {"Update Thumbnail"}); }},
+        {"Emitter Properties...", [&] { LvLibraryMenuClick(FolderRow(folders), {"Emitter Properties..."}); }},
         {"a double click on the folder",
          [&] {
              QTest::mouseDClick(m_pLibrary->GetViewport(), Qt::LeftButton, {}, RowPoint(FolderRow(folders)));
@@ -522,7 +457,7 @@ TEST_F(EmptyLibraryFolderByHand, AClickedEmptyFolderStaysCurrentForRenameAndAddT
     // Rename Folder... proposes the new folder's name and renames it.
     std::string proposed;
     AnswerWithName(CLibraryTable::kRenameDlgID, "My Emitters", &proposed);
-    ASSERT_TRUE(LibraryMenu(FolderRow(folders), "Rename Folder...").bClicked);
+    ASSERT_TRUE(LvLibraryMenuClick(FolderRow(folders), {"Rename Folder..."}).bClicked);
     EXPECT_EQ(proposed, "New Emitter Folder");
 
     // Add to Library... from the stage's menu on an emitter clicked there.
@@ -531,7 +466,7 @@ TEST_F(EmptyLibraryFolderByHand, AClickedEmptyFolderStaysCurrentForRenameAndAddT
     while (e < Layer()->m_arrEmitters.GetSize() && !StageClickSelects(l, e))
         ++e;
     ASSERT_LT(e, Layer()->m_arrEmitters.GetSize()) << "no emitter of the current layer answers a click";
-    const int item = ItemOfCommand(CStageMouse::kMenuEmitter, Code("ad2l"));
+    const int item = LvMenuItemOfCommand(CStageMouse::kMenuEmitter, Code("ad2l"));
     ASSERT_NE(item, 0);
     AnswerWithName(CAddToLibNameDlg::kResID, "Stage Emitter");
     EXPECT_TRUE(LvContextMenuClick(stage->GetGLWidget(), EmitterPoint(l, e), {item}).bClicked);
@@ -544,7 +479,7 @@ TEST_F(EmptyLibraryFolderByHand, AClickedEmptyFolderStaysCurrentForRenameAndAddT
 
     const fs::path saved = folder / "Saved.lv3";
     UModalScript::PushFile(saved.string());
-    ASSERT_TRUE(LibraryMenu(FolderRow(folders), "Save Library As...").bClicked);
+    ASSERT_TRUE(LvLibraryMenuClick(FolderRow(folders), {"Save Library As..."}).bClicked);
     SFolders expected = starter;
     expected.emplace_back("My Emitters", std::vector<std::string>{"Stage Emitter"});
     EXPECT_EQ(ReadFolders(saved.string()), expected);
@@ -558,7 +493,7 @@ TEST_F(EmptyLibraryFolderByHand, ANewEmptyFolderOpensAndClosesByItsTriangle)
 {
     StModalScript script;
     const int folders = m_app.m_arrEmitterGroups.GetSize();
-    ASSERT_TRUE(LibraryMenu(FolderRow(0), "New Folder").bClicked);
+    ASSERT_TRUE(LvLibraryMenuClick(FolderRow(0), {"New Folder"}).bClicked);
     ASSERT_EQ(m_app.m_arrEmitterGroups.GetSize(), folders + 1);
     const int fresh = FolderRow(folders);
     ASSERT_NE(fresh, 0) << "no row for the new folder";

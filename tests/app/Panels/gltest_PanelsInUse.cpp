@@ -49,7 +49,6 @@
 #include "CUndoBuffer.h"
 #include "LControls.h"
 #include "LDialogBox.h"
-#include "LMenu.h"
 #include "UModalScript.h"
 #include "support_ContextMenu.h"
 #include "support_DemoWindow.h"
@@ -66,18 +65,6 @@ namespace
 constexpr PaneIDT InUsePane(const char (&code)[5])
 {
     return static_cast<PaneIDT>(LvFourCC(code));
-}
-
-// The item number of a registered menu's item by its text; 0 when there is none.
-int ItemNumber(ResIDT menu, const std::string& text)
-{
-    const LMenu* m = LMenu::Find(menu);
-    if (m == nullptr)
-        return 0;
-    for (int i = 1; i <= m->CountItems(); ++i)
-        if (m->GetItems()[static_cast<size_t>(i - 1)].strText == text)
-            return i;
-    return 0;
 }
 
 // One row as the tree holds it, for comparing a shown tree with one built afresh.
@@ -164,7 +151,7 @@ protected:
             return;
         UModalScript::PushResult(kDialogOK, CLayerPropsDlg::kResID);
         const SMenuClick click = LvContextMenuClick(m_pLayers->GetViewport(), QPoint(20, 20),
-                                                    {ItemNumber(CLayerTable::kMenuID, "New Layer")});
+                                                    {LvMenuItemNumber(CLayerTable::kMenuID, "New Layer")});
         ASSERT_TRUE(click.bClicked);
         ASSERT_GE(Model().m_layers.GetSize(), 2);
     }
@@ -184,7 +171,8 @@ protected:
     SMenuClick TreeMenu(int row, const std::string& item)
     {
         ClickTreeRow(row);
-        return LvContextMenuClick(m_pTree->GetViewport(), TreePoint(row), {ItemNumber(kTreeMenu, item)});
+        return LvContextMenuClick(m_pTree->GetViewport(), TreePoint(row),
+                                  {LvMenuItemNumber(kTreeMenu, item)});
     }
     void Undo()
     {
@@ -264,9 +252,7 @@ TEST_F(PanelsInUse, TheLibraryPanelsMenuOpensTheLibraryManager)
                    }},
                    msg_Nothing);
     m_pLibrary->ScrollImageTo(0);
-    const SMenuClick click =
-        LvContextMenuClick(m_pLibrary->GetViewport(), m_pLibrary->GetCellRect(1).center(),
-                           {ItemNumber(CLibraryTable::kMenuID, "Manage Libraries...")});
+    const SMenuClick click = LvLibraryMenuClick(1, {"Manage Libraries..."});
     EXPECT_TRUE(click.bShown);
     EXPECT_TRUE(click.bClicked);
     EXPECT_TRUE(shown) << "the manager opened from the panel's menu";
@@ -274,9 +260,7 @@ TEST_F(PanelsInUse, TheLibraryPanelsMenuOpensTheLibraryManager)
 
     // The menu's own items reach the panel: New Folder adds a folder.
     const int folders = m_app.m_arrEmitterGroups.GetSize();
-    EXPECT_TRUE(LvContextMenuClick(m_pLibrary->GetViewport(), m_pLibrary->GetCellRect(1).center(),
-                                   {ItemNumber(CLibraryTable::kMenuID, "New Folder")})
-                    .bClicked);
+    EXPECT_TRUE(LvLibraryMenuClick(1, {"New Folder"}).bClicked);
     EXPECT_EQ(m_app.m_arrEmitterGroups.GetSize(), folders + 1);
 }
 
@@ -560,9 +544,7 @@ TEST_F(PanelsInUse, TheEmitterDialogsLibraryTreeTakesDropsAndShowsThumbnails)
         }},
         msg_Nothing);
     m_pLibrary->ScrollImageTo(0);
-    ASSERT_TRUE(LvContextMenuClick(m_pLibrary->GetViewport(), m_pLibrary->GetCellRect(1).center(),
-                                   {ItemNumber(CLibraryTable::kMenuID, "Emitter Properties...")})
-                    .bClicked);
+    ASSERT_TRUE(LvLibraryMenuClick(1, {"Emitter Properties..."}).bClicked);
     EXPECT_TRUE(dropped) << "the dialog's tree takes its own drop";
     EXPECT_EQ(first->m_arrEmitterTypes.GetSize(), firstCount - 1);
     ASSERT_EQ(second->m_arrEmitterTypes.GetSize(), secondCount + 1);
@@ -612,11 +594,8 @@ TEST_F(LibraryFoldersBetweenRuns, AFolderAddedInTheManagerIsListedAfterARestart)
                            LvClickPane(d, InUsePane("okay"));
                        }},
                        msg_Nothing);
-        CLibraryTable* table = mainWindow->GetLibrary();
-        table->ScrollImageTo(0);
-        ASSERT_TRUE(LvContextMenuClick(table->GetViewport(), table->GetCellRect(1).center(),
-                                       {ItemNumber(CLibraryTable::kMenuID, "Manage Libraries...")})
-                        .bClicked);
+        mainWindow->GetLibrary()->ScrollImageTo(0);
+        ASSERT_TRUE(LvLibraryMenuClick(1, {"Manage Libraries..."}).bClicked);
         EXPECT_FALSE(before);
         EXPECT_TRUE(after);
         mainWindow->m_bLibraryModified = 0;
@@ -634,9 +613,6 @@ TEST_F(LibraryFoldersBetweenRuns, AFolderAddedInTheManagerIsListedAfterARestart)
                        LvClickPane(d, InUsePane("canc"));
                    }},
                    msg_Nothing);
-    CLibraryTable* table = mainWindow->GetLibrary();
-    ASSERT_TRUE(LvContextMenuClick(table->GetViewport(), table->GetCellRect(1).center(),
-                                   {ItemNumber(CLibraryTable::kMenuID, "Manage Libraries...")})
-                    .bClicked);
+    ASSERT_TRUE(LvLibraryMenuClick(1, {"Manage Libraries..."}).bClicked);
     EXPECT_TRUE(again) << "the folder is listed in the next run";
 }

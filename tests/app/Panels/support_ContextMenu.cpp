@@ -1,5 +1,7 @@
 #include "support_ContextMenu.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -10,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "LMenu.h"
 #include "UModalScript.h"
 
 namespace
@@ -115,4 +118,38 @@ SMenuClick LvContextMenuClick(QWidget* target, QPoint at, const std::vector<int>
             QApplication::sendEvent(target, &event);
         },
         items);
+}
+
+int LvMenuItemNumber(ResIDT menu, const std::string& text)
+{
+    const std::vector<int> numbers = LvMenuItemNumbers(menu, {text});
+    return numbers.empty() ? 0 : numbers.front();
+}
+
+int LvMenuItemOfCommand(ResIDT menu, CommandT command)
+{
+    const LMenu* m = LMenu::Find(menu);
+    for (int i = 1; m != nullptr && i <= m->CountItems(); ++i)
+        if (m->GetItems()[static_cast<size_t>(i - 1)].nCommand == command)
+            return i;
+    return 0;
+}
+
+std::vector<int> LvMenuItemNumbers(ResIDT menu, const std::vector<std::string>& texts)
+{
+    std::vector<int> numbers;
+    for (const std::string& text : texts)
+    {
+        const LMenu* m = LMenu::Find(menu);
+        if (m == nullptr)
+            return {};
+        const auto& items = m->GetItems();
+        const auto it = std::find_if(items.begin(), items.end(),
+                                     [&](const SMenuItem& item) { return item.strText == text; });
+        if (it == items.end())
+            return {};
+        numbers.push_back(static_cast<int>(it - items.begin()) + 1);
+        menu = it->nSubmenuID;
+    }
+    return numbers;
 }

@@ -3,9 +3,12 @@
 // item of the menu that opens (through its submenus) and a click on it.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <QPoint>
+
+#include "LvUiTypes.h"
 
 class QWidget;
 
@@ -24,3 +27,11 @@ SMenuClick LvContextMenuClick(QWidget* target, QPoint at, const std::vector<int>
 
 // The same for a menu that open makes appear (a menu bar's menu opened with a click).
 SMenuClick LvPopupClick(const std::function<void()>& open, const std::vector<int>& items);
+
+// The number (from 1, separators counting) of a registered menu's item by its text or by its
+// command; 0 when there is none.
+int LvMenuItemNumber(ResIDT menu, const std::string& text);
+int LvMenuItemOfCommand(ResIDT menu, CommandT command);
+// The numbers of the items down a registered menu's submenus, by their texts from the menu
+// down; empty when one is missing.
+std::vector<int> LvMenuItemNumbers(ResIDT menu, const std::vector<std::string>& texts);

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <QTest>
-
 #include "CBgImageDlg.h"
 #include "CGlowmoteDoc.h"
 #include "CLvGlobal.h"
@@ -23,7 +21,6 @@
 #include "CStageView.h"
 #include "ImageReader.h"
 #include "ImageWriter.h"
-#include "LMenu.h"
 #include "LvAppMenus.h"
 #include "MediaTypes.h"
 #include "MovieReader.h"
@@ -90,12 +87,7 @@ protected:
     static void DuplicateCurrentLayer()
     {
         CLayerTable& layers = *mainWindow->GetLayers();
-        const LMenu* menu = LMenu::Find(CLayerTable::kMenuID);
-        ASSERT_NE(menu, nullptr);
-        int item = 0;
-        for (int i = 1; i <= menu->CountItems() && item == 0; ++i)
-            if (menu->GetItems()[static_cast<size_t>(i - 1)].strText == "Duplicate Layer")
-                item = i;
+        const int item = LvMenuItemNumber(CLayerTable::kMenuID, "Duplicate Layer");
         ASSERT_NE(item, 0);
         layers.ScrollImageTo(0);
         const QPoint row(60, layers.RowTop(layers.CurrentLayer()) + 20 - layers.GetScrollPosition());

@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
 #include <QTest>
@@ -106,22 +105,6 @@ protected:
         return layer;
     }
 
-    // A frame number typed into the frame field digit by digit, as a person types it.
-    void TypeFrame(int number)
-    {
-        auto* field = dynamic_cast<LEditText*>(mainWindow->FindPaneByID(kPaneFrameNum));
-        ASSERT_NE(field, nullptr);
-        auto* line = static_cast<QLineEdit*>(field->GetWidget());
-        QWidget* window = line->window();
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        line->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(line, QString::number(number));
-        ASSERT_EQ(m_app.m_nCurrentFrame, number - 1);
-        WaitForDrawing();
-    }
-
     // The right arrow key on the stage.
     void StepOn()
     {
@@ -130,14 +113,6 @@ protected:
         QTest::keyClick(stage->GetGLWidget(), Qt::Key_Right);
         ASSERT_EQ(m_app.m_nCurrentFrame, before + 1);
         WaitForDrawing();
-    }
-
-    void WaitForDrawing()
-    {
-        for (int guard = 0; guard < 200 && stage->m_nSimulatedFrame != m_app.m_nCurrentFrame; ++guard)
-            QTest::qWait(10);
-        QTest::qWait(30);
-        ASSERT_EQ(stage->m_nSimulatedFrame, m_app.m_nCurrentFrame) << "the stage drew the frame";
     }
 
     // The stage rectangle of the pane's picture as last drawn, top row first.
@@ -223,12 +198,12 @@ TEST_F(FootageOnStage, HeldMovieShowsItsOutPointHoweverTheFrameIsReached)
     for (int number : {76, 90, 100, 40, 75, 1, 100})
     {
         SCOPED_TRACE("typed " + std::to_string(number));
-        TypeFrame(number);
+        TypeFrameDigits(number);
         EXPECT_EQ(FrameShown(StagePicture()), std::min(number - 1, 74));
         if (number == 90)
             typed90 = Window();
     }
-    TypeFrame(72);
+    TypeFrameDigits(72);
     for (int number = 73; number <= 80; ++number)
     {
         SCOPED_TRACE("stepped to " + std::to_string(number));
@@ -271,7 +246,7 @@ TEST_F(FootageOnStage, SavedAlphaIsTheAlphaViewsMatte)
     // A black background: the stage's bottom row, which the footage leaves to it, is written
     // black.
     m_app.m_nBgRed = m_app.m_nBgGreen = m_app.m_nBgBlue = 0;
-    TypeFrame(30);
+    TypeFrameDigits(30);
 
     ASSERT_TRUE(LvChooseMenuCommand(LvFourCC("alph")));
     ASSERT_EQ(stage->m_bAlphaView, 1);
@@ -360,7 +335,7 @@ TEST_F(FootageOnStage, OutputFromTheAlphaViewWritesTheColourFrames)
     lvmedia::ImageWriter::Write((folder / "plate.png").string(), lvmedia::OutputType::Png,
                                 lvmedia::RgbaView::Of(plate));
     GiveFootage("plate.png", [](CLayer&) {});
-    TypeFrame(10);
+    TypeFrameDigits(10);
 
     // The sequence written by Save Output into its own folder, the range typed into the dialog.
     const auto saveSequence = [&](const std::string& name) {

@@ -12,16 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QScreen>
 #include <QTest>
-#include <QTimer>
 
 #include "CLayerSimulator.h"
 #include "CLibraryTable.h"
@@ -38,6 +35,7 @@
 #include "LvMainToolbar.h"
 #include "MovieReader.h"
 #include "support_DemoWindow.h"
+#include "support_app.h"
 #include "support_qt.h"
 
 namespace fs = std::filesystem;
@@ -48,46 +46,6 @@ namespace output_by_hand
 {
 constexpr int kLastFrame = 8;  // as the fields count, from 1
 constexpr int kOtherFrame = 3; // typed once the output is over
-
-// What a widget shows on the screen, once the window had time to paint.
-QImage OnScreen(QWidget* widget)
-{
-    QTest::qWait(300);
-    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
-    return QApplication::primaryScreen()
-        ->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-double ShareDiffering(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 1.0;
-    long differ = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            differ += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return double(differ) / double(a.width() * a.height());
-}
-
-QPushButton* ButtonNamed(QWidget* window, const QString& text)
-{
-    for (QPushButton* b : window->findChildren<QPushButton*>())
-        if (b->text() == text && b->isVisible())
-            return b;
-    return nullptr;
-}
-
-// Replaces what a line field holds with the text, key by key.
-void TypeInto(QWidget* line, const QString& text)
-{
-    QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
-    QTest::keyClick(line, Qt::Key_End);
-    for (int i = 0; i < 8; ++i)
-        QTest::keyClick(line, Qt::Key_Backspace);
-    QTest::keyClicks(line, text);
-}
 
 struct SOutputCase
 {
@@ -107,10 +65,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // Small enough for the stage to draw the frames in its pane: the stage writes them.
-        Model().m_nStageWidth = 400;
-        Model().m_nStageHeight = 300;
-        stage->AdjustOpenGLWindowSize();
-        stage->RedrawWindow();
+        ResizeStage(400, 300);
         m_app.m_bAppendExtension = 1;
         MakeScratchFolder("lvoutputbyhand");
     }
@@ -126,21 +81,12 @@ protected:
 
     LControl* FrameField() { return dynamic_cast<LControl*>(mainWindow->FindPaneByID(kPaneFrameNum)); }
 
-    // A click in the frame field, the frame typed, Return.
-    void TypeFrame(int frame)
-    {
-        QWidget* line = FrameField()->GetWidget();
-        TypeInto(line, QString::number(frame));
-        QTest::keyClick(line, Qt::Key_Return);
-        QApplication::processEvents();
-    }
-
     bool PreviewMoves()
     {
         QWidget* pane = mainWindow->GetPreview()->GetWidget();
-        const QImage a = OnScreen(pane);
-        const QImage b = OnScreen(pane);
-        return ShareDiffering(a, b) > 0.0;
+        const QImage a = LvOnScreen(pane);
+        const QImage b = LvOnScreen(pane);
+        return LvShareDiffering(a, b) > 0.0;
     }
 
     // File > Save Output, the windows that come up answered as a person would: the type
@@ -182,18 +128,18 @@ protected:
                 QTest::keyClick(popup, Qt::Key_Home);
                 for (int i = 0; i < popup->count() && popup->currentText() != c.type; ++i)
                     QTest::keyClick(popup, Qt::Key_Down);
-                QTest::mouseClick(ButtonNamed(w, "OK"), Qt::LeftButton);
+                QTest::mouseClick(LvButtonLabelled(*w, "OK"), Qt::LeftButton);
                 return;
             }
             if (window->FindPaneByID(CMovieCodecDlg::kCodecPopup) != nullptr)
             {
-                QTest::mouseClick(ButtonNamed(w, "OK"), Qt::LeftButton);
+                QTest::mouseClick(LvButtonLabelled(*w, "OK"), Qt::LeftButton);
                 return;
             }
             if (LPane* end = window->FindPaneByID(COutputDlg::kEndField))
             {
-                TypeInto(end->GetWidget(), QString::number(kLastFrame));
-                QTest::mouseClick(ButtonNamed(w, cancelOptions ? "Cancel" : "OK"), Qt::LeftButton);
+                LvTypeOver(end->GetWidget(), QString::number(kLastFrame));
+                QTest::mouseClick(LvButtonLabelled(*w, cancelOptions ? "Cancel" : "OK"), Qt::LeftButton);
                 return;
             }
             if (LPane* text = window->FindPaneByID(LvFourCC("mesg")))
@@ -223,10 +169,10 @@ TEST_F(RenderOutputByHand, AnOutputThatEndsByItselfGivesTheWindowBack)
     };
     // The stage's pictures of the two frames as typing them shows them before any output.
     TypeFrame(kOtherFrame);
-    const QImage other = OnScreen(stage->GetGLWidget());
+    const QImage other = LvOnScreen(stage->GetGLWidget());
     TypeFrame(kLastFrame);
-    const QImage last = OnScreen(stage->GetGLWidget());
-    ASSERT_GT(ShareDiffering(other, last), 0.001) << "the two frames show different particles";
+    const QImage last = LvOnScreen(stage->GetGLWidget());
+    ASSERT_GT(LvShareDiffering(other, last), 0.001) << "the two frames show different particles";
     const auto layers = static_cast<std::uint64_t>(stage->GetLayerCount());
 
     for (const SOutputCase& c : cases)
@@ -261,7 +207,7 @@ TEST_F(RenderOutputByHand, AnOutputThatEndsByItselfGivesTheWindowBack)
 
         // The stage shows the last frame written, with its particles, having stepped to it once.
         EXPECT_EQ(FrameField()->GetValue(), kLastFrame);
-        EXPECT_LT(ShareDiffering(OnScreen(stage->GetGLWidget()), last), 0.001)
+        EXPECT_LT(LvShareDiffering(LvOnScreen(stage->GetGLWidget()), last), 0.001)
             << "the stage does not show the particles of the frame it names";
         EXPECT_EQ(afterEnd - atLastWritten, layers * kLastFrame)
             << layers << " layers, frames 1 to " << kLastFrame << " replayed once";
@@ -271,7 +217,7 @@ TEST_F(RenderOutputByHand, AnOutputThatEndsByItselfGivesTheWindowBack)
         EXPECT_TRUE(FrameField()->GetWidget()->isEnabled());
         TypeFrame(kOtherFrame);
         EXPECT_EQ(FrameField()->GetValue(), kOtherFrame);
-        EXPECT_LT(ShareDiffering(OnScreen(stage->GetGLWidget()), other), 0.001)
+        EXPECT_LT(LvShareDiffering(LvOnScreen(stage->GetGLWidget()), other), 0.001)
             << "the typed frame did not take effect";
         TypeFrame(kLastFrame);
     }

@@ -38,12 +38,10 @@
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CParticle.h"
-#include "CStageMouse.h"
 #include "CStageView.h"
 #include "ImageReader.h"
 #include "ImageWriter.h"
 #include "LControls.h"
-#include "LMenu.h"
 #include "LToolbarButton.h"
 #include "LvAppMenus.h"
 #include "LvGL.h"
@@ -51,7 +49,6 @@
 #include "PathForms.h"
 #include "UModalScript.h"
 #include "URenderProgram.h"
-#include "support_ContextMenu.h"
 #include "support_DemoWindow.h"
 #include "support_app.h"
 #include "GLPaneWidget.h"
@@ -436,23 +433,6 @@ protected:
         QTest::mouseClick(button->GetWidget(), Qt::LeftButton);
     }
 
-    // A frame number typed into the frame field digit by digit, then the stage's drawing of it.
-    void TypeFrame(int number)
-    {
-        auto* line = static_cast<QLineEdit*>(Field(kPaneFrameNum)->GetWidget());
-        QWidget* window = line->window();
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        line->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(line, QString::number(number));
-        ASSERT_EQ(m_app.m_nCurrentFrame, number - 1);
-        for (int guard = 0; guard < 500 && stage->m_nSimulatedFrame != m_app.m_nCurrentFrame; ++guard)
-            QTest::qWait(10);
-        QTest::qWait(30);
-        ASSERT_EQ(stage->m_nSimulatedFrame, m_app.m_nCurrentFrame) << "the stage drew the frame";
-    }
-
     // Alt+A as the window system delivers it, the stage holding the keyboard.
     void PressAltA()
     {
@@ -633,7 +613,7 @@ TEST_F(StageMatchesRender, AlphaViewShowsTheMatteLvRenderWrites)
             return;
 
         // The colour view shows the background or the footage where the matte is clear.
-        TypeFrame(40);
+        TypeFrameDigits(40);
         const SStagePart colour = StagePart(stage->ReadPicture());
         const lvmedia::RgbaImage rendered = RenderedFrame(40);
         const QColor behind = footage ? plate : background;
@@ -651,7 +631,7 @@ TEST_F(StageMatchesRender, AlphaViewShowsTheMatteLvRenderWrites)
         ASSERT_EQ(ChannelReadout(), "Alpha");
         for (int n : {40, 120, 1})
         {
-            TypeFrame(n);
+            TypeFrameDigits(n);
             ExpectMatte(stage->ReadPicture(), n, "typed");
         }
         if (footage)

@@ -11,19 +11,16 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
-#include <QScreen>
 #include <QTest>
-#include <QWheelEvent>
 
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
-#include "CStageMouse.h"
 #include "CStageView.h"
 #include "GLPaneWidget.h"
-#include "LMenu.h"
 #include "LvMainToolbar.h"
 #include "support_ContextMenu.h"
 #include "support_DemoWindow.h"
+#include "support_app.h"
 
 // Named: the test programs are built in batches of sources, and other files have helpers of
 // these names.
@@ -33,12 +30,7 @@ namespace stage_zoom_by_hand
 // border, the columns with the most pixels of the border's grey.
 int StageWidthOnScreen(QWidget* pane)
 {
-    QTest::qWait(300);
-    const QPoint at = pane->mapToGlobal(QPoint(0, 0));
-    const QImage shot = QApplication::primaryScreen()
-                            ->grabWindow(0, at.x(), at.y(), pane->width(), pane->height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
+    const QImage shot = LvOnScreen(pane);
     std::vector<int> grey(static_cast<size_t>(shot.width()), 0);
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)
@@ -67,10 +59,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // Small enough to show whole in the pane from 100 % down.
-        Model().m_nStageWidth = 400;
-        Model().m_nStageHeight = 300;
-        stage->AdjustOpenGLWindowSize();
-        stage->RedrawWindow();
+        ResizeStage(400, 300);
     }
 
     QWidget* Pane() { return stage->GetGLWidget(); }
@@ -97,26 +86,7 @@ protected:
         QTest::qWait(QApplication::doubleClickInterval() + 20);
     }
 
-    void Wheel(int notches)
-    {
-        const QPoint at(Pane()->width() / 2, Pane()->height() / 2);
-        QWheelEvent wheel(at, Pane()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(Pane(), &wheel);
-    }
-
-    // A right click on the stage away from every object, and the stage menu's item.
-    bool StageMenu(CommandT command)
-    {
-        const LMenu* menu = LMenu::Find(CStageMouse::kMenuStage);
-        int item = 0;
-        for (int i = 0; menu != nullptr && i < static_cast<int>(menu->GetItems().size()); ++i)
-            if (menu->GetItems()[static_cast<size_t>(i)].nCommand == command)
-                item = i + 1;
-        EXPECT_NE(item, 0) << "the stage menu has no such item";
-        EXPECT_EQ(stage->DecideWhichMenu(Corner()), CStageMouse::kMenuStage);
-        return LvContextMenuClick(Pane(), Corner(), {item}).bClicked;
-    }
+    void Wheel(int notches) { LvTurnWheel(Pane(), QPoint(0, 120 * notches)); }
 };
 } // namespace stage_zoom_by_hand
 
@@ -130,12 +100,14 @@ TEST_F(StageZoomByHand, ReadoutGivesTheZoomTheStageIsDrawnAt)
         const char* what;
         std::function<void()> act;
     } steps[] = {
-        {"Zoom to Fit from the stage menu", [&] { EXPECT_TRUE(StageMenu(LvFourCC("ztof"))); }},
+        {"Zoom to Fit from the stage menu",
+         [&] { EXPECT_TRUE(ChooseFromStageMenu(LvFourCC("ztof")).bClicked); }},
         {"Z and a drag to the left", [&] { ZoomDrag(-90); }},
         {"the wheel turned up over the stage", [&] { Wheel(1); }},
         {"Z and a drag to the right", [&] { ZoomDrag(40); }},
         {"the wheel turned down twice", [&] { Wheel(-2); }},
-        {"Zoom 100% from the stage menu", [&] { EXPECT_TRUE(StageMenu(LvFourCC("z100"))); }},
+        {"Zoom 100% from the stage menu",
+         [&] { EXPECT_TRUE(ChooseFromStageMenu(LvFourCC("z100")).bClicked); }},
     };
     const int stageWidth = Model().m_nStageWidth;
     int lastWidth = StageWidthOnScreen(Pane());
