@@ -51,20 +51,6 @@ QImage SaveScreenshot(QWidget& window, const char* name)
     return shot;
 }
 
-SModalStep ClickStep(PaneIDT pane)
-{
-    SModalStep step;
-    step.nClickPane = pane;
-    return step;
-}
-
-SModalStep ActionStep(std::function<void(LDialogBox&)> action)
-{
-    SModalStep step;
-    step.action = std::move(action);
-    return step;
-}
-
 struct BatchWindows : ::testing::Test
 {
     static void SetUpTestSuite() { RegisterBatchLayouts(); }

@@ -181,6 +181,20 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+SModalStep ClickStep(PaneIDT pane)
+{
+    SModalStep step;
+    step.nClickPane = pane;
+    return step;
+}
+
+SModalStep ActionStep(std::function<void(LDialogBox&)> action)
+{
+    SModalStep step;
+    step.action = std::move(action);
+    return step;
+}
+
 SPaneSpec MakeSpec(const char* classID, const char* paneID, QRect frame, std::string text)
 {
     SPaneSpec s;

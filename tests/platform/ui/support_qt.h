@@ -17,6 +17,7 @@
 #include "LListener.h"
 #include "LPaneSpec.h"
 #include "LvUiTypes.h"
+#include "UModalScript.h"
 
 // Records every message it hears.
 class MessageLog : public LListener
@@ -122,6 +123,11 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 // An OK button ('okay', broadcasts "save", default) and a Cancel button ('canc',
 // broadcasts "canx") at the bottom right of a dialog layout.
 void AddOkCancelButtons(SPaneSpec& dialog);
+
+// Steps of a scripted answer to a modal window: a click on one of its controls, or an action
+// on the window.
+SModalStep ClickStep(PaneIDT pane);
+SModalStep ActionStep(std::function<void(LDialogBox&)> action);
 
 // One pane of a layout; class and pane IDs as text ("push", "okay").
 SPaneSpec MakeSpec(const char* classID, const char* paneID, QRect frame, std::string text = {});
