@@ -81,6 +81,40 @@ function(lv_fuzz_replay_inputs name)
   endforeach()
 endfunction()
 
+# Seeds for fuzz targets, written at build time by MAKER, a program of ours that makes them with
+# the program's own writers, so they are always in the forms the program makes. Each target's
+# seeds go to seeds/<target> in the build folder, where its replay reads them and scripts/fuzz
+# finds them. MAKER is run with the one folder it writes: seeds/<target> when it serves one
+# target, seeds/ when it serves several (it then writes seeds/<target> for each).
+#   lv_fuzz_seeds(MAKER maker TARGETS target...)
+function(lv_fuzz_seeds)
+  cmake_parse_arguments(S "" "MAKER" "TARGETS" ${ARGN})
+  set(root "${PROJECT_BINARY_DIR}/seeds")
+  set(folders ${S_TARGETS})
+  list(TRANSFORM folders PREPEND "${root}/")
+  list(LENGTH S_TARGETS count)
+  set(into "${root}")
+  if(count EQUAL 1)
+    set(into "${folders}")
+  endif()
+  set(stamp "${root}/${S_MAKER}.stamp")
+  list(JOIN S_TARGETS ", " names)
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf ${folders}
+    COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:${S_MAKER}> "${into}"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+    DEPENDS ${S_MAKER}
+    COMMENT "Writing the seeds of ${names}")
+  add_custom_target(${S_MAKER}_output DEPENDS "${stamp}")
+  foreach(target IN LISTS S_TARGETS)
+    if(TARGET ${target})
+      # In a libFuzzer build too, for scripts/fuzz.
+      add_dependencies(${target} ${S_MAKER}_output)
+    endif()
+    lv_fuzz_replay_inputs(${target} PATHS "${root}/${target}")
+  endforeach()
+endfunction()
+
 # A folder's test helpers (support_*.cpp), compiled once for every program that uses them
 # instead of again inside each. NAME is an object library: a program linking it gets every
 # object, so helpers that register themselves from static initialisers (a GoogleTest

@@ -1,8 +1,9 @@
 // Movie footage whose frame n says n twice: in its flat colour, for the checks, and in black
 // digits in the middle, for a person looking at a picture of it. Header only: the programs
-// that use it link the media library already.
+// that use it link the media library already (and lvtest_common for the FFmpeg read-back).
 #pragma once
 
+#include "LvTestTools.h"
 #include "MovieWriter.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace lvtest
 {
@@ -49,6 +51,14 @@ inline int NumberedFrameShown(const uint8_t* rgba, size_t pixels)
         if (count > most)
             best = n, most = count;
     return best;
+}
+
+// The frame a written picture shows, as FFmpeg's own decoder reads the file; -1 when it reads
+// nothing or no frame's colour.
+inline int NumberedFrameIn(const std::filesystem::path& picture)
+{
+    const std::vector<uint8_t> rgba = FfmpegDecodeRgba(picture.string());
+    return NumberedFrameShown(rgba.data(), rgba.size() / 4);
 }
 
 inline lvmedia::RgbaImage NumberedFrame(int n, int width, int height)
@@ -93,12 +103,15 @@ inline lvmedia::RgbaImage NumberedFrame(int n, int width, int height)
     return image;
 }
 
-// A lossless (Animation) movie of frames numbered 0 to frames - 1.
-inline void WriteNumberedMovie(const std::filesystem::path& path, int frames, int width, int height)
+// A movie of frames numbered 0 to frames - 1, lossless in the Animation codec unless another
+// is asked for (Png: a picture file per frame, which a test can find in the bytes).
+inline void WriteNumberedMovie(const std::filesystem::path& path, int frames, int width, int height,
+                               lvmedia::MovieCodec codec = lvmedia::MovieCodec::Animation)
 {
     lvmedia::MovieSettings settings;
     settings.m_nWidth = width;
     settings.m_nHeight = height;
+    settings.m_eCodec = codec;
     lvmedia::MovieWriter writer(path.string(), settings);
     for (int n = 0; n < frames; ++n)
     {

@@ -1,6 +1,7 @@
-// A fresh temporary folder that an XDG variable (XDG_DATA_HOME, XDG_STATE_HOME ...) points at
-// while the object lives, so what a program writes for the user lands in a scratch folder.
-// The variable gets its old value back and the folder is removed at the end.
+// A fresh temporary folder that an environment variable points at while the object lives: an
+// XDG variable (XDG_DATA_HOME, XDG_STATE_HOME ...), so what a program writes for the user lands
+// in a scratch folder, or PATH, so the only programs found are the stand-ins put in it. The
+// variable gets its old value back and the folder is removed at the end.
 #pragma once
 
 #include <string>

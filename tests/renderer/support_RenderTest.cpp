@@ -33,6 +33,34 @@ std::string ReadWholeFile(const std::filesystem::path& path)
     return text.str();
 }
 
+std::vector<std::string> FileNamesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+size_t Occurrences(const std::string& strText, const std::string& strWhat)
+{
+    size_t n = 0;
+    for (size_t nAt = strText.find(strWhat); nAt != std::string::npos; nAt = strText.find(strWhat, nAt + 1))
+        ++n;
+    return n;
+}
+
+std::vector<std::string> LinesOf(const std::string& strText)
+{
+    std::vector<std::string> lines;
+    size_t nStart = 0;
+    for (size_t nEnd; (nEnd = strText.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
+        lines.push_back(strText.substr(nStart, nEnd - nStart));
+    if (nStart < strText.size())
+        lines.push_back(strText.substr(nStart));
+    return lines;
+}
+
 namespace
 {
 bool IsAsciiTime(const std::string& str)

@@ -64,6 +64,12 @@ private:
 };
 
 std::string ReadWholeFile(const std::filesystem::path& path);
+// The names of the entries in the folder, sorted.
+std::vector<std::string> FileNamesIn(const std::filesystem::path& folder);
+// How often the text holds what (overlapping ones counted).
+size_t Occurrences(const std::string& strText, const std::string& strWhat);
+// The text's lines without their '\n', the last one too when it has none.
+std::vector<std::string> LinesOf(const std::string& strText);
 
 // The log text with each "Render started: " time (the 24-character asctime form) replaced
 // by "<time>"; a time of any other shape is left, so that the comparison fails.

@@ -1,6 +1,7 @@
 // The progress lines of a command-line render: rewritten in place on a terminal, and into a file
 // or a pipe a line at most about once a second plus the last one.
 #include "CRenderProgress.h"
+#include "support_RenderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,6 @@ std::string Written(std::FILE* pFile)
     for (int ch; (ch = std::fgetc(pFile)) != EOF;)
         str += char(ch);
     return str;
-}
-
-std::vector<std::string> Lines(const std::string& str)
-{
-    std::vector<std::string> lines;
-    size_t nStart = 0;
-    for (size_t nEnd; (nEnd = str.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
-        lines.push_back(str.substr(nStart, nEnd - nStart));
-    return lines;
 }
 
 struct SRun
@@ -60,7 +52,7 @@ TEST(RenderProgress, IntoAFileALineASecondPlusTheFirstAndTheLast)
         const std::string strText = Written(pFile);
         std::fclose(pFile);
         EXPECT_EQ(strText.find('\r'), std::string::npos);
-        const std::vector<std::string> lines = Lines(strText);
+        const std::vector<std::string> lines = LinesOf(strText);
         ASSERT_FALSE(lines.empty());
         const long long nMs = run.nFrameMs * run.nStopAfter;
         EXPECT_LE(lines.size(), size_t(nMs / 1000 + 2)) << strText;
@@ -133,7 +125,7 @@ TEST(RenderProgress, SteppingToALateFrameIsALineOfItsOwn)
                 << strText;
             continue;
         }
-        const std::vector<std::string> lines = Lines(strText);
+        const std::vector<std::string> lines = LinesOf(strText);
         ASSERT_GE(lines.size(), 3u) << strText;
         EXPECT_EQ(lines.front(),
                   "Stepping the simulation to frame 1001: 25 of 1000 frames stepped  elapsed 00:00:00");

@@ -6,42 +6,19 @@
 #include "CLayer.h"
 #include "ImageWriter.h"
 #include "LvNumberedMovie.h"
-#include "PathForms.h"
 #include "RenderStartUp.h"
-#include "support_ProjectFile.h"
-#include "support_ProjectScene.h"
-#include "support_RenderTest.h"
-#include "support_Spawn.h"
+#include "support_LvRenderRun.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace
 {
-size_t Occurrences(const std::string& strText, const std::string& strWhat)
-{
-    size_t n = 0;
-    for (size_t nAt = strText.find(strWhat); nAt != std::string::npos; nAt = strText.find(strWhat, nAt + 1))
-        ++n;
-    return n;
-}
-
-std::vector<std::string> LinesOf(const std::string& strText)
-{
-    std::vector<std::string> arr;
-    size_t nStart = 0;
-    for (size_t nEnd; (nEnd = strText.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
-        arr.push_back(strText.substr(nStart, nEnd - nStart));
-    if (nStart < strText.size())
-        arr.push_back(strText.substr(nStart));
-    return arr;
-}
-
 std::string LastLineOf(const std::string& strText)
 {
     const std::vector<std::string> arr = LinesOf(strText);
@@ -61,64 +38,31 @@ std::vector<std::string> StillNames(const std::string& strStem, std::initializer
     return arr;
 }
 
-class LvRenderCommandLine : public ::testing::Test
+class LvRenderCommandLine : public CLvRenderRunTest
 {
 protected:
     void SetUp() override
     {
-        m_out = m_home.Root() / "o";
-        m_project = m_home.Root() / "p.lp3";
         // 120 frames, two emitters.
         ASSERT_TRUE(CSceneProject(SSceneSpec()).Write(m_project, m_fixture));
     }
 
-    // Runs LvRender with a fresh output folder; the status, or nullopt when it was still
-    // running after the limit (and was killed).
+    // Runs LvRender with a fresh output folder and no logs of earlier runs; the status, or
+    // nullopt when it was still running after the limit (and was killed).
     std::optional<int> Run(const std::vector<std::string>& args, int nSeconds = 60)
     {
         std::filesystem::remove_all(m_out);
         std::filesystem::create_directory(m_out);
         for (const std::filesystem::path& log : m_home.LogFiles())
             std::filesystem::remove(log);
-        std::vector<std::string> argv = {LVRENDER_EXE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        const SSpawned spawned =
-            SpawnProgram(argv, m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
-        return WaitProgramFor(spawned, std::chrono::seconds(nSeconds));
+        return WaitProgramFor(Start(args), std::chrono::seconds(nSeconds));
     }
-    std::string Stderr() const { return ReadWholeFile(m_home.Root() / "stderr.txt"); }
     std::string Log() const
     {
         const std::vector<std::filesystem::path> logs = m_home.LogFiles();
         return logs.empty() ? std::string() : ReadWholeFile(logs.back());
     }
-    std::vector<std::string> OutputFiles() const
-    {
-        std::vector<std::string> arr;
-        for (const auto& entry : std::filesystem::directory_iterator(m_out))
-            arr.push_back(entry.path().filename().string());
-        std::sort(arr.begin(), arr.end());
-        return arr;
-    }
     std::string Out(const std::string& strName) const { return (m_out / strName).string(); }
-
-    // The frame of the numbered footage movie a written still shows, by FFmpeg's own decoder.
-    int MovieFrameShown(const std::string& strName)
-    {
-        const std::filesystem::path raw = m_home.Root() / "raw.rgba";
-        EXPECT_EQ(RunProgram({"ffmpeg", "-v", "error", "-y", "-i", Out(strName), "-f", "rawvideo", "-pix_fmt",
-                              "rgba", raw.string()},
-                             m_home.Root() / "ffmpeg.out", m_home.Root() / "ffmpeg.err"),
-                  0);
-        const std::string strRgba = ReadWholeFile(raw);
-        return lvtest::NumberedFrameShown(reinterpret_cast<const uint8_t*>(strRgba.data()),
-                                          strRgba.size() / 4);
-    }
-
-    CTempStateHome m_home;
-    StTempXdgHome m_config{"XDG_CONFIG_HOME", "lvrender-commandline-config"};
-    std::filesystem::path m_out, m_project;
-    SProjectFixture m_fixture;
 };
 } // namespace
 
@@ -258,12 +202,15 @@ TEST_F(LvRenderCommandLine, FootageFailingDuringTheRenderIsNamedOnceAndEndsWithF
 {
     const std::filesystem::path masks = m_home.Root() / "masks";
     std::filesystem::create_directory(masks);
-    const auto maskProject = [&](const char* pszPresent, const char* pszMissing) {
+    const auto writeMask = [&](const char* pszName) {
         std::vector<uint8_t> pixels(size_t(16) * 16 * 4, 255);
         lvmedia::ImageWriteOptions options;
         options.m_bAlpha = true;
-        lvmedia::ImageWriter::Write((masks / pszPresent).string(), lvmedia::OutputType::Png,
+        lvmedia::ImageWriter::Write((masks / pszName).string(), lvmedia::OutputType::Png,
                                     lvmedia::RgbaView{pixels.data(), 16, 16, 16 * 4}, options);
+    };
+    const auto maskProject = [&](const char* pszPresent, const char* pszMissing) {
+        writeMask(pszPresent);
         std::filesystem::remove(masks / pszMissing);
         CSceneProject scene{SSceneSpec{.nEmitters = 1}};
         auto* emitter = static_cast<CEmitter*>(static_cast<CLayer*>(scene.m_arrLayers[0])->m_arrEmitters[0]);
@@ -278,13 +225,9 @@ TEST_F(LvRenderCommandLine, FootageFailingDuringTheRenderIsNamedOnceAndEndsWithF
         ASSERT_TRUE(scene.Write(m_project, m_fixture));
     };
     // A real mask image whose compressed pixels are overwritten: the file is there, its header
-    // reads, its picture does not.
+    // reads, its picture does not, for FFmpeg's own decoder either.
     const auto damageMask = [&](const char* pszName) {
-        std::vector<uint8_t> pixels(size_t(16) * 16 * 4, 255);
-        lvmedia::ImageWriteOptions options;
-        options.m_bAlpha = true;
-        lvmedia::ImageWriter::Write((masks / pszName).string(), lvmedia::OutputType::Png,
-                                    lvmedia::RgbaView{pixels.data(), 16, 16, 16 * 4}, options);
+        writeMask(pszName);
         std::string strBytes = ReadWholeFile(masks / pszName);
         const size_t nData = strBytes.find("IDAT");
         ASSERT_NE(nData, std::string::npos);
@@ -293,24 +236,12 @@ TEST_F(LvRenderCommandLine, FootageFailingDuringTheRenderIsNamedOnceAndEndsWithF
             (size_t(uint8_t(strBytes[nData - 2])) << 8) | size_t(uint8_t(strBytes[nData - 1]));
         strBytes.replace(nData + 4, nLength, std::string(nLength, 'X'));
         WriteBytes(masks / pszName, std::vector<uint8_t>(strBytes.begin(), strBytes.end()));
+        EXPECT_TRUE(lvtest::FfmpegDecodeRgba((masks / pszName).string()).empty()) << "FFmpeg reads it";
     };
     // Frames 0..28 of the movie decode; from 29 on each frame's picture has its signature broken.
     const std::filesystem::path movie = m_home.Root() / "count.mov";
     const auto damagedMovieProject = [&] {
-        lvmedia::MovieSettings settings;
-        settings.m_nWidth = m_fixture.nWidth;
-        settings.m_nHeight = m_fixture.nHeight;
-        settings.m_eCodec = lvmedia::MovieCodec::Png;
-        {
-            lvmedia::MovieWriter writer(movie.string(), settings);
-            for (int n = 0; n < 60; ++n)
-            {
-                const lvmedia::RgbaImage frame =
-                    lvtest::NumberedFrame(n, m_fixture.nWidth, m_fixture.nHeight);
-                writer.WriteFrame(lvmedia::RgbaView::Of(frame));
-            }
-            writer.Finish();
-        }
+        lvtest::WriteNumberedMovie(movie, 60, m_fixture.nWidth, m_fixture.nHeight, lvmedia::MovieCodec::Png);
         std::string strBytes = ReadWholeFile(movie);
         const std::string strSignature = "\x89PNG\r\n\x1a\n";
         int nFrame = 0;
@@ -320,29 +251,20 @@ TEST_F(LvRenderCommandLine, FootageFailingDuringTheRenderIsNamedOnceAndEndsWithF
                 strBytes.replace(nAt, strSignature.size(), std::string(strSignature.size(), 'X'));
         ASSERT_EQ(nFrame, 60) << "a PNG picture per frame";
         WriteBytes(movie, std::vector<uint8_t>(strBytes.begin(), strBytes.end()));
-        CSceneProject scene{SSceneSpec()};
-        auto* layer = static_cast<CLayer*>(scene.m_arrLayers[0]);
-        layer->m_strBgFolder = PathToFolderText(m_home.Root().string()).c_str();
-        layer->m_arrBgFiles.Add(CLvString("count.mov"));
-        layer->m_bShowBg = 1;
-        layer->m_nBgIn = 0;
-        layer->m_nBgOut = 59;
-        ASSERT_TRUE(scene.Write(m_project, m_fixture));
-    };
-    // The truth of the damage, from FFmpeg's own decoder: frames 0..28 and no more.
-    const auto framesFFmpegDecodes = [&] {
-        const std::filesystem::path out = m_home.Root() / "probe.txt";
-        RunProgram({"ffprobe", "-v", "quiet", "-select_streams", "v:0", "-count_frames", "-show_entries",
-                    "stream=nb_read_frames", "-of", "default=nw=1:nk=1", movie.string()},
-                   out, m_home.Root() / "probe.err");
-        return std::atoi(ReadWholeFile(out).c_str());
+        // The truth of the damage, from FFmpeg's own decoder: frames 0..28 and no more.
+        EXPECT_EQ(lvtest::FfprobeStreamEntry(movie.string(), "nb_read_frames"), "29");
+        ASSERT_TRUE(WriteFootageProject("count.mov", [](CLayer& layer) {
+            layer.m_nBgIn = 0;
+            layer.m_nBgOut = 59;
+        }));
     };
 
     struct SCase
     {
         const char* pszName;
         std::function<void()> makeProject;
-        std::vector<std::string> arrNamed; // each said exactly once
+        std::vector<std::string> arrNamed;                      // each said exactly once
+        std::vector<std::pair<std::string, int>> arrShown = {}; // a still and the movie frame it shows
     };
     const SCase CASES[] = {
         {"mask image missing from frame 31",
@@ -367,16 +289,18 @@ TEST_F(LvRenderCommandLine, FootageFailingDuringTheRenderIsNamedOnceAndEndsWithF
          },
          {"warning: The area emitter mask image: m1.png in " + masks.string() + " cannot be read: ",
           ". The mask images for emitter \"Veil\" have been removed.\n"}},
+        // The movie's frames that cannot be decoded show the last one that could, movie frame 28.
         {"movie frames from 30 on damaged",
          damagedMovieProject,
          {"warning: " + movie.string() + ": ",
-          "; the last frame that could be read is shown in place of those that cannot, from frame 30\n"}},
+          "; the last frame that could be read is shown in place of those that cannot, from frame 30\n"},
+         {{"f0001.png", 0}, {"f0029.png", 28}, {"f0030.png", 28}, {"f0060.png", 28}}},
     };
     StNoDisplay noDisplay;
     for (const SCase& c : CASES)
     {
         SCOPED_TRACE(c.pszName);
-        c.makeProject();
+        ASSERT_NO_FATAL_FAILURE(c.makeProject());
         const std::optional<int> status =
             Run({"-in", m_project.string(), "-out", Out("f.png"), "-start", "1", "-end", "60", "-log"});
         const std::string strErr = Stderr();
@@ -395,16 +319,7 @@ TEST_F(LvRenderCommandLine, FootageFailingDuringTheRenderIsNamedOnceAndEndsWithF
             LastLineOf(strErr),
             "LvRender: every frame was rendered, but without footage that could not be read; exit status 5");
         EXPECT_EQ(OutputFiles().size(), 60u);
+        for (const auto& [strName, nShown] : c.arrShown)
+            EXPECT_EQ(lvtest::NumberedFrameIn(m_out / strName), nShown) << strName;
     }
-    // The movie's frames that cannot be decoded show the last one that could, movie frame 28.
-    EXPECT_EQ(framesFFmpegDecodes(), 29);
-    // The damaged mask image is one FFmpeg's own decoder cannot read either.
-    EXPECT_NE(RunProgram({"ffmpeg", "-v", "error", "-y", "-i", (masks / "m1.png").string(), "-f", "rawvideo",
-                          "-pix_fmt", "rgba", (m_home.Root() / "mask.rgba").string()},
-                         m_home.Root() / "ffmpeg.out", m_home.Root() / "ffmpeg.err"),
-              0)
-        << ReadWholeFile(m_home.Root() / "ffmpeg.err");
-    for (const auto& [strName, nShown] : std::vector<std::pair<std::string, int>>{
-             {"f0001.png", 0}, {"f0029.png", 28}, {"f0030.png", 28}, {"f0060.png", 28}})
-        EXPECT_EQ(MovieFrameShown(strName), nShown) << strName;
 }

@@ -4,76 +4,32 @@
 #include "CLayer.h"
 #include "ImageWriter.h"
 #include "LvNumberedMovie.h"
-#include "LvTestFolders.h"
-#include "PathForms.h"
-#include "support_ProjectFile.h"
-#include "support_ProjectScene.h"
-#include "support_RenderTest.h"
-#include "support_Spawn.h"
+#include "support_LvRenderRun.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 
 namespace
 {
-class LvRenderFootage : public ::testing::Test
+class LvRenderFootage : public CLvRenderRunTest
 {
 protected:
-    void SetUp() override
+    void SetUp() override { m_fixture.nOutputLast = m_fixture.nPlayLast = 99; }
+
+    // The fixture's particle project with the footage file on its layer, set up by setUp.
+    bool WriteProject(const std::string& strName, const std::function<void(CLayer&)>& setUp)
     {
-        m_out = m_home.Root() / "o";
-        std::filesystem::create_directory(m_out);
-        m_project = m_home.Root() / "p.lp3";
-        m_fixture.nOutputLast = m_fixture.nPlayLast = 99;
-    }
-    // The fixture's particle project with footage file name on its layer, set up by setUp.
-    void WriteProject(const std::string& strName, const std::function<void(CLayer&)>& setUp)
-    {
-        CSceneProject scene{SSceneSpec{.fParticlesPerSecond = 200.0f}};
-        auto* layer = static_cast<CLayer*>(scene.m_arrLayers[0]);
-        layer->m_strBgFolder = PathToFolderText(m_home.Root().string()).c_str();
-        layer->m_arrBgFiles.Add(CLvString(strName.c_str()));
-        layer->m_bShowBg = 1;
-        setUp(*layer);
-        ASSERT_TRUE(scene.Write(m_project, m_fixture));
+        return WriteFootageProject(strName, setUp, SSceneSpec{.fParticlesPerSecond = 200.0f});
     }
 
     int Render(const std::filesystem::path& out, int nFirst, int nLast, std::vector<std::string> extra = {})
     {
-        std::vector<std::string> args = {LVRENDER_EXE,         "-in",    m_project.string(),     "-out",
-                                         out.string(),         "-start", std::to_string(nFirst), "-end",
-                                         std::to_string(nLast)};
+        std::vector<std::string> args = {"-in",    m_project.string(),     "-out", out.string(),
+                                         "-start", std::to_string(nFirst), "-end", std::to_string(nLast)};
         args.insert(args.end(), extra.begin(), extra.end());
-        return RunProgram(args, m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
+        return Run(args);
     }
-    std::string Stderr() const { return ReadWholeFile(m_home.Root() / "stderr.txt"); }
-
-    // The file decoded to raw RGBA by FFmpeg's own decoders, not by the writer's library.
-    std::string DecodeRgba(const std::filesystem::path& image)
-    {
-        const std::filesystem::path raw = m_home.Root() / "raw.rgba";
-        EXPECT_EQ(RunProgram({"ffmpeg", "-v", "error", "-y", "-i", image.string(), "-f", "rawvideo",
-                              "-pix_fmt", "rgba", raw.string()},
-                             m_home.Root() / "ffmpeg.out", m_home.Root() / "ffmpeg.err"),
-                  0)
-            << ReadWholeFile(m_home.Root() / "ffmpeg.err");
-        return ReadWholeFile(raw);
-    }
-
-    int FrameShown(const std::filesystem::path& image)
-    {
-        const std::string strRgba = DecodeRgba(image);
-        return lvtest::NumberedFrameShown(reinterpret_cast<const uint8_t*>(strRgba.data()),
-                                          strRgba.size() / 4);
-    }
-
-    CTempStateHome m_home;
-    // LvRender reads and writes its preferences in a scratch folder, never the user's.
-    StTempXdgHome m_config{"XDG_CONFIG_HOME", "lvrender-footage-config"};
-    std::filesystem::path m_out, m_project;
-    SProjectFixture m_fixture;
 };
 } // namespace
 
@@ -83,12 +39,12 @@ protected:
 TEST_F(LvRenderFootage, HeldMovieShowsItsOutPointWhereverTheRenderStarts)
 {
     lvtest::WriteNumberedMovie(m_home.Root() / "count.mov", 75, m_fixture.nWidth, m_fixture.nHeight);
-    WriteProject("count.mov", [](CLayer& layer) {
+    ASSERT_TRUE(WriteProject("count.mov", [](CLayer& layer) {
         layer.m_nBgIn = 0;
         layer.m_nBgOut = 74;
         layer.m_bBgHold = 1;
         layer.m_nBgHoldFrames = 0;
-    });
+    }));
     const std::filesystem::path whole = m_out / "whole";
     std::filesystem::create_directory(whole);
     ASSERT_EQ(Render(whole / "f.png", 1, 100), 0) << Stderr();
@@ -102,11 +58,11 @@ TEST_F(LvRenderFootage, HeldMovieShowsItsOutPointWhereverTheRenderStarts)
         SCOPED_TRACE("frame " + std::to_string(c.nFrame));
         char szName[32];
         std::snprintf(szName, sizeof szName, "f%04d.png", c.nFrame);
-        EXPECT_EQ(FrameShown(whole / szName), c.nMovieFrame) << "in the whole range";
+        EXPECT_EQ(lvtest::NumberedFrameIn(whole / szName), c.nMovieFrame) << "in the whole range";
         const std::filesystem::path alone = m_out / ("alone" + std::to_string(c.nFrame));
         std::filesystem::create_directory(alone);
         ASSERT_EQ(Render(alone / "f.png", c.nFrame, c.nFrame), 0) << Stderr();
-        EXPECT_EQ(FrameShown(alone / szName), c.nMovieFrame) << "rendered alone";
+        EXPECT_EQ(lvtest::NumberedFrameIn(alone / szName), c.nMovieFrame) << "rendered alone";
         EXPECT_TRUE(ReadWholeFile(alone / szName) == ReadWholeFile(whole / szName)) << "the same file";
     }
 }
@@ -129,10 +85,10 @@ TEST_F(LvRenderFootage, OpaqueFootageIsNeverTheAlpha)
     ASSERT_TRUE(CSceneProject(SSceneSpec{.fParticlesPerSecond = 200.0f}).Write(m_project, m_fixture));
     const std::filesystem::path bare = m_out / "bare.png";
     ASSERT_EQ(Render(bare, 5, 5, {"-alpha", "0"}), 0) << Stderr();
-    const std::string strMatte = DecodeRgba(m_out / "bare0005.png");
-    ASSERT_EQ(strMatte.size(), pixels.size());
+    const std::vector<uint8_t> matte = lvtest::FfmpegDecodeRgba((m_out / "bare0005.png").string());
+    ASSERT_EQ(matte.size(), pixels.size());
 
-    WriteProject("plate.png", [](CLayer&) {});
+    ASSERT_TRUE(WriteProject("plate.png", [](CLayer&) {}));
     for (const char* pszExtension : {"png", "tif"})
     {
         for (bool bRemove : {false, true})
@@ -143,18 +99,19 @@ TEST_F(LvRenderFootage, OpaqueFootageIsNeverTheAlpha)
                 extra.push_back("-remove");
             const std::string strStem = std::string("plate") + (bRemove ? "r" : "k");
             ASSERT_EQ(Render(m_out / (strStem + "." + pszExtension), 5, 5, extra), 0) << Stderr();
-            const std::string strRgba = DecodeRgba(m_out / (strStem + "0005." + pszExtension));
-            ASSERT_EQ(strRgba.size(), strMatte.size());
+            const std::vector<uint8_t> rgba =
+                lvtest::FfmpegDecodeRgba((m_out / (strStem + "0005." + pszExtension)).string());
+            ASSERT_EQ(rgba.size(), matte.size());
             int nClear = 0, nCovered = 0;
-            for (size_t i = 0; i < strRgba.size(); i += 4)
+            for (size_t i = 0; i < rgba.size(); i += 4)
             {
-                const auto alpha = uint8_t(strRgba[i + 3]);
-                ASSERT_EQ(alpha, uint8_t(strMatte[i + 3])) << "pixel " << i / 4;
+                const uint8_t alpha = rgba[i + 3];
+                ASSERT_EQ(alpha, matte[i + 3]) << "pixel " << i / 4;
                 nCovered += alpha != 0 ? 1 : 0;
                 if (alpha != 0)
                     continue;
                 // The footage leaves the stage's bottom row to the project's background.
-                const auto* p = reinterpret_cast<const uint8_t*>(&strRgba[i]);
+                const uint8_t* p = &rgba[i];
                 const bool bFootage = std::equal(p, p + 3, kFootage);
                 ASSERT_TRUE(bFootage || (p[0] == m_fixture.nBgRed && p[1] == m_fixture.nBgGreen &&
                                          p[2] == m_fixture.nBgBlue))

@@ -3,78 +3,51 @@
 #include "CLayer.h"
 #include "CompressorSettings.h"
 #include "ImageReader.h"
-#include "PathForms.h"
+#include "LvTestFifo.h"
+#include "LvTestTools.h"
 #include "RenderMain.h"
 #include "RenderStartUp.h"
 #include "RenderSwitches.h"
-#include "support_ProjectFile.h"
-#include "support_ProjectScene.h"
-#include "support_RenderTest.h"
-#include "support_Spawn.h"
-#include "LvTestFifo.h"
+#include "support_LvRenderRun.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <thread>
 
 namespace
 {
-class LvRenderProgram : public ::testing::Test
+class LvRenderProgram : public CLvRenderRunTest
 {
 protected:
     void SetUp() override
     {
-        const char* pszConfig = std::getenv("XDG_CONFIG_HOME");
-        m_bHadConfig = pszConfig != nullptr;
-        if (pszConfig)
-            m_strOldConfig = pszConfig;
-        setenv("XDG_CONFIG_HOME", (m_home.Root() / "config").c_str(), 1);
-        m_out = m_home.Root() / "o";
-        std::filesystem::create_directory(m_out);
-        m_project = m_home.Root() / "p.lp3";
         m_fixture.nFps = 29;
         m_fixture.nFpsHundredths = 97;
         // Two emitters of the core's classes, whose particles stay clear of the top-left
         // corner for the first frames.
         ASSERT_TRUE(CSceneProject(SSceneSpec()).Write(m_project, m_fixture));
     }
-    void TearDown() override
-    {
-        if (m_bHadConfig)
-            setenv("XDG_CONFIG_HOME", m_strOldConfig.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
 
-    int Run(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), LVRENDER_EXE);
-        return RunProgram(args, m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
-    }
     // Pixels that are not the fixture's background (40, 80, 120), give or take a little.
-    static int LitPixels(const std::string& strRgba)
+    static int LitPixels(const std::vector<uint8_t>& rgba)
     {
         static const uint8_t BG[3] = {40, 80, 120};
         int n = 0;
-        for (size_t i = 0; i + 3 < strRgba.size(); i += 4)
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
             for (int c = 0; c < 3; ++c)
-                if (std::abs(int(uint8_t(strRgba[i + c])) - int(BG[c])) > 8)
+                if (std::abs(int(rgba[i + c]) - int(BG[c])) > 8)
                 {
                     ++n;
                     break;
                 }
         return n;
     }
-
-    std::string Stderr() const { return ReadWholeFile(m_home.Root() / "stderr.txt"); }
 
     // The frame count of the last progress line on standard error so far (0 before any).
     int LastFrameSaid() const
@@ -90,43 +63,6 @@ protected:
         while (LastFrameSaid() < n && std::chrono::steady_clock::now() < tGiveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-
-    // The file decoded to raw RGBA by FFmpeg's own decoders, not by the writer's library.
-    std::string DecodeRgba(const std::filesystem::path& image)
-    {
-        const std::filesystem::path raw = m_home.Root() / "raw.rgba";
-        EXPECT_EQ(RunProgram({"ffmpeg", "-v", "error", "-y", "-i", image.string(), "-f", "rawvideo",
-                              "-pix_fmt", "rgba", raw.string()},
-                             m_home.Root() / "ffmpeg.out", m_home.Root() / "ffmpeg.err"),
-                  0)
-            << ReadWholeFile(m_home.Root() / "ffmpeg.err");
-        return ReadWholeFile(raw);
-    }
-
-    std::string Probe(const std::filesystem::path& movie, const std::string& strEntries)
-    {
-        const std::filesystem::path out = m_home.Root() / "probe.txt";
-        EXPECT_EQ(RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames",
-                              "-show_entries", "stream=" + strEntries, "-of", "default=nw=1", movie.string()},
-                             out, m_home.Root() / "probe.err"),
-                  0);
-        return ReadWholeFile(out);
-    }
-
-    std::vector<std::string> OutputFiles() const
-    {
-        std::vector<std::string> arr;
-        for (const auto& entry : std::filesystem::directory_iterator(m_out))
-            arr.push_back(entry.path().filename().string());
-        std::sort(arr.begin(), arr.end());
-        return arr;
-    }
-
-    CTempStateHome m_home;
-    std::filesystem::path m_out, m_project;
-    SProjectFixture m_fixture;
-    std::string m_strOldConfig;
-    bool m_bHadConfig = false;
 };
 } // namespace
 
@@ -137,11 +73,12 @@ TEST_F(LvRenderProgram, StillSequenceOfExactlyTheRange)
         0)
         << Stderr();
     EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"shot0001.png", "shot0002.png", "shot0003.png"}));
-    const std::string strPixels = DecodeRgba(m_out / "shot0002.png");
-    ASSERT_EQ(strPixels.size(), size_t(64 * 48 * 4)) << "the stage size";
-    EXPECT_EQ(strPixels.substr(0, 4), std::string("\x28\x50\x78\xFF", 4))
+    const std::vector<uint8_t> pixels = lvtest::FfmpegDecodeRgba((m_out / "shot0002.png").string());
+    ASSERT_EQ(pixels.size(), size_t(64 * 48 * 4)) << "the stage size";
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4),
+              (std::vector<uint8_t>{0x28, 0x50, 0x78, 0xFF}))
         << "the project's background, opaque";
-    EXPECT_GT(LitPixels(strPixels), 50) << "the particles";
+    EXPECT_GT(LitPixels(pixels), 50) << "the particles";
 
     // Not a terminal: one progress line per frame.
     const std::string strErr = Stderr();
@@ -149,9 +86,9 @@ TEST_F(LvRenderProgram, StillSequenceOfExactlyTheRange)
     EXPECT_NE(strErr.find("Frame 3 of 3"), std::string::npos);
     EXPECT_EQ(strErr.find('\r'), std::string::npos);
     // The render saved the default settings and the preferences.
-    EXPECT_TRUE(
-        std::filesystem::exists(m_home.Root() / "config" / "sparkwright" / "com.sparkwright.rsettings.ps3"));
-    EXPECT_TRUE(std::filesystem::exists(m_home.Root() / "config" / "sparkwright" / "LvRender.prefs"));
+    const std::filesystem::path config = std::filesystem::path(m_config.Path()) / "sparkwright";
+    EXPECT_TRUE(std::filesystem::exists(config / "com.sparkwright.rsettings.ps3"));
+    EXPECT_TRUE(std::filesystem::exists(config / "LvRender.prefs"));
 }
 
 TEST_F(LvRenderProgram, MovieRateTimeBaseFrameCountAndLoadedCodec)
@@ -161,8 +98,10 @@ TEST_F(LvRenderProgram, MovieRateTimeBaseFrameCountAndLoadedCodec)
               0)
         << Stderr();
     EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"clip.mov", "default.codec"}));
-    EXPECT_EQ(Probe(m_out / "clip.mov", "r_frame_rate,time_base,nb_read_frames"),
-              "r_frame_rate=2997/100\ntime_base=1/2997\nnb_read_frames=3\n");
+    const std::string clip = (m_out / "clip.mov").string();
+    EXPECT_EQ(lvtest::FfprobeStreamEntry(clip, "r_frame_rate"), "2997/100");
+    EXPECT_EQ(lvtest::FfprobeStreamEntry(clip, "time_base"), "1/2997");
+    EXPECT_EQ(lvtest::FfprobeStreamEntry(clip, "nb_read_frames"), "3");
 
     std::string strError;
     ASSERT_TRUE(SaveCompressorSettingsFile(
@@ -171,7 +110,8 @@ TEST_F(LvRenderProgram, MovieRateTimeBaseFrameCountAndLoadedCodec)
                    "2", "-loadcompressorsettings", (m_out / "png.codec").string()}),
               0)
         << Stderr();
-    EXPECT_EQ(Probe(m_out / "png.mov", "codec_name,nb_read_frames"), "codec_name=png\nnb_read_frames=2\n");
+    EXPECT_EQ(lvtest::FfprobeStreamEntry((m_out / "png.mov").string(), "codec_name"), "png");
+    EXPECT_EQ(lvtest::FfprobeStreamEntry((m_out / "png.mov").string(), "nb_read_frames"), "2");
 }
 
 // The movie libraries and the window toolkit, with all they pull in, cost a short render more
@@ -216,8 +156,7 @@ TEST_F(LvRenderProgram, WithoutARenderOnADisplayTheWindowOpens)
     };
     const std::string strWindow = "(\"LvRender\" \"LvRender\")";
     ASSERT_EQ(windows().find(strWindow), std::string::npos) << "a window of an earlier run is still open";
-    const SSpawned spawned =
-        SpawnProgram({LVRENDER_EXE}, m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
+    const SSpawned spawned = Start({});
     bool bShown = false;
     for (auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
          !bShown && std::chrono::steady_clock::now() < tEnd;
@@ -329,16 +268,10 @@ TEST_F(LvRenderProgram, ExitStatuses)
 TEST_F(LvRenderProgram, SaysEachThingOnceAndReadsExtensionsInAnyCase)
 {
     StNoDisplay noDisplay;
-    auto count = [](const std::string& text, const std::string& what) {
-        std::size_t n = 0;
-        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
-        return n;
-    };
 
     WriteBytes(m_home.Root() / "not.lp3", {4, 'n', 'o', 'p', 'e'});
     EXPECT_EQ(Run({"-in", (m_home.Root() / "not.lp3").string(), "-out", (m_out / "a.png").string()}), 2);
-    EXPECT_EQ(count(Stderr(), "Not a valid Lumivora Project file!"), 1u) << Stderr();
+    EXPECT_EQ(Occurrences(Stderr(), "Not a valid Lumivora Project file!"), 1u) << Stderr();
     EXPECT_EQ(Stderr().find("[answered"), std::string::npos) << "no one was asked anything";
 
     // Stills whatever the case of their extension, never a movie under a still's name.
@@ -355,7 +288,7 @@ TEST_F(LvRenderProgram, SaysEachThingOnceAndReadsExtensionsInAnyCase)
     const std::string tiff = ReadWholeFile(m_out / "frames0001.tif");
     EXPECT_TRUE(tiff.rfind("II*", 0) == 0 || tiff.rfind("MM", 0) == 0) << "a TIFF file";
     EXPECT_EQ(ReadWholeFile(m_out / "shot0001.png").substr(1, 3), "PNG");
-    EXPECT_EQ(DecodeRgba(m_out / "shot0001.png").size(), size_t(64 * 48 * 4));
+    EXPECT_EQ(lvtest::FfmpegDecodeRgba((m_out / "shot0001.png").string()).size(), size_t(64 * 48 * 4));
 
     // A project that ends at frame 5, rendered to frame 7: warned once, frames 5 to 7 made.
     std::filesystem::remove_all(m_out);
@@ -368,10 +301,10 @@ TEST_F(LvRenderProgram, SaysEachThingOnceAndReadsExtensionsInAnyCase)
         << Stderr();
     EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"end0005.png", "end0006.png", "end0007.png"}));
     const std::string warning = "the last frame to render, 7, is past the project's last frame, 5";
-    EXPECT_EQ(count(Stderr(), warning), 1u) << Stderr();
+    EXPECT_EQ(Occurrences(Stderr(), warning), 1u) << Stderr();
     const std::vector<std::filesystem::path> logs = m_home.LogFiles();
     ASSERT_FALSE(logs.empty());
-    EXPECT_EQ(count(ReadWholeFile(logs.back()), warning), 1u) << ReadWholeFile(logs.back());
+    EXPECT_EQ(Occurrences(ReadWholeFile(logs.back()), warning), 1u) << ReadWholeFile(logs.back());
     // Within the project's frames nothing is said.
     ASSERT_EQ(
         Run({"-in", m_project.string(), "-out", (m_out / "in.png").string(), "-start", "4", "-end", "5"}), 0);
@@ -380,10 +313,8 @@ TEST_F(LvRenderProgram, SaysEachThingOnceAndReadsExtensionsInAnyCase)
 
 TEST_F(LvRenderProgram, StopSignalCancelsWithStatusOne)
 {
-    const SSpawned spawned =
-        SpawnProgram({LVRENDER_EXE, "-in", m_project.string(), "-out", (m_out / "long.png").string(),
-                      "-start", "1", "-end", "100000", "-log"},
-                     m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
+    const SSpawned spawned = Start({"-in", m_project.string(), "-out", (m_out / "long.png").string(),
+                                    "-start", "1", "-end", "100000", "-log"});
     WaitForFrame(2);
     kill(spawned.nPid, SIGINT);
     EXPECT_EQ(WaitProgram(spawned), 1) << Stderr();
@@ -397,7 +328,8 @@ TEST_F(LvRenderProgram, StopSignalCancelsWithStatusOne)
 // plainly would wait for a writer for ever.
 TEST_F(LvRenderProgram, AFifoInPlaceOfASmallFileIsRefusedWithoutWaiting)
 {
-    const std::filesystem::path prefs = m_home.Root() / "config" / "sparkwright" / "LvRender.prefs";
+    const std::filesystem::path prefs =
+        std::filesystem::path(m_config.Path()) / "sparkwright" / "LvRender.prefs";
     const std::filesystem::path codec = m_home.Root() / "fifo.codec";
     std::filesystem::create_directories(prefs.parent_path());
     for (const std::filesystem::path& fifo : {prefs, codec})
@@ -407,9 +339,8 @@ TEST_F(LvRenderProgram, AFifoInPlaceOfASmallFileIsRefusedWithoutWaiting)
         std::filesystem::remove(codec);
         StTestFifo made(fifo.string());
         const SSpawned spawned =
-            SpawnProgram({LVRENDER_EXE, "-in", m_project.string(), "-out", (m_out / "f.mov").string(),
-                          "-start", "1", "-end", "1", "-loadcompressorsettings", codec.string()},
-                         m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
+            Start({"-in", m_project.string(), "-out", (m_out / "f.mov").string(), "-start", "1", "-end", "1",
+                   "-loadcompressorsettings", codec.string()});
         std::optional<int> status;
         EXPECT_TRUE(made.ReturnsAtOnce([&] { status = WaitProgram(spawned); }, 30))
             << "still waiting on the FIFO";
@@ -427,34 +358,23 @@ TEST_F(LvRenderProgram, StopSignalEndsTheStepsTowardsALateStart)
     for (const char* pszStart : {"1000000", "99999999999999999999"})
     {
         SCOPED_TRACE(pszStart);
-        const std::filesystem::path err = m_home.Root() / "stderr.txt";
-        std::filesystem::remove(err);
-        const SSpawned spawned =
-            SpawnProgram({LVRENDER_EXE, "-in", m_project.string(), "-out", (m_out / "late.png").string(),
-                          "-start", pszStart, "-end", pszStart},
-                         m_home.Root() / "stdout.txt", err);
-        auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::filesystem::remove(m_home.Root() / "stderr.txt");
+        const SSpawned spawned = Start({"-in", m_project.string(), "-out", (m_out / "late.png").string(),
+                                        "-start", pszStart, "-end", pszStart});
+        const auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         const std::string strStepping = "Stepping the simulation to frame ";
         while (Stderr().find(strStepping) == std::string::npos && std::chrono::steady_clock::now() < tGiveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_NE(Stderr().find(strStepping), std::string::npos) << "progress while stepping";
         EXPECT_EQ(Stderr().find("Frame "), std::string::npos) << "no frame is written: " << Stderr();
         kill(spawned.nPid, SIGTERM);
-        int nStatus = -1;
-        tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        int nWait = 0;
-        while ((nWait = waitpid(spawned.nPid, &nStatus, WNOHANG)) == 0 &&
-               std::chrono::steady_clock::now() < tGiveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (nWait == 0)
+        const std::optional<int> status = WaitProgramFor(spawned, std::chrono::seconds(15));
+        if (!status)
         {
-            kill(spawned.nPid, SIGKILL);
-            waitpid(spawned.nPid, &nStatus, 0);
             ADD_FAILURE() << "still running 15 s after SIGTERM";
             continue;
         }
-        ASSERT_TRUE(WIFEXITED(nStatus));
-        EXPECT_EQ(WEXITSTATUS(nStatus), 1) << Stderr();
+        EXPECT_EQ(*status, 1) << Stderr();
         EXPECT_TRUE(OutputFiles().empty());
     }
 }
@@ -468,10 +388,8 @@ TEST_F(LvRenderProgram, TerminateFinishesTheFramesDrawnInOrder)
         SCOPED_TRACE(strName);
         std::filesystem::remove_all(m_out);
         std::filesystem::create_directory(m_out);
-        const SSpawned spawned =
-            SpawnProgram({LVRENDER_EXE, "-in", m_project.string(), "-out", (m_out / strName).string(),
-                          "-start", "1", "-end", "100000", "-log"},
-                         m_home.Root() / "stdout.txt", m_home.Root() / "stderr.txt");
+        const SSpawned spawned = Start({"-in", m_project.string(), "-out", (m_out / strName).string(),
+                                        "-start", "1", "-end", "100000", "-log"});
         WaitForFrame(6);
         kill(spawned.nPid, SIGTERM);
         EXPECT_EQ(WaitProgram(spawned), 1) << Stderr();
@@ -487,8 +405,8 @@ TEST_F(LvRenderProgram, TerminateFinishesTheFramesDrawnInOrder)
         if (strName == "long.mov")
         {
             EXPECT_EQ(files, std::vector<std::string>{"long.mov"});
-            EXPECT_EQ(Probe(m_out / "long.mov", "nb_read_frames"),
-                      "nb_read_frames=" + std::to_string(nReached) + "\n");
+            EXPECT_EQ(lvtest::FfprobeStreamEntry((m_out / "long.mov").string(), "nb_read_frames"),
+                      std::to_string(nReached));
             continue;
         }
         // Exactly frames 1 to the one reached, and nothing half written beside them.
@@ -504,7 +422,8 @@ TEST_F(LvRenderProgram, TerminateFinishesTheFramesDrawnInOrder)
             EXPECT_EQ(image.m_arrPixels.size(), size_t(m_fixture.nWidth) * m_fixture.nHeight * 4) << szName;
         }
         // The last one also by FFmpeg's own decoder.
-        EXPECT_EQ(DecodeRgba(m_out / files.back()).size(), size_t(m_fixture.nWidth) * m_fixture.nHeight * 4);
+        EXPECT_EQ(lvtest::FfmpegDecodeRgba((m_out / files.back()).string()).size(),
+                  size_t(m_fixture.nWidth) * m_fixture.nHeight * 4);
     }
 }
 
@@ -523,7 +442,7 @@ TEST_F(LvRenderProgram, ARangeAloneEqualsTheSameFramesOfALongerRange)
     // One writer makes both sequences, so equal pictures are equal files.
     for (const char* pszName : {"f0006.png", "f0007.png", "f0008.png", "f0009.png", "f0010.png"})
         EXPECT_EQ(ReadWholeFile(part / pszName), ReadWholeFile(whole / pszName)) << pszName;
-    EXPECT_GT(LitPixels(DecodeRgba(part / "f0006.png")), 50);
+    EXPECT_GT(LitPixels(lvtest::FfmpegDecodeRgba((part / "f0006.png").string())), 50);
     EXPECT_NE(ReadWholeFile(part / "f0006.png"), ReadWholeFile(part / "f0007.png")) << "the particles move";
 }
 
@@ -532,9 +451,9 @@ TEST_F(LvRenderProgram, EveryStillTypeReadsBackElsewhere)
     ASSERT_EQ(
         Run({"-in", m_project.string(), "-out", (m_out / "ref.png").string(), "-start", "4", "-end", "4"}), 0)
         << Stderr();
-    const std::string strReference = DecodeRgba(m_out / "ref0004.png");
-    ASSERT_EQ(strReference.size(), size_t(64 * 48 * 4));
-    ASSERT_GT(LitPixels(strReference), 50);
+    const std::vector<uint8_t> reference = lvtest::FfmpegDecodeRgba((m_out / "ref0004.png").string());
+    ASSERT_EQ(reference.size(), size_t(64 * 48 * 4));
+    ASSERT_GT(LitPixels(reference), 50);
     for (const char* pszExtension : {"bmp", "jpg", "pct", "psd", "sgi", "tga", "tif"})
     {
         SCOPED_TRACE(pszExtension);
@@ -543,22 +462,17 @@ TEST_F(LvRenderProgram, EveryStillTypeReadsBackElsewhere)
             << Stderr();
         const std::filesystem::path frame = m_out / (std::string("s0004.") + pszExtension);
         ASSERT_TRUE(std::filesystem::exists(frame));
-        std::string strPixels;
-        if (std::string(pszExtension) == "pct")
-        {
-            // FFmpeg has no decoder for this type: the media layer's own reader stands in.
-            const lvmedia::RgbaImage image = lvmedia::ImageReader::Read(frame.string());
-            strPixels.assign(image.m_arrPixels.begin(), image.m_arrPixels.end());
-        }
-        else
-            strPixels = DecodeRgba(frame);
-        ASSERT_EQ(strPixels.size(), strReference.size());
+        // FFmpeg has no decoder for PICT: the media layer's own reader stands in.
+        const std::vector<uint8_t> pixels = std::string(pszExtension) == "pct"
+                                                ? lvmedia::ImageReader::Read(frame.string()).m_arrPixels
+                                                : lvtest::FfmpegDecodeRgba(frame.string());
+        ASSERT_EQ(pixels.size(), reference.size());
         long nDifference = 0;
-        for (size_t i = 0; i < strPixels.size(); ++i)
-            nDifference += std::abs(int(uint8_t(strPixels[i])) - int(uint8_t(strReference[i])));
+        for (size_t i = 0; i < pixels.size(); ++i)
+            nDifference += std::abs(int(pixels[i]) - int(reference[i]));
         // Lossless everywhere but JPEG, whose mean error stays small.
         if (std::string(pszExtension) == "jpg")
-            EXPECT_LT(double(nDifference) / double(strPixels.size()), 3.0);
+            EXPECT_LT(double(nDifference) / double(pixels.size()), 3.0);
         else
             EXPECT_EQ(nDifference, 0);
     }
@@ -566,7 +480,8 @@ TEST_F(LvRenderProgram, EveryStillTypeReadsBackElsewhere)
 
 // Each output the command line names, written twice: under a short name and under one of 255
 // bytes, the most a Linux file system takes (a still's from the number and extension added to
-// the name given). Both hold the same bytes, and nothing else is left beside them.
+// the name given). Both hold the same bytes, the pictures read back elsewhere, and nothing else
+// is left beside them.
 TEST_F(LvRenderProgram, OutputsUnderTheLongestNameTheFileSystemTakes)
 {
     namespace fs = std::filesystem;
@@ -601,13 +516,16 @@ TEST_F(LvRenderProgram, OutputsUnderTheLongestNameTheFileSystemTakes)
         const std::string bytes = ReadWholeFile(into / c.strShortWritten);
         ASSERT_FALSE(bytes.empty());
         EXPECT_EQ(ReadWholeFile(into / c.strLongWritten), bytes);
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(into))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
+        if (!c.bCodecFile)
+        {
+            // Read back by FFmpeg's own decoder: the frame at the stage's size, particles and all.
+            const std::vector<uint8_t> pixels = lvtest::FfmpegDecodeRgba((into / c.strLongWritten).string());
+            EXPECT_EQ(pixels.size(), size_t(64 * 48 * 4));
+            EXPECT_GT(LitPixels(pixels), 50);
+        }
         std::vector<std::string> both = {c.strShortWritten, c.strLongWritten};
         std::sort(both.begin(), both.end());
-        EXPECT_EQ(names, both);
+        EXPECT_EQ(FileNamesIn(into), both);
     }
 }
 
@@ -652,14 +570,7 @@ TEST_F(LvRenderProgram, DamagedFootageIsLeftOutQuicklyAndSaidSo)
 {
     const std::filesystem::path footage = m_home.Root() / "tall.pct";
     WriteBytes(footage, DamagedPict());
-    {
-        CSceneProject scene{SSceneSpec()};
-        auto* layer = static_cast<CLayer*>(scene.m_arrLayers[0]);
-        layer->m_strBgFolder = PathToFolderText(m_home.Root().string()).c_str();
-        layer->m_arrBgFiles.Add(CLvString("tall.pct"));
-        layer->m_bShowBg = 1;
-        ASSERT_TRUE(scene.Write(m_project, m_fixture));
-    }
+    ASSERT_TRUE(WriteFootageProject("tall.pct"));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(Run({"-in", m_project.string(), "-out", (m_out / "f.png").string(), "-start", "1", "-end", "10",
                    "-log"}),
@@ -697,17 +608,6 @@ TEST_F(LvRenderProgram, StageSizeOutsideTheRangeIsUsedClampedWithAWarning)
         << LogText(m_home.LogFiles());
 }
 
-namespace
-{
-size_t Count(const std::string& strText, const std::string& strWhat)
-{
-    size_t n = 0;
-    for (size_t nAt = strText.find(strWhat); nAt != std::string::npos; nAt = strText.find(strWhat, nAt + 1))
-        ++n;
-    return n;
-}
-} // namespace
-
 // Footage whose file is not there, or is a folder or a FIFO, is named once with what is wrong,
 // the render goes to its last frame, and its status is not success: the frames lack the footage.
 TEST_F(LvRenderProgram, FootageThatCannotBeReadIsNamedOnceAndTheStatusSaysSo)
@@ -729,14 +629,7 @@ TEST_F(LvRenderProgram, FootageThatCannotBeReadIsNamedOnceAndTheStatusSaysSo)
     for (const SCase& c : CASES)
     {
         SCOPED_TRACE(c.pszFile);
-        {
-            CSceneProject scene{SSceneSpec()};
-            auto* layer = static_cast<CLayer*>(scene.m_arrLayers[0]);
-            layer->m_strBgFolder = PathToFolderText(strRoot).c_str();
-            layer->m_arrBgFiles.Add(CLvString(c.pszFile));
-            layer->m_bShowBg = 1;
-            ASSERT_TRUE(scene.Write(m_project, m_fixture));
-        }
+        ASSERT_TRUE(WriteFootageProject(c.pszFile));
         std::filesystem::remove_all(m_out);
         std::filesystem::create_directory(m_out);
         for (const std::filesystem::path& log : m_home.LogFiles())
@@ -747,19 +640,17 @@ TEST_F(LvRenderProgram, FootageThatCannotBeReadIsNamedOnceAndTheStatusSaysSo)
             << Stderr();
         EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"f0001.png", "f0002.png", "f0003.png"}));
         const std::string strErr = Stderr();
-        EXPECT_EQ(Count(strErr, "The file: " + std::string(c.pszFile)), 1u) << strErr;
+        EXPECT_EQ(Occurrences(strErr, "The file: " + std::string(c.pszFile)), 1u) << strErr;
         EXPECT_NE(strErr.find(c.strSaid), std::string::npos) << strErr;
         EXPECT_EQ(strErr.find("[answered"), std::string::npos) << strErr;
         // The last line says why the status is not 0, for a script and the batch queue.
         const std::string strLast =
             "LvRender: every frame was rendered, but without footage that could not be read; exit status 5\n";
-        EXPECT_TRUE(strErr.size() >= strLast.size() &&
-                    strErr.compare(strErr.size() - strLast.size(), strLast.size(), strLast) == 0)
-            << strErr;
+        EXPECT_TRUE(strErr.ends_with(strLast)) << strErr;
         const std::vector<std::filesystem::path> logs = m_home.LogFiles();
         ASSERT_EQ(logs.size(), 1u);
         const std::string strLog = ReadWholeFile(logs[0]);
-        EXPECT_EQ(Count(strLog, "The file: " + std::string(c.pszFile)), 1u) << strLog;
+        EXPECT_EQ(Occurrences(strLog, "The file: " + std::string(c.pszFile)), 1u) << strLog;
     }
 }
 
@@ -801,7 +692,7 @@ TEST_F(LvRenderProgram, ProgressIntoAFileIsALineASecondAndTheLast)
     const std::string strErr = Stderr();
     EXPECT_EQ(strErr.find('\r'), std::string::npos);
     EXPECT_EQ(strErr.rfind("Frame 1 of 60  elapsed ", 0), 0u) << strErr;
-    EXPECT_LE(double(Count(strErr, "Frame ")), fSeconds + 2.0) << strErr;
+    EXPECT_LE(double(Occurrences(strErr, "Frame ")), fSeconds + 2.0) << strErr;
     const std::string strLast = "Frame 60 of 60  elapsed ";
     const size_t nLastLine = strErr.rfind('\n', strErr.size() - 2);
     EXPECT_EQ(strErr.compare(nLastLine + 1, strLast.size(), strLast), 0) << strErr;
@@ -813,7 +704,7 @@ TEST_F(LvRenderProgram, ProgressIntoAFileIsALineASecondAndTheLast)
 TEST_F(LvRenderProgram, HelpNamesEverySwitchAndExitStatus)
 {
     ASSERT_EQ(Run({"--help"}), 0) << Stderr();
-    const std::string strOut = ReadWholeFile(m_home.Root() / "stdout.txt");
+    const std::string strOut = Stdout();
     EXPECT_EQ(strOut.rfind("usage: LvRender -in PROJECT -out OUTPUT", 0), 0u) << strOut;
     for (const std::string& strSwitch : RenderSwitchNames())
         EXPECT_TRUE(strOut.find(" " + strSwitch + " ") != strOut.npos ||

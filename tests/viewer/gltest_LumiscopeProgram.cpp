@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <csignal>
 #include <signal.h>
@@ -24,18 +23,38 @@ namespace
 // The visible window of the process whose title holds the text; empty when there is none.
 QString VisibleWindow(qint64 pid, const char* title)
 {
-    QProcess search;
-    search.start("xdotool",
-                 {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", title});
-    if (!search.waitForFinished(5000) || search.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(search.readAllStandardOutput()).split('\n').first().trimmed();
+    return VisibleWindowsOf(pid, title).value(0);
 }
 
 // Whether the process shows a visible window whose title names the library.
 bool ShowsLibrary(qint64 pid)
 {
     return !VisibleWindow(pid, "Starter.lv3").isEmpty();
+}
+
+// Preferences, written by the viewer's own code, that open the starter library at the start.
+::testing::AssertionResult WritePrefs(const fs::path& file, int nGroup, int nType, const char* pszIndexState)
+{
+    fs::create_directories(file.parent_path());
+    CViewerPrefs prefs;
+    prefs.m_bHasLibrary = true;
+    prefs.m_strLastLibrary = LV_STARTER_LIBRARY;
+    prefs.m_nLastGroup = nGroup;
+    prefs.m_nLastType = nType;
+    prefs.m_strIndexState = pszIndexState;
+    std::string error;
+    if (!prefs.Write(file.string(), error))
+        return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+}
+
+// Starts the built Lumiscope in the scratch folders the test set.
+void Start(QProcess& program)
+{
+    program.setProcessEnvironment(ProgramEnvironment());
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(LV_LUMISCOPE_EXE, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
 }
 } // namespace
 
@@ -59,24 +78,10 @@ TEST(LumiscopeProgram, SigtermAndSigintQuitAsTheQuitCommandDoes)
         StTempXdgHome config{"XDG_CONFIG_HOME", "lvscopeprog-config"};
         StTempXdgHome data{"XDG_DATA_HOME", "lvscopeprog-data"};
         const fs::path prefsFile = fs::path(config.Path()) / "sparkwright" / "Lumiscope.prefs";
-        fs::create_directories(prefsFile.parent_path());
-        CViewerPrefs prefs;
-        prefs.m_bHasLibrary = true;
-        prefs.m_strLastLibrary = LV_STARTER_LIBRARY;
-        prefs.m_nLastGroup = 0;
-        prefs.m_nLastType = 1;
-        prefs.m_strIndexState = "YES";
-        std::string error;
-        ASSERT_TRUE(prefs.Write(prefsFile.string(), error)) << error;
+        ASSERT_TRUE(WritePrefs(prefsFile, 0, 1, "YES"));
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString lsan = env.value("LSAN_OPTIONS");
-        env.insert("LSAN_OPTIONS", lsan.isEmpty() ? "exitcode=0" : lsan + ":exitcode=0");
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(LV_LUMISCOPE_EXE, {});
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_NO_FATAL_FAILURE(Start(program));
         const bool shown = WaitUntil(
             [&] { return program.state() == QProcess::NotRunning || ShowsLibrary(program.processId()); },
             60000);
@@ -85,10 +90,8 @@ TEST(LumiscopeProgram, SigtermAndSigintQuitAsTheQuitCommandDoes)
         if (c.bSearchOpen)
         {
             // Ctrl+L on the viewer's window, as a person opens the search window.
-            QProcess keys;
-            keys.start("xdotool", {"windowfocus", "--sync", VisibleWindow(program.processId(), "Starter.lv3"),
-                                   "key", "ctrl+l"});
-            ASSERT_TRUE(keys.waitForFinished(10000));
+            RunTool("xdotool", {"windowfocus", "--sync", VisibleWindow(program.processId(), "Starter.lv3"),
+                                "key", "ctrl+l"});
             ASSERT_TRUE(WaitUntil(
                 [&] { return !VisibleWindow(program.processId(), "Emitter Search").isEmpty(); }, 60000))
                 << "the search window did not open";
@@ -102,6 +105,7 @@ TEST(LumiscopeProgram, SigtermAndSigintQuitAsTheQuitCommandDoes)
         EXPECT_EQ(program.exitCode(), 0);
 
         CViewerPrefs written;
+        std::string error;
         ASSERT_TRUE(written.Read(prefsFile.string(), error)) << "the quit wrote no preferences";
         EXPECT_EQ(written.m_strLastLibrary, LV_STARTER_LIBRARY);
         EXPECT_EQ(written.m_nLastGroup, 0);
@@ -121,25 +125,11 @@ TEST(LumiscopeProgram, StopDuringTheStartUpIndexQuestionChangesNothing)
     StTempXdgHome config{"XDG_CONFIG_HOME", "lvscopeprog-config"};
     StTempXdgHome data{"XDG_DATA_HOME", "lvscopeprog-data"};
     const fs::path prefsFile = fs::path(config.Path()) / "sparkwright" / "Lumiscope.prefs";
-    fs::create_directories(prefsFile.parent_path());
-    CViewerPrefs prefs;
-    prefs.m_bHasLibrary = true;
-    prefs.m_strLastLibrary = LV_STARTER_LIBRARY;
-    prefs.m_nLastGroup = 1;
-    prefs.m_nLastType = 2;
-    prefs.m_strIndexState = "NO"; // an index build that never ended
-    std::string error;
-    ASSERT_TRUE(prefs.Write(prefsFile.string(), error)) << error;
+    ASSERT_TRUE(WritePrefs(prefsFile, 1, 2, "NO")); // an index build that never ended
     const std::string bytes = ReadBytes(prefsFile.string());
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString lsan = env.value("LSAN_OPTIONS");
-    env.insert("LSAN_OPTIONS", lsan.isEmpty() ? "exitcode=0" : lsan + ":exitcode=0");
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(LV_LUMISCOPE_EXE, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_NO_FATAL_FAILURE(Start(program));
     const bool asked = WaitUntil(
         [&] {
             return program.state() == QProcess::NotRunning ||

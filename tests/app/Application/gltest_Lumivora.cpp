@@ -74,7 +74,7 @@ public:
         // The window manager is there once it names itself on the root window.
         m_bReady = WaitUntil(
             [this] {
-                return Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("#");
+                return RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, m_env).contains("#");
             },
             20000);
     }
@@ -95,20 +95,10 @@ public:
     bool IsReady() const { return m_bReady; }
     const QString& Display() const { return m_strDisplay; }
 
-    QString Tool(const QString& tool, const QStringList& args) const
-    {
-        QProcess process;
-        process.setProcessEnvironment(m_env);
-        process.start(tool, args);
-        if (!process.waitForFinished(5000) || process.exitCode() != 0)
-            return {};
-        return QString::fromUtf8(process.readAllStandardOutput());
-    }
-
     // The managed windows, bottom first, as the window manager stacks them.
     std::vector<QString> Stacking() const
     {
-        const QString list = Tool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+        const QString list = RunTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}, m_env);
         std::vector<QString> ids;
         const qsizetype hash = list.indexOf('#');
         if (hash < 0)
@@ -124,8 +114,8 @@ public:
         auto known = m_kinds.find(id);
         if (known != m_kinds.end())
             return known->second;
-        const QString type = Tool("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"});
-        const QString name = Tool("xprop", {"-id", id, "WM_NAME"});
+        const QString type = RunTool("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"}, m_env);
+        const QString name = RunTool("xprop", {"-id", id, "WM_NAME"}, m_env);
         char kind = 'o';
         if (type.contains("_NET_WM_WINDOW_TYPE_SPLASH"))
             kind = 'S';
@@ -167,6 +157,37 @@ std::optional<bool> Over(const SStackSample& s, char a, char b)
     return ia > ib;
 }
 
+// How two kinds of window stood in the samples, in ms from the start: when both were first up,
+// the first and the last sample with a over b, and how many samples had b over a.
+struct SOverTimes
+{
+    qint64 nTogether = -1, nFirstOver = -1, nLastOver = -1;
+    int nUnder = 0;
+};
+
+SOverTimes OverTimes(const std::vector<SStackSample>& samples, char a, char b)
+{
+    SOverTimes times;
+    for (const SStackSample& s : samples)
+    {
+        const std::optional<bool> over = Over(s, a, b);
+        if (!over)
+            continue;
+        if (times.nTogether < 0)
+            times.nTogether = s.nMs;
+        if (*over)
+        {
+            times.nFirstOver = times.nFirstOver < 0 ? s.nMs : times.nFirstOver;
+            times.nLastOver = s.nMs;
+        }
+        // The moment between the window manager raising a window it has just shown and the
+        // other going over it again is not counted.
+        else if (s.nMs - times.nTogether > 300)
+            ++times.nUnder;
+    }
+    return times;
+}
+
 class LumivoraProgram : public ::testing::Test
 {
 protected:
@@ -176,15 +197,10 @@ protected:
             GTEST_SKIP() << "needs an X display";
         if (!HaveTool("xprop") || !HaveTool("xwininfo"))
             GTEST_SKIP() << "xprop and xwininfo (x11-utils) are missing";
-        m_env = QProcessEnvironment::systemEnvironment();
+        m_env = ProgramEnvironment();
         m_env.insert("XDG_CONFIG_HOME", QString::fromStdString(m_config.Path()));
         m_env.insert("XDG_DATA_HOME", QString::fromStdString(m_data.Path()));
         m_env.insert("XDG_STATE_HOME", QString::fromStdString(m_state.Path()));
-        // In a sanitised build the leak checker still lists what the display's libraries keep
-        // past exit (the D-Bus buffers, blocks the unloaded GL driver held), but the exit status
-        // tested here stays the program's own.
-        const QString lsan = m_env.value("LSAN_OPTIONS");
-        m_env.insert("LSAN_OPTIONS", lsan.isEmpty() ? "exitcode=0" : lsan + ":exitcode=0");
         // The first start checks for updates: a local server answers that there are none.
         ASSERT_TRUE(m_updates.Start());
         m_updates.Route("/updatecheck/FE.dat", Reply(200, "none\n"));
@@ -273,12 +289,7 @@ protected:
             samples.push_back(sample);
             QTest::qWait(20);
         }
-        program.terminate();
-        if (!program.waitForFinished(15000))
-        {
-            program.kill();
-            program.waitForFinished(5000);
-        }
+        StopWithSignal(program, SIGTERM, 15000);
         return samples;
     }
 
@@ -358,40 +369,17 @@ TEST_F(LumivoraProgram, StopDuringTheStartUpLibraryQuestionLeavesThePreferencesA
 // the message, which must be answered, stays over the splash.
 TEST_F(LumivoraUnderWindowManager, SplashShowsOverTheMainWindowAndUnderAMessage)
 {
-    // Over: whether a is over b in a sample; nothing while either is missing.
-    const auto count = [](const std::vector<SStackSample>& samples, char a, char b, qint64& firstTogether,
-                          qint64& firstOver, qint64& lastOver, int& under) {
-        firstTogether = firstOver = lastOver = -1;
-        under = 0;
-        for (const SStackSample& s : samples)
-        {
-            const std::optional<bool> over = Over(s, a, b);
-            if (!over)
-                continue;
-            if (firstTogether < 0)
-                firstTogether = s.nMs;
-            if (*over)
-            {
-                firstOver = firstOver < 0 ? s.nMs : firstOver;
-                lastOver = s.nMs;
-            }
-            // The moment between the window manager raising a window it has just shown and the
-            // other going over it again is not counted.
-            else if (s.nMs - firstTogether > 300)
-                ++under;
-        }
-    };
     for (int run = 1; run <= 3; ++run)
     {
         const std::vector<SStackSample> samples = SampleStart(6000);
-        qint64 together = -1, firstOver = -1, lastOver = -1;
-        int under = 0;
-        count(samples, 'S', 'M', together, firstOver, lastOver, under);
-        EXPECT_GE(together, 0) << "run " << run << ": splash and main window never up together\n"
-                               << Describe(samples);
-        EXPECT_EQ(under, 0) << "run " << run << ": the main window covered the splash\n" << Describe(samples);
-        EXPECT_GE(lastOver - firstOver, 2000) << "run " << run << ": the splash showed too briefly\n"
-                                              << Describe(samples);
+        const SOverTimes splash = OverTimes(samples, 'S', 'M');
+        EXPECT_GE(splash.nTogether, 0) << "run " << run << ": splash and main window never up together\n"
+                                       << Describe(samples);
+        EXPECT_EQ(splash.nUnder, 0) << "run " << run << ": the main window covered the splash\n"
+                                    << Describe(samples);
+        EXPECT_GE(splash.nLastOver - splash.nFirstOver, 2000)
+            << "run " << run << ": the splash showed too briefly\n"
+            << Describe(samples);
     }
 
     const std::string libraries = m_data.Path() + "/broken libraries";
@@ -408,9 +396,8 @@ TEST_F(LumivoraUnderWindowManager, SplashShowsOverTheMainWindowAndUnderAMessage)
         ASSERT_TRUE(LvSavePreferences(m_app, prefs).bSaved);
     }
     const std::vector<SStackSample> samples = SampleStart(4000);
-    qint64 together = -1, firstOver = -1, lastOver = -1;
-    int under = 0;
-    count(samples, 'B', 'S', together, firstOver, lastOver, under);
-    EXPECT_GE(together, 0) << "the message and the splash were never up together\n" << Describe(samples);
-    EXPECT_EQ(under, 0) << "the splash covered the message\n" << Describe(samples);
+    const SOverTimes message = OverTimes(samples, 'B', 'S');
+    EXPECT_GE(message.nTogether, 0) << "the message and the splash were never up together\n"
+                                    << Describe(samples);
+    EXPECT_EQ(message.nUnder, 0) << "the splash covered the message\n" << Describe(samples);
 }

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -29,6 +27,7 @@
 #include "CPreviewView.h"
 #include "Folders.h"
 #include "LMenu.h"
+#include "LvTestFolders.h"
 #include "LvAppMenus.h"
 #include "UModalScript.h"
 #include "support_app.h"
@@ -140,11 +139,10 @@ TEST_F(ShippedContent, HelpMenuSaysWhereTheManualIsWhenTheDesktopCannotOpenIt)
 {
     const fs::path manual = fs::path(DataFolder()) / "Manual" / "Index.htm";
     ASSERT_TRUE(fs::is_regular_file(manual));
-    const fs::path bin = fs::temp_directory_path() / ("lv_opener_" + std::to_string(::getpid()));
-    fs::remove_all(bin);
-    fs::create_directories(bin);
+    // The PATH is a scratch folder holding the stand-in or nothing, until the test ends.
+    const StTempXdgHome onlyBin("PATH", "lv-opener");
+    const fs::path bin = onlyBin.Path();
     const fs::path asked = bin / "asked.txt";
-    const QByteArray path = qgetenv("PATH");
     struct SItem
     {
         const char* item;
@@ -179,7 +177,6 @@ TEST_F(ShippedContent, HelpMenuSaysWhereTheManualIsWhenTheDesktopCannotOpenIt)
                                                 << "'\nexit " << c.nExit << "\n";
                 fs::permissions(bin / "xdg-open", fs::perms::owner_all);
             }
-            qputenv("PATH", QByteArray::fromStdString(bin.string()));
             StModalScript script;
             ASSERT_TRUE(ClickMenuItem(*m_pApp->m_pMenuBar, "Help", item.item));
             if (c.nExit >= 0)
@@ -206,8 +203,6 @@ TEST_F(ShippedContent, HelpMenuSaysWhereTheManualIsWhenTheDesktopCannotOpenIt)
                 EXPECT_TRUE(LvMessagesShown().empty()) << LvMessagesShown().front();
             }
         }
-    qputenv("PATH", path);
-    fs::remove_all(bin);
 }
 
 // The built page of menus and keys names every item of the menu bar as the running program

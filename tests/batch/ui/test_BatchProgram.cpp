@@ -23,12 +23,9 @@ namespace
 // The shown dialog window of the process, as the window system types it; empty when none.
 QString ShownDialog(qint64 pid)
 {
-    const QStringList windows =
-        RunTool("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", ""})
-            .split('\n', Qt::SkipEmptyParts);
-    for (const QString& window : windows)
-        if (RunTool("xprop", {"-id", window.trimmed(), "_NET_WM_WINDOW_TYPE"}).contains("_DIALOG"))
-            return window.trimmed();
+    for (const QString& window : VisibleWindowsOf(pid, ""))
+        if (RunTool("xprop", {"-id", window, "_NET_WM_WINDOW_TYPE"}).contains("_DIALOG"))
+            return window;
     return {};
 }
 
@@ -60,15 +57,13 @@ protected:
             GTEST_SKIP() << "needs an X display";
         if (!HaveTool("xdotool") || !HaveTool("xprop"))
             GTEST_SKIP() << "xdotool and xprop (x11-utils) are missing";
-        m_env = QProcessEnvironment::systemEnvironment();
+        m_env = ProgramEnvironment();
         for (const char* name : {"config", "data", "state"})
             fs::create_directories(m_home.Path() / name);
         m_env.insert("HOME", QString::fromStdString(m_home.Path().string()));
         m_env.insert("XDG_CONFIG_HOME", QString::fromStdString((m_home.Path() / "config").string()));
         m_env.insert("XDG_DATA_HOME", QString::fromStdString((m_home.Path() / "data").string()));
         m_env.insert("XDG_STATE_HOME", QString::fromStdString((m_home.Path() / "state").string()));
-        const QString lsan = m_env.value("LSAN_OPTIONS");
-        m_env.insert("LSAN_OPTIONS", lsan.isEmpty() ? "exitcode=0" : lsan + ":exitcode=0");
     }
 
     void Start(QProcess& program)

@@ -19,8 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <sys/stat.h>
-
 #include "BatchChoosers.h"
 #include "BatchLayouts.h"
 #include "CBatchApp.h"
@@ -30,6 +28,7 @@
 #include "LControls.h"
 #include "LDialogBox.h"
 #include "LFileDialogs.h"
+#include "LvTestFifo.h"
 #include "LvTestFolders.h"
 #include "LvQuitSignals.h"
 #include "UModalScript.h"
@@ -42,18 +41,14 @@ namespace fs = std::filesystem;
 namespace
 {
 
-SModalStep ClickStep(PaneIDT pane)
+// The window's picture as it stands, saved under the name in the screenshot folder; the
+// picture, for a test that reads it too.
+QImage SaveScreenshot(QWidget& window, const char* name)
 {
-    SModalStep step;
-    step.nClickPane = pane;
-    return step;
-}
-
-SModalStep ActionStep(std::function<void(LDialogBox&)> action)
-{
-    SModalStep step;
-    step.action = std::move(action);
-    return step;
+    const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
+    const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(shot.save(QString::fromStdString((fs::path(dir ? dir : ".") / name).string()))) << name;
+    return shot;
 }
 
 struct BatchWindows : ::testing::Test
@@ -354,7 +349,8 @@ TEST_F(BatchWindows, SaveAndLoadThroughTheChoosers)
 }
 
 // Saved twice through the chooser, under a short name and under one of 255 bytes, the most a
-// Linux file system takes: the same bytes, said nothing about, and nothing else left beside.
+// Linux file system takes: the same bytes, said nothing about, nothing else left beside, and
+// the long one loads back as the queue it was.
 TEST_F(BatchWindows, SavesTheQueueUnderTheLongestNameTheFileSystemTakes)
 {
     ScriptAdd((folder.Path() / "a.lp3").string(), 5, (folder.Path() / "a").string(), [](LDialogBox&) {});
@@ -378,6 +374,16 @@ TEST_F(BatchWindows, SavesTheQueueUnderTheLongestNameTheFileSystemTakes)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{longName.filename().string(), "short.lrb"}));
+
+    // Loaded back from the long name through the Load chooser into an emptied queue: the job.
+    const std::vector<std::string> queue = Queue();
+    ASSERT_EQ(queue.size(), 1u);
+    UModalScript::PushResult(kDialogOK, kClearWindowID);
+    Click(kMainClearButton);
+    ASSERT_TRUE(Queue().empty());
+    UModalScript::PushFile(longName.string());
+    Click(kMainLoadButton);
+    EXPECT_EQ(Queue(), queue);
 }
 
 TEST_F(BatchWindows, AboutShowsTheVersionAndBuildDate)
@@ -437,9 +443,7 @@ TEST_F(BatchWindows, RendersTheDemoProjectWithTheRealRenderer)
     EXPECT_EQ(Status(), "Job 1 of 2");
     ASSERT_TRUE(WaitUntil([&] { return Row(1).rfind("[Frame ", 0) == 0; }, 120000)) << Row(1);
     QTest::qWait(30);
-    const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
-    const fs::path shot = fs::path(dir ? dir : ".") / "batch_running.png";
-    EXPECT_TRUE(Window().GetMainWindow()->grab().save(QString::fromStdString(shot.string())));
+    SaveScreenshot(*Window().GetMainWindow(), "batch_running.png");
 
     ASSERT_TRUE(WaitUntil([&] { return !app->Runner().IsRunning(); }, 300000)) << Row(1) << " / " << Row(2);
     EXPECT_EQ(Row(1).rfind("[rendered]   ", 0), 0u) << Row(1);
@@ -452,8 +456,7 @@ TEST_F(BatchWindows, RendersTheDemoProjectWithTheRealRenderer)
     EXPECT_FALSE(fs::exists(folder.Path() / "frames0006.png"));
     EXPECT_GT(fs::file_size(folder.Path() / "movie.mov"), 0u);
     QTest::qWait(30);
-    Window().GetMainWindow()->grab().save(
-        QString::fromStdString((shot.parent_path() / "batch_done.png").string()));
+    SaveScreenshot(*Window().GetMainWindow(), "batch_done.png");
 }
 
 TEST_F(BatchWindows, StopEndsTheRealRendererAtTheFrameItReached)
@@ -491,8 +494,8 @@ TEST_F(BatchWindows, RowOfARefusedPathShowsLvRendersOwnReason)
     StTempXdgHome config{"XDG_CONFIG_HOME", "lvrenderbatch-row-config"};
     const fs::path dir = folder.Path() / "a folder.png";
     fs::create_directory(dir);
-    const fs::path fifo = folder.Path() / "pipe.png";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const StTestFifo pipe((folder.Path() / "pipe.png").string());
+    const fs::path fifo = pipe.Path();
     const struct
     {
         const char* what;
@@ -537,9 +540,7 @@ TEST_F(BatchWindows, RowOfARefusedPathShowsLvRendersOwnReason)
         if (c.output == dir.string())
         {
             QTest::qWait(30);
-            const char* shots = std::getenv("LV_UI_SCREENSHOT_DIR");
-            Window().GetMainWindow()->grab().save(
-                QString::fromStdString((fs::path(shots ? shots : ".") / "batch_row_refused.png").string()));
+            SaveScreenshot(*Window().GetMainWindow(), "batch_row_refused.png");
         }
     }
     EXPECT_TRUE(fs::is_directory(dir));
@@ -616,16 +617,13 @@ TEST_F(BatchWindows, ModalWindowsShowWhatTheyAreGiven)
 {
     // Each window is photographed as a person sees it (the pictures land beside the test
     // program); the picture must show its controls, and they what the window was given.
-    const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
-    const fs::path shots = dir ? dir : ".";
     auto shoot = [&](ResIDT id, const char* name, std::function<void(LDialogBox&)> check) {
         SModalAnswer a;
         a.nResID = id;
         a.arrSteps.push_back(ActionStep([=](LDialogBox& d) {
             QTest::qWait(30);
             QWidget& window = *d.GetMainWindow();
-            const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-            EXPECT_TRUE(shot.save(QString::fromStdString((shots / name).string())));
+            const QImage shot = SaveScreenshot(window, name);
             ASSERT_EQ(shot.size(), window.size()) << name;
             ExpectPictureShowsEveryControl(window, shot, name);
             check(d);
@@ -688,13 +686,11 @@ TEST_F(BatchWindows, QuitAsksBeforeDroppingAnUnsavedQueue)
     ASSERT_EQ(queue.size(), 1u);
 
     // Cancel: the program stays, the queue with it. The question is photographed as shown.
-    const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
-    const fs::path shot = fs::path(dir ? dir : ".") / "batch_quit_question.png";
     SModalAnswer cancel;
     cancel.nResID = kSaveChangesDialogID;
     cancel.arrSteps.push_back(ActionStep([&](LDialogBox& d) {
         QTest::qWait(30);
-        EXPECT_TRUE(d.GetMainWindow()->grab().save(QString::fromStdString(shot.string())));
+        SaveScreenshot(*d.GetMainWindow(), "batch_quit_question.png");
     }));
     cancel.arrSteps.push_back(ClickStep(kCancelButton));
     UModalScript::PushAnswer(cancel);
@@ -806,8 +802,6 @@ TEST_F(BatchWindows, QuitWhileRenderingAsksFirstAndStartsNoNextJobMeanwhile)
     int quits = 0;
     app->SetQuitHandler([&] { ++quits; });
     auto started = [&] { return fs::exists(calls) ? ReadFakeRenderLog(calls).size() : 0u; };
-    const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
-    const fs::path shot = fs::path(dir ? dir : ".") / "batch_quit_while_rendering.png";
 
     // A saved queue, loaded from its file as a person does.
     CRenderBatch saved;
@@ -831,7 +825,7 @@ TEST_F(BatchWindows, QuitWhileRenderingAsksFirstAndStartsNoNextJobMeanwhile)
         QTest::qWait(300);
         EXPECT_EQ(Row(2).rfind("[waiting]   ", 0), 0u) << Row(2);
         EXPECT_EQ(started(), 1u) << "job 2 started behind the question";
-        EXPECT_TRUE(d.GetMainWindow()->grab().save(QString::fromStdString(shot.string())));
+        SaveScreenshot(*d.GetMainWindow(), "batch_quit_while_rendering.png");
         QTest::mouseClick(d.FindRequiredPane<LPushButton>(kCancelButton)->GetWidget(), Qt::LeftButton);
     }));
     UModalScript::PushAnswer(cancel);

@@ -466,9 +466,7 @@ TEST_F(FootageTest, SequenceImagesFollowTheFrameAndRebuildActiveBlockers)
     const std::string words = "Error loading image file (000).\r" + (m_folder / names[0]).string() + ": ";
     EXPECT_EQ(said.rfind(words, 0), 0u) << said;
     const std::string reason = std::strerror(ENOENT);
-    EXPECT_TRUE(said.size() > reason.size() &&
-                said.compare(said.size() - reason.size(), reason.size(), reason) == 0)
-        << said;
+    EXPECT_TRUE(said.ends_with(reason)) << said;
 }
 
 TEST_F(FootageTest, MissingFootageIsLookedForWithTheUsersHelp)

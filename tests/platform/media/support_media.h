@@ -1,10 +1,11 @@
 #pragma once
-// Fixtures and outside tools for the media tests and benchmarks.
+// Fixtures for the media tests and benchmarks; the outside tools are LvTestTools.h's.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "LvTestTools.h"
 #include "MediaTypes.h"
 #include "MovieWriter.h"
 
@@ -46,22 +47,6 @@ public:
 private:
     std::string m_strOld;
 };
-
-struct ToolResult
-{
-    int m_nExit = -1;
-    std::string m_strOut;
-};
-
-// Runs a program with an argument vector (never a shell); standard output is captured, standard
-// error discarded.
-ToolResult RunTool(const std::vector<std::string>& arrArgs);
-
-// ffmpeg's own decode of a file to raw RGBA (all frames back to back); empty when it fails.
-std::vector<std::uint8_t> FfmpegDecodeRgba(const std::string& strPath);
-
-// ffprobe's value of one stream entry of the first video stream ("r_frame_rate"...), frames counted.
-std::string FfprobeStreamEntry(const std::string& strPath, const std::string& strEntry);
 
 std::vector<std::uint8_t> ReadBytes(const std::string& strPath);
 void WriteBytes(const std::string& strPath, const std::vector<std::uint8_t>& arrData);

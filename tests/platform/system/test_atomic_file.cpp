@@ -52,6 +52,29 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
+// A save of the target in a child process killed halfway: its temporary opened and partly
+// written, never renamed.
+::testing::AssertionResult SaveKilledHalfway(const std::string& target)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return ::testing::AssertionFailure() << "no child process";
+    if (child == 0)
+    {
+        AtomicFile file(target);
+        if (file.Open() && file.Write("half written", 12))
+            std::fflush(file.File());
+        raise(SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return ::testing::AssertionFailure() << "the child was not reaped";
+    if (!WIFSIGNALED(status))
+        return ::testing::AssertionFailure() << "the save ended by itself, status " << status;
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(AtomicFile, SavesNewFilesAndReplacesOldOnes)
@@ -205,19 +228,7 @@ TEST(AtomicFile, NextSaveRemovesTheTargetsOwnTemporariesLeftByAKill)
     TempDir dir;
     const std::string target = dir / "Demo.lp3";
     WriteFile(target, "old");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        AtomicFile file(target);
-        if (file.Open() && file.Write("half written", 12))
-            std::fflush(file.File());
-        raise(SIGKILL);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(SaveKilledHalfway(target));
     std::vector<std::string> left = Entries(dir.Path());
     ASSERT_EQ(left.size(), 2u) << "the killed save left its file";
     EXPECT_EQ(ReadFile(target), "old");
@@ -266,19 +277,7 @@ TEST(AtomicFile, LongestNamesSaveAndTheLeftoversOfTheirKilledSavesGo)
         TempDir dir;
         const std::string target = dir / c.strName;
         WriteFile(target, "old");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
-            AtomicFile file(target);
-            if (file.Open() && file.Write("half written", 12))
-                std::fflush(file.File());
-            raise(SIGKILL);
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(SaveKilledHalfway(target));
         ASSERT_EQ(Entries(dir.Path()).size(), 2u) << "the killed save made no file";
         if (c.bOldLeftover)
             WriteFile(dir / ("." + c.strName + ".AbCdEf"), "an older save's");

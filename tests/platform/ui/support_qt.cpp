@@ -118,9 +118,10 @@ void CModalAnswerer::Look()
     m_fnAnswer(w);
 }
 
-QString RunTool(const QString& tool, const QStringList& args)
+QString RunTool(const QString& tool, const QStringList& args, const QProcessEnvironment& environment)
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(tool, args);
     if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0)
@@ -133,10 +134,34 @@ bool HaveTool(const char* name)
     return !RunTool("which", {name}).isEmpty();
 }
 
-bool StopWithSignal(QProcess& program, int signal)
+QProcessEnvironment ProgramEnvironment()
 {
-    ::kill(static_cast<pid_t>(program.processId()), signal);
-    if (program.waitForFinished(5000))
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString lsan = environment.value("LSAN_OPTIONS");
+    environment.insert("LSAN_OPTIONS", lsan.isEmpty() ? "exitcode=0" : lsan + ":exitcode=0");
+    return environment;
+}
+
+QStringList VisibleWindowsOf(qint64 pid, const QString& title)
+{
+    const QStringList lines = RunTool("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                                  QString::number(pid), "--name", title})
+                                  .split('\n', Qt::SkipEmptyParts);
+    QStringList windows;
+    for (const QString& line : lines)
+        windows.push_back(line.trimmed());
+    return windows;
+}
+
+bool StopWithSignal(QProcess& program, int signal, int timeoutMs)
+{
+    // A program that has ended has no id: kill(0, ...) would signal the whole process group,
+    // the test among it.
+    const qint64 pid = program.processId();
+    if (pid <= 0)
+        return true;
+    ::kill(static_cast<pid_t>(pid), signal);
+    if (program.waitForFinished(timeoutMs))
         return true;
     program.kill();
     program.waitForFinished(5000);
@@ -154,6 +179,20 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
         QTest::qWait(5);
     }
     return true;
+}
+
+SModalStep ClickStep(PaneIDT pane)
+{
+    SModalStep step;
+    step.nClickPane = pane;
+    return step;
+}
+
+SModalStep ActionStep(std::function<void(LDialogBox&)> action)
+{
+    SModalStep step;
+    step.action = std::move(action);
+    return step;
 }
 
 SPaneSpec MakeSpec(const char* classID, const char* paneID, QRect frame, std::string text)

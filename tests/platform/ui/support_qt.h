@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "LListener.h"
 #include "LPaneSpec.h"
 #include "LvUiTypes.h"
+#include "UModalScript.h"
 
 // Records every message it hears.
 class MessageLog : public LListener
@@ -97,13 +99,23 @@ private:
 };
 
 // What a command-line tool printed when it ran and succeeded within five seconds; empty when
-// it failed or is missing.
-QString RunTool(const QString& tool, const QStringList& args);
+// it failed or is missing. It runs in the environment given (the test's own by default).
+QString RunTool(const QString& tool, const QStringList& args,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 bool HaveTool(const char* name);
 
-// Sends the signal to a started program; true when it ended by itself within five seconds.
-// One that did not is killed, so a failing test leaves nothing running.
-bool StopWithSignal(QProcess& program, int signal);
+// The environment to start a built program in: the test's own, and in a sanitised build the
+// leak checker still lists what the display's libraries keep past exit (the D-Bus buffers,
+// blocks the unloaded GL driver held), but the exit status tested stays the program's own.
+QProcessEnvironment ProgramEnvironment();
+
+// The visible windows (X window ids) of the process whose title holds the text, as xdotool
+// finds them; an empty title matches every one.
+QStringList VisibleWindowsOf(qint64 pid, const QString& title);
+
+// Sends the signal to a started program; true when it ended by itself within the time (five
+// seconds unless told). One that did not is killed, so a failing test leaves nothing running.
+bool StopWithSignal(QProcess& program, int signal, int timeoutMs = 5000);
 
 // Runs events until the condition holds or the time is up.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
@@ -111,6 +123,11 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 // An OK button ('okay', broadcasts "save", default) and a Cancel button ('canc',
 // broadcasts "canx") at the bottom right of a dialog layout.
 void AddOkCancelButtons(SPaneSpec& dialog);
+
+// Steps of a scripted answer to a modal window: a click on one of its controls, or an action
+// on the window.
+SModalStep ClickStep(PaneIDT pane);
+SModalStep ActionStep(std::function<void(LDialogBox&)> action);
 
 // One pane of a layout; class and pane IDs as text ("push", "okay").
 SPaneSpec MakeSpec(const char* classID, const char* paneID, QRect frame, std::string text = {});

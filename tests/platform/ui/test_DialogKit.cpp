@@ -1,10 +1,12 @@
 // The modal dialog kit run by scripted answers: results, loop, focus lock and the kit's dialogs.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 
+#include <climits>
 #include <functional>
 
 #include "CMessageDlg.h"
@@ -263,7 +265,8 @@ TEST(DialogKitInteractive, RealClicksEndTheModalLoop)
 }
 
 // A box with a text longer than its layout's lines (a path and the system's reason) shows every
-// line, with its buttons below the text: the text's height is what Qt wraps it to.
+// line, with its buttons below the text: the label is as tall as the text's lines are in its
+// font, wrapped at its width.
 TEST(DialogKitInteractive, ALongMessageIsShownWholeAboveItsButtons)
 {
     LCommander app;
@@ -283,27 +286,38 @@ TEST(DialogKitInteractive, ALongMessageIsShownWholeAboveItsButtons)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        bool checked = false;
-        QTimer::singleShot(20, [&] {
-            for (LWindow* w : LWindow::GetWindows())
+        // What the box showed as it came up: the label's place and the height of its text area,
+        // the height the text's lines take there, the OK button's place and the height of the
+        // window they are in.
+        bool seen = false;
+        QRect label, button;
+        int textHeight = 0, linesHeight = 0, windowHeight = 0;
+        const CModalAnswerer answerer([&](QWidget* w) {
+            auto* window = dynamic_cast<LWindow*>(LPane::FromWidget(w));
+            LPane* message = window != nullptr ? window->FindPaneByID(LvFourCC("mesg")) : nullptr;
+            LPane* okay = window != nullptr ? window->FindPaneByID(LvFourCC("okay")) : nullptr;
+            const auto* shown = message != nullptr ? qobject_cast<QLabel*>(message->GetWidget()) : nullptr;
+            if (shown == nullptr || okay == nullptr)
             {
-                LPane* message = w->FindPaneByID(LvFourCC("mesg"));
-                LPane* okay = w->FindPaneByID(LvFourCC("okay"));
-                if (message == nullptr || okay == nullptr || !w->IsVisible())
-                    continue;
-                auto* label = qobject_cast<QLabel*>(message->GetWidget());
-                ASSERT_NE(label, nullptr);
-                const QRect shown = label->geometry();
-                EXPECT_GE(shown.height(), label->heightForWidth(shown.width())) << "the text is cut off";
-                const QRect button = okay->GetWidget()->geometry();
-                EXPECT_GE(button.top(), shown.bottom()) << "the button covers the text";
-                EXPECT_LE(button.bottom(), okay->GetWidget()->parentWidget()->height())
-                    << "the button is outside";
-                checked = true;
-                QTest::mouseClick(okay->GetWidget(), Qt::LeftButton);
+                w->hide();
+                return;
             }
+            seen = true;
+            label = shown->geometry();
+            const QRect area = shown->contentsRect();
+            textHeight = area.height();
+            linesHeight =
+                QFontMetrics(shown->font())
+                    .boundingRect(QRect(0, 0, area.width(), INT_MAX), Qt::TextWordWrap, shown->text())
+                    .height();
+            button = okay->GetWidget()->geometry();
+            windowHeight = okay->GetWidget()->parentWidget()->height();
+            QTest::mouseClick(okay->GetWidget(), Qt::LeftButton);
         });
         c.show();
-        EXPECT_TRUE(checked);
+        ASSERT_TRUE(seen) << "no box with the message and an OK button";
+        EXPECT_GE(textHeight, linesHeight) << "the text is cut off";
+        EXPECT_GE(button.top(), label.bottom()) << "the button covers the text";
+        EXPECT_LE(button.bottom(), windowHeight) << "the button is outside";
     }
 }

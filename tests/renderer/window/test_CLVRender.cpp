@@ -33,20 +33,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-SModalStep ClickStep(PaneIDT pane)
-{
-    SModalStep step;
-    step.nClickPane = pane;
-    return step;
-}
-
-SModalStep ActionStep(std::function<void(LDialogBox&)> action)
-{
-    SModalStep step;
-    step.action = std::move(action);
-    return step;
-}
-
 void SaveShot(QWidget* widget, const char* name)
 {
     if (const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR"))
