@@ -90,8 +90,13 @@ TEST(LumiscopeProgram, SigtermAndSigintQuitAsTheQuitCommandDoes)
         if (c.bSearchOpen)
         {
             // Ctrl+L on the viewer's window, as a person opens the search window.
-            RunTool("xdotool", {"windowfocus", "--sync", VisibleWindow(program.processId(), "Starter.lv3"),
-                                "key", "ctrl+l"});
+            // Waited for, and its status read, as the shared tool runner does neither long enough:
+            // on a busy display the focus can take seconds, and a lost press would leave the test
+            // waiting for a window nobody asked for.
+            QProcess keys;
+            keys.start("xdotool", {"windowfocus", "--sync", VisibleWindow(program.processId(), "Starter.lv3"),
+                                   "key", "ctrl+l"});
+            ASSERT_TRUE(keys.waitForFinished(30000) && keys.exitCode() == 0) << "Ctrl+L was not pressed";
             ASSERT_TRUE(WaitUntil(
                 [&] { return !VisibleWindow(program.processId(), "Emitter Search").isEmpty(); }, 60000))
                 << "the search window did not open";

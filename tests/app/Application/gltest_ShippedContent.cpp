@@ -181,7 +181,13 @@ TEST_F(ShippedContent, HelpMenuSaysWhereTheManualIsWhenTheDesktopCannotOpenIt)
             ASSERT_TRUE(ClickMenuItem(*m_pApp->m_pMenuBar, "Help", item.item));
             if (c.nExit >= 0)
             {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(asked); }, 5000))
+                // The shell makes the file before it writes the line: the line is read once whole.
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        const std::string text = fs::exists(asked) ? ReadText(asked) : std::string();
+                        return !text.empty() && text.back() == '\n';
+                    },
+                    5000))
                     << "the opener was not started";
                 // The page, as a path or as a file address.
                 std::string given = ReadText(asked);
