@@ -804,10 +804,7 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
     const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
     // Selections made as a person makes them, in the hierarchy.
     const auto clickRow = [&](int kind, int object) {
-        return [&, kind, object] {
-            Model().SetCurLayer(m_nEmitterLayer);
-            ClickTreeRow(TreeRow(kind, object));
-        };
+        return [&, kind, object] { ClickTreeRow(TreeRow(kind, object)); };
     };
     const auto blocker = [&]() -> CBlocker* {
         return Layer()->m_arrBlockers.GetSize() > 0 ? static_cast<CBlocker*>(Layer()->m_arrBlockers[0])
@@ -958,7 +955,6 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
             lib.ScrollRowIntoView(row);
             QApplication::processEvents();
             QTest::mouseClick(lib.GetViewport(), Qt::LeftButton, {}, lib.GetCellRect(row).center());
-            mainWindow->GetPreview()->StartAnimating();
             QTest::qWait(300);
             ASSERT_NE(libraryTemplate(), nullptr);
             *thumbWas = libraryThumb();

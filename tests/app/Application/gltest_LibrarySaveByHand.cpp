@@ -250,8 +250,8 @@ protected:
         m_pApp.reset();
     }
 
-    // The program started with its window shown, on the library file path (named in the
-    // preferences as the last run left it); quit signals handled as the program's run does.
+    // The program started with its window shown, on the library the preferences name as a run
+    // starts; quit signals handled as the program's run does.
     void Start()
     {
         m_pApp = LvStartedApp();
@@ -262,13 +262,15 @@ protected:
         mainWindow->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow->GetWidget()));
     }
-    // A first start (no preferences), then the library file opened in the panel.
+    // A first start (no preferences), then the library file chosen with Load Library... from
+    // the panel's menu.
     void StartOn(const fs::path& library)
     {
         fs::remove(LvPreferencesPath());
         Start();
         StModalScript script;
-        ASSERT_TRUE(Library().LoadLibraryFile(library.string(), false));
+        UModalScript::PushFile(library.string());
+        ASSERT_TRUE(LvLibraryMenuClick(1, {"Load Library..."}).bClicked);
         ASSERT_EQ(LibraryButtonText(), library.filename().string());
     }
     // The program ended and started again: nothing of the library stays in memory, the

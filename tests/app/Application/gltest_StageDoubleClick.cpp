@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,7 +34,6 @@
 #include "CHierarchyTree.h"
 #include "CKey.h"
 #include "CKeyedPolygon.h"
-#include "CLvArchive.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
@@ -45,8 +44,10 @@
 #include "LToolbarButton.h"
 #include "LvAppMenus.h"
 #include "UModalScript.h"
+#include "support_AppFiles.h"
 #include "support_DemoWindow.h"
 #include "support_app.h"
+#include "support_qt.h"
 #include "GLPaneWidget.h"
 
 namespace
@@ -186,19 +187,12 @@ protected:
         }
         return n;
     }
-    // The layer points of a deflector or blocker at frame 0 as saved, read back by the core's
-    // loader: each point is stored from the origin, which is the position keyed at frame 0.
-    static std::vector<QPointF> SavedPoints(const CLvObject* object)
+    // The layer points of a deflector or blocker at frame 0: each point is stored from the
+    // origin, which is the position keyed at frame 0.
+    static std::vector<QPointF> LayerPoints(CLvObject* object)
     {
-        CLvArchive out;
-        out.CreateMemory(1);
-        out.WriteObject(object);
-        const std::vector<uint8_t> bytes = out.GetMemoryData();
-        CLvArchive in;
-        in.CreateMemory(0, bytes.data(), bytes.size());
-        std::unique_ptr<CLvObject> read(in.ReadObject(nullptr));
         std::vector<QPointF> points;
-        auto* polygon = dynamic_cast<CKeyedPolygon*>(read.get());
+        auto* polygon = dynamic_cast<CKeyedPolygon*>(object);
         const CKey* origin = polygon != nullptr ? polygon->GetKey(0) : nullptr;
         if (origin != nullptr)
             for (int i = 0; i < polygon->m_arrPoints.GetSize(); ++i)
@@ -364,8 +358,8 @@ TEST_F(StageDoubleClick, TheEmitterDialogOpensWithItsPreviewAnimating)
 // A deflector or blocker drawn with the add tool's button and ended by a double click. The
 // double click ends the polygon where it lands; on the last point set down (as near as the two
 // presses of one double click may be) it sets down nothing more. What is left is read from the
-// hierarchy and from the object's saved bytes; an abandoned object leaves nothing to undo and
-// nothing to save.
+// hierarchy and, once Ctrl+S has saved a copy of the project, from the saved file opened again;
+// an abandoned object leaves nothing to undo and nothing to save.
 TEST_F(StageDoubleClick, ADoubleClickOnTheLastPointAddsNothingAndElsewhereEndsThePolygon)
 {
     struct SCase
@@ -439,6 +433,23 @@ TEST_F(StageDoubleClick, ADoubleClickOnTheLastPointAddsNothingAndElsewhereEndsTh
          "Undo Add Blocker",
          true},
     };
+    namespace fs = std::filesystem;
+    // Saved into a copy, never into the shipped demo; the copy opens on the fixture's layer.
+    MakeScratchFolder("doubleclick");
+    const fs::path project = folder / "Drawn.lp3";
+    fs::copy_file(DemoProjectPath(), project);
+    const int layer = Model().m_nCurLayer;
+    ASSERT_TRUE(mainWindow->LoadProject(project.string()));
+    ASSERT_EQ(Model().m_nCurLayer, layer);
+    ASSERT_EQ(m_appSettings.m_nCurrentFrame, 0);
+    struct SDrawn
+    {
+        const char* name;
+        int treeKind;
+        int index; // in the layer's list of its kind
+        std::vector<QPointF> kept;
+    };
+    std::vector<SDrawn> drawn;
     const StRealTimeTicks idle;
     PlacingTool();
     for (const SCase& c : cases)
@@ -472,16 +483,31 @@ TEST_F(StageDoubleClick, ADoubleClickOnTheLastPointAddsNothingAndElsewhereEndsTh
             ADD_FAILURE() << "the hierarchy does not list it";
             continue;
         }
-        CLvObArray& list =
+        const CLvObArray& list =
             c.treeKind == LvTreeKind::kDeflector ? Layer()->m_arrDeflectors : Layer()->m_arrBlockers;
-        const std::vector<QPointF> saved = SavedPoints(list[list.GetSize() - 1]);
-        EXPECT_EQ(saved.size(), c.kept.size());
-        for (size_t i = 0; i < std::min(saved.size(), c.kept.size()); ++i)
-        {
-            EXPECT_NEAR(saved[i].x(), c.kept[i].x(), 3) << "point " << i;
-            EXPECT_NEAR(saved[i].y(), c.kept[i].y(), 3) << "point " << i;
-        }
+        drawn.push_back({c.name, c.treeKind, list.GetSize() - 1, c.kept});
         EXPECT_EQ(UndoText(), c.undo);
+    }
+
+    // Ctrl+S, and the saved file opened again: each kept object has the points clicked.
+    const Bytes before = ReadFileBytes(project.string());
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(project.string()) != before; }, 5000)) << "not saved";
+    ASSERT_TRUE(mainWindow->LoadProject(project.string()));
+    auto* opened = static_cast<CLayer*>(Model().m_layers[layer]);
+    for (const SDrawn& d : drawn)
+    {
+        SCOPED_TRACE(d.name);
+        CLvObArray& list =
+            d.treeKind == LvTreeKind::kDeflector ? opened->m_arrDeflectors : opened->m_arrBlockers;
+        ASSERT_LT(d.index, list.GetSize()) << "not in the saved file";
+        const std::vector<QPointF> saved = LayerPoints(list[d.index]);
+        EXPECT_EQ(saved.size(), d.kept.size());
+        for (size_t i = 0; i < std::min(saved.size(), d.kept.size()); ++i)
+        {
+            EXPECT_NEAR(saved[i].x(), d.kept[i].x(), 3) << "point " << i;
+            EXPECT_NEAR(saved[i].y(), d.kept[i].y(), 3) << "point " << i;
+        }
     }
 }
 

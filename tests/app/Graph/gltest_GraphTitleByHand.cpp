@@ -26,7 +26,6 @@
 #include "LControls.h"
 #include "LvMainToolbar.h"
 #include "UModifiers.h"
-#include "LvCurves.h"
 #include "support_ContextMenu.h"
 #include "support_GraphWindow.h"
 #include "support_qt.h"
@@ -38,17 +37,6 @@ std::string Format(const char* format, int a, int b = 0)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, a, b);
     return buffer;
-}
-
-// The value of a key array at frame 0 as the title box shows it: a particle type's slider
-// value (the stored value over the code's slider scale), or a stored value times 100.
-std::string SliderValue(CLvObArray* keys, int code)
-{
-    return Format(" = %d", static_cast<int>(Lv_GetValue(keys, 0, code) / Lv_GetPTScale(code)));
-}
-std::string HundredTimes(CLvObArray* keys, int code)
-{
-    return Format(" = %d", static_cast<int>(Lv_GetValue(keys, 0, code) * 100.0f));
 }
 
 class GraphTitleByHand : public DemoWindowTest
@@ -207,26 +195,32 @@ TEST_F(GraphTitleByHand, TitleAndOwnerNameWhatTheClickedRowBelongsTo)
         std::string owner;
     } cases[] = {
         {{"Sky", "Snowfall", "Flakes", "life"},
-         "Life  P" + SliderValue(flakes->GetArrayFromIndex(100), 100),
+         // The Snowfall recipe's 12 seconds, five slider steps to a second.
+         "Life  P = 60",
          "particle type:  Flakes"},
         {{"Sky", "Snowfall", "number"},
-         "Number" + HundredTimes(&snow->m_arrNumber, 1) + "%",
+         // The demo's snow at half the template's density.
+         "Number = 50%",
          "emitter:  Snowfall"},
         {{"Sky", "Snowfall"}, Format("Position = %d,%d", snowX, snowY), "emitter:  Snowfall"},
         {{"Sky", "Offset"},
          Format("Layer Offset = %d,%d", static_cast<int>(sky->m_fOffsetX), static_cast<int>(sky->m_fOffsetY)),
          ""},
         {{"Sky", "Angle"},
-         "Layer Angle = " + std::to_string(static_cast<int>(Lv_GetValue(&sky->m_arrAngleKeys, 0, 52))),
+         // The demo turns none of its layers.
+         "Layer Angle = 0",
          ""},
         {{"Sky", "Fireworks", "number"},
-         "Number" + HundredTimes(&fireworks->m_arrNumber, 1) + "%",
+         // The demo's fireworks at one and a half times the template's number.
+         "Number = 150%",
          "super emitter:  Fireworks"},
         {{"Sky", "Fireworks", "Firework Burst", "f-life"},
-         "f-Life" + HundredTimes(burst->GetArrayFromIndex(200), 200),
+         // The Firework Burst recipe's 1.3 seconds, stored as a quarter and shown in hundredths.
+         "f-Life = 32",
          "free emitter type:  Firework Burst"},
         {{"Sky", "Fireworks", "Firework Burst", "Stars", "number"},
-         "Number  P" + SliderValue(stars->GetArrayFromIndex(101), 101),
+         // The Firework Burst recipe's 3000 stars a second, three to a slider step.
+         "Number  P = 1000",
          "particle type:  Stars"},
     };
     for (const auto& c : cases)
@@ -265,18 +259,17 @@ TEST_F(GraphTitleByHand, UnlockedTypeSizeRowsReadAsX)
         std::string owner;
     } cases[] = {
         {{"Sky", "Snowfall", "Flakes", "size x"},
-         "Size X  P" + SliderValue(flakes->GetArrayFromIndex(102), 102),
+         // The Snowfall recipe's size 5 with a variation of 6, on sliders of one step a pixel.
+         "Size X  P = 5",
          particle},
-        {{"Sky", "Snowfall", "Flakes", "size x variation"},
-         "Size X Variation  P" + SliderValue(flakes->GetArrayFromIndex(111), 111),
-         particle},
+        {{"Sky", "Snowfall", "Flakes", "size x variation"}, "Size X Variation  P = 6", particle},
         {{"Sky", "Snowfall", "Flakes", "size x over life"}, "Size X Over Life (%)", particle},
         {{"Sky", "Fireworks", "Firework Burst", "size x"},
-         "Size X" + HundredTimes(burst->GetArrayFromIndex(210), 210) + "%",
+         // The Firework Burst recipe leaves its free emitters' size and its variation as a new
+         // type has them: full size, no variation.
+         "Size X = 100%",
          free},
-        {{"Sky", "Fireworks", "Firework Burst", "size x variation"},
-         "Size X Variation  F" + HundredTimes(burst->GetArrayFromIndex(225), 225),
-         free},
+        {{"Sky", "Fireworks", "Firework Burst", "size x variation"}, "Size X Variation  F = 0", free},
         {{"Sky", "Fireworks", "Firework Burst", "size x over life"}, "Size X Over Life  F (%)", free},
     };
     for (const auto& c : cases)

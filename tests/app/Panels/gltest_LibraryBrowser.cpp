@@ -219,18 +219,23 @@ TEST_F(LibraryBrowser, DropsReorderBothArraysAndKeepTheDroppedRowCurrent)
 TEST_F(LibraryBrowser, ClickOnAnEmptyFolderMakesItCurrentWithNoEmitterAndPlayingIgnoresClicks)
 {
     MakeSmallLibrary();
-    m_app.m_nSelGroup = 1;
-    m_app.m_nSelEmitter = 1;
+    // A template of another folder clicked first, then the empty folder.
+    const int b1 = m_pTable->Rows().GetWideOpenIndex(ShownRowNamed("b1"));
+    QTest::mouseClick(m_pTable->GetViewport(), Qt::LeftButton, {}, m_pTable->GetCellRect(b1).center());
+    ASSERT_EQ(m_app.m_nSelGroup, 1);
+    ASSERT_EQ(m_app.m_nSelEmitter, 1);
     const int c = m_pTable->Rows().GetWideOpenIndex(ShownRowNamed("C"));
-    m_pTable->ClickAt(m_pTable->GetCellRect(c).center(), 1);
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    QTest::mouseClick(m_pTable->GetViewport(), Qt::LeftButton, {}, m_pTable->GetCellRect(c).center());
     EXPECT_EQ(m_app.m_nSelGroup, 2);
     EXPECT_EQ(m_app.m_nSelEmitter, -1);
     EXPECT_EQ(m_app.m_bPreviewDirty, 1);
 
     // While playing a click on the widget leaves the library and its selection alone.
-    const int b1 = m_pTable->Rows().GetWideOpenIndex(ShownRowNamed("b1"));
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
     m_app.m_bPlaying = 1;
-    QTest::mouseClick(m_pTable->GetViewport(), Qt::LeftButton, {}, m_pTable->GetCellRect(b1).center());
+    QTest::mouseClick(m_pTable->GetViewport(), Qt::LeftButton, {},
+                      m_pTable->GetCellRect(m_pTable->Rows().GetWideOpenIndex(ShownRowNamed("b1"))).center());
     m_app.m_bPlaying = 0;
     EXPECT_EQ(m_app.m_nSelGroup, 2);
     SCommandStatus status;

@@ -42,6 +42,7 @@
 #include "support_DemoWindow.h"
 #include "support_QtApp.h"
 #include "support_app.h"
+#include "support_qt.h"
 
 // A namespace of its own: the display tests are compiled several files together.
 namespace panel_selection_by_hand
@@ -95,13 +96,11 @@ protected:
         WholeStageInView();
     }
 
-    // The zoom that shows the whole stage, so that every object on it can be clicked.
+    // Zoom to Fit from the stage's own menu: the whole stage in view, so that every object on
+    // it can be clicked.
     void WholeStageInView()
     {
-        const QSize pane = stage->GetFrameSize();
-        stage->SetWheelZoom(0.9f * std::min(static_cast<float>(pane.width()) / Model().m_nStageWidth,
-                                            static_cast<float>(pane.height()) / Model().m_nStageHeight));
-        stage->RedrawWindow();
+        ASSERT_TRUE(ChooseFromStageMenu(Code("ztof")).bClicked);
         QApplication::processEvents();
     }
 
@@ -424,11 +423,13 @@ TEST_F(EmptyLibraryFolderByHand, AClickedEmptyFolderStaysCurrentForRenameAndAddT
          }},
         {"the preview playing",
          [&] {
-             for (int frame = 0; frame < 10; ++frame)
-             {
-                 mainWindow->GetPreview()->m_bForceDraw = 1;
-                 mainWindow->GetPreview()->DrawNow();
-             }
+             // Ten frames drawn by the preview's own timer.
+             int frames = 0;
+             const QMetaObject::Connection counted =
+                 QObject::connect(mainWindow->GetPreview()->GetGLWidget(), &GLPaneWidget::frameSwapped,
+                                  [&frames] { ++frames; });
+             EXPECT_TRUE(WaitUntil([&] { return frames >= 10; }, 5000)) << "the preview did not play";
+             QObject::disconnect(counted);
          }},
         {"a click on the stage without the select tool",
          [&] {

@@ -19,34 +19,25 @@
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CStageView.h"
-#include "ImageReader.h"
 #include "ImageWriter.h"
 #include "LvAppMenus.h"
 #include "MediaTypes.h"
-#include "MovieReader.h"
 #include "MovieWriter.h"
 #include "UModalScript.h"
 #include "support_ContextMenu.h"
 #include "support_DemoWindow.h"
 #include "support_app.h"
+#include "support_qt.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-// What the media layer itself says when it reads the file: the truth a message must carry.
-std::string ReadersWords(const std::function<void()>& read)
-{
-    try
-    {
-        read();
-    }
-    catch (const lvmedia::MediaError& error)
-    {
-        return error.what();
-    }
-    return "the file was read";
-}
+// What the image reader says of a file that is no picture it reads, and what the movie
+// decoder says of one that is no movie: the reasons a message must carry after the file's path.
+constexpr const char* kNotAnImage =
+    ": not an image this program reads (BMP, GIF, JPEG, PICT, PNG, Photoshop, SGI, Targa or TIFF)";
+constexpr const char* kNotAMovie = ": cannot open as a movie: Invalid data found when processing input";
 
 class FootageErrorsByHand : public DemoWindowTest
 {
@@ -119,13 +110,12 @@ TEST_F(FootageErrorsByHand, TheMessageNamesTheFileAndTheReason)
              Damage(still);
              UModalScript::PushFile((folder / "Sky.lp3").string());
              UModalScript::PushResult(kDialogOK, kMessageDialogID);
+             // The still is read again when the stage paints the layer after the open: the
+             // message comes with that paint.
              EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("open")));
-             stage->DrawNow();
+             WaitUntil([] { return !LvMessagesShown().empty(); }, 5000);
          },
-         [&] {
-             return "Error loading image file (000).\n" +
-                    ReadersWords([&] { lvmedia::ImageReader::Read(still.string()); });
-         }},
+         [&] { return "Error loading image file (000).\n" + still.string() + kNotAnImage; }},
         {"a damaged still chosen as footage",
          [&] {
              Damage(still);
@@ -136,9 +126,7 @@ TEST_F(FootageErrorsByHand, TheMessageNamesTheFileAndTheReason)
              EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("lyFT")));
          },
          [&] {
-             return "Error loading image file.\n" +
-                    ReadersWords([&] { lvmedia::ImageReader::Ping(still.string()); }) +
-                    "\n\nChoose another file?";
+             return "Error loading image file.\n" + still.string() + kNotAnImage + "\n\nChoose another file?";
          }},
         {"a layer duplicated after its movie was damaged",
          [&] {
@@ -165,10 +153,7 @@ TEST_F(FootageErrorsByHand, TheMessageNamesTheFileAndTheReason)
              EXPECT_NE(Layer(), original) << "the copy is the current layer";
              EXPECT_EQ(original->m_nBgFileCount, 1) << "the original lost its footage";
          },
-         [&] {
-             return "Error loading image file (000).\n" +
-                    ReadersWords([&] { lvmedia::MovieReader reader(movie.string()); });
-         }},
+         [&] { return "Error loading image file (000).\n" + movie.string() + kNotAMovie; }},
         {"a damaged movie chosen as footage",
          [&] {
              std::ofstream(movie, std::ios::trunc) << "not a movie";
@@ -176,10 +161,7 @@ TEST_F(FootageErrorsByHand, TheMessageNamesTheFileAndTheReason)
              UModalScript::PushResult(kDialogOK, kMessageDialogID);
              EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("lyFT")));
          },
-         [&] {
-             return "Error loading image file (000).\n" +
-                    ReadersWords([&] { lvmedia::MovieReader reader(movie.string()); });
-         }},
+         [&] { return "Error loading image file (000).\n" + movie.string() + kNotAMovie; }},
     };
     for (const SCase& c : CASES)
     {

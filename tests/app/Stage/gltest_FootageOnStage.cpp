@@ -11,9 +11,13 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 #include "CGlowmoteApp.h"
@@ -21,20 +25,21 @@
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
-#include "CMessageDlg.h"
 #include "COutputDlg.h"
+#include "CStageMouse.h"
 #include "CStageView.h"
 #include "ImageReader.h"
 #include "GLPaneWidget.h"
 #include "ImageWriter.h"
 #include "LControls.h"
+#include "LWindow.h"
 #include "LvMainToolbar.h"
 #include "LvNumberedMovie.h"
 #include "PathForms.h"
-#include "UModalScript.h"
 #include "URenderProgram.h"
 #include "support_DemoWindow.h"
 #include "support_app.h"
+#include "support_qt.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +47,6 @@ namespace
 {
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
-constexpr int kOutputTypePng = 5;
 
 QImage SideBySide(const std::vector<QImage>& pictures)
 {
@@ -105,12 +109,26 @@ protected:
         return layer;
     }
 
-    // The right arrow key on the stage.
+    // A click on a place of the stage with nothing on it: after another pane, the first click
+    // into the stage only gives it the keyboard. The pause keeps the next click from making a
+    // double click of it.
+    void ClickEmptyStage()
+    {
+        QTest::mouseClick(stage->GetGLWidget(), Qt::LeftButton, {}, EmptyStagePlace(), 10);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+    }
+
+    // A key as the window system delivers it to the window, to the pane holding the keyboard.
+    void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(stage->GetGLWidget()->window()->windowHandle(), key, modifiers);
+    }
+
+    // The right arrow key on the stage, which holds the keyboard.
     void StepOn()
     {
-        LCommander::SwitchTarget(stage);
         const int before = m_app.m_nCurrentFrame;
-        QTest::keyClick(stage->GetGLWidget(), Qt::Key_Right);
+        PressKey(Qt::Key_Right);
         ASSERT_EQ(m_app.m_nCurrentFrame, before + 1);
         WaitForDrawing();
     }
@@ -134,40 +152,105 @@ protected:
 
     QImage Window() { return mainWindow->GetWidget()->window()->grab().toImage(); }
 
-    // The frame on the stage written as one PNG with alpha and remove black, through the Save
-    // Output menu item and its dialogs.
+    // A line field's text replaced with the number, typed as a person types it.
+    static void TypeInto(QWidget* line, int number)
+    {
+        QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(line, QString::number(number));
+    }
+    // A check box of a dialog clicked when it does not show what is wanted.
+    static void ClickBoxTo(LWindow& dialog, PaneIDT id, bool on)
+    {
+        auto* box = qobject_cast<QCheckBox*>(dialog.FindPaneByID(id)->GetWidget());
+        ASSERT_NE(box, nullptr);
+        if (box->isChecked() != on)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        EXPECT_EQ(box->isChecked(), on) << box->text().toStdString();
+    }
+    static void ClickOK(QWidget* dialog)
+    {
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == "OK" && button->isVisible())
+            {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no OK button";
+    }
+
+    // File > Save Output with alpha and remove black, each window answered as a person answers
+    // it: PNG keyed in the type's popup, the path entered in the file dialog, in the options
+    // Single Frame, Alpha and Remove Black clicked to what is wanted and the frames typed, OK;
+    // the file names' notice closed with Return. One frame (first == last) is written as a
+    // single image at path, more as a numbered sequence beside it. The output has ended when
+    // this returns.
+    void SaveOutput(const fs::path& path, int first, int last)
+    {
+        fs::create_directories(path.parent_path());
+        const bool single = first == last;
+        std::vector<std::string> unexpected;
+        {
+            const CModalAnswerer answerer([&](QWidget* w) {
+                if (auto* files = qobject_cast<QFileDialog*>(w))
+                {
+                    auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+                    // Put in whole and entered: typed key by key, the completion list would
+                    // take the Return.
+                    name->setFocus();
+                    name->setText(QString::fromStdString(path.string()));
+                    QTest::keyClick(name, Qt::Key_Return);
+                    return;
+                }
+                auto* dialog = dynamic_cast<LWindow*>(LPane::FromWidget(w));
+                if (dialog == nullptr)
+                {
+                    unexpected.push_back("a window of no layout");
+                    w->hide();
+                    return;
+                }
+                if (LPane* types = dialog->FindPaneByID(LvFourCC("stls")))
+                {
+                    auto* popup = qobject_cast<QComboBox*>(types->GetWidget());
+                    QTest::keyClick(popup, Qt::Key_Home);
+                    for (int i = 0; i < popup->count() && popup->currentText() != "PNG"; ++i)
+                        QTest::keyClick(popup, Qt::Key_Down);
+                    ClickOK(w);
+                    return;
+                }
+                if (LPane* end = dialog->FindPaneByID(COutputDlg::kEndField))
+                {
+                    ClickBoxTo(*dialog, COutputDlg::kSingleBox, single);
+                    // The output starts at the play range's start unless told.
+                    TypeInto(dialog->FindPaneByID(COutputDlg::kStartField)->GetWidget(), first);
+                    if (!single)
+                        TypeInto(end->GetWidget(), last);
+                    ClickBoxTo(*dialog, COutputDlg::kAlphaBox, true);
+                    ClickBoxTo(*dialog, COutputDlg::kRemoveBlackBox, true);
+                    ClickOK(w);
+                    return;
+                }
+                if (LPane* text = dialog->FindPaneByID(LvFourCC("mesg")))
+                {
+                    if (text->GetDescriptor().rfind("Filenames will be in the format", 0) != 0)
+                        unexpected.push_back(text->GetDescriptor());
+                    QTest::keyClick(w, Qt::Key_Return);
+                    return;
+                }
+                unexpected.push_back("a window without the panes of an output dialog");
+                w->hide();
+            });
+            EXPECT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
+        }
+        EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+        EXPECT_TRUE(WaitUntil([&] { return !stage->m_bOutputting; }, 60000)) << "the output did not end";
+    }
+
+    // The frame on the stage written as one PNG with alpha and remove black.
     lvmedia::RgbaImage SaveStill(const std::string& name)
     {
         const fs::path path = folder / "out" / name;
-        fs::create_directories(path.parent_path());
-        const std::string number = std::to_string(m_app.m_nCurrentFrame + 1);
-        StModalScript script;
-        SModalAnswer type;
-        type.nResID = 152;
-        type.arrSteps.push_back({kPaneIDNone, msg_Nothing, [](LDialogBox& d) {
-                                     d.FindRequiredPane<LControl>(LvFourCC("stls"))->SetValue(kOutputTypePng);
-                                 }});
-        type.arrSteps.push_back({kPaneIDNone, msg_OK, {}});
-        UModalScript::PushAnswer(std::move(type));
-        UModalScript::PushFile(path.string());
-        SModalAnswer options;
-        options.nResID = COutputDlg::kResID;
-        options.arrSteps.push_back(
-            {kPaneIDNone, msg_Nothing, [number](LDialogBox& d) {
-                 // The output starts at the play range's start unless
-                 // told: the stage's frame is typed in.
-                 d.FindRequiredPane<LEditText>(COutputDlg::kStartField)->SetText(number);
-                 d.FindRequiredPane<LControl>(COutputDlg::kSingleBox)->SetValue(1);
-                 d.FindRequiredPane<LControl>(COutputDlg::kAlphaBox)->SetValue(1);
-                 d.FindRequiredPane<LControl>(COutputDlg::kRemoveBlackBox)->SetValue(1);
-             }});
-        options.arrSteps.push_back({kPaneIDNone, msg_OK, {}});
-        UModalScript::PushAnswer(std::move(options));
-        EXPECT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
-        for (int guard = 0; guard < 3000 && stage->m_bOutputting; ++guard)
-            QTest::qWait(10);
-        EXPECT_FALSE(stage->m_bOutputting);
-        m_app.m_bSingleImage = 0;
+        SaveOutput(path, m_app.m_nCurrentFrame + 1, m_app.m_nCurrentFrame + 1);
         if (!fs::exists(path))
         {
             ADD_FAILURE() << path << " was not written";
@@ -204,6 +287,7 @@ TEST_F(FootageOnStage, HeldMovieShowsItsOutPointHoweverTheFrameIsReached)
             typed90 = Window();
     }
     TypeFrameDigits(72);
+    ClickEmptyStage();
     for (int number = 73; number <= 80; ++number)
     {
         SCOPED_TRACE("stepped to " + std::to_string(number));
@@ -340,41 +424,7 @@ TEST_F(FootageOnStage, OutputFromTheAlphaViewWritesTheColourFrames)
     // The sequence written by Save Output into its own folder, the range typed into the dialog.
     const auto saveSequence = [&](const std::string& name) {
         const fs::path path = folder / name / "f.png";
-        fs::create_directories(path.parent_path());
-        StModalScript script;
-        SModalAnswer type;
-        type.nResID = 152;
-        type.arrSteps.push_back({kPaneIDNone, msg_Nothing, [](LDialogBox& d) {
-                                     d.FindRequiredPane<LControl>(LvFourCC("stls"))->SetValue(kOutputTypePng);
-                                 }});
-        type.arrSteps.push_back({kPaneIDNone, msg_OK, {}});
-        UModalScript::PushAnswer(std::move(type));
-        UModalScript::PushFile(path.string());
-        SModalAnswer options;
-        options.nResID = COutputDlg::kResID;
-        options.arrSteps.push_back(
-            {kPaneIDNone, msg_Nothing, [](LDialogBox& d) {
-                 const struct
-                 {
-                     PaneIDT field;
-                     int frame;
-                 } typed[] = {{COutputDlg::kStartField, kFirst}, {COutputDlg::kEndField, kLast}};
-                 for (const auto& [field, frame] : typed)
-                 {
-                     auto* edit = d.FindRequiredPane<LEditText>(field);
-                     edit->SelectAll();
-                     QTest::keyClicks(edit->GetWidget(), QString::number(frame));
-                 }
-                 d.FindRequiredPane<LControl>(COutputDlg::kAlphaBox)->SetValue(1);
-                 d.FindRequiredPane<LControl>(COutputDlg::kRemoveBlackBox)->SetValue(1);
-             }});
-        options.arrSteps.push_back({kPaneIDNone, msg_OK, {}});
-        UModalScript::PushAnswer(std::move(options));
-        UModalScript::PushResult(kDialogOK, kMessageDialogID);
-        EXPECT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
-        for (int guard = 0; guard < 6000 && stage->m_bOutputting; ++guard)
-            QTest::qWait(10);
-        EXPECT_FALSE(stage->m_bOutputting);
+        SaveOutput(path, kFirst, kLast);
         std::vector<lvmedia::RgbaImage> frames;
         for (int n = kFirst; n <= kLast; ++n)
         {
@@ -391,8 +441,8 @@ TEST_F(FootageOnStage, OutputFromTheAlphaViewWritesTheColourFrames)
     };
 
     const std::vector<lvmedia::RgbaImage> colour = saveSequence("colour");
-    LCommander::SwitchTarget(stage);
-    QTest::keyClick(stage->GetGLWidget(), Qt::Key_A, Qt::AltModifier);
+    ClickEmptyStage();
+    PressKey(Qt::Key_A, Qt::AltModifier);
     ASSERT_EQ(stage->m_bAlphaView, 1);
     WaitForDrawing();
     const std::vector<lvmedia::RgbaImage> fromAlpha = saveSequence("alpha");

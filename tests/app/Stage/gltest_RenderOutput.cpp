@@ -383,11 +383,17 @@ TEST_F(ShownWindowOutput, LateStartStepsEachFrameOnce)
         StModalScript script;
         PushType(kTypePng);
         UModalScript::PushFile((folder / "stage" / "f.png").string());
-        PushDialog(
-            COutputDlg::kResID, {[](LDialogBox& d) {
-                d.FindRequiredPane<LEditText>(COutputDlg::kStartField)->SetText(std::to_string(kFirst));
-                d.FindRequiredPane<LEditText>(COutputDlg::kEndField)->SetText(std::to_string(kLast));
-            }});
+        PushDialog(COutputDlg::kResID, {[](LDialogBox& d) {
+                       // Each field clicked, its text selected and the frame typed over it.
+                       const auto type = [&d](PaneIDT field, int frame) {
+                           QWidget* line = d.FindRequiredPane<LEditText>(field)->GetWidget();
+                           QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+                           QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+                           QTest::keyClicks(line, QString::number(frame));
+                       };
+                       type(COutputDlg::kStartField, kFirst);
+                       type(COutputDlg::kEndField, kLast);
+                   }});
         UModalScript::PushResult(kDialogOK, kMessageDialogID);
         ASSERT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
         ASSERT_TRUE(WaitForOutput());

@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include "CBgImageDlg.h"
 #include "CEmitter.h"
 #include "CFrameComposer.h"
 #include "CGLDrawable.h"
@@ -46,7 +47,6 @@
 #include "LvAppMenus.h"
 #include "LvGL.h"
 #include "LvMainToolbar.h"
-#include "PathForms.h"
 #include "UModalScript.h"
 #include "URenderProgram.h"
 #include "support_DemoWindow.h"
@@ -295,15 +295,19 @@ protected:
         ASSERT_EQ(m_app.m_nCurrentFrame, number - 1);
     }
 
-    // The right arrow key on the stage, frame after frame, with the window's timers (the
-    // emitter preview among them) running between the presses as they do for a person.
+    // The right arrow key on the stage, given the keyboard by a click, frame after frame, with
+    // the window's timers (the emitter preview among them) running between the presses as they
+    // do for a person.
     void StepTo(int number)
     {
-        LCommander::SwitchTarget(stage);
+        QWidget* window = stage->GetGLWidget()->window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        ClickEmptyStage();
         while (m_app.m_nCurrentFrame < number - 1)
         {
             const int before = m_app.m_nCurrentFrame;
-            QTest::keyClick(stage->GetGLWidget(), Qt::Key_Right);
+            QTest::keyClick(window->windowHandle(), Qt::Key_Right);
             ASSERT_EQ(m_app.m_nCurrentFrame, before + 1) << "the arrow key steps one frame";
             QTest::qWait(5);
         }
@@ -433,14 +437,22 @@ protected:
         QTest::mouseClick(button->GetWidget(), Qt::LeftButton);
     }
 
-    // Alt+A as the window system delivers it, the stage holding the keyboard.
+    // A click on a place of the stage with nothing on it: after another pane, the first click
+    // into the stage only gives it the keyboard. The pause keeps the next click from making a
+    // double click of it.
+    void ClickEmptyStage()
+    {
+        QTest::mouseClick(stage->GetGLWidget(), Qt::LeftButton, {}, EmptyStagePlace(), 10);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+    }
+
+    // Alt+A as the window system delivers it, after a click gave the stage the keyboard.
     void PressAltA()
     {
         QWidget* window = stage->GetGLWidget()->window();
         window->activateWindow();
         QApplication::setActiveWindow(window);
-        LCommander::SwitchTarget(stage);
-        stage->GetGLWidget()->setFocus(Qt::OtherFocusReason);
+        ClickEmptyStage();
         QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::AltModifier);
         QTest::qWait(50);
     }
@@ -592,19 +604,20 @@ TEST_F(StageMatchesRender, AlphaViewShowsTheMatteLvRenderWrites)
         SCOPED_TRACE(m_strProject);
         if (footage)
         {
-            // Opaque footage over the whole stage on the first layer, as a project read with it has it.
+            // Opaque footage over the whole stage, chosen for the first layer (the current one
+            // once a project opens) with Stage > Layer Footage... and its settings' OK.
             QImage picture(Model().m_nStageWidth, Model().m_nStageHeight, QImage::Format_RGBA8888);
             picture.fill(plate);
             lvmedia::ImageWriter::Write((folder / "plate.png").string(), lvmedia::OutputType::Png,
                                         {picture.constBits(), picture.width(), picture.height(),
                                          static_cast<std::ptrdiff_t>(picture.bytesPerLine())});
-            CLayer& layer = *stage->GetLayer(0);
-            layer.m_strBgFolder = PathToFolderText(folder.string()).c_str();
-            layer.m_arrBgFiles.RemoveAll();
-            layer.m_arrBgFiles.Add(CLvString("plate.png"));
-            layer.RelocateFootage();
-            layer.m_bShowBg = 1;
-            stage->m_bFootageDirty = 1;
+            ASSERT_EQ(Model().m_nCurLayer, 0);
+            StModalScript script;
+            UModalScript::PushFile((folder / "plate.png").string());
+            UModalScript::PushResult(kDialogOK, CBgImageDlg::kResID);
+            ASSERT_TRUE(LvChooseMenuCommand(Lv_Cmd("lyFT")));
+            ASSERT_TRUE(LvMessagesShown().empty());
+            ASSERT_EQ(stage->GetLayer(0)->m_nBgFileCount, 1) << "the layer took the footage";
         }
         const fs::path project = folder / (m_strProject + ".lp3");
         ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
