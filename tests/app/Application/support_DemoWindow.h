@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "support_app.h"
 
 class QAction;
+class QFileDialog;
 class CEmitter;
 class CLayer;
 class CLibraryTable;
@@ -145,3 +148,34 @@ std::map<CommandT, QAction*> LvMenuCommands();
 // and clicks the item when it is enabled (only looks at it without click); returns whether it
 // was. The menus are closed after.
 bool LvChooseMenuCommand(CommandT command, bool click = true);
+
+// How LvSaveOutputByHand answers File > Save Output's windows.
+struct SOutputAnswers
+{
+    // The output type as its popup names it, picked there with the arrow keys.
+    std::string strType = "PNG";
+    // A movie type: its codec window comes up and is answered with OK; for any other type
+    // that window is not expected.
+    bool bMovie = false;
+    // The path entered in the file dialog, its folder made first; or, when given, what is
+    // done in the file dialog instead.
+    std::filesystem::path path{};
+    std::function<void(QFileDialog&)> fnFiles{};
+    // The frames typed into the options' first and last fields (counted from 1); 0 leaves a
+    // field as it shows.
+    int nFirst = 0;
+    int nLast = 0;
+    // The options' check boxes clicked to show these, where given.
+    std::optional<bool> bSingle{};
+    std::optional<bool> bAlpha{};
+    std::optional<bool> bRemoveBlack{};
+    // The options closed with Cancel rather than OK.
+    bool bCancelOptions = false;
+};
+
+// File > Save Output chosen from the menu bar and each window that comes up answered as a
+// person answers it: the type keyed in its popup and OK, the path entered in the file dialog,
+// in the options the boxes clicked and the frames typed, then OK; the file names' notice read
+// and closed with Return. The output runs on when this returns. Returns what was unexpected:
+// the text of a notice other than the file names', a window of none of these kinds.
+std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers);

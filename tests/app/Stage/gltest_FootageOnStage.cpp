@@ -5,19 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QFileDialog>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
-#include <QPushButton>
 #include <QTest>
 
 #include "CGlowmoteApp.h"
@@ -25,14 +24,11 @@
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
-#include "COutputDlg.h"
 #include "CStageMouse.h"
 #include "CStageView.h"
 #include "ImageReader.h"
 #include "GLPaneWidget.h"
 #include "ImageWriter.h"
-#include "LControls.h"
-#include "LWindow.h"
 #include "LvMainToolbar.h"
 #include "LvNumberedMovie.h"
 #include "PathForms.h"
@@ -152,96 +148,22 @@ protected:
 
     QImage Window() { return mainWindow->GetWidget()->window()->grab().toImage(); }
 
-    // A line field's text replaced with the number, typed as a person types it.
-    static void TypeInto(QWidget* line, int number)
-    {
-        QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
-        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(line, QString::number(number));
-    }
-    // A check box of a dialog clicked when it does not show what is wanted.
-    static void ClickBoxTo(LWindow& dialog, PaneIDT id, bool on)
-    {
-        auto* box = qobject_cast<QCheckBox*>(dialog.FindPaneByID(id)->GetWidget());
-        ASSERT_NE(box, nullptr);
-        if (box->isChecked() != on)
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        EXPECT_EQ(box->isChecked(), on) << box->text().toStdString();
-    }
-    static void ClickOK(QWidget* dialog)
-    {
-        for (QPushButton* button : dialog->findChildren<QPushButton*>())
-            if (button->text() == "OK" && button->isVisible())
-            {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-        ADD_FAILURE() << "no OK button";
-    }
-
     // File > Save Output with alpha and remove black, each window answered as a person answers
-    // it: PNG keyed in the type's popup, the path entered in the file dialog, in the options
-    // Single Frame, Alpha and Remove Black clicked to what is wanted and the frames typed, OK;
-    // the file names' notice closed with Return. One frame (first == last) is written as a
-    // single image at path, more as a numbered sequence beside it. The output has ended when
-    // this returns.
+    // it (LvSaveOutputByHand): PNG keyed in the type's popup, the path entered in the file
+    // dialog, in the options Single Frame, Alpha and Remove Black clicked to what is wanted and
+    // the frames typed (the first too: the output starts at the play range's start unless
+    // told), OK; the file names' notice closed with Return. One frame (first == last) is
+    // written as a single image at path, more as a numbered sequence beside it. The output has
+    // ended when this returns.
     void SaveOutput(const fs::path& path, int first, int last)
     {
-        fs::create_directories(path.parent_path());
         const bool single = first == last;
-        std::vector<std::string> unexpected;
-        {
-            const CModalAnswerer answerer([&](QWidget* w) {
-                if (auto* files = qobject_cast<QFileDialog*>(w))
-                {
-                    auto* name = files->findChild<QLineEdit*>("fileNameEdit");
-                    // Put in whole and entered: typed key by key, the completion list would
-                    // take the Return.
-                    name->setFocus();
-                    name->setText(QString::fromStdString(path.string()));
-                    QTest::keyClick(name, Qt::Key_Return);
-                    return;
-                }
-                auto* dialog = dynamic_cast<LWindow*>(LPane::FromWidget(w));
-                if (dialog == nullptr)
-                {
-                    unexpected.push_back("a window of no layout");
-                    w->hide();
-                    return;
-                }
-                if (LPane* types = dialog->FindPaneByID(LvFourCC("stls")))
-                {
-                    auto* popup = qobject_cast<QComboBox*>(types->GetWidget());
-                    QTest::keyClick(popup, Qt::Key_Home);
-                    for (int i = 0; i < popup->count() && popup->currentText() != "PNG"; ++i)
-                        QTest::keyClick(popup, Qt::Key_Down);
-                    ClickOK(w);
-                    return;
-                }
-                if (LPane* end = dialog->FindPaneByID(COutputDlg::kEndField))
-                {
-                    ClickBoxTo(*dialog, COutputDlg::kSingleBox, single);
-                    // The output starts at the play range's start unless told.
-                    TypeInto(dialog->FindPaneByID(COutputDlg::kStartField)->GetWidget(), first);
-                    if (!single)
-                        TypeInto(end->GetWidget(), last);
-                    ClickBoxTo(*dialog, COutputDlg::kAlphaBox, true);
-                    ClickBoxTo(*dialog, COutputDlg::kRemoveBlackBox, true);
-                    ClickOK(w);
-                    return;
-                }
-                if (LPane* text = dialog->FindPaneByID(LvFourCC("mesg")))
-                {
-                    if (text->GetDescriptor().rfind("Filenames will be in the format", 0) != 0)
-                        unexpected.push_back(text->GetDescriptor());
-                    QTest::keyClick(w, Qt::Key_Return);
-                    return;
-                }
-                unexpected.push_back("a window without the panes of an output dialog");
-                w->hide();
-            });
-            EXPECT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
-        }
+        const std::vector<std::string> unexpected = LvSaveOutputByHand({.path = path,
+                                                                        .nFirst = first,
+                                                                        .nLast = single ? 0 : last,
+                                                                        .bSingle = single,
+                                                                        .bAlpha = true,
+                                                                        .bRemoveBlack = true});
         EXPECT_TRUE(unexpected.empty()) << unexpected.front();
         EXPECT_TRUE(WaitUntil([&] { return !stage->m_bOutputting; }, 60000)) << "the output did not end";
     }
