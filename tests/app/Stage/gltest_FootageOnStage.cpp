@@ -43,6 +43,8 @@ namespace
 {
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
+// The colour of the opaque footage plate.
+constexpr uint8_t kFootage[3] = {200, 90, 30};
 
 QImage SideBySide(const std::vector<QImage>& pictures)
 {
@@ -168,6 +170,19 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return !stage->m_bOutputting; }, 60000)) << "the output did not end";
     }
 
+    // A PNG of kFootage's colour over the whole stage, as the first layer's footage.
+    CLayer& GivePlate()
+    {
+        lvmedia::RgbaImage plate;
+        plate.m_nWidth = kWidth;
+        plate.m_nHeight = kHeight;
+        for (int i = 0; i < kWidth * kHeight; ++i)
+            plate.m_arrPixels.insert(plate.m_arrPixels.end(), {kFootage[0], kFootage[1], kFootage[2], 255});
+        lvmedia::ImageWriter::Write((folder / "plate.png").string(), lvmedia::OutputType::Png,
+                                    lvmedia::RgbaView::Of(plate));
+        return GiveFootage("plate.png", [](CLayer&) {});
+    }
+
     // The frame on the stage written as one PNG with alpha and remove black.
     lvmedia::RgbaImage SaveStill(const std::string& name)
     {
@@ -240,15 +255,7 @@ TEST_F(FootageOnStage, HeldMovieShowsItsOutPointHoweverTheFrameIsReached)
 // (remove black on).
 TEST_F(FootageOnStage, SavedAlphaIsTheAlphaViewsMatte)
 {
-    constexpr uint8_t kFootage[3] = {200, 90, 30};
-    lvmedia::RgbaImage plate;
-    plate.m_nWidth = kWidth;
-    plate.m_nHeight = kHeight;
-    for (int i = 0; i < kWidth * kHeight; ++i)
-        plate.m_arrPixels.insert(plate.m_arrPixels.end(), {kFootage[0], kFootage[1], kFootage[2], 255});
-    lvmedia::ImageWriter::Write((folder / "plate.png").string(), lvmedia::OutputType::Png,
-                                lvmedia::RgbaView::Of(plate));
-    CLayer& layer = GiveFootage("plate.png", [](CLayer&) {});
+    CLayer& layer = GivePlate();
     // A black background: the stage's bottom row, which the footage leaves to it, is written
     // black.
     m_app.m_nBgRed = m_app.m_nBgGreen = m_app.m_nBgBlue = 0;
@@ -331,16 +338,8 @@ TEST_F(FootageOnStage, SavedAlphaIsTheAlphaViewsMatte)
 // LvRender's frames; the stage is in the Alpha View again once the output is done.
 TEST_F(FootageOnStage, OutputFromTheAlphaViewWritesTheColourFrames)
 {
-    constexpr uint8_t kFootage[3] = {200, 90, 30};
     constexpr int kFirst = 30, kLast = 32;
-    lvmedia::RgbaImage plate;
-    plate.m_nWidth = kWidth;
-    plate.m_nHeight = kHeight;
-    for (int i = 0; i < kWidth * kHeight; ++i)
-        plate.m_arrPixels.insert(plate.m_arrPixels.end(), {kFootage[0], kFootage[1], kFootage[2], 255});
-    lvmedia::ImageWriter::Write((folder / "plate.png").string(), lvmedia::OutputType::Png,
-                                lvmedia::RgbaView::Of(plate));
-    GiveFootage("plate.png", [](CLayer&) {});
+    GivePlate();
     TypeFrameDigits(10);
 
     // The sequence written by Save Output into its own folder, the range typed into the dialog.
