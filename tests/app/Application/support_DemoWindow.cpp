@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTest>
 #include <QWidget>
 
@@ -45,6 +46,7 @@
 #include "CUndoBuffer.h"
 #include "UModalScript.h"
 #include "UModifiers.h"
+#include "URenderProgram.h"
 #include "support_qt.h"
 
 void StartedAppTest::SetUp()
@@ -252,6 +254,15 @@ void DemoWindowTest::WaitForDrawing()
 std::string DemoWindowTest::RedoText()
 {
     return static_cast<const char*>(mainWindow->GetUndoBuffer().RedoText());
+}
+
+SLvRenderRun DemoWindowTest::SaveAndRunLvRender(const std::filesystem::path& project,
+                                                const std::filesystem::path& out, int first, int last,
+                                                const QStringList& switches)
+{
+    if (!m_app.m_pDoc->Save(project.string()))
+        return {-1, "the project was not saved as " + project.string()};
+    return LvRunLvRender(project, out, first, last, switches);
 }
 
 void DemoWindowTest::ShootWholeStage(const char* fileName)
@@ -489,4 +500,25 @@ std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers)
     });
     EXPECT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
     return unexpected;
+}
+
+SLvRenderRun LvRunLvRender(const std::filesystem::path& project, const std::filesystem::path& out, int first,
+                           int last, const QStringList& switches)
+{
+    std::filesystem::create_directories(out.parent_path());
+    QProcess render;
+    render.start(QString::fromStdString(FindRenderProgram().string()),
+                 QStringList{"-in", QString::fromStdString(project.string()), "-out",
+                             QString::fromStdString(out.string()), "-start", QString::number(first), "-end",
+                             QString::number(last)} +
+                     switches);
+    if (!render.waitForFinished(300000))
+    {
+        const std::string why = render.errorString().toStdString();
+        render.kill();
+        render.waitForFinished();
+        return {-1, "LvRender did not run to its end: " + why};
+    }
+    return {render.exitStatus() == QProcess::NormalExit ? render.exitCode() : -1,
+            render.readAllStandardError().toStdString()};
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <QPoint>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,14 @@ struct SDemoWindowOptions
     // The stage and the library panel open the application's emitter properties dialog
     // (other tests replace the openers).
     bool bEmitterDialogs = false;
+};
+
+// What the built LvRender did: its exit status (-1 when it could not start, crashed or did not
+// end in time) and what it wrote to standard error.
+struct SLvRenderRun
+{
+    int nStatus = -1;
+    std::string strErrors;
 };
 
 // The application started with its main window, in scratch preference and data folders.
@@ -121,6 +130,10 @@ protected:
     void TypeFrameDigits(int frame);
     // Waits for the stage to have drawn the current frame, and checks that it has.
     void WaitForDrawing();
+    // The open document saved as project, and LvRender run on the saved file as
+    // LvRunLvRender runs it.
+    SLvRenderRun SaveAndRunLvRender(const std::filesystem::path& project, const std::filesystem::path& out,
+                                    int first, int last, const QStringList& switches = {});
 
     CStageView* stage = nullptr;
     std::filesystem::path folder;
@@ -179,3 +192,9 @@ struct SOutputAnswers
 // and closed with Return. The output runs on when this returns. Returns what was unexpected:
 // the text of a notice other than the file names', a window of none of these kinds.
 std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers);
+
+// The built LvRender run on project from its command line, writing frames first to last
+// (counted from 1) as out's numbered sequence (out's folder made first), with the switches
+// after the range.
+SLvRenderRun LvRunLvRender(const std::filesystem::path& project, const std::filesystem::path& out, int first,
+                           int last, const QStringList& switches = {});

@@ -16,11 +16,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QTest>
 
 #include "CGlowmoteApp.h"
-#include "CGlowmoteDoc.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
@@ -232,17 +230,10 @@ TEST_F(FootageOnStage, HeldMovieShowsItsOutPointHoweverTheFrameIsReached)
         EXPECT_EQ(FrameShown(StagePicture()), std::min(number - 1, 74));
     }
 
-    const fs::path renderer = FindRenderProgram();
-    if (renderer.empty())
+    if (FindRenderProgram().empty())
         GTEST_SKIP() << "LvRender is not built";
-    const fs::path project = folder / "held.lp3";
-    ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
-    QProcess render;
-    render.start(QString::fromStdString(renderer.string()),
-                 {"-in", QString::fromStdString(project.string()), "-out",
-                  QString::fromStdString((folder / "held.png").string()), "-start", "90", "-end", "90"});
-    ASSERT_TRUE(render.waitForFinished(120000));
-    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const SLvRenderRun run = SaveAndRunLvRender(folder / "held.lp3", folder / "held.png", 90, 90);
+    ASSERT_EQ(run.nStatus, 0) << run.strErrors;
     const QImage rendered = QImage(QString::fromStdString((folder / "held0090.png").string()))
                                 .convertToFormat(QImage::Format_RGBA8888);
     EXPECT_EQ(FrameShown(rendered), 74) << "LvRender -start 90 -end 90";
@@ -312,18 +303,11 @@ TEST_F(FootageOnStage, SavedAlphaIsTheAlphaViewsMatte)
                      "footage_alpha_view_and_saved_alpha.png");
 
     // LvRender writes the same frame, alone, from the project as saved.
-    const fs::path renderer = FindRenderProgram();
-    if (renderer.empty())
+    if (FindRenderProgram().empty())
         GTEST_SKIP() << "LvRender is not built";
-    const fs::path project = folder / "plate.lp3";
-    ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
-    QProcess render;
-    render.start(QString::fromStdString(renderer.string()),
-                 {"-in", QString::fromStdString(project.string()), "-out",
-                  QString::fromStdString((folder / "out" / "lv.png").string()), "-start", "30", "-end", "30",
-                  "-alpha", "lp3", "-remove"});
-    ASSERT_TRUE(render.waitForFinished(120000));
-    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const SLvRenderRun run = SaveAndRunLvRender(folder / "plate.lp3", folder / "out" / "lv.png", 30, 30,
+                                                {"-alpha", "lp3", "-remove"});
+    ASSERT_EQ(run.nStatus, 0) << run.strErrors;
     const lvmedia::RgbaImage rendered = lvmedia::ImageReader::Read((folder / "out" / "lv0030.png").string());
     ASSERT_EQ(rendered.m_arrPixels.size(), written.m_arrPixels.size());
     int different = 0;
@@ -380,19 +364,11 @@ TEST_F(FootageOnStage, OutputFromTheAlphaViewWritesTheColourFrames)
             footageShown += std::equal(kFootage, kFootage + 3, matte.constScanLine(y) + x * 4) ? 1 : 0;
     EXPECT_EQ(footageShown, 0);
 
-    const fs::path renderer = FindRenderProgram();
-    if (renderer.empty())
+    if (FindRenderProgram().empty())
         GTEST_SKIP() << "LvRender is not built";
-    const fs::path project = folder / "plate.lp3";
-    ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
-    fs::create_directories(folder / "lvrender");
-    QProcess render;
-    render.start(QString::fromStdString(renderer.string()),
-                 {"-in", QString::fromStdString(project.string()), "-out",
-                  QString::fromStdString((folder / "lvrender" / "f.png").string()), "-start",
-                  QString::number(kFirst), "-end", QString::number(kLast), "-alpha", "lp3", "-remove"});
-    ASSERT_TRUE(render.waitForFinished(120000));
-    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const SLvRenderRun run = SaveAndRunLvRender(folder / "plate.lp3", folder / "lvrender" / "f.png", kFirst,
+                                                kLast, {"-alpha", "lp3", "-remove"});
+    ASSERT_EQ(run.nStatus, 0) << run.strErrors;
 
     ASSERT_EQ(colour.size(), size_t(kLast - kFirst + 1));
     ASSERT_EQ(fromAlpha.size(), colour.size());
