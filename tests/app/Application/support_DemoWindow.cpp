@@ -8,12 +8,18 @@
 
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTest>
 #include <QWidget>
 
@@ -29,14 +35,18 @@
 #include "CLvArchive.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
+#include "CMovieCodecDlg.h"
+#include "COutputDlg.h"
 #include "CStageMouse.h"
 #include "CStageView.h"
 #include "GLPaneWidget.h"
 #include "LControls.h"
+#include "LWindow.h"
 #include "LvMainToolbar.h"
 #include "CUndoBuffer.h"
 #include "UModalScript.h"
 #include "UModifiers.h"
+#include "URenderProgram.h"
 #include "support_qt.h"
 
 void StartedAppTest::SetUp()
@@ -246,6 +256,15 @@ std::string DemoWindowTest::RedoText()
     return static_cast<const char*>(mainWindow->GetUndoBuffer().RedoText());
 }
 
+SLvRenderRun DemoWindowTest::SaveAndRunLvRender(const std::filesystem::path& project,
+                                                const std::filesystem::path& out, int first, int last,
+                                                const QStringList& switches)
+{
+    if (!m_app.m_pDoc->Save(project.string()))
+        return {-1, "the project was not saved as " + project.string()};
+    return LvRunLvRender(project, out, first, last, switches);
+}
+
 void DemoWindowTest::ShootWholeStage(const char* fileName)
 {
     stage->SetWheelZoom(0.9f * static_cast<float>(stage->GetFrameSize().width()) /
@@ -373,4 +392,133 @@ bool LvChooseMenuCommand(CommandT command, bool click)
         (*m)->hide();
     QTest::qWait(20);
     return enabled;
+}
+
+namespace
+{
+void ClickButton(QWidget& window, const QString& label)
+{
+    QAbstractButton* button = LvButtonLabelled(window, label);
+    if (button == nullptr)
+    {
+        ADD_FAILURE() << "no " << label.toStdString() << " button";
+        return;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The field clicked, its text selected and the number typed over it.
+void TypeNumberOver(QWidget* line, int number)
+{
+    QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(line, QString::number(number));
+}
+
+// A check box of the dialog clicked when it does not show what is wanted.
+void ClickBoxTo(LWindow& dialog, PaneIDT id, std::optional<bool> on)
+{
+    if (!on.has_value())
+        return;
+    auto* box = qobject_cast<QCheckBox*>(dialog.FindPaneByID(id)->GetWidget());
+    ASSERT_NE(box, nullptr);
+    if (box->isChecked() != *on)
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    EXPECT_EQ(box->isChecked(), *on) << box->text().toStdString();
+}
+} // namespace
+
+std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers)
+{
+    if (!answers.fnFiles)
+        std::filesystem::create_directories(answers.path.parent_path());
+    std::vector<std::string> unexpected;
+    const CModalAnswerer answerer([&](QWidget* w) {
+        if (auto* files = qobject_cast<QFileDialog*>(w))
+        {
+            if (answers.fnFiles)
+            {
+                answers.fnFiles(*files);
+                return;
+            }
+            auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+            // Put in whole and entered: typed key by key, the completion list would take the
+            // Return.
+            name->setFocus();
+            name->setText(QString::fromStdString(answers.path.string()));
+            QTest::keyClick(name, Qt::Key_Return);
+            return;
+        }
+        auto* dialog = dynamic_cast<LWindow*>(LPane::FromWidget(w));
+        if (dialog == nullptr)
+        {
+            unexpected.push_back("a window of no layout");
+            w->hide();
+            return;
+        }
+        if (LPane* types = dialog->FindPaneByID(LvFourCC("stls")))
+        {
+            auto* popup = qobject_cast<QComboBox*>(types->GetWidget());
+            QTest::keyClick(popup, Qt::Key_Home);
+            for (int i = 0; i < popup->count() && popup->currentText().toStdString() != answers.strType; ++i)
+                QTest::keyClick(popup, Qt::Key_Down);
+            ClickButton(*w, "OK");
+            return;
+        }
+        if (dialog->FindPaneByID(CMovieCodecDlg::kCodecPopup) != nullptr)
+        {
+            if (answers.bMovie)
+                ClickButton(*w, "OK");
+            else
+            {
+                unexpected.push_back("the codec window of a still output");
+                w->hide();
+            }
+            return;
+        }
+        if (LPane* end = dialog->FindPaneByID(COutputDlg::kEndField))
+        {
+            ClickBoxTo(*dialog, COutputDlg::kSingleBox, answers.bSingle);
+            if (answers.nFirst > 0)
+                TypeNumberOver(dialog->FindPaneByID(COutputDlg::kStartField)->GetWidget(), answers.nFirst);
+            if (answers.nLast > 0)
+                TypeNumberOver(end->GetWidget(), answers.nLast);
+            ClickBoxTo(*dialog, COutputDlg::kAlphaBox, answers.bAlpha);
+            ClickBoxTo(*dialog, COutputDlg::kRemoveBlackBox, answers.bRemoveBlack);
+            ClickButton(*w, answers.bCancelOptions ? "Cancel" : "OK");
+            return;
+        }
+        if (LPane* text = dialog->FindPaneByID(LvFourCC("mesg")))
+        {
+            if (text->GetDescriptor().rfind("Filenames will be in the format", 0) != 0)
+                unexpected.push_back(text->GetDescriptor());
+            QTest::keyClick(w, Qt::Key_Return);
+            return;
+        }
+        unexpected.push_back("a window without the panes of an output dialog");
+        w->hide();
+    });
+    EXPECT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
+    return unexpected;
+}
+
+SLvRenderRun LvRunLvRender(const std::filesystem::path& project, const std::filesystem::path& out, int first,
+                           int last, const QStringList& switches)
+{
+    std::filesystem::create_directories(out.parent_path());
+    QProcess render;
+    render.start(QString::fromStdString(FindRenderProgram().string()),
+                 QStringList{"-in", QString::fromStdString(project.string()), "-out",
+                             QString::fromStdString(out.string()), "-start", QString::number(first), "-end",
+                             QString::number(last)} +
+                     switches);
+    if (!render.waitForFinished(300000))
+    {
+        const std::string why = render.errorString().toStdString();
+        render.kill();
+        render.waitForFinished();
+        return {-1, "LvRender did not run to its end: " + why};
+    }
+    return {render.exitStatus() == QProcess::NormalExit ? render.exitCode() : -1,
+            render.readAllStandardError().toStdString()};
 }

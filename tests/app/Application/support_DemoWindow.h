@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QPoint>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@
 #include "support_app.h"
 
 class QAction;
+class QFileDialog;
 class CEmitter;
 class CLayer;
 class CLibraryTable;
@@ -48,6 +52,14 @@ struct SDemoWindowOptions
     // The stage and the library panel open the application's emitter properties dialog
     // (other tests replace the openers).
     bool bEmitterDialogs = false;
+};
+
+// What the built LvRender did: its exit status (-1 when it could not start, crashed or did not
+// end in time) and what it wrote to standard error.
+struct SLvRenderRun
+{
+    int nStatus = -1;
+    std::string strErrors;
 };
 
 // The application started with its main window, in scratch preference and data folders.
@@ -118,6 +130,10 @@ protected:
     void TypeFrameDigits(int frame);
     // Waits for the stage to have drawn the current frame, and checks that it has.
     void WaitForDrawing();
+    // The open document saved as project, and LvRender run on the saved file as
+    // LvRunLvRender runs it.
+    SLvRenderRun SaveAndRunLvRender(const std::filesystem::path& project, const std::filesystem::path& out,
+                                    int first, int last, const QStringList& switches = {});
 
     CStageView* stage = nullptr;
     std::filesystem::path folder;
@@ -145,3 +161,40 @@ std::map<CommandT, QAction*> LvMenuCommands();
 // and clicks the item when it is enabled (only looks at it without click); returns whether it
 // was. The menus are closed after.
 bool LvChooseMenuCommand(CommandT command, bool click = true);
+
+// How LvSaveOutputByHand answers File > Save Output's windows.
+struct SOutputAnswers
+{
+    // The output type as its popup names it, picked there with the arrow keys.
+    std::string strType = "PNG";
+    // A movie type: its codec window comes up and is answered with OK; for any other type
+    // that window is not expected.
+    bool bMovie = false;
+    // The path entered in the file dialog, its folder made first; or, when given, what is
+    // done in the file dialog instead.
+    std::filesystem::path path{};
+    std::function<void(QFileDialog&)> fnFiles{};
+    // The frames typed into the options' first and last fields (counted from 1); 0 leaves a
+    // field as it shows.
+    int nFirst = 0;
+    int nLast = 0;
+    // The options' check boxes clicked to show these, where given.
+    std::optional<bool> bSingle{};
+    std::optional<bool> bAlpha{};
+    std::optional<bool> bRemoveBlack{};
+    // The options closed with Cancel rather than OK.
+    bool bCancelOptions = false;
+};
+
+// File > Save Output chosen from the menu bar and each window that comes up answered as a
+// person answers it: the type keyed in its popup and OK, the path entered in the file dialog,
+// in the options the boxes clicked and the frames typed, then OK; the file names' notice read
+// and closed with Return. The output runs on when this returns. Returns what was unexpected:
+// the text of a notice other than the file names', a window of none of these kinds.
+std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers);
+
+// The built LvRender run on project from its command line, writing frames first to last
+// (counted from 1) as out's numbered sequence (out's folder made first), with the switches
+// after the range.
+SLvRenderRun LvRunLvRender(const std::filesystem::path& project, const std::filesystem::path& out, int first,
+                           int last, const QStringList& switches = {});

@@ -5,34 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QFileDialog>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
-#include <QPushButton>
 #include <QTest>
 
 #include "CGlowmoteApp.h"
-#include "CGlowmoteDoc.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
-#include "COutputDlg.h"
 #include "CStageMouse.h"
 #include "CStageView.h"
 #include "ImageReader.h"
 #include "GLPaneWidget.h"
 #include "ImageWriter.h"
-#include "LControls.h"
-#include "LWindow.h"
 #include "LvMainToolbar.h"
 #include "LvNumberedMovie.h"
 #include "PathForms.h"
@@ -47,6 +41,8 @@ namespace
 {
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
+// The colour of the opaque footage plate.
+constexpr uint8_t kFootage[3] = {200, 90, 30};
 
 QImage SideBySide(const std::vector<QImage>& pictures)
 {
@@ -152,98 +148,37 @@ protected:
 
     QImage Window() { return mainWindow->GetWidget()->window()->grab().toImage(); }
 
-    // A line field's text replaced with the number, typed as a person types it.
-    static void TypeInto(QWidget* line, int number)
-    {
-        QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
-        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(line, QString::number(number));
-    }
-    // A check box of a dialog clicked when it does not show what is wanted.
-    static void ClickBoxTo(LWindow& dialog, PaneIDT id, bool on)
-    {
-        auto* box = qobject_cast<QCheckBox*>(dialog.FindPaneByID(id)->GetWidget());
-        ASSERT_NE(box, nullptr);
-        if (box->isChecked() != on)
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        EXPECT_EQ(box->isChecked(), on) << box->text().toStdString();
-    }
-    static void ClickOK(QWidget* dialog)
-    {
-        for (QPushButton* button : dialog->findChildren<QPushButton*>())
-            if (button->text() == "OK" && button->isVisible())
-            {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-        ADD_FAILURE() << "no OK button";
-    }
-
     // File > Save Output with alpha and remove black, each window answered as a person answers
-    // it: PNG keyed in the type's popup, the path entered in the file dialog, in the options
-    // Single Frame, Alpha and Remove Black clicked to what is wanted and the frames typed, OK;
-    // the file names' notice closed with Return. One frame (first == last) is written as a
-    // single image at path, more as a numbered sequence beside it. The output has ended when
-    // this returns.
+    // it (LvSaveOutputByHand): PNG keyed in the type's popup, the path entered in the file
+    // dialog, in the options Single Frame, Alpha and Remove Black clicked to what is wanted and
+    // the frames typed (the first too: the output starts at the play range's start unless
+    // told), OK; the file names' notice closed with Return. One frame (first == last) is
+    // written as a single image at path, more as a numbered sequence beside it. The output has
+    // ended when this returns.
     void SaveOutput(const fs::path& path, int first, int last)
     {
-        fs::create_directories(path.parent_path());
         const bool single = first == last;
-        std::vector<std::string> unexpected;
-        {
-            const CModalAnswerer answerer([&](QWidget* w) {
-                if (auto* files = qobject_cast<QFileDialog*>(w))
-                {
-                    auto* name = files->findChild<QLineEdit*>("fileNameEdit");
-                    // Put in whole and entered: typed key by key, the completion list would
-                    // take the Return.
-                    name->setFocus();
-                    name->setText(QString::fromStdString(path.string()));
-                    QTest::keyClick(name, Qt::Key_Return);
-                    return;
-                }
-                auto* dialog = dynamic_cast<LWindow*>(LPane::FromWidget(w));
-                if (dialog == nullptr)
-                {
-                    unexpected.push_back("a window of no layout");
-                    w->hide();
-                    return;
-                }
-                if (LPane* types = dialog->FindPaneByID(LvFourCC("stls")))
-                {
-                    auto* popup = qobject_cast<QComboBox*>(types->GetWidget());
-                    QTest::keyClick(popup, Qt::Key_Home);
-                    for (int i = 0; i < popup->count() && popup->currentText() != "PNG"; ++i)
-                        QTest::keyClick(popup, Qt::Key_Down);
-                    ClickOK(w);
-                    return;
-                }
-                if (LPane* end = dialog->FindPaneByID(COutputDlg::kEndField))
-                {
-                    ClickBoxTo(*dialog, COutputDlg::kSingleBox, single);
-                    // The output starts at the play range's start unless told.
-                    TypeInto(dialog->FindPaneByID(COutputDlg::kStartField)->GetWidget(), first);
-                    if (!single)
-                        TypeInto(end->GetWidget(), last);
-                    ClickBoxTo(*dialog, COutputDlg::kAlphaBox, true);
-                    ClickBoxTo(*dialog, COutputDlg::kRemoveBlackBox, true);
-                    ClickOK(w);
-                    return;
-                }
-                if (LPane* text = dialog->FindPaneByID(LvFourCC("mesg")))
-                {
-                    if (text->GetDescriptor().rfind("Filenames will be in the format", 0) != 0)
-                        unexpected.push_back(text->GetDescriptor());
-                    QTest::keyClick(w, Qt::Key_Return);
-                    return;
-                }
-                unexpected.push_back("a window without the panes of an output dialog");
-                w->hide();
-            });
-            EXPECT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
-        }
+        const std::vector<std::string> unexpected = LvSaveOutputByHand({.path = path,
+                                                                        .nFirst = first,
+                                                                        .nLast = single ? 0 : last,
+                                                                        .bSingle = single,
+                                                                        .bAlpha = true,
+                                                                        .bRemoveBlack = true});
         EXPECT_TRUE(unexpected.empty()) << unexpected.front();
         EXPECT_TRUE(WaitUntil([&] { return !stage->m_bOutputting; }, 60000)) << "the output did not end";
+    }
+
+    // A PNG of kFootage's colour over the whole stage, as the first layer's footage.
+    CLayer& GivePlate()
+    {
+        lvmedia::RgbaImage plate;
+        plate.m_nWidth = kWidth;
+        plate.m_nHeight = kHeight;
+        for (int i = 0; i < kWidth * kHeight; ++i)
+            plate.m_arrPixels.insert(plate.m_arrPixels.end(), {kFootage[0], kFootage[1], kFootage[2], 255});
+        lvmedia::ImageWriter::Write((folder / "plate.png").string(), lvmedia::OutputType::Png,
+                                    lvmedia::RgbaView::Of(plate));
+        return GiveFootage("plate.png", [](CLayer&) {});
     }
 
     // The frame on the stage written as one PNG with alpha and remove black.
@@ -295,17 +230,10 @@ TEST_F(FootageOnStage, HeldMovieShowsItsOutPointHoweverTheFrameIsReached)
         EXPECT_EQ(FrameShown(StagePicture()), std::min(number - 1, 74));
     }
 
-    const fs::path renderer = FindRenderProgram();
-    if (renderer.empty())
+    if (FindRenderProgram().empty())
         GTEST_SKIP() << "LvRender is not built";
-    const fs::path project = folder / "held.lp3";
-    ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
-    QProcess render;
-    render.start(QString::fromStdString(renderer.string()),
-                 {"-in", QString::fromStdString(project.string()), "-out",
-                  QString::fromStdString((folder / "held.png").string()), "-start", "90", "-end", "90"});
-    ASSERT_TRUE(render.waitForFinished(120000));
-    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const SLvRenderRun run = SaveAndRunLvRender(folder / "held.lp3", folder / "held.png", 90, 90);
+    ASSERT_EQ(run.nStatus, 0) << run.strErrors;
     const QImage rendered = QImage(QString::fromStdString((folder / "held0090.png").string()))
                                 .convertToFormat(QImage::Format_RGBA8888);
     EXPECT_EQ(FrameShown(rendered), 74) << "LvRender -start 90 -end 90";
@@ -318,15 +246,7 @@ TEST_F(FootageOnStage, HeldMovieShowsItsOutPointHoweverTheFrameIsReached)
 // (remove black on).
 TEST_F(FootageOnStage, SavedAlphaIsTheAlphaViewsMatte)
 {
-    constexpr uint8_t kFootage[3] = {200, 90, 30};
-    lvmedia::RgbaImage plate;
-    plate.m_nWidth = kWidth;
-    plate.m_nHeight = kHeight;
-    for (int i = 0; i < kWidth * kHeight; ++i)
-        plate.m_arrPixels.insert(plate.m_arrPixels.end(), {kFootage[0], kFootage[1], kFootage[2], 255});
-    lvmedia::ImageWriter::Write((folder / "plate.png").string(), lvmedia::OutputType::Png,
-                                lvmedia::RgbaView::Of(plate));
-    CLayer& layer = GiveFootage("plate.png", [](CLayer&) {});
+    CLayer& layer = GivePlate();
     // A black background: the stage's bottom row, which the footage leaves to it, is written
     // black.
     m_app.m_nBgRed = m_app.m_nBgGreen = m_app.m_nBgBlue = 0;
@@ -383,18 +303,11 @@ TEST_F(FootageOnStage, SavedAlphaIsTheAlphaViewsMatte)
                      "footage_alpha_view_and_saved_alpha.png");
 
     // LvRender writes the same frame, alone, from the project as saved.
-    const fs::path renderer = FindRenderProgram();
-    if (renderer.empty())
+    if (FindRenderProgram().empty())
         GTEST_SKIP() << "LvRender is not built";
-    const fs::path project = folder / "plate.lp3";
-    ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
-    QProcess render;
-    render.start(QString::fromStdString(renderer.string()),
-                 {"-in", QString::fromStdString(project.string()), "-out",
-                  QString::fromStdString((folder / "out" / "lv.png").string()), "-start", "30", "-end", "30",
-                  "-alpha", "lp3", "-remove"});
-    ASSERT_TRUE(render.waitForFinished(120000));
-    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const SLvRenderRun run = SaveAndRunLvRender(folder / "plate.lp3", folder / "out" / "lv.png", 30, 30,
+                                                {"-alpha", "lp3", "-remove"});
+    ASSERT_EQ(run.nStatus, 0) << run.strErrors;
     const lvmedia::RgbaImage rendered = lvmedia::ImageReader::Read((folder / "out" / "lv0030.png").string());
     ASSERT_EQ(rendered.m_arrPixels.size(), written.m_arrPixels.size());
     int different = 0;
@@ -409,16 +322,8 @@ TEST_F(FootageOnStage, SavedAlphaIsTheAlphaViewsMatte)
 // LvRender's frames; the stage is in the Alpha View again once the output is done.
 TEST_F(FootageOnStage, OutputFromTheAlphaViewWritesTheColourFrames)
 {
-    constexpr uint8_t kFootage[3] = {200, 90, 30};
     constexpr int kFirst = 30, kLast = 32;
-    lvmedia::RgbaImage plate;
-    plate.m_nWidth = kWidth;
-    plate.m_nHeight = kHeight;
-    for (int i = 0; i < kWidth * kHeight; ++i)
-        plate.m_arrPixels.insert(plate.m_arrPixels.end(), {kFootage[0], kFootage[1], kFootage[2], 255});
-    lvmedia::ImageWriter::Write((folder / "plate.png").string(), lvmedia::OutputType::Png,
-                                lvmedia::RgbaView::Of(plate));
-    GiveFootage("plate.png", [](CLayer&) {});
+    GivePlate();
     TypeFrameDigits(10);
 
     // The sequence written by Save Output into its own folder, the range typed into the dialog.
@@ -459,19 +364,11 @@ TEST_F(FootageOnStage, OutputFromTheAlphaViewWritesTheColourFrames)
             footageShown += std::equal(kFootage, kFootage + 3, matte.constScanLine(y) + x * 4) ? 1 : 0;
     EXPECT_EQ(footageShown, 0);
 
-    const fs::path renderer = FindRenderProgram();
-    if (renderer.empty())
+    if (FindRenderProgram().empty())
         GTEST_SKIP() << "LvRender is not built";
-    const fs::path project = folder / "plate.lp3";
-    ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
-    fs::create_directories(folder / "lvrender");
-    QProcess render;
-    render.start(QString::fromStdString(renderer.string()),
-                 {"-in", QString::fromStdString(project.string()), "-out",
-                  QString::fromStdString((folder / "lvrender" / "f.png").string()), "-start",
-                  QString::number(kFirst), "-end", QString::number(kLast), "-alpha", "lp3", "-remove"});
-    ASSERT_TRUE(render.waitForFinished(120000));
-    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const SLvRenderRun run = SaveAndRunLvRender(folder / "plate.lp3", folder / "lvrender" / "f.png", kFirst,
+                                                kLast, {"-alpha", "lp3", "-remove"});
+    ASSERT_EQ(run.nStatus, 0) << run.strErrors;
 
     ASSERT_EQ(colour.size(), size_t(kLast - kFirst + 1));
     ASSERT_EQ(fromAlpha.size(), colour.size());

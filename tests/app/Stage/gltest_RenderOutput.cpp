@@ -362,8 +362,7 @@ protected:
 // replayed by the output once more), and the files hold LvRender's frames.
 TEST_F(ShownWindowOutput, LateStartStepsEachFrameOnce)
 {
-    const fs::path renderer = FindRenderProgram();
-    if (renderer.empty())
+    if (FindRenderProgram().empty())
         GTEST_SKIP() << "LvRender is not built";
     constexpr int kFirst = 61, kLast = 65;
     const std::uint64_t layers = static_cast<std::uint64_t>(stage->GetLayerCount());
@@ -402,16 +401,9 @@ TEST_F(ShownWindowOutput, LateStartStepsEachFrameOnce)
     ASSERT_EQ(written, 1) << "the output wrote its last frame";
     EXPECT_EQ(stepped, layers * kLast) << layers << " layers, frames 1 to " << kLast;
 
-    const fs::path project = folder / "late.lp3";
-    ASSERT_TRUE(m_app.m_pDoc->Save(project.string()));
-    fs::create_directories(folder / "lvrender");
-    QProcess render;
-    render.start(QString::fromStdString(renderer.string()),
-                 {"-in", QString::fromStdString(project.string()), "-out",
-                  QString::fromStdString((folder / "lvrender" / "f.png").string()), "-start",
-                  QString::number(kFirst), "-end", QString::number(kLast)});
-    ASSERT_TRUE(render.waitForFinished(120000));
-    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const SLvRenderRun run =
+        SaveAndRunLvRender(folder / "late.lp3", folder / "lvrender" / "f.png", kFirst, kLast);
+    ASSERT_EQ(run.nStatus, 0) << run.strErrors;
     const auto ours = FilesIn(folder / "stage", ".png");
     const auto theirs = FilesIn(folder / "lvrender", ".png");
     ASSERT_EQ(ours.size(), static_cast<size_t>(kLast - kFirst + 1));

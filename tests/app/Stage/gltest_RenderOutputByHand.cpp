@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -24,13 +22,10 @@
 #include "CLibraryTable.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
-#include "CMovieCodecDlg.h"
-#include "COutputDlg.h"
 #include "CPreviewView.h"
 #include "CStageView.h"
 #include "GLPaneWidget.h"
 #include "LControls.h"
-#include "LWindow.h"
 #include "LvTestFolders.h"
 #include "LvMainToolbar.h"
 #include "MovieReader.h"
@@ -89,71 +84,21 @@ protected:
         return LvShareDiffering(a, b) > 0.0;
     }
 
-    // File > Save Output, the windows that come up answered as a person would: the type
-    // picked in its popup with the arrow keys, the path entered in the file dialog (or what
-    // files does there), the end frame typed into the options and OK (or Cancel); the file
-    // names' notice read and closed with Return. Returns the texts of the windows that were not
-    // expected.
+    // File > Save Output, the windows that come up answered as a person would
+    // (LvSaveOutputByHand): the type picked in its popup with the arrow keys, the path entered
+    // in the file dialog (or what files does there), the end frame typed into the options and
+    // OK (or Cancel); the file names' notice read and closed with Return. Returns the texts of
+    // the windows that were not expected.
     std::vector<std::string> SaveOutputByHand(const SOutputCase& c,
                                               const std::function<void(QFileDialog&)>& files = {},
                                               bool cancelOptions = false)
     {
-        std::vector<std::string> unexpected;
-        const CModalAnswerer answerer([&](QWidget* w) {
-            if (auto* dialog = qobject_cast<QFileDialog*>(w))
-            {
-                if (files)
-                {
-                    files(*dialog);
-                    return;
-                }
-                auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-                // Put in whole and entered: typed key by key, the completion list would take
-                // the Return.
-                name->setFocus();
-                name->setText(QString::fromStdString((folder / c.file).string()));
-                QTest::keyClick(name, Qt::Key_Return);
-                return;
-            }
-            auto* window = dynamic_cast<LWindow*>(LPane::FromWidget(w));
-            if (window == nullptr)
-            {
-                unexpected.push_back("a window of no layout");
-                w->hide();
-                return;
-            }
-            if (LPane* types = window->FindPaneByID(LvFourCC("stls")))
-            {
-                auto* popup = qobject_cast<QComboBox*>(types->GetWidget());
-                QTest::keyClick(popup, Qt::Key_Home);
-                for (int i = 0; i < popup->count() && popup->currentText() != c.type; ++i)
-                    QTest::keyClick(popup, Qt::Key_Down);
-                QTest::mouseClick(LvButtonLabelled(*w, "OK"), Qt::LeftButton);
-                return;
-            }
-            if (window->FindPaneByID(CMovieCodecDlg::kCodecPopup) != nullptr)
-            {
-                QTest::mouseClick(LvButtonLabelled(*w, "OK"), Qt::LeftButton);
-                return;
-            }
-            if (LPane* end = window->FindPaneByID(COutputDlg::kEndField))
-            {
-                LvTypeOver(end->GetWidget(), QString::number(kLastFrame));
-                QTest::mouseClick(LvButtonLabelled(*w, cancelOptions ? "Cancel" : "OK"), Qt::LeftButton);
-                return;
-            }
-            if (LPane* text = window->FindPaneByID(LvFourCC("mesg")))
-            {
-                if (text->GetDescriptor().rfind("Filenames will be in the format", 0) != 0)
-                    unexpected.push_back(text->GetDescriptor());
-                QTest::keyClick(w, Qt::Key_Return);
-                return;
-            }
-            unexpected.push_back("a window without the panes of an output dialog");
-            w->hide();
-        });
-        EXPECT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
-        return unexpected;
+        return LvSaveOutputByHand({.strType = c.type,
+                                   .bMovie = std::string(c.type) != "PNG",
+                                   .path = folder / c.file,
+                                   .fnFiles = files,
+                                   .nLast = kLastFrame,
+                                   .bCancelOptions = cancelOptions});
     }
 };
 } // namespace output_by_hand

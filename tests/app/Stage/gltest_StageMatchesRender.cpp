@@ -26,7 +26,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
-#include <QProcess>
+#include <QStringList>
 #include <QTest>
 
 #include "CBgImageDlg.h"
@@ -170,15 +170,8 @@ protected:
     void RenderWithLvRender(const fs::path& project, const QStringList& switches = {})
     {
         const fs::path out = folder / ("render_" + project.stem().string());
-        fs::create_directories(out);
-        QProcess render;
-        render.start(QString::fromStdString(FindRenderProgram().string()),
-                     QStringList{"-in", QString::fromStdString(project.string()), "-out",
-                                 QString::fromStdString((out / "f.png").string()), "-start", "1", "-end",
-                                 QString::number(kLastChecked)} +
-                         switches);
-        ASSERT_TRUE(render.waitForFinished(300000));
-        ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+        const SLvRenderRun run = LvRunLvRender(project, out / "f.png", 1, kLastChecked, switches);
+        ASSERT_EQ(run.nStatus, 0) << run.strErrors;
         m_renderFolder = out;
     }
 
