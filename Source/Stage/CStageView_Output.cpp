@@ -282,7 +282,6 @@ bool CStageView::SetUpOutput(bool forceHandOff)
     m_nMovieQuality = compressor.nQuality;
     if (m_appSettings.m_nOutputEnd > m_appSettings.m_nPlayEnd)
         m_appSettings.m_nPlayEnd = m_appSettings.m_nOutputEnd;
-    m_appSettings.m_nCurrentFrame = m_appSettings.m_nOutputStart;
     if (options.m_bQualityAllowed)
         m_nJpegQuality = options.m_nQuality;
     m_bKeepBlack = options.m_bRemoveBlack ? 0 : 1;
@@ -290,6 +289,7 @@ bool CStageView::SetUpOutput(bool forceHandOff)
 
     if (handOff)
     {
+        m_appSettings.m_nCurrentFrame = m_appSettings.m_nOutputStart;
         if (!movie && m_appSettings.m_bAppendExtension)
             outputPath = Lv_HandOffOutputPath(outputPath, info.pszExtension);
         else if (movie)
@@ -374,6 +374,10 @@ bool CStageView::SetUpOutput(bool forceHandOff)
         }
     }
 
+    // Only now: while the file names' notice was read the stage drew its frame, and drawn at
+    // the output's start it would have simulated there, so that the output replayed every
+    // frame before the start once more. A cancelled output leaves the stage where it was.
+    m_appSettings.m_nCurrentFrame = m_appSettings.m_nOutputStart;
     m_pOutput = std::move(state);
     m_bOutputting = 1;
     if (!m_appSettings.m_bPlaying)

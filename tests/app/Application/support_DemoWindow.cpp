@@ -492,6 +492,7 @@ std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers)
         {
             if (text->GetDescriptor().rfind("Filenames will be in the format", 0) != 0)
                 unexpected.push_back(text->GetDescriptor());
+            QTest::qWait(answers.nNoticeReadMs);
             QTest::keyClick(w, Qt::Key_Return);
             return;
         }

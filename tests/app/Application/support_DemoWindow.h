@@ -184,6 +184,8 @@ struct SOutputAnswers
     std::optional<bool> bRemoveBlack{};
     // The options closed with Cancel rather than OK.
     bool bCancelOptions = false;
+    // How long the file names' notice is read before Return: the stage draws meanwhile.
+    int nNoticeReadMs = 0;
 };
 
 // File > Save Output chosen from the menu bar and each window that comes up answered as a

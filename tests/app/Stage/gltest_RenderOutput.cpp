@@ -357,9 +357,9 @@ protected:
 };
 
 // A PNG sequence of frames 61 to 65 saved from the File menu, with the first and last frame
-// typed into the output dialog: every layer steps each frame up to the last one written
-// once (the frames before the first are not re-simulated for the stage's first draw and then
-// replayed by the output once more), and the files hold LvRender's frames.
+// typed into the output dialog and the file names' notice read before it is closed: every layer steps each
+// frame up to the last one written once (the frames before the first are not re-simulated for the stage's
+// first draw and then replayed by the output once more), and the files hold LvRender's frames.
 TEST_F(ShownWindowOutput, LateStartStepsEachFrameOnce)
 {
     if (FindRenderProgram().empty())
@@ -378,25 +378,12 @@ TEST_F(ShownWindowOutput, LateStartStepsEachFrameOnce)
         if (showFrame)
             showFrame(frame);
     };
-    {
-        StModalScript script;
-        PushType(kTypePng);
-        UModalScript::PushFile((folder / "stage" / "f.png").string());
-        PushDialog(COutputDlg::kResID, {[](LDialogBox& d) {
-                       // Each field clicked, its text selected and the frame typed over it.
-                       const auto type = [&d](PaneIDT field, int frame) {
-                           QWidget* line = d.FindRequiredPane<LEditText>(field)->GetWidget();
-                           QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
-                           QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
-                           QTest::keyClicks(line, QString::number(frame));
-                       };
-                       type(COutputDlg::kStartField, kFirst);
-                       type(COutputDlg::kEndField, kLast);
-                   }});
-        UModalScript::PushResult(kDialogOK, kMessageDialogID);
-        ASSERT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
-        ASSERT_TRUE(WaitForOutput());
-    }
+    // Answered as a person answers: the file names' notice is read for a moment, and the stage
+    // draws meanwhile.
+    const std::vector<std::string> unexpected = LvSaveOutputByHand(
+        {.path = folder / "stage" / "f.png", .nFirst = kFirst, .nLast = kLast, .nNoticeReadMs = 500});
+    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+    ASSERT_TRUE(WaitForOutput());
     stage->m_fnShowFrame = showFrame;
     ASSERT_EQ(written, 1) << "the output wrote its last frame";
     EXPECT_EQ(stepped, layers * kLast) << layers << " layers, frames 1 to " << kLast;
