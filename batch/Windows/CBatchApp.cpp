@@ -85,10 +85,21 @@ void CBatchApp::ShowRows()
     }
 }
 
+namespace
+{
+// "1 job", "2 jobs".
+std::string JobCount(int n)
+{
+    return std::to_string(n) + (n == 1 ? " job" : " jobs");
+}
+} // namespace
+
 void CBatchApp::QueueChanged(int nSelection)
 {
-    // The last run's row texts belong to the queue as it was.
+    // The last run's row texts and how it ended belong to the queue as it was.
     m_arrRowStatus.clear();
+    if (!m_runner.IsRunning())
+        SetStatus(m_batch.m_nCount == 0 ? std::string() : JobCount(m_batch.m_nCount) + " in the queue.");
     RebuildList(nSelection);
     UpdateMainButtons();
 }
@@ -229,7 +240,7 @@ void CBatchApp::ButtonAdd()
         return;
     m_strOutputSpec = *chosen;
     const std::string output = AddExtension(*chosen, OutputFormats[m_batch.m_nOutputType].pExtension);
-    if (!GetOptions(this, m_batch))
+    if (!GetOptions(this, m_batch, *project))
         return;
     std::string reason;
     if (!m_batch.ButtonAdd(*project, output, &reason))
@@ -344,6 +355,8 @@ void CBatchApp::DoLoadButton()
     m_bQueueChanged = false;
     m_strQueueFile = *path;
     QueueChanged(0);
+    SetStatus(JobCount(m_batch.m_nCount) + " loaded from " +
+              std::filesystem::path(*path).filename().string() + ".");
     if (!result.arrRefused.empty())
     {
         std::string text = "These lines of the file were not loaded:";

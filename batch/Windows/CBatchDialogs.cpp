@@ -7,6 +7,7 @@
 #include "LControls.h"
 #include "LDialogBox.h"
 #include "LListener.h"
+#include "ProjectPreview.h"
 #include "UReanimator.h"
 
 #include <cstdlib>
@@ -42,7 +43,12 @@ int FrameOf(LDialogBox& window, PaneIDT id)
 class COptionsDlg : public CDialog, public LListener
 {
 public:
-    explicit COptionsDlg(CRenderBatch& batch) : m_batch(batch) {}
+    COptionsDlg(CRenderBatch& batch, const std::string& strProject) : m_batch(batch)
+    {
+        SProjectFrameRange range;
+        if (!strProject.empty() && ReadProjectFrameRange(strProject, range))
+            m_projectRange = range;
+    }
 
     void InitDialog() override
     {
@@ -50,10 +56,13 @@ public:
         UReanimator::LinkListenerToControls(this, &w);
         m_bLoading = true;
         const CRenderBatch& b = m_batch;
-        Find<LEditText>(w, kOptStartEdit)->SetText(std::to_string(b.m_nStartFrame));
-        Find<LEditText>(w, kOptEndEdit)->SetText(std::to_string(b.m_nEndFrame));
-        Find(w, kOptStartSpin)->SetValue(b.m_nStartFrame);
-        Find(w, kOptEndSpin)->SetValue(b.m_nEndFrame);
+        // A frame taken from the project shows the project's own, greyed.
+        const int nStart = b.m_bStartFromLPF && m_projectRange ? m_projectRange->nFirst : b.m_nStartFrame;
+        const int nEnd = b.m_bEndFromLPF && m_projectRange ? m_projectRange->nLast : b.m_nEndFrame;
+        Find<LEditText>(w, kOptStartEdit)->SetText(std::to_string(nStart));
+        Find<LEditText>(w, kOptEndEdit)->SetText(std::to_string(nEnd));
+        Find(w, kOptStartSpin)->SetValue(nStart);
+        Find(w, kOptEndSpin)->SetValue(nEnd);
         const struct
         {
             PaneIDT id;
@@ -110,12 +119,18 @@ public:
         bool bUpdate = false;
         switch (message)
         {
+        // Ticked again, the field shows the project's frame once more; unticked, it keeps the
+        // number shown, to be changed from there.
         case kCmdStartProj:
             b.m_bStartFromLPF = on(kOptStartProjCheck);
+            if (b.m_bStartFromLPF && m_projectRange)
+                ShowFrame(kOptStartEdit, kOptStartSpin, m_projectRange->nFirst);
             bUpdate = true;
             break;
         case kCmdEndProj:
             b.m_bEndFromLPF = on(kOptEndProjCheck);
+            if (b.m_bEndFromLPF && m_projectRange)
+                ShowFrame(kOptEndEdit, kOptEndSpin, m_projectRange->nLast);
             bUpdate = true;
             break;
         case kCmdAlpha:
@@ -199,6 +214,13 @@ private:
     {
         Find<LStaticText>(*m_pDialog, kOptShrinkText)->SetDescriptor(std::to_string(m_batch.m_nShrink) + "%");
     }
+    void ShowFrame(PaneIDT field, PaneIDT arrows, int nFrame)
+    {
+        m_bLoading = true;
+        Find<LEditText>(*m_pDialog, field)->SetText(std::to_string(nFrame));
+        Find(*m_pDialog, arrows)->SetValue(nFrame);
+        m_bLoading = false;
+    }
     void FollowArrows(PaneIDT arrows, PaneIDT field)
     {
         m_bLoading = true;
@@ -213,6 +235,7 @@ private:
     }
 
     CRenderBatch& m_batch;
+    std::optional<SProjectFrameRange> m_projectRange; // none when the project's cannot be read
     bool m_bLoading = false;
 };
 
@@ -281,9 +304,9 @@ bool GetOutputType(LCommander* super, CRenderBatch& batch)
     return dlg.DoModal(super, kOutputFormatWindowID) == kDialogOK;
 }
 
-bool GetOptions(LCommander* super, CRenderBatch& batch)
+bool GetOptions(LCommander* super, CRenderBatch& batch, const std::string& strProject)
 {
-    COptionsDlg dlg(batch);
+    COptionsDlg dlg(batch, strProject);
     return dlg.DoModal(super, kOptionsWindowID) == kDialogOK;
 }
 

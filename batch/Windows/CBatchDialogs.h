@@ -11,9 +11,10 @@ class LDialogBox;
 
 // The output-type window; OK stores the chosen type in the batch. False after Cancel.
 bool GetOutputType(LCommander* super, CRenderBatch& batch);
-// The options window on the batch's option state. False after Cancel; changes made in the
+// The options window on the batch's option state, for the job's project (its frame range is
+// shown where the frames come from the project). False after Cancel; changes made in the
 // window before Cancel stay, as they always have.
-bool GetOptions(LCommander* super, CRenderBatch& batch);
+bool GetOptions(LCommander* super, CRenderBatch& batch, const std::string& strProject = {});
 // The "Clear" (bClear) or "Remove" confirmation; true for Yes.
 bool GetConfirm(LCommander* super, bool bClear);
 // Asked at Quit while a job renders: true for Stop and Quit, false for Cancel.

@@ -2,7 +2,9 @@
 #include "CLvGlobal.h"
 #include "LvRegisterCoreClasses.h"
 #include "ProjectPreview.h"
+#include "LvTestFifo.h"
 #include "support_ProjectFile.h"
+#include "support_ProjectScene.h"
 #include "support_RenderTest.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +149,56 @@ TEST_F(ProjectRead, PreviewIsTheThumbnailUpright)
     f.nThumbHeight = 0;
     WriteProjectFile(m_path, f);
     EXPECT_FALSE(ReadProjectPreview(m_path.string(), picture));
+}
+
+// The frame range read without loading the project (what LvRenderBatch's options show) is the
+// one the full read takes, for every version that stores it, with and without a picture, and
+// for a project with a scene in front of it; older versions, files that are no project and a
+// FIFO give none, at once.
+TEST_F(ProjectRead, FrameRangeWithoutLoadingIsTheOneAFullReadTakes)
+{
+    for (int nVersion = 9; nVersion <= 16; ++nVersion)
+        for (const auto& [nFirst, nLast] : {std::pair{0, 149}, std::pair{9, 30}})
+            for (int nThumb : {0, 5})
+            {
+                SCOPED_TRACE("version " + std::to_string(nVersion) + ", frames " + std::to_string(nFirst) +
+                             " to " + std::to_string(nLast) + ", picture " + std::to_string(nThumb));
+                SProjectFixture f;
+                f.nVersion = nVersion;
+                f.nPlayFirst = nFirst;
+                f.nPlayLast = nLast;
+                f.nThumbWidth = nThumb;
+                f.nThumbHeight = nThumb == 0 ? 0 : 2;
+                ASSERT_EQ(Read(f), EProjectRead::kRead) << m_strError;
+                SProjectFrameRange range;
+                const bool bRead = ReadProjectFrameRange(m_path.string(), range);
+                EXPECT_EQ(bRead, nVersion >= 11);
+                if (bRead)
+                {
+                    EXPECT_EQ(range.nFirst, m_settings.m_nPlayFirst + 1);
+                    EXPECT_EQ(range.nLast, m_settings.m_nPlayLast + 1);
+                }
+            }
+
+    SProjectFixture f;
+    f.nPlayFirst = 4;
+    f.nPlayLast = 149;
+    ASSERT_TRUE(CSceneProject(SSceneSpec()).Write(m_path, f));
+    ASSERT_EQ(m_doc.Load(m_path.string(), m_settings, m_strError), EProjectRead::kRead) << m_strError;
+    SProjectFrameRange range;
+    ASSERT_TRUE(ReadProjectFrameRange(m_path.string(), range));
+    EXPECT_EQ(range.nFirst, m_settings.m_nPlayFirst + 1);
+    EXPECT_EQ(range.nLast, m_settings.m_nPlayLast + 1);
+    EXPECT_EQ(range.nLast - range.nFirst + 1, 146);
+
+    WriteBytes(m_path, std::vector<uint8_t>{4, 'n', 'o', 'p', 'e'});
+    EXPECT_FALSE(ReadProjectFrameRange(m_path.string(), range));
+    EXPECT_FALSE(ReadProjectFrameRange((m_home.Root() / "missing.lp3").string(), range));
+    StTestFifo fifo((m_home.Root() / "pipe.lp3").string());
+    bool bRead = true;
+    EXPECT_TRUE(fifo.ReturnsAtOnce([&] { bRead = ReadProjectFrameRange(fifo.Path(), range); }))
+        << "still waiting on the FIFO";
+    EXPECT_FALSE(bRead);
 }
 
 TEST(ProjectPreview, FitAndDates)

@@ -1,11 +1,14 @@
 #include "ProjectPreview.h"
 
+#include "CGlowmoteDoc.h"
 #include "LvThumbnailScanner.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool ReadProjectPreview(const std::string& strPath, SPreviewPicture& picture)
 {
@@ -88,5 +91,53 @@ bool ReadProjectFilePreview(const std::string& strPath, const SPreviewRect& area
         modified = static_cast<std::time_t>(sx.stx_mtime.tv_sec);
     }
     preview.arrDates = ProjectPreviewDates(created, modified);
+    return true;
+}
+
+bool ReadProjectFrameRange(const std::string& strPath, SProjectFrameRange& range)
+{
+    // Only a regular file: a FIFO given as a project would hold the window until written to.
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info
+    {
+    };
+    auto readAt = [fd](uint64_t nPos, uint8_t* pBytes, size_t nCount) {
+        return ::pread(fd, pBytes, nCount, off_t(nPos)) == ssize_t(nCount);
+    };
+    // The version text leads the file: a length byte and the characters.
+    uint8_t szVersion[256] = {};
+    const bool bRegular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool bVersion = bRegular && readAt(0, szVersion, 1) && readAt(1, szVersion + 1, szVersion[0]);
+    bool bRange = false;
+    uint8_t bytes[8] = {};
+    constexpr int kFirstWithRange = 11;
+    if (bVersion && Lv_ProjectVersionOf(
+                        std::string(reinterpret_cast<const char*>(szVersion + 1), szVersion[0]).c_str()) >=
+                        kFirstWithRange)
+    {
+        // Every writer puts the play range's first and last frame, 0-based, as two little-endian
+        // 32-bit numbers right before the picture block's length byte.
+        const LvThumbnailBlock block = Lv_ScanThumbnailFile(strPath);
+        bRange =
+            block.kind == LvThumbnailKind::kProject &&
+            (block.status == LvThumbnailStatus::kFound || block.status == LvThumbnailStatus::kNoPicture) &&
+            block.nMarkerPos >= 1 + sizeof bytes &&
+            readAt(block.nMarkerPos - 1 - sizeof bytes, bytes, sizeof bytes);
+    }
+    ::close(fd);
+    if (!bRange)
+        return false;
+    auto number = [&bytes](int nAt) {
+        return int32_t(uint32_t(bytes[nAt]) | uint32_t(bytes[nAt + 1]) << 8 | uint32_t(bytes[nAt + 2]) << 16 |
+                       uint32_t(bytes[nAt + 3]) << 24);
+    };
+    const int32_t nFirst = number(0);
+    const int32_t nLast = number(4);
+    if (nFirst < 0 || nLast < nFirst || nLast >= INT32_MAX)
+        return false;
+    range.nFirst = nFirst + 1;
+    range.nLast = nLast + 1;
     return true;
 }

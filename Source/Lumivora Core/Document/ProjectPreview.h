@@ -41,3 +41,14 @@ struct SProjectFilePreview
 };
 bool ReadProjectFilePreview(const std::string& strPath, const SPreviewRect& area,
                             SProjectFilePreview& preview);
+
+// The range of frames a project plays and renders by default (its play range), counted from 1,
+// read without loading the project: the two numbers stored just before its picture block.
+// False for a file that is not a project, one older than the range (version 11), or one whose
+// numbers are no range.
+struct SProjectFrameRange
+{
+    int nFirst = 1;
+    int nLast = 1;
+};
+bool ReadProjectFrameRange(const std::string& strPath, SProjectFrameRange& range);

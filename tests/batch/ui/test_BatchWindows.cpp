@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
@@ -24,15 +25,20 @@
 #include "CBatchApp.h"
 #include "CBatchDialogs.h"
 #include "CBatchMainWindow.h"
+#include "CGlowmoteDoc.h"
+#include "CLvGlobal.h"
 #include "CMessageDlg.h"
+#include "CStageModel.h"
 #include "LControls.h"
 #include "LDialogBox.h"
 #include "LFileDialogs.h"
 #include "LvTestFifo.h"
 #include "LvTestFolders.h"
 #include "LvQuitSignals.h"
+#include "LvRegisterCoreClasses.h"
 #include "UModalScript.h"
 #include "URenderProgram.h"
+#include "support_ProjectFile.h"
 #include "support_batch.h"
 #include "support_qt.h"
 
@@ -900,4 +906,205 @@ TEST_F(BatchWindows, QuitWhileRenderingAsksFirstAndStartsNoNextJobMeanwhile)
     EXPECT_EQ(Status(), "Job 3 of 4 was stopped at frame " + frame + ".");
     ::unsetenv("LV_FAKE_RENDER_LOG");
     ::unsetenv("LV_FAKE_RENDER_STOPPED");
+}
+
+namespace
+{
+// Answers the windows of the batch program as a person does, with no script: a file chooser
+// gets the path typed into its name field and Return, a window of the program's own is handed
+// to answer (by its layout number), which clicks what it needs. What came up is recorded.
+struct SByHand
+{
+    std::vector<std::string> arrPaths; // one per chooser, in order
+    // bOptions: the options window, else the output-type window.
+    std::function<void(bool bOptions, LDialogBox&)> answer;
+    std::vector<std::string> arrSeen;
+};
+
+std::unique_ptr<CModalAnswerer> AnswerByHand(SByHand& hand)
+{
+    return std::make_unique<CModalAnswerer>([&hand](QWidget* w) {
+        if (auto* files = qobject_cast<QFileDialog*>(w))
+        {
+            auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+            if (name == nullptr || hand.arrPaths.empty())
+            {
+                hand.arrSeen.push_back("a chooser with nothing to type");
+                files->reject();
+                return;
+            }
+            hand.arrSeen.push_back("chooser: " + files->windowTitle().toStdString());
+            // Put in whole and entered: typed key by key, the completion list would take the Return.
+            name->setFocus();
+            name->setText(QString::fromStdString(hand.arrPaths.front()));
+            hand.arrPaths.erase(hand.arrPaths.begin());
+            QTest::keyClick(name, Qt::Key_Return);
+            return;
+        }
+        auto* dialog = dynamic_cast<LDialogBox*>(LPane::FromWidget(w));
+        if (dialog == nullptr)
+        {
+            hand.arrSeen.push_back("a window of no layout");
+            w->hide();
+            return;
+        }
+        const bool bOptions = dialog->FindPaneByID(kOptEndText) != nullptr;
+        hand.arrSeen.push_back(bOptions ? "options" : "output type");
+        hand.answer(bOptions, *dialog);
+    });
+}
+
+void ClickButton(LDialogBox& d, PaneIDT id)
+{
+    QTest::mouseClick(d.FindRequiredPane<LControl>(id)->GetWidget(), Qt::LeftButton);
+}
+} // namespace
+
+// After a run, Load... brings a queue of its own: the line under the list says what was loaded
+// (the count the file holds) and nothing of the run before, whose rows are gone too.
+TEST_F(BatchWindows, LoadingAQueueAfterARunShowsTheLoadedQueue)
+{
+    const fs::path calls = folder.Path() / "calls.log";
+    ::setenv("LV_FAKE_RENDER_LOG", calls.c_str(), 1);
+    app = std::make_unique<CBatchApp>(LV_FAKE_RENDER);
+    app->HandleNew();
+    CRenderBatch two, three;
+    two.ButtonAdd((folder.Path() / "a.lp3").string(), (folder.Path() / "a.png").string());
+    two.ButtonAdd((folder.Path() / "b.lp3").string(), (folder.Path() / "b.png").string());
+    for (const char* name : {"c", "d", "e"})
+        three.ButtonAdd((folder.Path() / (std::string(name) + ".lp3")).string(),
+                        (folder.Path() / (std::string(name) + ".png")).string());
+    std::string written, error;
+    ASSERT_TRUE(two.DoSaveButton((folder.Path() / "two.lrb").string(), LV_FAKE_RENDER, written, error))
+        << error;
+    ASSERT_TRUE(three.DoSaveButton((folder.Path() / "three.lrb").string(), LV_FAKE_RENDER, written, error))
+        << error;
+    // The file's own count of jobs: every line after the shell's first runs one.
+    auto jobsIn = [](const fs::path& file) {
+        const std::string text = ReadBytes(file);
+        return size_t(std::count(text.begin(), text.end(), '\n')) - 1;
+    };
+
+    UModalScript::End();
+    SByHand hand;
+    hand.arrPaths = {(folder.Path() / "two.lrb").string()};
+    hand.answer = [](bool, LDialogBox& d) { ClickButton(d, kCancelButton); };
+    auto answerer = AnswerByHand(hand);
+    Click(kMainLoadButton);
+    ASSERT_EQ(Queue().size(), jobsIn(folder.Path() / "two.lrb"));
+    Click(kMainRenderButton);
+    ASSERT_TRUE(WaitUntil([&] { return !app->Runner().IsRunning(); }, 60000))
+        << "awaited the end of the two jobs' run: " << Status();
+    ASSERT_EQ(Status(), "All 2 jobs rendered.");
+
+    hand.arrPaths = {(folder.Path() / "three.lrb").string()};
+    // A new chooser may take the place the last one had, which an answerer would take for the
+    // window it answered: one answerer per chooser.
+    answerer = AnswerByHand(hand);
+    Click(kMainLoadButton);
+    EXPECT_EQ(hand.arrSeen, (std::vector<std::string>{"chooser: Select A Command List File",
+                                                      "chooser: Select A Command List File"}));
+    ASSERT_EQ(Queue().size(), jobsIn(folder.Path() / "three.lrb"));
+    EXPECT_EQ(Status(), std::to_string(jobsIn(folder.Path() / "three.lrb")) + " jobs loaded from three.lrb.");
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(Row(row).find("[rendered]"), std::string::npos) << Row(row);
+    Window().GetMainWindow()->resize(900, 320);
+    QTest::qWait(30);
+    SaveScreenshot(*Window().GetMainWindow(), "batch_loaded_after_run.png");
+
+    // Any other change of the queue says the queue as it now is.
+    List()->SetValue(3);
+    UModalScript::Begin();
+    UModalScript::PushResult(kDialogOK, kRemoveWindowID);
+    Click(kMainRemoveButton);
+    EXPECT_EQ(Status(), "2 jobs in the queue.");
+    ::unsetenv("LV_FAKE_RENDER_LOG");
+}
+
+// The options window that Add... opens for a project of 150 frames shows that project's own
+// range, greyed, where the frames come from the project; unticked, a field keeps the number to
+// change from, and ticked again shows the project's once more.
+TEST_F(BatchWindows, OptionsShowTheProjectsOwnFrameRange)
+{
+    SProjectFixture fixture;
+    fixture.nPlayFirst = 0;
+    fixture.nPlayLast = 149;
+    fixture.nOutputLast = 149;
+    fixture.nThumbWidth = 16;
+    fixture.nThumbHeight = 8;
+    const fs::path project = folder.Path() / "long.lp3";
+    WriteProjectFile(project, fixture);
+    // The project's range as the programs' own reader takes it.
+    int nFirst = 0, nLast = 0;
+    {
+        const bool bOwnGlobal = !CLvGlobal::Exists();
+        if (bOwnGlobal)
+        {
+            Lv_RegisterCoreClasses();
+            CLvGlobal::Create();
+        }
+        CStageModel model;
+        CGlowmoteDoc doc;
+        doc.SetModel(&model);
+        ASSERT_TRUE(doc.Load(project.string())) << doc.GetLastError();
+        nFirst = m_app.m_nPlayStart + 1;
+        nLast = m_app.m_nPlayEnd + 1;
+        doc.SetModel(nullptr);
+        if (bOwnGlobal)
+            CLvGlobal::Destroy();
+    }
+    ASSERT_EQ(nLast - nFirst + 1, 150);
+
+    UModalScript::End();
+    SByHand hand;
+    hand.arrPaths = {project.string(), (folder.Path() / "shot").string()};
+    struct SShown
+    {
+        std::string strStart, strEnd;
+        bool bStartEnabled = true, bEndEnabled = true;
+    };
+    std::vector<SShown> arrShown;
+    auto shown = [&arrShown](LDialogBox& d) {
+        arrShown.push_back({d.FindRequiredPane<LEditText>(kOptStartEdit)->GetText(),
+                            d.FindRequiredPane<LEditText>(kOptEndEdit)->GetText(),
+                            d.FindRequiredPane(kOptStartEdit)->IsEnabled(),
+                            d.FindRequiredPane(kOptEndEdit)->IsEnabled()});
+    };
+    hand.answer = [&](bool bOptions, LDialogBox& d) {
+        if (bOptions)
+        {
+            shown(d);
+            QTest::qWait(30);
+            SaveScreenshot(*d.GetMainWindow(), "batch_options_150_frames.png");
+            auto* endBox = d.FindRequiredPane<LControl>(kOptEndProjCheck);
+            QTest::mouseClick(endBox->GetWidget(), Qt::LeftButton, {},
+                              QPoint(8, endBox->GetWidget()->height() / 2));
+            shown(d);
+            QTest::mouseClick(endBox->GetWidget(), Qt::LeftButton, {},
+                              QPoint(8, endBox->GetWidget()->height() / 2));
+            shown(d);
+            ClickButton(d, kOKButton);
+            return;
+        }
+        ClickButton(d, kOKButton);
+    };
+    auto answerer = AnswerByHand(hand);
+    Click(kMainAddButton);
+    ASSERT_TRUE(WaitUntil([&] { return Queue().size() == 1; }, 30000)) << "awaited the job added";
+    EXPECT_EQ(hand.arrSeen,
+              (std::vector<std::string>{"chooser: Select A Lumivora Project File", "output type",
+                                        "chooser: Save Rendered Output", "options"}));
+    ASSERT_EQ(arrShown.size(), 3u);
+    const std::string strFirst = std::to_string(nFirst), strLast = std::to_string(nLast);
+    EXPECT_EQ(arrShown[0].strStart, strFirst);
+    EXPECT_EQ(arrShown[0].strEnd, strLast);
+    EXPECT_FALSE(arrShown[0].bStartEnabled);
+    EXPECT_FALSE(arrShown[0].bEndEnabled);
+    EXPECT_EQ(arrShown[1].strEnd, strLast) << "unticked, the field keeps the project's number";
+    EXPECT_TRUE(arrShown[1].bEndEnabled);
+    EXPECT_EQ(arrShown[2].strEnd, strLast);
+    EXPECT_FALSE(arrShown[2].bEndEnabled);
+    // The frames still come from the project: the job names none.
+    EXPECT_EQ(Queue()[0].find("-start"), std::string::npos) << Queue()[0];
+    EXPECT_EQ(Queue()[0].find("-end"), std::string::npos) << Queue()[0];
 }
