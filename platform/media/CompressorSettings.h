@@ -36,6 +36,7 @@ bool CompressorCarriesAlpha(std::span<const uint8_t> block);
 // untouched) when the file is missing, larger than its size field allows, cut short or damaged.
 bool LoadCompressorSettingsFile(const std::string& strPath, std::vector<uint8_t>& arrBlock,
                                 std::string& strError);
-// -savecompressorsettings: written atomically.
+// -savecompressorsettings: written atomically. False, writing nothing, when something other than a
+// regular file has the name (a device, a FIFO, a folder).
 bool SaveCompressorSettingsFile(const std::string& strPath, std::span<const uint8_t> block,
                                 std::string& strError);

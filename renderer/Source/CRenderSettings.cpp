@@ -25,6 +25,8 @@ void CRenderSettings::ResetVars()
     m_nPlayLast = fresh.m_nPlayLast;
     m_nOutputFirst = fresh.m_nOutputFirst;
     m_nOutputLast = fresh.m_nOutputLast;
+    m_strStartTyped.clear();
+    m_strEndTyped.clear();
     m_nOutputType = fresh.m_nOutputType;
     m_nImageQuality = fresh.m_nImageQuality;
     m_bSaveAlpha = fresh.m_bSaveAlpha;

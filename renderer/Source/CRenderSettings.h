@@ -85,6 +85,10 @@ struct CRenderSettings
     int m_nPlayLast = 0;
     int m_nOutputFirst = 0;
     int m_nOutputLast = 0;
+    // -start and -end as typed (blanks around them cut), so that a range the render adjusts is
+    // said in the user's own words; empty when the switch was not on the line.
+    std::string m_strStartTyped;
+    std::string m_strEndTyped;
 
     // Output. m_nOutputType is the index 1..9; m_nFileType the four-character type actually
     // written, which an unknown extension leaves as it was; m_strExtension the output's

@@ -141,19 +141,16 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
         });
 
     const SRenderRange range = RenderRangeOf(s.m_nOutputFirst, s.m_nOutputLast, s.m_bBatch);
+    const std::vector<std::string> arrRangeSaid = RangeWarnings(range, s.m_nOutputFirst, s.m_nOutputLast, s);
     s.m_nOutputFirst = range.nFirst;
     s.m_nOutputLast = range.nLast;
     if (s.m_bBatch && range.bFirstMoved)
         log.Log(kLogBadStartFrame);
     if (s.m_bBatch && range.bLastMoved)
         log.Log(kLogBadEndFrame);
-    if (hooks.warning && range.bFirstMoved)
-        hooks.warning("the first frame to render was before frame 1; the render starts at frame 1");
-    if (hooks.warning && range.bLastMoved)
-        hooks.warning("the last frame to render was before the first, " +
-                      std::to_string(int64_t(range.nFirst) + 1) + "; frames " +
-                      std::to_string(int64_t(range.nFirst) + 1) + " to " +
-                      std::to_string(int64_t(range.nLast) + 1) + " are rendered");
+    if (hooks.warning)
+        for (const std::string& strLine : arrRangeSaid)
+            hooks.warning(strLine);
     RenderFrameRange(s.m_nOutputFirst, s.m_nOutputLast);
     s.m_nPlayFirst = s.m_nOutputFirst;
     s.m_nPlayLast = s.m_nOutputLast;

@@ -6,16 +6,25 @@
 #include "CLayer.h"
 #include "ImageWriter.h"
 #include "LvNumberedMovie.h"
+#include "LvTestFifo.h"
 #include "RenderStartUp.h"
 #include "support_LvRenderRun.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace
 {
@@ -76,8 +85,6 @@ TEST_F(LvRenderCommandLine, EachLineEndsWithItsStatusAndSaysWhatItDid)
     const std::string strNothing =
         "LvRender: nothing to render: a render needs -in PROJECT and -out OUTPUT, and without a display the "
         "window cannot open; exit status 4";
-    const std::string strStartMoved =
-        "warning: the first frame to render was before frame 1; the render starts at frame 1\n";
     struct SCase
     {
         const char* pszName;
@@ -92,19 +99,19 @@ TEST_F(LvRenderCommandLine, EachLineEndsWithItsStatusAndSaysWhatItDid)
         {"-start at the bottom of the int range",
          {"-in", P, "-out", Out("f.png"), "-start", "-2147483648", "-end", "1"},
          0,
-         {strStartMoved, "Frame 1 of 1  elapsed"},
+         {"warning: -start -2147483648 is before frame 1; frame 1 is used\n", "Frame 1 of 1  elapsed"},
          {},
          StillNames("f", {1})},
         {"-end at the bottom of the int range",
          {"-in", P, "-out", Out("f.png"), "-end", "-2147483648"},
          0,
-         {"warning: the last frame to render was before the first, 1; frames 1 to 2 are rendered\n"},
+         {"warning: -end -2147483648 is before the first frame, 1; 2 is used: frames 1 to 2 are rendered\n"},
          {},
          StillNames("f", {1, 2})},
         {"-end far below the int range",
          {"-in", P, "-out", Out("f.png"), "-start", "3", "-end", "-99999999999", "-log"},
          0,
-         {"warning: the last frame to render was before the first, 3; frames 3 to 4 are rendered\n"},
+         {"warning: -end -99999999999 is before the first frame, 3; 4 is used: frames 3 to 4 are rendered\n"},
          {},
          StillNames("f", {3, 4}),
          "warning: invalid end frame -- adjusting to start frame + 1\n"},
@@ -140,16 +147,54 @@ TEST_F(LvRenderCommandLine, EachLineEndsWithItsStatusAndSaysWhatItDid)
         {"-start 0",
          {"-in", P, "-out", Out("f.png"), "-start", "0", "-end", "2", "-log"},
          0,
-         {strStartMoved},
+         {"warning: -start 0 is before frame 1; frame 1 is used\n"},
          {},
          StillNames("f", {1, 2}),
          "warning: invalid start frame -- adjusting to 1\n"},
         {"-end before -start",
          {"-in", P, "-out", Out("f.png"), "-start", "5", "-end", "3"},
          0,
-         {"warning: the last frame to render was before the first, 5; frames 5 to 6 are rendered\n"},
+         {"warning: -end 3 is before the first frame, 5; 6 is used: frames 5 to 6 are rendered\n"},
          {},
          StillNames("f", {5, 6})},
+        // The project's own last frame is not called an -end.
+        {"-start past the project's end without -end",
+         {"-in", P, "-out", Out("f.png"), "-start", "200", "-log"},
+         0,
+         {"warning: the project's last frame, 120, is before -start 200; frames 200 to 201 are rendered\n"},
+         {"-end", "before the first"},
+         StillNames("f", {200, 201}),
+         "warning: invalid end frame -- adjusting to start frame + 1\n"},
+        // Only the first of a switch counts: each repeat is said with the value used instead.
+        {"switches given twice",
+         {"-in", P, "-out", Out("f.png"), "-start", "2", "-end", "2", "-start", "5", "-log", "-log", "-end"},
+         0,
+         {"warning: -start is given more than once: the repeat's value, 5, is left out, and the first value, "
+          "2, is used\n",
+          "warning: -end is given more than once: the repeat, without a value, is left out, and the first "
+          "value, 2, is used\n",
+          "warning: -log is given more than once; the repeat changes nothing\n"},
+         {},
+         StillNames("f", {2}),
+         "warning: -start is given more than once: the repeat's value, 5, is left out, and the first value, "
+         "2, is used\n"},
+        {"-out given twice",
+         {"-in", P, "-out", Out("f.png"), "-out", Out("g.png"), "-start", "1", "-end", "1"},
+         0,
+         {"warning: -out is given more than once: the repeat's value, " + Out("g.png") +
+          ", is left out, and the first value, " + Out("f.png") + ", is used\n"},
+         {},
+         StillNames("f", {1})},
+        // The frames past the farthest there is are lowered to it, each said; the run stops at its
+        // output folder, which is not there, after saying them.
+        {"frames past the last there is",
+         {"-in", P, "-out", (m_home.Root() / "nofolder" / "f.png").string(), "-start", "2147483647", "-end",
+          "99999999999"},
+         3,
+         {"warning: -start 2147483647 is past the last frame there is; 2147483646 is used\n",
+          "warning: -end 99999999999 is past the last frame there is; 2147483646 is used\n"},
+         {},
+         {}},
         {"-alpha above 40",
          {"-in", P, "-out", Out("f.png"), "-start", "1", "-end", "1", "-alpha", "50"},
          0,
@@ -182,7 +227,7 @@ TEST_F(LvRenderCommandLine, EachLineEndsWithItsStatusAndSaysWhatItDid)
         for (const std::string& strNotSaid : c.arrNotSaid)
             EXPECT_EQ(Occurrences(strErr, strNotSaid), 0u) << strNotSaid << "\n---\n" << strErr;
         EXPECT_EQ(OutputFiles(), c.arrFiles) << strErr;
-        if (c.nStatus != 0)
+        if (c.nStatus == 4)
         {
             EXPECT_EQ(LastLineOf(strErr), strNothing) << "the reason is the last line";
         }
@@ -191,6 +236,139 @@ TEST_F(LvRenderCommandLine, EachLineEndsWithItsStatusAndSaysWhatItDid)
             EXPECT_EQ(Occurrences(Log(), c.strLogHas), 1u) << Log();
         }
     }
+}
+
+// -savecompressorsettings naming a FIFO, a device, a link to one, a folder or a place in no folder:
+// refused with status 3 in words that name the path and what is there, before a frame is drawn,
+// and what was there is still there, of its kind and with its own device numbers, with nothing
+// left beside it. A plain file there is replaced by the settings the movie used.
+TEST_F(LvRenderCommandLine, ACompressorSettingsFileToSaveThatIsNoFileIsRefusedAndLeftAlone)
+{
+    const std::filesystem::path dir = m_home.Root() / "codecs";
+    std::filesystem::create_directory(dir);
+    StTestFifo fifo((dir / "pipe.codec").string());
+    // /dev/null's kind, made here: the machine's own must never be at stake.
+    const std::filesystem::path device = dir / "null.codec";
+    const bool bDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    std::filesystem::create_symlink(fifo.Path(), dir / "link.codec");
+    std::filesystem::create_directory(dir / "folder.codec");
+    struct stat nullBefore
+    {
+    };
+    ASSERT_EQ(::lstat("/dev/null", &nullBefore), 0);
+
+    struct SCase
+    {
+        std::filesystem::path path;
+        std::string strWhy;
+    };
+    std::vector<SCase> arrCases = {
+        {fifo.Path(), "is a FIFO (named pipe), not a file"},
+        {dir / "link.codec", "is a FIFO (named pipe), not a file"},
+        {dir / "folder.codec", "is a folder, not a file"},
+    };
+    if (bDevice)
+        arrCases.push_back({device, "is a device, not a file"});
+    else
+        std::fprintf(stderr, "no device node could be made here (%s): only FIFOs and folders are tried\n",
+                     std::strerror(errno));
+    // The kind and device numbers of everything in the folder, as the test made it.
+    auto listing = [&dir] {
+        std::set<std::string> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+        {
+            struct stat info
+            {
+            };
+            ::lstat(entry.path().c_str(), &info);
+            entries.insert(entry.path().filename().string() + " " + std::to_string(info.st_mode) + " " +
+                           std::to_string(info.st_rdev));
+        }
+        return entries;
+    };
+    const std::set<std::string> before = listing();
+    StNoDisplay noDisplay;
+    for (const SCase& c : arrCases)
+    {
+        SCOPED_TRACE(c.path.filename().string());
+        const std::optional<int> status =
+            Run({"-in", m_project.string(), "-out", Out("a.mov"), "-start", "1", "-end", "1",
+                 "-savecompressorsettings", c.path.string(), "-log"});
+        const std::string strErr = Stderr();
+        ASSERT_TRUE(status.has_value()) << "still running after 60 seconds: " << strErr;
+        EXPECT_EQ(*status, 3) << strErr;
+        EXPECT_EQ(LastLineOf(strErr),
+                  "LvRender: the -savecompressorsettings file " + c.path.string() + " " + c.strWhy)
+            << strErr;
+        EXPECT_EQ(strErr.find("Frame "), std::string::npos) << strErr;
+        EXPECT_TRUE(OutputFiles().empty()) << strErr;
+        EXPECT_EQ(listing(), before) << "what was there is replaced or has company";
+    }
+    {
+        SCOPED_TRACE("in no folder");
+        const std::string strPath = (m_home.Root() / "nofolder" / "c.codec").string();
+        EXPECT_EQ(Run({"-in", m_project.string(), "-out", Out("a.mov"), "-start", "1", "-end", "1",
+                       "-savecompressorsettings", strPath}),
+                  3);
+        EXPECT_EQ(LastLineOf(Stderr()), "LvRender: the -savecompressorsettings folder " +
+                                            (m_home.Root() / "nofolder").string() + " does not exist")
+            << Stderr();
+        EXPECT_TRUE(OutputFiles().empty());
+    }
+    struct stat nullAfter
+    {
+    };
+    ASSERT_EQ(::lstat("/dev/null", &nullAfter), 0);
+    EXPECT_TRUE(S_ISCHR(nullAfter.st_mode));
+    EXPECT_EQ(nullAfter.st_rdev, nullBefore.st_rdev);
+
+    // A plain file is replaced by the settings used, which a later render reads back.
+    const std::filesystem::path plain = dir / "plain.codec";
+    WriteBytes(plain, {1, 2, 3});
+    EXPECT_EQ(Run({"-in", m_project.string(), "-out", Out("a.mov"), "-start", "1", "-end", "1",
+                   "-savecompressorsettings", plain.string()}),
+              0)
+        << Stderr();
+    const std::string strSaved = ReadWholeFile(plain);
+    ASSERT_GT(strSaved.size(), 4u);
+    EXPECT_EQ(size_t(uint8_t(strSaved[0])) | size_t(uint8_t(strSaved[1])) << 8, strSaved.size() - 4)
+        << "the size, then the settings block";
+    EXPECT_EQ(Run({"-in", m_project.string(), "-out", Out("b.mov"), "-start", "1", "-end", "1",
+                   "-loadcompressorsettings", plain.string()}),
+              0)
+        << Stderr();
+    EXPECT_EQ(Stderr().find("default compressor settings"), std::string::npos) << Stderr();
+}
+
+// A frame past the last there is, typed as -start and -end: each is said once on standard error
+// and once in the log, naming the switch, the value typed and the value used; the render then
+// steps towards it until it is stopped.
+TEST_F(LvRenderCommandLine, AFramePastTheLastThereIsIsSaidOnceAndLogged)
+{
+    StNoDisplay noDisplay;
+    std::filesystem::remove(m_home.Root() / "stderr.txt");
+    const SSpawned spawned = Start({"-in", m_project.string(), "-out", Out("late.png"), "-start",
+                                    "2147483647", "-end", "2147483647", "-log"});
+    const auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const std::string strStepping = "Stepping the simulation to frame ";
+    while (Stderr().find(strStepping) == std::string::npos && std::chrono::steady_clock::now() < tGiveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(Stderr().find(strStepping), std::string::npos)
+        << "awaited the stepping's progress line: " << Stderr();
+    kill(spawned.nPid, SIGTERM);
+    const std::optional<int> status = WaitProgramFor(spawned, std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << "still running 30 s after SIGTERM";
+    EXPECT_EQ(*status, 1) << Stderr();
+    const std::string strErr = Stderr();
+    const std::string strLog = Log();
+    for (const char* pszSwitch : {"-start", "-end"})
+    {
+        const std::string strSaid =
+            std::string(pszSwitch) + " 2147483647 is past the last frame there is; 2147483646 is used\n";
+        EXPECT_EQ(Occurrences(strErr, "warning: " + strSaid), 1u) << strErr;
+        EXPECT_EQ(Occurrences(strLog, "warning: " + strSaid), 1u) << strLog;
+    }
+    EXPECT_NE(strErr.find(strStepping + "2147483646"), std::string::npos) << strErr;
 }
 
 // A file of the project's that fails while the frames are drawn is named once with its reason,

@@ -188,9 +188,10 @@ TEST_F(LvRenderProgram, ExitStatuses)
         // not see success.
         {"-in without -out", {"-in", m_project.string()}, 3, "no output was given (-out)"},
         {"-out without -in", {"-out", (m_out / "a.png").string()}, 3, "no project was given (-in)"},
+        // A folder that takes no files: found only as the file is written.
         {"compressor settings cannot be saved",
          {"-in", m_project.string(), "-out", (m_out / "c.mov").string(), "-start", "1", "-end", "1",
-          "-savecompressorsettings", (m_home.Root() / "nofolder" / "c.codec").string()},
+          "-savecompressorsettings", "/proc/lumivora-test.codec"},
          2,
          "the compressor settings could not be saved"},
         {"missing -in file",

@@ -3,6 +3,7 @@
 int CCmdLine::SplitLine(int argc, const char* const* argv)
 {
     m_mapSwitches.clear();
+    m_arrRepeats.clear();
     CCmdParam* pCurrent = nullptr;
     for (int i = 1; i < argc; ++i)
     {
@@ -19,7 +20,10 @@ int CCmdLine::SplitLine(int argc, const char* const* argv)
         else
             param.m_arrStrings.push_back(std::string());
         // emplace leaves an earlier occurrence in place; its list keeps collecting values.
-        pCurrent = &m_mapSwitches.emplace(strArg, std::move(param)).first->second;
+        auto [it, bNew] = m_mapSwitches.emplace(strArg, param);
+        if (!bNew)
+            m_arrRepeats.push_back({strArg, param.m_arrStrings.front()});
+        pCurrent = &it->second;
     }
     return int(m_mapSwitches.size());
 }

@@ -4,7 +4,8 @@
 // character is not a digit, so "-5" is a value. Every switch present has at least one
 // argument: the value that follows it, or the empty string when another switch follows or
 // the line ends. A repeated switch keeps its first occurrence; later values still join that
-// first occurrence's list. Arguments before the first switch are ignored.
+// first occurrence's list, and each later occurrence is kept aside with the value it brought,
+// so that what was left out can be said. Arguments before the first switch are ignored.
 #pragma once
 
 #include "CCmdParam.h"
@@ -12,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CCmdLine
 {
@@ -28,9 +30,20 @@ public:
     std::string GetSafeArgument(const std::string& strSwitch, int nIndex,
                                 const std::string& strDefault) const;
 
+    // A switch typed again after its first occurrence, with the value that followed it (empty
+    // when another switch or the end of the line did).
+    struct SRepeat
+    {
+        std::string strSwitch;
+        std::string strValue;
+    };
+    // The repeats in the order typed.
+    const std::vector<SRepeat>& Repeats() const { return m_arrRepeats; }
+
 private:
     // Keys compare as byte strings: switches are case-sensitive.
     std::map<std::string, CCmdParam> m_mapSwitches;
+    std::vector<SRepeat> m_arrRepeats;
 };
 
 // Lower-cases the ASCII letters of the text in place and returns it.

@@ -97,21 +97,40 @@ std::string DescribeBadInputPath(const std::string& strPath)
     return "the project " + strPath + " " + (path ? WhyNotAFile(*path) : std::string("is not a usable path"));
 }
 
-std::string DescribeBadOutputPath(const std::string& strPath)
+namespace
 {
-    if (strPath.empty())
-        return "no output was given (-out)";
+// Why a file to write cannot be written at the path: strNoun names it ("the output"), and
+// strFolder its folder.
+std::string DescribeBadFileToWrite(const std::string& strNoun, const std::string& strFolder,
+                                   const std::string& strPath)
+{
     if (ResolveOutputPath(strPath))
         return {};
     const std::optional<std::filesystem::path> path = Absolute(strPath);
     if (!path || !path->has_filename())
-        return "the output " + strPath + " names a folder, not a file";
+        return strNoun + " " + strPath + " names a folder, not a file";
     std::error_code ec;
     if (std::filesystem::is_directory(path->parent_path(), ec))
-        return "the output " + strPath + " " + WhyNotAFile(*path);
+        return strNoun + " " + strPath + " " + WhyNotAFile(*path);
     const std::string strWhy = WhyNotAFile(path->parent_path());
-    return "the output folder " + path->parent_path().string() + " " +
+    return strFolder + " " + path->parent_path().string() + " " +
            (strWhy == "is not a regular file" || strWhy.empty() ? std::string("is not a folder") : strWhy);
+}
+} // namespace
+
+std::string DescribeBadOutputPath(const std::string& strPath)
+{
+    if (strPath.empty())
+        return "no output was given (-out)";
+    return DescribeBadFileToWrite("the output", "the output folder", strPath);
+}
+
+std::string DescribeBadCompressorSavePath(const std::string& strPath)
+{
+    if (strPath.empty())
+        return "no file was given to -savecompressorsettings";
+    return DescribeBadFileToWrite("the -savecompressorsettings file", "the -savecompressorsettings folder",
+                                  strPath);
 }
 
 int StartUp(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log,
@@ -146,6 +165,13 @@ int StartUp(int argc, const char* const* argv, CRenderSettings& settings, CRende
     const std::optional<std::filesystem::path> output = ResolveOutputPath(settings.m_strOutputPath);
     if (!output)
         return BadPath(DescribeBadOutputPath(settings.m_strOutputPath), log, pErr);
+    // The settings file is written through a file beside it that is renamed over it: a device
+    // or a FIFO there would be replaced by a plain file. Refused before anything is written,
+    // whatever the output's type, as a mistake in the line.
+    if (settings.m_bCompressorSave)
+        if (const std::string strWhy = DescribeBadCompressorSavePath(settings.m_strCompressorSavePath);
+            !strWhy.empty())
+            return BadPath(strWhy, log, pErr);
     if (!window.ChangeOutputFileName(*output))
         return kExitFailed;
 

@@ -16,7 +16,8 @@ enum ERenderExit
     kExitRendered = 0,  // rendered, or an interactive run ended normally
     kExitCancelled = 1, // the user confirmed cancelling the render
     kExitFailed = 2,    // not a project, an output that cannot be written, an exporter error
-    kExitBadPath = 3,   // the -in or -out path does not resolve, or names no file to write
+    kExitBadPath =
+        3, // the -in, -out or -savecompressorsettings path does not resolve, or names no file to write
     // The line cannot be acted on: a switch's value is not a number where one is needed, or no
     // render was asked for where no window can open. Nothing is written.
     kExitBadValue = 4,
@@ -56,6 +57,9 @@ std::optional<std::filesystem::path> ResolveOutputPath(const std::string& strPat
 // not exist"); empty when it resolves.
 std::string DescribeBadInputPath(const std::string& strPath);
 std::string DescribeBadOutputPath(const std::string& strPath);
+// The same for -savecompressorsettings, whose file must be a regular one or not yet there, in
+// a folder that exists.
+std::string DescribeBadCompressorSavePath(const std::string& strPath);
 
 // Reads the command line, and for a render run resolves the paths, reads the project,
 // chooses the output, reads the command line again so that every switch wins over the

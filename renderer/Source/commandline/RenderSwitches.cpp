@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 namespace
 {
@@ -22,6 +23,14 @@ struct SSwitchContext
     {
         if (pCorrections)
             pCorrections->push_back(strLine);
+    }
+    // A correction that has no code of its own in the log: the log keeps it as said. The log
+    // opens only with -log, which is read after every switch that says one, so of the two
+    // readings of a render run only the second writes it.
+    void Warned(const std::string& strLine) const
+    {
+        Corrected(strLine);
+        log.LogText("warning: " + strLine);
     }
 };
 
@@ -68,10 +77,10 @@ long long LeadingNumber(const std::string& strText)
 // a frame before the first, adjusted like "-end -5", never one that wraps to the top of the
 // range. The farthest frames leave room for the +1 and -1 of the range's adjustment and of
 // the log.
+constexpr long long kFarthestFrame = INT_MAX - 1LL;
 int FrameIndex(const std::string& strText)
 {
-    constexpr long long kFarthest = INT_MAX - 1LL;
-    return int(std::clamp(LeadingNumber(strText), -kFarthest, kFarthest) - 1);
+    return int(std::clamp(LeadingNumber(strText), -kFarthestFrame, kFarthestFrame) - 1);
 }
 
 std::string Trimmed(const std::string& strText)
@@ -122,17 +131,30 @@ bool ApplyOut(SSwitchContext& c, const std::string& strValue)
     return true;
 }
 
+// A frame above the farthest is lowered to it, and said; one before frame 1 is left to the
+// range's adjustment, which says what it renders instead.
+void SayFrameLowered(SSwitchContext& c, const char* pszSwitch, const std::string& strValue)
+{
+    if (LeadingNumber(strValue) > kFarthestFrame)
+        c.Warned(std::string(pszSwitch) + " " + Trimmed(strValue) + " is past the last frame there is; " +
+                 std::to_string(kFarthestFrame) + " is used");
+}
+
 bool ApplyStart(SSwitchContext& c, const std::string& strValue)
 {
     c.settings.m_nOutputFirst = FrameIndex(strValue);
+    c.settings.m_strStartTyped = Trimmed(strValue);
     c.settings.SetOverride(kOverrideFirstFrame);
+    SayFrameLowered(c, "-start", strValue);
     return true;
 }
 
 bool ApplyEnd(SSwitchContext& c, const std::string& strValue)
 {
     c.settings.m_nOutputLast = FrameIndex(strValue);
+    c.settings.m_strEndTyped = Trimmed(strValue);
     c.settings.SetOverride(kOverrideLastFrame);
+    SayFrameLowered(c, "-end", strValue);
     return true;
 }
 
@@ -380,6 +402,38 @@ SRenderRange RenderRangeOf(int nFirst, int nLast, bool bBatch)
     return range;
 }
 
+std::vector<std::string> RangeWarnings(const SRenderRange& range, int nAskedFirst, int nAskedLast,
+                                       const CRenderSettings& s)
+{
+    // The typed text speaks for the frame only while the frame is still the one it gave: the
+    // window's own range replaces it.
+    const bool bStartTyped = !s.m_strStartTyped.empty() && FrameIndex(s.m_strStartTyped) == nAskedFirst;
+    const bool bEndTyped = !s.m_strEndTyped.empty() && FrameIndex(s.m_strEndTyped) == nAskedLast;
+    const std::string strFirst = std::to_string(int64_t(range.nFirst) + 1);
+    const std::string strLast = std::to_string(int64_t(range.nLast) + 1);
+    const std::string strRendered = range.nFirst == range.nLast
+                                        ? "frame " + strFirst + " is rendered"
+                                        : "frames " + strFirst + " to " + strLast + " are rendered";
+    std::vector<std::string> arr;
+    if (range.bFirstMoved)
+        arr.push_back(bStartTyped
+                          ? "-start " + s.m_strStartTyped + " is before frame 1; frame 1 is used"
+                          : "the first frame to render was before frame 1; the render starts at frame 1");
+    if (range.bLastMoved)
+    {
+        if (bEndTyped)
+            arr.push_back("-end " + s.m_strEndTyped + " is before the first frame, " + strFirst + "; " +
+                          strLast + " is used: " + strRendered);
+        else if (bStartTyped)
+            // The last frame came from the project, not from the line.
+            arr.push_back("the project's last frame, " + std::to_string(int64_t(nAskedLast) + 1) +
+                          ", is before -start " + s.m_strStartTyped + "; " + strRendered);
+        else
+            arr.push_back("the last frame to render was before the first, " + strFirst + "; " + strRendered);
+    }
+    return arr;
+}
+
 std::vector<std::string> RenderSwitchNames()
 {
     std::vector<std::string> names;
@@ -400,6 +454,31 @@ bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settin
         return false;
 
     SSwitchContext context{settings, log, false, pCorrections};
+    // Only the first of a switch typed twice counts; each later one is said, with the value
+    // that is used instead. A switch LvRender does not know is said on its own.
+    for (const CCmdLine::SRepeat& repeat : cmdLine.Repeats())
+    {
+        const auto sw =
+            std::find_if(std::begin(SWITCHES), std::end(SWITCHES),
+                         [&](const SRenderSwitch& known) { return repeat.strSwitch == known.pszSwitch; });
+        if (repeat.strSwitch == kFromLV)
+            context.Warned("-fromLV is given more than once; the repeat changes nothing");
+        if (sw == std::end(SWITCHES))
+            continue;
+        if (!sw->pszDefault)
+            context.Warned(repeat.strSwitch + " is given more than once; the repeat changes nothing");
+        else
+        {
+            const std::string strFirst = cmdLine.GetSafeArgument(repeat.strSwitch, 0, "");
+            context.Warned(repeat.strSwitch + " is given more than once: " +
+                           (repeat.strValue.empty() ? std::string("the repeat, without a value,")
+                                                    : "the repeat's value, " + repeat.strValue + ",") +
+                           " is left out, and " +
+                           (strFirst.empty() ? std::string("the first, without a value,")
+                                             : "the first value, " + strFirst + ",") +
+                           " is used");
+        }
+    }
     for (const SRenderSwitch& sw : SWITCHES)
     {
         if (!cmdLine.HasSwitch(sw.pszSwitch) || (sw.bNeedsAlpha && !context.bAlphaAccepted))

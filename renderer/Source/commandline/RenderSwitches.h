@@ -37,6 +37,13 @@ struct SRenderRange
 };
 SRenderRange RenderRangeOf(int nFirst, int nLast, bool bBatch);
 
+// What the render says of a range it adjusted, a line each: in the words typed with -start
+// and -end when those gave the frames asked for (nAskedFirst, nAskedLast, 0-based), naming the
+// switch, the value typed and the frames rendered instead; an -end taken from the project is
+// never named as typed.
+std::vector<std::string> RangeWarnings(const SRenderRange& range, int nAskedFirst, int nAskedLast,
+                                       const CRenderSettings& settings);
+
 // Why the render run's command line cannot be acted on: a switch whose value must be a number
 // and is not ("-start needs a frame number, counted from 1; \"abc\" is not one"). Empty when
 // every value can be taken, and for a line that is no render run. Numbers out of range are not
