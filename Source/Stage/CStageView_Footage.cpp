@@ -210,6 +210,15 @@ void CStageView::ToggleBgImage(int layerIndex)
                 layer.m_bBgHasAlpha = 1;
                 layer.m_bUseBgAlpha = 1;
                 layer.m_bKeying = 1;
+                // A picture the stage loaded while the dialogs were open had its alpha made
+                // opaque, the layer not yet using it: the footage's own alpha is copied again
+                // from its image, so the stage and an output blend it as a render of the saved
+                // project does.
+                if (layer.m_pBgPixels)
+                {
+                    layer.UpdateBitmap();
+                    layer.m_bStencilDirty = 1;
+                }
             }
         }
         break;

@@ -218,9 +218,10 @@ void CStageMouse::MouseDown(QPoint pt)
         if (!m_view.bDoubleClick)
         {
             // The point that follows the pointer is set down at the click, as the next follow
-            // would put it: a pointer that reached the place faster than the follow must not
-            // leave the corner where the pointer was before.
-            PointFollows(StageToLayer(stage, false));
+            // would put it (through the layer's angle as well as its offset): a pointer that
+            // reached the place faster than the follow must not leave the corner where the
+            // pointer was before, nor a turned layer's corner turned away from the click.
+            PointFollows(layerPt);
             AddPolygonPoint(layerPt);
         }
         else

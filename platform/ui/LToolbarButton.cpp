@@ -111,7 +111,9 @@ void LToolbarButton::MouseLeave()
 
 bool LToolbarButton::TrackHotSpot(std::int16_t hotSpot, QPoint localPt, std::uint16_t modifiers)
 {
-    if (!IsActive())
+    // A disabled button still hears the press through its pane: it must neither look pushed
+    // nor send a command whose menu item is disabled.
+    if (!IsActive() || !IsEnabled())
         return false;
     return LTrackingControl::TrackHotSpot(hotSpot, localPt, modifiers);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -594,4 +595,273 @@ TEST_F(StageDoubleClick, TheAddButtonsShowTheAddModeAsTheMenuDoes)
                 << kButtons[i] << "'s menu item checked";
         }
     }
+}
+
+// Deflectors and blockers drawn corner by corner on layers moved by hand: turned by dragging
+// the angle handle, offset by dragging the layer's origin, keyed so at two frames and drawn at
+// a frame between. Each corner is where it was clicked: read back from the project saved with
+// Ctrl+S and opened again, shown through the layer's angle and offset at the frame it was
+// drawn at.
+TEST_F(StageDoubleClick, CornersLandWhereTheyWereClickedOnTurnedAndMovedLayers)
+{
+    struct SMotion
+    {
+        int frame;                   // from 0
+        float angle;                 // degrees, the handle dragged to it
+        std::optional<QPoint> place; // the layer's origin dragged to this stage point
+    };
+    struct SCase
+    {
+        const char* name;
+        int treeKind;
+        bool bMenu; // the add mode begun from the Stage menu, else with the toolbar button
+        std::vector<SMotion> motion;
+        int frame;                   // drawn at this frame
+        std::vector<QPoint> corners; // stage points clicked, the last one double clicked
+    };
+    const SCase cases[] = {
+        {"deflector on a layer turned by -40 degrees",
+         LvTreeKind::kDeflector,
+         true,
+         {{0, -40, {}}},
+         0,
+         {{-120, -60}, {30, -90}, {80, 40}}},
+        {"blocker on a layer turned by 30 degrees and offset",
+         LvTreeKind::kBlocker,
+         false,
+         {{0, 30, QPoint(0, 0)}, {20, 30, QPoint(70, -40)}},
+         20,
+         {{-100, 50}, {-20, -80}, {90, -30}, {60, 70}}},
+        {"deflector on a layer keyed at two frames, drawn between them",
+         LvTreeKind::kDeflector,
+         false,
+         {{0, -40, QPoint(-60, 30)}, {40, 25, QPoint(80, 20)}},
+         25,
+         {{-90, -70}, {100, -50}, {20, 90}}},
+    };
+    namespace fs = std::filesystem;
+    MakeScratchFolder("turnedcorners");
+    const fs::path project = folder / "Turned.lp3";
+    fs::copy_file(DemoProjectPath(), project);
+    ASSERT_TRUE(mainWindow->LoadProject(project.string()));
+    ASSERT_GE(Model().m_layers.GetSize(), static_cast<int>(std::size(cases)));
+    CTreeTable& tree = *mainWindow->GetHierarchy();
+    const StRealTimeTicks idle;
+    const auto stagePane = [&](QPointF s) { return stage->LayerToPane(s).toPoint(); };
+    // Presses at from, moves there in steps and releases at to, as a hand drags. A click there
+    // first: after a click on the hierarchy, the stage's first click only gives it the keyboard.
+    const auto drag = [&](QPoint from, QPoint to) {
+        PointAt(from);
+        if (!stage->IsTarget())
+            Click(from);
+        Send(QEvent::MouseButtonPress, from, Qt::LeftButton, QApplication::doubleClickInterval() + 100);
+        for (int step = 1; step <= 8; ++step)
+            Send(QEvent::MouseMove, from + (to - from) * step / 8, Qt::LeftButton, 20);
+        Send(QEvent::MouseButtonRelease, to, Qt::NoButton, 20);
+    };
+    struct SDrawn
+    {
+        const SCase* pCase;
+        int layer;
+        int index; // in the layer's list of its kind
+    };
+    std::vector<SDrawn> drawn;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const SCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const int l = static_cast<int>(i);
+        for (const SMotion& m : c.motion)
+        {
+            TypeFrame(m.frame + 1);
+            ASSERT_EQ(m_appSettings.m_nCurrentFrame, m.frame);
+            CLayer* layer = static_cast<CLayer*>(Model().m_layers[l]);
+            LvClickTreeRow(tree, LvTreeRowOf(tree, LvTreeKind::kLayer, l, -2));
+            ASSERT_EQ(Model().m_nCurLayer, l);
+            // The angle handle: a line from the stage's centre, along the layer's angle.
+            LvClickTreeRow(tree, LvTreeRowOf(tree, LvTreeKind::kAngle, l, -2));
+            ASSERT_EQ(stage->m_bShowAnglePath, 1) << "the angle row shows the angle handle";
+            const auto handle = [](float degrees) {
+                const double t = degrees * -3.14159265 / 180.0;
+                return QPointF(150.0 * std::cos(t), 150.0 * std::sin(t));
+            };
+            drag(stagePane(handle(layer->m_fAngle)), stagePane(handle(m.angle)));
+            ASSERT_NEAR(layer->m_fAngle, m.angle, 1.0) << "the handle turned the layer";
+            if (m.place)
+            {
+                LvClickTreeRow(tree, LvTreeRowOf(tree, LvTreeKind::kOffset, l, -2));
+                ASSERT_EQ(stage->m_bShowOffsetPath, 1) << "the offset row shows the layer's origin";
+                // A click in the offset's mode keys the layer's origin there: the offset is
+                // how far it is from where the first key put it.
+                PointAt(stagePane(*m.place));
+                if (!stage->IsTarget())
+                    Click(stagePane(*m.place));
+                Click(stagePane(*m.place));
+            }
+        }
+        TypeFrame(c.frame + 1);
+        WaitForDrawing();
+        if (c.motion.size() > 1)
+        {
+            const CLayer& moved = *static_cast<CLayer*>(Model().m_layers[l]);
+            EXPECT_GT(std::hypot(moved.m_fOffsetX, moved.m_fOffsetY), 40.0f) << "the layer is offset";
+        }
+        // The layer's row: clicks place objects again. With the select tool on, a click on an
+        // empty place gives the stage the keyboard back, then the tool is switched off.
+        LvClickTreeRow(tree, LvTreeRowOf(tree, LvTreeKind::kLayer, l, -2));
+        ASSERT_EQ(Model().m_nCurLayer, l);
+        ASSERT_EQ(stage->m_bShowAnglePath + stage->m_bShowOffsetPath, 0);
+        if (stage->m_bSelectTool == 0)
+        {
+            ASSERT_TRUE(PressButton("emmi"));
+        }
+        Click(EmptyStagePlace());
+        ASSERT_TRUE(stage->IsTarget()) << "the stage has the keyboard";
+        PlacingTool();
+        const int before = TreeCount(c.treeKind);
+        const bool deflector = c.treeKind == LvTreeKind::kDeflector;
+        if (c.bMenu)
+            ASSERT_TRUE(LvChooseMenuCommand(Lv_Cmd(deflector ? "addD" : "addB")));
+        else
+            ASSERT_TRUE(PressButton(deflector ? "defl" : "bloc"));
+        for (size_t k = 0; k < c.corners.size(); ++k)
+        {
+            const QPoint at = stagePane(c.corners[k]);
+            PointAt(at);
+            if (k + 1 < c.corners.size())
+                Click(at);
+            else
+                DoubleClick(at);
+        }
+        EXPECT_FALSE(stage->GetMouse().m_bPolygonMode) << "the double click ends the drawing";
+        ASSERT_EQ(TreeCount(c.treeKind), before + 1) << "the hierarchy lists it";
+        const CLayer& layer = *static_cast<CLayer*>(Model().m_layers[l]);
+        drawn.push_back({&c, l, (deflector ? layer.m_arrDeflectors : layer.m_arrBlockers).GetSize() - 1});
+        if (i == 0)
+            ShootWholeStage("deflector_on_turned_layer.png");
+    }
+
+    // Ctrl+S, and the saved file opened again.
+    const Bytes saved = ReadFileBytes(project.string());
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(project.string()) != saved; }, 5000)) << "not saved";
+    ASSERT_TRUE(mainWindow->LoadProject(project.string()));
+    stage = mainWindow->GetStage();
+    for (const SDrawn& d : drawn)
+    {
+        SCOPED_TRACE(d.pCase->name);
+        // The layer and the object as their saved keys place them at the frame, in stage
+        // points, which the pane's zoom and scroll after the opening do not change.
+        const int frame = d.pCase->frame;
+        auto* layer = static_cast<CLayer*>(Model().m_layers[d.layer]);
+        layer->GotoFrameOffset(frame);
+        layer->GotoFrameAngle(frame);
+        CLvObArray& list =
+            d.pCase->treeKind == LvTreeKind::kDeflector ? layer->m_arrDeflectors : layer->m_arrBlockers;
+        ASSERT_LT(d.index, list.GetSize()) << "not in the saved file";
+        auto& polygon = *dynamic_cast<CKeyedPolygon*>(list[d.index]);
+        if (auto* deflector = dynamic_cast<CDeflector*>(&polygon))
+            deflector->GotoFrame(frame);
+        else
+            dynamic_cast<CBlocker&>(polygon).GotoFrame(frame);
+        ASSERT_EQ(polygon.m_arrPoints.GetSize(), static_cast<int>(d.pCase->corners.size()));
+        const double a = polygon.m_fAngle * 3.14159265 / 180.0;
+        for (int k = 0; k < polygon.m_arrPoints.GetSize(); ++k)
+        {
+            const auto* p = static_cast<const CEPoint*>(polygon.m_arrPoints[k]);
+            const float lx = polygon.m_fX + static_cast<float>(p->m_fX * std::cos(a) + p->m_fY * std::sin(a));
+            const float ly = polygon.m_fY + static_cast<float>(p->m_fY * std::cos(a) - p->m_fX * std::sin(a));
+            const double sx = lx + layer->m_fOffsetX, sy = ly + layer->m_fOffsetY;
+            const double t = layer->m_fAngle * 3.14159265 / 180.0;
+            const QPointF shown(sx * std::cos(t) + sy * std::sin(t), sy * std::cos(t) - sx * std::sin(t));
+            // A click lands on a whole pixel of the pane, at the zoom of the drawing.
+            EXPECT_NEAR(shown.x(), d.pCase->corners[k].x(), 3) << "corner " << k;
+            EXPECT_NEAR(shown.y(), d.pCase->corners[k].y(), 3) << "corner " << k;
+        }
+    }
+}
+
+// The Add Deflector and Add Blocker toolbar buttons and their Stage menu items follow one rule:
+// both are enabled only while the select tool is off, and both show the add mode. Each way of
+// pressing them, with the select tool on and off, leaves the button and the item agreeing,
+// and a click on a disabled button (as the window system delivers it) changes nothing.
+TEST_F(StageDoubleClick, TheAddButtonsAreDisabledWhileTheirMenuItemsAre)
+{
+    const StRealTimeTicks idle;
+    QApplication::setActiveWindow(mainWindow->GetWidget());
+    // A press and release on a toolbar button through its window, enabled or not.
+    const auto clickButton = [&](const char* code) {
+        QWidget* button = Button(code)->GetWidget();
+        QWindow* handle = button->window()->windowHandle();
+        const QPoint at = button->rect().center();
+        const QPointF inWindow(button->mapTo(button->window(), at));
+        const QPointF global(button->mapToGlobal(at));
+        m_nTime += QApplication::doubleClickInterval() + 100;
+        qt_handleMouseEvent(handle, inWindow, global, Qt::LeftButton, Qt::LeftButton,
+                            QEvent::MouseButtonPress, Qt::NoModifier, m_nTime);
+        m_nTime += 30;
+        qt_handleMouseEvent(handle, inWindow, global, Qt::NoButton, Qt::LeftButton,
+                            QEvent::MouseButtonRelease, Qt::NoModifier, m_nTime);
+        QCoreApplication::processEvents();
+    };
+    const auto menu = [](const char* code) {
+        LvChooseMenuCommand(static_cast<CommandT>(LvFourCCFromString(code)));
+    };
+    struct SStep
+    {
+        const char* name;
+        std::function<void()> act;
+        bool bSelect; // the select tool on after it
+        int on;       // the add mode on after it: 0 deflector, 1 blocker, -1 none
+    };
+    const SStep steps[] = {
+        {"the deflector button with the select tool on", [&] { clickButton("defl"); }, true, -1},
+        {"the blocker button with the select tool on", [&] { clickButton("bloc"); }, true, -1},
+        {"the deflector's menu item with the select tool on", [&] { menu("addD"); }, true, -1},
+        {"the select tool's button", [&] { clickButton("emmi"); }, false, -1},
+        {"the deflector button", [&] { clickButton("defl"); }, false, 0},
+        {"the select tool's menu item", [&] { menu("selA"); }, true, 0},
+        {"the deflector button again, disabled", [&] { clickButton("defl"); }, true, 0},
+        {"the blocker button, disabled", [&] { clickButton("bloc"); }, true, 0},
+        {"the select tool's button again", [&] { clickButton("emmi"); }, false, 0},
+        {"the blocker's menu item", [&] { menu("addB"); }, false, 1},
+        {"the select tool's button over it", [&] { clickButton("emmi"); }, true, 1},
+        {"the blocker's menu item, disabled", [&] { menu("addB"); }, true, 1},
+        {"the select tool's menu item again", [&] { menu("selA"); }, false, 1},
+        {"the blocker button", [&] { clickButton("bloc"); }, false, -1},
+    };
+    const char* const kButtons[] = {"defl", "bloc"};
+    const CommandT kItems[] = {Lv_Cmd("addD"), Lv_Cmd("addB")};
+    unsigned char CLvGlobal::*const kModes[] = {&CLvGlobal::m_bAddDeflector, &CLvGlobal::m_bAddBlocker};
+    ASSERT_EQ(stage->m_bSelectTool, 1) << "the select tool is on at first";
+    for (const SStep& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(stage->m_bSelectTool != 0, step.bSelect);
+        const auto items = LvMenuCommands();
+        for (int i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE(kButtons[i]);
+            ASSERT_TRUE(items.count(kItems[i]) != 0);
+            const QAction& item = *items.at(kItems[i]);
+            EXPECT_EQ(m_app.*kModes[i] != 0, step.on == i) << "the add mode";
+            EXPECT_EQ(Button(kButtons[i])->IsPushed(), step.on == i) << "the button pushed";
+            EXPECT_EQ(item.isChecked(), step.on == i) << "the menu item checked";
+            EXPECT_EQ(Button(kButtons[i])->IsEnabled(), !step.bSelect) << "the button enabled";
+            EXPECT_EQ(item.isEnabled(), !step.bSelect) << "the menu item enabled";
+        }
+    }
+
+    // With the select tool off the blocker button's mode places a blocker: the clicks reach it.
+    const int before = TreeCount(LvTreeKind::kBlocker);
+    ASSERT_TRUE(PressButton("bloc"));
+    for (const QPoint at : {PaneOf(-80, -60), PaneOf(-20, -70)})
+    {
+        PointAt(at);
+        Click(at);
+    }
+    PointAt(PaneOf(-40, -20));
+    DoubleClick(PaneOf(-40, -20));
+    EXPECT_EQ(TreeCount(LvTreeKind::kBlocker), before + 1) << "a blocker drawn";
 }

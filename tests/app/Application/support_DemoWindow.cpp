@@ -157,7 +157,9 @@ QPoint DemoWindowTest::PaneOf(float lx, float ly, int l)
     CLayer* layer = l < 0 ? Layer() : static_cast<CLayer*>(Model().m_layers[l]);
     const float sx = lx + layer->m_fOffsetX, sy = ly + layer->m_fOffsetY;
     const double a = layer->m_fAngle * 0.0174533;
-    const double x = sx * std::cos(a) - sy * std::sin(a), y = sx * std::sin(a) + sy * std::cos(a);
+    // As the layer draws its objects: turned by minus its angle in the usual sense, the stage's
+    // y running down.
+    const double x = sx * std::cos(a) + sy * std::sin(a), y = sy * std::cos(a) - sx * std::sin(a);
     return stage->LayerToPane(QPointF(x, y)).toPoint();
 }
 

@@ -21,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -35,11 +37,13 @@
 #include "CGLDrawable.h"
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
+#include "CHierarchyTree.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CParticle.h"
 #include "CStageView.h"
+#include "CTreeTable.h"
 #include "ImageReader.h"
 #include "ImageWriter.h"
 #include "LControls.h"
@@ -49,8 +53,10 @@
 #include "LvMainToolbar.h"
 #include "UModalScript.h"
 #include "URenderProgram.h"
+#include "support_AppFiles.h"
 #include "support_DemoWindow.h"
 #include "support_app.h"
+#include "support_qt.h"
 #include "GLPaneWidget.h"
 
 namespace fs = std::filesystem;
@@ -652,4 +658,161 @@ TEST_F(StageMatchesRender, AlphaViewShowsTheMatteLvRenderWrites)
         PressAltA();
         EXPECT_EQ(ChannelReadout(), "RGB");
     }
+}
+
+// Footage with its own alpha, chosen for the demo's Ground layer with Stage > Layer Footage...
+// and its windows answered by hand: a picture of the stage's size, clear but for an opaque
+// green band and a half-transparent red rectangle. Its clear parts show the layers below and
+// the background, and the red rectangle blends with them, on the stage, in the frames File >
+// Save Output writes and in LvRender's frames of the project saved with Ctrl+S, within a level;
+// the Alpha View still shows LvRender's -alpha matte.
+TEST_F(StageMatchesRender, FootageWithItsOwnAlphaIsBlendedAsLvRenderBlendsIt)
+{
+    // A copy of the demo that Ctrl+S saves to.
+    const fs::path project = folder / "ground_footage.lp3";
+    fs::copy_file(DemoProjectPath(), project);
+    Open(project);
+    m_strProject = "ground_footage";
+    mainWindow->GetWidget()->window()->resize(1900, 1180);
+    QTest::qWait(200);
+    EXPECT_TRUE(ChooseFromStageMenu(Lv_Cmd("z100")).bClicked);
+    ASSERT_EQ(stage->m_fStageZoom, 1.0f);
+
+    const int w = Model().m_nStageWidth, h = Model().m_nStageHeight;
+    QImage picture(w, h, QImage::Format_RGBA8888);
+    picture.fill(Qt::transparent);
+    const QRect red(w / 4, h / 4, w / 2, h / 2), green(0, 0, w, h / 8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            uchar* p = picture.scanLine(y) + x * 4;
+            if (green.contains(x, y))
+                std::copy_n(std::data({uchar(20), uchar(160), uchar(40), uchar(255)}), 4, p);
+            else if (red.contains(x, y))
+                std::copy_n(std::data({uchar(255), uchar(0), uchar(0), uchar(128)}), 4, p);
+        }
+    const fs::path png = folder / "ground.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(png.string()), "PNG"));
+    ASSERT_TRUE(lvmedia::ImageReader::Read(png.string()).m_bHasAlpha) << "the picture has its own alpha";
+
+    // The Ground layer made current with a click on its row in the hierarchy.
+    int ground = -1;
+    for (int l = 0; l < stage->GetLayerCount(); ++l)
+        if (std::string(stage->GetLayer(l)->m_strName) == "Ground")
+            ground = l;
+    ASSERT_GE(ground, 0) << "the demo has a Ground layer";
+    ASSERT_GT(ground, 0) << "a layer lies below Ground";
+    CTreeTable& tree = *mainWindow->GetHierarchy();
+    LvClickTreeRow(tree, LvTreeRowOf(tree, LvTreeKind::kLayer, ground, -2));
+    ASSERT_EQ(Model().m_nCurLayer, ground);
+
+    // The open dialog given the file's path, the footage settings taken as they open.
+    std::vector<std::string> unexpected;
+    {
+        const CModalAnswerer answerer([&](QWidget* window) {
+            if (auto* files = qobject_cast<QFileDialog*>(window))
+            {
+                auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+                name->setFocus();
+                name->setText(QString::fromStdString(png.string()));
+                QTest::keyClick(name, Qt::Key_Return);
+                return;
+            }
+            if (window->windowTitle() == "Layer Footage")
+            {
+                QTest::mouseClick(LvButtonLabelled(*window, "OK"), Qt::LeftButton);
+                return;
+            }
+            unexpected.push_back(LvLabelsText(*window));
+            QTest::keyClick(window, Qt::Key_Escape);
+        });
+        ASSERT_TRUE(LvChooseMenuCommand(Lv_Cmd("lyFT")));
+    }
+    ASSERT_TRUE(unexpected.empty()) << unexpected.front();
+    ASSERT_EQ(stage->GetLayer(ground)->m_nBgFileCount, 1) << "the layer took the footage";
+    const Bytes before = ReadFileBytes(project.string());
+    QWidget* window = stage->GetGLWidget()->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ClickEmptyStage();
+    QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(project.string()) != before; }, 10000))
+        << "Ctrl+S did not save the project";
+
+    constexpr int kFrame = 105;
+    const fs::path rendered = folder / "lvrender";
+    for (const auto& [first, last] : {std::pair{1, 3}, std::pair{kFrame, kFrame}})
+    {
+        const SLvRenderRun run = LvRunLvRender(project, rendered / "f.png", first, last);
+        ASSERT_EQ(run.nStatus, 0) << run.strErrors;
+    }
+    m_renderFolder = rendered;
+    // Pixels of a and b (top row first, RGB compared) further apart than a level, over the
+    // part of b a starts at.
+    const auto unlike = [](const QImage& a, const lvmedia::RgbaImage& b, int left, int top) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+            {
+                const uchar* p = a.constScanLine(y) + x * 4;
+                const uint8_t* q = &b.m_arrPixels[(static_cast<size_t>(top + y) * b.m_nWidth + left + x) * 4];
+                n += std::abs(p[0] - q[0]) > 1 || std::abs(p[1] - q[1]) > 1 || std::abs(p[2] - q[2]) > 1 ? 1
+                                                                                                         : 0;
+            }
+        return n;
+    };
+
+    // File > Save Output, PNG frames 1 to 3 without alpha, before the stage goes further: what
+    // it did before an output is another matter.
+    const fs::path output = folder / "output" / "f.png";
+    const std::vector<std::string> notices =
+        LvSaveOutputByHand({.path = output, .nFirst = 1, .nLast = 3, .bSingle = false, .bAlpha = false});
+    EXPECT_TRUE(notices.empty()) << notices.front();
+    ASSERT_TRUE(WaitUntil([&] { return !stage->m_bOutputting; }, 120000)) << "the output did not end";
+    for (int n = 1; n <= 3; ++n)
+    {
+        SCOPED_TRACE("Save Output's frame " + std::to_string(n));
+        char name[32];
+        std::snprintf(name, sizeof name, "f%04d.png", n);
+        ASSERT_TRUE(fs::exists(output.parent_path() / name)) << name << " was not written";
+        const lvmedia::RgbaImage written = lvmedia::ImageReader::Read((output.parent_path() / name).string());
+        const lvmedia::RgbaImage lv = RenderedFrame(n);
+        ASSERT_EQ(written.m_arrPixels.size(), lv.m_arrPixels.size());
+        QImage image(written.m_arrPixels.data(), w, h, QImage::Format_RGBA8888);
+        EXPECT_EQ(unlike(image, lv, 0, 0), 0) << "pixels unlike LvRender's frame " << n;
+    }
+
+    // The stage at the frame typed into the frame field.
+    TypeFrameDigits(kFrame);
+    const SStagePart shown = StagePart(stage->ReadPicture());
+    const lvmedia::RgbaImage lvFrame = RenderedFrame(kFrame);
+    ASSERT_GT(shown.picture.width() * shown.picture.height(), w * h / 2) << "most of the stage in view";
+    EXPECT_EQ(unlike(shown.picture, lvFrame, shown.nLeft, shown.nTop), 0)
+        << "stage pixels unlike LvRender's frame " << kFrame << ", of "
+        << shown.picture.width() * shown.picture.height();
+    {
+        QImage lv(lvFrame.m_arrPixels.data(), w, h, QImage::Format_RGBA8888);
+        const QImage part = lv.copy(shown.nLeft, shown.nTop, shown.picture.width(), shown.picture.height());
+        QImage both(part.width() * 2 + 12, part.height(), QImage::Format_RGB32);
+        both.fill(Qt::gray);
+        QPainter painter(&both);
+        painter.drawImage(0, 0, shown.picture);
+        painter.drawImage(part.width() + 12, 0, part);
+        painter.end();
+        LvSaveScreenshot(both.scaled(both.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                         "footage_alpha_stage_beside_lvrender.png");
+    }
+
+    // The Alpha View against LvRender's -alpha frames of the same project.
+    RenderWithLvRender(project, {"-alpha", "lp3"});
+    if (HasFatalFailure())
+        return;
+    PressAltA();
+    ASSERT_EQ(ChannelReadout(), "Alpha");
+    for (int n : {40, 1})
+    {
+        TypeFrameDigits(n);
+        ExpectMatte(stage->ReadPicture(), n, "typed");
+    }
+    PressAltA();
 }
