@@ -300,11 +300,11 @@ TEST_F(GraphTitleByHand, PositionTitleFollowsTheMoveAndTheFrame)
     QWidget* window = mainWindow->GetWidget()->window();
     const QPoint middle(pane->width() / 2, pane->height() / 2);
 
-    // The first click into the stage after another pane had the keyboard only gives the stage
-    // the keyboard.
+    // The stage takes the keyboard when the pointer comes onto it.
     const auto giveStageTheKeyboard = [&](QPoint at) {
-        QTest::mouseClick(pane, Qt::LeftButton, {}, at, 10);
-        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        QTest::mouseMove(pane, at);
+        EXPECT_TRUE(WaitUntil([&] { return LCommander::GetTarget() == &Stage(); }, 5000))
+            << "the stage did not take the keyboard when the pointer came onto it";
     };
     // The row clicked, M typed with the pointer over the stage, the pointer moved, a click.
     const auto move = [&](QPoint by) {
