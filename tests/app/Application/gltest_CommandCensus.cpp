@@ -221,10 +221,7 @@ protected:
         ASSERT_EQ(tree.Rows().GetSelected(), row);
         if (!stageKeys)
             return;
-        // The stage takes the keyboard when the pointer comes onto it.
-        QTest::mouseMove(widget, EmptyStagePlace());
-        EXPECT_TRUE(WaitUntil([&] { return LCommander::GetTarget() == stage; }, 5000))
-            << "the stage did not take the keyboard when the pointer came onto it";
+        PointerOntoStage(EmptyStagePlace());
     }
 
     // A nudge row's before and after: the emitter's place is kept, then compared.
@@ -1663,6 +1660,7 @@ TEST_F(CommandCensus, EveryItemOfTheStageMenusReachesItsCommand)
         LvClickTreeRow(tree, row);
         EXPECT_TRUE(stage->m_bShowOffsetPath);
         const QPoint from = EmptyStagePlace() + QPoint(60, 60), to = from + QPoint(30, 20);
+        PointerOntoStage(from);
         QTest::mousePress(widget, Qt::LeftButton, {}, from, 10);
         QTest::mouseMove(widget, from + QPoint(15, 10), 10);
         QTest::mouseMove(widget, to, 10);

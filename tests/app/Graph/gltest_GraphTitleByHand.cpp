@@ -301,11 +301,7 @@ TEST_F(GraphTitleByHand, PositionTitleFollowsTheMoveAndTheFrame)
     const QPoint middle(pane->width() / 2, pane->height() / 2);
 
     // The stage takes the keyboard when the pointer comes onto it.
-    const auto giveStageTheKeyboard = [&](QPoint at) {
-        QTest::mouseMove(pane, at);
-        EXPECT_TRUE(WaitUntil([&] { return LCommander::GetTarget() == &Stage(); }, 5000))
-            << "the stage did not take the keyboard when the pointer came onto it";
-    };
+    const auto giveStageTheKeyboard = [&](QPoint at) { PointerOntoStage(at); };
     // The row clicked, M typed with the pointer over the stage, the pointer moved, a click.
     const auto move = [&](QPoint by) {
         ClickRow({"Magic", "Fairy Dust"});

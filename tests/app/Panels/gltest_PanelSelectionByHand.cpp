@@ -115,13 +115,9 @@ protected:
         return PaneOf(e->m_fX, e->m_fY, l);
     }
 
-    // The pointer moved onto the stage at a point: the stage takes the keyboard as it arrives.
-    void PointAtStage(QPoint at)
-    {
-        QTest::mouseMove(stage->GetGLWidget(), at);
-        EXPECT_TRUE(WaitUntil([&] { return LCommander::GetTarget() == stage; }, 5000))
-            << "the stage did not take the keyboard when the pointer came onto it";
-    }
+    // The pointer brought onto the stage at a point: the stage takes the keyboard as it
+    // arrives.
+    void PointAtStage(QPoint at) { PointerOntoStage(at); }
     // A click on the stage, with the keyboard reporting the modifier keys held meanwhile;
     // clicks far enough apart in time never count as a double click.
     void StageClick(QPoint at, std::uint16_t held = 0)
