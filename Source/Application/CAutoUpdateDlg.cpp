@@ -939,6 +939,8 @@ void CAutoUpdateDlg::DLSelectedApps()
                                           "-D" + updates, "-NLumivora.app"};
             for (const std::string& p : packages)
                 argv.push_back("-P" + p);
+            // The unpacking's words would otherwise stay up while swupdate runs and shows its alert.
+            SetDLStatusText("Installing applications... ");
             const int status = RunUpdater(argv);
             installed = status == 0 || status == kUpdaterStillRunning;
             if (status == kUpdaterRefused * 256)
