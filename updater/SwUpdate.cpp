@@ -750,7 +750,7 @@ int RunSwUpdate(SSwUpdate& state, int argc, const char* const* argv)
     if (CheckDLFiles(state, &refused) != 0)
     {
         MessageBox("The update was refused and nothing was installed: " + refused + ".", "Failed Update!");
-        return 1;
+        return kRefusedStatus;
     }
     gCause.clear();
     const int r = MoveFiles(state);

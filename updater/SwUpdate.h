@@ -74,5 +74,10 @@ using AlertHandler =
 void SetAlertHandler(AlertHandler handler);
 void MessageBox(const std::string& explanation, const std::string& message, bool notice = false);
 
+// The exit status when the packages were refused (the alert says why) and nothing was moved:
+// the caller may throw them away. Every other failure is 1, and after a failed move the alert
+// tells the user to move the packages by hand, so they must stay.
+constexpr int kRefusedStatus = 2;
+
 // The whole run: parse, check, move, relaunch. The exit status.
 int RunSwUpdate(SSwUpdate& state, int argc, const char* const* argv);

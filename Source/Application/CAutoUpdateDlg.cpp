@@ -8,6 +8,7 @@
 #include "LvAppRules.h"
 #include "LvLibraryFolders.h"
 #include "LvLibraryStore.h"
+#include "LvQuitSignals.h"
 #include "LvSettings.h"
 #include "UInternetConfig2.h"
 #include "ULayoutSpecs.h"
@@ -347,17 +348,28 @@ bool CAutoUpdateDlg::DoInit(bool automatic)
 
     m_AutoUpdater.SetCheckNotice(true);
     m_AutoUpdater.GetUpdatesArray(m_strFEUrl, m_arrFEChunks);
+    bool answered = m_arrFEChunks.GetSize() > 0 || m_AutoUpdater.ListAnswered();
     m_strPEList = m_AutoUpdater.GetUpdatesText(std::string(m_strPEUrl));
+    answered = answered && (!m_strPEList.empty() || m_AutoUpdater.ListAnswered());
     m_strAPList = m_AutoUpdater.GetUpdatesText(std::string(m_strAPUrl));
+    answered = answered && (!m_strAPList.empty() || m_AutoUpdater.ListAnswered());
     m_AutoUpdater.SetCheckNotice(false);
     // Cancelled on the check's notice, or the program is quitting: nothing more to ask.
     if (m_AutoUpdater.IsCancelled())
         return false;
-    if (m_arrFEChunks.GetSize() == 0 || m_strPEList.empty() || m_strAPList.empty())
+    // A list the server answered empty offers nothing; only a list that did not come at all
+    // means the server was not reached.
+    if (!answered)
     {
         SetDLStatusText("Could not connect to server.");
         QApplication::restoreOverrideCursor();
-        const int answer = AfxMessageBox("  Could not connect to server.\r\rOpen AutoUpdate dialog anyway? ");
+        int answer = kDialogCancel;
+        {
+            // The automatic check is the start-up's last question: a stop while it is up ends
+            // the program as a stop during the start-up's other questions does.
+            const StQuitAtOnce atOnce(automatic);
+            answer = AfxMessageBox("  Could not connect to server.\r\rOpen AutoUpdate dialog anyway? ");
+        }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         if (answer != kDialogOK)
             return false;
@@ -927,11 +939,28 @@ void CAutoUpdateDlg::DLSelectedApps()
                                           "-D" + updates, "-NLumivora.app"};
             for (const std::string& p : packages)
                 argv.push_back("-P" + p);
+            // The unpacking's words would otherwise stay up while swupdate runs and shows its alert.
+            SetDLStatusText("Installing applications... ");
             const int status = RunUpdater(argv);
             installed = status == 0 || status == kUpdaterStillRunning;
-            if (!installed)
+            if (status == kUpdaterRefused * 256)
+            {
+                // swupdate's alert has said why; what it refused is of no use and goes.
+                std::error_code ec;
+                for (const std::string& p : packages)
+                    fs::remove_all(updates + p, ec);
+            }
+            else if (status == -1)
+            {
+                Message(offered + " was downloaded to " + updates + " but not installed: the updater " +
+                        argv[0] + " could not be started, or ended before it was done.");
+            }
+            // Any other failure swupdate has shown in its own alert: one message says it.
+            else if (!installed && status != kUpdaterFailed * 256)
+            {
                 Message(
                     Format("Error #%d installing application", static_cast<std::int16_t>(status & 0xffff)));
+            }
         }
         // What was downloaded but not put in place is not an update done.
         if (!installed)

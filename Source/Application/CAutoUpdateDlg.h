@@ -84,6 +84,11 @@ public:
     static int RunUpdater(const std::vector<std::string>& argv);
     // RunUpdater's result when the program quits while swupdate still runs.
     static constexpr int kUpdaterStillRunning = -2;
+    // swupdate's exit codes after which it has told the user why in its own alert: it refused
+    // the packages (nothing moved, they may go), or it failed otherwise (a failed move leaves
+    // them for the user to move by hand).
+    static constexpr int kUpdaterFailed = 1;
+    static constexpr int kUpdaterRefused = 2;
     // Called before swupdate starts: saves the library and the preferences. False stops the
     // installation.
     static void SetBeforeInstall(std::function<bool()> save);

@@ -319,6 +319,7 @@ bool CAutoUpdater::FetchOnce(const QUrl& url, std::string& body, bool& error,
 {
     body.clear();
     error = false;
+    m_bListAnswered = false;
     QNetworkReply* reply = m_pNetwork->get(MakeRequest(url));
     bool tooLong = false;
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
@@ -364,6 +365,10 @@ bool CAutoUpdater::FetchOnce(const QUrl& url, std::string& body, bool& error,
             error = reply->error() == QNetworkReply::RemoteHostClosedError ||
                     reply->error() == QNetworkReply::UnknownNetworkError;
         }
+        else
+        {
+            m_bListAnswered = true;
+        }
     }
     reply->deleteLater();
     return end == EWaitEnd::kFinished;
@@ -371,6 +376,7 @@ bool CAutoUpdater::FetchOnce(const QUrl& url, std::string& body, bool& error,
 
 std::string CAutoUpdater::GetUpdatesText(const std::string& address)
 {
+    m_bListAnswered = false;
     const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
     if (!IsAllowedAddress(url))
         return {};

@@ -71,6 +71,10 @@ public:
     // The whole body (at most kMaxUpdateListBody), cut into chunks of whole lines.
     void GetUpdatesArray(CLvString& url, CLvStringArray& chunks);
     std::string GetUpdatesText(const std::string& url);
+    // Whether the server answered the last list request with a whole list (HTTP 200), also
+    // an empty one: an empty text from GetUpdatesText is then a list with nothing in it, not a
+    // failure to reach the server.
+    bool ListAnswered() const { return m_bListAnswered; }
     // The announced size in bytes; -1 when the request failed, timed out or named no size.
     std::int64_t GetFileSize(CLvString url);
     // Downloads url to path: into a temporary file beside it, renamed over path only when the
@@ -137,6 +141,7 @@ private:
 
     std::unique_ptr<QNetworkAccessManager> m_pNetwork;
     bool m_bCancel = false;
+    bool m_bListAnswered = false;
     QNetworkReply* m_pReply = nullptr;
     std::string m_strFailure;
     bool m_bNotice = false;

@@ -262,6 +262,7 @@ void CGlowmoteApp::StartUp()
     }
     if (m_appSettings.m_bShiftAtLaunch != 0)
     {
+        const StQuitAtOnce atOnce;
         AfxMessageBox("SHIFT key pressed (for software rendering)\rbut software rendering not available.",
                       kMsgBoxOKOnly);
         m_appSettings.m_bShiftAtLaunch = 0;

@@ -14,6 +14,7 @@
 #include <GL/gl.h>
 
 #include "CDialog.h"
+#include "LTooltipAttachment.h"
 #include "UEventLoop.h"
 #include "UTickClock.h"
 #include "GLPaneWidget.h"
@@ -522,10 +523,34 @@ void GLView::EndTracking()
         m_pDragTimer->stop();
 }
 
+void GLView::PointerArrived(QPoint localPt)
+{
+    m_bPointerIn = true;
+    EventRecord event = LPeriodical::MakeNullEvent();
+    event.where = GetWidget()->mapToGlobal(localPt);
+    // The trackers' record may still name this pane from before the pointer went away and came
+    // back between two of their looks: it arrived all the same.
+    if (GetLastPaneMoused() != this)
+        LvPointerArrived(this, LocalToPortPoint(localPt), event);
+    else
+        MouseEnter(LocalToPortPoint(localPt), event);
+}
+
 bool GLView::HandleWidgetEvent(QEvent* event)
 {
     switch (event->type())
     {
+    case QEvent::Enter:
+        // The trackers look at the pointer only at idle time, and not while a button is held;
+        // the pane's own enter event is sooner, as when the pointer jumps onto it.
+        if (QApplication::mouseButtons() == Qt::NoButton)
+            PointerArrived(static_cast<QEnterEvent*>(event)->position().toPoint());
+        else
+            m_bPointerIn = true;
+        return false;
+    case QEvent::Leave:
+        m_bPointerIn = false;
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         // The second press of a pair comes as a double-click event; the view times the pair
@@ -533,6 +558,12 @@ bool GLView::HandleWidgetEvent(QEvent* event)
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() != Qt::LeftButton)
             return false;
+        // A press is the pointer's arrival too when nothing saw it come: it jumped here and
+        // was pressed before the trackers looked, or came with no move at all. Only a pane
+        // that the arrival did not make the keyboard target (a window held the keyboard)
+        // takes this click as the one that makes it the target.
+        if (!m_bPointerIn || GetLastPaneMoused() != this)
+            PointerArrived(me->position().toPoint());
         if (event->type() == QEvent::MouseButtonDblClick)
         {
             QMouseEvent press(QEvent::MouseButtonPress, me->position(), me->scenePosition(),

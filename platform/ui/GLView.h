@@ -167,10 +167,14 @@ private:
     void ApplyFormat();
     void TrackPointer(QPoint pt);
     void EndTracking();
+    // The pointer came onto the pane at this local point, which the trackers may not have seen
+    // yet: the pane hears it as they would have told it.
+    void PointerArrived(QPoint localPt);
 
     std::unique_ptr<GLPaneTargets> m_pTargets;
     std::unique_ptr<QTimer> m_pDragTimer;
     bool m_bHadClick = false;
+    bool m_bPointerIn = false; // an enter event came, and no leave after it
     bool m_bTracking = false;
     bool m_bProjectionPending = false;
     bool m_bDrawnPicture = false;

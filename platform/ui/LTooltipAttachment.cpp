@@ -16,21 +16,25 @@ void LTooltipMouseTracker::SpendTime(const EventRecord& event)
         return;
     QPoint port;
     LPane* pane = LvPaneUnderMouse(event.where, &port);
-    LPane* last = LPane::GetLastPaneMoused();
     EventRecord copy = event;
-    if (pane != last)
-    {
-        // The record changes first, so a pane that goes away on leaving is not called again.
-        LPane::SetLastPaneMoused(pane);
-        if (last != nullptr && last->ExecuteAttachments(msg_MouseLeft, nullptr))
-            last->MouseLeave();
-        if (pane != nullptr && pane->ExecuteAttachments(msg_MouseEntered, &copy))
-            pane->MouseEnter(port, event);
-    }
+    if (pane != LPane::GetLastPaneMoused())
+        LvPointerArrived(pane, port, event);
     else if (pane != nullptr && pane->ExecuteAttachments(msg_MouseWithin, &copy))
-    {
         pane->MouseWithin(port, event);
-    }
+}
+
+void LvPointerArrived(LPane* pane, QPoint portPt, const EventRecord& event)
+{
+    LPane* last = LPane::GetLastPaneMoused();
+    if (pane == last)
+        return;
+    // The record changes first, so a pane that goes away on leaving is not called again.
+    LPane::SetLastPaneMoused(pane);
+    EventRecord copy = event;
+    if (last != nullptr && last->ExecuteAttachments(msg_MouseLeft, nullptr))
+        last->MouseLeave();
+    if (pane != nullptr && pane->ExecuteAttachments(msg_MouseEntered, &copy))
+        pane->MouseEnter(portPt, event);
 }
 
 namespace

@@ -22,6 +22,12 @@ public:
     void SpendTime(const EventRecord& event) override;
 };
 
+// The pointer is now on pane (null: over no pane): the pane it was on and that pane's
+// attachments hear that it left, the new one and its attachments that it entered. Nothing
+// happens when the record already names pane. The tracker calls it at idle time; a pane that
+// learns of the pointer sooner (a click that came before the tracker looked) calls it then.
+void LvPointerArrived(LPane* pane, QPoint portPt, const EventRecord& event);
+
 class LTooltipAttachment : public LAttachment
 {
 public:

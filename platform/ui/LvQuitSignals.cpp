@@ -87,3 +87,13 @@ void LvSetQuitAtOnce(bool bAtOnce)
 {
     gQuitAtOnce = bAtOnce;
 }
+
+StQuitAtOnce::StQuitAtOnce(bool bAtOnce) : m_bWas(gQuitAtOnce)
+{
+    gQuitAtOnce = gQuitAtOnce || bAtOnce;
+}
+
+StQuitAtOnce::~StQuitAtOnce()
+{
+    gQuitAtOnce = m_bWas;
+}

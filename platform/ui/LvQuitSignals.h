@@ -13,3 +13,18 @@ void LvRemoveQuitSignals();
 // and the program would run on; nothing of the user's is held in memory yet, so there is
 // nothing a quit could save. Long work still runs to its end first.
 void LvSetQuitAtOnce(bool bAtOnce);
+
+// Quit at once while it lives, when asked to, and as before after: for a question the start-up
+// asks once the main window is up (the update check's), which a stop must leave as unanswered
+// as the questions before it.
+class StQuitAtOnce
+{
+public:
+    explicit StQuitAtOnce(bool bAtOnce = true);
+    ~StQuitAtOnce();
+    StQuitAtOnce(const StQuitAtOnce&) = delete;
+    StQuitAtOnce& operator=(const StQuitAtOnce&) = delete;
+
+private:
+    bool m_bWas;
+};

@@ -346,7 +346,7 @@ TEST_F(SwUpdateTest, HostilePackages_RefusedBeforeAnyMove)
     std::vector<std::string> told;
     SetAlertHandler(
         [&](const std::string& explanation, const std::string&, bool) { told.push_back(explanation); });
-    EXPECT_EQ(Run(state, Args({"Lumiscope.app", "LvRender.app"})), 1);
+    EXPECT_EQ(Run(state, Args({"Lumiscope.app", "LvRender.app"})), kRefusedStatus);
     SetAlertHandler({});
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("refused and nothing was installed"), std::string::npos) << told[0];

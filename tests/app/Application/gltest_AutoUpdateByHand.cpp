@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QTest>
@@ -42,6 +43,7 @@
 #include "support_UpdateFixture.h"
 #include "support_ZipFixtures.h"
 #include "support_app.h"
+#include "support_qt.h"
 
 namespace fs = std::filesystem;
 
@@ -423,6 +425,133 @@ TEST(UpdateDialogAtStartUp, OpensWithNoRowChosenAndBothDownloadButtonsOff)
     EXPECT_FALSE(seen.bAppsDownloadOn);
     EXPECT_EQ(status, "Updates available.") << "the check is over when the dialog shows";
     app.reset();
+}
+
+// The server answers all three lists, the free libraries' with no library in it: nothing new is
+// offered, and the dialog says so; the server was reached, so no question about connecting.
+TEST_F(UpdateDialogByHand, AnEmptyFreeLibraryListIsNothingNewNotAFailedConnection)
+{
+    m_pFixture->Server().Route("/updatecheck/FE.dat", Reply(200, ""));
+    m_pFixture->Server().Route("/updatecheck/APM.dat", Reply(200, "https://127.0.0.1/upgrades\n"));
+    std::vector<std::string> messages;
+    std::string status;
+    std::vector<std::string> libs, apps;
+    {
+        CPerson person({{[](QWidget* top) { return DialogUp(top) || IsMessage(top); },
+                         [&](QWidget* top) {
+                             if (IsMessage(top))
+                             {
+                                 messages.push_back(LvLabelsText(*top));
+                                 Shoot(top, "autoupdate_empty_list_question.png");
+                                 QTest::keyClick(top, Qt::Key_Escape);
+                                 return;
+                             }
+                             CAutoUpdateDlg* d = UpdateDialogOf(top);
+                             status = Status(d);
+                             libs = RowsShown(ListOf(d, "lbfE"));
+                             apps = RowsShown(ListOf(d, "lbfA"));
+                             Shoot(top, "autoupdate_nothing_new.png");
+                             ClickButton(d, "canx");
+                         }}});
+        CheckFromTheMenu();
+        EXPECT_TRUE(person.Done());
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{}) << "a question came before the dialog";
+    EXPECT_EQ(status, "No free updates available.");
+    EXPECT_TRUE(libs.empty());
+    EXPECT_TRUE(apps.empty());
+    EXPECT_EQ(m_pFixture->Server().Requests("/updatecheck/FE.dat"), 1);
+}
+
+// A package swupdate refuses, its link leading out of the package (to a folder the archive
+// holds beside it, which Lumivora does not hand over): the real swupdate, installed beside the
+// test install's programs, says why in its alert, Lumivora adds no message of its own, and the
+// refused package is gone from the updates folder.
+TEST_F(UpdateDialogByHand, APackageSwupdateRefusesIsExplainedOnceAndRemoved)
+{
+    if (!HaveTool("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const std::string scratch = m_pFixture->Home() + "/package.zip";
+    ASSERT_TRUE(MakeZip(scratch, {{"Lumiscope.app/", "", S_IFDIR | 0755},
+                                  {"Lumiscope.app/Lumiscope", "program", S_IFREG | 0755},
+                                  {"Lumiscope.app/VERSION", "3.0.1.0\n", 0},
+                                  {"shared/", "", S_IFDIR | 0755},
+                                  {"shared/data", "x", 0},
+                                  {"Lumiscope.app/shared", "../shared", S_IFLNK | 0777}}));
+    const QByteArray zip = QByteArray::fromStdString(ReadWholeFile(scratch));
+    fs::remove(scratch);
+    m_pFixture->Server().Route("/dl/Lumiscope.zip", Reply(200, zip));
+    m_pFixture->Server().Route(
+        "/updatecheck/APM.dat",
+        Reply(200, "https://127.0.0.1/upgrades\nxV\t3.0.1.0\t3.0.0.0\t/dl/Lumiscope.zip\t" +
+                       QByteArray::number(zip.size()) + "\t" +
+                       QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex() + "\n"));
+    const fs::path updater = fs::path(m_pFixture->AppFolder()) / "swupdate.app/swupdate";
+    fs::create_directories(updater.parent_path());
+    fs::copy_file(LV_SWUPDATE_EXE, updater);
+
+    // swupdate's alert is another program's window: found by its title, looked at, answered
+    // with Return.
+    int alerts = 0;
+    const auto alertUp = [](QWidget*) {
+        return !RunTool("xdotool", {"search", "--onlyvisible", "--name", "^swupdate$"}).trimmed().isEmpty();
+    };
+    std::vector<std::string> messages;
+    std::string status;
+    CAutoUpdateDlg* dialog = nullptr;
+    {
+        CPerson person(
+            {{DialogUp,
+              [&](QWidget* top) {
+                  dialog = UpdateDialogOf(top);
+                  EXPECT_TRUE(ClickRow(ListOf(dialog, "lbfA"), "Lumiscope 3.0.1"));
+                  ClickButton(dialog, "pbAd");
+              }},
+             {alertUp,
+              [&](QWidget*) {
+                  ++alerts;
+                  const QString id = RunTool("xdotool", {"search", "--onlyvisible", "--name", "^swupdate$"})
+                                         .section('\n', 0, 0)
+                                         .trimmed();
+                  QTest::qWait(300);
+                  const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
+                  if (dir != nullptr)
+                      QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) +
+                                                                           "/swupdate_refused.png");
+                  RunTool("xdotool", {"windowfocus", "--sync", id});
+                  RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+              }},
+             // The command is over once OK is on again; a message of Lumivora's may come first.
+             {[&](QWidget* top) { return IsMessage(top) || (DialogUp(top) && IsOn(dialog, "save")); },
+              [&](QWidget* top) {
+                  if (IsMessage(top))
+                  {
+                      messages.push_back(LvLabelsText(*top));
+                      QTest::keyClick(top, Qt::Key_Return);
+                      QTimer::singleShot(500, [&status] {
+                          if (auto* d = UpdateDialogOf(QApplication::activeModalWidget()))
+                          {
+                              status = Status(d);
+                              ClickButton(d, "canx");
+                          }
+                      });
+                      return;
+                  }
+                  status = Status(dialog);
+                  ClickButton(dialog, "canx");
+              }}});
+        CheckFromTheMenu();
+        EXPECT_TRUE(person.Done()) << "stopped after step " << person.StepsDone();
+    }
+    EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(messages, std::vector<std::string>{}) << "Lumivora said it again";
+    EXPECT_EQ(status, "Application updates: 1 of 1 failed.");
+    // swupdate's own log says what it refused.
+    const std::string log = ReadWholeFile(m_pFixture->Home() + "/sparkwright/swupdate/swupdate.log");
+    EXPECT_NE(log.find("CheckDL: link leads out of the package"), std::string::npos) << log;
+    EXPECT_EQ(UpdatesHeld(), std::vector<std::string>{}) << "the refused package stays";
+    EXPECT_EQ(ReadWholeFile(m_pFixture->AppFolder() + "/Lumiscope.app/VERSION"), "3.0.0.0\n")
+        << "nothing was installed";
 }
 
 TEST_F(UpdateDialogByHand, ProgramWithoutAChecksumIsNotInstalledAndTheDialogSaysWhy)

@@ -211,8 +211,8 @@ protected:
         return 0;
     }
     // A left click on a hierarchy row's name, the row shown first; then, for the arrow keys,
-    // which the hierarchy keeps, a click on an empty place of the stage, which after the
-    // hierarchy only gives the stage the keyboard (and drops a selected shape point).
+    // which the hierarchy keeps, the pointer moved onto an empty place of the stage, which gives
+    // the stage the keyboard (and drops a selected shape point).
     void ClickTreeRow(int row, bool stageKeys = true)
     {
         ASSERT_NE(row, 0) << "no such hierarchy row";
@@ -221,8 +221,7 @@ protected:
         ASSERT_EQ(tree.Rows().GetSelected(), row);
         if (!stageKeys)
             return;
-        QTest::mouseClick(widget, Qt::LeftButton, {}, EmptyStagePlace(), 10);
-        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        PointerOntoStage(EmptyStagePlace());
     }
 
     // A nudge row's before and after: the emitter's place is kept, then compared.
@@ -1661,9 +1660,7 @@ TEST_F(CommandCensus, EveryItemOfTheStageMenusReachesItsCommand)
         LvClickTreeRow(tree, row);
         EXPECT_TRUE(stage->m_bShowOffsetPath);
         const QPoint from = EmptyStagePlace() + QPoint(60, 60), to = from + QPoint(30, 20);
-        // The first click into the stage after the hierarchy only gives it the keyboard.
-        QTest::mouseClick(widget, Qt::LeftButton, {}, from, 10);
-        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        PointerOntoStage(from);
         QTest::mousePress(widget, Qt::LeftButton, {}, from, 10);
         QTest::mouseMove(widget, from + QPoint(15, 10), 10);
         QTest::mouseMove(widget, to, 10);

@@ -363,6 +363,93 @@ TEST_F(LumivoraProgram, StopDuringTheStartUpLibraryQuestionLeavesThePreferencesA
     EXPECT_EQ(ReadFileBytes(prefs), bytes);
 }
 
+namespace
+{
+// The regular files below a folder, each with its bytes.
+std::map<std::string, Bytes> FilesBelow(const std::string& folder)
+{
+    std::map<std::string, Bytes> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file())
+            files[it->path().string()] = ReadFileBytes(it->path().string());
+    return files;
+}
+
+// Whether the process shows a dialog (a message box among them) besides its main window.
+bool DialogShownBy(qint64 pid)
+{
+    for (const QString& id : VisibleWindowsOf(pid, ""))
+        if (RunTool("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"}).contains("_NET_WM_WINDOW_TYPE_DIALOG"))
+            return true;
+    return false;
+}
+} // namespace
+
+// A stop signal while the start's update check, finding no update server, asks "Could not
+// connect to server. Open AutoUpdate dialog anyway?" ends the program at once, as during the
+// start's other questions: no preferences file appears at the first start, and one that was
+// there keeps its bytes.
+TEST_F(LumivoraProgram, StopDuringTheStartUpUpdateQuestionLeavesThePreferencesAsTheyWere)
+{
+    if (!HaveTool("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    m_updates.StopListening();
+    const std::string folder = m_config.Path() + "/sparkwright";
+    const struct
+    {
+        const char* what;
+        int signal;
+        bool bPrefsFile;
+    } cases[] = {
+        {"SIGTERM at the first start", SIGTERM, false},
+        {"SIGINT with preferences whose check is due", SIGINT, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        if (c.bPrefsFile)
+        {
+            CAppTestState state;
+            LvApplyPreferenceDefaults(m_app);
+            m_app.m_bAutoUpdate = 1;
+            m_app.m_nUpdateDays = 5;
+            m_app.m_tLastCheck = 0;
+            const int layout[9] = {50, 40, 1000, 700, 10, -30, 0, 20, 0};
+            std::copy(std::begin(layout), std::end(layout), m_appSettings.m_nWinPos);
+            fs::create_directories(folder);
+            ASSERT_TRUE(LvSavePreferences(m_app, folder + "/" + kPrefsFileName).bSaved);
+        }
+        const std::map<std::string, Bytes> before = FilesBelow(m_config.Path());
+        ASSERT_EQ(before.size(), c.bPrefsFile ? 1u : 0u);
+
+        QProcess program;
+        program.setProcessEnvironment(m_env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(LV_LUMIVORA_EXE, {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        const bool asked = WaitUntil(
+            [&] { return DialogShownBy(program.processId()) || program.state() == QProcess::NotRunning; },
+            90000);
+        ASSERT_TRUE(asked && program.state() == QProcess::Running) << "no question at the start";
+        // The question is the update check's: the main window is up behind it.
+        EXPECT_TRUE(WindowNamed("untitled", program.processId()) ||
+                    !VisibleWindowsOf(program.processId(), "untitled").isEmpty());
+        const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
+        if (dir != nullptr && HaveTool("import") && c.signal == SIGTERM)
+        {
+            QProcess import;
+            import.start("import", {"-window", "root", QString(dir) + "/startup_update_question.png"});
+            import.waitForFinished(20000);
+        }
+        ASSERT_TRUE(StopWithSignal(program, c.signal, 10000)) << "still running after the stop";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(FilesBelow(m_config.Path()), before);
+    }
+}
+
 // Every start, the first with empty folders and the next ones with the preferences it left:
 // once the window manager has shown the main window, the splash stays over it until it goes,
 // for two seconds at least. A library that cannot be read is reported while the splash is up:

@@ -198,6 +198,23 @@ std::string DemoWindowTest::UndoText()
     return static_cast<const char*>(mainWindow->GetUndoBuffer().UndoText());
 }
 
+void DemoWindowTest::PointerOntoStage(QPoint at)
+{
+    QWidget* pane = stage->GetGLWidget();
+    // A hand that moves the pointer holds no button: a test's press whose release went to a
+    // menu that took it leaves the button down as the toolkit sees it, and a held button keeps
+    // the pointer's arrival from every pane but the one pressed.
+    if (QApplication::mouseButtons() != Qt::NoButton)
+        QTest::mouseRelease(pane->window(), Qt::LeftButton, {}, QPoint(1, 1));
+    // The window system tells of each move a moment later.
+    QTest::mouseMove(pane, QPoint(-8, at.y()));
+    EXPECT_TRUE(WaitUntil([&] { return !pane->underMouse(); }, 5000))
+        << "the pointer did not leave the stage";
+    QTest::mouseMove(pane, at);
+    EXPECT_TRUE(WaitUntil([&] { return LCommander::GetTarget() == stage; }, 5000))
+        << "the stage did not take the keyboard when the pointer came onto it";
+}
+
 QPoint DemoWindowTest::EmptyStagePlace()
 {
     const QSize pane = stage->GetFrameSize();

@@ -117,6 +117,10 @@ protected:
     // A place of the stage pane near a corner (or else the top edge's middle) where the right
     // button shows the stage menu, away from every object.
     QPoint EmptyStagePlace();
+    // The real pointer moved from just beside the stage pane onto this point of it, as a hand
+    // brings it from another panel: the stage takes the keyboard as the pointer arrives (an
+    // expectation fails when it does not).
+    void PointerOntoStage(QPoint at);
     // A right click on the stage away from every object, and a click on the stage menu's item
     // that runs command.
     SMenuClick ChooseFromStageMenu(CommandT command);

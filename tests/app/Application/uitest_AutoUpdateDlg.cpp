@@ -197,10 +197,12 @@ TEST(AutoUpdateDlgUi, ProgramUpdate_SavesThenStartsSwupdateWithAnArgumentVector)
     EXPECT_EQ(ReadWholeFile(fixture.Home() + "/args"), "-A" + fixture.AppFolder() + "/\n-D" +
                                                            fixture.UpdatesFolder() +
                                                            "/\n-NLumivora.app\n-PLumiscope.app\n");
-    ASSERT_EQ(MessagesShown().size(), 1u);
-    EXPECT_EQ(MessagesShown()[0], "Error #256 installing application");
-    // swupdate failed: nothing was installed, and the status does not say otherwise.
+    // swupdate says why in its own alert: no second message without a reason.
+    EXPECT_EQ(MessagesShown(), std::vector<std::string>{});
+    // swupdate failed: nothing was installed, and the status does not say otherwise. Its alert
+    // after a failed move asks the user to move the package by hand, so the package stays.
     EXPECT_EQ(status, "Application updates: 1 of 1 failed.");
+    EXPECT_TRUE(fs::exists(fixture.UpdatesFolder() + "/Lumiscope.app/VERSION"));
 }
 
 } // namespace

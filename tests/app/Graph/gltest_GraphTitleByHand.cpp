@@ -300,12 +300,8 @@ TEST_F(GraphTitleByHand, PositionTitleFollowsTheMoveAndTheFrame)
     QWidget* window = mainWindow->GetWidget()->window();
     const QPoint middle(pane->width() / 2, pane->height() / 2);
 
-    // The first click into the stage after another pane had the keyboard only gives the stage
-    // the keyboard.
-    const auto giveStageTheKeyboard = [&](QPoint at) {
-        QTest::mouseClick(pane, Qt::LeftButton, {}, at, 10);
-        QTest::qWait(QApplication::doubleClickInterval() + 20);
-    };
+    // The stage takes the keyboard when the pointer comes onto it.
+    const auto giveStageTheKeyboard = [&](QPoint at) { PointerOntoStage(at); };
     // The row clicked, M typed with the pointer over the stage, the pointer moved, a click.
     const auto move = [&](QPoint by) {
         ClickRow({"Magic", "Fairy Dust"});

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +31,7 @@
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CPreviewView.h"
+#include "CStageModel.h"
 #include "CStageMouse.h"
 #include "CStageView.h"
 #include "CTreeTable.h"
@@ -112,17 +115,14 @@ protected:
         return PaneOf(e->m_fX, e->m_fY, l);
     }
 
+    // The pointer brought onto the stage at a point: the stage takes the keyboard as it
+    // arrives.
+    void PointAtStage(QPoint at) { PointerOntoStage(at); }
     // A click on the stage, with the keyboard reporting the modifier keys held meanwhile;
-    // clicks far enough apart in time never count as a double click. The first click into the
-    // stage after another pane had the keyboard only gives it the keyboard, so a person clicks
-    // once more.
+    // clicks far enough apart in time never count as a double click.
     void StageClick(QPoint at, std::uint16_t held = 0)
     {
-        if (LCommander::GetTarget() != stage)
-        {
-            QTest::mouseClick(stage->GetGLWidget(), Qt::LeftButton, {}, at, 10);
-            QTest::qWait(QApplication::doubleClickInterval() + 20);
-        }
+        PointAtStage(at);
         UModifiers::SetSource([held] { return held; });
         QTest::mouseClick(stage->GetGLWidget(), Qt::LeftButton, UModifiers::ToQt(held), at, 10);
         UModifiers::SetSource({});
@@ -179,17 +179,13 @@ protected:
         QTest::mouseClick(library.GetViewport(), Qt::LeftButton, {}, library.GetCellRect(row).center());
         QTest::qWait(QApplication::doubleClickInterval() + 20);
     }
-    // The select tool's key (A), the stage having the keyboard: a click into the stage's
-    // corner gives it the keyboard and does nothing else. (The toolbar's button ignores a click
-    // while the window is not the active one, which another window on the display may make it
-    // at any time.)
+    // The select tool's key (A), the stage having the keyboard: the pointer moved into the
+    // stage's corner gives it the keyboard. (The toolbar's button ignores a click while the
+    // window is not the active one, which another window on the display may make it at any
+    // time.)
     void ToggleSelectTool(bool on)
     {
-        if (LCommander::GetTarget() != stage)
-        {
-            QTest::mouseClick(stage->GetGLWidget(), Qt::LeftButton, {}, QPoint(5, 5), 10);
-            QTest::qWait(QApplication::doubleClickInterval() + 20);
-        }
+        PointAtStage(QPoint(5, 5));
         PressKey(Qt::Key_A);
         ASSERT_EQ(stage->m_bSelectTool != 0, on) << "the A key did not switch the select tool";
     }
@@ -218,6 +214,117 @@ protected:
 
     CTreeTable* m_pTree = nullptr;
 };
+
+// How many emitters of layer l have a name that starts with the text.
+int EmittersNamed(CStageModel& model, int l, const std::string& start)
+{
+    auto* layer = static_cast<CLayer*>(model.m_layers[l]);
+    int n = 0;
+    for (int i = 0; i < layer->m_arrEmitters.GetSize(); ++i)
+        n += std::string(static_cast<CEmitter*>(layer->m_arrEmitters[i])->m_strName).starts_with(start) ? 1
+                                                                                                        : 0;
+    return n;
+}
+
+// Campfire chosen in the library with a click, A pressed, then one click on the stage: the
+// pointer moved there as a hand moves it (the real pointer, which the stage follows at idle
+// time), in one jump pressed at once, or gliding onto it first. One click places one emitter,
+// as the project saved with Ctrl+S and opened again shows.
+TEST_F(PanelSelectionByHand, OneClickAfterTheLibraryPlacesOneEmitterHoweverThePointerCame)
+{
+    // The idler that follows the pointer waits for the tick clock to pass its last run, which
+    // the start-up's stand-in clock put far ahead: this test's clock runs on from beyond it.
+    const StRealTimeTicks realClock;
+    MakeScratchFolder("firstclick");
+    const fs::path project = folder / "Placed.lp3";
+    fs::copy_file(DemoProjectPath(), project);
+    ASSERT_TRUE(mainWindow->LoadProject(project.string()));
+    stage = mainWindow->GetStage();
+    WholeStageInView();
+    int f = -1, t = -1;
+    for (int g = 0; g < m_app.m_arrEmitterGroups.GetSize() && f < 0; ++g)
+    {
+        auto* group = static_cast<CEmitterGroup*>(m_app.m_arrEmitterGroups[g]);
+        for (int i = 0; i < group->m_arrEmitterTypes.GetSize(); ++i)
+            if (std::string(static_cast<CEmitterType*>(group->m_arrEmitterTypes[i])->m_strName) == "Campfire")
+                f = g, t = i;
+    }
+    ASSERT_GE(f, 0) << "no Campfire in the library";
+    const int layer = Model().m_nCurLayer;
+    const int before = EmittersNamed(Model(), layer, "Campfire");
+
+    CLibraryTable& library = *mainWindow->GetLibrary();
+    QWidget* pane = stage->GetGLWidget();
+    QWindow* window = pane->window()->windowHandle();
+    QApplication::setActiveWindow(pane->window());
+    const QSize size = stage->GetFrameSize();
+    std::uint64_t time = 500000;
+    // A press and a release of the left button at a point of the stage, as the window system
+    // delivers them: nothing runs in between the pointer's move and the press.
+    const auto pressAndRelease = [&](QPoint at) {
+        const QPointF inWindow(pane->mapTo(pane->window(), at));
+        const QPointF global(pane->mapToGlobal(at));
+        time += QApplication::doubleClickInterval() + 100;
+        qt_handleMouseEvent(window, inWindow, global, Qt::LeftButton, Qt::LeftButton,
+                            QEvent::MouseButtonPress, Qt::NoModifier, time);
+        time += 40;
+        qt_handleMouseEvent(window, inWindow, global, Qt::NoButton, Qt::LeftButton,
+                            QEvent::MouseButtonRelease, Qt::NoModifier, time);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+    };
+    const struct
+    {
+        const char* what;
+        bool bJump;
+        QPoint at;
+    } cases[] = {
+        {"the pointer jumped from the library onto the stage and pressed at once", true,
+         QPoint(size.width() / 3, size.height() / 3)},
+        {"the pointer glided onto the stage, then a click", false,
+         QPoint(size.width() * 2 / 3, size.height() / 3)},
+    };
+    int placed = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const int row = LvLibraryTemplateRow(f, t);
+        ASSERT_NE(row, 0);
+        const QPoint rowPoint = library.GetCellRect(row).center();
+        QCursor::setPos(library.GetViewport()->mapToGlobal(rowPoint));
+        ASSERT_TRUE(WaitUntil([&] { return LPane::GetLastPaneMoused() != stage; }, 5000))
+            << "the pointer never left the stage";
+        QTest::mouseClick(library.GetViewport(), Qt::LeftButton, {}, rowPoint);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        if (stage->m_bSelectTool != 0)
+            PressKey(Qt::Key_A);
+        ASSERT_EQ(stage->m_bSelectTool, 0) << "the A key did not turn the select tool off";
+        ASSERT_NE(LCommander::GetTarget(), stage) << "the library has the keyboard";
+        const int count = Layer()->m_arrEmitters.GetSize();
+        if (c.bJump)
+        {
+            QCursor::setPos(pane->mapToGlobal(c.at));
+        }
+        else
+        {
+            const QPoint from = pane->mapToGlobal(QPoint(0, c.at.y())) - QPoint(40, 0);
+            for (int step = 0; step <= 10; ++step)
+            {
+                QCursor::setPos(from + (pane->mapToGlobal(c.at) - from) * step / 10);
+                QTest::qWait(20);
+            }
+            ASSERT_TRUE(WaitUntil([&] { return LPane::GetLastPaneMoused() == stage; }, 5000))
+                << "the stage never noticed the pointer";
+        }
+        pressAndRelease(c.at);
+        ++placed;
+        EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), count + 1) << "one click placed one emitter";
+    }
+
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_TRUE(mainWindow->LoadProject(project.string()));
+    EXPECT_EQ(EmittersNamed(Model(), layer, "Campfire"), before + placed) << "in the saved project";
+}
 
 // A clicked hierarchy row selects its object alone, with or without a modifier and also when
 // the row was selected already; the Delete key then removes that object and leaves the one

@@ -436,9 +436,9 @@ protected:
         QTest::mouseClick(button->GetWidget(), Qt::LeftButton);
     }
 
-    // A click on a place of the stage with nothing on it: after another pane, the first click
-    // into the stage only gives it the keyboard. The pause keeps the next click from making a
-    // double click of it.
+    // A click on a place of the stage with nothing on it: the stage takes the keyboard as the
+    // pointer arrives, and the click changes nothing. The pause keeps the next click from making
+    // a double click of it.
     void ClickEmptyStage()
     {
         QTest::mouseClick(stage->GetGLWidget(), Qt::LeftButton, {}, EmptyStagePlace(), 10);

@@ -272,9 +272,57 @@ TEST_F(GLPane, DrawsIntoItsOwnDrawableWithAccumulation)
     delete blur;
 }
 
+// The pane takes the keyboard when the pointer arrives, however it arrives: a click that lands
+// with no move before it is a click on the pane. Only where the arrival could not give it the
+// keyboard (a dialog held it) does the first click just make it the target.
+TEST_F(GLPane, ThePointersArrivalGivesTheKeyboardSoOnlyAnUnreachedPaneSwallowsAClick)
+{
+    const QPoint off(-5, -5); // in the window, beside the pane
+    const struct
+    {
+        const char* what;
+        bool bMoveOnFirst;
+        bool bLocked;
+        int nDowns;
+    } cases[] = {
+        {"a click with no move before it", false, false, 1},
+        {"a move onto the pane, then a click", true, false, 1},
+        {"a move onto the pane while a dialog held the keyboard, then a click", true, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The pointer moves on the display: the window system tells of it a moment later.
+        QTest::mouseMove(W(), off);
+        ASSERT_TRUE(WaitUntil([&] { return !W()->underMouse(); }, 5000)) << "the pointer never left the pane";
+        LCommander::SwitchTarget(nullptr);
+        view->arrCalls.clear();
+        if (c.bMoveOnFirst)
+        {
+            gFocusLocked = c.bLocked;
+            QTest::mouseMove(W(), QPoint(50, 50));
+            ASSERT_TRUE(WaitUntil([&] { return W()->underMouse(); }, 5000)) << "the pointer never came";
+            gFocusLocked = false;
+            EXPECT_EQ(view->IsTarget(), !c.bLocked);
+        }
+        QTest::mouseClick(W(), Qt::LeftButton, {}, QPoint(50, 50));
+        EXPECT_TRUE(view->IsTarget());
+        EXPECT_EQ(view->Count('D'), c.nDowns);
+        EXPECT_EQ(view->Count('U'), c.nDowns);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+    }
+}
+
 TEST_F(GLPane, FirstClickOnlyFocusesAndAStillPressGivesNoDrag)
 {
+    // The pointer reached the pane while a dialog held the keyboard.
     LCommander::SwitchTarget(nullptr);
+    QTest::mouseMove(W(), QPoint(-5, -5));
+    ASSERT_TRUE(WaitUntil([&] { return !W()->underMouse(); }, 5000)) << "the pointer never left the pane";
+    gFocusLocked = true;
+    QTest::mouseMove(W(), QPoint(50, 50));
+    ASSERT_TRUE(WaitUntil([&] { return W()->underMouse(); }, 5000)) << "the pointer never came";
+    gFocusLocked = false;
     QTest::mouseClick(W(), Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_TRUE(view->IsTarget());
     EXPECT_TRUE(view->arrCalls.empty());
