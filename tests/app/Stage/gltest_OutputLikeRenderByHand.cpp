@@ -1,8 +1,9 @@
 // File > Save Output against LvRender on the same saved project, whatever the stage did before
 // the output: right after the project opened, after playing it with Space, after a Shift drag
-// that scrubs the stage, after a typed frame, after an earlier output. Every output starts
-// from what LvRender starts from, so its files hold LvRender's frames within a level of
-// rounding, for frames at the start of the project and for a range far into it.
+// that scrubs the stage, after a typed frame, after steps with the arrow key, after an earlier
+// output. Every output starts from what LvRender starts from, and draws every row of its
+// frame as LvRender does, so its files hold LvRender's frames within a level of rounding, for
+// frames at the start of the project and for a range far into it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,6 +143,19 @@ protected:
         PressKey(Qt::Key_Space);
         ASSERT_TRUE(WaitUntil([&] { return !m_app.m_bPlaying; }, 10000)) << "Space stopped playback";
         WaitForDrawing();
+    }
+
+    // The right arrow on the stage, frame after frame.
+    void StepOn(int frames)
+    {
+        ClickEmptyStage();
+        for (int i = 0; i < frames; ++i)
+        {
+            const int before = m_app.m_nCurrentFrame;
+            PressKey(Qt::Key_Right);
+            ASSERT_EQ(m_app.m_nCurrentFrame, before + 1) << "the arrow key steps one frame";
+            WaitForDrawing();
+        }
     }
 
     // A Shift drag on an empty place of the stage, four pixels a frame: to the right by right,
@@ -296,11 +310,12 @@ TEST_F(OutputLikeRenderByHand, FramesAtTheStartAfterOpeningPlayingAndScrubbing)
     });
 }
 
-TEST_F(OutputLikeRenderByHand, LaterFramesRightAfterOpeningAndAfterScrubbing)
+TEST_F(OutputLikeRenderByHand, LaterFramesRightAfterOpeningThenAfterScrubbingAndStepping)
 {
     using namespace output_like_render;
     Run({
         {"right after opening", {}, kLater},
         {"after a Shift drag scrubbed forward and back", [&] { ScrubBy(240, 80); }, kLater},
+        {"after the right arrow stepped on", [&] { StepOn(5); }, kOpening},
     });
 }
