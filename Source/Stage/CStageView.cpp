@@ -500,14 +500,8 @@ bool CStageView::AnyLayerVisible()
     return false;
 }
 
-int CStageView::ReplayTo(int last, bool allowStop)
+void CStageView::StartFromFrameZero()
 {
-    // Fields only ever apply to an output.
-    const int savedFields = m_appSettings.m_nFields;
-    m_appSettings.m_nFields = 0;
-    const bool stepAllowed = m_bStepAllowed;
-    m_bStepAllowed = true;
-    const SFrameSettings settings = MakeSettings(m_appSettings.m_bPlaying != 0);
     m_arrResimulated.clear();
     m_nResimulatedFrame = -1;
     // Frame 0's pre-runs and first step meet the forces, deflectors and blockers before the
@@ -529,6 +523,17 @@ int CStageView::ReplayTo(int last, bool allowStop)
         layer->MoveBlockers(0);
     }
     m_composer.RequestResimulation();
+}
+
+int CStageView::ReplayTo(int last, bool allowStop)
+{
+    // Fields only ever apply to an output.
+    const int savedFields = m_appSettings.m_nFields;
+    m_appSettings.m_nFields = 0;
+    const bool stepAllowed = m_bStepAllowed;
+    m_bStepAllowed = true;
+    const SFrameSettings settings = MakeSettings(m_appSettings.m_bPlaying != 0);
+    StartFromFrameZero();
     m_composer.StepFrame(settings, 0);
     int reached = 0;
     for (int f = 1; f <= last; ++f)
@@ -603,10 +608,7 @@ void CStageView::DrawFrameLikeRender(const SFrameSettings& settings, int frame, 
         if (frame > 0)
             ReplayTo(frame - 1, false);
         else
-        {
-            m_arrResimulated.clear();
-            m_composer.RequestResimulation();
-        }
+            StartFromFrameZero();
         step = true;
     }
     const bool stepAllowed = m_bStepAllowed;
@@ -617,16 +619,26 @@ void CStageView::DrawFrameLikeRender(const SFrameSettings& settings, int frame, 
     m_nSimulatedFrame = frame;
 }
 
+QPoint CStageView::PictureLimits() const
+{
+    // An output's frame is cut where LvRender's is: what reaches past its left edge or below
+    // its last row is not drawn, even where the pane would show it.
+    if (m_bOutputting)
+        return QPoint(m_nCenterX - m_model.m_nStageWidth / 2 - 1,
+                      m_nCenterY - m_model.m_nStageHeight / 2 + m_model.m_nStageHeight);
+    return QPoint(static_cast<int>(m_fScrollX), static_cast<int>(m_fScrollY) + m_nViewHeight);
+}
+
 void CStageView::ShowFootage(CLayer& layer, int subFrame)
 {
-    layer.ShowBgImage(subFrame, m_nCenterX, m_nCenterY, m_fStageZoom, static_cast<int>(m_fScrollX),
-                      static_cast<int>(m_fScrollY) + m_nViewHeight);
+    const QPoint limits = PictureLimits();
+    layer.ShowBgImage(subFrame, m_nCenterX, m_nCenterY, m_fStageZoom, limits.x(), limits.y());
 }
 
 void CStageView::DrawMask(CLayer& layer, const SFrameSettings&)
 {
-    layer.DrawStencil(m_nCenterX, m_nCenterY, m_fStageZoom, static_cast<int>(m_fScrollX),
-                      static_cast<int>(m_fScrollY) + m_nViewHeight);
+    const QPoint limits = PictureLimits();
+    layer.DrawStencil(m_nCenterX, m_nCenterY, m_fStageZoom, limits.x(), limits.y());
 }
 
 void CStageView::MoveBlockers(CLayer& layer, int frame)
@@ -636,8 +648,8 @@ void CStageView::MoveBlockers(CLayer& layer, int frame)
 
 void CStageView::DrawBlockers(CLayer& layer, int mode)
 {
-    layer.DrawBlockers(m_nCenterX, m_nCenterY, m_fStageZoom, static_cast<int>(m_fScrollX),
-                       static_cast<int>(m_fScrollY) + m_nViewHeight, mode);
+    const QPoint limits = PictureLimits();
+    layer.DrawBlockers(m_nCenterX, m_nCenterY, m_fStageZoom, limits.x(), limits.y(), mode);
 }
 
 void CStageView::LayerDrawn(CLayer& layer, int index)

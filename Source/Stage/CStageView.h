@@ -132,6 +132,9 @@ public:
     void DrawMask(CLayer& layer, const SFrameSettings& settings) override;
     void MoveBlockers(CLayer& layer, int frame) override;
     void DrawBlockers(CLayer& layer, int mode) override;
+    // Where footage, masks and blocker pictures are cut: x, the last column left of what is
+    // drawn; y, the first row below it.
+    QPoint PictureLimits() const;
     void LayerDrawn(CLayer& layer, int index) override;
 
     // Whether a timer call at tick now may draw the next frame of playback, the last one
@@ -165,6 +168,9 @@ public:
     // The shown layers from frame 0 to last: the frame their particles stand at (below last
     // when the busy indicator was stopped, with allowStop).
     int ReplayTo(int last, bool allowStop);
+    // The scene put back as LvRender has it before its first frame, and every layer's
+    // re-simulation from frame 0 asked of the next picture.
+    void StartFromFrameZero();
     void ReplayBeforeDraw();
     void DrawFrameLikeRender(const SFrameSettings& settings, int frame, bool playing);
     // The engine's generators as the stage's simulation left them. Between two frames the

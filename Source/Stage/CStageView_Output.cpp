@@ -400,8 +400,7 @@ void CStageView::DrawOutputFrame()
     settings.bKeepBlack = m_bKeepBlack != 0;
     settings.bFields = m_appSettings.m_nFields != 0;
 
-    // The stage's rectangle in the drawable, bottom-up, moved by the line adjustment.
-    const SStageGeometry g = Geometry();
+    // The frame's rectangle in the drawable, bottom-up, moved by the line adjustment.
     const QSize pane = GetFrameSize();
     const float z = m_fStageZoom;
     int readX = static_cast<int>(static_cast<float>(m_nCenterX - m_model.m_nStageWidth / 2) * z);
@@ -426,7 +425,10 @@ void CStageView::DrawOutputFrame()
     glClearColor(settings.nBgRed / 255.0f, settings.nBgGreen / 255.0f, settings.nBgBlue / 255.0f, 1.0f);
     if (out.bFirstFrame || !settings.bNoErase)
         glClear(GL_COLOR_BUFFER_BIT);
-    glScissor(g.nScissorX, g.nScissorY, g.nScissorWidth, g.nScissorHeight);
+    // The frame is what is read, every row of it drawn as LvRender draws it: the stage's own
+    // rectangle sits a row higher than the frame in a pane of even height, which would leave
+    // the frame's last row the background.
+    glScissor(readX, readY, m_nOutputWidth, m_nOutputHeight);
     glEnable(GL_SCISSOR_TEST);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -440,7 +442,7 @@ void CStageView::DrawOutputFrame()
         if (frame > 0)
             ReplayTo(frame - 1, false);
         else
-            m_composer.RequestResimulation();
+            StartFromFrameZero();
     }
     m_bResimulate = 0;
     out.bFirstFrame = false;

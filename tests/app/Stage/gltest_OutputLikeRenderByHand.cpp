@@ -1,0 +1,321 @@
+// File > Save Output against LvRender on the same saved project, whatever the stage did before
+// the output: right after the project opened, after playing it with Space, after a Shift drag
+// that scrubs the stage, after a typed frame, after steps with the arrow key, after an earlier
+// output. Every output starts from what LvRender starts from, and draws every row of its
+// frame as LvRender does, so its files hold LvRender's frames within a level of rounding, for
+// frames at the start of the project and for a range far into it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include "CGlowmoteApp.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CStageMouse.h"
+#include "CStageView.h"
+#include "LvAppMenus.h"
+#include "GLPaneWidget.h"
+#include "ImageReader.h"
+#include "UModifiers.h"
+#include "URenderProgram.h"
+#include "support_DemoWindow.h"
+#include "support_app.h"
+#include "support_qt.h"
+
+namespace fs = std::filesystem;
+
+// Named: the test programs are built in batches of sources, and other files have helpers of
+// these names.
+namespace output_like_render
+{
+using Range = std::pair<int, int>; // first and last frame, counted from 1
+// As tall as the demo's stage, whose ground (a blocker) reaches the frame's last row; narrow,
+// so that a frame costs little.
+constexpr int kStageWidth = 320;
+constexpr int kStageHeight = 720;
+constexpr Range kOpening{1, 3};
+constexpr Range kLater{100, 110};
+
+// What a person does before choosing File > Save Output, and the frames typed into its window.
+struct SOutputCase
+{
+    const char* what;
+    std::function<void()> before;
+    Range frames;
+};
+
+// How far two pictures of one frame are apart.
+struct SUnlike
+{
+    int nPixels = 0; // pixels with a channel more than one level away
+    int nWorst = 0;  // the largest difference of a channel
+};
+
+SUnlike Compare(const lvmedia::RgbaImage& a, const lvmedia::RgbaImage& b)
+{
+    SUnlike unlike;
+    if (a.m_nWidth != b.m_nWidth || a.m_nHeight != b.m_nHeight)
+        return {a.m_nWidth * a.m_nHeight, 256};
+    for (size_t i = 0; i < a.m_arrPixels.size(); i += 4)
+    {
+        int worst = 0;
+        for (size_t c = 0; c < 4; ++c)
+            worst = std::max(worst, std::abs(int(a.m_arrPixels[i + c]) - int(b.m_arrPixels[i + c])));
+        unlike.nPixels += worst > 1 ? 1 : 0;
+        unlike.nWorst = std::max(unlike.nWorst, worst);
+    }
+    return unlike;
+}
+
+QImage ToQImage(const lvmedia::RgbaImage& image)
+{
+    return QImage(image.m_arrPixels.data(), image.m_nWidth, image.m_nHeight, QImage::Format_RGBA8888).copy();
+}
+
+class OutputLikeRenderByHand : public DemoWindowTest
+{
+protected:
+    OutputLikeRenderByHand() : DemoWindowTest({.bShow = true, .bDrawNow = true}) {}
+
+    void SetUp() override
+    {
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (FindRenderProgram().empty())
+            GTEST_SKIP() << "LvRender is not built";
+        // The window as large as the screen and the stage at 100 %, so that the stage draws
+        // the frames in its pane and writes them itself.
+        mainWindow->GetWidget()->window()->resize(1900, 1180);
+        QTest::qWait(200);
+        ResizeStage(kStageWidth, kStageHeight);
+        ASSERT_TRUE(ChooseFromStageMenu(Lv_Cmd("z100")).bClicked);
+        ASSERT_EQ(stage->m_fStageZoom, 1.0f);
+        m_app.m_bAppendExtension = 1;
+        MakeScratchFolder("lvoutputlikerender");
+        // The saved project LvRender renders: the stage's own, as it opened.
+        m_project = folder / "demo.lp3";
+        ASSERT_TRUE(m_app.m_pDoc->Save(m_project.string()));
+    }
+    void TearDown() override
+    {
+        UModifiers::SetSource({});
+        if (stage != nullptr && stage->m_bOutputting)
+            stage->SaveOutput(false);
+        DemoWindowTest::TearDown();
+    }
+
+    QWidget* Pane() { return stage->GetGLWidget(); }
+
+    // The first click into the stage after another pane only gives it the keyboard; the pause
+    // keeps the next click from making a double click of it.
+    void ClickEmptyStage()
+    {
+        QTest::mouseClick(Pane(), Qt::LeftButton, {}, EmptyStagePlace(), 10);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+    }
+
+    void PressKey(Qt::Key key) { QTest::keyClick(Pane()->window()->windowHandle(), key); }
+
+    // Space on the stage, the project played until the frame field reaches frame, Space again.
+    void PlayTo(int frame)
+    {
+        ClickEmptyStage();
+        PressKey(Qt::Key_Space);
+        ASSERT_TRUE(m_app.m_bPlaying) << "Space started playback";
+        EXPECT_TRUE(
+            WaitUntil([&] { return !m_app.m_bPlaying || m_app.m_nCurrentFrame >= frame - 1; }, 120000))
+            << "playback reached frame " << frame;
+        PressKey(Qt::Key_Space);
+        ASSERT_TRUE(WaitUntil([&] { return !m_app.m_bPlaying; }, 10000)) << "Space stopped playback";
+        WaitForDrawing();
+    }
+
+    // The right arrow on the stage, frame after frame.
+    void StepOn(int frames)
+    {
+        ClickEmptyStage();
+        for (int i = 0; i < frames; ++i)
+        {
+            const int before = m_app.m_nCurrentFrame;
+            PressKey(Qt::Key_Right);
+            ASSERT_EQ(m_app.m_nCurrentFrame, before + 1) << "the arrow key steps one frame";
+            WaitForDrawing();
+        }
+    }
+
+    // A Shift drag on an empty place of the stage, four pixels a frame: to the right by right,
+    // then back by left.
+    void ScrubBy(int right, int left)
+    {
+        ClickEmptyStage();
+        const QPoint from = EmptyStagePlace();
+        const int before = m_app.m_nCurrentFrame;
+        // The keyboard reports Shift held while the button is down.
+        UModifiers::SetSource([] { return std::uint16_t(kShiftKey); });
+        QTest::mousePress(Pane(), Qt::LeftButton, Qt::ShiftModifier, from, 10);
+        const int sign = from.x() < Pane()->width() / 2 ? 1 : -1;
+        for (int dx = 8; dx <= right; dx += 8)
+            QTest::mouseMove(Pane(), from + QPoint(sign * dx, 0), 5);
+        for (int dx = right - 8; dx >= right - left; dx -= 8)
+            QTest::mouseMove(Pane(), from + QPoint(sign * dx, 0), 5);
+        QTest::mouseRelease(Pane(), Qt::LeftButton, Qt::ShiftModifier,
+                            from + QPoint(sign * (right - left), 0), 10);
+        UModifiers::SetSource({});
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        if (sign > 0)
+        {
+            EXPECT_EQ(m_app.m_nCurrentFrame, before + (right - left) / 4) << "the drag scrubbed the stage";
+        }
+        WaitForDrawing();
+    }
+
+    // LvRender's files of the saved project for a range, rendered once.
+    const fs::path& Reference(Range frames)
+    {
+        auto done = m_references.find(frames);
+        if (done != m_references.end())
+            return done->second;
+        const fs::path out = folder / ("lvrender_" + std::to_string(frames.first)) / "f.png";
+        const SLvRenderRun run = LvRunLvRender(m_project, out, frames.first, frames.second);
+        EXPECT_EQ(run.nStatus, 0) << run.strErrors;
+        return m_references[frames] = out.parent_path();
+    }
+
+    static fs::path FrameFile(const fs::path& in, int number)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%04d.png", number);
+        return in / name;
+    }
+
+    // Each case in turn: what the person does, then File > Save Output of its frames, answered
+    // by hand, and the files against LvRender's.
+    void Run(const std::vector<SOutputCase>& cases)
+    {
+        for (size_t i = 0; i < cases.size(); ++i)
+        {
+            const SOutputCase& c = cases[i];
+            const std::string what = std::string(c.what) + ", frames " + std::to_string(c.frames.first) +
+                                     "-" + std::to_string(c.frames.second);
+            SCOPED_TRACE(what);
+            if (c.before)
+                c.before();
+            if (HasFatalFailure())
+                return;
+            const fs::path written = folder / ("stage_" + std::to_string(i));
+            // The frames the stage itself wrote (not LvRender's, had the output been handed off).
+            std::set<int> drawn;
+            const auto showFrame = stage->m_fnShowFrame;
+            stage->m_fnShowFrame = [&](int frame) {
+                if (stage->m_bOutputting && frame >= c.frames.first - 1)
+                    drawn.insert(frame + 1);
+                if (showFrame)
+                    showFrame(frame);
+            };
+            const std::vector<std::string> unexpected = LvSaveOutputByHand(
+                {.path = written / "f.png", .nFirst = c.frames.first, .nLast = c.frames.second});
+            EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+            const bool ended = WaitUntil([&] { return !stage->m_bOutputting; }, 240000);
+            stage->m_fnShowFrame = showFrame;
+            ASSERT_TRUE(ended) << "the output of frames " << c.frames.first << " to " << c.frames.second
+                               << " ended";
+            ASSERT_EQ(drawn.size(), static_cast<size_t>(c.frames.second - c.frames.first + 1))
+                << "the stage wrote every frame";
+            QTest::qWait(50);
+            const fs::path& reference = Reference(c.frames);
+            std::ostringstream unlike;
+            bool any = false;
+            for (int n = c.frames.first; n <= c.frames.second; ++n)
+            {
+                ASSERT_TRUE(fs::exists(FrameFile(written, n))) << FrameFile(written, n);
+                const lvmedia::RgbaImage ours = lvmedia::ImageReader::Read(FrameFile(written, n).string());
+                const lvmedia::RgbaImage theirs =
+                    lvmedia::ImageReader::Read(FrameFile(reference, n).string());
+                const SUnlike u = Compare(ours, theirs);
+                unlike << " " << n << ": " << u.nPixels << " (" << u.nWorst << ")";
+                if (u.nPixels == 0)
+                    continue;
+                if (!any)
+                    LvSaveScreenshot(SideBySide(ours, theirs),
+                                     ("output_like_render_" + std::to_string(i) + "_unlike.png").c_str());
+                any = true;
+            }
+            EXPECT_FALSE(any) << what
+                              << ": pixels unlike LvRender's (largest difference) per frame:" << unlike.str();
+            if (i == m_nShot)
+            {
+                // The stage as the output left it, on its last frame, beside LvRender's file of it:
+                // the frame's part of the pane and a margin round it.
+                const SStageGeometry g = stage->Geometry();
+                const QImage pane = stage->ReadPicture().copy(g.nCenterX - kStageWidth / 2 - 8,
+                                                              g.nCenterY - kStageHeight / 2 - 8,
+                                                              kStageWidth + 16, kStageHeight + 16);
+                const lvmedia::RgbaImage theirs =
+                    lvmedia::ImageReader::Read(FrameFile(reference, c.frames.second).string());
+                LvSaveScreenshot(SideBySide(pane, ToQImage(theirs)), "output_vs_lvrender.png");
+            }
+        }
+    }
+
+    static QImage SideBySide(const lvmedia::RgbaImage& a, const lvmedia::RgbaImage& b)
+    {
+        return SideBySide(ToQImage(a), ToQImage(b));
+    }
+    static QImage SideBySide(const QImage& a, const QImage& b)
+    {
+        QImage both(a.width() + b.width() + 12, std::max(a.height(), b.height()), QImage::Format_RGB32);
+        both.fill(QColor(90, 90, 90));
+        QPainter painter(&both);
+        painter.drawImage(0, 0, a);
+        painter.drawImage(a.width() + 12, 0, b);
+        painter.end();
+        return both;
+    }
+
+    fs::path m_project;
+    std::map<Range, fs::path> m_references;
+    size_t m_nShot = size_t(-1); // the case whose stage is pictured beside LvRender's frame
+};
+} // namespace output_like_render
+
+using output_like_render::OutputLikeRenderByHand;
+
+TEST_F(OutputLikeRenderByHand, FramesAtTheStartAfterOpeningPlayingAndScrubbing)
+{
+    using namespace output_like_render;
+    m_nShot = 2;
+    Run({
+        {"right after opening", {}, kOpening},
+        {"after an earlier output", {}, kLater},
+        {"after Space played to frame 117 and stopped", [&] { PlayTo(117); }, kOpening},
+        {"after playing again", [&] { PlayTo(117); }, kLater},
+        {"after a Shift drag scrubbed forward and back", [&] { ScrubBy(240, 80); }, kOpening},
+        {"after frame 57 was typed", [&] { TypeFrame(57); }, kLater},
+        {"after an earlier output of later frames", {}, kOpening},
+    });
+}
+
+TEST_F(OutputLikeRenderByHand, LaterFramesRightAfterOpeningThenAfterScrubbingAndStepping)
+{
+    using namespace output_like_render;
+    Run({
+        {"right after opening", {}, kLater},
+        {"after a Shift drag scrubbed forward and back", [&] { ScrubBy(240, 80); }, kLater},
+        {"after the right arrow stepped on", [&] { StepOn(5); }, kOpening},
+    });
+}
