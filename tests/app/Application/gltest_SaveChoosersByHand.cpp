@@ -79,8 +79,9 @@ protected:
         ASSERT_GT(row, 0) << "the emitter's row";
         LvClickTreeRow(tree, row);
         ASSERT_FALSE(m_app.m_bPlaying);
-        const SMenuClick click = LvContextMenuClick(tree.GetWidget(), LvTreeRowPoint(tree, row),
-                                                    LvMenuItemNumbers(LvTreeCommand::kTreeMenu, {"Export", "Keyframe Data..."}));
+        const SMenuClick click =
+            LvContextMenuClick(tree.GetWidget(), LvTreeRowPoint(tree, row),
+                               LvMenuItemNumbers(LvTreeCommand::kTreeMenu, {"Export", "Keyframe Data..."}));
         EXPECT_TRUE(click.bClicked) << "menu shown " << click.bShown << ", item found " << click.bFound
                                     << ", enabled " << click.bEnabled;
     }
@@ -153,7 +154,8 @@ TEST_F(SaveChoosersByHand, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
              EXPECT_TRUE(m_appLibrary.SaveLibrary(nullptr));
              return ReadFileBytes(m_appLibrary.LibraryFilePath());
          }},
-        {"output movie, File > Save Output", ".mov",
+        {"output movie, File > Save Output",
+         ".mov",
          [this](SSaveAsAnswers& a) {
              const std::vector<std::string> unexpected =
                  LvSaveOutputByHand({.strType = "QuickTime Movie",
@@ -199,7 +201,8 @@ TEST_F(SaveChoosersByHand, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
              StModalScript script;
              SModalStep save;
              save.action = [](LDialogBox& d) {
-                 QTest::mouseClick(d.FindRequiredPane<LControl>(LvFourCC("bsav"))->GetWidget(), Qt::LeftButton);
+                 QTest::mouseClick(d.FindRequiredPane<LControl>(LvFourCC("bsav"))->GetWidget(),
+                                   Qt::LeftButton);
              };
              SModalStep cancel;
              cancel.nMessage = msg_Cancel;

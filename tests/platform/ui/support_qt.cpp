@@ -140,12 +140,28 @@ void SSaveAsAnswers::AnswerFiles(QFileDialog& dialog)
         PostKey(&dialog, Qt::Key_Escape);
         return;
     }
-    // The proposed name erased key by key from its end, then the name typed.
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_End);
-    for (qsizetype i = field->text().size(); i > 0; --i)
-        QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, QString::fromStdString(strTyped));
+    // Until the field has the keyboard, the dialog puts the name of the file its list selects
+    // there whenever its folder's listing comes in, over what was typed: the field is given the
+    // keyboard first (another program's window may keep it), and the name is typed again when
+    // it did not stay.
+    dialog.activateWindow();
+    WaitUntil(
+        [&] {
+            field->setFocus();
+            return field->hasFocus();
+        },
+        5000);
+    const QString typed = QString::fromStdString(strTyped);
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        // The proposed name erased key by key from its end, then the name typed.
+        QTest::keyClick(field, Qt::Key_End);
+        for (qsizetype i = field->text().size(); i > 0; --i)
+            QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, typed);
+        if (field->hasFocus() || !WaitUntil([&] { return field->text() != typed; }, 300))
+            break;
+    }
     strField = field->text().toStdString();
     // A completion list that came up would take the Return; a person's Return after a name
     // typed in full goes to the dialog.
