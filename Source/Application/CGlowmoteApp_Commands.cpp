@@ -410,6 +410,9 @@ bool SaveBeforeQuit()
         LFileDesignator designator;
         designator.SetTitle("Save Project");
         designator.SetObjectFilter(Lv_LpfFilter);
+        // Named as Save As names it, so that Open lists it.
+        if (m_appSettings.m_bAppendExtension != 0)
+            designator.SetFileExtension(".lp3");
         const SSaveAsDefaults start = Lv_SaveAsStart(m_app);
         if (!start.strFolder.empty())
             designator.SetDefaultLocation(start.strFolder);

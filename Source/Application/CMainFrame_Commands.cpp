@@ -126,6 +126,8 @@ bool CMainFrame::SaveProjectAs()
     LFileDesignator designator;
     designator.SetTitle("Save Lumivora Project File");
     designator.SetObjectFilter(Lv_LpfFilter);
+    if (m_appSettings.m_bAppendExtension != 0)
+        designator.SetFileExtension(".lp3");
     if (!start.strFolder.empty())
         designator.SetDefaultLocation(start.strFolder);
     if (!designator.AskDesignateFile(start.strName))

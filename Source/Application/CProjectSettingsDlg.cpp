@@ -675,6 +675,7 @@ void CProjectSettingsDlg::SaveSettings()
 {
     LFileDesignator designator;
     designator.SetTitle("Save Project Settings");
+    designator.SetFileExtension(".lps", false);
     if (!designator.AskDesignateFile("project_settings.lps"))
         return;
     // What the dialog shows is what gets saved, typed values included.

@@ -536,6 +536,8 @@ void CChangeShapeTab::ExportShapeImage()
     LFileDesignator designator;
     designator.SetTitle("Save Shape Image (Image Sequence)");
     designator.SetDefaultLocation(std::string(m_appSettings.m_strFolder3));
+    if (m_appSettings.m_bAppendExtension)
+        designator.SetFileExtension(extension);
     if (!designator.AskDesignateFile(LvCutUtf8(std::string(shape->m_strName), kMaxDefaultName)))
         return;
     const std::string confirmed = designator.GetFilePath();

@@ -321,6 +321,9 @@ std::string CKeyframeTransfer::ChooseSaveFile(const std::string& startPath, cons
     LFileDesignator designator;
     designator.SetTitle("Save A Text File");
     designator.SetDefaultLocation(startPath);
+    // Import lists only text files.
+    if (m_appSettings.m_bAppendExtension)
+        designator.SetFileExtension(".txt");
     return designator.AskDesignateFile(defaultName) ? designator.GetFilePath() : std::string();
 }
 

@@ -43,6 +43,9 @@ bool DesignateLibraryFile(const std::string& location, const std::string& name, 
     LFileDesignator designator;
     designator.SetTitle("Save Emitter Library File");
     designator.SetDefaultLocation(location);
+    // Load Library... and Quick Load list only names with a library's extension.
+    if (m_appSettings.m_bAppendExtension != 0)
+        designator.SetFileExtension(".lv3");
     if (!designator.AskDesignateFile(name))
         return false;
     path = designator.GetFilePath();

@@ -604,6 +604,9 @@ bool CLibraryTable::SaveLibraryAs()
     designator.SetTitle("Save Emitter Library File");
     const std::string userFolder = Lv_UserFolder(kLvLibrariesFolderName, true);
     designator.SetDefaultLocation(userFolder);
+    // Load Library... and Quick Load list only names with a library's extension.
+    if (m_appSettings.m_bAppendExtension != 0)
+        designator.SetFileExtension(".lv3");
     if (!designator.AskDesignateFile(std::string(m_appLibrary.m_strLibraryName)))
         return false;
     const std::string path = designator.GetFilePath();

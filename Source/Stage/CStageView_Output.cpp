@@ -193,6 +193,8 @@ bool CStageView::SetUpOutput(bool forceHandOff)
         designator.SetTitle(movie ? "Save Rendered Output (Movie)" : "Save Rendered Output (Image Sequence)");
         const std::string remembered = static_cast<const char*>(m_appSettings.m_strFolder6);
         designator.SetDefaultLocation(DefaultOutputFolder(remembered));
+        if (m_appSettings.m_bAppendExtension)
+            designator.SetFileExtension(movie ? ".mov" : info->pszExtension);
         std::error_code error;
         const std::string rememberedName =
             fs::is_directory(remembered, error) ? std::string() : fs::path(remembered).filename().string();

@@ -31,10 +31,12 @@ std::optional<std::string> ChooseProjectFile()
     return Ask(chooser, false);
 }
 
-std::optional<std::string> ChooseOutputFile(const std::string& strDefaultLocation)
+std::optional<std::string> ChooseOutputFile(const std::string& strDefaultLocation,
+                                            const std::string& strExtension)
 {
     LFileDesignator designator;
     designator.SetTitle("Save Rendered Output");
+    designator.SetFileExtension(strExtension, false);
     if (!strDefaultLocation.empty())
         designator.SetDefaultLocation(strDefaultLocation);
     return Ask(designator, true);
@@ -44,6 +46,7 @@ std::optional<std::string> ChooseQueueFileToSave(const std::string& strDefaultLo
 {
     LFileDesignator designator;
     designator.SetTitle("Save Command List");
+    designator.SetFileExtension(".lrb", false);
     if (!strDefaultLocation.empty())
         designator.SetDefaultLocation(strDefaultLocation);
     return Ask(designator, true);

@@ -8,7 +8,9 @@
 struct SFilePreview;
 
 std::optional<std::string> ChooseProjectFile();
-std::optional<std::string> ChooseOutputFile(const std::string& strDefaultLocation);
+// The output's name gets the type's extension before the dialog asks about replacing a file.
+std::optional<std::string> ChooseOutputFile(const std::string& strDefaultLocation,
+                                            const std::string& strExtension);
 std::optional<std::string> ChooseQueueFileToSave(const std::string& strDefaultLocation);
 std::optional<std::string> ChooseQueueFileToLoad();
 

@@ -235,7 +235,7 @@ void CBatchApp::ButtonAdd()
     const auto project = ChooseProjectFile();
     if (!project || !GetOutputType(this, m_batch))
         return;
-    const auto chosen = ChooseOutputFile(m_strOutputSpec);
+    const auto chosen = ChooseOutputFile(m_strOutputSpec, OutputFormats[m_batch.m_nOutputType].pExtension);
     if (!chosen)
         return;
     m_strOutputSpec = *chosen;

@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <filesystem>
 
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 
@@ -58,6 +62,55 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix)
     });
 }
 
+// The save dialog that puts the caller's extension on the typed name before Qt's own accept looks
+// for a file to ask about. Qt's default suffix would do it only for names without any dot, and
+// without heeding case; the caller's rule is applied instead. The field shows the name that is
+// asked about and written.
+class CSaveFileDialog : public QFileDialog
+{
+public:
+    CSaveFileDialog(QWidget* parent, std::string extension, bool bIgnoreCase)
+        : QFileDialog(parent), m_strExtension(std::move(extension)), m_bIgnoreCase(bIgnoreCase)
+    {
+    }
+
+    void accept() override
+    {
+        if (acceptMode() == QFileDialog::AcceptSave && !m_strExtension.empty())
+            AddExtensionToTypedName();
+        QFileDialog::accept();
+    }
+
+private:
+    void AddExtensionToTypedName()
+    {
+        auto* field = findChild<QLineEdit*>("fileNameEdit");
+        if (field == nullptr)
+            return;
+        const QString typed = field->text();
+        if (typed.isEmpty() || typed == ".." || typed.contains('"'))
+            return;
+        const std::string full =
+            (typed.startsWith('/') ? typed : directory().absoluteFilePath(typed)).toStdString();
+        std::error_code ec;
+        // A folder's name is walked into, as Qt does.
+        if (fs::is_directory(full, ec))
+            return;
+        const std::string named = LvWithFileExtension(full, m_strExtension, m_bIgnoreCase);
+        if (named == full)
+            return;
+        // A row the user picked in the list would stand for the name in Qt's accept: the name in
+        // the field is the one meant.
+        if (auto* list = findChild<QListView*>("listView");
+            list != nullptr && list->selectionModel() != nullptr)
+            list->selectionModel()->clearSelection();
+        field->setText(typed + QString::fromStdString(named.substr(full.size())));
+    }
+
+    std::string m_strExtension;
+    bool m_bIgnoreCase;
+};
+
 // Sets a scope's focus lock like a modal dialog does.
 class StFileDialogFocus
 {
@@ -80,6 +133,21 @@ LFileFilter LvSuffixFilter(std::vector<std::string> suffixes)
         return std::any_of(suffixes.begin(), suffixes.end(),
                            [&](const std::string& suffix) { return EndsWithNoCase(path, suffix); });
     };
+}
+
+std::string LvWithFileExtension(const std::string& path, const std::string& extension, bool bIgnoreCase)
+{
+    const size_t slash = path.rfind('/');
+    const size_t nameLength = path.size() - (slash == std::string::npos ? 0 : slash + 1);
+    if (extension.empty() || nameLength + extension.size() > NAME_MAX)
+        return path;
+    const bool bEnds =
+        bIgnoreCase ? EndsWithNoCase(path, extension)
+                    : path.size() >= extension.size() &&
+                          path.compare(path.size() - extension.size(), extension.size(), extension) == 0;
+    if (nameLength > extension.size() && bEnds)
+        return path;
+    return path + extension;
 }
 
 bool LvRunFilePreview(const LFilePreviewProc& preview, const std::string& path, SFilePreview& outPreview)
@@ -142,7 +210,8 @@ void LFileDialogBase::AddPreviewWidget(QFileDialog& dialog)
 
 bool LFileDialogBase::Run(bool bSave, ResIDT scriptID, const std::string& defaultName)
 {
-    QFileDialog dialog(LWindow::DialogParent());
+    CSaveFileDialog dialog(LWindow::DialogParent(), bSave ? m_strExtension : std::string(),
+                           m_bExtensionIgnoresCase);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -181,6 +250,9 @@ bool LFileDialogBase::Run(bool bSave, ResIDT scriptID, const std::string& defaul
         if (!answer->strPath)
             return false;
         m_strPath = *answer->strPath;
+        // The scripted answer stands for what the dialog gives back.
+        if (bSave && !m_strPath.empty() && !fs::is_directory(m_strPath, ec))
+            m_strPath = LvWithFileExtension(m_strPath, m_strExtension, m_bExtensionIgnoresCase);
         return true;
     }
 

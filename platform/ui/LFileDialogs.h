@@ -49,6 +49,14 @@ public:
     void SetDefaultLocation(const std::string& path) { m_strDefaultLocation = path; }
     void SetObjectFilter(LFileFilter filter) { m_filter = std::move(filter); }
     void SetPreview(LFilePreviewProc preview) { m_preview = std::move(preview); }
+    // The extension a saved file's name ends in. The save dialog adds it to a name typed without
+    // it before it asks about replacing a file, so that the question is about the file the caller
+    // writes; the caller appending it again with the same rule then finds nothing to do.
+    void SetFileExtension(const std::string& extension, bool bIgnoreCase = true)
+    {
+        m_strExtension = extension;
+        m_bExtensionIgnoresCase = bIgnoreCase;
+    }
 
     // The POSIX path chosen by the last Ask call.
     const std::string& GetFilePath() const { return m_strPath; }
@@ -64,6 +72,8 @@ private:
     std::string m_strDefaultLocation;
     LFileFilter m_filter;
     LFilePreviewProc m_preview;
+    std::string m_strExtension;
+    bool m_bExtensionIgnoresCase = true;
     std::string m_strPath;
 };
 
@@ -84,6 +94,11 @@ public:
         return Run(true, kFileDesignatorResID, defaultName);
     }
 };
+
+// The path with the extension appended, as the save dialog adds it: unless the name already ends
+// in it (and is more than the extension), or would grow longer than a file system takes a name.
+std::string LvWithFileExtension(const std::string& path, const std::string& extension,
+                                bool bIgnoreCase = true);
 
 // A preview from RGBA pixels (top row first) drawn at the given size, with text lines below.
 SFilePreview LvMakeFilePreview(const std::uint8_t* rgba, int width, int height, QSize drawn,

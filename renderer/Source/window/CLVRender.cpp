@@ -14,6 +14,8 @@
 #include "LvProjectFilePreview.h"
 #include "RenderDialogs.h"
 #include "RenderLayouts.h"
+#include "ImageWriter.h"
+#include "RenderOutput.h"
 #include "UReanimator.h"
 #include "UTextTraits.h"
 
@@ -403,6 +405,9 @@ void CLVRender::ListenToMessage(MessageT message, void* ioParam)
         LFileDesignator designator;
         designator.SetTitle("Save A LvRender Settings File");
         designator.SetDefaultLocation(m_settings.m_strSettingsPath);
+        // Load lists only settings files.
+        if (m_settings.m_bAppendExtension)
+            designator.SetFileExtension(".ps3", false);
         if (const auto path = AskFile(designator, true, "project_settings.ps3"))
         {
             m_settings.m_strSettingsPath = *path;
@@ -568,6 +573,13 @@ void CLVRender::OnButtonOutput()
     LFileDesignator designator;
     designator.SetTitle(bMovie ? "Save Rendered Output (Movie)" : "Save Rendered Output (Image Sequence)");
     designator.SetDefaultLocation(m_settings.m_strOutputPath);
+    // The name the render writes, so that the dialog asks about that file.
+    if (m_settings.m_bAppendExtension)
+    {
+        const lvmedia::StillTypeInfo* still =
+            lvmedia::ImageWriter::FindStillType(RenderOutputType(m_settings.m_nFileType));
+        designator.SetFileExtension(bMovie ? ".mov" : still != nullptr ? still->m_pszExtension : "", false);
+    }
     const auto path = AskFile(designator, true, m_output.filename().string());
     if (!path || !PathFits(*path))
         return;

@@ -21,8 +21,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSortFilterProxyModel>
 #include <QTest>
 #include <QTimer>
 
@@ -209,6 +211,46 @@ StAnswers::Step TypePath(const fs::path& path)
         QTest::keyClick(name, Qt::Key_Delete);
         QTest::keyClicks(name, QString::fromStdString(path.string()));
         QTest::keyClick(name, Qt::Key_Return);
+        return true;
+    };
+}
+// The save dialog: a name typed into its name field, read back, then Return.
+StAnswers::Step TypeName(const std::string& typed, std::string& field)
+{
+    return [typed, &field](QWidget& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        QLineEdit* name = files != nullptr ? files->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        if (name == nullptr)
+            return false;
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(name, Qt::Key_Delete);
+        QTest::keyClicks(name, QString::fromStdString(typed));
+        field = name->text().toStdString();
+        QTest::keyClick(name, Qt::Key_Return);
+        return true;
+    };
+}
+// The open dialog: the names it lists in folder read once the folder was read, its picture
+// saved, then Escape.
+StAnswers::Step ListFiles(const fs::path& folder, QStringList& listed, const std::string& shot)
+{
+    return [folder, &listed, shot](QWidget& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        if (files == nullptr)
+            return false;
+        auto* proxy = files->proxyModel();
+        auto* model = dynamic_cast<QFileSystemModel*>(proxy != nullptr ? proxy->sourceModel() : nullptr);
+        if (model != nullptr)
+        {
+            const QModelIndex source = model->index(QString::fromStdString(folder.string()));
+            EXPECT_TRUE(WaitUntil([&] { return model->rowCount(source) > 0; }, 10000)) << "the folder read";
+            const QModelIndex root = proxy->mapFromSource(source);
+            for (int row = 0; row < proxy->rowCount(root); ++row)
+                listed << proxy->index(row, 0, root).data().toString();
+        }
+        EXPECT_TRUE(files->grab().save(QString::fromStdString(shot))) << shot;
+        QTest::keyClick(files, Qt::Key_Escape);
         return true;
     };
 }
@@ -769,4 +811,69 @@ TEST_F(LibrarySaveByHand, TheManagersLoadWaitsForTheSaveItAskedFor)
         EXPECT_EQ(ReadFileBytes((disk / "Other.lv3").string()), m_starter);
         Stop();
     }
+}
+
+// Save Library As..., "Client" typed and Return: the library with the user's work is written as
+// "Client.lv3", the name Load Library... lists and, once the program started again, Quick Load
+// opens.
+TEST_F(LibrarySaveByHand, ALibrarySavedUnderABareNameOpensAgain)
+{
+    const fs::path own = m_scratch / "own" / "My.lv3";
+    fs::create_directories(own.parent_path());
+    WriteFileBytes(own.string(), m_starter);
+    StartOn(own);
+    AddFolder();
+    const std::vector<std::string> changed = FolderRows();
+    const fs::path libraries = Lv_UserFolder(kLvLibrariesFolderName, true);
+    ASSERT_FALSE(libraries.empty());
+
+    std::string field;
+    {
+        StAnswers answers({TypeName("Client", field)});
+        EXPECT_TRUE(LvLibraryMenuClick(1, {"Save Library As..."}).bClicked);
+        EXPECT_TRUE(WaitUntil(
+            [&] { return answers.AllUsed() && QApplication::activeModalWidget() == nullptr; }, 20000))
+            << "the save dialog answered and closed";
+        EXPECT_EQ(answers.Unexpected(), 0);
+    }
+    EXPECT_EQ(field, "Client");
+    EXPECT_FALSE(fs::exists(libraries / "Client")) << "written without the library's extension";
+    EXPECT_EQ(CountIn(ReadFileBytes((libraries / "Client.lv3").string()), kNewFolder), 1)
+        << "the work is not in Client.lv3";
+    EXPECT_EQ(LibraryButtonText(), "Client.lv3");
+    EXPECT_EQ(ReadFileBytes(own.string()), m_starter);
+
+    QStringList listed;
+    {
+        StAnswers answers({ListFiles(libraries, listed, "/work/shots/load-library-lists-client.png")});
+        EXPECT_TRUE(LvLibraryMenuClick(1, {"Load Library..."}).bClicked);
+        EXPECT_TRUE(WaitUntil(
+            [&] { return answers.AllUsed() && QApplication::activeModalWidget() == nullptr; }, 20000))
+            << "the open dialog answered and closed";
+        EXPECT_EQ(answers.Unexpected(), 0);
+    }
+    EXPECT_TRUE(listed.contains("Client.lv3")) << "Load Library... lists " << listed.join(", ").toStdString();
+
+    // The program ended and started again on another library: Quick Load opens Client.
+    {
+        StAnswers none({});
+        EXPECT_TRUE(LvChooseMenuCommand(CGlowmoteApp::kCmdQuit));
+        WaitUntil([&] { return m_nEnds > 0; }, 20000);
+        EXPECT_TRUE(none.Seen().empty()) << "the quit asked: " << QuestionPart(none.Seen());
+    }
+    EXPECT_EQ(m_nEnds, 1) << "the program did not quit";
+    Restart();
+    mainWindow->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow->GetWidget()));
+    {
+        StModalScript script;
+        UModalScript::PushFile(own.string());
+        ASSERT_TRUE(LvLibraryMenuClick(1, {"Load Library..."}).bClicked);
+    }
+    ASSERT_EQ(LibraryButtonText(), "My.lv3");
+    EXPECT_TRUE(LvLibraryMenuClick(1, {"Quick Load", "Client"}).bClicked)
+        << "Quick Load does not list Client";
+    EXPECT_EQ(LibraryButtonText(), "Client.lv3");
+    EXPECT_EQ(FolderRows(), changed) << "the work is not in the library Quick Load opened";
+    Stop();
 }

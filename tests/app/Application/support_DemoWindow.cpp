@@ -468,6 +468,8 @@ std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers)
             QTest::keyClick(name, Qt::Key_Return);
             return;
         }
+        if (answers.fnOther && answers.fnOther(*w))
+            return;
         auto* dialog = dynamic_cast<LWindow*>(LPane::FromWidget(w));
         if (dialog == nullptr)
         {

@@ -178,6 +178,9 @@ struct SOutputAnswers
     // done in the file dialog instead.
     std::filesystem::path path{};
     std::function<void(QFileDialog&)> fnFiles{};
+    // Answers a window that is none of the output's own (the question about replacing a file);
+    // false when it is not the window it answers.
+    std::function<bool(QWidget&)> fnOther{};
     // The frames typed into the options' first and last fields (counted from 1); 0 leaves a
     // field as it shows.
     int nFirst = 0;

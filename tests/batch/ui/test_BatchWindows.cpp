@@ -5,15 +5,18 @@
 
 #include <QFileDialog>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -1107,4 +1110,115 @@ TEST_F(BatchWindows, OptionsShowTheProjectsOwnFrameRange)
     // The frames still come from the project: the job names none.
     EXPECT_EQ(Queue()[0].find("-start"), std::string::npos) << Queue()[0];
     EXPECT_EQ(Queue()[0].find("-end"), std::string::npos) << Queue()[0];
+}
+
+namespace
+{
+// The user's other file beside the one being saved: its own bytes.
+std::string UsersFile()
+{
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "the user's other file, line " + std::to_string(i) + "\n";
+    return text;
+}
+} // namespace
+
+// A name typed without its extension where the folder holds that name with it, in the queue's
+// save dialog and in a job's output dialog: the question names that file; No leaves it byte for
+// byte and changes nothing, Yes saves the queue over it (the bytes a save elsewhere writes) or
+// queues the job writing it. Nothing is ever named without the extension.
+TEST_F(BatchWindows, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
+{
+    // The project Add's open dialog is given.
+    WriteBytes(folder.Path() / "a.lp3", "a project");
+    ScriptAdd((folder.Path() / "a.lp3").string(), 5, (folder.Path() / "a").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    ASSERT_EQ(Queue().size(), 1u);
+    // The bytes a save of this queue writes, saved elsewhere first.
+    UModalScript::PushFile((folder.Path() / "ref.lrb").string());
+    Click(kMainSaveButton);
+    const std::string saved = ReadBytes(folder.Path() / "ref.lrb");
+    ASSERT_FALSE(saved.empty());
+    const std::string jobExtension = OutputFormats[app->Batch().m_nOutputType].pExtension;
+
+    struct SCase
+    {
+        const char* pszWhat;
+        std::string strExtension;
+        PaneIDT nButton;
+    };
+    const SCase CASES[] = {
+        {"queue, Save", ".lrb", kMainSaveButton},
+        {"job output, Add", jobExtension, kMainAddButton},
+    };
+    const std::string users = UsersFile();
+    int n = 0;
+    for (const SCase& c : CASES)
+        for (const bool replace : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.pszWhat) + (replace ? ", Yes" : ", No"));
+            const fs::path into = folder.Path() / ("case" + std::to_string(++n));
+            fs::create_directories(into);
+            const std::string other = "other" + c.strExtension;
+            WriteBytes(into / other, users);
+            const std::vector<std::string> before = Queue();
+
+            SSaveAsAnswers answers((into / "other").string(), replace);
+            std::vector<std::string> unexpected;
+            {
+                StNoModalScript real;
+                const CModalAnswerer answerer([&](QWidget* w) {
+                    auto* files = qobject_cast<QFileDialog*>(w);
+                    if (files != nullptr && files->acceptMode() == QFileDialog::AcceptOpen)
+                    {
+                        // Add's project: the path typed and Return.
+                        auto* field = files->findChild<QLineEdit*>("fileNameEdit");
+                        field->setText(QString::fromStdString((folder.Path() / "a.lp3").string()));
+                        PostKey(field, Qt::Key_Return);
+                        return;
+                    }
+                    if (answers.Answer(*w))
+                        return;
+                    auto* dialog = dynamic_cast<LDialogBox*>(LPane::FromWidget(w));
+                    if (dialog != nullptr && dialog->FindPaneByID(kOKButton) != nullptr)
+                    {
+                        // The output type as it stands and the options: OK.
+                        QTimer::singleShot(
+                            0, [ok = QPointer<QWidget>(dialog->FindPaneByID(kOKButton)->GetWidget())] {
+                                if (ok != nullptr)
+                                    QTest::mouseClick(ok, Qt::LeftButton);
+                            });
+                        return;
+                    }
+                    unexpected.push_back(w->windowTitle().toStdString());
+                    PostKey(w, Qt::Key_Escape);
+                });
+                Click(c.nButton);
+                EXPECT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 30000))
+                    << "a window stayed open";
+            }
+            EXPECT_TRUE(unexpected.empty()) << "unexpected window: " << unexpected.front();
+            EXPECT_EQ(answers.strField, (into / "other").string()) << "the name typed";
+            EXPECT_EQ(answers.arrQuestions.size(), 1u) << "no question about replacing " << other;
+            if (!answers.arrQuestions.empty())
+            {
+                EXPECT_EQ(answers.arrQuestions[0].rfind(other + " already exists.", 0), 0u)
+                    << answers.arrQuestions[0];
+            }
+            EXPECT_FALSE(fs::exists(into / "other")) << "written under the name without the extension";
+            const bool queue = c.nButton == kMainSaveButton;
+            EXPECT_EQ(ReadBytes(into / other), replace && queue ? saved : users);
+            if (!replace)
+            {
+                EXPECT_EQ(answers.nFileDialogs, 2) << "the dialog did not come back after No";
+                EXPECT_EQ(Queue(), before);
+            }
+            else if (!queue)
+            {
+                ASSERT_EQ(Queue().size(), before.size() + 1);
+                EXPECT_NE(Queue().back().find("-out \"" + (into / other).string() + "\""), std::string::npos)
+                    << Queue().back();
+            }
+        }
 }

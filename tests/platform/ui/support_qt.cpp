@@ -9,8 +9,16 @@
 #include <link.h>
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -116,6 +124,78 @@ void CModalAnswerer::Look()
         return;
     m_pHandled = w;
     m_fnAnswer(w);
+}
+
+void PostKey(QWidget* widget, Qt::Key key)
+{
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+}
+
+void SSaveAsAnswers::AnswerFiles(QFileDialog& dialog)
+{
+    auto* field = dialog.findChild<QLineEdit*>("fileNameEdit");
+    if (field == nullptr || nFileDialogs++ > 0)
+    {
+        PostKey(&dialog, Qt::Key_Escape);
+        return;
+    }
+    // Until the field has the keyboard, the dialog puts the name of the file its list selects
+    // there whenever its folder's listing comes in, over what was typed: the field is given the
+    // keyboard first (another program's window may keep it), and the name is typed again when
+    // it did not stay.
+    dialog.activateWindow();
+    WaitUntil(
+        [&] {
+            field->setFocus();
+            return field->hasFocus();
+        },
+        5000);
+    const QString typed = QString::fromStdString(strTyped);
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        // The proposed name erased key by key from its end, then the name typed.
+        QTest::keyClick(field, Qt::Key_End);
+        for (qsizetype i = field->text().size(); i > 0; --i)
+            QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, typed);
+        if (field->hasFocus() || !WaitUntil([&] { return field->text() != typed; }, 300))
+            break;
+    }
+    strField = field->text().toStdString();
+    // A completion list that came up would take the Return; a person's Return after a name
+    // typed in full goes to the dialog.
+    if (field->completer() != nullptr && field->completer()->popup() != nullptr)
+        field->completer()->popup()->hide();
+    PostKey(field, Qt::Key_Return);
+}
+
+bool SSaveAsAnswers::AnswerQuestion(QWidget& window)
+{
+    auto* box = qobject_cast<QMessageBox*>(&window);
+    if (box == nullptr || !box->text().contains("already exists"))
+        return false;
+    arrQuestions.push_back(box->text().toStdString());
+    if (!strShot.empty())
+    {
+        EXPECT_TRUE(box->grab().save(QString::fromStdString(strShot))) << strShot;
+    }
+    QPointer<QAbstractButton> button = box->button(bReplace ? QMessageBox::Yes : QMessageBox::No);
+    QTimer::singleShot(0, [button] {
+        if (button != nullptr)
+            QTest::mouseClick(button, Qt::LeftButton);
+    });
+    return true;
+}
+
+bool SSaveAsAnswers::Answer(QWidget& window)
+{
+    if (auto* files = qobject_cast<QFileDialog*>(&window))
+    {
+        AnswerFiles(*files);
+        return true;
+    }
+    return AnswerQuestion(window);
 }
 
 QString RunTool(const QString& tool, const QStringList& args, const QProcessEnvironment& environment)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -96,6 +97,46 @@ private:
     QWidget* m_pHandled = nullptr;
     QElapsedTimer m_clock;
     QTimer m_watch;
+};
+
+class QFileDialog;
+
+// A test's script stopped for a scope (its answers and record dropped), so that the dialogs
+// wait for the answers a person gives; it runs again, empty, after.
+class StNoModalScript
+{
+public:
+    StNoModalScript() { UModalScript::End(); }
+    ~StNoModalScript() { UModalScript::Begin(); }
+    StNoModalScript(const StNoModalScript&) = delete;
+    StNoModalScript& operator=(const StNoModalScript&) = delete;
+};
+
+// A key pressed and released on a widget from the event loop, once the caller returned: a key
+// that brings up a modal window does not run it inside an answer.
+void PostKey(QWidget* widget, Qt::Key key);
+
+// A save dialog answered as a person answers it: the name typed into its name field (what the
+// field then holds is kept) and Return; the question about replacing a file answered with Yes or
+// No. The dialog that comes back after No is closed with Escape.
+struct SSaveAsAnswers
+{
+    SSaveAsAnswers(std::string typed, bool replace) : strTyped(std::move(typed)), bReplace(replace) {}
+
+    std::string strTyped;
+    bool bReplace = false;
+    // Where the question's picture is saved, when set.
+    std::string strShot;
+
+    std::string strField;
+    std::vector<std::string> arrQuestions;
+    int nFileDialogs = 0;
+
+    void AnswerFiles(QFileDialog& dialog);
+    // False when the window is not the question.
+    bool AnswerQuestion(QWidget& window);
+    // Either of the two; false for any other window.
+    bool Answer(QWidget& window);
 };
 
 // What a command-line tool printed when it ran and succeeded within five seconds; empty when

@@ -3,10 +3,13 @@
 // dialog, the about box, and Cancel in the middle of a render.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +31,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -682,4 +686,107 @@ TEST_F(RenderWindow, FootageThatCannotBeReadIsNamedInABoxAtTheEnd)
     EXPECT_EQ(CountShown("The render is finished, but without footage that could not be read."), 1);
     EXPECT_TRUE(WasShown("The file: sky.png was not found in " + folder.string() +
                          ". The images for layer: Sky have been removed."));
+}
+
+namespace
+{
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+} // namespace
+
+// A name typed without its extension where the folder holds that name with it, in the output's
+// and the settings' save dialogs: the question names that file; No leaves it byte for byte and
+// the window as it was, Yes makes it the output (the render writes it) or saves the settings
+// over it (the bytes a save elsewhere writes). Nothing is ever named without the extension.
+TEST_F(RenderWindow, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
+{
+    SWindowHand h = Hand();
+    h.ChooseProject(DemoProject());
+    ASSERT_TRUE(settings.m_bProjectLoaded);
+    h.C(kTypePopup)->SetValue(1);
+    ASSERT_EQ(settings.m_nFileType, kFileTypeMovie);
+    // Settings are saved once there is something to render.
+    h.ChooseOutput((home.Out() / "first.mov").string(), "Save Rendered Output (Movie)");
+    ASSERT_TRUE(h.Enabled(kSaveButton));
+    struct SCase
+    {
+        const char* pszWhat;
+        const char* pszExtension;
+        PaneIDT nButton;
+    };
+    const SCase CASES[] = {
+        {"settings, Save", ".ps3", kSaveButton},
+        {"movie output, Output", ".mov", kOutputButton},
+    };
+    std::string users;
+    for (int i = 0; i < 100; ++i)
+        users += "the user's other file, line " + std::to_string(i) + "\n";
+    int n = 0;
+    for (const SCase& c : CASES)
+        for (const bool replace : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.pszWhat) + (replace ? ", Yes" : ", No"));
+            const fs::path into = home.Out() / ("case" + std::to_string(++n));
+            fs::create_directories(into);
+            const std::string other = std::string("other") + c.pszExtension;
+            {
+                std::ofstream(into / other, std::ios::binary) << users;
+            }
+            // The bytes a save of the settings writes, saved elsewhere first.
+            const fs::path ref = home.Out() / "ref.ps3";
+            UModalScript::PushFile(ref.string());
+            h.Click(kSaveButton);
+            const std::string saved = ReadFile(ref);
+            ASSERT_FALSE(saved.empty());
+            const std::string output = settings.m_strOutputPath;
+
+            SSaveAsAnswers answers((into / "other").string(), replace);
+            std::vector<std::string> unexpected;
+            {
+                StNoModalScript real;
+                const CModalAnswerer answerer([&](QWidget* w) {
+                    if (answers.Answer(*w))
+                        return;
+                    // The movie's codec window that a first movie output brings: OK.
+                    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                        if (b->isVisible() && b->text() == "OK")
+                        {
+                            QTimer::singleShot(0, [ok = QPointer<QAbstractButton>(b)] {
+                                if (ok != nullptr)
+                                    QTest::mouseClick(ok, Qt::LeftButton);
+                            });
+                            return;
+                        }
+                    unexpected.push_back(w->windowTitle().toStdString());
+                    PostKey(w, Qt::Key_Escape);
+                });
+                h.Click(c.nButton);
+                EXPECT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 30000))
+                    << "a window stayed open";
+            }
+            EXPECT_TRUE(unexpected.empty()) << "unexpected window: " << unexpected.front();
+            EXPECT_EQ(answers.strField, (into / "other").string()) << "the name typed";
+            EXPECT_EQ(answers.arrQuestions.size(), 1u) << "no question about replacing " << other;
+            if (!answers.arrQuestions.empty())
+            {
+                EXPECT_EQ(answers.arrQuestions[0].rfind(other + " already exists.", 0), 0u)
+                    << answers.arrQuestions[0];
+            }
+            EXPECT_FALSE(fs::exists(into / "other")) << "written under the name without the extension";
+            const bool settingsFile = c.nButton == kSaveButton;
+            EXPECT_EQ(ReadFile(into / other), replace && settingsFile ? saved : users);
+            if (!replace)
+            {
+                EXPECT_EQ(answers.nFileDialogs, 2) << "the dialog did not come back after No";
+                EXPECT_EQ(settings.m_strOutputPath, output);
+            }
+            else if (!settingsFile)
+            {
+                EXPECT_EQ(settings.m_strOutputPath, (into / other).string());
+                EXPECT_EQ(h.Text(kOutputText), (into / other).string());
+            }
+        }
 }

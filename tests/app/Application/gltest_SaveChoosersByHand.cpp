@@ -1,0 +1,289 @@
+// The save dialogs of the running main window answered as a person answers them: a name typed
+// without its extension is the file the question about replacing names, and the file written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include "CLibraryTable.h"
+#include "CExportDlg.h"
+#include "CHierarchyTree.h"
+#include "CMainFrame.h"
+#include "CMessageDlg.h"
+#include "CProjectSettingsDlg.h"
+#include "LControls.h"
+#include "LDialogBox.h"
+#include "CStageView.h"
+#include "CTreeTable.h"
+#include "LvAppMenus.h"
+#include "UModalScript.h"
+#include "support_AppFiles.h"
+#include "support_ContextMenu.h"
+#include "support_DemoWindow.h"
+#include "support_QtApp.h"
+#include "support_app.h"
+#include "support_qt.h"
+
+namespace fs = std::filesystem;
+
+namespace save_choosers
+{
+void PostClick(QWidget* button)
+{
+    QTimer::singleShot(0, [target = QPointer<QWidget>(button)] {
+        if (target != nullptr)
+            QTest::mouseClick(target, Qt::LeftButton);
+    });
+}
+
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SaveChoosersByHand : public DemoWindowTest
+{
+protected:
+    SaveChoosersByHand() : DemoWindowTest({.bShow = true, .bEmitterLayer = true, .bFrameZero = true}) {}
+    void SetUp() override
+    {
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // Small enough for the stage to draw an output's frames in its pane.
+        ResizeStage(200, 150);
+        m_app.m_bAppendExtension = 1;
+        MakeScratchFolder("savechoosers");
+        LoadStarterCopy(folder / "own" / "Mine.lv3");
+    }
+    // A click on the current layer's first emitter in the hierarchy, a right click on it and
+    // Export > Keyframe Data... in its menu.
+    void ExportKeyframesFromTheHierarchy()
+    {
+        CTreeTable& tree = *mainWindow->GetHierarchy();
+        const int row = LvTreeRowOf(tree, LvTreeKind::kEmitter, Model().m_nCurLayer, 0);
+        ASSERT_GT(row, 0) << "the emitter's row";
+        LvClickTreeRow(tree, row);
+        ASSERT_FALSE(m_app.m_bPlaying);
+        const SMenuClick click =
+            LvContextMenuClick(tree.GetWidget(), LvTreeRowPoint(tree, row),
+                               LvMenuItemNumbers(LvTreeCommand::kTreeMenu, {"Export", "Keyframe Data..."}));
+        EXPECT_TRUE(click.bClicked) << "menu shown " << click.bShown << ", item found " << click.bFound
+                                    << ", enabled " << click.bEnabled;
+    }
+
+    void TearDown() override
+    {
+        if (stage != nullptr && stage->m_bOutputting)
+            stage->SaveOutput(false);
+        DemoWindowTest::TearDown();
+    }
+
+    // The answers to the save dialog and its question, and to other windows by other, given
+    // while run does what a person does to bring the dialog up; every window is closed when this
+    // returns.
+    static void AnswerWhile(SSaveAsAnswers& answers, const std::function<void()>& run,
+                            const std::function<bool(QWidget&)>& other = {})
+    {
+        std::vector<std::string> unexpected;
+        {
+            const CModalAnswerer answerer([&](QWidget* w) {
+                if (!answers.Answer(*w) && !(other && other(*w)))
+                {
+                    unexpected.push_back(w->windowTitle().toStdString());
+                    PostKey(w, Qt::Key_Escape);
+                }
+            });
+            run();
+            EXPECT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 30000))
+                << "a window stayed open";
+        }
+        EXPECT_TRUE(unexpected.empty()) << "unexpected window: " << unexpected.front();
+    }
+};
+
+// The user's other file beside the one being saved: its own bytes.
+const Bytes kUsersFile = [] {
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "the user's other file, line " + std::to_string(i) + "\n";
+    return Bytes(text.begin(), text.end());
+}();
+} // namespace save_choosers
+
+using save_choosers::SaveChoosersByHand;
+
+// A name typed without its extension where the folder holds that name with it: the question
+// names that file; No leaves it byte for byte and writes nothing, Yes replaces it with what the
+// save writes. No file is ever written under the name without the extension.
+TEST_F(SaveChoosersByHand, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
+{
+    using namespace save_choosers;
+    struct SCase
+    {
+        const char* pszWhat;
+        const char* pszExtension;
+        // What a person does to save, the answers given meanwhile.
+        std::function<void(SSaveAsAnswers&)> save;
+        // The bytes the save writes, found another way; empty when only a change is checked.
+        std::function<Bytes()> written;
+    };
+    const SCase CASES[] = {
+        {"project, File > Save As...", ".lp3",
+         [](SSaveAsAnswers& a) { AnswerWhile(a, [] { EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("sava"))); }); },
+         [this] { return ProjectBytes(); }},
+        {"library, Save Library As...", ".lv3",
+         [](SSaveAsAnswers& a) {
+             AnswerWhile(a, [] { EXPECT_TRUE(LvLibraryMenuClick(1, {"Save Library As..."}).bClicked); });
+         },
+         [] {
+             EXPECT_TRUE(m_appLibrary.SaveLibrary(nullptr));
+             return ReadFileBytes(m_appLibrary.LibraryFilePath());
+         }},
+        {"output movie, File > Save Output",
+         ".mov",
+         [this](SSaveAsAnswers& a) {
+             const std::vector<std::string> unexpected =
+                 LvSaveOutputByHand({.strType = "QuickTime Movie",
+                                     .bMovie = true,
+                                     .fnFiles = [&a](QFileDialog& d) { a.AnswerFiles(d); },
+                                     .fnOther = [&a](QWidget& w) { return a.AnswerQuestion(w); },
+                                     .nFirst = 1,
+                                     .nLast = 2});
+             EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+             EXPECT_TRUE(WaitUntil([&] { return !stage->m_bOutputting; }, 120000)) << "the output's end";
+         },
+         {}},
+        {"project settings, Save... in File > Project Settings...", ".lps",
+         [](SSaveAsAnswers& a) {
+             int settingsShown = 0;
+             AnswerWhile(
+                 a, [] { EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("proj"))); },
+                 [&](QWidget& w) {
+                     auto* dialog = dynamic_cast<LDialogBox*>(LPane::FromWidget(&w));
+                     if (dialog == nullptr)
+                         return false;
+                     if (LPane* save = dialog->FindPaneByID(LvFourCC("bsav")))
+                     {
+                         // Save... the first time, Cancel when the window is back.
+                         if (settingsShown++ == 0)
+                             PostClick(save->GetWidget());
+                         else
+                             PostKey(&w, Qt::Key_Escape);
+                         return true;
+                     }
+                     if (LPane* text = dialog->FindPaneByID(LvFourCC("mesg")))
+                     {
+                         EXPECT_EQ(text->GetDescriptor(), "Project Settings Saved.");
+                         PostKey(&w, Qt::Key_Return);
+                         return true;
+                     }
+                     return false;
+                 });
+         },
+         [this] {
+             // Saved elsewhere through the same window, answered by the script.
+             const fs::path ref = folder / "ref.lps";
+             StModalScript script;
+             SModalStep save;
+             save.action = [](LDialogBox& d) {
+                 QTest::mouseClick(d.FindRequiredPane<LControl>(LvFourCC("bsav"))->GetWidget(),
+                                   Qt::LeftButton);
+             };
+             SModalStep cancel;
+             cancel.nMessage = msg_Cancel;
+             UModalScript::PushAnswer({kProjectSettingsDialogID, {save, cancel}});
+             UModalScript::PushFile(ref.string());
+             UModalScript::PushResult(kDialogOK, kMessageDialogID);
+             EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("proj")));
+             return ReadFileBytes(ref.string());
+         }},
+        {"keyframe export, Export > Keyframe Data... in the hierarchy", ".txt",
+         [this](SSaveAsAnswers& a) {
+             AnswerWhile(
+                 a, [this] { ExportKeyframesFromTheHierarchy(); },
+                 [](QWidget& w) {
+                     auto* dialog = dynamic_cast<LDialogBox*>(LPane::FromWidget(&w));
+                     LPane* destination =
+                         dialog != nullptr ? dialog->FindPaneByID(CExportDlg::kPaneDestination) : nullptr;
+                     if (destination == nullptr)
+                         return false;
+                     // "Text file", the last item, keyed in the popup; OK.
+                     auto* popup = qobject_cast<QComboBox*>(destination->GetWidget());
+                     QTest::keyClick(popup, Qt::Key_End);
+                     EXPECT_EQ(popup->currentText().toStdString(), "Text file");
+                     PostClick(dialog->FindPaneByID(LvFourCC("okay"))->GetWidget());
+                     return true;
+                 });
+         },
+         [this] {
+             // Exported elsewhere through the same windows, answered by the script.
+             const fs::path ref = folder / "ref.txt";
+             StModalScript script;
+             SModalAnswer options;
+             options.nResID = CExportDlg::kResID;
+             options.arrSteps.push_back(
+                 ActionStep([](LDialogBox& d) { LvPickPopupItem(d, CExportDlg::kPaneDestination, 4); }));
+             options.arrSteps.push_back(ClickStep(LvFourCC("okay")));
+             UModalScript::PushAnswer(options);
+             UModalScript::PushFile(ref.string());
+             ExportKeyframesFromTheHierarchy();
+             return ReadFileBytes(ref.string());
+         }},
+    };
+    int n = 0;
+    for (const SCase& c : CASES)
+        for (const bool replace : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.pszWhat) + (replace ? ", Yes" : ", No"));
+            const fs::path into = folder / ("case " + std::to_string(++n));
+            fs::create_directories(into);
+            const std::string other = std::string("other") + c.pszExtension;
+            WriteFileBytes((into / other).string(), kUsersFile);
+            // What Yes writes, found before: the project as saved, the library saved over its own file.
+            const Bytes truth = c.written ? c.written() : Bytes{};
+
+            SSaveAsAnswers answers((into / "other").string(), replace);
+            if (replace && other == "other.lp3")
+                answers.strShot = "/work/shots/save-as-replace-question.png";
+            c.save(answers);
+
+            EXPECT_EQ(answers.strField, (into / "other").string()) << "the name typed";
+            EXPECT_EQ(answers.arrQuestions.size(), 1u) << "no question about replacing " << other;
+            if (!answers.arrQuestions.empty())
+            {
+                EXPECT_EQ(answers.arrQuestions[0].rfind(other + " already exists.", 0), 0u)
+                    << answers.arrQuestions[0];
+            }
+            EXPECT_FALSE(fs::exists(into / "other")) << "written under the name without the extension";
+            const Bytes now = ReadFileBytes((into / other).string());
+            if (!replace)
+            {
+                EXPECT_EQ(answers.nFileDialogs, 2) << "the dialog did not come back after No";
+                EXPECT_TRUE(now == kUsersFile) << other << " changed after No";
+                EXPECT_EQ(Entries(into), std::vector<std::string>{other});
+            }
+            else if (!truth.empty())
+            {
+                EXPECT_TRUE(now == truth) << other << " does not hold what the save writes";
+            }
+            else
+            {
+                EXPECT_TRUE(!now.empty() && now != kUsersFile) << other << " was not replaced";
+            }
+        }
+}
