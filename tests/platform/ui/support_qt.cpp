@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -96,26 +99,97 @@ FakeTickClock::~FakeTickClock()
 
 CModalAnswerer::CModalAnswerer(std::function<void(QWidget*)> answer) : m_fnAnswer(std::move(answer))
 {
-    m_clock.start();
     m_watch.setInterval(50);
     QObject::connect(&m_watch, &QTimer::timeout, [this] { Look(); });
     m_watch.start();
 }
 
+CModalAnswerer::~CModalAnswerer() = default;
+
 void CModalAnswerer::Look()
 {
+    // A window that went is forgotten: shown again, it is met again.
+    std::erase_if(m_arrAnswered,
+                  [](const SAnswered& a) { return a.pWindow.isNull() || !a.pWindow->isVisible(); });
+    for (SAnswered& a : m_arrAnswered)
+        if (a.since.elapsed() > 60000)
+        {
+            ADD_FAILURE() << "a modal window was still open a minute after it was answered: \""
+                          << a.pWindow->windowTitle().toStdString() << "\" ("
+                          << a.pWindow->metaObject()->className() << ")";
+            a.pWindow->hide();
+        }
     QWidget* w = QApplication::activeModalWidget();
-    if (m_clock.elapsed() > 60000)
-    {
-        m_watch.stop();
-        while (QWidget* open = QApplication::activeModalWidget())
-            open->hide();
+    if (w == nullptr || !w->isVisible())
         return;
-    }
-    if (w == nullptr || w == m_pHandled || !w->isVisible())
-        return;
-    m_pHandled = w;
-    m_fnAnswer(w);
+    for (const SAnswered& a : m_arrAnswered)
+        if (a.pWindow == w)
+            return;
+    SAnswered answered{w, {}};
+    answered.since.start();
+    m_arrAnswered.push_back(answered);
+    // Not from this call: a timer does not fire again while its own call runs, so an answer
+    // that opens a modal loop would leave the window of that loop unanswered.
+    QTimer::singleShot(0, &m_watch, [this, window = QPointer<QWidget>(w)] {
+        if (window != nullptr && window->isVisible())
+            m_fnAnswer(window);
+    });
+}
+
+void PostKeyClick(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, modifiers));
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+}
+
+void PostClick(QWidget* widget, QPoint at)
+{
+    if (at == QPoint(-1, -1))
+        at = widget->rect().center();
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, local, global,
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, local, global,
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void PostEntry(QLineEdit* field, const QString& text, const std::string& what)
+{
+    // The timer is the field's: it goes with the window, however the test ends.
+    auto* check = new QTimer(field);
+    QElapsedTimer clock;
+    clock.start();
+    const QPointer<QLineEdit> guarded(field);
+    const auto put = [guarded, text] {
+        guarded->activateWindow();
+        guarded->setFocus(Qt::OtherFocusReason);
+        if (guarded->text() != text)
+            guarded->setText(text);
+    };
+    put();
+    QObject::connect(check, &QTimer::timeout, field, [=] {
+        if (guarded->hasFocus() && guarded->text() == text)
+        {
+            check->stop();
+            check->deleteLater();
+            PostKeyClick(guarded, Qt::Key_Return);
+            return;
+        }
+        if (clock.elapsed() > kShowWaitMs)
+        {
+            check->stop();
+            check->deleteLater();
+            ADD_FAILURE() << "waited " << kShowWaitMs / 1000 << " s for " << what << " to hold \""
+                          << text.toStdString() << "\" with the keyboard on it; it held \""
+                          << guarded->text().toStdString() << "\""
+                          << (guarded->hasFocus() ? "" : " without the keyboard");
+            PostKeyClick(guarded->window(), Qt::Key_Escape);
+            return;
+        }
+        put();
+    });
+    check->start(20);
 }
 
 QString RunTool(const QString& tool, const QStringList& args, const QProcessEnvironment& environment)
@@ -179,6 +253,16 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
         QTest::qWait(5);
     }
     return true;
+}
+
+::testing::AssertionResult WaitedFor(const std::function<bool()>& condition, const std::string& what,
+                                     int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (WaitUntil(condition, timeoutMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "waited " << timer.elapsed() << " ms for " << what;
 }
 
 SModalStep ClickStep(PaneIDT pane)
