@@ -751,7 +751,7 @@ TEST_F(BatchWindows, StopSignalKeepsAnUnsavedQueueForTheNextStart)
     auto signal = [&](int which) {
         const int before = quits;
         std::raise(which);
-        EXPECT_TRUE(WaitUntil([&] { return quits > before; }, 5000));
+        EXPECT_TRUE(WaitedFor([&] { return quits > before; }, "the quit the signal asks for"));
     };
 
     // Nothing changed: the signal quits and leaves nothing behind.
@@ -856,7 +856,9 @@ TEST_F(BatchWindows, QuitWhileRenderingAsksFirstAndStartsNoNextJobMeanwhile)
     keyCancel.nResID = kStopRenderWindowID;
     keyCancel.arrSteps.push_back(ActionStep([&](LDialogBox& d) {
         frameAsked = Row(3);
-        EXPECT_TRUE(WaitUntil([&] { return Row(3) != frameAsked; }, 5000)) << "paused while asked";
+        EXPECT_TRUE(WaitedFor([&] { return Row(3) != frameAsked; },
+                              "the frame shown to move on while the question is up"))
+            << "paused while asked";
         QTest::keyClick(d.GetMainWindow(), Qt::Key_Return);
     }));
     UModalScript::PushAnswer(keyCancel);
