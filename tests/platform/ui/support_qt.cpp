@@ -108,7 +108,7 @@ CModalAnswerer::~CModalAnswerer() = default;
 
 void CModalAnswerer::Look()
 {
-    // A window that went is forgotten: shown again, it is met again.
+    // A window that went is forgotten.
     std::erase_if(m_arrAnswered,
                   [](const SAnswered& a) { return a.pWindow.isNull() || !a.pWindow->isVisible(); });
     for (SAnswered& a : m_arrAnswered)
@@ -120,14 +120,19 @@ void CModalAnswerer::Look()
             a.pWindow->hide();
         }
     QWidget* w = QApplication::activeModalWidget();
-    if (w == nullptr || !w->isVisible())
+    if (w == nullptr || !w->isVisible() || w == m_pLast)
         return;
-    for (const SAnswered& a : m_arrAnswered)
-        if (a.pWindow == w)
-            return;
-    SAnswered answered{w, {}};
-    answered.since.start();
-    m_arrAnswered.push_back(answered);
+    m_pLast = w;
+    const auto known = std::find_if(m_arrAnswered.begin(), m_arrAnswered.end(),
+                                    [w](const SAnswered& a) { return a.pWindow == w; });
+    if (known != m_arrAnswered.end())
+        known->since.restart();
+    else
+    {
+        SAnswered answered{w, {}};
+        answered.since.start();
+        m_arrAnswered.push_back(answered);
+    }
     // Not from this call: a timer does not fire again while its own call runs, so an answer
     // that opens a modal loop would leave the window of that loop unanswered.
     QTimer::singleShot(0, &m_watch, [this, window = QPointer<QWidget>(w)] {

@@ -91,12 +91,12 @@ class QWidget;
 // only ends a wait that never would, so it is generous enough for a machine busy with other work.
 constexpr int kShowWaitMs = 60000;
 
-// While it lives, hands each modal window that comes up to the answer, once, as a person meets
-// it. Each answer runs from a call of its own, so a window the answer opens (a question opened
-// inside the key that confirms a file dialog) is met and answered too, even by an answer that
-// sends its keys rather than posting them (PostKeyClick, PostClick, PostEntry). A window still
-// open a minute after it was answered is a failure naming it, and goes, so a test never waits
-// on a window nobody answers.
+// While it lives, hands each modal window that comes to the front to the answer, once each time,
+// as a person meets it (a window a question covered is met again when the question goes). Each answer runs
+// from a call of its own, so a window the answer opens (a question opened inside the key that confirms a file
+// dialog) is met and answered too, even by an answer that sends its keys rather than posting them
+// (PostKeyClick, PostClick, PostEntry). A window still open a minute after it was answered is a failure
+// naming it, and goes, so a test never waits on a window nobody answers.
 class CModalAnswerer
 {
 public:
@@ -115,6 +115,7 @@ private:
 
     std::function<void(QWidget*)> m_fnAnswer;
     std::vector<SAnswered> m_arrAnswered;
+    QPointer<QWidget> m_pLast;
     QTimer m_watch;
 };
 
