@@ -2,12 +2,8 @@
 // The splash window (view resource 155) and its picture, which remembers a click so that
 // start-up can end the wait early.
 
-#include <memory>
-
 #include "LControls.h"
 #include "LDialogBox.h"
-
-class QObject;
 
 class CSplashPict : public LPicture
 {
@@ -24,15 +20,12 @@ public:
     static constexpr ClassIDT class_ID = LvFourCC("spls");
     explicit CSplashDlg(const SPaneSpec& spec, LCommander* super = LCommander::GetDefaultCommander());
     ~CSplashDlg() override;
-    // Shows the splash centred on the window and keeps it over the window while it is up:
-    // start-up shows and activates the window after the splash, and the window manager raises
-    // a window it activates. A modal box that comes meanwhile stays over both.
+    // Shows the splash centred on the window and over it while it is up, though start-up shows
+    // and activates the window after the splash. A modal box that comes meanwhile stays over
+    // both.
     void ShowOver(LWindow& window);
     CSplashPict* m_pPict = nullptr;
 
 protected:
     void FinishCreateSelf() override;
-
-private:
-    std::unique_ptr<QObject> m_pKeepAbove;
 };

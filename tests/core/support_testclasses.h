@@ -8,6 +8,7 @@
 #include "CLvStringArray.h"
 
 #include <cstdint>
+#include <vector>
 
 // Test objects keep a list of their live instances: after a failed load nobody may know which
 // objects were made, and DeleteAll() frees them without guessing at ownership.
@@ -36,17 +37,27 @@ public:
     int32_t m_nValue = 0;
 };
 
-// Exercises every kind of field: value, string, reference, object array, string array.
+// Exercises every kind of field: value, string, reference, object array, string array. Test
+// objects do not own one another, but an object of another class that a node's load brought
+// into the archive (its first appearance, not a reference back) belongs to the node and goes
+// with it, as an owner's would: nobody else knows of it.
 class CTestNode : public CTestTracked
 {
     LV_DECLARE_SERIAL(CTestNode)
 
 public:
+    CTestNode() = default;
+    ~CTestNode() override;
+
     int32_t m_nValue = 0;
     CLvString m_strName;
     CLvObject* m_pLink = nullptr;
     CLvObArray m_arrChildren;
     CLvStringArray m_arrNames;
+
+private:
+    CLvObject* ReadReference(CLvArchive& ar);
+    std::vector<CLvObject*> m_arrBrought;
 };
 
 // Three layouts: 1 has m_nA, 2 adds m_fB, 3 adds m_dC. Records what GetObjectSchema gave it.
@@ -64,3 +75,7 @@ public:
 
 // The core classes and the classes above.
 void Lv_RegisterTestClasses();
+
+// Whether the object reference at the loading archive's position brings a new object (its tag
+// carries the class flag) rather than naming one read before, which already has its owner.
+bool Lv_NextIsNewObject(const CLvArchive& ar);

@@ -41,7 +41,7 @@ protected:
         ASSERT_NE(m_pApp->GetWindow(), nullptr);
         m_pPane = m_pApp->GetPane();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pApp->GetWindow()->GetWidget()));
-        ASSERT_TRUE(WaitUntil([&] { return m_pPane->m_bContextReady; }, 5000));
+        ASSERT_TRUE(WaitedFor([&] { return m_pPane->m_bContextReady; }, "the movie pane's context"));
         // Playback is driven by the test alone.
         m_pPane->StopRepeating();
     }
@@ -369,7 +369,8 @@ TEST_F(Lumiscope, FullScreenAndCursorFollowTheirCommands)
     QMainWindow* window = m_pApp->GetWindow()->GetMainWindow();
     LCommander::ProcessCommand(kCmdFullScreen);
     EXPECT_TRUE(window->isFullScreen());
-    ASSERT_TRUE(WaitUntil([&] { return m_pPane->GetFrameSize().width() > 600; }, 3000));
+    ASSERT_TRUE(WaitedFor([&] { return m_pPane->GetFrameSize().width() > 600; },
+                          "the full-screen pane to grow past 600 wide"));
     Frame(3);
     EXPECT_EQ(State().m_nWidth, m_pPane->GetFrameSize().width()) << "the pane took the screen's size";
     EXPECT_EQ(State().m_nCaptureWidth % 4, 0);

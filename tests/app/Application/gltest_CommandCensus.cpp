@@ -1071,7 +1071,7 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
             const std::vector<std::string> shown = LvMessagesShown();
             ASSERT_EQ(static_cast<int>(shown.size()), value + 1);
             EXPECT_EQ(shown.back(), "Stop the output?");
-            WaitUntil([this] { return !stage->m_bOutputting; }, 5000);
+            WaitUntil([this] { return !stage->m_bOutputting; }, kShowWaitMs);
             EXPECT_FALSE(stage->m_bOutputting);
             int pngs = 0;
             for (const auto& entry : fs::directory_iterator(folder / "space-output"))

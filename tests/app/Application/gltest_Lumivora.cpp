@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -158,7 +160,8 @@ std::optional<bool> Over(const SStackSample& s, char a, char b)
 }
 
 // How two kinds of window stood in the samples, in ms from the start: when both were first up,
-// the first and the last sample with a over b, and how many samples had b over a.
+// the first and the last sample with a over b, and how many samples had b over a (not one is
+// allowed: the window system keeps the one over the other from the moment both are up).
 struct SOverTimes
 {
     qint64 nTogether = -1, nFirstOver = -1, nLastOver = -1;
@@ -180,12 +183,37 @@ SOverTimes OverTimes(const std::vector<SStackSample>& samples, char a, char b)
             times.nFirstOver = times.nFirstOver < 0 ? s.nMs : times.nFirstOver;
             times.nLastOver = s.nMs;
         }
-        // The moment between the window manager raising a window it has just shown and the
-        // other going over it again is not counted.
-        else if (s.nMs - times.nTogether > 300)
+        else
             ++times.nUnder;
     }
     return times;
+}
+
+std::string Describe(const std::vector<SStackSample>& samples)
+{
+    std::string text;
+    for (const SStackSample& s : samples)
+        text += std::to_string(s.nMs) + ":" + s.kinds + " ";
+    return text;
+}
+
+// How long a kind of window was up, as far as the samples tell: at least from its first sample
+// to its last, at most from the sample before the first to the one after the last.
+struct SShownSpan
+{
+    qint64 nShortest = 0, nLongest = 0;
+};
+
+SShownSpan ShownSpan(const std::vector<SStackSample>& samples, char kind)
+{
+    const auto up = [kind](const SStackSample& s) { return s.kinds.find(kind) != std::string::npos; };
+    const auto first = std::find_if(samples.begin(), samples.end(), up);
+    if (first == samples.end())
+        return {};
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), up).base() - 1;
+    const qint64 before = first == samples.begin() ? 0 : (first - 1)->nMs;
+    const qint64 after = last + 1 == samples.end() ? last->nMs : (last + 1)->nMs;
+    return {last->nMs - first->nMs, after - before};
 }
 
 class LumivoraProgram : public ::testing::Test
@@ -268,9 +296,12 @@ protected:
     }
     void TearDown() override { m_pDisplay.reset(); }
 
-    // Starts the program, samples the stacking of its windows every few milliseconds for the
-    // given time, then ends it.
-    std::vector<SStackSample> SampleStart(int ms)
+    // Starts the program, samples the stacking of its windows as often as the machine lets it
+    // until the samples show what is awaited (or the program ends), then ends it. A busy
+    // machine may take many seconds to start the program, so the wait is bounded only against a
+    // start that never comes.
+    std::vector<SStackSample> SampleStart(const std::function<bool(const std::vector<SStackSample>&)>& done,
+                                          const std::string& what)
     {
         std::vector<SStackSample> samples;
         m_pDisplay->ForgetWindows();
@@ -281,14 +312,20 @@ protected:
         EXPECT_TRUE(program.waitForStarted(10000));
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < ms && program.state() == QProcess::Running)
+        while (program.state() == QProcess::Running && !done(samples))
         {
+            if (clock.elapsed() > 180000)
+            {
+                ADD_FAILURE() << "waited 180 s for " << what << "\n" << Describe(samples);
+                break;
+            }
             SStackSample sample{clock.elapsed(), {}};
             for (const QString& id : m_pDisplay->Stacking())
                 sample.kinds += m_pDisplay->Kind(id);
             samples.push_back(sample);
             QTest::qWait(20);
         }
+        EXPECT_EQ(program.state(), QProcess::Running) << "the program ended before " << what;
         StopWithSignal(program, SIGTERM, 15000);
         return samples;
     }
@@ -296,13 +333,6 @@ protected:
     std::unique_ptr<CManagedDisplay> m_pDisplay;
 };
 
-std::string Describe(const std::vector<SStackSample>& samples)
-{
-    std::string text;
-    for (const SStackSample& s : samples)
-        text += std::to_string(s.nMs) + ":" + s.kinds + " ";
-    return text;
-}
 } // namespace
 
 TEST_F(LumivoraProgram, StartsWithTheDemoQuitsOnSigtermAndStartsAgainUntitled)
@@ -451,22 +481,33 @@ TEST_F(LumivoraProgram, StopDuringTheStartUpUpdateQuestionLeavesThePreferencesAs
 }
 
 // Every start, the first with empty folders and the next ones with the preferences it left:
-// once the window manager has shown the main window, the splash stays over it until it goes,
-// for two seconds at least. A library that cannot be read is reported while the splash is up:
-// the message, which must be answered, stays over the splash.
+// the splash shows for three seconds at least, and in every sample that has both the splash
+// and the main window the splash is over the window. A library that cannot be read is reported
+// while the splash is up: the message, which must be answered, stays over the splash.
 TEST_F(LumivoraUnderWindowManager, SplashShowsOverTheMainWindowAndUnderAMessage)
 {
+    // The splash came and went again, with the main window up.
+    const auto splashGone = [](const std::vector<SStackSample>& samples) {
+        return !samples.empty() && samples.back().kinds.find('M') != std::string::npos &&
+               samples.back().kinds.find('S') == std::string::npos &&
+               std::any_of(samples.begin(), samples.end(),
+                           [](const SStackSample& s) { return s.kinds.find('S') != std::string::npos; });
+    };
     for (int run = 1; run <= 3; ++run)
     {
-        const std::vector<SStackSample> samples = SampleStart(6000);
+        const std::vector<SStackSample> samples = SampleStart(splashGone, "the splash to come and go");
         const SOverTimes splash = OverTimes(samples, 'S', 'M');
         EXPECT_GE(splash.nTogether, 0) << "run " << run << ": splash and main window never up together\n"
                                        << Describe(samples);
         EXPECT_EQ(splash.nUnder, 0) << "run " << run << ": the main window covered the splash\n"
                                     << Describe(samples);
-        EXPECT_GE(splash.nLastOver - splash.nFirstOver, 2000)
-            << "run " << run << ": the splash showed too briefly\n"
-            << Describe(samples);
+        // How long the splash was up, within the samples' reach: from the last sample without
+        // it before it came to the first without it after it went. A slow machine samples
+        // seldom, and its samples can only lengthen that span.
+        const SShownSpan shown = ShownSpan(samples, 'S');
+        EXPECT_GE(shown.nLongest, 3000) << "run " << run << ": the splash showed too briefly (at least "
+                                        << shown.nShortest << " ms, at most " << shown.nLongest << " ms)\n"
+                                        << Describe(samples);
     }
 
     const std::string libraries = m_data.Path() + "/broken libraries";
@@ -482,7 +523,13 @@ TEST_F(LumivoraUnderWindowManager, SplashShowsOverTheMainWindowAndUnderAMessage)
         fs::create_directories(fs::path(prefs).parent_path());
         ASSERT_TRUE(LvSavePreferences(m_app, prefs).bSaved);
     }
-    const std::vector<SStackSample> samples = SampleStart(4000);
+    // The message has been up over the splash for a second's samples.
+    const auto messageSeen = [](const std::vector<SStackSample>& samples) {
+        const SOverTimes times = OverTimes(samples, 'B', 'S');
+        return times.nTogether >= 0 && samples.back().nMs - times.nTogether > 1000;
+    };
+    const std::vector<SStackSample> samples =
+        SampleStart(messageSeen, "the message and the splash up together");
     const SOverTimes message = OverTimes(samples, 'B', 'S');
     EXPECT_GE(message.nTogether, 0) << "the message and the splash were never up together\n"
                                     << Describe(samples);

@@ -105,7 +105,7 @@ protected:
                 if (!answers.Answer(*w) && !(other && other(*w)))
                 {
                     unexpected.push_back(w->windowTitle().toStdString());
-                    PostKey(w, Qt::Key_Escape);
+                    PostKeyClick(w, Qt::Key_Escape);
                 }
             });
             run();
@@ -183,13 +183,13 @@ TEST_F(SaveChoosersByHand, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
                          if (settingsShown++ == 0)
                              PostClick(save->GetWidget());
                          else
-                             PostKey(&w, Qt::Key_Escape);
+                             PostKeyClick(&w, Qt::Key_Escape);
                          return true;
                      }
                      if (LPane* text = dialog->FindPaneByID(LvFourCC("mesg")))
                      {
                          EXPECT_EQ(text->GetDescriptor(), "Project Settings Saved.");
-                         PostKey(&w, Qt::Key_Return);
+                         PostKeyClick(&w, Qt::Key_Return);
                          return true;
                      }
                      return false;

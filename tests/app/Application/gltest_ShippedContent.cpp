@@ -31,6 +31,7 @@
 #include "LvAppMenus.h"
 #include "UModalScript.h"
 #include "support_app.h"
+#include "support_qt.h"
 
 namespace fs = std::filesystem;
 
@@ -76,7 +77,10 @@ bool ClickMenuItem(QMenuBar& bar, const QString& title, const QString& item)
         return false;
     QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, bar.actionGeometry(top).center());
     QMenu* menu = top->menu();
-    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000))
+    const ::testing::AssertionResult shown =
+        WaitedFor([menu] { return menu->isVisible(); }, "the menu " + title.toStdString() + " to show");
+    EXPECT_TRUE(shown);
+    if (!shown)
         return false;
     for (QAction* a : menu->actions())
         if (a->text() == item)
@@ -122,7 +126,7 @@ TEST_F(ShippedContent, HelpMenuOpensTheManualTheBuildInstalled)
     StModalScript script; // a missing manual's message is recorded instead of waiting for a click
     ASSERT_TRUE(ClickMenuItem(*m_pApp->m_pMenuBar, "Help", "Lumivora Manual"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 2000)) << "the opener was never asked";
+    ASSERT_TRUE(WaitedFor([&] { return !opened.empty(); }, "the opener to be asked"));
     ASSERT_EQ(opened.size(), 1u);
     const fs::path manual = fs::path(DataFolder()) / "Manual" / "Index.htm";
     EXPECT_EQ(opened[0], manual.string());
@@ -197,8 +201,7 @@ TEST_F(ShippedContent, HelpMenuSaysWhereTheManualIsWhenTheDesktopCannotOpenIt)
             }
             if (c.bBox)
             {
-                EXPECT_TRUE(QTest::qWaitFor([] { return !LvMessagesShown().empty(); }, 5000))
-                    << "no box shown";
+                EXPECT_TRUE(WaitedFor([] { return !LvMessagesShown().empty(); }, "a message box"));
                 ASSERT_EQ(LvMessagesShown().size(), 1u);
                 EXPECT_EQ(LvMessagesShown()[0], item.strBox);
             }
@@ -233,7 +236,7 @@ TEST_F(ShippedContent, KeysPageNamesTheMenuItemsAsANewUserSeesThem)
     };
     std::vector<std::string> items;
     std::function<void(QMenu*, const std::string&)> walk = [&](QMenu* menu, const std::string& prefix) {
-        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << prefix;
+        ASSERT_TRUE(WaitedFor([menu] { return menu->isVisible(); }, "the menu " + prefix + " to show"));
         for (QAction* a : menu->actions())
         {
             if (a->isSeparator() || !a->isVisible())

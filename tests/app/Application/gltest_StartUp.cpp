@@ -511,9 +511,9 @@ TEST_F(AppCommands, QuitSignalWaitsForLongWorkToEnd)
     QTest::qWait(300);
     EXPECT_EQ(quits, 0);
     LCommander::BlockCommands(false);
-    EXPECT_TRUE(WaitUntil([&] { return quits == 1; }, 3000));
+    EXPECT_TRUE(WaitedFor([&] { return quits == 1; }, "the first quit"));
     std::raise(SIGINT);
-    EXPECT_TRUE(WaitUntil([&] { return quits == 2; }, 3000));
+    EXPECT_TRUE(WaitedFor([&] { return quits == 2; }, "the second quit"));
     LvRemoveQuitSignals();
 }
 

@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include "CEmitter.h"
@@ -265,7 +266,8 @@ void DemoWindowTest::TypeFrameDigits(int frame)
 
 void DemoWindowTest::WaitForDrawing()
 {
-    WaitUntil([this] { return stage->m_nSimulatedFrame == m_app.m_nCurrentFrame; }, 5000);
+    ASSERT_TRUE(WaitedFor([this] { return stage->m_nSimulatedFrame == m_app.m_nCurrentFrame; },
+                          "the stage to draw frame " + std::to_string(m_app.m_nCurrentFrame)));
     QTest::qWait(30);
     ASSERT_EQ(stage->m_nSimulatedFrame, m_app.m_nCurrentFrame) << "the stage drew the frame";
 }
@@ -395,13 +397,15 @@ bool LvChooseMenuCommand(CommandT command, bool click)
         chain.insert(chain.begin(), m);
     QMenuBar* bar = mainWindow->GetMainWindow()->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(chain.front()->menuAction()).center());
-    EXPECT_TRUE(WaitUntil([&] { return chain.front()->isVisible(); }, 3000)) << "menu not shown";
+    EXPECT_TRUE(WaitedFor([&] { return chain.front()->isVisible(); },
+                          "the menu " + chain.front()->title().toStdString() + " to show"));
     for (size_t i = 1; i < chain.size(); ++i)
     {
         QMenu* parent = chain[i - 1];
         QTest::mouseClick(parent, Qt::LeftButton, {},
                           parent->actionGeometry(chain[i]->menuAction()).center());
-        EXPECT_TRUE(WaitUntil([&] { return chain[i]->isVisible(); }, 3000)) << "submenu not shown";
+        EXPECT_TRUE(WaitedFor([&] { return chain[i]->isVisible(); },
+                              "the submenu " + chain[i]->title().toStdString() + " to show"));
     }
     QMenu* last = chain.back();
     const bool enabled = item->isEnabled();
@@ -415,6 +419,7 @@ bool LvChooseMenuCommand(CommandT command, bool click)
 
 namespace
 {
+// Posted: the click may end in another modal window, which is answered in turn.
 void ClickButton(QWidget& window, const QString& label)
 {
     QAbstractButton* button = LvButtonLabelled(window, label);
@@ -423,7 +428,7 @@ void ClickButton(QWidget& window, const QString& label)
         ADD_FAILURE() << "no " << label.toStdString() << " button";
         return;
     }
-    QTest::mouseClick(button, Qt::LeftButton);
+    PostClick(button);
 }
 
 // The field clicked, its text selected and the number typed over it.
@@ -462,10 +467,9 @@ std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers)
             }
             auto* name = files->findChild<QLineEdit*>("fileNameEdit");
             // Put in whole and entered: typed key by key, the completion list would take the
-            // Return.
-            name->setFocus();
-            name->setText(QString::fromStdString(answers.path.string()));
-            QTest::keyClick(name, Qt::Key_Return);
+            // Return. Entered only once the field holds it: the dialog puts its proposed name
+            // back while its folder loads.
+            PostEntry(name, QString::fromStdString(answers.path.string()), "the file dialog's name field");
             return;
         }
         if (answers.fnOther && answers.fnOther(*w))
@@ -513,8 +517,7 @@ std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers)
         {
             if (text->GetDescriptor().rfind("Filenames will be in the format", 0) != 0)
                 unexpected.push_back(text->GetDescriptor());
-            QTest::qWait(answers.nNoticeReadMs);
-            QTest::keyClick(w, Qt::Key_Return);
+            QTimer::singleShot(answers.nNoticeReadMs, w, [w] { PostKeyClick(w, Qt::Key_Return); });
             return;
         }
         unexpected.push_back("a window without the panes of an output dialog");

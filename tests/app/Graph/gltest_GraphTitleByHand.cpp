@@ -308,7 +308,8 @@ TEST_F(GraphTitleByHand, PositionTitleFollowsTheMoveAndTheFrame)
         giveStageTheKeyboard(middle);
         // The stage follows the pointer as its idler finds it, a tick after it moved.
         QTest::mouseMove(pane, middle);
-        EXPECT_TRUE(WaitUntil([&] { return LPane::GetLastPaneMoused() == &Stage(); }, 2000))
+        EXPECT_TRUE(WaitedFor([&] { return LPane::GetLastPaneMoused() == &Stage(); },
+                              "the stage to notice the pointer"))
             << "the stage never noticed the pointer";
         QTest::keyClick(window->windowHandle(), Qt::Key_M);
         QTest::mouseMove(pane, middle + by / 2);

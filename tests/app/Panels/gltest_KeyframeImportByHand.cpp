@@ -129,12 +129,12 @@ protected:
                 }
                 // The path put into the name field whole and entered: keys typed one by one
                 // there open the field's completion list, which takes the Return for its
-                // first entry.
+                // first entry. Entered once the field is seen to hold it.
                 name->setFocus();
                 name->setText(QString::fromStdString(path));
                 if (shotPrefix != nullptr)
                     SaveDialogPicture(w->grab().toImage(), (std::string(shotPrefix) + "_file.png").c_str());
-                QTest::keyClick(name, Qt::Key_Return);
+                PostEntry(name, QString::fromStdString(path), "the file dialog's name field");
                 return;
             }
             if (auto* source = w->findChild<QComboBox*>())
@@ -149,7 +149,7 @@ protected:
                     SaveDialogPicture(w->grab().toImage(),
                                       (std::string(shotPrefix) + "_options.png").c_str());
                 if (QAbstractButton* ok = LvButtonLabelled(*w, "OK"))
-                    QTest::mouseClick(ok, Qt::LeftButton);
+                    PostClick(ok);
                 return;
             }
             if (!w->findChildren<QLabel*>().isEmpty())
@@ -158,7 +158,7 @@ protected:
                 if (shotPrefix != nullptr)
                     SaveDialogPicture(w->grab().toImage(),
                                       (std::string(shotPrefix) + "_message.png").c_str());
-                QTest::keyClick(w, Qt::Key_Return);
+                PostKeyClick(w, Qt::Key_Return);
                 return;
             }
             ++run.nOtherWindows;

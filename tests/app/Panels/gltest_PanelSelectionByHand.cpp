@@ -535,7 +535,8 @@ TEST_F(EmptyLibraryFolderByHand, AClickedEmptyFolderStaysCurrentForRenameAndAddT
              const QMetaObject::Connection counted =
                  QObject::connect(mainWindow->GetPreview()->GetGLWidget(), &GLPaneWidget::frameSwapped,
                                   [&frames] { ++frames; });
-             EXPECT_TRUE(WaitUntil([&] { return frames >= 10; }, 5000)) << "the preview did not play";
+             EXPECT_TRUE(WaitedFor([&] { return frames >= 10; }, "the preview to play ten frames"))
+                 << "the preview did not play";
              QObject::disconnect(counted);
          }},
         {"a click on the stage without the select tool",

@@ -760,7 +760,7 @@ TEST_F(BatchWindows, StopSignalKeepsAnUnsavedQueueForTheNextStart)
     auto signal = [&](int which) {
         const int before = quits;
         std::raise(which);
-        EXPECT_TRUE(WaitUntil([&] { return quits > before; }, 5000));
+        EXPECT_TRUE(WaitedFor([&] { return quits > before; }, "the quit the signal asks for"));
     };
 
     // Nothing changed: the signal quits and leaves nothing behind.
@@ -865,7 +865,9 @@ TEST_F(BatchWindows, QuitWhileRenderingAsksFirstAndStartsNoNextJobMeanwhile)
     keyCancel.nResID = kStopRenderWindowID;
     keyCancel.arrSteps.push_back(ActionStep([&](LDialogBox& d) {
         frameAsked = Row(3);
-        EXPECT_TRUE(WaitUntil([&] { return Row(3) != frameAsked; }, 5000)) << "paused while asked";
+        EXPECT_TRUE(WaitedFor([&] { return Row(3) != frameAsked; },
+                              "the frame shown to move on while the question is up"))
+            << "paused while asked";
         QTest::keyClick(d.GetMainWindow(), Qt::Key_Return);
     }));
     UModalScript::PushAnswer(keyCancel);
@@ -1175,7 +1177,7 @@ TEST_F(BatchWindows, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
                         // Add's project: the path typed and Return.
                         auto* field = files->findChild<QLineEdit*>("fileNameEdit");
                         field->setText(QString::fromStdString((folder.Path() / "a.lp3").string()));
-                        PostKey(field, Qt::Key_Return);
+                        PostKeyClick(field, Qt::Key_Return);
                         return;
                     }
                     if (answers.Answer(*w))
@@ -1192,7 +1194,7 @@ TEST_F(BatchWindows, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
                         return;
                     }
                     unexpected.push_back(w->windowTitle().toStdString());
-                    PostKey(w, Qt::Key_Escape);
+                    PostKeyClick(w, Qt::Key_Escape);
                 });
                 Click(c.nButton);
                 EXPECT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 30000))

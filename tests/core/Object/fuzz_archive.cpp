@@ -8,21 +8,6 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
-// Whether the reference at the archive's position brings a new object (its tag carries the
-// class flag) rather than naming one read before, which already has its owner.
-bool NextIsNewObject(const uint8_t* data, size_t size, uint64_t pos)
-{
-    if (pos + 2 > size)
-        return false;
-    const uint16_t tag = static_cast<uint16_t>(data[pos] | data[pos + 1] << 8);
-    if (tag != 0x7FFF)
-        return (tag & 0x8000) != 0;
-    return pos + 6 <= size && (data[pos + 5] & 0x80) != 0;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool registered = [] {
@@ -40,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             while (ar.GetRemaining() > 0)
             {
-                const bool isNew = NextIsNewObject(data, size, ar.GetPosition());
+                const bool isNew = Lv_NextIsNewObject(ar);
                 CLvObject* pOb = ar.ReadObject(nullptr);
                 // Test objects are freed together below, whoever refers to them.
                 if (isNew && pOb != nullptr && dynamic_cast<CTestTracked*>(pOb) == nullptr)
@@ -56,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Later objects may refer to earlier ones, never the reverse: free the newest first.
     while (!owned.empty())
         owned.pop_back();
-    // The test objects do not own one another; free whatever the input made.
+    // The test objects do not own one another; free whatever the input made of them (with what
+    // each brought in of the other classes).
     CTestTracked::DeleteAll();
     return 0;
 }

@@ -115,7 +115,7 @@ struct GLPane : ::testing::Test
         view = window->FindRequiredPane<TestGLView>(LvFourCC("mid1"));
         window->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window->GetWidget()));
-        ASSERT_TRUE(WaitUntil([&] { return view->m_bContextReady; }, 5000));
+        ASSERT_TRUE(WaitedFor([&] { return view->m_bContextReady; }, "the GL pane's context"));
     }
     void TearDown() override { LCommander::SwitchTarget(nullptr); }
     QWidget* W() const { return view->GetWidget(); }
@@ -164,7 +164,8 @@ TEST_F(GLPane, AWindowsRepaintShowsItsPaneAfterItsOtherWidgets)
     other->setGeometry(0, 0, 6, 6);
     other->show();
     view->fnDrawn = [&] { order += 'G'; };
-    ASSERT_TRUE(WaitUntil([&] { return order.find('W') != std::string::npos; }, 5000));
+    ASSERT_TRUE(WaitedFor([&] { return order.find('W') != std::string::npos; },
+                          "the window's frame to reach the screen"));
     QCoreApplication::processEvents();
 
     order.clear();

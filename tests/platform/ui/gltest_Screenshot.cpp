@@ -77,7 +77,7 @@ TEST(Screenshot, WindowWithControlsAndGLPaneIsDrawn)
     auto* spot = window->FindRequiredPane<SpotView>(LvFourCC("mid1"));
     window->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->GetWidget()));
-    ASSERT_TRUE(WaitUntil([&] { return spot->m_bContextReady; }, 5000));
+    ASSERT_TRUE(WaitedFor([&] { return spot->m_bContextReady; }, "the GL pane's context"));
     QTest::qWait(300); // let the compositor put the pane's frame on screen
 
     const QImage shot = window->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QString>
@@ -104,32 +105,102 @@ FakeTickClock::~FakeTickClock()
 
 CModalAnswerer::CModalAnswerer(std::function<void(QWidget*)> answer) : m_fnAnswer(std::move(answer))
 {
-    m_clock.start();
     m_watch.setInterval(50);
     QObject::connect(&m_watch, &QTimer::timeout, [this] { Look(); });
     m_watch.start();
 }
 
+CModalAnswerer::~CModalAnswerer() = default;
+
 void CModalAnswerer::Look()
 {
+    // A window that went is forgotten.
+    std::erase_if(m_arrAnswered,
+                  [](const SAnswered& a) { return a.pWindow.isNull() || !a.pWindow->isVisible(); });
+    for (SAnswered& a : m_arrAnswered)
+        if (a.since.elapsed() > 60000)
+        {
+            ADD_FAILURE() << "a modal window was still open a minute after it was answered: \""
+                          << a.pWindow->windowTitle().toStdString() << "\" ("
+                          << a.pWindow->metaObject()->className() << ")";
+            a.pWindow->hide();
+        }
     QWidget* w = QApplication::activeModalWidget();
-    if (m_clock.elapsed() > 60000)
+    if (w == nullptr || !w->isVisible() || w == m_pLast)
+        return;
+    m_pLast = w;
+    const auto known = std::find_if(m_arrAnswered.begin(), m_arrAnswered.end(),
+                                    [w](const SAnswered& a) { return a.pWindow == w; });
+    if (known != m_arrAnswered.end())
+        known->since.restart();
+    else
     {
-        m_watch.stop();
-        while (QWidget* open = QApplication::activeModalWidget())
-            open->hide();
-        return;
+        SAnswered answered{w, {}};
+        answered.since.start();
+        m_arrAnswered.push_back(answered);
     }
-    if (w == nullptr || w == m_pHandled || !w->isVisible())
-        return;
-    m_pHandled = w;
-    m_fnAnswer(w);
+    // Not from this call: a timer does not fire again while its own call runs, so an answer
+    // that opens a modal loop would leave the window of that loop unanswered.
+    QTimer::singleShot(0, &m_watch, [this, window = QPointer<QWidget>(w)] {
+        if (window != nullptr && window->isVisible())
+            m_fnAnswer(window);
+    });
 }
 
-void PostKey(QWidget* widget, Qt::Key key)
+void PostKeyClick(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
-    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, modifiers));
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+}
+
+void PostClick(QWidget* widget, QPoint at)
+{
+    if (at == QPoint(-1, -1))
+        at = widget->rect().center();
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, local, global,
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, local, global,
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void PostEntry(QLineEdit* field, const QString& text, const std::string& what)
+{
+    // The timer is the field's: it goes with the window, however the test ends.
+    auto* check = new QTimer(field);
+    QElapsedTimer clock;
+    clock.start();
+    const QPointer<QLineEdit> guarded(field);
+    const auto put = [guarded, text] {
+        guarded->activateWindow();
+        guarded->setFocus(Qt::OtherFocusReason);
+        if (guarded->text() != text)
+            guarded->setText(text);
+    };
+    put();
+    QObject::connect(check, &QTimer::timeout, field, [=] {
+        if (guarded->hasFocus() && guarded->text() == text)
+        {
+            check->stop();
+            check->deleteLater();
+            PostKeyClick(guarded, Qt::Key_Return);
+            return;
+        }
+        if (clock.elapsed() > kShowWaitMs)
+        {
+            check->stop();
+            check->deleteLater();
+            ADD_FAILURE() << "waited " << kShowWaitMs / 1000 << " s for " << what << " to hold \""
+                          << text.toStdString() << "\" with the keyboard on it; it held \""
+                          << guarded->text().toStdString() << "\""
+                          << (guarded->hasFocus() ? "" : " without the keyboard");
+            PostKeyClick(guarded->window(), Qt::Key_Escape);
+            return;
+        }
+        put();
+    });
+    check->start(20);
 }
 
 void SSaveAsAnswers::AnswerFiles(QFileDialog& dialog)
@@ -137,7 +208,7 @@ void SSaveAsAnswers::AnswerFiles(QFileDialog& dialog)
     auto* field = dialog.findChild<QLineEdit*>("fileNameEdit");
     if (field == nullptr || nFileDialogs++ > 0)
     {
-        PostKey(&dialog, Qt::Key_Escape);
+        PostKeyClick(&dialog, Qt::Key_Escape);
         return;
     }
     // Until the field has the keyboard, the dialog puts the name of the file its list selects
@@ -167,7 +238,7 @@ void SSaveAsAnswers::AnswerFiles(QFileDialog& dialog)
     // typed in full goes to the dialog.
     if (field->completer() != nullptr && field->completer()->popup() != nullptr)
         field->completer()->popup()->hide();
-    PostKey(field, Qt::Key_Return);
+    PostKeyClick(field, Qt::Key_Return);
 }
 
 bool SSaveAsAnswers::AnswerQuestion(QWidget& window)
@@ -259,6 +330,16 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
         QTest::qWait(5);
     }
     return true;
+}
+
+::testing::AssertionResult WaitedFor(const std::function<bool()>& condition, const std::string& what,
+                                     int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (WaitUntil(condition, timeoutMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "waited " << timer.elapsed() << " ms for " << what;
 }
 
 SModalStep ClickStep(PaneIDT pane)

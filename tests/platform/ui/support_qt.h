@@ -6,13 +6,18 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <QPoint>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
 
 #include "LCommander.h"
 #include "LListener.h"
@@ -77,25 +82,40 @@ protected:
     }
 };
 
+class QLineEdit;
 class QProcess;
 class QWidget;
 
-// While it lives, hands each modal window that comes up to the answer, once, as a person meets
-// it; a minute after it was made, whatever is still open goes, so a failure cannot leave the
-// test waiting on a window nobody answers.
+// How long a test waits for what the program does at once (a window or menu shown, a pane drawn,
+// a key taken) before it calls it lost. The wait ends as soon as the thing is there: the bound
+// only ends a wait that never would, so it is generous enough for a machine busy with other work.
+constexpr int kShowWaitMs = 60000;
+
+// While it lives, hands each modal window that comes to the front to the answer, once each time,
+// as a person meets it (a window a question covered is met again when the question goes). Each answer runs
+// from a call of its own, so a window the answer opens (a question opened inside the key that confirms a file
+// dialog) is met and answered too, even by an answer that sends its keys rather than posting them
+// (PostKeyClick, PostClick, PostEntry). A window still open a minute after it was answered is a failure
+// naming it, and goes, so a test never waits on a window nobody answers.
 class CModalAnswerer
 {
 public:
     explicit CModalAnswerer(std::function<void(QWidget*)> answer);
+    ~CModalAnswerer();
     CModalAnswerer(const CModalAnswerer&) = delete;
     CModalAnswerer& operator=(const CModalAnswerer&) = delete;
 
 private:
+    struct SAnswered
+    {
+        QPointer<QWidget> pWindow;
+        QElapsedTimer since;
+    };
     void Look();
 
     std::function<void(QWidget*)> m_fnAnswer;
-    QWidget* m_pHandled = nullptr;
-    QElapsedTimer m_clock;
+    std::vector<SAnswered> m_arrAnswered;
+    QPointer<QWidget> m_pLast;
     QTimer m_watch;
 };
 
@@ -111,10 +131,6 @@ public:
     StNoModalScript(const StNoModalScript&) = delete;
     StNoModalScript& operator=(const StNoModalScript&) = delete;
 };
-
-// A key pressed and released on a widget from the event loop, once the caller returned: a key
-// that brings up a modal window does not run it inside an answer.
-void PostKey(QWidget* widget, Qt::Key key);
 
 // A save dialog answered as a person answers it: the name typed into its name field (what the
 // field then holds is kept) and Return; the question about replacing a file answered with Yes or
@@ -139,6 +155,21 @@ struct SSaveAsAnswers
     bool Answer(QWidget& window);
 };
 
+// A key pressed and released on the widget through the event queue: it arrives once the caller
+// has returned to the event loop, so a modal window the key opens runs its loop there, never
+// inside the caller (a modal answer, say).
+void PostKeyClick(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// A left click on the widget (at its centre unless told) through the event queue.
+void PostClick(QWidget* widget, QPoint at = QPoint(-1, -1));
+
+// The text put into the field of a modal window, then Return posted once the field is seen to
+// hold it with the keyboard on it: a file dialog puts the name it proposes back into its field
+// while its folder loads, until the field has the keyboard. Until then it is put in again.
+// When that does not come within kShowWaitMs the test fails, naming what, and the window is
+// closed with Escape.
+void PostEntry(QLineEdit* field, const QString& text, const std::string& what);
+
 // What a command-line tool printed when it ran and succeeded within five seconds; empty when
 // it failed or is missing. It runs in the environment given (the test's own by default).
 QString RunTool(const QString& tool, const QStringList& args,
@@ -160,6 +191,11 @@ bool StopWithSignal(QProcess& program, int signal, int timeoutMs = 5000);
 
 // Runs events until the condition holds or the time is up.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
+
+// Runs events until the condition holds; when it did not within the time, the failure says what
+// was awaited and how long: ASSERT_TRUE(WaitedFor([&] { ... }, "the Window menu to show")).
+::testing::AssertionResult WaitedFor(const std::function<bool()>& condition, const std::string& what,
+                                     int timeoutMs = kShowWaitMs);
 
 // An OK button ('okay', broadcasts "save", default) and a Cancel button ('canc',
 // broadcasts "canx") at the bottom right of a dialog layout.

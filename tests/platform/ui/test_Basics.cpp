@@ -237,5 +237,5 @@ TEST(Periodicals, QtTimerRunsTheIdlerOnlyWhenTheClockSaysSo)
     QTest::qWait(60); // the timer fires, but no tick has passed
     EXPECT_EQ(idler.nRuns, 0);
     clock.Advance(1);
-    EXPECT_TRUE(WaitUntil([&] { return idler.nRuns == 1; }, 1000));
+    EXPECT_TRUE(WaitedFor([&] { return idler.nRuns == 1; }, "the idler to run once"));
 }

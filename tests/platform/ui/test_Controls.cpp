@@ -179,15 +179,15 @@ TEST_F(Controls, ARefreshedPaneRepaintsItselfAndLeavesItsScrollBarUntilTheBarCha
     CPaintCounter barPaints;
     view.GetWidget()->installEventFilter(&viewPaints);
     bar.GetWidget()->installEventFilter(&barPaints);
-    ASSERT_TRUE(WaitUntil([&] { return barPaints.nPaints > 0; }, 2000));
+    ASSERT_TRUE(WaitedFor([&] { return barPaints.nPaints > 0; }, "the scroll bar to paint"));
 
     viewPaints.nPaints = barPaints.nPaints = 0;
     view.Refresh();
-    ASSERT_TRUE(WaitUntil([&] { return viewPaints.nPaints > 0; }, 2000));
+    ASSERT_TRUE(WaitedFor([&] { return viewPaints.nPaints > 0; }, "the view to paint"));
     QTest::qWait(20);
     EXPECT_EQ(barPaints.nPaints, 0);
 
     bar.SetRange(0, 100);
     bar.SetValue(40);
-    EXPECT_TRUE(WaitUntil([&] { return barPaints.nPaints > 0; }, 2000));
+    EXPECT_TRUE(WaitedFor([&] { return barPaints.nPaints > 0; }, "the scroll bar to paint its new value"));
 }

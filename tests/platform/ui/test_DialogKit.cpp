@@ -312,7 +312,7 @@ TEST(DialogKitInteractive, ALongMessageIsShownWholeAboveItsButtons)
                     .height();
             button = okay->GetWidget()->geometry();
             windowHeight = okay->GetWidget()->parentWidget()->height();
-            QTest::mouseClick(okay->GetWidget(), Qt::LeftButton);
+            PostClick(okay->GetWidget());
         });
         c.show();
         ASSERT_TRUE(seen) << "no box with the message and an OK button";

@@ -46,7 +46,7 @@ QStringList ListedNames(QFileDialog& dialog, const std::string& folder, int entr
         return {};
     const QModelIndex source = model->index(QString::fromStdString(folder));
     // The model reads the folder in the background, maybe in more than one batch.
-    WaitUntil([&] { return model->rowCount(source) >= entries; }, 3000);
+    WaitUntil([&] { return model->rowCount(source) >= entries; }, kShowWaitMs);
     const QModelIndex root = proxy->mapFromSource(source);
     QStringList names;
     for (int row = 0; row < proxy->rowCount(root); ++row)

@@ -231,7 +231,8 @@ TEST(WindowMenuBar, ContentKeepsItsLayoutSizeWhenABarIsSetBeforeTheWindowShows)
     window.SetMenuBar(LMenuBar({4301}).BuildQMenuBar());
     window.SetMenuBar(LMenuBar({4301}).BuildQMenuBar()); // a rebuilt bar replaces the old one
     window.Show();
-    ASSERT_TRUE(WaitUntil([&] { return window.GetContentWidget()->size() == QSize(700, 400); }, 2000))
+    ASSERT_TRUE(WaitedFor([&] { return window.GetContentWidget()->size() == QSize(700, 400); },
+                          "the window's content to take 700 x 400"))
         << window.GetContentWidget()->width() << " x " << window.GetContentWidget()->height();
     window.SetMenuBar(LMenuBar({4301}).BuildQMenuBar());
     QTest::qWait(20);

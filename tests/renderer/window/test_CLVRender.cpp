@@ -761,7 +761,7 @@ TEST_F(RenderWindow, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
                             return;
                         }
                     unexpected.push_back(w->windowTitle().toStdString());
-                    PostKey(w, Qt::Key_Escape);
+                    PostKeyClick(w, Qt::Key_Escape);
                 });
                 h.Click(c.nButton);
                 EXPECT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 30000))
