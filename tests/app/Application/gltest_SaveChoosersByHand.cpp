@@ -38,14 +38,6 @@ namespace fs = std::filesystem;
 
 namespace save_choosers
 {
-void PostClick(QWidget* button)
-{
-    QTimer::singleShot(0, [target = QPointer<QWidget>(button)] {
-        if (target != nullptr)
-            QTest::mouseClick(target, Qt::LeftButton);
-    });
-}
-
 std::vector<std::string> Entries(const fs::path& folder)
 {
     std::vector<std::string> names;
