@@ -478,7 +478,7 @@ std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers)
         if (dialog == nullptr)
         {
             unexpected.push_back("a window of no layout");
-            w->hide();
+            LvCloseUnanswered(w);
             return;
         }
         if (LPane* types = dialog->FindPaneByID(LvFourCC("stls")))
@@ -497,7 +497,7 @@ std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers)
             else
             {
                 unexpected.push_back("the codec window of a still output");
-                w->hide();
+                LvCloseUnanswered(w);
             }
             return;
         }
@@ -521,7 +521,7 @@ std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers)
             return;
         }
         unexpected.push_back("a window without the panes of an output dialog");
-        w->hide();
+        LvCloseUnanswered(w);
     });
     EXPECT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
     return unexpected;

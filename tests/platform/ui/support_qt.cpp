@@ -13,7 +13,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -123,7 +126,7 @@ void CModalAnswerer::Look()
             ADD_FAILURE() << "a modal window was still open a minute after it was answered: \""
                           << a.pWindow->windowTitle().toStdString() << "\" ("
                           << a.pWindow->metaObject()->className() << ")";
-            a.pWindow->hide();
+            LvCloseUnanswered(a.pWindow);
         }
     QWidget* w = QApplication::activeModalWidget();
     if (w == nullptr || !w->isVisible() || w == m_pLast)
@@ -165,6 +168,33 @@ void PostClick(QWidget* widget, QPoint at)
                                                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
 
+void LvCloseUnanswered(QWidget* window)
+{
+    // A hidden dialog keeps its modal loop running: the code that opened it would wait forever.
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+        dialog->reject();
+    else
+        window->hide();
+}
+
+namespace
+{
+// Whether Return in a file dialog's name field would take the name the field holds. Until the
+// field has the keyboard, the dialog selects the file it proposed whenever its folder's listing
+// comes in, and a selected row wins over the typed name: Return would ask about replacing
+// that file instead.
+bool ReturnTakesTheField(const QLineEdit& field)
+{
+    auto* files = qobject_cast<QFileDialog*>(field.window());
+    if (files == nullptr)
+        return true;
+    const QStringList chosen = files->selectedFiles();
+    const QString typed = QFileInfo(files->directory(), field.text()).absoluteFilePath();
+    // The dialog may add its suffix to the typed name.
+    return chosen.size() == 1 && QFileInfo(chosen[0]).absoluteFilePath().startsWith(typed);
+}
+} // namespace
+
 void PostEntry(QLineEdit* field, const QString& text, const std::string& what)
 {
     // The timer is the field's: it goes with the window, however the test ends.
@@ -175,12 +205,17 @@ void PostEntry(QLineEdit* field, const QString& text, const std::string& what)
     const auto put = [guarded, text] {
         guarded->activateWindow();
         guarded->setFocus(Qt::OtherFocusReason);
-        if (guarded->text() != text)
+        // Put in again also when the text stayed but a row the dialog selected meanwhile would
+        // win over it: typed into the field with the keyboard on it, the text deselects it.
+        if (guarded->text() != text || (guarded->hasFocus() && !ReturnTakesTheField(*guarded)))
+        {
+            guarded->clear();
             guarded->setText(text);
+        }
     };
     put();
     QObject::connect(check, &QTimer::timeout, field, [=] {
-        if (guarded->hasFocus() && guarded->text() == text)
+        if (guarded->hasFocus() && guarded->text() == text && ReturnTakesTheField(*guarded))
         {
             check->stop();
             check->deleteLater();
@@ -194,7 +229,10 @@ void PostEntry(QLineEdit* field, const QString& text, const std::string& what)
             ADD_FAILURE() << "waited " << kShowWaitMs / 1000 << " s for " << what << " to hold \""
                           << text.toStdString() << "\" with the keyboard on it; it held \""
                           << guarded->text().toStdString() << "\""
-                          << (guarded->hasFocus() ? "" : " without the keyboard");
+                          << (guarded->hasFocus() ? "" : " without the keyboard")
+                          << (ReturnTakesTheField(*guarded)
+                                  ? ""
+                                  : ", and a file selected in the dialog's list would be taken instead");
             PostKeyClick(guarded->window(), Qt::Key_Escape);
             return;
         }

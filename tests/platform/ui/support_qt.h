@@ -170,6 +170,10 @@ void PostClick(QWidget* widget, QPoint at = QPoint(-1, -1));
 // closed with Escape.
 void PostEntry(QLineEdit* field, const QString& text, const std::string& what);
 
+// A window no answer is for, closed so that the code that opened it goes on: a dialog is
+// rejected (its loop ends, as Escape ends it), any other window hidden.
+void LvCloseUnanswered(QWidget* window);
+
 // What a command-line tool printed when it ran and succeeded within five seconds; empty when
 // it failed or is missing. It runs in the environment given (the test's own by default).
 QString RunTool(const QString& tool, const QStringList& args,
