@@ -2,6 +2,7 @@
 // the recent-files menu, on the real window after start-up.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTest>
 
@@ -81,12 +82,30 @@ QSize Content()
     return mainWindow->GetContentWidget()->size();
 }
 
-// Resizes the window as its frame would, so that the content gets this size.
+// Resizes the window as its frame would, so that the content gets this size. On a busy machine
+// the menu bar and the layout under it settle late, and the content then lacks what they took:
+// the window is asked again for what is still missing until the content has its size.
 void ResizeContentTo(QSize content)
 {
     QMainWindow* main = mainWindow->GetMainWindow();
-    main->resize(main->size() + content - Content());
-    QTest::qWait(50);
+    QElapsedTimer asked;
+    const auto ask = [&] {
+        main->resize(main->size() + content - Content());
+        asked.start();
+    };
+    ask();
+    EXPECT_TRUE(WaitedFor(
+        [&] {
+            // The panes follow the content from its own resize event, after it has the size.
+            if (Content() == content)
+                return Port(kPaneMiddleColumn).bottom() == content.height() - 1 &&
+                       Port(kPaneRightColumn).right() == content.width() - 1;
+            if (asked.elapsed() > 1000)
+                ask();
+            return false;
+        },
+        "the window's content to be " + std::to_string(content.width()) + " x " +
+            std::to_string(content.height())));
 }
 
 void Drag(PaneIDT id, QPoint by)
@@ -326,6 +345,14 @@ TEST_F(MainWindowLayouts, PlacementOfALargerWindowComesBackAtTheNextStart)
     ASSERT_EQ(m_app.m_bWinPosValid, 1);
     EXPECT_EQ(mainWindow->GetFrameSize(), window) << "the menu bar is not added a second time";
     EXPECT_EQ(Content(), QSize(1600, 1000));
+    // On a busy machine the new window's menu bar and the layout under it settle after it shows.
+    const auto back = [&] {
+        for (std::size_t i = 0; i < placed.size(); ++i)
+            if (Port(kDividers[i]) != placed[i])
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(WaitedFor(back, "the dividers to come back where they were placed"));
     for (std::size_t i = 0; i < placed.size(); ++i)
         EXPECT_EQ(Port(kDividers[i]), placed[i]) << LvFourCCToString(kDividers[i]);
 }

@@ -38,15 +38,6 @@ namespace fs = std::filesystem;
 
 namespace save_choosers
 {
-std::vector<std::string> Entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class SaveChoosersByHand : public DemoWindowTest
 {
 protected:
@@ -254,20 +245,13 @@ TEST_F(SaveChoosersByHand, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
                 answers.strShot = "/work/shots/save-as-replace-question.png";
             c.save(answers);
 
-            EXPECT_EQ(answers.strField, (into / "other").string()) << "the name typed";
-            EXPECT_EQ(answers.arrQuestions.size(), 1u) << "no question about replacing " << other;
-            if (!answers.arrQuestions.empty())
-            {
-                EXPECT_EQ(answers.arrQuestions[0].rfind(other + " already exists.", 0), 0u)
-                    << answers.arrQuestions[0];
-            }
-            EXPECT_FALSE(fs::exists(into / "other")) << "written under the name without the extension";
+            answers.ExpectAskedAbout(into / "other", other);
             const Bytes now = ReadFileBytes((into / other).string());
             if (!replace)
             {
                 EXPECT_EQ(answers.nFileDialogs, 2) << "the dialog did not come back after No";
                 EXPECT_TRUE(now == kUsersFile) << other << " changed after No";
-                EXPECT_EQ(Entries(into), std::vector<std::string>{other});
+                EXPECT_EQ(LvFolderEntries(into), std::vector<std::string>{other});
             }
             else if (!truth.empty())
             {

@@ -30,15 +30,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::vector<std::string> Entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A name of exactly 255 bytes, the most a Linux file system takes, with two-byte characters
 // across the first few dozen bytes.
 std::string LongestName(const std::string& extension)
@@ -144,7 +135,7 @@ TEST_F(SavedNamesByHand, AFailedSaveNamesTheProjectFileAndTheReason)
         EXPECT_EQ(LvMessagesShown(),
                   std::vector<std::string>{std::string(c.pszSaid) + c.pszStep + " " + target.string() + ": " +
                                            std::strerror(c.nError)});
-        EXPECT_EQ(Entries(into),
+        EXPECT_EQ(LvFolderEntries(into),
                   c.bFolderInTheWay ? std::vector<std::string>{c.pszFile} : std::vector<std::string>{});
         if (c.bFolderInTheWay)
         {
@@ -191,6 +182,6 @@ TEST_F(SavedNamesByHand, EveryWriterSavesUnderTheLongestNameTheFileSystemTakes)
         EXPECT_EQ(ReadFileBytes(longName.string()), bytes);
         std::vector<std::string> both = {shortName.filename().string(), longName.filename().string()};
         std::sort(both.begin(), both.end());
-        EXPECT_EQ(Entries(into), both);
+        EXPECT_EQ(LvFolderEntries(into), both);
     }
 }

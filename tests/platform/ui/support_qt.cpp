@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -239,6 +240,26 @@ void PostEntry(QLineEdit* field, const QString& text, const std::string& what)
         put();
     });
     check->start(20);
+}
+
+void SSaveAsAnswers::ExpectAskedAbout(const std::string& typed, const std::string& written) const
+{
+    EXPECT_EQ(strField, typed) << "the name typed";
+    EXPECT_EQ(arrQuestions.size(), 1u) << "no question about replacing " << written;
+    if (!arrQuestions.empty())
+    {
+        EXPECT_EQ(arrQuestions[0].rfind(written + " already exists.", 0), 0u) << arrQuestions[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(typed)) << "written under the name without the extension";
+}
+
+std::vector<std::string> LvFolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void SSaveAsAnswers::AnswerFiles(QFileDialog& dialog)

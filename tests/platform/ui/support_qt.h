@@ -153,7 +153,13 @@ struct SSaveAsAnswers
     bool AnswerQuestion(QWidget& window);
     // Either of the two; false for any other window.
     bool Answer(QWidget& window);
+    // The name typed was the one given, the one question named the file written, and nothing
+    // was written under the name as typed.
+    void ExpectAskedAbout(const std::string& typed, const std::string& written) const;
 };
+
+// The names in a folder, sorted.
+std::vector<std::string> LvFolderEntries(const std::string& folder);
 
 // A key pressed and released on the widget through the event queue: it arrives once the caller
 // has returned to the event loop, so a modal window the key opens runs its loop there, never

@@ -768,14 +768,7 @@ TEST_F(RenderWindow, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
                     << "a window stayed open";
             }
             EXPECT_TRUE(unexpected.empty()) << "unexpected window: " << unexpected.front();
-            EXPECT_EQ(answers.strField, (into / "other").string()) << "the name typed";
-            EXPECT_EQ(answers.arrQuestions.size(), 1u) << "no question about replacing " << other;
-            if (!answers.arrQuestions.empty())
-            {
-                EXPECT_EQ(answers.arrQuestions[0].rfind(other + " already exists.", 0), 0u)
-                    << answers.arrQuestions[0];
-            }
-            EXPECT_FALSE(fs::exists(into / "other")) << "written under the name without the extension";
+            answers.ExpectAskedAbout(into / "other", other);
             const bool settingsFile = c.nButton == kSaveButton;
             EXPECT_EQ(ReadFile(into / other), replace && settingsFile ? saved : users);
             if (!replace)
