@@ -144,6 +144,12 @@ QSize LPane::GetFrameSize() const
 
 QSize LPane::GetWantedFrameSize() const
 {
+    // A pane with a window of its own (the GL panes and the views that hold them) hears each
+    // size back from the window system, late on a busy display: what its widget shows then may
+    // be a size asked for earlier, not one set from outside, and following it would keep the
+    // difference for good.
+    if (m_szShown.isValid() && m_pWidget->internalWinId() != 0)
+        return m_szWanted;
     return m_pWidget->size() == m_szShown ? m_szWanted : m_pWidget->size();
 }
 

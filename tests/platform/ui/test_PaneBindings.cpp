@@ -90,6 +90,24 @@ TEST(PaneBindings, SqueezedBelowNothingAndBackKeepsEveryFrame)
         EXPECT_EQ(Frame(*window, ids[i]), before[i]) << ids[i];
 }
 
+// A GL pane makes its view a window of its own, whose sizes come back from the window system
+// late on a busy display. Between two resizes of the window the view's widget shows the size
+// of the resize before, as an X configure event arriving late sets it.
+TEST(PaneBindings, AViewWithItsOwnWindowFollowsWhatItWasAskedNotALateAnswer)
+{
+    auto window = BuildWindow(true);
+    LPane* fill = window->FindRequiredPane(LvFourCC("fill"));
+    fill->GetWidget()->winId();
+    const QRect before = Frame(*window, "fill");
+    window->ResizeFrameBy(0, 19, false);
+    window->ResizeFrameBy(0, -19, false);
+    fill->GetWidget()->resize(before.size() + QSize(0, 19));
+    window->ResizeFrameBy(0, 19, false);
+    window->ResizeFrameBy(0, -19, false);
+    EXPECT_EQ(Frame(*window, "fill"), before);
+    EXPECT_EQ(Frame(*window, "innr").bottom(), before.bottom() - 5);
+}
+
 TEST(PaneBindings, DividerMovedByItsBindingLeavesItsPanesToTheirOwn)
 {
     // Left pane fixed, the divider and the right pane move with the right edge: the divider
