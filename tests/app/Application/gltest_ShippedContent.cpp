@@ -245,7 +245,7 @@ TEST_F(ShippedContent, KeysPageNamesTheMenuItemsAsANewUserSeesThem)
             // A submenu of files found at run time is named by the page, not listed.
             if (a->menu() != nullptr && !listed(path))
             {
-                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                ASSERT_TRUE(ClickToOpenSubmenu(menu, a, path));
                 walk(a->menu(), path);
                 continue;
             }

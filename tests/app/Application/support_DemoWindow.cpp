@@ -401,11 +401,8 @@ bool LvChooseMenuCommand(CommandT command, bool click)
                           "the menu " + chain.front()->title().toStdString() + " to show"));
     for (size_t i = 1; i < chain.size(); ++i)
     {
-        QMenu* parent = chain[i - 1];
-        QTest::mouseClick(parent, Qt::LeftButton, {},
-                          parent->actionGeometry(chain[i]->menuAction()).center());
-        EXPECT_TRUE(WaitedFor([&] { return chain[i]->isVisible(); },
-                              "the submenu " + chain[i]->title().toStdString() + " to show"));
+        EXPECT_TRUE(
+            ClickToOpenSubmenu(chain[i - 1], chain[i]->menuAction(), chain[i]->title().toStdString()));
     }
     QMenu* last = chain.back();
     const bool enabled = item->isEnabled();

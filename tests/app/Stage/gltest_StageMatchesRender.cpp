@@ -320,6 +320,35 @@ protected:
 
     SShown Shown() { return {ParticleHash(*stage), stage->ReadPicture()}; }
 
+    // Two pictures of the stage at one frame; when they differ, how much and where, and both
+    // are kept to be looked at.
+    ::testing::AssertionResult SamePicture(const QImage& shown, const QImage& jumpedTo,
+                                           const std::string& how)
+    {
+        if (shown == jumpedTo)
+            return ::testing::AssertionSuccess();
+        const QImage a = shown.convertToFormat(QImage::Format_RGBA8888);
+        const QImage b = jumpedTo.convertToFormat(QImage::Format_RGBA8888);
+        LvSaveScreenshot(a, ("match_" + m_strProject + "_" + how + ".png").c_str());
+        LvSaveScreenshot(b, ("match_" + m_strProject + "_" + how + "_jumped.png").c_str());
+        if (a.size() != b.size())
+            return ::testing::AssertionFailure()
+                   << how << ": " << a.width() << " x " << a.height() << " shown, " << b.width() << " x "
+                   << b.height() << " jumped to";
+        int different = 0;
+        QRect where;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y))
+                {
+                    ++different;
+                    where |= QRect(x, y, 1, 1);
+                }
+        return ::testing::AssertionFailure()
+               << how << ": " << different << " pixels unlike the jump's, within (" << where.left() << ", "
+               << where.top() << ") - (" << where.right() << ", " << where.bottom() << ")";
+    }
+
     // The play button from frame from on; what the stage showed at each checked frame as it
     // passed, taken when the frame was drawn.
     std::map<int, SShown> Play(int from)
@@ -376,7 +405,7 @@ protected:
             StepTo(n);
             ExpectLvRenderFrame(n, "step");
             EXPECT_EQ(Shown().nParticles, jumped[n].nParticles) << "stepped to frame " << n;
-            EXPECT_EQ(Shown().picture, jumped[n].picture) << "stepped to frame " << n;
+            EXPECT_TRUE(SamePicture(Shown().picture, jumped[n].picture, "stepped_" + std::to_string(n)));
         }
 
         // Playing from frame 1, and from a later frame, which simulates the frames before it first.
@@ -390,7 +419,8 @@ protected:
                 SCOPED_TRACE("played from frame " + std::to_string(from) + " to frame " + std::to_string(n));
                 ASSERT_EQ(played.count(n), 1u);
                 EXPECT_EQ(played.at(n).nParticles, jumped[n].nParticles);
-                EXPECT_EQ(played.at(n).picture, jumped[n].picture);
+                EXPECT_TRUE(SamePicture(played.at(n).picture, jumped[n].picture,
+                                        "played_from_" + std::to_string(from) + "_" + std::to_string(n)));
             }
         }
         if (load == "first load")

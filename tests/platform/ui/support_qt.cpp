@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
@@ -399,6 +400,30 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
     if (WaitUntil(condition, timeoutMs))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "waited " << timer.elapsed() << " ms for " << what;
+}
+
+::testing::AssertionResult ClickToOpenSubmenu(QMenu* menu, QAction* item, const std::string& what)
+{
+    QMenu* submenu = item->menu();
+    if (submenu == nullptr)
+        return ::testing::AssertionFailure() << what << " is no submenu";
+    QElapsedTimer clicked;
+    const auto click = [&] {
+        const QPoint at = menu->actionGeometry(item).center();
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+        clicked.start();
+    };
+    click();
+    return WaitedFor(
+        [&] {
+            if (submenu->isVisible())
+                return true;
+            if (menu->isVisible() && clicked.elapsed() > 2000)
+                click();
+            return false;
+        },
+        "the submenu " + what + " to show");
 }
 
 SModalStep ClickStep(PaneIDT pane)

@@ -82,6 +82,8 @@ protected:
     }
 };
 
+class QAction;
+class QMenu;
 class QLineEdit;
 class QProcess;
 class QWidget;
@@ -206,6 +208,12 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 // was awaited and how long: ASSERT_TRUE(WaitedFor([&] { ... }, "the Window menu to show")).
 ::testing::AssertionResult WaitedFor(const std::function<bool()>& condition, const std::string& what,
                                      int timeoutMs = kShowWaitMs);
+
+// Clicks the menu's item that opens a submenu, as a hand does, until the submenu shows. The
+// menu opens it a moment after the press; on a shared, busy display a crossing event that comes
+// late from the window system can take the item from the menu first and nothing shows, where a
+// person clicks again. The failure names what was awaited.
+::testing::AssertionResult ClickToOpenSubmenu(QMenu* menu, QAction* item, const std::string& what);
 
 // An OK button ('okay', broadcasts "save", default) and a Cancel button ('canc',
 // broadcasts "canx") at the bottom right of a dialog layout.
