@@ -92,13 +92,29 @@ TEST(LumiscopeProgram, SigtermAndSigintQuitAsTheQuitCommandDoes)
             // Ctrl+L on the viewer's window, as a person opens the search window.
             // Waited for, and its status read, as the shared tool runner does neither long enough:
             // on a busy display the focus can take seconds, and a lost press would leave the test
-            // waiting for a window nobody asked for.
-            QProcess keys;
-            keys.start("xdotool", {"windowfocus", "--sync", VisibleWindow(program.processId(), "Starter.lv3"),
-                                   "key", "ctrl+l"});
-            ASSERT_TRUE(keys.waitForFinished(30000) && keys.exitCode() == 0) << "Ctrl+L was not pressed";
+            // waiting for a window nobody asked for. Another program's window on the same display
+            // can take the focus between xdotool's focus and its key; a person presses again.
+            const auto pressCtrlL = [&] {
+                QProcess keys;
+                keys.start("xdotool", {"windowfocus", "--sync",
+                                       VisibleWindow(program.processId(), "Starter.lv3"), "key", "ctrl+l"});
+                return keys.waitForFinished(30000) && keys.exitCode() == 0;
+            };
+            ASSERT_TRUE(pressCtrlL()) << "Ctrl+L was not pressed";
+            QElapsedTimer pressed;
+            pressed.start();
             ASSERT_TRUE(WaitUntil(
-                [&] { return !VisibleWindow(program.processId(), "Emitter Search").isEmpty(); }, 60000))
+                [&] {
+                    if (!VisibleWindow(program.processId(), "Emitter Search").isEmpty())
+                        return true;
+                    if (pressed.elapsed() > 10000)
+                    {
+                        pressCtrlL();
+                        pressed.restart();
+                    }
+                    return false;
+                },
+                90000))
                 << "the search window did not open";
         }
 
