@@ -1,6 +1,9 @@
 #include "support_ContextMenu.h"
 
 #include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +17,7 @@
 
 #include "LMenu.h"
 #include "UModalScript.h"
+#include "support_qt.h"
 
 namespace
 {
@@ -53,8 +57,13 @@ SMenuClick LvPopupClick(const std::function<void()>& open, const std::vector<int
     QTimer timer;
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (clock.elapsed() > 10000)
+        // On a busy machine a popup menu can take many seconds to show.
+        if (clock.elapsed() > kShowWaitMs)
         {
+            ADD_FAILURE() << "waited " << clock.elapsed() << " ms for "
+                          << (level == 0 ? std::string("the popup menu")
+                                         : "its submenu at level " + std::to_string(level))
+                          << " to show";
             timer.stop();
             CloseMenus();
             return;
