@@ -97,17 +97,7 @@ void DemoWindowTest::SetUp()
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow->GetWidget()));
         // On a busy display the menu bar and the panes under it settle after the window shows:
         // a picture of the stage taken before is of another size than one taken after.
-        ASSERT_TRUE(WaitedFor(
-            [] {
-                const QMainWindow* main = mainWindow->GetMainWindow();
-                const QWidget* content = mainWindow->GetContentWidget();
-                const QMenuBar* bar = main->menuBar();
-                return bar != nullptr && bar->isVisible() && content->y() == bar->geometry().bottom() + 1 &&
-                       content->geometry().bottom() == main->height() - 1 &&
-                       mainWindow->FindPaneByID(kPaneMiddleColumn)->CalcPortFrameRect().bottom() ==
-                           content->height() - 1;
-            },
-            "the main window's menu bar and panes to settle"));
+        ASSERT_TRUE(WaitedFor(LvMainWindowSettled, "the main window's menu bar and panes to settle"));
     }
     if (m_options.bEmitterLayer)
     {
@@ -359,6 +349,16 @@ int LvLibraryTemplateRow(int f, int t)
         }
     }
     return 0;
+}
+
+bool LvMainWindowSettled()
+{
+    const QMainWindow* main = mainWindow->GetMainWindow();
+    const QWidget* content = mainWindow->GetContentWidget();
+    const QMenuBar* bar = main->menuBar();
+    return bar != nullptr && bar->isVisible() && content->y() == bar->geometry().bottom() + 1 &&
+           content->geometry().bottom() == main->height() - 1 &&
+           mainWindow->FindPaneByID(kPaneMiddleColumn)->CalcPortFrameRect().bottom() == content->height() - 1;
 }
 
 SMenuClick LvLibraryMenuClick(int row, const std::vector<std::string>& texts)

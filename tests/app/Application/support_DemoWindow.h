@@ -156,6 +156,10 @@ void LvClickTreeRow(CTreeTable& tree, int row, Qt::KeyboardModifiers modifiers =
 int LvLibraryTemplateRow(int f, int t);
 // A right click on a row of the main window's library panel and a click on the item of its
 // contextual menu reached by the item texts, from the panel's menu down through submenus.
+// Whether the shown main window's menu bar sits above its content and the panes fill it: on a
+// busy display they settle after the window shows or changes size.
+bool LvMainWindowSettled();
+
 SMenuClick LvLibraryMenuClick(int row, const std::vector<std::string>& texts);
 
 // Every item of the main window's menu bar menus and their submenus that runs a command, by

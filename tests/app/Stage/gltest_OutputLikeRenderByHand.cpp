@@ -101,7 +101,12 @@ protected:
         // The window as large as the screen and the stage at 100 %, so that the stage draws
         // the frames in its pane and writes them itself.
         mainWindow->GetWidget()->window()->resize(1900, 1180);
-        QTest::qWait(200);
+        ASSERT_TRUE(WaitedFor(
+            [] {
+                return mainWindow->GetWidget()->window()->size() == QSize(1900, 1180) &&
+                       LvMainWindowSettled();
+            },
+            "the main window to be 1900 x 1180 with its panes settled"));
         ResizeStage(kStageWidth, kStageHeight);
         ASSERT_TRUE(ChooseFromStageMenu(Lv_Cmd("z100")).bClicked);
         ASSERT_EQ(stage->m_fStageZoom, 1.0f);
