@@ -92,8 +92,8 @@ TEST(LumiscopeProgram, SigtermAndSigintQuitAsTheQuitCommandDoes)
             // Ctrl+L on the viewer's window, as a person opens the search window.
             // Waited for, and its status read, as the shared tool runner does neither long enough:
             // on a busy display the focus can take seconds, and a lost press would leave the test
-            // waiting for a window nobody asked for. Another program's window on the same display
-            // can take the focus between xdotool's focus and its key; a person presses again.
+            // waiting for a window nobody asked for. A press the window did not take is pressed
+            // again, as a person does.
             const auto pressCtrlL = [&] {
                 QProcess keys;
                 keys.start("xdotool", {"windowfocus", "--sync",

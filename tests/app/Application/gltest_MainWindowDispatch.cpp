@@ -185,8 +185,8 @@ TEST_F(MainWindowDispatch, FrameRateReadoutOnTheFakeClock)
 
 namespace
 {
-// A toolbar button answers only in the active window, and other test programs' windows on
-// the shared display can take the activation away: the click makes its window active first.
+// A toolbar button answers only in the active window, and a window shown is not active until
+// the display says so: the click makes its window active first.
 void ClickInActiveWindow(LPane* pane)
 {
     QWidget* window = pane->GetWidget()->window();
