@@ -33,6 +33,7 @@
 #include "LvPreferencesFile.h"
 #include "UInternetConfig2.h"
 #include "UModalScript.h"
+#include "support_DemoWindow.h"
 #include "UModifiers.h"
 #include "support_app.h"
 #include "support_qt.h"
@@ -328,6 +329,8 @@ TEST_F(AppStartUp, PaneTreeFollowsLayoutZero)
                        kPaneHierarchy, kPaneGraph, kPaneLibrary, kDividerLeft, kDividerRight,
                        kDividerLeftColumn, kDividerMiddleColumn, kDividerRightColumn})
         EXPECT_NE(mainWindow->FindPaneByID(id), nullptr) << LvFourCCToString(id);
+    // On a busy display the menu bar and the panes under it settle after the window shows.
+    ASSERT_TRUE(WaitedFor(LvMainWindowSettled, "the main window's menu bar and panes to settle"));
     // Layout 0 places the dividers in thousandths of the window: 'ver1', 'ver2' across, the
     // column dividers down.
     const QSize window = mainWindow->GetContentWidget()->size();
