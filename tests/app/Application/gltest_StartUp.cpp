@@ -33,8 +33,8 @@
 #include "LvPreferencesFile.h"
 #include "UInternetConfig2.h"
 #include "UModalScript.h"
-#include "support_DemoWindow.h"
 #include "UModifiers.h"
+#include "support_DemoWindow.h"
 #include "support_app.h"
 #include "support_qt.h"
 

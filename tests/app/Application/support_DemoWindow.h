@@ -154,12 +154,12 @@ void LvClickTreeRow(CTreeTable& tree, int row, Qt::KeyboardModifiers modifiers =
 // The main window's library panel's row of template t of folder f, shown and scrolled to; 0
 // when there is none.
 int LvLibraryTemplateRow(int f, int t);
-// A right click on a row of the main window's library panel and a click on the item of its
-// contextual menu reached by the item texts, from the panel's menu down through submenus.
 // Whether the shown main window's menu bar sits above its content and the panes fill it: on a
 // busy display they settle after the window shows or changes size.
 bool LvMainWindowSettled();
 
+// A right click on a row of the main window's library panel and a click on the item of its
+// contextual menu reached by the item texts, from the panel's menu down through submenus.
 SMenuClick LvLibraryMenuClick(int row, const std::vector<std::string>& texts);
 
 // Every item of the main window's menu bar menus and their submenus that runs a command, by

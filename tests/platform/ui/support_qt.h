@@ -210,9 +210,8 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
                                      int timeoutMs = kShowWaitMs);
 
 // Clicks the menu's item that opens a submenu, as a hand does, until the submenu shows. The
-// menu opens it a moment after the press; on a shared, busy display a crossing event that comes
-// late from the window system can take the item from the menu first and nothing shows, where a
-// person clicks again. The failure names what was awaited.
+// menu opens it a moment after the press, and only if the item is still its current one then;
+// where nothing showed, a person clicks again. The failure names what was awaited.
 ::testing::AssertionResult ClickToOpenSubmenu(QMenu* menu, QAction* item, const std::string& what);
 
 // An OK button ('okay', broadcasts "save", default) and a Cancel button ('canc',
