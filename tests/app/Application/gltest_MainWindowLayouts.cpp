@@ -23,6 +23,7 @@
 #include "LvAppMenus.h"
 #include "UModalScript.h"
 #include "UModifiers.h"
+#include "support_DemoWindow.h"
 #include "support_app.h"
 #include "support_qt.h"
 
@@ -150,6 +151,8 @@ protected:
     {
         m_pApp = LvStartedApp();
         ASSERT_NE(mainWindow, nullptr);
+        // On a busy display the menu bar and the panes under it settle after the window shows.
+        ASSERT_TRUE(WaitedFor(LvMainWindowSettled, "the main window's menu bar and panes to settle"));
     }
     void TearDown() override { m_pApp.reset(); }
 
