@@ -504,14 +504,17 @@ void CStageView::StartFromFrameZero()
 {
     m_arrResimulated.clear();
     m_nResimulatedFrame = -1;
-    // Frame 0's pre-runs and first step meet the forces, deflectors and blockers before the
-    // re-simulation moves them: they start as a project read from its file has them (at
-    // frame 0, a deflector coming from the stage's origin), not where the last frame left them.
+    // Frame 0's pre-runs and first step meet the layers, forces, deflectors and blockers
+    // before the re-simulation moves them: they start as a project read from its file has
+    // them (at frame 0, a deflector coming from the stage's origin), not where the last frame
+    // left them. The layer goes first: a blocker is placed and turned with its layer.
     for (int l = 0; l < GetLayerCount(); ++l)
     {
         CLayer* layer = GetLayer(l);
         if (layer == nullptr)
             continue;
+        layer->GotoFrameOffset(0);
+        layer->GotoFrameAngle(0);
         for (int i = 0; i < layer->m_arrForces.GetSize(); ++i)
             static_cast<CForce*>(layer->m_arrForces[i])->GotoFrame(0);
         for (int i = 0; i < layer->m_arrDeflectors.GetSize(); ++i)

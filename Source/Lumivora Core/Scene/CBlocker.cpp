@@ -207,8 +207,59 @@ void CBlocker::StageDisplacement(int& ddx, int& ddy) const
     ddy = Lv_HandleCoord(sy - m_fY + 0.5f);
 }
 
+CBlocker::SImageInputs CBlocker::CurrentInputs() const
+{
+    SImageInputs in;
+    in.fX = m_fX;
+    in.fY = m_fY;
+    in.fAngle = m_fAngle;
+    if (m_pLayer != nullptr)
+    {
+        in.fLayerX = m_pLayer->m_fOffsetX;
+        in.fLayerY = m_pLayer->m_fOffsetY;
+        in.fLayerAngle = m_pLayer->m_fAngle;
+    }
+    in.arrPoints.reserve(static_cast<size_t>(m_arrPoints.GetSize()) * 2);
+    for (int i = 0; i < m_arrPoints.GetSize(); ++i)
+    {
+        const CEPoint* point = PointAt(m_arrPoints, i);
+        in.arrPoints.push_back(point->m_fX);
+        in.arrPoints.push_back(point->m_fY);
+    }
+    in.pImageLayer = m_pImageLayer;
+    if (const CLayer* source = m_pImageLayer; source != nullptr && source->ShowsFootagePixels())
+    {
+        in.pFootage = source->m_pBgPixels.get();
+        in.nFootageVersion = source->m_nFootageVersion;
+        in.nFootageWidth = source->m_nBgWidth;
+        in.nFootageHeight = source->m_nBgHeight;
+    }
+    if (m_pApp != nullptr)
+    {
+        in.nBgRed = LowByte(m_pApp->m_nBgRed);
+        in.nBgGreen = LowByte(m_pApp->m_nBgGreen);
+        in.nBgBlue = LowByte(m_pApp->m_nBgBlue);
+    }
+    return in;
+}
+
+bool CBlocker::ImageIsCurrent() const
+{
+    return m_bBuilt && CurrentInputs() == m_built;
+}
+
+void CBlocker::RefreshImage()
+{
+    if (!ImageIsCurrent())
+        UpdateImage();
+}
+
 void CBlocker::UpdateImage()
 {
+    // Recorded first: a blocker that can have no bitmap (no points, no layer) is not tried
+    // again at every drawing until something it depends on changes.
+    m_built = CurrentInputs();
+    m_bBuilt = true;
     CalcRectSize();
     if (m_pLayer == nullptr || m_pImageLayer == nullptr || m_nImageWidth <= 0 || m_nImageHeight <= 0)
         return;
@@ -249,7 +300,7 @@ void CBlocker::UpdateImage()
 void CBlocker::CopyFootage(int ddx, int ddy)
 {
     const CLayer* source = m_pImageLayer;
-    if (!source->m_bBgLoaded || !source->m_bShowBg || !source->m_pBgPixels)
+    if (!source->ShowsFootagePixels())
         return;
     const int fw = source->m_nBgWidth;
     const int fh = source->m_nBgHeight;

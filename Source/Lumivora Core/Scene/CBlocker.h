@@ -14,6 +14,7 @@
 #include "CKeyedPolygon.h"
 
 #include <memory>
+#include <vector>
 
 enum BlockerProperty : int
 {
@@ -87,6 +88,14 @@ public:
     void DigForImage();
     // Rebuilds the bitmap: background colour or footage, alpha from the polygon.
     void UpdateImage();
+    // Whether the bitmap was built from what the blocker, its layer and the layer it takes
+    // its fill from hold now: the shape and its place, the layer's offset and angle, the
+    // footage's picture and switches, the background colour. A bitmap kept between frames is
+    // checked against them before it is drawn, so no path that changes one of them (a jump,
+    // a switch, a dialog) needs to know which blockers it concerns.
+    bool ImageIsCurrent() const;
+    // UpdateImage unless the bitmap is current.
+    void RefreshImage();
     // The polygon's coverage in the bitmap's alpha bytes. Returns 1 when done (also for fewer
     // than three points, which cover nothing), 0 when the edge memory is not available.
     int BuildAlphaChannel();
@@ -118,6 +127,24 @@ public:
     EdgeState* m_pActiveEdges = nullptr;
 
 private:
+    // What a bitmap is built from, beyond the polygon fill's own constants.
+    struct SImageInputs
+    {
+        float fX = 0, fY = 0, fAngle = 0;
+        float fLayerX = 0, fLayerY = 0, fLayerAngle = 0;
+        std::vector<float> arrPoints; // x, y of each point
+        const CLayer* pImageLayer = nullptr;
+        const unsigned char* pFootage = nullptr; // null: the background colour alone
+        unsigned nFootageVersion = 0;
+        int nFootageWidth = 0, nFootageHeight = 0;
+        int nBgRed = 0, nBgGreen = 0, nBgBlue = 0;
+        bool operator==(const SImageInputs&) const = default;
+    };
+    SImageInputs CurrentInputs() const;
+    // What the bitmap (or its absence) was last built from; unset until UpdateImage ran.
+    SImageInputs m_built;
+    bool m_bBuilt = false;
+
     // Where the layer's offset and angle put the blocker relative to its layer coordinates,
     // rounded to whole pixels.
     void StageDisplacement(int& ddx, int& ddy) const;

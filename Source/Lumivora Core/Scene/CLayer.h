@@ -171,6 +171,11 @@ public:
     float m_fOffsetCorrX = 0, m_fOffsetCorrY = 0;
     float m_fAngle = 0;
     float m_fPrevAngle = 0;
+    // Counts the changes of m_pBgPixels' colours (a load, a new frame, the field order), so
+    // that what is built from them (blocker fills) can tell it is out of date; not stored.
+    unsigned m_nFootageVersion = 0;
+    // The field order m_pBgPixels was made with.
+    int m_nPixelsFields = 0;
 
     // ---- Footage (CLayer_Footage.cpp) ----
     // Frees the pixels and the footage image and forgets the sample centre; the thumbnail and
@@ -182,6 +187,8 @@ public:
     // The footage image into m_pBgPixels: bottom row first, one field line-doubled when
     // m_nBgFields asks for it.
     void UpdateBitmap();
+    // Whether the footage's pixels are loaded and shown: what a blocker's fill copies.
+    bool ShowsFootagePixels() const { return m_bBgLoaded && m_bShowBg && m_pBgPixels; }
     // m_nBgWidth, m_nBgHeight from the movie or the first file; 0 x 0 when it cannot be read.
     void UpdateBgSizes();
     void UpdateTransLimits();

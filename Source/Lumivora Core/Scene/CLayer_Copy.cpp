@@ -86,6 +86,12 @@ CLayer::CLayer(CLayer* src)
     CopyObjects<CDeflector>(src->m_arrDeflectors, m_arrDeflectors, this);
     CopyObjects<CForce>(src->m_arrForces, m_arrForces, this);
     CopyObjects<CBlocker>(src->m_arrBlockers, m_arrBlockers, this);
+    // A blocker filled from its own layer is filled from the copy's footage, which has
+    // switches of its own; left on the source it would follow the source's film switch until
+    // something looked for its layer again, and a saved copy is read back filled from itself.
+    for (int i = 0; i < m_arrBlockers.GetSize(); ++i)
+        if (auto* blocker = static_cast<CBlocker*>(m_arrBlockers[i]); !blocker->m_bUseLayerBelow)
+            blocker->m_pImageLayer = this;
     for (int i = 0; i < src->m_arrOffsetKeys.GetSize(); ++i)
         m_arrOffsetKeys.Add(new CKey(static_cast<CKey*>(src->m_arrOffsetKeys[i])));
     for (int i = 0; i < src->m_arrAngleKeys.GetSize(); ++i)

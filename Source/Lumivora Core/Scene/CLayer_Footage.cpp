@@ -102,6 +102,7 @@ void CLayer::UnloadBitmap()
     m_nBgCenterX = kCentreNotSet;
     m_nBgCenterY = kCentreNotSet;
     m_bBgLoaded = 0;
+    ++m_nFootageVersion;
 }
 
 lvmedia::RgbaImage* CLayer::MakeGWorld()
@@ -127,6 +128,7 @@ lvmedia::RgbaImage* CLayer::MakeGWorld()
             image->m_arrPixels[i] = kOpaque;
         m_pBgPixels.reset(new unsigned char[bytes]());
         m_pGWorld = std::move(image);
+        ++m_nFootageVersion;
     }
     catch (const std::bad_alloc&)
     {
@@ -154,6 +156,8 @@ void CLayer::UpdateBitmap()
             return;
     }
     CopyFootageRows(*m_pGWorld, m_nBgFields, m_pBgPixels.get());
+    m_nPixelsFields = m_nBgFields;
+    ++m_nFootageVersion;
 }
 
 void CLayer::CopyFootageRows(const lvmedia::RgbaImage& src, int fields, unsigned char* dst)
@@ -527,6 +531,14 @@ int CLayer::UpdateBgForFrame()
             changed = LoadBgImage();
         }
     }
+    if (!changed && m_pBgPixels && m_pGWorld && m_nPixelsFields != m_nBgFields)
+    {
+        // The footage dialog changed the field order of the picture already loaded: the same
+        // image or movie frame, its rows taken again as a render of the saved project takes them.
+        UpdateBitmap();
+        RebuildBgAlpha();
+        changed = 1;
+    }
     if (changed)
     {
         m_bStencilDirty = 1;
@@ -603,6 +615,8 @@ void CLayer::MoveBlockers(int frame)
         auto* blocker = static_cast<CBlocker*>(m_arrBlockers[i]);
         if (blocker->GotoFrame(frame) || blocker->m_bImageDirty)
             blocker->UpdateImage();
+        else
+            blocker->RefreshImage();
         blocker->m_bImageDirty = 0;
     }
 }
@@ -614,8 +628,12 @@ void CLayer::DrawBlockers(int centerX, int centerY, float zoom, int xLimit, int 
     for (int i = 0; i < m_arrBlockers.GetSize(); ++i)
     {
         auto* blocker = static_cast<CBlocker*>(m_arrBlockers[i]);
-        if (blocker->m_fActive != 0)
-            blocker->DrawGL(centerX, centerY, zoom, yLimit, xLimit, alphaOnly);
+        if (blocker->m_fActive == 0)
+            continue;
+        // Drawn without a step (a redraw after a switch) the bitmap may be older than what it
+        // shows.
+        blocker->RefreshImage();
+        blocker->DrawGL(centerX, centerY, zoom, yLimit, xLimit, alphaOnly);
     }
 }
 

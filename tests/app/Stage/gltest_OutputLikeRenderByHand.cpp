@@ -22,16 +22,26 @@
 #include <QPainter>
 #include <QTest>
 
+#include "CBlocker.h"
 #include "CGlowmoteApp.h"
+#include "CGlowmoteDoc.h"
+#include "CLayer.h"
+#include "CLayerTable.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
+#include "CStageModel.h"
+#include "CTransparencyDlg.h"
 #include "CStageMouse.h"
 #include "CStageView.h"
 #include "LvAppMenus.h"
 #include "GLPaneWidget.h"
 #include "ImageReader.h"
+#include "ImageWriter.h"
+#include "PathForms.h"
+#include "UModalScript.h"
 #include "UModifiers.h"
 #include "URenderProgram.h"
+#include "support_ContextMenu.h"
 #include "support_DemoWindow.h"
 #include "support_app.h"
 #include "support_qt.h"
@@ -189,6 +199,103 @@ protected:
         WaitForDrawing();
     }
 
+    // The open project changed by edit, saved as the project LvRender renders, and opened
+    // from that file as a person opens a saved project.
+    void SaveAndReopen(const std::function<void()>& edit)
+    {
+        edit();
+        ASSERT_TRUE(m_app.m_pDoc->Save(m_project.string()));
+        ASSERT_TRUE(mainWindow->LoadProject(m_project.string()));
+        stage = mainWindow->GetStage();
+        ASSERT_NE(stage, nullptr);
+        m_references.clear();
+        WaitForDrawing();
+    }
+
+    int LayerNamed(const char* name)
+    {
+        for (int i = 0; i < stage->GetLayerCount(); ++i)
+            if (std::string(static_cast<const char*>(stage->GetLayer(i)->m_strName)) == name)
+                return i;
+        ADD_FAILURE() << "the project has no layer " << name;
+        return 0;
+    }
+
+    // File > Save chosen from the menu bar; LvRender's frames are from then on those of the
+    // file it saved.
+    void SaveFromMenu()
+    {
+        m_app.m_pDoc->SetModifiedFlag(1);
+        ASSERT_TRUE(LvChooseMenuCommand(Lv_Cmd("save"))) << "File > Save was enabled";
+        ASSERT_TRUE(WaitUntil([] { return m_app.m_pDoc->m_bModified == 0; }, 20000))
+            << "File > Save saved the project";
+        m_references.clear();
+    }
+
+    // The layers panel's row of layer scrolled into view, and a click on one of its switch
+    // icons (1 transparency, 2 objects, 3 visible, 4 footage), or elsewhere on the row.
+    void ClickLayerRow(int layer, int icon)
+    {
+        CLayerTable* table = mainWindow->GetLayers();
+        ASSERT_NE(table, nullptr);
+        table->ScrollImageTo(table->RowTop(layer));
+        QApplication::processEvents();
+        const int top = table->RowTop(layer) - table->GetScrollPosition();
+        const QPoint at = icon > 0 ? CLayerTable::IconRect(icon, top).center() : QPoint(200, top + 52);
+        QTest::mouseClick(table->GetViewport(), Qt::LeftButton, {}, at, 10);
+        // The next click must not make a double click of this one.
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        WaitForDrawing();
+    }
+
+    // The layers panel's menu (a right click on the panel) and one of its items.
+    void ChooseFromLayersMenu(const char* item)
+    {
+        CLayerTable* table = mainWindow->GetLayers();
+        ASSERT_NE(table, nullptr);
+        const int number = LvMenuItemNumber(CLayerTable::kMenuID, item);
+        ASSERT_GT(number, 0) << item;
+        const SMenuClick click = LvContextMenuClick(table->GetViewport(), QPoint(200, 12), {number});
+        ASSERT_TRUE(click.bClicked) << "the layers menu's item " << item << " was clicked";
+        WaitForDrawing();
+    }
+
+    // The Sky layer given footage as large as the demo's stage, with alpha, saved hidden, and
+    // the project opened from its file: its Hill blocker shows the footage wherever it is shown.
+    // A black band across it is what a key of black takes out.
+    void GiveSkyFootageHidden()
+    {
+        lvmedia::RgbaImage image;
+        image.m_nWidth = 1280;
+        image.m_nHeight = 720;
+        image.m_arrPixels.reserve(size_t(1280) * 720 * 4);
+        for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 1280; ++x)
+            {
+                const bool band = y >= 560 && y < 600;
+                image.m_arrPixels.insert(image.m_arrPixels.end(),
+                                         {static_cast<uint8_t>(band ? 0 : 40 + x / 8),
+                                          static_cast<uint8_t>(band ? 0 : 60 + y / 4),
+                                          static_cast<uint8_t>(band ? 0 : 200 - x / 10),
+                                          static_cast<uint8_t>(x % 200 < 20 ? 128 : 255)});
+            }
+        const fs::path file = folder / "sky.png";
+        lvmedia::ImageWriter::Write(file.string(), lvmedia::OutputType::Png, lvmedia::RgbaView::Of(image));
+        SaveAndReopen([&] {
+            CLayer& sky = *stage->GetLayer(LayerNamed("Sky"));
+            sky.m_strBgFolder = PathToFolderText(folder.string()).c_str();
+            sky.m_arrBgFiles.RemoveAll();
+            sky.m_arrBgFiles.Add(CLvString("sky.png"));
+            sky.m_nBgFileCount = 1;
+            sky.m_nBgImage = -1;
+            sky.m_bBgNeedsLoad = 1;
+            sky.m_bShowBg = 0;
+        });
+        const CLayer& sky = *stage->GetLayer(LayerNamed("Sky"));
+        ASSERT_EQ(sky.m_bBgLoaded, 1) << "the footage loaded with the project";
+        ASSERT_EQ(sky.m_bShowBg, 0);
+    }
+
     // LvRender's files of the saved project for a range, rendered once.
     const fs::path& Reference(Range frames)
     {
@@ -322,5 +429,87 @@ TEST_F(OutputLikeRenderByHand, LaterFramesRightAfterOpeningThenAfterScrubbingAnd
         {"right after opening", {}, kLater},
         {"after a Shift drag scrubbed forward and back", [&] { ScrubBy(240, 80); }, kLater},
         {"after the right arrow stepped on", [&] { StepOn(5); }, kOpening},
+    });
+}
+
+// A layer whose offset and angle are keyed turns and moves its blocker with it: frame 1 of an
+// output shows the blocker as frame 1 places it, whatever frame the stage showed before.
+TEST_F(OutputLikeRenderByHand, ABlockerOnAKeyedLayerAtFrameOneAfterOtherFrames)
+{
+    using namespace output_like_render;
+    SaveAndReopen([&] {
+        CLayer& sky = *stage->GetLayer(LayerNamed("Sky"));
+        // The Hill nearer the layer's centre, so that it stays in the narrow frame as it turns.
+        ASSERT_GT(sky.m_arrBlockers.GetSize(), 0);
+        static_cast<CBlocker*>(sky.m_arrBlockers[0])->AddKey(0, 0, 150);
+        sky.AddAngleKey(0, 39);
+        sky.AddAngleKey(39, 70);
+        sky.AddKey(39, 40, -30);
+    });
+    m_nShot = 0;
+    Run({
+        {"after frame 40 was typed", [&] { TypeFrame(40); }, {1, 3}},
+        {"after frame 3 was typed", [&] { TypeFrame(3); }, {1, 3}},
+        {"after frame 40 was typed again", [&] { TypeFrame(40); }, {50, 52}},
+        {"after an output of later frames", {}, {1, 3}},
+    });
+}
+
+// The switches of a layer's footage change what its blockers show: an output after a switch
+// shows the saved project as LvRender renders it.
+TEST_F(OutputLikeRenderByHand, BlockerFillsFollowTheFootageSwitches)
+{
+    using namespace output_like_render;
+    GiveSkyFootageHidden();
+    if (HasFatalFailure())
+        return;
+    const int sky = LayerNamed("Sky");
+    const int other = sky == 0 ? 1 : 0;
+    m_nShot = 0;
+    Run({
+        {"after the film icon showed the footage and File > Save",
+         [&] {
+             ClickLayerRow(sky, CLayerTable::kSwitchFootage);
+             ASSERT_EQ(stage->GetLayer(sky)->m_bShowBg, 1) << "the click showed the footage";
+             SaveFromMenu();
+         },
+         {1, 2}},
+        {"after the film icon hid it again and File > Save",
+         [&] {
+             ClickLayerRow(sky, CLayerTable::kSwitchFootage);
+             ASSERT_EQ(stage->GetLayer(sky)->m_bShowBg, 0) << "the click hid the footage";
+             SaveFromMenu();
+         },
+         {1, 2}},
+        {"after Current Layer Footage Only with the Sky current, and File > Save",
+         [&] {
+             ClickLayerRow(sky, 0);
+             ChooseFromLayersMenu("Current Layer Footage Only");
+             ASSERT_EQ(stage->GetLayer(sky)->m_bShowBg, 1) << "the current layer's footage is shown";
+             SaveFromMenu();
+         },
+         {1, 2}},
+        {"after another layer was made current in that mode, and File > Save",
+         [&] {
+             ClickLayerRow(other, 0);
+             ASSERT_EQ(stage->GetLayer(sky)->m_bShowBg, 0) << "only the current layer's footage is shown";
+             SaveFromMenu();
+         },
+         {1, 2}},
+        {"after the Sky was made current again, its transparency switched on and a key of black "
+         "set in Transparency..., and File > Save",
+         [&] {
+             ClickLayerRow(sky, 0);
+             ClickLayerRow(sky, CLayerTable::kSwitchAlpha);
+             ASSERT_EQ(stage->GetLayer(sky)->m_bKeying, 1) << "the click switched transparency on";
+             {
+                 StModalScript script;
+                 UModalScript::PushClicks({LvFourCC("ch01"), LvFourCC("okay")}, CTransparencyDlg::kResID);
+                 ChooseFromLayersMenu("Transparency...");
+             }
+             ASSERT_EQ(stage->GetLayer(sky)->m_bKeyOn[0], 1) << "the dialog set key 1";
+             SaveFromMenu();
+         },
+         {1, 2}},
     });
 }

@@ -668,6 +668,25 @@ TEST_F(FootageTest, CopyLoadsItsOwnFootageAndRemovalForgetsIt)
     EXPECT_NE(copy.m_pBgPixels.get(), src.m_pBgPixels.get());
     EXPECT_EQ(BufferPixel(copy, 1, 1), (Pixel{40, 50, 60, 255}));
 
+    // A blocker of the copy fills from the copy's footage: the source's film switch does not
+    // change it, the copy's does.
+    auto* blocker = new CBlocker(0, 0);
+    blocker->m_pLayer = &src;
+    blocker->DigForImage();
+    for (auto [x, y] : {std::pair{-1.0f, -1.0f}, std::pair{1.0f, -1.0f}, std::pair{1.0f, 1.0f}})
+        blocker->m_arrPoints.Add(new CEPoint(x, y));
+    src.m_arrBlockers.Add(blocker);
+    CLayer second(&src);
+    auto* copied = static_cast<CBlocker*>(second.m_arrBlockers[0]);
+    EXPECT_EQ(copied->m_pImageLayer, &second);
+    src.m_bShowBg = 0;
+    second.MoveBlockers(0);
+    ASSERT_NE(copied->Bitmap(), nullptr);
+    EXPECT_EQ(copied->Bitmap()[0], 40) << "the copy's footage is shown";
+    second.m_bShowBg = 0;
+    second.MoveBlockers(0);
+    EXPECT_EQ(copied->Bitmap()[0], m_app.m_nBgRed & 0xff) << "the copy's footage is hidden";
+
     src.RemoveFootage();
     EXPECT_FALSE(src.m_pBgPixels);
     EXPECT_EQ(src.m_bBgLoaded, 0);
