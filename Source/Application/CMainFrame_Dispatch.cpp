@@ -316,6 +316,13 @@ void CMainFrame::OnToolMode(CommandT c)
         if (LToolbarButton* b = GetToolbarButton(Code(m.button)))
             b->SetPushed(false);
     }
+    // While the layer's Offset or Angle row is selected every click on the stage keys the layer
+    // (its offset, or its angle from the click's direction); the add mode chosen after it is
+    // what the next clicks are for, so the layer's own row takes the selection, as a click on
+    // it would, and the path is no longer shown.
+    if (m_pStage != nullptr && (m_pStage->m_bShowOffsetPath != 0 || m_pStage->m_bShowAnglePath != 0))
+        if (CTreeTable* tree = GetHierarchy())
+            tree->SelectLayer(m_pStage->GetModel().m_nCurLayer, LvTreeKind::kLayer);
 }
 
 void CMainFrame::SelectAll()

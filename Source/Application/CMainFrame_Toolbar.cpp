@@ -22,6 +22,7 @@
 #include "LvSettings.h"
 #include "LvUndoArrays.h"
 #include "UEventLoop.h"
+#include "UModifiers.h"
 #include "UTickClock.h"
 
 #include <QAbstractSpinBox>
@@ -36,6 +37,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <optional>
 #include <cstdio>
 
 namespace
@@ -61,13 +63,16 @@ CMainFrame::CClickWatch::~CClickWatch()
 
 namespace
 {
-// Whether typing a blank into the widget puts one there: a text field whose filter lets it in.
-bool TakesBlank(QWidget* widget)
+// Whether typing the text into the widget puts it there: a text field whose filter lets it in.
+// A number field does not take a letter, so the letter stays the window's key.
+bool TakesText(QWidget* widget, const QString& typed)
 {
-    if (qobject_cast<QAbstractSpinBox*>(widget) != nullptr)
+    if (widget == nullptr)
         return false;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        return !spin->isReadOnly() && TakesText(spin->findChild<QLineEdit*>(), typed);
     if (auto* combo = qobject_cast<QComboBox*>(widget))
-        return combo->isEditable() && TakesBlank(combo->lineEdit());
+        return combo->isEditable() && TakesText(combo->lineEdit(), typed);
     if (auto* text = qobject_cast<QTextEdit*>(widget))
         return !text->isReadOnly();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
@@ -85,9 +90,23 @@ bool TakesBlank(QWidget* widget)
         at = line->selectionStart();
         text.remove(at, static_cast<int>(line->selectedText().size()));
     }
-    text.insert(at, QLatin1Char(' '));
-    ++at;
+    text.insert(at, typed);
+    at += static_cast<int>(typed.size());
     return validator->validate(text, at) != QValidator::Invalid;
+}
+
+// A key of the window's own table that types one printable character (A, N, Space...), with
+// Shift at most: the keys a focused field would swallow as text, wanted or not.
+std::optional<SKeyEvent> WindowTextKey(const QKeyEvent& key)
+{
+    const QString text = key.text();
+    const Qt::KeyboardModifiers held = key.modifiers() & ~Qt::KeypadModifier;
+    if (text.size() != 1 || !text.front().isPrint() || (held & ~Qt::ShiftModifier) != 0 || key.isAutoRepeat())
+        return std::nullopt;
+    const SKeyEvent event{key.key(), text.toStdString(), UModifiers::FromQt(key.modifiers())};
+    if (Lv_KeyAction(event).op == LvKeyOp::kNone)
+        return std::nullopt;
+    return event;
 }
 } // namespace
 
@@ -95,16 +114,18 @@ bool CMainFrame::CClickWatch::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType())
     {
-        const auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = static_cast<QWidget*>(watched);
-        // Unfiltered, the focused widget takes Space first: a number field swallows it, a button
-        // clicks itself, and playback never starts.
-        if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier || key->isAutoRepeat() ||
-            QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr ||
-            widget->window() != m_frame.GetWidget() || TakesBlank(widget))
+        // Unfiltered, the focused widget takes these keys first: the Frame field, kept by the
+        // keyboard while the pointer went on to the graph or the library, swallows N or A (which
+        // it refuses as a number), a button clicks itself on Space. They go where the pointer
+        // gave the keyboard, as any other key does; only a field that types them keeps them.
+        const std::optional<SKeyEvent> key = WindowTextKey(*static_cast<QKeyEvent*>(event));
+        if (!key || QApplication::activeModalWidget() != nullptr ||
+            QApplication::activePopupWidget() != nullptr || widget->window() != m_frame.GetWidget() ||
+            TakesText(widget, QString::fromStdString(key->strText)))
             return false;
         bool handled = false;
-        LvGuardEvent([&] { handled = m_frame.HandleKeyPress(SKeyEvent{Qt::Key_Space, " ", 0}); });
+        LvGuardEvent([&] { handled = LCommander::DispatchKeyPress(*key); });
         return handled;
     }
     if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())

@@ -578,7 +578,13 @@ void CTreeTable::AfterClickLayer()
             layers->AfterClickLayer();
 }
 
-void CTreeTable::UpdateToolbarButtons() {}
+// The offset row's selection disables the add and clipboard buttons; the buttons must show it
+// now, not at the next command.
+void CTreeTable::UpdateToolbarButtons()
+{
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetWindow()))
+        frame->UpdateToolbarButtons();
+}
 
 void CTreeTable::UpdateNameButton()
 {

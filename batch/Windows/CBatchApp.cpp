@@ -343,6 +343,9 @@ void CBatchApp::DoLoadButton()
 {
     if (m_runner.IsRunning())
         return;
+    // The loaded file replaces the queue: jobs added since the last save would be gone.
+    if (!AskSaveQueue(false))
+        return;
     const auto path = ChooseQueueFileToLoad();
     if (!path)
         return;
@@ -394,7 +397,7 @@ void CBatchApp::RunnerChanged()
 bool CBatchApp::AttemptQuit()
 {
     if (!m_runner.IsRunning())
-        return AskSaveQueue();
+        return AskSaveQueue(true);
     // A job that ends while the user reads the questions would start the next one behind them.
     m_runner.Hold();
     struct StRelease
@@ -402,21 +405,21 @@ bool CBatchApp::AttemptQuit()
         CBatchRunner& runner;
         ~StRelease() { runner.Release(); }
     } release{m_runner};
-    if (!AskStopRender(this) || !AskSaveQueue())
+    if (!AskStopRender(this) || !AskSaveQueue(true))
         return false;
     // Stopped before the hold ends, so the next job never starts.
     m_runner.Stop();
     return true;
 }
 
-bool CBatchApp::AskSaveQueue()
+bool CBatchApp::AskSaveQueue(bool bQuitting)
 {
     if (!m_bQueueChanged || m_batch.m_nCount == 0)
         return true;
     const std::string name = m_strQueueFile.empty()
                                  ? std::string("Untitled Queue")
                                  : std::filesystem::path(m_strQueueFile).filename().string();
-    switch (LvAskSaveChanges(name, "LvRenderBatch", true))
+    switch (LvAskSaveChanges(name, "LvRenderBatch", bQuitting))
     {
     case kSaveChangesSave:
         // The queue cannot change while a job runs, so it can be saved under it.

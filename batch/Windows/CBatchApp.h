@@ -73,7 +73,8 @@ private:
     void RunnerChanged();
     void Tell(const std::string& text);
     bool SaveQueue();
-    bool AskSaveQueue();
+    // The save question for a changed queue that is about to go: at quit, or replaced by a load.
+    bool AskSaveQueue(bool bQuitting);
     void Quit();
 
     CRenderBatch m_batch;

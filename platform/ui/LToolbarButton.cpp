@@ -94,7 +94,7 @@ void LToolbarButton::MouseEnter(QPoint, const EventRecord&)
     mMouseInside = true;
     if (mAnimated)
         StartAnimation();
-    else if (mFlat || (mMouseOverIconID != mNormalIconID && IsActive()))
+    else if (mFlat || (mMouseOverIconID != mNormalIconID && IsDrawnActive()))
         Draw();
 }
 
@@ -170,10 +170,17 @@ void LToolbarButton::DrawSelf(QPainter& painter)
         DrawNormal(painter);
 }
 
+bool LToolbarButton::IsDrawnActive() const
+{
+    // A disabled button takes no press, so it looks as one in an inactive window does: its
+    // command's menu item is disabled too, and a full-colour icon would promise a press.
+    return IsActive() && IsEnabled();
+}
+
 void LToolbarButton::DrawNormal(QPainter& painter)
 {
     const QRect frame = GetWidget()->rect();
-    const bool active = IsActive();
+    const bool active = IsDrawnActive();
     painter.fillRect(frame, UThemes::GetBrushColor(kThemeBrushStaticAreaFill));
     if ((active && mMouseInside) || !mFlat)
         for (int i = 0; i < kBevelRings; ++i)
@@ -185,7 +192,10 @@ void LToolbarButton::DrawPushed(QPainter& painter)
 {
     const QRect frame = GetWidget()->rect();
     painter.fillRect(frame.adjusted(1, 1, -1, -1), UThemes::GetBrushColor(kThemeBrushButtonFacePressed));
+    // An inactive window leaves a pushed button as it is; a disabled one (an add mode kept while
+    // its tool cannot be used) is dimmed.
+    const bool enabled = IsEnabled();
     for (int i = 0; i < 2; ++i)
-        DrawRing(painter, frame, i, BEVEL_RINGS[i], true);
-    DrawIcon(painter, mPushedIconID, QPoint(1, 1), false);
+        DrawRing(painter, frame, i, BEVEL_RINGS[i], enabled);
+    DrawIcon(painter, mPushedIconID, QPoint(1, 1), !enabled);
 }

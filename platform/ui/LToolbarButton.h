@@ -50,6 +50,8 @@ protected:
     virtual void DrawPushed(QPainter& painter);
 
 private:
+    // Drawn with the active brushes and undimmed icons: in the active window, and enabled.
+    bool IsDrawnActive() const;
     void SetIconID(ResIDT& member, ResIDT id, bool bRefresh);
     void DrawIcon(QPainter& painter, ResIDT id, QPoint shift, bool bDimmed);
 

@@ -2,13 +2,16 @@
 // two presses close in time, the second of which Qt turns into a double-click event. They
 // finish the polygon being drawn and open the properties of the object under the pointer;
 // a double click held and dragged moves nothing. The add tools' buttons that begin a polygon
-// show when their mode has ended.
+// show when their mode has ended, are drawn disabled while they cannot be used, and an add tool
+// chosen over the layer's Angle row draws rather than turning the layer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -44,6 +47,7 @@
 #include "CTreeTable.h"
 #include "LToolbarButton.h"
 #include "LvAppMenus.h"
+#include "LvMainToolbar.h"
 #include "UModalScript.h"
 #include "support_AppFiles.h"
 #include "support_DemoWindow.h"
@@ -202,6 +206,41 @@ protected:
                 points.emplace_back(origin->m_fX + p->m_fX, origin->m_fY + p->m_fY);
             }
         return points;
+    }
+
+    // Where a stage point shows in the pane.
+    QPoint StagePane(QPointF s) const { return stage->LayerToPane(s).toPoint(); }
+    // The layer's angle handle: a line from the stage's centre, along the angle.
+    static QPointF AngleHandle(float degrees)
+    {
+        const double t = degrees * -3.14159265 / 180.0;
+        return {150.0 * std::cos(t), 150.0 * std::sin(t)};
+    }
+    // Presses at from, moves there in steps and releases at to, as a hand drags. A click there
+    // first: after a click on the hierarchy, the stage's first click only gives it the keyboard.
+    void Drag(QPoint from, QPoint to)
+    {
+        PointAt(from);
+        if (!stage->IsTarget())
+            Click(from);
+        Send(QEvent::MouseButtonPress, from, Qt::LeftButton, QApplication::doubleClickInterval() + 100);
+        for (int step = 1; step <= 8; ++step)
+            Send(QEvent::MouseMove, from + (to - from) * step / 8, Qt::LeftButton, 20);
+        Send(QEvent::MouseButtonRelease, to, Qt::NoButton, 20);
+    }
+    // Clicks at each stage point in turn, the pointer brought there first, the last one a
+    // double click: a deflector's or a blocker's corners.
+    void DrawCorners(const std::vector<QPoint>& corners)
+    {
+        for (size_t k = 0; k < corners.size(); ++k)
+        {
+            const QPoint at = StagePane(corners[k]);
+            PointAt(at);
+            if (k + 1 < corners.size())
+                Click(at);
+            else
+                DoubleClick(at);
+        }
     }
 
     QWidget* widget = nullptr;
@@ -647,18 +686,6 @@ TEST_F(StageDoubleClick, CornersLandWhereTheyWereClickedOnTurnedAndMovedLayers)
     ASSERT_GE(Model().m_layers.GetSize(), static_cast<int>(std::size(cases)));
     CTreeTable& tree = *mainWindow->GetHierarchy();
     const StRealTimeTicks idle;
-    const auto stagePane = [&](QPointF s) { return stage->LayerToPane(s).toPoint(); };
-    // Presses at from, moves there in steps and releases at to, as a hand drags. A click there
-    // first: after a click on the hierarchy, the stage's first click only gives it the keyboard.
-    const auto drag = [&](QPoint from, QPoint to) {
-        PointAt(from);
-        if (!stage->IsTarget())
-            Click(from);
-        Send(QEvent::MouseButtonPress, from, Qt::LeftButton, QApplication::doubleClickInterval() + 100);
-        for (int step = 1; step <= 8; ++step)
-            Send(QEvent::MouseMove, from + (to - from) * step / 8, Qt::LeftButton, 20);
-        Send(QEvent::MouseButtonRelease, to, Qt::NoButton, 20);
-    };
     struct SDrawn
     {
         const SCase* pCase;
@@ -678,14 +705,9 @@ TEST_F(StageDoubleClick, CornersLandWhereTheyWereClickedOnTurnedAndMovedLayers)
             CLayer* layer = static_cast<CLayer*>(Model().m_layers[l]);
             LvClickTreeRow(tree, LvTreeRowOf(tree, LvTreeKind::kLayer, l, -2));
             ASSERT_EQ(Model().m_nCurLayer, l);
-            // The angle handle: a line from the stage's centre, along the layer's angle.
             LvClickTreeRow(tree, LvTreeRowOf(tree, LvTreeKind::kAngle, l, -2));
             ASSERT_EQ(stage->m_bShowAnglePath, 1) << "the angle row shows the angle handle";
-            const auto handle = [](float degrees) {
-                const double t = degrees * -3.14159265 / 180.0;
-                return QPointF(150.0 * std::cos(t), 150.0 * std::sin(t));
-            };
-            drag(stagePane(handle(layer->m_fAngle)), stagePane(handle(m.angle)));
+            Drag(StagePane(AngleHandle(layer->m_fAngle)), StagePane(AngleHandle(m.angle)));
             ASSERT_NEAR(layer->m_fAngle, m.angle, 1.0) << "the handle turned the layer";
             if (m.place)
             {
@@ -693,10 +715,10 @@ TEST_F(StageDoubleClick, CornersLandWhereTheyWereClickedOnTurnedAndMovedLayers)
                 ASSERT_EQ(stage->m_bShowOffsetPath, 1) << "the offset row shows the layer's origin";
                 // A click in the offset's mode keys the layer's origin there: the offset is
                 // how far it is from where the first key put it.
-                PointAt(stagePane(*m.place));
+                PointAt(StagePane(*m.place));
                 if (!stage->IsTarget())
-                    Click(stagePane(*m.place));
-                Click(stagePane(*m.place));
+                    Click(StagePane(*m.place));
+                Click(StagePane(*m.place));
             }
         }
         TypeFrame(c.frame + 1);
@@ -724,15 +746,7 @@ TEST_F(StageDoubleClick, CornersLandWhereTheyWereClickedOnTurnedAndMovedLayers)
             ASSERT_TRUE(LvChooseMenuCommand(Lv_Cmd(deflector ? "addD" : "addB")));
         else
             ASSERT_TRUE(PressButton(deflector ? "defl" : "bloc"));
-        for (size_t k = 0; k < c.corners.size(); ++k)
-        {
-            const QPoint at = stagePane(c.corners[k]);
-            PointAt(at);
-            if (k + 1 < c.corners.size())
-                Click(at);
-            else
-                DoubleClick(at);
-        }
+        DrawCorners(c.corners);
         EXPECT_FALSE(stage->GetMouse().m_bPolygonMode) << "the double click ends the drawing";
         ASSERT_EQ(TreeCount(c.treeKind), before + 1) << "the hierarchy lists it";
         const CLayer& layer = *static_cast<CLayer*>(Model().m_layers[l]);
@@ -864,4 +878,145 @@ TEST_F(StageDoubleClick, TheAddButtonsAreDisabledWhileTheirMenuItemsAre)
     PointAt(PaneOf(-40, -20));
     DoubleClick(PaneOf(-40, -20));
     EXPECT_EQ(TreeCount(LvTreeKind::kBlocker), before + 1) << "a blocker drawn";
+}
+
+// The layer turned with its Angle row's handle, then an add tool chosen with the row still
+// selected, from the Stage menu or the toolbar: the tool ends the angle's mode (the layer's own
+// row is selected), and the clicks draw what it adds on the turned layer instead of turning the
+// layer again. With the Offset row selected the add tools cannot be chosen, and the buttons say
+// so as soon as the row is clicked, as the menu items do. The project saved with Ctrl+S and
+// opened again holds the new objects and the angle as the handle left it.
+TEST_F(StageDoubleClick, AnAddToolChosenOverTheAngleRowDrawsOnTheTurnedLayer)
+{
+    namespace fs = std::filesystem;
+    MakeScratchFolder("addoverangle");
+    const fs::path project = folder / "Turned.lp3";
+    fs::copy_file(DemoProjectPath(), project);
+    ASSERT_TRUE(mainWindow->LoadProject(project.string()));
+    stage = mainWindow->GetStage();
+    CTreeTable& tree = *mainWindow->GetHierarchy();
+    const StRealTimeTicks idle;
+    const int l = Model().m_nCurLayer;
+    CLayer* layer = Layer();
+    const int deflectors = layer->m_arrDeflectors.GetSize(), blockers = layer->m_arrBlockers.GetSize();
+    PlacingTool();
+    struct SCase
+    {
+        const char* name;
+        bool bMenu; // the add tool chosen from the Stage menu, else with its toolbar button
+        int treeKind;
+        std::vector<QPoint> corners; // stage points clicked, the last one double clicked
+    };
+    const SCase cases[] = {
+        {"deflector from the Stage menu", true, LvTreeKind::kDeflector, {{-120, -60}, {30, -90}, {80, 40}}},
+        {"blocker from its toolbar button", false, LvTreeKind::kBlocker, {{-100, 50}, {-20, -80}, {90, -30}}},
+    };
+    float turned = 0;
+    int angleKeys = 0;
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LvClickTreeRow(tree, LvTreeRowOf(tree, LvTreeKind::kAngle, l, -2));
+        ASSERT_EQ(stage->m_bShowAnglePath, 1) << "the angle row shows the angle handle";
+        if (&c == &cases[0])
+        {
+            Drag(StagePane(AngleHandle(layer->m_fAngle)), StagePane(AngleHandle(-35)));
+            ASSERT_NEAR(layer->m_fAngle, -35, 1.0) << "the handle turned the layer";
+            turned = layer->m_fAngle;
+            angleKeys = layer->m_arrAngleKeys.GetSize();
+        }
+        const int before = TreeCount(c.treeKind);
+        if (c.bMenu)
+            ASSERT_TRUE(LvChooseMenuCommand(Lv_Cmd("addD")));
+        else
+            ASSERT_TRUE(PressButton("bloc"));
+        EXPECT_EQ(stage->m_bShowAnglePath, 0) << "the add tool ended the angle's mode";
+        PointerOntoStage(StagePane(c.corners[0]));
+        DrawCorners(c.corners);
+        EXPECT_EQ(TreeCount(c.treeKind), before + 1) << "the clicks drew it";
+        EXPECT_FLOAT_EQ(layer->m_fAngle, turned) << "the clicks turned the layer";
+        EXPECT_EQ(layer->m_arrAngleKeys.GetSize(), angleKeys) << "the clicks keyed the angle";
+        if (&c == &cases[0])
+            ShootWholeStage("deflector_over_angle_row.png");
+    }
+
+    LvClickTreeRow(tree, LvTreeRowOf(tree, LvTreeKind::kOffset, l, -2));
+    ASSERT_EQ(stage->m_bShowOffsetPath, 1) << "the offset row shows the layer's origin";
+    const auto items = LvMenuCommands();
+    const char* const kButtons[] = {"defl", "bloc", "forc"};
+    const CommandT kItems[] = {Lv_Cmd("addD"), Lv_Cmd("addB"), Lv_Cmd("addF")};
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(items.count(kItems[i]) != 0);
+        EXPECT_FALSE(items.at(kItems[i])->isEnabled()) << kButtons[i] << "'s menu item over the offset row";
+        EXPECT_FALSE(Button(kButtons[i])->IsEnabled()) << kButtons[i] << " over the offset row";
+    }
+
+    const Bytes saved = ReadFileBytes(project.string());
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(project.string()) != saved; }, 5000)) << "not saved";
+    ASSERT_TRUE(mainWindow->LoadProject(project.string()));
+    auto* opened = static_cast<CLayer*>(Model().m_layers[l]);
+    EXPECT_EQ(opened->m_arrDeflectors.GetSize(), deflectors + 1);
+    EXPECT_EQ(opened->m_arrBlockers.GetSize(), blockers + 1);
+    EXPECT_EQ(opened->m_arrAngleKeys.GetSize(), angleKeys);
+    opened->GotoFrameAngle(m_appSettings.m_nCurrentFrame);
+    EXPECT_NEAR(opened->m_fAngle, turned, 0.01);
+}
+
+// With the select tool on the Add Deflector, Add Blocker and Add Force buttons take no press,
+// and they are drawn so, as the toolbar draws a button that cannot be used: read from the
+// toolbar's pixels, each one looks different with the select tool on than off, its icon nearer
+// the button's face. The select tool's own button keeps its full colour.
+TEST_F(StageDoubleClick, TheAddButtonsLookDisabledWhileTheSelectToolIsOn)
+{
+    QApplication::setActiveWindow(mainWindow->GetWidget());
+    ASSERT_TRUE(
+        WaitedFor([] { return mainWindow->GetWidget()->isActiveWindow(); }, "the main window active"));
+    QWidget* bar = mainWindow->FindPaneByID(kPaneToolbar)->GetWidget();
+    const auto drawn = [&] {
+        QApplication::processEvents();
+        return bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto part = [&](const QImage& toolbar, const char* code) {
+        QWidget* button = Button(code)->GetWidget();
+        return toolbar.copy(QRect(button->mapTo(bar, QPoint(0, 0)), button->size()));
+    };
+    // How far the pixels inside the bevel lie from the button's face, the most common colour
+    // there: a dimmed icon lies nearer.
+    const auto contrast = [](const QImage& button) {
+        const QImage inner = button.copy(button.rect().adjusted(4, 4, -4, -4));
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < inner.height(); ++y)
+            for (int x = 0; x < inner.width(); ++x)
+                ++counts[inner.pixel(x, y)];
+        const QRgb face = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                              return a.second < b.second;
+                          })->first;
+        long sum = 0;
+        for (int y = 0; y < inner.height(); ++y)
+            for (int x = 0; x < inner.width(); ++x)
+            {
+                const QRgb p = inner.pixel(x, y);
+                sum += std::abs(qRed(p) - qRed(face)) + std::abs(qGreen(p) - qGreen(face)) +
+                       std::abs(qBlue(p) - qBlue(face));
+            }
+        return sum;
+    };
+    ASSERT_EQ(stage->m_bSelectTool, 1) << "the select tool is on at first";
+    const QImage on = drawn();
+    LvSaveScreenshot(on, "add_buttons_select_tool_on.png");
+    PlacingTool();
+    const QImage off = drawn();
+    LvSaveScreenshot(off, "add_buttons_select_tool_off.png");
+    for (const char* code : {"defl", "bloc", "forc"})
+    {
+        SCOPED_TRACE(code);
+        const QImage disabled = part(on, code), enabled = part(off, code);
+        ASSERT_EQ(disabled.size(), enabled.size());
+        EXPECT_NE(disabled, enabled) << "drawn the same with the select tool on and off";
+        EXPECT_LT(contrast(disabled) * 10, contrast(enabled) * 8) << "the icon is not dimmed";
+    }
+    EXPECT_GT(contrast(part(on, "emmi")) * 10, contrast(part(off, "emmi")) * 8)
+        << "the select tool's button, pushed, is dimmed";
 }

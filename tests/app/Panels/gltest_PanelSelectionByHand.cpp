@@ -22,9 +22,12 @@
 #include <vector>
 
 #include "CAddToLibNameDlg.h"
+#include "CDataKey.h"
 #include "CEmitter.h"
 #include "CEmitterGroup.h"
 #include "CEmitterType.h"
+#include "CGraphDialogs.h"
+#include "CGraphView.h"
 #include "CGlowmoteDoc.h"
 #include "CLayer.h"
 #include "CLibraryTable.h"
@@ -38,6 +41,7 @@
 #include "GLPaneWidget.h"
 #include "LControls.h"
 #include "LDialogBox.h"
+#include "LvMainToolbar.h"
 #include "UModalScript.h"
 #include "UModifierKeys.h"
 #include "UModifiers.h"
@@ -324,6 +328,72 @@ TEST_F(PanelSelectionByHand, OneClickAfterTheLibraryPlacesOneEmitterHoweverThePo
     QApplication::processEvents();
     ASSERT_TRUE(mainWindow->LoadProject(project.string()));
     EXPECT_EQ(EmittersNamed(Model(), layer, "Campfire"), before + placed) << "in the saved project";
+}
+
+// The main window's keys go where the pointer is, also while the Frame field still has the
+// keyboard after a frame was typed there (the field takes digits, not letters): A with the
+// pointer over the library turns the select tool off, and a click on the stage then places the
+// emitter picked in the library; N with the pointer over the graph asks for the value of the
+// graph's property (the layer's angle) at the current frame and keys it there.
+TEST_F(PanelSelectionByHand, KeysGoWhereThePointerIsWhileTheFrameFieldHasTheKeyboard)
+{
+    StModalScript script;
+    const StRealTimeTicks realClock;
+    QWidget* frameField = mainWindow->FindPaneByID(kPaneFrameNum)->GetWidget();
+    const auto fieldHasKeyboard = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr && (focus == frameField || frameField->isAncestorOf(focus));
+    };
+    const auto pointAt = [](QWidget* widget, QPoint at, LPane* pane, const char* what) {
+        QCursor::setPos(widget->mapToGlobal(at));
+        return WaitedFor([pane] { return LPane::GetLastPaneMoused() == pane; }, what);
+    };
+
+    CLibraryTable& library = *mainWindow->GetLibrary();
+    const int row = LvLibraryTemplateRow(0, 0);
+    ASSERT_NE(row, 0);
+    ClickTemplate(0, 0);
+    TypeFrame(11);
+    ASSERT_TRUE(fieldHasKeyboard()) << "the Frame field has the keyboard after its Return";
+    ASSERT_TRUE(pointAt(library.GetViewport(), library.GetCellRect(row).center(), &library,
+                        "the library to notice the pointer"));
+    ASSERT_EQ(stage->m_bSelectTool, 1);
+    PressKey(Qt::Key_A);
+    EXPECT_EQ(stage->m_bSelectTool, 0) << "A with the pointer over the library";
+    EXPECT_EQ(dynamic_cast<LControl*>(mainWindow->FindPaneByID(kPaneFrameNum))->GetValue(), 11)
+        << "the Frame field took the letter";
+    const int count = Layer()->m_arrEmitters.GetSize();
+    const QSize size = stage->GetFrameSize();
+    StageClick(QPoint(size.width() / 2, size.height() / 3));
+    EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), count + 1) << "the click on the stage placed the emitter";
+    PressKey(Qt::Key_A);
+    ASSERT_EQ(stage->m_bSelectTool, 1) << "A with the pointer on the stage";
+
+    const int l = Model().m_nCurLayer;
+    LvClickTreeRow(*m_pTree, LvTreeRowOf(*m_pTree, LvTreeKind::kAngle, l, -2));
+    ASSERT_EQ(m_app.m_pGraphKeys, &Layer()->m_arrAngleKeys) << "the graph shows the layer's angle";
+    TypeFrame(21);
+    ASSERT_TRUE(fieldHasKeyboard()) << "the Frame field has the keyboard after its Return";
+    CGraphView& graph = *mainWindow->GetGraph();
+    ASSERT_TRUE(pointAt(graph.GetWidget(), graph.GetWidget()->rect().center(), &graph,
+                        "the graph to notice the pointer"));
+    SModalAnswer typed;
+    typed.nResID = CNumericDlg::kResID;
+    typed.arrSteps.push_back(ActionStep([](LDialogBox& d) {
+        auto* field = d.FindRequiredPane<LEditText>(CNumericDlg::kPaneEdit);
+        field->SelectAll();
+        QTest::keyClicks(field->GetWidget(), "30");
+    }));
+    typed.arrSteps.push_back({kPaneIDNone, msg_OK, {}});
+    UModalScript::PushAnswer(typed);
+    PressKey(Qt::Key_N);
+    EXPECT_EQ(LvDialogsShown(CNumericDlg::kResID), 1) << "N with the pointer over the graph";
+    const CDataKey* at20 = nullptr;
+    for (int i = 0; i < Layer()->m_arrAngleKeys.GetSize(); ++i)
+        if (auto* k = static_cast<CDataKey*>(Layer()->m_arrAngleKeys[i]); k->m_nFrame == 20)
+            at20 = k;
+    ASSERT_NE(at20, nullptr) << "no angle key at the frame typed";
+    EXPECT_FLOAT_EQ(at20->m_fValue, 30.0f);
 }
 
 // A clicked hierarchy row selects its object alone, with or without a modifier and also when

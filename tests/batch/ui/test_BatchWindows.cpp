@@ -1217,3 +1217,95 @@ TEST_F(BatchWindows, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
             }
         }
 }
+
+// Load... over a queue changed since it was last saved asks first, as Quit does, and the
+// question is answered by hand: Cancel keeps the queue and opens no chooser; Save writes the
+// queue through the save chooser and then loads; Don't Save loads at once. A queue as it was
+// loaded is replaced without a question.
+TEST_F(BatchWindows, LoadAsksBeforeReplacingAChangedQueue)
+{
+    CRenderBatch other;
+    other.ButtonAdd((folder.Path() / "x.lp3").string(), (folder.Path() / "x.png").string());
+    other.ButtonAdd((folder.Path() / "y.lp3").string(), (folder.Path() / "y.png").string());
+    std::string written, error;
+    ASSERT_TRUE(other.DoSaveButton((folder.Path() / "other.lrb").string(), FindRenderProgram().string(),
+                                   written, error))
+        << error;
+    const std::vector<std::string> otherQueue(other.m_cmdList.begin(),
+                                              other.m_cmdList.begin() + other.m_nCount);
+    const auto addJob = [&](const char* name) {
+        UModalScript::Begin();
+        ScriptAdd((folder.Path() / (std::string(name) + ".lp3")).string(), 5, (folder.Path() / name).string(),
+                  [](LDialogBox&) {});
+        Click(kMainAddButton);
+        UModalScript::End();
+    };
+
+    struct SCase
+    {
+        const char* name;
+        bool bChanged;   // a job added before Load...
+        PaneIDT nAnswer; // the question's button clicked
+        bool bSaved;     // the queue written to kept.lrb first
+        bool bLoaded;    // the other queue in the list after
+    };
+    const SCase cases[] = {
+        {"Cancel", true, kCancelButton, false, false},
+        {"Save", false, kOKButton, true, true},
+        {"unchanged since loaded", false, 0, false, true},
+        {"Don't Save", true, kDontSaveButtonID, false, true},
+    };
+    UModalScript::End();
+    addJob("a");
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.bChanged && &c != &cases[0])
+            addJob("b");
+        const std::vector<std::string> before = Queue();
+        std::vector<std::string> seen;
+        {
+            const CModalAnswerer answerer([&](QWidget* w) {
+                if (auto* files = qobject_cast<QFileDialog*>(w))
+                {
+                    const bool save = files->acceptMode() == QFileDialog::AcceptSave;
+                    seen.push_back(save ? "save chooser" : "load chooser");
+                    auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+                    name->setFocus();
+                    name->setText(
+                        QString::fromStdString((folder.Path() / (save ? "kept.lrb" : "other.lrb")).string()));
+                    QTest::keyClick(name, Qt::Key_Return);
+                    return;
+                }
+                auto* dialog = dynamic_cast<LDialogBox*>(LPane::FromWidget(w));
+                if (dialog != nullptr && dialog->FindPaneByID(kDontSaveButtonID) != nullptr && c.nAnswer != 0)
+                {
+                    seen.push_back("question");
+                    ClickButton(*dialog, c.nAnswer);
+                    return;
+                }
+                seen.push_back("unexpected: " + w->windowTitle().toStdString());
+                LvCloseUnanswered(w);
+            });
+            Click(kMainLoadButton);
+            EXPECT_TRUE(
+                WaitedFor([] { return QApplication::activeModalWidget() == nullptr; }, "the windows to go"));
+        }
+        std::vector<std::string> expected;
+        if (c.nAnswer != 0)
+            expected.push_back("question");
+        if (c.bSaved)
+            expected.push_back("save chooser");
+        if (c.bLoaded)
+            expected.push_back("load chooser");
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(Queue(), c.bLoaded ? otherQueue : before);
+        if (c.bSaved)
+        {
+            const std::string kept = ReadBytes(folder.Path() / "kept.lrb");
+            for (const std::string& job : before)
+                EXPECT_NE(kept.find(job), std::string::npos) << "the changed queue was not saved: " << job;
+        }
+    }
+    UModalScript::Begin();
+}
