@@ -43,8 +43,7 @@ SStillNames RenderStillNames(const std::string& outputPath, const std::string& e
 }
 
 std::vector<SNumberedFile> ExistingNumberedFiles(const std::string& folder, const std::string& prefix,
-                                                 const std::string& suffix, long long nFirst,
-                                                 long long nLast)
+                                                 const std::string& suffix, long long nFirst, long long nLast)
 {
     std::vector<SNumberedFile> files;
     std::error_code ec;

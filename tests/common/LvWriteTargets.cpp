@@ -181,8 +181,9 @@ SWriteOutcome RunAsSavingUser(const std::function<SWriteOutcome()>& write)
     if (pid == 0)
     {
         ::close(fds[0]);
-        if (IsRoot() && (::setgroups(0, nullptr) != 0 || ::setresgid(kSavingUid, kSavingUid, kSavingUid) != 0 ||
-                         ::setresuid(kSavingUid, kSavingUid, kSavingUid) != 0))
+        if (IsRoot() &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(kSavingUid, kSavingUid, kSavingUid) != 0 ||
+             ::setresuid(kSavingUid, kSavingUid, kSavingUid) != 0))
             ::_exit(3);
         SWriteOutcome outcome;
         try
@@ -214,7 +215,8 @@ SWriteOutcome RunAsSavingUser(const std::function<SWriteOutcome()>& write)
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty())
-        return {false, "the writer's process ended without an answer (status " + std::to_string(status) + ")"};
+        return {false,
+                "the writer's process ended without an answer (status " + std::to_string(status) + ")"};
     return {text[0] == '1', text.substr(1)};
 }
 
@@ -245,7 +247,8 @@ void ExpectRowOutcome(const SWriteTargetRow& row, const fs::path& target, const 
     EXPECT_EQ(after, before) << "before: " << Describe(before) << "\nafter: " << Describe(after);
 }
 
-void RunWriteTargetTable(const std::string& name, const std::function<SWriteOutcome(const fs::path& folder)>& write)
+void RunWriteTargetTable(const std::string& name,
+                         const std::function<SWriteOutcome(const fs::path& folder)>& write)
 {
     for (const SWriteTargetRow& row : WriteTargetRows())
     {

@@ -263,12 +263,12 @@ TEST_F(LvRenderCommandLine, ACompressorSettingsFileToSaveThatIsNoFileIsRefusedAn
         std::string strWhy;
     };
     std::vector<SCase> arrCases = {
-        {fifo.Path(), "it is a FIFO (named pipe), not a regular file"},
-        {dir / "link.codec", "it is a FIFO (named pipe), not a regular file"},
-        {dir / "folder.codec", ""},
+        {fifo.Path(), "is a FIFO (named pipe), not a file"},
+        {dir / "link.codec", "is a FIFO (named pipe), not a file"},
+        {dir / "folder.codec", "is a folder, not a file"},
     };
     if (bDevice)
-        arrCases.push_back({device, "it is a device, not a regular file"});
+        arrCases.push_back({device, "is a device, not a file"});
     else
         std::fprintf(stderr, "no device node could be made here (%s): only FIFOs and folders are tried\n",
                      std::strerror(errno));
@@ -297,12 +297,8 @@ TEST_F(LvRenderCommandLine, ACompressorSettingsFileToSaveThatIsNoFileIsRefusedAn
         const std::string strErr = Stderr();
         ASSERT_TRUE(status.has_value()) << "still running after 60 seconds: " << strErr;
         EXPECT_EQ(*status, 3) << strErr;
-        // A folder is taken for where the file should go, as for -out.
-        EXPECT_EQ(LastLineOf(strErr), c.strWhy.empty()
-                                          ? "LvRender: the -savecompressorsettings file " + c.path.string() +
-                                                " is a folder, not a file"
-                                          : "LvRender: cannot replace the -savecompressorsettings file " +
-                                                c.path.string() + ": " + c.strWhy)
+        EXPECT_EQ(LastLineOf(strErr),
+                  "LvRender: the -savecompressorsettings file " + c.path.string() + " " + c.strWhy)
             << strErr;
         EXPECT_EQ(strErr.find("Frame "), std::string::npos) << strErr;
         EXPECT_TRUE(OutputFiles().empty()) << strErr;

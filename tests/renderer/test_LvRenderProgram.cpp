@@ -226,14 +226,20 @@ TEST_F(LvRenderProgram, ExitStatuses)
          {"-in", m_project.string(), "-out", (m_out / "v.png").string(), "-alpha", "half"},
          4,
          "LvRender: -alpha needs a number from 0 to 40 (or lp3); \"half\" is not one\n"},
-        // The frame's own name counts, not the name typed.
+        // Written beside it as pipe.mov before.
+        {"a FIFO in the output's place",
+         {"-in", m_project.string(), "-out", (m_out / "pipe").string(), "-start", "1", "-end", "1"},
+         3,
+         "is a FIFO (named pipe), not a file\n"},
+        // The frame's own name counts too.
         {"a FIFO in a frame's place",
          {"-in", m_project.string(), "-out", (m_out / "pipe.png").string(), "-start", "1", "-end", "1"},
          3,
          "cannot replace " + (m_out / "pipe0001.png").string() +
              ": it is a FIFO (named pipe), not a regular file\n"},
     };
-    StTestFifo outputFifo((m_out / "pipe0001.png").string());
+    StTestFifo outputFifo((m_out / "pipe").string());
+    StTestFifo frameFifo((m_out / "pipe0001.png").string());
     StNoDisplay noDisplay;
     for (const SCase& c : CASES)
     {
@@ -243,7 +249,8 @@ TEST_F(LvRenderProgram, ExitStatuses)
     }
     EXPECT_FALSE(std::filesystem::exists(m_out / "c.mov")) << "nothing rendered after the failed save";
     EXPECT_FALSE(std::filesystem::exists(m_out / "v0001.png")) << "nothing rendered after a refused value";
-    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"busy0001.png", "pipe0001.png"})) << "beside the FIFO";
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"busy0001.png", "pipe", "pipe0001.png"}))
+        << "beside the FIFOs";
     // A folder that takes no files is found before the first frame is drawn, not at its write.
     EXPECT_EQ(
         Run({"-in", m_project.string(), "-out", "/proc/lumivora-test.png", "-start", "1", "-end", "30"}), 2);

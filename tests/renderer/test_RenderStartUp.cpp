@@ -1,5 +1,6 @@
 #include "RenderStartUp.h"
 #include "support_RenderTest.h"
+#include "LvTestFifo.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,13 @@ TEST_F(RenderStartUp, ExitStatus_OfEachWayARunEnds)
          kExitRendered,
          kExitRendered,
          "load output render"},
+        {"output is a device",
+         {"-in", P, "-out", "/dev/null"},
+         true,
+         true,
+         kExitRendered,
+         kExitBadPath,
+         "load "},
         {"no switches", {}, true, true, kExitRendered, kExitRendered, "interactive"},
         {"-in without -out", {"-in", P, "-log"}, true, true, kExitRendered, kExitRendered, "interactive"},
     };
@@ -297,7 +305,14 @@ TEST_F(RenderStartUp, BadPath_PrintsOneLineNamingThePathAndItsCause)
         {"output names a folder",
          {"-in", P, "-out", m_strOutDir + "/"},
          "the output " + m_strOutDir + "/ names a folder, not a file"},
+        {"output is a device",
+         {"-in", P, "-out", "/dev/null"},
+         "the output /dev/null is a device, not a file"},
+        {"output is a FIFO",
+         {"-in", P, "-out", m_strOutDir + "/fifo.mov"},
+         "the output " + m_strOutDir + "/fifo.mov is a FIFO (named pipe), not a file"},
     };
+    StTestFifo fifo(m_strOutDir + "/fifo.mov");
     for (const SCase& c : CASES)
     {
         SCOPED_TRACE(c.pszName);

@@ -37,8 +37,12 @@ std::optional<std::filesystem::path> ResolveOutputPath(const std::string& strPat
     if (!path || !path->has_filename())
         return std::nullopt;
     std::error_code ec;
-    // "-out FOLDER" means a file in it, not a file named after it.
-    if (!std::filesystem::is_directory(path->parent_path(), ec) || std::filesystem::is_directory(*path, ec))
+    if (!std::filesystem::is_directory(path->parent_path(), ec))
+        return std::nullopt;
+    // A folder, a device or a FIFO typed as the output is a mistake in the line, though the
+    // names written from it may differ: "-out /dev/null" must not make /dev/null.mov.
+    const std::filesystem::file_type eType = std::filesystem::status(*path, ec).type();
+    if (eType != std::filesystem::file_type::not_found && eType != std::filesystem::file_type::regular)
         return std::nullopt;
     return path;
 }

@@ -50,9 +50,9 @@ public:
 
 // An -in path resolves when it names an existing regular file.
 std::optional<std::filesystem::path> ResolveInputPath(const std::string& strPath);
-// An -out path resolves when it has a file name, is no folder, and its folder exists. The names
-// written from it (numbered stills, a movie with its extension) are looked at once the range is
-// known.
+// An -out path resolves when it has a file name and its folder exists, and what is there, if
+// anything, is a regular file. The names written from it (numbered stills, a movie with its
+// extension) are looked at once the range is known.
 std::optional<std::filesystem::path> ResolveOutputPath(const std::string& strPath);
 
 // Why an -in or -out path does not resolve, as a line naming the path ("the project /a/b does

@@ -36,7 +36,8 @@ lvmedia::RgbaView Picture()
     return {Pixels().data(), 16, 16, 16 * 4};
 }
 
-template <typename Write> SWriteOutcome Media(Write write)
+template <typename Write>
+SWriteOutcome Media(Write write)
 {
     try
     {
@@ -56,7 +57,8 @@ TEST(WriteTargets, AtomicSave)
         return RunAsSavingUser([&] {
             const std::string bytes = "the new project";
             std::string error;
-            const bool ok = SaveFileAtomically((folder / "saved.lp3").string(), bytes.data(), bytes.size(), &error);
+            const bool ok =
+                SaveFileAtomically((folder / "saved.lp3").string(), bytes.data(), bytes.size(), &error);
             return SWriteOutcome{ok, error};
         });
     });
@@ -67,7 +69,8 @@ TEST(WriteTargets, AtomicFileStream)
     RunWriteTargetTable("keys.txt", [](const fs::path& folder) {
         return RunAsSavingUser([&] {
             AtomicFile file((folder / "keys.txt").string());
-            const bool ok = file.Open() && std::fputs("Adobe After Effects 6.0 Keyframe Data\r\n", file.File()) >= 0 &&
+            const bool ok = file.Open() &&
+                            std::fputs("Adobe After Effects 6.0 Keyframe Data\r\n", file.File()) >= 0 &&
                             file.Commit();
             return SWriteOutcome{ok, file.Error()};
         });
@@ -94,7 +97,8 @@ TEST(WriteTargets, Still)
         SCOPED_TRACE(int(eType));
         RunWriteTargetTable("s0001.img", [&](const fs::path& folder) {
             return RunAsSavingUser([&] {
-                return Media([&] { lvmedia::ImageWriter::Write((folder / "s0001.img").string(), eType, Picture()); });
+                return Media(
+                    [&] { lvmedia::ImageWriter::Write((folder / "s0001.img").string(), eType, Picture()); });
             });
         });
     }

@@ -510,13 +510,14 @@ TEST_F(RenderWindow, PathsTheSettingsFileCannotKeepAreRefusedWhenChosen)
 {
     SWindowHand h = Hand();
     const std::string tooLong = (home.Out() / std::string(1100, 'x')).string();
+    // The save dialog refuses the name first: it cannot take its extension.
     h.ChooseOutput(tooLong, "Save Rendered Output (Movie)");
-    EXPECT_TRUE(WasShown("longer than 1023 bytes"));
+    EXPECT_TRUE(WasShown("too long to take the extension .mov"));
     EXPECT_FALSE(settings.m_bOutputChosen);
     EXPECT_TRUE(settings.m_strOutputPath.empty());
     UModalScript::PushFile(tooLong + ".lp3");
     h.Click(kProjectButton);
-    EXPECT_EQ(CountShown("longer than 1023 bytes"), 2);
+    EXPECT_EQ(CountShown("longer than 1023 bytes"), 1);
     EXPECT_FALSE(settings.m_bProjectLoaded);
 }
 
