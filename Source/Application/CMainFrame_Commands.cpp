@@ -62,16 +62,6 @@ void CMainFrame::OpenRecent(CommandT command)
 
 namespace
 {
-bool EndsWithProjectExtension(const std::string& path)
-{
-    if (path.size() < 4)
-        return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".lp3";
-}
-
 bool SaveTo(const std::string& path)
 {
     CGlowmoteDoc& doc = *m_appLinks.m_pDoc;
@@ -132,9 +122,8 @@ bool CMainFrame::SaveProjectAs()
         designator.SetDefaultLocation(start.strFolder);
     if (!designator.AskDesignateFile(start.strName))
         return false;
-    std::string path = designator.GetFilePath();
-    if (m_appSettings.m_bAppendExtension != 0 && !EndsWithProjectExtension(path))
-        path += ".lp3";
+    // The dialog gave the name its extension (and refused one too long to take it).
+    const std::string path = designator.GetFilePath();
     if (!SaveTo(path))
         return false;
     Lv_AdoptProjectFile(m_app, path);

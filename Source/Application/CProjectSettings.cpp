@@ -403,15 +403,6 @@ bool LvSaveProjectSettingsFile(const std::string& path, const CProjectSettings& 
     return true;
 }
 
-std::string LvProjectSettingsSavePath(const std::string& chosen)
-{
-    const std::string suffix = ".lps";
-    if (chosen.size() >= suffix.size() &&
-        chosen.compare(chosen.size() - suffix.size(), suffix.size(), suffix) == 0)
-        return chosen;
-    return chosen + suffix;
-}
-
 bool lpsFilter(const std::string& path, bool bFolder)
 {
     if (bFolder)

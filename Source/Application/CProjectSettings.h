@@ -130,8 +130,5 @@ SLpsReadResult LvReadProjectSettings(std::FILE* file, CProjectSettings& settings
 // with the reason in error.
 bool LvSaveProjectSettingsFile(const std::string& path, const CProjectSettings& settings, std::string& error);
 
-// The path a save goes to: ".lps" appended unless the name ends in it (in lower case).
-std::string LvProjectSettingsSavePath(const std::string& chosen);
-
 // The load dialog's object filter: folders, and files ending in ".lps" in any case.
 bool lpsFilter(const std::string& path, bool bFolder);

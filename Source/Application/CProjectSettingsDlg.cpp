@@ -675,13 +675,13 @@ void CProjectSettingsDlg::SaveSettings()
 {
     LFileDesignator designator;
     designator.SetTitle("Save Project Settings");
-    designator.SetFileExtension(".lps", false);
+    designator.SetFileExtension(".lps");
     if (!designator.AskDesignateFile("project_settings.lps"))
         return;
     // What the dialog shows is what gets saved, typed values included.
     ReadControls();
     std::string error;
-    const std::string path = LvProjectSettingsSavePath(designator.GetFilePath());
+    const std::string path = designator.GetFilePath();
     if (!LvSaveProjectSettingsFile(path, *this, error))
     {
         // The file's name and the system's reason, as the other failed saves say them.

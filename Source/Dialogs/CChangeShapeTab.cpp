@@ -541,9 +541,7 @@ void CChangeShapeTab::ExportShapeImage()
     if (!designator.AskDesignateFile(LvCutUtf8(std::string(shape->m_strName), kMaxDefaultName)))
         return;
     const std::string confirmed = designator.GetFilePath();
-    std::string path = confirmed;
-    if (m_appSettings.m_bAppendExtension)
-        path = Lv_AddOutputExtension(path, extension);
+    const std::string path = confirmed;
     m_appSettings.m_strFolder3 = path.c_str();
 
     const std::string folder = fs::path(path).parent_path().string();

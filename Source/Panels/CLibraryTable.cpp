@@ -1,5 +1,7 @@
 #include "CLibraryTable.h"
 
+#include "AtomicFile.h"
+
 #include "CCMAttachment.h"
 #include "CDialog.h"
 #include "CEmParticleType.h"
@@ -635,12 +637,16 @@ namespace
 bool OwnFileWritable(std::string& reason)
 {
     const std::string folder(m_appLibrary.m_strLibraryFolder);
-    const std::string file = m_appLibrary.LibraryFilePath();
-    const bool exists = fs::exists(file);
-    if (access(exists ? file.c_str() : folder.c_str(), W_OK) == 0)
+    const std::string file = ResolvedTarget(m_appLibrary.LibraryFilePath());
+    if (fs::exists(file))
+    {
+        const std::string why = WhyNotReplaceable(file);
+        reason = why.empty() ? std::string() : RefusedTargetText(file, why);
+        return why.empty();
+    }
+    if (access(folder.c_str(), W_OK) == 0)
         return true;
-    reason = (exists ? "cannot write " : "cannot create a file in ") + (exists ? file : folder) + ": " +
-             std::strerror(errno);
+    reason = "cannot create a file in " + folder + ": " + std::strerror(errno);
     return false;
 }
 } // namespace

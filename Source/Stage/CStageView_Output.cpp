@@ -195,6 +195,9 @@ bool CStageView::SetUpOutput(bool forceHandOff)
         designator.SetDefaultLocation(DefaultOutputFolder(remembered));
         if (m_appSettings.m_bAppendExtension)
             designator.SetFileExtension(movie ? ".mov" : info->pszExtension);
+        // The stills' own names are asked about once the range and the single-image choice
+        // are known.
+        designator.SetNumberedFiles(!movie);
         std::error_code error;
         const std::string rememberedName =
             fs::is_directory(remembered, error) ? std::string() : fs::path(remembered).filename().string();
@@ -234,8 +237,6 @@ bool CStageView::SetUpOutput(bool forceHandOff)
                 m_pMainFrame->LoadLayout(kLayoutBeforeOutput);
             return false;
         }
-        if (movie && m_appSettings.m_bAppendExtension)
-            outputPath = Lv_AddOutputExtension(outputPath, ".mov");
 
         COutputDlg dlg;
         dlg.m_strTitle = "Output Options -- " + fs::path(outputPath).filename().string();
@@ -288,6 +289,23 @@ bool CStageView::SetUpOutput(bool forceHandOff)
         m_nJpegQuality = options.m_nQuality;
     m_bKeepBlack = options.m_bRemoveBlack ? 0 : 1;
     m_bSaveAlpha = options.m_bSaveAlpha;
+
+    if (!movie)
+    {
+        const fs::path path(outputPath);
+        const SOutputName name = Lv_SplitOutputName(path.filename().string());
+        if (!LvAskReplaceNumberedFiles(
+                Lv_ExistingOutputFiles(path.parent_path().string(), name, m_appSettings.m_nOutputStart + 1,
+                                       m_appSettings.m_nOutputEnd + 1, m_appSettings.m_bSingleImage != 0)))
+        {
+            if (m_bLayoutSaved && m_pMainFrame != nullptr)
+                m_pMainFrame->LoadLayout(kLayoutBeforeOutput);
+            m_bLayoutSaved = 0;
+            m_bSaveAlpha = 0;
+            RedrawOverlays();
+            return false;
+        }
+    }
 
     if (handOff)
     {
@@ -349,8 +367,6 @@ bool CStageView::SetUpOutput(bool forceHandOff)
     }
     else
     {
-        if (m_appSettings.m_bAppendExtension)
-            outputPath = Lv_AddOutputExtension(outputPath, info.pszExtension);
         const fs::path path(outputPath);
         const SOutputName name = Lv_SplitOutputName(path.filename().string());
         m_strOutputFolder = path.parent_path().string();

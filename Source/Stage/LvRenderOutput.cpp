@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -55,16 +57,6 @@ const SOutputTypeInfo* Lv_FindOutputType(FourCharCode fileType)
     return nullptr;
 }
 
-std::string Lv_AddOutputExtension(const std::string& name, const std::string& extension)
-{
-    const size_t n = NameLength(name);
-    if (n + extension.size() > NAME_MAX)
-        return name;
-    if (n > extension.size() && EndsWithIgnoringCase(name, extension))
-        return name;
-    return name + extension;
-}
-
 std::string Lv_HandOffOutputPath(const std::string& path, const std::string& extension)
 {
     const size_t n = NameLength(path);
@@ -107,6 +99,18 @@ std::optional<std::string> Lv_CheckOutputNames(const std::string& folder, const 
     if (static_cast<long>(folder.size() + 1 + longest.size()) >= pathMax)
         return "The path of \"" + longest + "\" is longer than a path can be. Choose a shorter folder.";
     return std::nullopt;
+}
+
+std::vector<SNumberedFile> Lv_ExistingOutputFiles(const std::string& folder, const SOutputName& name,
+                                                  int first, int last, bool single)
+{
+    if (!single)
+        return ExistingNumberedFiles(folder, name.strBase, name.strExt, first, last);
+    const std::string path = (std::filesystem::path(folder) / Lv_OutputFrameName(name, first, true)).string();
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+        return {};
+    return {{first, path}};
 }
 
 std::vector<std::string> Lv_HandOffArguments(const SHandOffRequest& r)

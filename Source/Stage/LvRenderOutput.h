@@ -5,6 +5,7 @@
 
 #include "LvUiTypes.h"
 #include "MediaTypes.h"
+#include "NumberedFiles.h"
 
 #include <optional>
 #include <string>
@@ -23,12 +24,9 @@ struct SOutputTypeInfo
 // Null for a type outside the nine output types.
 const SOutputTypeInfo* Lv_FindOutputType(FourCharCode fileType);
 
-// The name (or path) with the extension appended unless its last characters already are the
-// extension in any case ("CLIP.MOV" stays) or the name would grow past what a file name holds.
-std::string Lv_AddOutputExtension(const std::string& name, const std::string& extension);
-
-// The same for a render handed to LvRender, which tells the type by the extension as it is
-// written: an extension that is there in another case is replaced by the lower-case one.
+// The output path of a render handed to LvRender, which tells the type by the extension as it
+// is written: the extension is appended, or when it is there in another case replaced by the
+// lower-case one.
 std::string Lv_HandOffOutputPath(const std::string& path, const std::string& extension);
 
 // A sequence's file name: the base is what stands before the first dot of the chosen name,
@@ -47,6 +45,11 @@ std::string Lv_OutputFrameName(const SOutputName& name, int number, bool single)
 // path can be); nothing when they can.
 std::optional<std::string> Lv_CheckOutputNames(const std::string& folder, const SOutputName& name,
                                                int lastNumber, bool single);
+
+// The files of the output that exist, of the frames numbered first to last (1-based): what
+// the output would replace.
+std::vector<SNumberedFile> Lv_ExistingOutputFiles(const std::string& folder, const SOutputName& name,
+                                                  int first, int last, bool single);
 
 // What a render handed to LvRender is told. Frames are 0-based here and 1-based on the
 // command line.

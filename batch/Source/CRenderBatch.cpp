@@ -39,11 +39,6 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-bool EndsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 } // namespace
 
 void CRenderBatch::InitCommandList()
@@ -102,6 +97,15 @@ bool CRenderBatch::ButtonAdd(const std::string& strProject, const std::string& s
     }
     m_cmdList[size_t(m_nCount++)] = std::move(entry);
     return true;
+}
+
+std::vector<SNumberedFile> CRenderBatch::ExistingStills(const std::string& strOutput, int nFirst,
+                                                        int nLast) const
+{
+    if (m_nOutputType <= 1 || m_nOutputType > kOutputTypeCount)
+        return {};
+    const SStillNames names = RenderStillNames(strOutput, OutputFormats[m_nOutputType].pExtension);
+    return ExistingNumberedFiles(names.strFolder, names.strPrefix, names.strSuffix, nFirst, nLast);
 }
 
 bool CRenderBatch::Remove(int nSelection)
@@ -184,9 +188,7 @@ bool CRenderBatch::DoSaveButton(const std::string& strPath, const std::string& s
         strError = "the renderer's path holds a line break";
         return false;
     }
-    strSavedPath = strPath;
-    if (!(strPath.size() > 4 && EndsWith(strPath, kQueueExtension)))
-        strSavedPath += kQueueExtension;
+    strSavedPath = AddExtension(strPath, kQueueExtension);
     const std::vector<std::string> entries(m_cmdList.begin(), m_cmdList.begin() + m_nCount);
     const std::string text = QueueFileText(entries, strRenderer);
     return SaveFileAtomically(strSavedPath, text.data(), text.size(), &strError);

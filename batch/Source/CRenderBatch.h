@@ -3,6 +3,7 @@
 // values in and out, and each test makes a fresh object.
 #pragma once
 
+#include "NumberedFiles.h"
 #include "PathForms.h" // AddExtension, for the output file's name
 
 #include <array>
@@ -78,6 +79,10 @@ public:
     bool ButtonAdd(const std::string& strProject, const std::string& strOutput,
                    std::string* reason = nullptr);
 
+    // The stills a job of the current type would write over in frames nFirst to nLast (counted
+    // from 1), as LvRender names them from strOutput; none for a movie.
+    std::vector<SNumberedFile> ExistingStills(const std::string& strOutput, int nFirst, int nLast) const;
+
     // The queue commands; selections count from 1 as the list shows them, 0 for none. Up and
     // Down return the new selection (the old one when nothing moved).
     bool Remove(int nSelection);
@@ -91,7 +96,7 @@ public:
     SMainButtons UpdateMainButtons(int nSelection) const;
 
     // Saves the queue, with each line starting the renderer at strRenderer. The path gets
-    // ".lrb" unless it ends with it; strSavedPath receives the name written. False (error
+    // ".lrb" by PathForms.h's AddExtension; strSavedPath receives the name written. False (error
     // set) when nothing was saved; an existing file is then untouched.
     bool DoSaveButton(const std::string& strPath, const std::string& strRenderer, std::string& strSavedPath,
                       std::string& strError) const;

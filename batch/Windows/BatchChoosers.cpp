@@ -32,11 +32,12 @@ std::optional<std::string> ChooseProjectFile()
 }
 
 std::optional<std::string> ChooseOutputFile(const std::string& strDefaultLocation,
-                                            const std::string& strExtension)
+                                            const std::string& strExtension, bool bNumbered)
 {
     LFileDesignator designator;
     designator.SetTitle("Save Rendered Output");
-    designator.SetFileExtension(strExtension, false);
+    designator.SetFileExtension(strExtension);
+    designator.SetNumberedFiles(bNumbered);
     if (!strDefaultLocation.empty())
         designator.SetDefaultLocation(strDefaultLocation);
     return Ask(designator, true);
@@ -46,7 +47,7 @@ std::optional<std::string> ChooseQueueFileToSave(const std::string& strDefaultLo
 {
     LFileDesignator designator;
     designator.SetTitle("Save Command List");
-    designator.SetFileExtension(".lrb", false);
+    designator.SetFileExtension(".lrb");
     if (!strDefaultLocation.empty())
         designator.SetDefaultLocation(strDefaultLocation);
     return Ask(designator, true);

@@ -8,9 +8,10 @@
 struct SFilePreview;
 
 std::optional<std::string> ChooseProjectFile();
-// The output's name gets the type's extension before the dialog asks about replacing a file.
+// The output's name gets the type's extension before the dialog asks about replacing a file;
+// for stills (bNumbered) it asks nothing, and the caller asks about the numbered files.
 std::optional<std::string> ChooseOutputFile(const std::string& strDefaultLocation,
-                                            const std::string& strExtension);
+                                            const std::string& strExtension, bool bNumbered);
 std::optional<std::string> ChooseQueueFileToSave(const std::string& strDefaultLocation);
 std::optional<std::string> ChooseQueueFileToLoad();
 

@@ -8,12 +8,15 @@
 #include "Folders.h"
 #include "UCurrentProcess.h"
 #include "LControls.h"
+#include "LFileDialogs.h"
 #include "LMenu.h"
+#include "ProjectPreview.h"
 #include "UReanimator.h"
 
 #include <QCoreApplication>
 #include <QListWidget>
 
+#include <climits>
 #include <cstdio>
 #include <system_error>
 
@@ -223,6 +226,18 @@ void CBatchApp::FindCommandStatus(CommandT command, SCommandStatus& status)
     }
 }
 
+std::vector<SNumberedFile> CBatchApp::ExistingStillsOfJob(const std::string& project,
+                                                          const std::string& output) const
+{
+    // A frame taken from the project is the project's own; a project whose range cannot be
+    // read renders what LvRender makes of it, and every number counts.
+    SProjectFrameRange range{1, INT_MAX};
+    if (m_batch.m_bStartFromLPF || m_batch.m_bEndFromLPF)
+        ReadProjectFrameRange(project, range);
+    return m_batch.ExistingStills(output, m_batch.m_bStartFromLPF ? range.nFirst : m_batch.m_nStartFrame,
+                                  m_batch.m_bEndFromLPF ? range.nLast : m_batch.m_nEndFrame);
+}
+
 void CBatchApp::ButtonAdd()
 {
     if (m_runner.IsRunning())
@@ -235,12 +250,14 @@ void CBatchApp::ButtonAdd()
     const auto project = ChooseProjectFile();
     if (!project || !GetOutputType(this, m_batch))
         return;
-    const auto chosen = ChooseOutputFile(m_strOutputSpec, OutputFormats[m_batch.m_nOutputType].pExtension);
+    const auto chosen = ChooseOutputFile(m_strOutputSpec, OutputFormats[m_batch.m_nOutputType].pExtension,
+                                         m_batch.m_nOutputType != 1);
     if (!chosen)
         return;
     m_strOutputSpec = *chosen;
-    const std::string output = AddExtension(*chosen, OutputFormats[m_batch.m_nOutputType].pExtension);
-    if (!GetOptions(this, m_batch, *project))
+    const std::string& output = *chosen;
+    if (!GetOptions(this, m_batch, *project) ||
+        !LvAskReplaceNumberedFiles(ExistingStillsOfJob(*project, output)))
         return;
     std::string reason;
     if (!m_batch.ButtonAdd(*project, output, &reason))

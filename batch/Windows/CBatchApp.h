@@ -52,6 +52,9 @@ public:
 
     // The queue commands.
     void ButtonAdd();
+    // The stills the job being added would write over, in its range.
+    std::vector<SNumberedFile> ExistingStillsOfJob(const std::string& project,
+                                                   const std::string& output) const;
     void RemoveCommand();
     void ClearCommand();
     void EditSelected();

@@ -94,15 +94,6 @@ bool LoadCompressorSettingsFile(const std::string& strPath, std::vector<uint8_t>
 bool SaveCompressorSettingsFile(const std::string& strPath, std::span<const uint8_t> block,
                                 std::string& strError)
 {
-    // The new file is renamed over the name: a device or a FIFO there (or at the end of a link)
-    // would be replaced by a plain file.
-    std::error_code ec;
-    const std::filesystem::file_type eType = std::filesystem::status(strPath, ec).type();
-    if (eType != std::filesystem::file_type::not_found && eType != std::filesystem::file_type::regular)
-    {
-        strError = strPath + ": not a regular file";
-        return false;
-    }
     CByteWriter out;
     out.U32(uint32_t(block.size()));
     out.Bytes(block);

@@ -4,10 +4,13 @@
 #include "UniqueFd.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 
 #include <cerrno>
 #include <cstdio>
@@ -61,13 +64,50 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& strPath)
     return arrData;
 }
 
-void WriteWholeFile(const std::string& strPath, const void* pData, std::size_t nSize)
+namespace
 {
+// "<stem>.tmp<pid>_<n>": the name a still is written under before it takes its own.
+bool IsStillTemporary(const std::string& strEntry)
+{
+    const std::size_t nTmp = strEntry.rfind(".tmp");
+    if (nTmp == std::string::npos || nTmp == 0)
+        return false;
+    const std::string strTail = strEntry.substr(nTmp + 4);
+    const std::size_t nUnderscore = strTail.find('_');
+    if (nUnderscore == 0 || nUnderscore == std::string::npos || nUnderscore + 1 == strTail.size())
+        return false;
+    for (std::size_t i = 0; i < strTail.size(); ++i)
+        if (i != nUnderscore && (strTail[i] < '0' || strTail[i] > '9'))
+            return false;
+    return true;
+}
+
+// A still render killed between a frame's write and its rename leaves the frame's temporary
+// behind. The folder is looked through once per run, at its first frame: a sequence's folder
+// holds all its frames, and a look per frame would cost as much as the frames.
+void RemoveStaleStillTemporaries(const std::string& strFolder)
+{
+    static std::mutex lock;
+    static std::set<std::string> arrDone;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!arrDone.insert(strFolder).second)
+        return;
+    RemoveUnheldFiles(strFolder.empty() ? "." : strFolder, IsStillTemporary);
+}
+} // namespace
+
+void WriteWholeFile(const std::string& strTarget, const void* pData, std::size_t nSize)
+{
+    // Through a link, the file it points at is replaced and the link stays.
+    const std::string strPath = ResolvedTarget(strTarget);
+    if (const std::string strWhy = WhyNotReplaceable(strPath); !strWhy.empty())
+        throw MediaError(MediaErrorCause::WriteFailed, strPath, RefusedTargetText(strPath, strWhy));
     // open() with O_EXCL and mode 0666 lets the umask set the permissions, as for any new file.
     static std::atomic<unsigned> nCounter{0};
     // Named after a cut of the still's name, which may be as long as the file system takes.
     const std::size_t nSlash = strPath.find_last_of('/');
     const std::string strFolder = nSlash == std::string::npos ? std::string() : strPath.substr(0, nSlash + 1);
+    RemoveStaleStillTemporaries(strFolder);
     const std::string strStem = TemporaryNameStem(strPath.substr(strFolder.size()));
     std::string strTemp;
     int fd = -1;
@@ -80,8 +120,13 @@ void WriteWholeFile(const std::string& strPath, const void* pData, std::size_t n
     }
     if (fd < 0)
     {
-        throw MediaError(MediaErrorCause::WriteFailed, strPath, "cannot create file: " + ErrnoText());
+        throw MediaError(MediaErrorCause::WriteFailed, strPath,
+                         "cannot create file: " + WhyCannotCreateBeside(strPath, errno));
     }
+    // Held until the still has its name (through a second descriptor, so that the close of the
+    // first still reports a failed write): another run's look for leftovers leaves it alone.
+    flock(fd, LOCK_EX | LOCK_NB);
+    const UniqueFd held(dup(fd));
     const auto* pBytes = static_cast<const std::uint8_t*>(pData);
     std::size_t nDone = 0;
     bool bOk = true;
@@ -99,6 +144,15 @@ void WriteWholeFile(const std::string& strPath, const void* pData, std::size_t n
     {
         bOk = false;
         strError = ErrnoText();
+    }
+    // Checked again at the rename, as the other writers do.
+    if (bOk)
+    {
+        if (const std::string strWhy = WhyNotReplaceable(strPath); !strWhy.empty())
+        {
+            std::remove(strTemp.c_str());
+            throw MediaError(MediaErrorCause::WriteFailed, strPath, RefusedTargetText(strPath, strWhy));
+        }
     }
     if (bOk && std::rename(strTemp.c_str(), strPath.c_str()) != 0)
     {

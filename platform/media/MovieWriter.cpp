@@ -366,20 +366,29 @@ struct MovieWriter::Impl
     // muxes it. After a failed group the later ones are dropped; throws the failure once.
     void MuxGroups(bool bWait);
     void StopWorkers();
+    // Throws when the movie may not replace what is under its name (WhyNotReplaceable).
+    void RefuseTarget() const;
     void CreateTempFile();
     void Commit();
     // Closes and removes the unfinished file; the name it was meant for is left as it was.
     void Discard();
 };
 
+void MovieWriter::Impl::RefuseTarget() const
+{
+    if (const std::string strWhy = WhyNotReplaceable(m_strPath); !strWhy.empty())
+        Fail(MediaErrorCause::WriteFailed, RefusedTargetText(m_strPath, strWhy));
+}
+
 void MovieWriter::Impl::CreateTempFile()
 {
+    RefuseTarget();
     std::string strPattern;
     UniqueFd lock = CreateTemporaryBeside(m_strPath, strPattern);
     const int fd = lock.Get();
     if (fd < 0)
         Fail(MediaErrorCause::WriteFailed,
-             std::string("cannot create the movie file: ") + std::strerror(errno));
+             "cannot create the movie file: " + WhyCannotCreateBeside(m_strPath, errno));
     // The permissions a movie created under its own name would have had (the process's umask, read
     // without changing it).
     mode_t nMask = 022;
@@ -410,6 +419,8 @@ void MovieWriter::Impl::Commit()
     if (!bSynced)
         Fail(MediaErrorCause::WriteFailed,
              std::string("cannot flush the movie file: ") + std::strerror(nSyncError));
+    // Again at the rename: something may have taken the name during the render.
+    RefuseTarget();
     if (std::rename(m_strTempPath.c_str(), m_strPath.c_str()) != 0)
     {
         Fail(MediaErrorCause::WriteFailed,
@@ -908,7 +919,8 @@ void MovieWriter::Impl::StopWorkers()
 MovieWriter::MovieWriter(const std::string& strPath, const MovieSettings& settings)
     : m_pImpl(std::make_unique<Impl>())
 {
-    m_pImpl->m_strPath = strPath;
+    // Through a link, the file it points at becomes the movie and the link stays.
+    m_pImpl->m_strPath = ResolvedTarget(strPath);
     m_pImpl->m_settings = settings;
     m_pImpl->Open();
 }

@@ -34,16 +34,6 @@ mode_t NewFileMode()
     return 0644;
 }
 
-// Replacing a symbolic link must replace the file it points at, not the link.
-std::string ResolvedTarget(const std::string& target)
-{
-    std::error_code ec;
-    if (!fs::is_symlink(target, ec))
-        return target;
-    const fs::path resolved = fs::weakly_canonical(target, ec);
-    return ec ? target : resolved.string();
-}
-
 // The names mkostemp gives for the pattern ".stem.XXXXXX".
 bool IsTemporaryOf(const std::string& entry, const std::string& name)
 {
@@ -63,12 +53,21 @@ bool IsTemporaryOf(const std::string& entry, const std::string& name)
 // removes. Only plain files of the target's own pattern go, and only when no save holds them.
 void RemoveStaleTemporaries(const fs::path& folder, const std::string& name)
 {
+    // Saves made before names were cut left temporaries named after the whole name.
+    RemoveUnheldFiles(folder, [&](const std::string& entry) {
+        return IsTemporaryOf(entry, TemporaryNameStem(name)) || IsTemporaryOf(entry, name);
+    });
+}
+
+} // namespace
+
+void RemoveUnheldFiles(const std::filesystem::path& folder,
+                       const std::function<bool(const std::string&)>& isLeftover)
+{
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     {
-        const std::string entry = it->path().filename().string();
-        // Saves made before names were cut left temporaries named after the whole name.
-        if (!IsTemporaryOf(entry, TemporaryNameStem(name)) && !IsTemporaryOf(entry, name))
+        if (!isLeftover(it->path().filename().string()))
             continue;
         UniqueFd fd(::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat info
@@ -82,7 +81,58 @@ void RemoveStaleTemporaries(const fs::path& folder, const std::string& name)
     }
 }
 
-} // namespace
+std::string ResolvedTarget(const std::string& target)
+{
+    std::error_code ec;
+    if (!fs::is_symlink(target, ec))
+        return target;
+    const fs::path resolved = fs::weakly_canonical(target, ec);
+    return ec ? target : resolved.string();
+}
+
+std::string WhyNotReplaceable(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? std::string() : std::strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return "it is a folder, not a regular file";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return "it is a device, not a regular file";
+    if (S_ISFIFO(info.st_mode))
+        return "it is a FIFO (named pipe), not a regular file";
+    if (S_ISSOCK(info.st_mode))
+        return "it is a socket, not a regular file";
+    if (!S_ISREG(info.st_mode))
+        return "it is not a regular file";
+    // The effective user's right, as open() would judge it: the one who saves.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+        return {};
+    const int nError = errno;
+    std::string reason = std::strerror(nError);
+    if (nError == EACCES)
+        reason += info.st_uid == ::geteuid() ? " (the file is write-protected)"
+                                             : " (the file belongs to another user)";
+    return reason;
+}
+
+std::string RefusedTargetText(const std::string& path, const std::string& reason)
+{
+    return "cannot replace " + path + ": " + reason;
+}
+
+std::string WhyCannotCreateBeside(const std::string& target, int nError)
+{
+    fs::path folder = fs::path(target).parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::error_code ec;
+    if (nError == ENOENT && fs::is_directory(folder, ec))
+        return "the folder takes no new files";
+    return std::strerror(nError);
+}
 
 std::string TemporaryNameStem(const std::string& name)
 {
@@ -126,14 +176,32 @@ bool AtomicFile::Fail(const char* step)
     return false;
 }
 
+bool AtomicFile::Refused()
+{
+    const std::string reason = WhyNotReplaceable(m_strTarget);
+    if (reason.empty())
+        return false;
+    if (m_strError.empty())
+        m_strError = RefusedTargetText(m_strTarget, reason);
+    m_bFailed = true;
+    return true;
+}
+
 bool AtomicFile::Open()
 {
     if (m_pFile || m_bFailed)
         return m_pFile != nullptr;
+    if (Refused())
+        return false;
     std::string pattern;
     UniqueFd fd = CreateTemporaryBeside(m_strTarget, pattern);
     if (!fd.IsValid())
-        return Fail("cannot create a file beside");
+    {
+        m_strError =
+            "cannot create a file beside " + m_strTarget + ": " + WhyCannotCreateBeside(m_strTarget, errno);
+        m_bFailed = true;
+        return false;
+    }
     m_strTempPath = pattern;
     m_pFile = fdopen(fd.Get(), "wb");
     if (!m_pFile)
@@ -174,6 +242,9 @@ bool AtomicFile::Commit()
     m_pFile = nullptr;
     if (std::fclose(file) != 0 && ok)
         ok = Fail("cannot close");
+    // Again at the rename: something may have taken the name while the file was written.
+    if (ok && Refused())
+        ok = false;
     if (ok && std::rename(m_strTempPath.c_str(), m_strTarget.c_str()) != 0)
         ok = Fail("cannot replace");
     if (!ok)

@@ -1,5 +1,7 @@
 #include "PathForms.h"
 
+#include <cctype>
+
 #include <climits>
 #include <filesystem>
 #include <system_error>
@@ -205,14 +207,58 @@ std::string PathToFolderText(const std::string& folder)
     return NormalPosix(folder);
 }
 
-std::string AddExtension(const std::string& strPath, const std::string& strExtension)
+namespace
+{
+bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix)
+{
+    if (text.size() < suffix.size())
+        return false;
+    for (size_t i = 0; i < suffix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + i])) !=
+            std::tolower(static_cast<unsigned char>(suffix[i])))
+            return false;
+    return true;
+}
+
+// The last component's length, and the path without the trailing dot that stands for the
+// extension's own dot.
+size_t NameLength(const std::string& strPath)
 {
     const size_t nSlash = strPath.rfind('/');
-    const size_t nName = strPath.size() - (nSlash == std::string::npos ? 0 : nSlash + 1);
+    return strPath.size() - (nSlash == std::string::npos ? 0 : nSlash + 1);
+}
+
+std::string WithoutExtensionDot(const std::string& strPath, const std::string& strExtension)
+{
+    const size_t nName = NameLength(strPath);
+    if (strExtension.empty() || strExtension[0] != '.' || nName < 2 || strPath.back() != '.')
+        return strPath;
+    // "." and ".." are folders, not names with an empty extension.
+    if (nName == 2 && strPath[strPath.size() - 2] == '.')
+        return strPath;
+    return strPath.substr(0, strPath.size() - 1);
+}
+} // namespace
+
+std::string AddExtension(const std::string& strPath, const std::string& strExtension)
+{
     const size_t n = strExtension.size();
-    if (nName + n > NAME_MAX)
+    if (n == 0 || (NameLength(strPath) > n && EndsWithIgnoringCase(strPath, strExtension)))
         return strPath;
-    if (nName > n && strPath.compare(strPath.size() - n, n, strExtension) == 0)
+    const std::string strBase = WithoutExtensionDot(strPath, strExtension);
+    if (NameLength(strBase) + n > NAME_MAX)
         return strPath;
-    return strPath + strExtension;
+    return strBase + strExtension;
+}
+
+std::string WhyNoRoomForExtension(const std::string& strPath, const std::string& strExtension)
+{
+    const std::string strNamed = AddExtension(strPath, strExtension);
+    if (strExtension.empty() ||
+        (NameLength(strNamed) > strExtension.size() && EndsWithIgnoringCase(strNamed, strExtension)))
+        return {};
+    const size_t nSlash = strPath.rfind('/');
+    const std::string strName = nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
+    return "the name " + strName + " is too long to take the extension " + strExtension +
+           ": a file name has at most " + std::to_string(NAME_MAX) + " bytes";
 }

@@ -71,7 +71,12 @@ std::string StoredPathToPosix(const std::string& anyForm);
 bool FolderTextToPath(const std::string& folderText, std::string& folder);
 std::string PathToFolderText(const std::string& folder);
 
-// The extension (".mov", ".png"...) appended to the last component of a path or file name
-// unless that name already ends with it (case-sensitively, and is longer than it) or would
-// grow past what a file name can hold (NAME_MAX bytes).
+// The one rule for a saved file's extension (".lp3", ".mov", ".png"...): appended to the last
+// component of a path unless that name already ends with it, in any case, and is longer than
+// it. A name ending in '.' takes the extension on that dot ("name." gives "name.lp3"). A name
+// that would grow past what a file name can hold (NAME_MAX bytes) comes back unchanged:
+// WhyNoRoomForExtension gives the reason to refuse it with.
 std::string AddExtension(const std::string& strPath, const std::string& strExtension);
+// "" when AddExtension gives a name ending in the extension; otherwise why it cannot ("the name
+// NAME is too long to take the extension .lp3: a file name has at most 255 bytes").
+std::string WhyNoRoomForExtension(const std::string& strPath, const std::string& strExtension);

@@ -17,6 +17,9 @@
 #include <QVBoxLayout>
 
 #include "CDialog.h"
+#include "CMessageDlg.h"
+#include "NumberedFiles.h"
+#include "PathForms.h"
 #include "UModalScript.h"
 
 namespace fs = std::filesystem;
@@ -69,46 +72,52 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix)
 class CSaveFileDialog : public QFileDialog
 {
 public:
-    CSaveFileDialog(QWidget* parent, std::string extension, bool bIgnoreCase)
-        : QFileDialog(parent), m_strExtension(std::move(extension)), m_bIgnoreCase(bIgnoreCase)
+    CSaveFileDialog(QWidget* parent, std::string extension)
+        : QFileDialog(parent), m_strExtension(std::move(extension))
     {
     }
 
     void accept() override
     {
-        if (acceptMode() == QFileDialog::AcceptSave && !m_strExtension.empty())
-            AddExtensionToTypedName();
+        if (acceptMode() == QFileDialog::AcceptSave && !m_strExtension.empty() && !AddExtensionToTypedName())
+            return;
         QFileDialog::accept();
     }
 
 private:
-    void AddExtensionToTypedName()
+    // False when the typed name cannot take the extension: that is said, and the dialog stays.
+    bool AddExtensionToTypedName()
     {
         auto* field = findChild<QLineEdit*>("fileNameEdit");
         if (field == nullptr)
-            return;
+            return true;
         const QString typed = field->text();
         if (typed.isEmpty() || typed == ".." || typed.contains('"'))
-            return;
+            return true;
         const std::string full =
             (typed.startsWith('/') ? typed : directory().absoluteFilePath(typed)).toStdString();
         std::error_code ec;
         // A folder's name is walked into, as Qt does.
         if (fs::is_directory(full, ec))
-            return;
-        const std::string named = LvWithFileExtension(full, m_strExtension, m_bIgnoreCase);
+            return true;
+        if (!LvNameTakesExtension(full, m_strExtension))
+            return false;
+        const std::string named = AddExtension(full, m_strExtension);
         if (named == full)
-            return;
+            return true;
         // A row the user picked in the list would stand for the name in Qt's accept: the name in
         // the field is the one meant.
         if (auto* list = findChild<QListView*>("listView");
             list != nullptr && list->selectionModel() != nullptr)
             list->selectionModel()->clearSelection();
-        field->setText(typed + QString::fromStdString(named.substr(full.size())));
+        // The typed name's trailing dot, when there was one, became the extension's.
+        const std::size_t kept = named.size() - m_strExtension.size();
+        field->setText(typed.left(typed.size() - static_cast<int>(full.size() - kept)) +
+                       QString::fromStdString(m_strExtension));
+        return true;
     }
 
     std::string m_strExtension;
-    bool m_bIgnoreCase;
 };
 
 // Sets a scope's focus lock like a modal dialog does.
@@ -135,19 +144,27 @@ LFileFilter LvSuffixFilter(std::vector<std::string> suffixes)
     };
 }
 
-std::string LvWithFileExtension(const std::string& path, const std::string& extension, bool bIgnoreCase)
+bool LvAskReplaceNumberedFiles(const std::vector<SNumberedFile>& existing)
 {
-    const size_t slash = path.rfind('/');
-    const size_t nameLength = path.size() - (slash == std::string::npos ? 0 : slash + 1);
-    if (extension.empty() || nameLength + extension.size() > NAME_MAX)
-        return path;
-    const bool bEnds =
-        bIgnoreCase ? EndsWithNoCase(path, extension)
-                    : path.size() >= extension.size() &&
-                          path.compare(path.size() - extension.size(), extension.size(), extension) == 0;
-    if (nameLength > extension.size() && bEnds)
-        return path;
-    return path + extension;
+    if (existing.empty())
+        return true;
+    if (std::string refused = RefusedNumberedFile(existing); !refused.empty())
+    {
+        refused[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(refused[0])));
+        AfxMessageBox((refused + ".").c_str(), kMessageOKOnly);
+        return false;
+    }
+    return AfxMessageBox(ReplaceFramesQuestion(existing).c_str(), 1) == kDialogOK;
+}
+
+bool LvNameTakesExtension(const std::string& path, const std::string& extension)
+{
+    std::string why = WhyNoRoomForExtension(path, extension);
+    if (why.empty())
+        return true;
+    why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+    AfxMessageBox((why + ". Choose a shorter name.").c_str());
+    return false;
 }
 
 bool LvRunFilePreview(const LFilePreviewProc& preview, const std::string& path, SFilePreview& outPreview)
@@ -210,11 +227,12 @@ void LFileDialogBase::AddPreviewWidget(QFileDialog& dialog)
 
 bool LFileDialogBase::Run(bool bSave, ResIDT scriptID, const std::string& defaultName)
 {
-    CSaveFileDialog dialog(LWindow::DialogParent(), bSave ? m_strExtension : std::string(),
-                           m_bExtensionIgnoresCase);
+    CSaveFileDialog dialog(LWindow::DialogParent(), bSave ? m_strExtension : std::string());
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (m_bNumbered)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!m_strTitle.empty())
         dialog.setWindowTitle(Q(m_strTitle));
 
@@ -252,7 +270,11 @@ bool LFileDialogBase::Run(bool bSave, ResIDT scriptID, const std::string& defaul
         m_strPath = *answer->strPath;
         // The scripted answer stands for what the dialog gives back.
         if (bSave && !m_strPath.empty() && !fs::is_directory(m_strPath, ec))
-            m_strPath = LvWithFileExtension(m_strPath, m_strExtension, m_bExtensionIgnoresCase);
+        {
+            if (!LvNameTakesExtension(m_strPath, m_strExtension))
+                return false;
+            m_strPath = AddExtension(m_strPath, m_strExtension);
+        }
         return true;
     }
 

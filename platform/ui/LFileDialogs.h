@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include "LvUiTypes.h"
+#include "NumberedFiles.h"
 
 class QFileDialog;
 class QWidget;
@@ -49,14 +50,14 @@ public:
     void SetDefaultLocation(const std::string& path) { m_strDefaultLocation = path; }
     void SetObjectFilter(LFileFilter filter) { m_filter = std::move(filter); }
     void SetPreview(LFilePreviewProc preview) { m_preview = std::move(preview); }
-    // The extension a saved file's name ends in. The save dialog adds it to a name typed without
-    // it before it asks about replacing a file, so that the question is about the file the caller
-    // writes; the caller appending it again with the same rule then finds nothing to do.
-    void SetFileExtension(const std::string& extension, bool bIgnoreCase = true)
-    {
-        m_strExtension = extension;
-        m_bExtensionIgnoresCase = bIgnoreCase;
-    }
+    // The extension a saved file's name ends in. The save dialog adds it (PathForms.h's
+    // AddExtension) to a name typed without it before it asks about replacing a file, so that
+    // the question is about the file the caller writes, and refuses a name too long to take it.
+    void SetFileExtension(const std::string& extension) { m_strExtension = extension; }
+    // The chosen name only gives the names of numbered files (an image sequence): the dialog
+    // asks nothing about a file of the chosen name, which is not written, and the caller asks
+    // about the numbered files that exist (LvAskReplaceNumberedFiles).
+    void SetNumberedFiles(bool bNumbered) { m_bNumbered = bNumbered; }
 
     // The POSIX path chosen by the last Ask call.
     const std::string& GetFilePath() const { return m_strPath; }
@@ -73,7 +74,7 @@ private:
     LFileFilter m_filter;
     LFilePreviewProc m_preview;
     std::string m_strExtension;
-    bool m_bExtensionIgnoresCase = true;
+    bool m_bNumbered = false;
     std::string m_strPath;
 };
 
@@ -95,11 +96,14 @@ public:
     }
 };
 
-// The path with the extension appended, as the save dialog adds it: unless the name already ends
-// in it (and is more than the extension), or would grow longer than a file system takes a name.
-std::string LvWithFileExtension(const std::string& path, const std::string& extension,
-                                bool bIgnoreCase = true);
+// Before numbered files are written over those that exist: true when there are none, or the
+// user agreed to replace them ("shot0001.png and 119 other frames of this range already exist.
+// Replace them?"). A file no writer may replace is said instead, and the answer is false.
+bool LvAskReplaceNumberedFiles(const std::vector<SNumberedFile>& existing);
 
+// Whether the name of path can take the extension; when it cannot, the reason is shown in the
+// message box and the answer is false.
+bool LvNameTakesExtension(const std::string& path, const std::string& extension);
 // A preview from RGBA pixels (top row first) drawn at the given size, with text lines below.
 SFilePreview LvMakeFilePreview(const std::uint8_t* rgba, int width, int height, QSize drawn,
                                const std::vector<std::string>& lines);

@@ -157,6 +157,28 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
 
     const int nWidth = s.m_nStageWidth;
     const int nHeight = s.m_nStageHeight;
+    SOutputSpec spec;
+    spec.strPath = job.output.string();
+    spec.nFileType = s.m_nFileType;
+    spec.bAppendExtension = s.m_bAppendExtension;
+    spec.bAlpha = s.m_bSaveAlpha;
+    spec.nImageQuality = s.m_nImageQuality;
+    spec.nWidth = nWidth;
+    spec.nHeight = nHeight;
+    spec.nFps = doc.Values().nFps;
+    spec.nHundredths = doc.Values().nFpsHundredths;
+    spec.arrCompressor = s.m_arrCompressorSettings;
+    // Every name the render writes is known now: a name that cannot be made, or a file it may
+    // not replace, is said before the project is stepped to the first frame, and nothing is
+    // written.
+    std::string strRefused = OutputNameTooLong(spec, int64_t(s.m_nOutputLast) + 1);
+    if (strRefused.empty())
+        strRefused = RefusedOutputFiles(spec, int64_t(s.m_nOutputFirst) + 1, int64_t(s.m_nOutputLast) + 1);
+    if (!strRefused.empty())
+    {
+        Failed(hooks, strRefused);
+        return kExitBadPath;
+    }
     if (nWidth < 1 || nHeight < 1 || nWidth > lvmedia::kMaxImageSide || nHeight > lvmedia::kMaxImageSide)
         return Failed(hooks, "the project's stage of " + std::to_string(nWidth) + " x " +
                                  std::to_string(nHeight) + " cannot be rendered");
@@ -169,17 +191,6 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     dc.MakeCurrent();
     std::unique_ptr<IFrameSource> pSource = job.makeSource(doc, s);
 
-    SOutputSpec spec;
-    spec.strPath = job.output.string();
-    spec.nFileType = s.m_nFileType;
-    spec.bAppendExtension = s.m_bAppendExtension;
-    spec.bAlpha = s.m_bSaveAlpha;
-    spec.nImageQuality = s.m_nImageQuality;
-    spec.nWidth = nWidth;
-    spec.nHeight = nHeight;
-    spec.nFps = doc.Values().nFps;
-    spec.nHundredths = doc.Values().nFpsHundredths;
-    spec.arrCompressor = s.m_arrCompressorSettings;
     std::unique_ptr<IFrameSink> pOutput;
     try
     {

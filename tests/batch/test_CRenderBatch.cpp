@@ -246,27 +246,9 @@ TEST(CRenderBatch, RemoveUpDownEdit)
     EXPECT_TRUE(b.m_cmdList[0].empty());
 }
 
-TEST(CRenderBatch, AddExtensionTable)
+TEST(CRenderBatch, OutputTypesTakeTheirExtensions)
 {
-    const std::string name60(60, 'n');
-    const std::string name251(251, 'n');
-    const std::string name252(252, 'n');
-    const struct
-    {
-        std::string path, ext, expected;
-    } cases[] = {
-        {"/o/clip", ".tif", "/o/clip.tif"},
-        {"/o/clip.tif", ".tif", "/o/clip.tif"},
-        {"/o/clip.MOV", ".mov", "/o/clip.MOV.mov"},
-        {"/o/.tif", ".tif", "/o/.tif.tif"},
-        {"/o.tif/clip", ".tif", "/o.tif/clip.tif"},
-        // The old 59-character rule left this bare, and LvRender then wrote a movie.
-        {"/o/" + name60, ".tif", "/o/" + name60 + ".tif"},
-        {"/o/" + name251, ".tif", "/o/" + name251 + ".tif"},
-        {"/o/" + name252, ".tif", "/o/" + name252},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(AddExtension(c.path, c.ext), c.expected) << c.path;
+    // The rule itself is one table, with PathForms' tests; here the batch's own extensions.
     for (int t = 1; t <= kOutputTypeCount; ++t)
         EXPECT_EQ(AddExtension("/o/clip", OutputFormats[t].pExtension),
                   std::string("/o/clip") + OutputFormats[t].pExtension);

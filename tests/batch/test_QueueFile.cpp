@@ -13,6 +13,7 @@
 #include "CRenderBatch.h"
 #include "support_batch.h"
 #include "LvTestFifo.h"
+#include "LvWriteTargets.h"
 
 namespace fs = std::filesystem;
 
@@ -47,7 +48,8 @@ TEST_F(QueueFile, SavesTheShellFormat)
     {
         const char* name;
         const char* written;
-    } names[] = {{"jobs", "jobs.lrb"}, {"jobs.lrb", "jobs.lrb"}, {"jobs.LRB", "jobs.LRB.lrb"}};
+    } names[] = {
+        {"jobs", "jobs.lrb"}, {"jobs.lrb", "jobs.lrb"}, {"jobs.LRB", "jobs.LRB"}, {"jobs.", "jobs.lrb"}};
     for (const auto& n : names)
     {
         ASSERT_TRUE(b.DoSaveButton(Path(n.name), "/r", saved, error));
@@ -180,4 +182,20 @@ TEST_F(QueueFile, ShellRunHandsTheRendererExactlyTheQueuedPaths)
         EXPECT_EQ(calls[i], (std::vector<std::string>{"-in", paths[i], "-out", paths[i] + ".png"}));
     EXPECT_FALSE(fs::exists(work / "X"));
     EXPECT_FALSE(fs::exists(fs::current_path() / "X"));
+}
+
+// Save... over what may be under the queue's name: refused with the reason and left as it
+// was, or written through a link to a regular file. The name keeps its extension in any case
+// ("jobs.LRB" is not saved as "jobs.LRB.lrb").
+TEST(QueueFileTargets, SaveFollowsTheWriterRule)
+{
+    RunWriteTargetTable("jobs.LRB", [](const fs::path& target) {
+        return RunAsSavingUser([&] {
+            CRenderBatch b;
+            b.InitCommandList();
+            std::string saved, error;
+            const bool ok = b.DoSaveButton((target / "jobs.LRB").string(), "/r", saved, error);
+            return SWriteOutcome{ok, error};
+        });
+    });
 }

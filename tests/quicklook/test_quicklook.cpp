@@ -1,3 +1,4 @@
+#include "LvWriteTargets.h"
 #include "QuickLookGenerator.h"
 #include "support_thumbnail_fixtures.h"
 
@@ -379,4 +380,21 @@ TEST(QuickLookFit, ScalesTheLongerSideDownToSize)
         EXPECT_EQ(FitWithin(image, c.nSize).size(), c.expected)
             << c.natural.width() << "x" << c.natural.height();
     }
+}
+
+// The thumbnail's picture is written through the atomic save: a file the unprivileged user may
+// not replace, a FIFO, a device, a folder or a link to a FIFO under the output name is refused
+// with the reason (status 1) and left as it was; through a link to a regular file the file gets
+// the picture.
+TEST_F(QuickLook, OutputTargetsFollowTheWriterRule)
+{
+    const std::string input = Write("p.lp3", MakeProjectFile(150, 100, 19995));
+    RunWriteTargetTable("thumb.png", [&](const fs::path& folder) {
+        return RunAsSavingUser([&] {
+            std::string errText;
+            const int status =
+                RunProgramLimited({"-s", "128", input, (folder / "thumb.png").string()}, errText, 0);
+            return SWriteOutcome{status == 0, errText + " (status " + std::to_string(status) + ")"};
+        });
+    });
 }

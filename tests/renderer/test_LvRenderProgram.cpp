@@ -178,7 +178,7 @@ TEST_F(LvRenderProgram, ExitStatuses)
         const char* pszName;
         std::vector<std::string> args;
         int nStatus;
-        const char* pszMessage;
+        std::string strMessage;
     };
     const SCase CASES[] = {
         // Without a display (the child gets none, below) an interactive run only says how to
@@ -206,11 +206,13 @@ TEST_F(LvRenderProgram, ExitStatuses)
          {"-in", (m_home.Root() / "not.lp3").string(), "-out", (m_out / "a.png").string(), "-log"},
          2,
          "Not a valid Lumivora Project file!"},
-        {"output cannot be written",
+        // A frame's own name taken by a folder: refused as a path that cannot be used.
+        {"a frame's name is a folder",
          {"-in", m_project.string(), "-out", (m_out / "busy.png").string(), "-start", "1", "-end", "2",
           "-log"},
-         2,
-         "LvRender: "},
+         3,
+         "LvRender: cannot replace " + (m_out / "busy0001.png").string() +
+             ": it is a folder, not a regular file\n"},
         // A value that is no number was read as 0: frame 1, and success.
         {"-start that is no number",
          {"-in", m_project.string(), "-out", (m_out / "v.png").string(), "-start", "abc", "-end", "2"},
@@ -229,22 +231,33 @@ TEST_F(LvRenderProgram, ExitStatuses)
          {"-in", m_project.string(), "-out", (m_out / "pipe").string(), "-start", "1", "-end", "1"},
          3,
          "is a FIFO (named pipe), not a file\n"},
+        // The frame's own name counts too.
+        {"a FIFO in a frame's place",
+         {"-in", m_project.string(), "-out", (m_out / "pipe.png").string(), "-start", "1", "-end", "1"},
+         3,
+         "cannot replace " + (m_out / "pipe0001.png").string() +
+             ": it is a FIFO (named pipe), not a regular file\n"},
     };
     StTestFifo outputFifo((m_out / "pipe").string());
+    StTestFifo frameFifo((m_out / "pipe0001.png").string());
     StNoDisplay noDisplay;
     for (const SCase& c : CASES)
     {
         SCOPED_TRACE(c.pszName);
         EXPECT_EQ(Run(c.args), c.nStatus) << Stderr();
-        EXPECT_NE(Stderr().find(c.pszMessage), std::string::npos) << Stderr();
+        EXPECT_NE(Stderr().find(c.strMessage), std::string::npos) << Stderr();
     }
     EXPECT_FALSE(std::filesystem::exists(m_out / "c.mov")) << "nothing rendered after the failed save";
     EXPECT_FALSE(std::filesystem::exists(m_out / "v0001.png")) << "nothing rendered after a refused value";
-    EXPECT_FALSE(std::filesystem::exists(m_out / "pipe.mov"));
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"busy0001.png", "pipe", "pipe0001.png"}))
+        << "beside the FIFOs";
     // A folder that takes no files is found before the first frame is drawn, not at its write.
     EXPECT_EQ(
         Run({"-in", m_project.string(), "-out", "/proc/lumivora-test.png", "-start", "1", "-end", "30"}), 2);
-    EXPECT_NE(Stderr().find("LvRender: the output folder /proc cannot be written: "), std::string::npos)
+    // It exists: "No such file or directory", what the system answers there, is not what failed.
+    EXPECT_NE(
+        Stderr().find("LvRender: the output folder /proc cannot be written: the folder takes no new files\n"),
+        std::string::npos)
         << Stderr();
     EXPECT_EQ(Stderr().find("Frame "), std::string::npos) << Stderr();
     // A movie file that cannot be made is said before any frame is drawn or counted.
@@ -254,7 +267,7 @@ TEST_F(LvRenderProgram, ExitStatuses)
     EXPECT_NE(Stderr().find("LvRender: Error creating movie. /proc/lumivora-test.mov: "), std::string::npos)
         << Stderr();
     EXPECT_EQ(Stderr().find("Frame "), std::string::npos) << Stderr();
-    // The failures of status 2 are in their logs too; the movie's tells nothing of a render.
+    // The failures of status 2 and 3 are in their logs too; the movie's tells nothing of a render.
     const std::vector<std::filesystem::path> logs = m_home.LogFiles();
     ASSERT_EQ(logs.size(), 3u);
     EXPECT_NE(ReadWholeFile(logs[0]).find("Not a valid Lumivora Project file!"), std::string::npos);

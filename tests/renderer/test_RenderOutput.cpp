@@ -37,7 +37,7 @@ TEST(RenderOutput, StillAndMovieNames)
     }
     EXPECT_EQ(MoviePath("/m/clip", true), "/m/clip.mov");
     EXPECT_EQ(MoviePath("/m/clip.mov", true), "/m/clip.mov");
-    EXPECT_EQ(MoviePath("/m/clip.MOV", true), "/m/clip.MOV.mov");
+    EXPECT_EQ(MoviePath("/m/clip.MOV", true), "/m/clip.MOV");
     EXPECT_EQ(MoviePath("/m.x/clip", false), "/m.x/clip");
     EXPECT_EQ(AddExtension(".mov", ".mov"), ".mov.mov");
     EXPECT_EQ(AddExtension(std::string(253, 'n'), ".mov"), std::string(253, 'n'));

@@ -2,6 +2,8 @@
 
 #include "RenderSwitches.h"
 
+#include "AtomicFile.h"
+
 #include <system_error>
 #include <vector>
 
@@ -37,6 +39,8 @@ std::optional<std::filesystem::path> ResolveOutputPath(const std::string& strPat
     std::error_code ec;
     if (!std::filesystem::is_directory(path->parent_path(), ec))
         return std::nullopt;
+    // A folder, a device or a FIFO typed as the output is a mistake in the line, though the
+    // names written from it may differ: "-out /dev/null" must not make /dev/null.mov.
     const std::filesystem::file_type eType = std::filesystem::status(*path, ec).type();
     if (eType != std::filesystem::file_type::not_found && eType != std::filesystem::file_type::regular)
         return std::nullopt;
@@ -100,13 +104,18 @@ std::string DescribeBadInputPath(const std::string& strPath)
 namespace
 {
 // Why a file to write cannot be written at the path: strNoun names it ("the output"), and
-// strFolder its folder.
+// strFolder its folder. With bAsTyped the file is written under the path itself, and what is
+// there must be one the writers may replace; an output's own names are looked at once the
+// range is known.
 std::string DescribeBadFileToWrite(const std::string& strNoun, const std::string& strFolder,
-                                   const std::string& strPath)
+                                   const std::string& strPath, bool bAsTyped)
 {
-    if (ResolveOutputPath(strPath))
-        return {};
     const std::optional<std::filesystem::path> path = Absolute(strPath);
+    if (ResolveOutputPath(strPath))
+    {
+        const std::string strWhy = bAsTyped ? WhyNotReplaceable(path->string()) : std::string();
+        return strWhy.empty() ? std::string() : RefusedTargetText(strNoun + " " + strPath, strWhy);
+    }
     if (!path || !path->has_filename())
         return strNoun + " " + strPath + " names a folder, not a file";
     std::error_code ec;
@@ -122,7 +131,7 @@ std::string DescribeBadOutputPath(const std::string& strPath)
 {
     if (strPath.empty())
         return "no output was given (-out)";
-    return DescribeBadFileToWrite("the output", "the output folder", strPath);
+    return DescribeBadFileToWrite("the output", "the output folder", strPath, false);
 }
 
 std::string DescribeBadCompressorSavePath(const std::string& strPath)
@@ -130,7 +139,7 @@ std::string DescribeBadCompressorSavePath(const std::string& strPath)
     if (strPath.empty())
         return "no file was given to -savecompressorsettings";
     return DescribeBadFileToWrite("the -savecompressorsettings file", "the -savecompressorsettings folder",
-                                  strPath);
+                                  strPath, true);
 }
 
 int StartUp(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log,
@@ -165,9 +174,8 @@ int StartUp(int argc, const char* const* argv, CRenderSettings& settings, CRende
     const std::optional<std::filesystem::path> output = ResolveOutputPath(settings.m_strOutputPath);
     if (!output)
         return BadPath(DescribeBadOutputPath(settings.m_strOutputPath), log, pErr);
-    // The settings file is written through a file beside it that is renamed over it: a device
-    // or a FIFO there would be replaced by a plain file. Refused before anything is written,
-    // whatever the output's type, as a mistake in the line.
+    // The settings file is written as typed: what may not be replaced there is refused before
+    // anything is written, whatever the output's type, as a mistake in the line.
     if (settings.m_bCompressorSave)
         if (const std::string strWhy = DescribeBadCompressorSavePath(settings.m_strCompressorSavePath);
             !strWhy.empty())

@@ -16,8 +16,9 @@ enum ERenderExit
     kExitRendered = 0,  // rendered, or an interactive run ended normally
     kExitCancelled = 1, // the user confirmed cancelling the render
     kExitFailed = 2,    // not a project, an output that cannot be written, an exporter error
-    kExitBadPath =
-        3, // the -in, -out or -savecompressorsettings path does not resolve, or names no file to write
+    kExitBadPath = 3,   // the -in, -out or -savecompressorsettings path does not resolve, names no file to
+                      // write, or a file the render would write may not be replaced (write-protected, another
+                      // user's, a folder, a device, a FIFO or a socket)
     // The line cannot be acted on: a switch's value is not a number where one is needed, or no
     // render was asked for where no window can open. Nothing is written.
     kExitBadValue = 4,
@@ -49,16 +50,17 @@ public:
 
 // An -in path resolves when it names an existing regular file.
 std::optional<std::filesystem::path> ResolveInputPath(const std::string& strPath);
-// An -out path resolves when it has a file name and its folder exists; the file need not, but
-// what is there must be a regular file (a device or a FIFO is not written beside or through).
+// An -out path resolves when it has a file name and its folder exists, and what is there, if
+// anything, is a regular file. The names written from it (numbered stills, a movie with its
+// extension) are looked at once the range is known.
 std::optional<std::filesystem::path> ResolveOutputPath(const std::string& strPath);
 
 // Why an -in or -out path does not resolve, as a line naming the path ("the project /a/b does
 // not exist"); empty when it resolves.
 std::string DescribeBadInputPath(const std::string& strPath);
 std::string DescribeBadOutputPath(const std::string& strPath);
-// The same for -savecompressorsettings, whose file must be a regular one or not yet there, in
-// a folder that exists.
+// The same for -savecompressorsettings, whose file must not be there or be one the writers may
+// replace (AtomicFile.h's WhyNotReplaceable), in a folder that exists.
 std::string DescribeBadCompressorSavePath(const std::string& strPath);
 
 // Reads the command line, and for a render run resolves the paths, reads the project,

@@ -3,6 +3,7 @@
 #include "CRenderLoop.h"
 #include "CRenderSettings.h"
 #include "CompressorSettings.h"
+#include "AtomicFile.h"
 #include "ImageWriter.h"
 #include "MovieWriter.h"
 
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <climits>
+#include <filesystem>
+#include <system_error>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
@@ -50,7 +53,7 @@ void CheckFolderTakesFiles(const std::string& strFolder)
         if (strShown.size() > 1 && strShown.back() == '/')
             strShown.pop_back();
         throw std::runtime_error("the output folder " + strShown +
-                                 " cannot be written: " + std::strerror(nError));
+                                 " cannot be written: " + WhyCannotCreateBeside(strProbe, nError));
     }
     close(fd);
     unlink(strProbe.c_str());
@@ -125,18 +128,15 @@ private:
 std::string StillFramePath(const std::string& strOutputPath, int nNumber, uint32_t nFileType,
                            bool bAppendExtension)
 {
-    auto [strFolder, strName] = SplitFolder(strOutputPath);
-    const size_t nDot = strName.rfind('.');
-    if (nDot != std::string::npos && nDot > 0)
-        strName.resize(nDot);
+    const lvmedia::StillTypeInfo* pType = StillTypeOf(nFileType);
+    const SStillNames names =
+        RenderStillNames(strOutputPath, bAppendExtension && pType ? pType->m_pszExtension : "");
     char szNumber[16];
     std::snprintf(szNumber, sizeof szNumber, "%04d", nNumber);
-    strName += szNumber;
-    const lvmedia::StillTypeInfo* pType = StillTypeOf(nFileType);
-    const std::string strExtension = bAppendExtension && pType ? pType->m_pszExtension : "";
-    if (strName.size() + strExtension.size() > kMaxFileName)
-        throw std::runtime_error("the output file name " + strName + strExtension + " is too long");
-    return strFolder + AddExtension(strName, strExtension);
+    const std::string strName = names.strPrefix + szNumber + names.strSuffix;
+    if (strName.size() > kMaxFileName)
+        throw std::runtime_error("the output file name " + strName + " is too long");
+    return names.strFolder + strName;
 }
 
 std::string MoviePath(const std::string& strOutputPath, bool bAppendExtension)
@@ -145,6 +145,46 @@ std::string MoviePath(const std::string& strOutputPath, bool bAppendExtension)
         return strOutputPath;
     const auto [strFolder, strName] = SplitFolder(strOutputPath);
     return strFolder + AddExtension(strName, ".mov");
+}
+
+std::vector<SNumberedFile> ExistingOutputFiles(const SOutputSpec& spec, long long nFirst, long long nLast)
+{
+    if (spec.nFileType == kFileTypeMovie || !StillTypeOf(spec.nFileType))
+    {
+        const std::string strMovie = MoviePath(spec.strPath, spec.bAppendExtension);
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(strMovie, ec)))
+            return {};
+        return {{1, strMovie}};
+    }
+    const SStillNames names = RenderStillNames(
+        spec.strPath, spec.bAppendExtension ? StillTypeOf(spec.nFileType)->m_pszExtension : "");
+    return ExistingNumberedFiles(names.strFolder, names.strPrefix, names.strSuffix, nFirst, nLast);
+}
+
+std::string OutputNameTooLong(const SOutputSpec& spec, long long nLast)
+{
+    if (spec.nFileType == kFileTypeMovie || !StillTypeOf(spec.nFileType))
+    {
+        const std::string strWhy =
+            spec.bAppendExtension ? WhyNoRoomForExtension(spec.strPath, ".mov") : std::string();
+        return strWhy.empty() ? std::string() : "the output " + strWhy;
+    }
+    try
+    {
+        StillFramePath(spec.strPath, int(std::min<long long>(nLast, INT_MAX)), spec.nFileType,
+                       spec.bAppendExtension);
+    }
+    catch (const std::runtime_error& e)
+    {
+        return e.what();
+    }
+    return {};
+}
+
+std::string RefusedOutputFiles(const SOutputSpec& spec, long long nFirst, long long nLast)
+{
+    return RefusedNumberedFile(ExistingOutputFiles(spec, nFirst, nLast));
 }
 
 std::unique_ptr<IFrameSink> OpenFrameSink(const SOutputSpec& spec)

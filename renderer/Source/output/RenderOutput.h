@@ -3,6 +3,7 @@
 #pragma once
 
 #include "IFrameSink.h"
+#include "NumberedFiles.h"
 #include "PathForms.h" // AddExtension
 
 #include <cstdint>
@@ -31,6 +32,16 @@ std::string StillFramePath(const std::string& strOutputPath, int nNumber, uint32
                            bool bAppendExtension);
 // The movie's path: the output path, with ".mov" appended when the append byte is set.
 std::string MoviePath(const std::string& strOutputPath, bool bAppendExtension);
+
+// The files of the output that exist already, of the frames numbered nFirst to nLast (1-based):
+// the numbered stills of that range, or the movie. In the order of their numbers.
+std::vector<SNumberedFile> ExistingOutputFiles(const SOutputSpec& spec, long long nFirst, long long nLast);
+// Why the output's names cannot be made: a name too long to take its number or its extension
+// (PathForms.h's WhyNoRoomForExtension); "" when they can.
+std::string OutputNameTooLong(const SOutputSpec& spec, long long nLast);
+// Why the output may not be written over what is there, in the writers' words; "" when it
+// may. Asked before anything is rendered, as the names are known then.
+std::string RefusedOutputFiles(const SOutputSpec& spec, long long nFirst, long long nLast);
 
 // The media layer's output type of a four-character file type; a type it does not know is
 // taken for the movie, as OpenFrameSink takes it.

@@ -385,7 +385,9 @@ void CLVRender::ListenToMessage(MessageT message, void* ioParam)
         else if (m_model.ReadyToRender())
         {
             const int nStatus = Render();
-            if (nStatus != kExitFailed)
+            // A failure, or an output it may not write, was shown: the window stays for
+            // another choice.
+            if (nStatus != kExitFailed && nStatus != kExitBadPath)
                 Quit(nStatus);
         }
         break;
@@ -407,7 +409,7 @@ void CLVRender::ListenToMessage(MessageT message, void* ioParam)
         designator.SetDefaultLocation(m_settings.m_strSettingsPath);
         // Load lists only settings files.
         if (m_settings.m_bAppendExtension)
-            designator.SetFileExtension(".ps3", false);
+            designator.SetFileExtension(".ps3");
         if (const auto path = AskFile(designator, true, "project_settings.ps3"))
         {
             m_settings.m_strSettingsPath = *path;
@@ -578,11 +580,22 @@ void CLVRender::OnButtonOutput()
     {
         const lvmedia::StillTypeInfo* still =
             lvmedia::ImageWriter::FindStillType(RenderOutputType(m_settings.m_nFileType));
-        designator.SetFileExtension(bMovie ? ".mov" : still != nullptr ? still->m_pszExtension : "", false);
+        designator.SetFileExtension(bMovie ? ".mov" : still != nullptr ? still->m_pszExtension : "");
     }
+    designator.SetNumberedFiles(!bMovie);
     const auto path = AskFile(designator, true, m_output.filename().string());
     if (!path || !PathFits(*path))
         return;
+    if (!bMovie)
+    {
+        SOutputSpec spec;
+        spec.strPath = *path;
+        spec.nFileType = m_settings.m_nFileType;
+        spec.bAppendExtension = m_settings.m_bAppendExtension;
+        if (!LvAskReplaceNumberedFiles(ExistingOutputFiles(spec, int64_t(m_settings.m_nOutputFirst) + 1,
+                                                           int64_t(m_settings.m_nOutputLast) + 1)))
+            return;
+    }
     ChangeOutputFileName(*path);
 }
 

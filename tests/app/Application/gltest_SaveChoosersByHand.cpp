@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -26,6 +28,7 @@
 #include "CStageView.h"
 #include "CTreeTable.h"
 #include "LvAppMenus.h"
+#include "LvWriteTargets.h"
 #include "UModalScript.h"
 #include "support_AppFiles.h"
 #include "support_ContextMenu.h"
@@ -262,4 +265,131 @@ TEST_F(SaveChoosersByHand, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
                 EXPECT_TRUE(!now.empty() && now != kUsersFile) << other << " was not replaced";
             }
         }
+}
+
+namespace save_choosers
+{
+// The process works as the unprivileged user for the scope: the checks of what a save may
+// replace are then the ones a user gets (root may write every file). Threads follow.
+class StSavingUser
+{
+public:
+    StSavingUser()
+    {
+        m_bRoot = ::geteuid() == 0;
+        if (m_bRoot)
+        {
+            EXPECT_TRUE(::setegid(kSavingUid) == 0 && ::seteuid(kSavingUid) == 0)
+                << "cannot become the saving user";
+        }
+    }
+    ~StSavingUser()
+    {
+        if (m_bRoot)
+        {
+            EXPECT_TRUE(::seteuid(0) == 0 && ::setegid(0) == 0) << "cannot become root again";
+        }
+    }
+    StSavingUser(const StSavingUser&) = delete;
+    StSavingUser& operator=(const StSavingUser&) = delete;
+
+private:
+    bool m_bRoot = false;
+};
+
+// The text of the message box shown, and OK; false for any other window.
+bool AnswerMessage(QWidget& window, std::vector<std::string>& shown, bool bYes = true)
+{
+    auto* dialog = dynamic_cast<LDialogBox*>(LPane::FromWidget(&window));
+    LPane* text = dialog != nullptr ? dialog->FindPaneByID(LvFourCC("mesg")) : nullptr;
+    if (text == nullptr)
+        return false;
+    shown.push_back(text->GetDescriptor());
+    PostKeyClick(&window, bYes ? Qt::Key_Return : Qt::Key_Escape);
+    return true;
+}
+} // namespace save_choosers
+
+// File > Save As... over a project the user may not write, and over a FIFO: the dialog's
+// question answered Yes, the save refuses with the reason, and the file stays as it was, bytes,
+// mode and owner.
+TEST_F(SaveChoosersByHand, SaveAsOverAFileTheUserMayNotWriteIsRefused)
+{
+    using namespace save_choosers;
+    for (const EWriteTarget eTarget : {EWriteTarget::kOwnWriteProtected, EWriteTarget::kFifo})
+    {
+        const SWriteTargetRow& row = WriteTargetRows()[static_cast<std::size_t>(eTarget)];
+        SCOPED_TRACE(row.pszLabel);
+        CSharedFolder shared;
+        const fs::path target = shared.Root() / "other.lp3";
+        std::string why;
+        ASSERT_TRUE(MakeWriteTarget(eTarget, target, why)) << why;
+        const STargetState before = TargetStateOf(target);
+
+        SSaveAsAnswers answers((shared.Root() / "other").string(), true);
+        std::vector<std::string> shown;
+        {
+            StSavingUser user;
+            AnswerWhile(
+                answers, [] { EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("sava"))); },
+                [&](QWidget& w) { return AnswerMessage(w, shown); });
+        }
+        answers.ExpectAskedAbout((shared.Root() / "other").string(), "other.lp3");
+        ASSERT_EQ(shown.size(), 1u) << "no word of the refusal";
+        EXPECT_EQ(shown[0].rfind("The project \"other.lp3\" could not be saved:", 0), 0u) << shown[0];
+        EXPECT_NE(shown[0].find("cannot replace " + target.string() + ": "), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find(row.pszReason), std::string::npos) << shown[0];
+        EXPECT_EQ(TargetStateOf(target), before) << Describe(TargetStateOf(target));
+        EXPECT_EQ(LvFolderEntries(shared.Root().string()), std::vector<std::string>{"other.lp3"});
+    }
+}
+
+// File > Save Output of a PNG sequence typed "shot" where the folder holds shot.png and the
+// first two frames of the range: the file dialog asks nothing about shot.png, which is never
+// written; one question names the first frame and how many others exist. No writes nothing;
+// Yes replaces the frames and leaves shot.png alone.
+TEST_F(SaveChoosersByHand, AnImageSequenceAsksAboutItsNumberedFiles)
+{
+    using namespace save_choosers;
+    for (const bool bReplace : {false, true})
+    {
+        SCOPED_TRACE(bReplace ? "Yes" : "No");
+        const fs::path into = folder / (bReplace ? "yes" : "no");
+        fs::create_directories(into);
+        for (const char* name : {"shot.png", "shot0001.png", "shot0002.png"})
+            WriteFileBytes((into / name).string(), kUsersFile);
+        std::vector<std::string> questions;
+        const std::vector<std::string> unexpected = LvSaveOutputByHand(
+            {.strType = "PNG",
+             .path = into / "shot",
+             .fnOther =
+                 [&](QWidget& w) {
+                     auto* dialog = dynamic_cast<LDialogBox*>(LPane::FromWidget(&w));
+                     LPane* text = dialog != nullptr ? dialog->FindPaneByID(LvFourCC("mesg")) : nullptr;
+                     if (text == nullptr || text->GetDescriptor().find("Replace") == std::string::npos)
+                         return false;
+                     if (questions.empty())
+                         LvSaveScreenshot(w.grab().toImage(), "save-output-sequence-question.png");
+                     return AnswerMessage(w, questions, bReplace);
+                 },
+             .nFirst = 1,
+             .nLast = 3});
+        EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+        EXPECT_TRUE(WaitUntil([&] { return !stage->m_bOutputting; }, 120000)) << "the output's end";
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0], "shot0001.png and 1 other frame of this range already exist. Replace them?");
+        EXPECT_TRUE(ReadFileBytes((into / "shot.png").string()) == kUsersFile) << "shot.png was written";
+        if (!bReplace)
+        {
+            EXPECT_EQ(LvFolderEntries(into.string()),
+                      (std::vector<std::string>{"shot.png", "shot0001.png", "shot0002.png"}));
+            EXPECT_TRUE(ReadFileBytes((into / "shot0001.png").string()) == kUsersFile);
+        }
+        else
+        {
+            EXPECT_EQ(LvFolderEntries(into.string()),
+                      (std::vector<std::string>{"shot.png", "shot0001.png", "shot0002.png", "shot0003.png"}));
+            EXPECT_FALSE(ReadFileBytes((into / "shot0002.png").string()) == kUsersFile) << "not replaced";
+        }
+    }
 }

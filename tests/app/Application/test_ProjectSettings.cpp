@@ -270,11 +270,8 @@ TEST(ProjectSettingsFile, TitleLineStopsAtItsEndAndAt100Characters)
     EXPECT_EQ(std::string(static_cast<const char*>(title)), "Title") << "a line ended by LF alone";
 }
 
-TEST(ProjectSettingsFile, SaveNamesAndTheLoadFilter)
+TEST(ProjectSettingsFile, TheLoadFilter)
 {
-    EXPECT_EQ(LvProjectSettingsSavePath("/d/mysettings"), "/d/mysettings.lps");
-    EXPECT_EQ(LvProjectSettingsSavePath("/d/a.lps"), "/d/a.lps");
-    EXPECT_EQ(LvProjectSettingsSavePath("/d/a.LPS"), "/d/a.LPS.lps") << "the name test is case-sensitive";
     const struct
     {
         const char* path;

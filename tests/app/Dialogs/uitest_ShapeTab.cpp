@@ -358,9 +358,11 @@ TEST_F(ShapeTab, ExportWritesEachFrameAtItsOwnSizeAndAsksOnceBeforeReplacing)
     exportAs(2, "dot");
     EXPECT_EQ(lvmedia::ImageReader::Read((folder / "dot.tga").string()).m_nWidth, 8);
 
-    // A name past what a file name holds is refused before anything is written.
+    // A name past what a file name holds is refused by the save dialog, before anything is
+    // written.
     const size_t before = LvMessagesShown().size();
     exportAs(1, std::string(256, 'n'), {kDialogOK});
     ASSERT_EQ(LvMessagesShown().size(), before + 1);
-    EXPECT_NE(LvMessagesShown().back().find("longer than"), std::string::npos);
+    EXPECT_NE(LvMessagesShown().back().find("too long to take the extension .png"), std::string::npos)
+        << LvMessagesShown().back();
 }

@@ -121,14 +121,8 @@ TEST(RenderOutput, NamesSplitAtFirstAndLastDot)
     EXPECT_EQ(Lv_OutputFrameName(shot, 7, true), "shot.tga");
 }
 
-TEST(RenderOutput, ExtensionsIgnoreCaseButHandOffsWriteLowerCase)
+TEST(RenderOutput, HandOffsWriteTheExtensionInLowerCase)
 {
-    EXPECT_EQ(Lv_AddOutputExtension("/o/clip", ".mov"), "/o/clip.mov");
-    EXPECT_EQ(Lv_AddOutputExtension("/o/CLIP.MOV", ".mov"), "/o/CLIP.MOV");
-    EXPECT_EQ(Lv_AddOutputExtension("/o/.mov", ".mov"), "/o/.mov.mov");
-    const std::string longName = "/o/" + std::string(253, 'a');
-    EXPECT_EQ(Lv_AddOutputExtension(longName, ".mov"), longName);
-
     // LvRender tells the type by the extension exactly as written.
     EXPECT_EQ(Lv_HandOffOutputPath("/o/CLIP.MOV", ".mov"), "/o/CLIP.mov");
     EXPECT_EQ(Lv_HandOffOutputPath("/o/shot.TIF", ".tif"), "/o/shot.tif");

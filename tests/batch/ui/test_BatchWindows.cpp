@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "BatchChoosers.h"
 #include "BatchLayouts.h"
@@ -1127,14 +1128,15 @@ std::string UsersFile()
 } // namespace
 
 // A name typed without its extension where the folder holds that name with it, in the queue's
-// save dialog and in a job's output dialog: the question names that file; No leaves it byte for
+// save dialog and in a movie job's output dialog (a still job's question is about its numbered
+// files): the question names that file; No leaves it byte for
 // byte and changes nothing, Yes saves the queue over it (the bytes a save elsewhere writes) or
 // queues the job writing it. Nothing is ever named without the extension.
 TEST_F(BatchWindows, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
 {
-    // The project Add's open dialog is given.
+    // The project Add's open dialog is given; the type stays a movie's.
     WriteBytes(folder.Path() / "a.lp3", "a project");
-    ScriptAdd((folder.Path() / "a.lp3").string(), 5, (folder.Path() / "a").string(), [](LDialogBox&) {});
+    ScriptAdd((folder.Path() / "a.lp3").string(), 1, (folder.Path() / "a").string(), [](LDialogBox&) {});
     Click(kMainAddButton);
     ASSERT_EQ(Queue().size(), 1u);
     // The bytes a save of this queue writes, saved elsewhere first.
@@ -1308,4 +1310,33 @@ TEST_F(BatchWindows, LoadAsksBeforeReplacingAChangedQueue)
         }
     }
     UModalScript::Begin();
+}
+
+// Add... of a still job whose folder holds shot.png and two frames of its range: one question
+// names the first frame and the others (never shot.png, which is not written); No adds no
+// job, Yes adds it.
+TEST_F(BatchWindows, AStillJobAsksAboutTheNumberedFilesOfItsRange)
+{
+    const fs::path into = folder.Path() / "frames";
+    fs::create_directories(into);
+    for (const char* name : {"shot.png", "shot0002.png", "shot0003.png"})
+        std::ofstream(into / name) << "the user's file";
+    const std::string project = (folder.Path() / "a.lp3").string();
+    for (const bool bReplace : {false, true})
+    {
+        SCOPED_TRACE(bReplace ? "Yes" : "No");
+        ScriptAdd(project, 5, (into / "shot").string(), [](LDialogBox&) {});
+        UModalScript::PushResult(bReplace ? kDialogOK : kDialogCancel, kMessageDialogID);
+        Click(kMainAddButton);
+        EXPECT_EQ(UModalScript::PendingAnswers(), 0u) << "the question was not asked";
+        std::vector<std::string> questions;
+        for (const SShownDialog& shown : UModalScript::Shown())
+            for (const auto& [id, text] : shown.mapTexts)
+                if (text.find("Replace") != std::string::npos)
+                    questions.push_back(text);
+        ASSERT_EQ(questions.size(), bReplace ? 2u : 1u);
+        EXPECT_EQ(questions.back(),
+                  "shot0002.png and 1 other frame of this range already exist. Replace them?");
+        EXPECT_EQ(Queue().size(), bReplace ? 1u : 0u);
+    }
 }

@@ -214,10 +214,12 @@ TEST(AtomicFile, SavingUnchangedBytesLeavesTheFileAlone)
         EXPECT_EQ(ReadFile(path), c.strNew);
     }
 
+    // Never read, so never waited on; and refused, as every save refuses what is no file.
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
-    ASSERT_TRUE(SaveFileIfChanged(dir / "pipe", "settings", 8));
-    EXPECT_TRUE(fs::is_regular_file(dir / "pipe"));
-    EXPECT_EQ(ReadFile(dir / "pipe"), "settings");
+    std::string error;
+    EXPECT_FALSE(SaveFileIfChanged(dir / "pipe", "settings", 8, &error));
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+    EXPECT_NE(error.find("FIFO"), std::string::npos) << error;
 }
 
 // A save killed before its rename leaves its temporary; the next save of the same target

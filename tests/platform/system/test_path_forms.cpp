@@ -235,3 +235,46 @@ TEST(FolderText, AbsolutePathsNameFoldersOldNumericPairsDoNot)
     }
     EXPECT_EQ(PathToFolderText("/home/user/footage/"), "/home/user/footage");
 }
+
+// The one rule every chooser and writer adds an extension by: case-insensitive, a trailing dot
+// taken as the extension's own, and a name that cannot take it left as it is, with the reason.
+TEST(AddExtension, OneRuleForEveryName)
+{
+    const std::string n251(251, 'n'); // with ".lp3", the 255 bytes a name can have
+    const std::string n252(252, 'n');
+    const struct
+    {
+        std::string path, ext, expected;
+        bool bFits;
+    } cases[] = {
+        {"/d/other", ".lp3", "/d/other.lp3", true},
+        {"/d/other.lp3", ".lp3", "/d/other.lp3", true},
+        {"/d/OTHER.LP3", ".lp3", "/d/OTHER.LP3", true},
+        {"/d/jobs.LRB", ".lrb", "/d/jobs.LRB", true},
+        {"/o/clip.MOV", ".mov", "/o/clip.MOV", true},
+        {"/d/a.Lps", ".lps", "/d/a.Lps", true},
+        {"/d/name.", ".lp3", "/d/name.lp3", true},
+        {"name.", ".lp3", "name.lp3", true},
+        {"/d/a..", ".lp3", "/d/a..lp3", true},
+        {"/d/my.v2", ".lp3", "/d/my.v2.lp3", true},
+        {"/d.lp3/other", ".lp3", "/d.lp3/other.lp3", true},
+        {"/d/.lp3", ".lp3", "/d/.lp3.lp3", true},
+        {"/d/" + n251, ".lp3", "/d/" + n251 + ".lp3", true},
+        {"/d/" + n251 + ".", ".lp3", "/d/" + n251 + ".lp3", true},
+        {"/d/" + n252, ".lp3", "/d/" + n252, false},
+        {"/d/" + n252 + ".", ".lp3", "/d/" + n252 + ".", false},
+        {"/d/other", "", "/d/other", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path.size() > 40 ? c.path.substr(0, 40) + "..." : c.path);
+        EXPECT_EQ(AddExtension(c.path, c.ext), c.expected);
+        EXPECT_EQ(AddExtension(AddExtension(c.path, c.ext), c.ext), c.expected) << "added a second time";
+        const std::string why = WhyNoRoomForExtension(c.path, c.ext);
+        EXPECT_EQ(why.empty(), c.bFits) << why;
+        if (!c.bFits)
+        {
+            EXPECT_NE(why.find("too long to take the extension " + c.ext), std::string::npos) << why;
+        }
+    }
+}

@@ -187,31 +187,6 @@ TEST_F(FileDialogs, DesignatorProposesTheNameInTheDefaultFolder)
     }
 }
 
-TEST(FileExtension, AddedUnlessTheNameEndsInItOrCannotTakeIt)
-{
-    const std::string longest(251, 'x'); // with ".lp3", the 255 bytes a name can have
-    const struct
-    {
-        std::string path;
-        const char* extension;
-        bool bIgnoreCase;
-        std::string expected;
-    } cases[] = {
-        {"/d/other", ".lp3", true, "/d/other.lp3"},
-        {"/d/other.lp3", ".lp3", true, "/d/other.lp3"},
-        {"/d/OTHER.LP3", ".lp3", true, "/d/OTHER.LP3"},
-        {"/d/jobs.LRB", ".lrb", false, "/d/jobs.LRB.lrb"},
-        {"/d/my.v2", ".lp3", true, "/d/my.v2.lp3"},
-        {"/d.lp3/other", ".lp3", true, "/d.lp3/other.lp3"},
-        {"/d/.lp3", ".lp3", true, "/d/.lp3.lp3"},
-        {"/d/" + longest, ".lp3", true, "/d/" + longest + ".lp3"},
-        {"/d/" + longest + "y", ".lp3", true, "/d/" + longest + "y"},
-        {"/d/other", "", true, "/d/other"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(LvWithFileExtension(c.path, c.extension, c.bIgnoreCase), c.expected) << c.path;
-}
-
 TEST(TypeEditValue, PutsTheInsertionPointAfterTheTextAndChangesNothing)
 {
     LWindow window{MakeSpec("wind", "", QRect(0, 0, 200, 100)), nullptr};

@@ -510,13 +510,14 @@ TEST_F(RenderWindow, PathsTheSettingsFileCannotKeepAreRefusedWhenChosen)
 {
     SWindowHand h = Hand();
     const std::string tooLong = (home.Out() / std::string(1100, 'x')).string();
+    // The save dialog refuses the name first: it cannot take its extension.
     h.ChooseOutput(tooLong, "Save Rendered Output (Movie)");
-    EXPECT_TRUE(WasShown("longer than 1023 bytes"));
+    EXPECT_TRUE(WasShown("too long to take the extension .mov"));
     EXPECT_FALSE(settings.m_bOutputChosen);
     EXPECT_TRUE(settings.m_strOutputPath.empty());
     UModalScript::PushFile(tooLong + ".lp3");
     h.Click(kProjectButton);
-    EXPECT_EQ(CountShown("longer than 1023 bytes"), 2);
+    EXPECT_EQ(CountShown("longer than 1023 bytes"), 1);
     EXPECT_FALSE(settings.m_bProjectLoaded);
 }
 
@@ -782,4 +783,56 @@ TEST_F(RenderWindow, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
                 EXPECT_EQ(h.Text(kOutputText), (into / other).string());
             }
         }
+}
+
+// An image sequence chosen with Output... where the folder holds shot.png and two frames of the
+// range: the file dialog asks nothing about shot.png, which is never written; one question names
+// the first frame and the others. No keeps the output as it was, Yes takes the new one.
+TEST_F(RenderWindow, AnImageSequenceAsksAboutItsNumberedFiles)
+{
+    SWindowHand h = Hand();
+    h.ChooseProject(DemoProject());
+    ASSERT_TRUE(settings.m_bProjectLoaded);
+    h.C(kTypePopup)->SetValue(5);
+    h.Type(kFirstField, "1");
+    h.Type(kLastField, "3");
+    for (const bool replace : {false, true})
+    {
+        SCOPED_TRACE(replace ? "Yes" : "No");
+        const fs::path into = home.Out() / (replace ? "yes" : "no");
+        fs::create_directories(into);
+        for (const char* name : {"shot.png", "shot0001.png", "shot0003.png"})
+            std::ofstream(into / name) << "the user's file";
+        const std::string output = settings.m_strOutputPath;
+        SSaveAsAnswers answers((into / "shot").string(), replace);
+        std::vector<std::string> questions, unexpected;
+        {
+            StNoModalScript real;
+            const CModalAnswerer answerer([&](QWidget* w) {
+                if (answers.Answer(*w))
+                    return;
+                auto* box = dynamic_cast<LDialogBox*>(LPane::FromWidget(w));
+                LPane* text = box != nullptr ? box->FindPaneByID(LvFourCC("mesg")) : nullptr;
+                if (text != nullptr)
+                {
+                    questions.push_back(text->GetDescriptor());
+                    SaveShot(w, "lvrender-sequence-question.png");
+                    PostKeyClick(w, replace ? Qt::Key_Return : Qt::Key_Escape);
+                    return;
+                }
+                unexpected.push_back(w->windowTitle().toStdString());
+                PostKeyClick(w, Qt::Key_Escape);
+            });
+            h.Click(kOutputButton);
+            EXPECT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 30000))
+                << "a window stayed open";
+        }
+        EXPECT_TRUE(unexpected.empty()) << "unexpected window: " << unexpected.front();
+        EXPECT_TRUE(answers.arrQuestions.empty())
+            << "the file dialog asked: " << answers.arrQuestions.front();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0], "shot0001.png and 1 other frame of this range already exist. Replace them?");
+        EXPECT_EQ(settings.m_strOutputPath, replace ? (into / "shot.png").string() : output);
+        EXPECT_EQ(ReadFile(into / "shot.png"), "the user's file");
+    }
 }

@@ -1,0 +1,101 @@
+// The table every writer of the programs is tried against: what may be under the name a save,
+// an export or a render writes. A file the user may not write (a write-protected one of their
+// own, another user's in a folder both may write), a FIFO, a device, a folder and a link to a
+// FIFO are refused with the reason and left exactly as they were; through a link to a regular
+// file the file is written and the link stays.
+//
+// Writers run as an unprivileged user: as root every permission would be granted. A root test
+// process drops to kSavingUid in a child (RunAsSavingUser) or starts programs through setpriv
+// (SavingUserPrefix); the other user's file belongs to kOtherUid.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+constexpr uid_t kSavingUid = 65534;
+constexpr uid_t kOtherUid = 65533;
+
+enum class EWriteTarget
+{
+    kOwnWriteProtected, // the saving user's own file, mode 0444
+    kOtherUsersFile,    // kOtherUid's file, mode 0644, in the shared folder
+    kFifo,
+    kDevice, // a character device of /dev/null's kind, made in the folder
+    kFolder,
+    kLinkToFile, // a symbolic link to the saving user's regular file
+    kLinkToFifo,
+};
+
+struct SWriteTargetRow
+{
+    EWriteTarget eTarget;
+    const char* pszLabel;
+    // Words the refusal says (the system's reason or the kind), or null: written through.
+    const char* pszReason;
+};
+
+// The seven rows, in the order above.
+const std::vector<SWriteTargetRow>& WriteTargetRows();
+
+// A folder made with mkdtemp and opened to every user with the sticky bit off, as a team's
+// shared folder is; removed with what it holds at the end.
+class CSharedFolder
+{
+public:
+    CSharedFolder();
+    ~CSharedFolder();
+    CSharedFolder(const CSharedFolder&) = delete;
+    CSharedFolder& operator=(const CSharedFolder&) = delete;
+
+    const std::filesystem::path& Root() const { return m_root; }
+
+private:
+    std::filesystem::path m_root;
+};
+
+// Puts the row's target at path; the file a link points at goes beside it. False (why set)
+// when this process cannot make it: another user's file and a device need root.
+bool MakeWriteTarget(EWriteTarget eTarget, const std::filesystem::path& path, std::string& why);
+
+// What is at a path: its kind, mode, owner and, for a regular file, its bytes; for a link the
+// link's text and the same of the file at its end.
+struct STargetState
+{
+    std::string strKind;
+    std::string strLink;
+    unsigned nMode = 0;
+    unsigned nUid = 0;
+    std::string strBytes;
+    bool operator==(const STargetState&) const = default;
+};
+STargetState TargetStateOf(const std::filesystem::path& path);
+std::string Describe(const STargetState& state);
+
+struct SWriteOutcome
+{
+    bool bWritten = false;
+    std::string strMessage; // the refusal or failure as the writer said it
+};
+
+// Runs write in a child process as kSavingUid when this process is root (as itself otherwise)
+// and gives back what it returned. A child that dies says so in the message.
+SWriteOutcome RunAsSavingUser(const std::function<SWriteOutcome()>& write);
+
+// The words that start a program as kSavingUid ("setpriv --reuid=..."); empty when this
+// process is not root.
+std::vector<std::string> SavingUserPrefix();
+
+// Checks the outcome of one row: refused with the reason and the target as it was, or written
+// through the link, the link kept and its file holding new bytes.
+void ExpectRowOutcome(const SWriteTargetRow& row, const std::filesystem::path& target,
+                      const STargetState& before, const SWriteOutcome& outcome);
+
+// Tries one writer against every row: before each, a fresh folder and the target under name;
+// write gets the shared folder and writes (or refuses) the file called name in it. Rows this
+// process cannot make are reported as failures when it is root and skipped otherwise.
+void RunWriteTargetTable(const std::string& name,
+                         const std::function<SWriteOutcome(const std::filesystem::path& folder)>& write);

@@ -1,0 +1,151 @@
+// The shared writers against what may be under the name they write: every save of the
+// programs (projects, libraries, settings, keyframe text, the batch queue, the thumbnailer's
+// picture), every still (Save Output, shape export, LvRender) and every movie goes through one
+// of them. Run as an unprivileged user, as a permission granted to root would hide the rule.
+#include "AtomicFile.h"
+#include "CompressorSettings.h"
+#include "ImageWriter.h"
+#include "LvWriteTargets.h"
+#include "MovieWriter.h"
+#include "UniqueFd.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const std::vector<std::uint8_t>& Pixels()
+{
+    static const std::vector<std::uint8_t> pixels(16 * 16 * 4, 200);
+    return pixels;
+}
+
+lvmedia::RgbaView Picture()
+{
+    return {Pixels().data(), 16, 16, 16 * 4};
+}
+
+template <typename Write>
+SWriteOutcome Media(Write write)
+{
+    try
+    {
+        write();
+        return {true, {}};
+    }
+    catch (const lvmedia::MediaError& e)
+    {
+        return {false, e.what()};
+    }
+}
+} // namespace
+
+TEST(WriteTargets, AtomicSave)
+{
+    RunWriteTargetTable("saved.lp3", [](const fs::path& folder) {
+        return RunAsSavingUser([&] {
+            const std::string bytes = "the new project";
+            std::string error;
+            const bool ok =
+                SaveFileAtomically((folder / "saved.lp3").string(), bytes.data(), bytes.size(), &error);
+            return SWriteOutcome{ok, error};
+        });
+    });
+}
+
+TEST(WriteTargets, AtomicFileStream)
+{
+    RunWriteTargetTable("keys.txt", [](const fs::path& folder) {
+        return RunAsSavingUser([&] {
+            AtomicFile file((folder / "keys.txt").string());
+            const bool ok = file.Open() &&
+                            std::fputs("Adobe After Effects 6.0 Keyframe Data\r\n", file.File()) >= 0 &&
+                            file.Commit();
+            return SWriteOutcome{ok, file.Error()};
+        });
+    });
+}
+
+TEST(WriteTargets, SaveIfChanged)
+{
+    RunWriteTargetTable("Lumivorax3.prefs", [](const fs::path& folder) {
+        return RunAsSavingUser([&] {
+            const std::string bytes = "new preferences";
+            std::string error;
+            const bool ok =
+                SaveFileIfChanged((folder / "Lumivorax3.prefs").string(), bytes.data(), bytes.size(), &error);
+            return SWriteOutcome{ok, error};
+        });
+    });
+}
+
+TEST(WriteTargets, Still)
+{
+    for (const auto eType : {lvmedia::OutputType::Png, lvmedia::OutputType::Targa})
+    {
+        SCOPED_TRACE(int(eType));
+        RunWriteTargetTable("s0001.img", [&](const fs::path& folder) {
+            return RunAsSavingUser([&] {
+                return Media(
+                    [&] { lvmedia::ImageWriter::Write((folder / "s0001.img").string(), eType, Picture()); });
+            });
+        });
+    }
+}
+
+TEST(WriteTargets, Movie)
+{
+    RunWriteTargetTable("m.mov", [](const fs::path& folder) {
+        return RunAsSavingUser([&] {
+            return Media([&] {
+                lvmedia::MovieSettings settings;
+                settings.m_nWidth = 16;
+                settings.m_nHeight = 16;
+                lvmedia::MovieWriter movie((folder / "m.mov").string(), settings);
+                movie.WriteFrame(Picture());
+                movie.Finish();
+            });
+        });
+    });
+}
+
+TEST(WriteTargets, CompressorSettings)
+{
+    RunWriteTargetTable("c.codec", [](const fs::path& folder) {
+        return RunAsSavingUser([&] {
+            std::string error;
+            const std::vector<std::uint8_t> block = EncodeCompressorSettings({});
+            const bool ok = SaveCompressorSettingsFile((folder / "c.codec").string(), block, error);
+            return SWriteOutcome{ok, error};
+        });
+    });
+}
+
+// A still render killed between a frame's write and its rename leaves the frame's temporary;
+// the next still written into that folder removes it, while a temporary another writer holds
+// stays.
+TEST(WriteTargets, StaleStillTemporariesAreRemoved)
+{
+    CSharedFolder folder;
+    const fs::path stale = folder.Root() / "s0075.png.tmp20990_74";
+    const fs::path held = folder.Root() / "s0076.png.tmp20991_75";
+    for (const fs::path& path : {stale, held})
+        std::ofstream(path) << "half a frame";
+    UniqueFd holder(::open(held.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(holder.Get(), LOCK_EX | LOCK_NB), 0);
+    lvmedia::ImageWriter::Write((folder.Root() / "s0001.png").string(), lvmedia::OutputType::Png, Picture());
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(held)) << "a temporary being written was taken for a leftover";
+    EXPECT_TRUE(fs::exists(folder.Root() / "s0001.png"));
+}

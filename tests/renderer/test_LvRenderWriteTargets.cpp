@@ -1,0 +1,78 @@
+// LvRender's command line against what may be under the names it writes: each numbered still
+// of the range, the movie and the compressor-settings file. A name it may not replace ends
+// the run with status 3 before anything is written, naming the file and the reason; through a
+// link to a regular file the file is written. Run as an unprivileged user.
+#include "LvWriteTargets.h"
+#include "support_ProjectScene.h"
+#include "support_RenderTest.h"
+#include "support_Spawn.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+class LvRenderWriteTargets : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The unprivileged user reads the project and keeps its preferences and log here.
+        for (const StTempXdgHome* home : {&m_config, &m_state})
+            fs::permissions(home->Path(), fs::perms::all);
+        m_project = m_config.Path() + "/p.lp3";
+        ASSERT_TRUE(CSceneProject(SSceneSpec()).Write(m_project, m_fixture));
+        fs::permissions(m_project, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    }
+
+    // Runs LvRender as the saving user with the switches that follow "-in PROJECT".
+    SWriteOutcome Render(const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> argv = SavingUserPrefix();
+        argv.insert(argv.end(), {LVRENDER_EXE, "-in", m_project});
+        argv.insert(argv.end(), args.begin(), args.end());
+        const fs::path err = fs::path(m_state.Path()) / "stderr.txt";
+        const int status = WaitProgram(SpawnProgram(argv, fs::path(m_state.Path()) / "stdout.txt", err));
+        const std::string text = ReadWholeFile(err);
+        // A refusal is a mistake in the line: status 3, as for a path that does not resolve.
+        if (status != 0)
+        {
+            EXPECT_EQ(status, 3) << text;
+        }
+        return {status == 0, text};
+    }
+
+    StTempXdgHome m_config{"XDG_CONFIG_HOME", "lvrender-config"};
+    StTempXdgHome m_state{"XDG_STATE_HOME", "lvrender-state"};
+    std::string m_project;
+    SProjectFixture m_fixture;
+};
+} // namespace
+
+TEST_F(LvRenderWriteTargets, NumberedStill)
+{
+    // The name typed is never written: only the frames' names count.
+    RunWriteTargetTable("s0002.png", [&](const fs::path& folder) {
+        return Render({"-out", (folder / "s.png").string(), "-start", "1", "-end", "3"});
+    });
+}
+
+TEST_F(LvRenderWriteTargets, Movie)
+{
+    RunWriteTargetTable("m.mov", [&](const fs::path& folder) {
+        return Render({"-out", (folder / "m.mov").string(), "-start", "1", "-end", "1"});
+    });
+}
+
+TEST_F(LvRenderWriteTargets, SavedCompressorSettings)
+{
+    RunWriteTargetTable("c.codec", [&](const fs::path& folder) {
+        return Render({"-out", (folder / "x.mov").string(), "-start", "1", "-end", "1",
+                       "-savecompressorsettings", (folder / "c.codec").string()});
+    });
+}
