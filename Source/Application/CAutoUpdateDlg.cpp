@@ -58,6 +58,11 @@ constexpr PaneIDT kPaneDownloadOnly = LvFourCC("cbdo");
 constexpr PaneIDT kPaneAutoCheck = LvFourCC("cbac");
 constexpr PaneIDT kPaneDaysArrows = LvFourCC("spnd");
 constexpr PaneIDT kPaneDays = LvFourCC("ednd");
+
+// The three lists, by their names on the server (under updatecheck/).
+constexpr const char* kFreeLibraryList = "FE.dat";
+constexpr const char* kPaidLibraryList = "PE.dat";
+constexpr const char* kProgramList = "APM.dat";
 constexpr PaneIDT kPaneProgress = LvFourCC("prst");
 constexpr PaneIDT kPaneOK = LvFourCC("save");
 constexpr PaneIDT kPaneCancel = LvFourCC("canx");
@@ -252,9 +257,9 @@ void CAUListBox::SetSelectable(bool selectable)
 
 CAutoUpdateDlg::CAutoUpdateDlg(const SPaneSpec& spec, LCommander* super) : LDialogBox(spec, super)
 {
-    m_strFEUrl = CAutoUpdater::ListAddress("FE.dat");
-    m_strPEUrl = CAutoUpdater::ListAddress("PE.dat");
-    m_strAPUrl = CAutoUpdater::ListAddress("APM.dat");
+    m_strFEUrl = CAutoUpdater::ListAddress(kFreeLibraryList);
+    m_strPEUrl = CAutoUpdater::ListAddress(kPaidLibraryList);
+    m_strAPUrl = CAutoUpdater::ListAddress(kProgramList);
     m_strPaidPage = CAutoUpdater::BaseAddress().c_str();
     m_strUpgradePage = m_strPaidPage;
 }
@@ -346,30 +351,44 @@ bool CAutoUpdateDlg::DoInit(bool automatic)
     m_pDays->SetText(std::to_string(days));
     FillInstallFolders();
 
+    // Per list that did not come: what the server answered instead, or nothing when it was not
+    // reached.
+    bool answered = true;
+    std::vector<std::string> answers;
+    const auto note = [&](const char* name, bool came) {
+        if (came)
+            return;
+        answered = false;
+        if (!m_AutoUpdater.ListAnswer().empty())
+            answers.push_back("updatecheck/" + std::string(name) + ": " + m_AutoUpdater.ListAnswer());
+    };
     m_AutoUpdater.SetCheckNotice(true);
     m_AutoUpdater.GetUpdatesArray(m_strFEUrl, m_arrFEChunks);
-    bool answered = m_arrFEChunks.GetSize() > 0 || m_AutoUpdater.ListAnswered();
+    note(kFreeLibraryList, m_arrFEChunks.GetSize() > 0 || m_AutoUpdater.ListAnswered());
     m_strPEList = m_AutoUpdater.GetUpdatesText(std::string(m_strPEUrl));
-    answered = answered && (!m_strPEList.empty() || m_AutoUpdater.ListAnswered());
+    note(kPaidLibraryList, !m_strPEList.empty() || m_AutoUpdater.ListAnswered());
     m_strAPList = m_AutoUpdater.GetUpdatesText(std::string(m_strAPUrl));
-    answered = answered && (!m_strAPList.empty() || m_AutoUpdater.ListAnswered());
+    note(kProgramList, !m_strAPList.empty() || m_AutoUpdater.ListAnswered());
     m_AutoUpdater.SetCheckNotice(false);
     // Cancelled on the check's notice, or the program is quitting: nothing more to ask.
     if (m_AutoUpdater.IsCancelled())
         return false;
-    // A list the server answered empty offers nothing; only a list that did not come at all
-    // means the server was not reached.
+    // A list the server answered empty offers nothing; a list that did not come is said as what
+    // the server answered for it, and only a server that did not answer is "not reached".
+    const std::string failure =
+        answers.empty() ? "Could not connect to server." : "The update server did not send its update lists.";
     if (!answered)
     {
-        SetDLStatusText("Could not connect to server.");
-        QApplication::restoreOverrideCursor();
-        int answer = kDialogCancel;
+        std::string question = "  Could not connect to server.";
+        if (!answers.empty())
         {
-            // The automatic check is the start-up's last question: a stop while it is up ends
-            // the program as a stop during the start-up's other questions does.
-            const StQuitAtOnce atOnce(automatic);
-            answer = AfxMessageBox("  Could not connect to server.\r\rOpen AutoUpdate dialog anyway? ");
+            question = "  The update server answered, but did not send its update lists:\r";
+            for (const std::string& line : answers)
+                question += "\r" + line;
         }
+        SetDLStatusText(failure.c_str());
+        QApplication::restoreOverrideCursor();
+        const int answer = AfxMessageBox((question + "\r\rOpen AutoUpdate dialog anyway? ").c_str());
         QApplication::setOverrideCursor(Qt::WaitCursor);
         if (answer != kDialogOK)
             return false;
@@ -383,7 +402,10 @@ bool CAutoUpdateDlg::DoInit(bool automatic)
     if (automatic && freeLibs + freeApps == 0)
         return false;
     // Said in the automatic check too: "Checking for updates..." would stay up after the check.
-    SetDLStatusText(freeLibs + freeApps == 0 ? "No free updates available." : "Updates available.");
+    // Opened without the lists, the dialog goes on saying why its lists are empty.
+    SetDLStatusText(!answered                  ? failure.c_str()
+                    : freeLibs + freeApps == 0 ? "No free updates available."
+                                               : "Updates available.");
     if (PEUpdateList(m_strPEList) > 0)
         m_pPaidPage->Enable();
     if (APUpgradeList(m_strAPList) > 0)
@@ -637,6 +659,9 @@ void CAutoUpdateDlg::ListenToMessage(MessageT message, void* ioParam)
             return;
         const bool libs = message == kPaneDownloadLibs;
         m_bBusy = 1;
+        // From here files change at the user's word, and the preferences must keep what they
+        // changed (a new library folder): a stop now quits as Quit does, also at start-up.
+        LvSetQuitAtOnce(false);
         m_pProgress->SetValue(0);
         m_nCancelled = 0;
         LPushButton* otherSelect = libs ? m_pSelectA : m_pSelectE;
@@ -1021,6 +1046,10 @@ int RunAutoUpdateDialog(LCommander* superCommander, bool automatic)
     CAutoUpdateDlg::RegisterClasses();
     CAutoUpdateModal modal(automatic);
     int result = kDialogCancel;
+    // The automatic check is the start-up's last question: a stop while its question or the
+    // dialog is up ends the program as a stop during the start-up's other questions does, with
+    // every file as it was, until a download changes files (the download turns this off).
+    const StQuitAtOnce atOnce(automatic);
     try
     {
         result = modal.DoModal(superCommander, kAutoUpdateDialogID);

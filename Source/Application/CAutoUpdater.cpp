@@ -320,6 +320,7 @@ bool CAutoUpdater::FetchOnce(const QUrl& url, std::string& body, bool& error,
     body.clear();
     error = false;
     m_bListAnswered = false;
+    m_strListAnswer.clear();
     QNetworkReply* reply = m_pNetwork->get(MakeRequest(url));
     bool tooLong = false;
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
@@ -357,6 +358,10 @@ bool CAutoUpdater::FetchOnce(const QUrl& url, std::string& body, bool& error,
         if (tooLong || StatusOf(reply) != 200)
         {
             body.clear();
+            // Reached, but not given the list: said as such, not as a server out of reach.
+            if (StatusOf(reply) != 0)
+                m_strListAnswer = tooLong ? "a text too long to be a list"
+                                          : "HTTP status " + std::to_string(StatusOf(reply));
         }
         else if (reply->error() != QNetworkReply::NoError)
         {
@@ -377,6 +382,7 @@ bool CAutoUpdater::FetchOnce(const QUrl& url, std::string& body, bool& error,
 std::string CAutoUpdater::GetUpdatesText(const std::string& address)
 {
     m_bListAnswered = false;
+    m_strListAnswer.clear();
     const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
     if (!IsAllowedAddress(url))
         return {};

@@ -75,6 +75,9 @@ public:
     // an empty one: an empty text from GetUpdatesText is then a list with nothing in it, not a
     // failure to reach the server.
     bool ListAnswered() const { return m_bListAnswered; }
+    // What the server answered instead of the last list ("HTTP status 404"); empty when it gave
+    // the list or was not reached.
+    const std::string& ListAnswer() const { return m_strListAnswer; }
     // The announced size in bytes; -1 when the request failed, timed out or named no size.
     std::int64_t GetFileSize(CLvString url);
     // Downloads url to path: into a temporary file beside it, renamed over path only when the
@@ -142,6 +145,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_pNetwork;
     bool m_bCancel = false;
     bool m_bListAnswered = false;
+    std::string m_strListAnswer;
     QNetworkReply* m_pReply = nullptr;
     std::string m_strFailure;
     bool m_bNotice = false;

@@ -344,7 +344,9 @@ bool CMainFrame::LoadProject(const std::string& path)
             doc.DeleteContents();
             bRead = doc.Load(path);
         }
-        doc.SetModifiedFlag(0);
+        // A read leaves the project changed when it found footage elsewhere.
+        if (!bRead)
+            doc.SetModifiedFlag(0);
         if (bRead)
         {
             Lv_AdoptProjectFile(m_app, path);

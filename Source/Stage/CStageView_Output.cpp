@@ -317,9 +317,12 @@ bool CStageView::SetUpOutput(bool forceHandOff)
         m_fZoomAtDrag = m_fStageZoom;
         HandOff(fileType, outputPath, options.m_nThreshold);
         m_bSaveAlpha = 0;
-        // The current frame moved to the output's start: the frame field says so too.
+        // The current frame moved to the output's start: the frame field and the graph's frame
+        // line say so too, as after an output the stage writes itself.
         if (m_fnShowFrame)
             m_fnShowFrame(m_appSettings.m_nCurrentFrame);
+        if (m_fnFrameLine)
+            m_fnFrameLine(m_appSettings.m_nCurrentFrame);
         RedrawOverlays();
         return false;
     }

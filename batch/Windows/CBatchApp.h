@@ -31,7 +31,7 @@ public:
     // one starts until the answer. False when the user chose Cancel or the save did not
     // happen.
     bool AttemptQuit();
-    // SIGTERM or SIGINT: no one is there to ask, so unsaved changes go to the recovery file.
+    // SIGTERM, SIGINT or SIGHUP: no one is there to ask, so unsaved changes go to the recovery file.
     void QuitOnSignal();
     // At start: a queue left in the recovery file by a stop signal is offered back.
     void OfferRecovery();

@@ -14,6 +14,7 @@
 
 namespace
 {
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int gSignalFds[2] = {-1, -1};
 
 struct SQuitWatch
@@ -67,16 +68,18 @@ void LvInstallQuitSignals(std::function<void()> onQuit)
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    // The terminal the program was started from closing (SIGHUP) is no reason to lose the
+    // user's work: it quits as a stop does.
+    for (const int signal : kQuitSignals)
+        sigaction(signal, &action, nullptr);
 }
 
 void LvRemoveQuitSignals()
 {
     if (!gWatch)
         return;
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (const int signal : kQuitSignals)
+        std::signal(signal, SIG_DFL);
     gWatch.reset();
     close(gSignalFds[0]);
     close(gSignalFds[1]);

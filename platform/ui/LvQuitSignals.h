@@ -1,5 +1,5 @@
-// SIGTERM and SIGINT ask the program to quit the way the Quit command does: the signal only
-// wakes the event loop, which runs the quit once no long work is running.
+// SIGTERM, SIGINT and SIGHUP ask the program to quit the way the Quit command does: the signal
+// only wakes the event loop, which runs the quit once no long work is running.
 #pragma once
 
 #include <functional>
@@ -14,9 +14,9 @@ void LvRemoveQuitSignals();
 // nothing a quit could save. Long work still runs to its end first.
 void LvSetQuitAtOnce(bool bAtOnce);
 
-// Quit at once while it lives, when asked to, and as before after: for a question the start-up
-// asks once the main window is up (the update check's), which a stop must leave as unanswered
-// as the questions before it.
+// Quit at once while it lives, when asked to, and as before after: for a question or dialog the
+// start-up shows once the main window is up (the update check's), which a stop must leave as
+// unanswered as the questions before it.
 class StQuitAtOnce
 {
 public:

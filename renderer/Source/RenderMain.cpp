@@ -94,12 +94,16 @@ int WithRenderState(CRenderHostServices& host,
 int RunCommandLine(int argc, char** argv, CRenderSettings& settings, CRenderLog& log,
                    const std::string& strPrefs, const volatile std::sig_atomic_t* pStop)
 {
-    // Without a window nobody can supply the other half: a script that forgot it must not read
-    // the usage text as a finished render.
+    // Without a window nobody can supply the other half: as with no render asked for at all,
+    // nothing is rendered and a script must not read the usage text as a finished render. No
+    // path was refused, so it is not the status of a path that cannot be used.
     if (const std::string strMissing = MissingHalfOfARender(argc, argv); !strMissing.empty())
     {
-        std::fprintf(stderr, "LvRender: %s\n%s\n", strMissing.c_str(), kRenderUsage);
-        return kExitBadPath;
+        std::fprintf(stderr,
+                     "%s\nLvRender: nothing to render: %s; a render needs -in PROJECT and -out OUTPUT, and "
+                     "without a display the window cannot open; exit status %d\n",
+                     kRenderUsage, strMissing.c_str(), kExitBadValue);
+        return kExitBadValue;
     }
     CCommandLineRender window(settings, log, MakeProjectFrameSource);
     window.SetCancelFlag(pStop);

@@ -24,8 +24,7 @@ int main(int argc, char** argv)
     // Left out as ever, but said: "-strat 50" must not pass for a render of the project's range
     // that was asked for.
     for (const std::string& strSwitch : UnknownSwitches(argc, argv))
-        std::fprintf(stderr, "warning: %s is not a switch LvRender knows; it was left out\n",
-                     strSwitch.c_str());
+        std::fprintf(stderr, "warning: %s\n", UnknownSwitchWarning(strSwitch).c_str());
     if (OpensRenderWindow(argc, argv))
     {
         // The same arguments, the same name in argv[0]: the window program sees the run this

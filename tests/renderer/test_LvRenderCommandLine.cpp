@@ -94,6 +94,7 @@ TEST_F(LvRenderCommandLine, EachLineEndsWithItsStatusAndSaysWhatItDid)
         std::vector<std::string> arrNotSaid; // none of them
         std::vector<std::string> arrFiles;
         std::string strLogHas = {}; // with -log: a line the log keeps
+        std::string strLogHasToo = {};
     };
     const SCase CASES[] = {
         {"-start at the bottom of the int range",
@@ -139,11 +140,20 @@ TEST_F(LvRenderCommandLine, EachLineEndsWithItsStatusAndSaysWhatItDid)
         {"only a frame", {"-start", "1"}, 4, {strNothing}, {}, {}},
         {"nothing at all", {}, 4, {"usage: LvRender -in PROJECT", strNothing}, {}, {}},
         {"a switch mistyped in a render",
-         {"-in", P, "-out", Out("f.png"), "-strat", "50", "-start", "2", "-end", "2"},
+         {"-in", P, "-out", Out("f.png"), "-strat", "50", "-start", "2", "-end", "2", "-log"},
          0,
          {"warning: -strat is not a switch LvRender knows; it was left out\n"},
          {},
-         StillNames("f", {2})},
+         StillNames("f", {2}),
+         "warning: -strat is not a switch LvRender knows; it was left out\n"},
+        // Half a render: nothing to render, as with no render asked for; no path was refused.
+        {"-in without -out",
+         {"-in", P, "-start", "1"},
+         4,
+         {"LvRender: nothing to render: no output was given (-out); a render needs -in PROJECT and -out "
+          "OUTPUT, and without a display the window cannot open; exit status 4\n"},
+         {},
+         {}},
         {"-start 0",
          {"-in", P, "-out", Out("f.png"), "-start", "0", "-end", "2", "-log"},
          0,
@@ -196,11 +206,21 @@ TEST_F(LvRenderCommandLine, EachLineEndsWithItsStatusAndSaysWhatItDid)
          {},
          {}},
         {"-alpha above 40",
-         {"-in", P, "-out", Out("f.png"), "-start", "1", "-end", "1", "-alpha", "50"},
+         {"-in", P, "-out", Out("f.png"), "-start", "1", "-end", "1", "-alpha", "50", "-log"},
          0,
          {"warning: -alpha 50 is above 40; 40 is used\n"},
          {},
-         StillNames("f", {1})},
+         StillNames("f", {1}),
+         "warning: -alpha 50 is above 40; 40 is used\n"},
+        {"-alpha below 0 and a switch LvRender does not know",
+         {"-in", P, "-out", Out("f.png"), "-start", "1", "-end", "1", "-alpha", "-3", "-log", "-bogus"},
+         0,
+         {"warning: -alpha -3 is below 0; 0 is used\n",
+          "warning: -bogus is not a switch LvRender knows; it was left out\n"},
+         {},
+         StillNames("f", {1}),
+         "warning: -alpha -3 is below 0; 0 is used\n",
+         "warning: -bogus is not a switch LvRender knows; it was left out\n"},
         {"-alpha for JPEG",
          {"-in", P, "-out", Out("f.jpg"), "-start", "1", "-end", "1", "-alpha", "10", "-log"},
          0,
@@ -229,12 +249,15 @@ TEST_F(LvRenderCommandLine, EachLineEndsWithItsStatusAndSaysWhatItDid)
         EXPECT_EQ(OutputFiles(), c.arrFiles) << strErr;
         if (c.nStatus == 4)
         {
-            EXPECT_EQ(LastLineOf(strErr), strNothing) << "the reason is the last line";
+            const std::string strLast = LastLineOf(strErr);
+            EXPECT_EQ(strLast.rfind("LvRender: nothing to render: ", 0), 0u) << "the reason is the last line";
+            EXPECT_TRUE(strLast.ends_with("; exit status 4")) << strLast;
         }
-        if (!c.strLogHas.empty())
-        {
-            EXPECT_EQ(Occurrences(Log(), c.strLogHas), 1u) << Log();
-        }
+        for (const std::string& strLogged : {c.strLogHas, c.strLogHasToo})
+            if (!strLogged.empty())
+            {
+                EXPECT_EQ(Occurrences(Log(), strLogged), 1u) << strLogged << "\n---\n" << Log();
+            }
     }
 }
 
@@ -342,33 +365,122 @@ TEST_F(LvRenderCommandLine, ACompressorSettingsFileToSaveThatIsNoFileIsRefusedAn
 
 // A frame past the last there is, typed as -start and -end: each is said once on standard error
 // and once in the log, naming the switch, the value typed and the value used; the render then
-// steps towards it until it is stopped.
+// steps towards it until it is stopped. Typed as -start alone (the project's end before it), the
+// frame used is also the last rendered: no line names a frame past it.
 TEST_F(LvRenderCommandLine, AFramePastTheLastThereIsIsSaidOnceAndLogged)
 {
     StNoDisplay noDisplay;
-    std::filesystem::remove(m_home.Root() / "stderr.txt");
-    const SSpawned spawned = Start({"-in", m_project.string(), "-out", Out("late.png"), "-start",
-                                    "2147483647", "-end", "2147483647", "-log"});
-    const auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const std::string strStepping = "Stepping the simulation to frame ";
-    while (Stderr().find(strStepping) == std::string::npos && std::chrono::steady_clock::now() < tGiveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_NE(Stderr().find(strStepping), std::string::npos)
-        << "awaited the stepping's progress line: " << Stderr();
-    kill(spawned.nPid, SIGTERM);
-    const std::optional<int> status = WaitProgramFor(spawned, std::chrono::seconds(30));
-    ASSERT_TRUE(status.has_value()) << "still running 30 s after SIGTERM";
-    EXPECT_EQ(*status, 1) << Stderr();
-    const std::string strErr = Stderr();
-    const std::string strLog = Log();
-    for (const char* pszSwitch : {"-start", "-end"})
+    const struct
     {
-        const std::string strSaid =
-            std::string(pszSwitch) + " 2147483647 is past the last frame there is; 2147483646 is used\n";
-        EXPECT_EQ(Occurrences(strErr, "warning: " + strSaid), 1u) << strErr;
-        EXPECT_EQ(Occurrences(strLog, "warning: " + strSaid), 1u) << strLog;
+        const char* pszName;
+        std::vector<const char*> arrSwitches;
+        std::vector<std::string> arrSaid;
+    } CASES[] = {
+        {"-start and -end", {"-start", "-end"}, {}},
+        {"-start alone",
+         {"-start"},
+         {"warning: the project's last frame, 120, is before -start 2147483647; frame 2147483646 is "
+          "rendered\n"}},
+    };
+    const std::string strStepping = "Stepping the simulation to frame ";
+    for (const auto& c : CASES)
+    {
+        SCOPED_TRACE(c.pszName);
+        std::filesystem::remove(m_home.Root() / "stderr.txt");
+        for (const std::filesystem::path& log : m_home.LogFiles())
+            std::filesystem::remove(log);
+        std::vector<std::string> args = {"-in", m_project.string(), "-out", Out("late.png"), "-log"};
+        for (const char* pszSwitch : c.arrSwitches)
+            args.insert(args.end(), {pszSwitch, "2147483647"});
+        const SSpawned spawned = Start(args);
+        const auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Stderr().find(strStepping) == std::string::npos && std::chrono::steady_clock::now() < tGiveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_NE(Stderr().find(strStepping), std::string::npos)
+            << "awaited the stepping's progress line: " << Stderr();
+        kill(spawned.nPid, SIGTERM);
+        const std::optional<int> status = WaitProgramFor(spawned, std::chrono::seconds(30));
+        ASSERT_TRUE(status.has_value()) << "still running 30 s after SIGTERM";
+        EXPECT_EQ(*status, 1) << Stderr();
+        const std::string strErr = Stderr();
+        const std::string strLog = Log();
+        for (const char* pszSwitch : c.arrSwitches)
+        {
+            const std::string strSaid =
+                std::string(pszSwitch) + " 2147483647 is past the last frame there is; 2147483646 is used\n";
+            EXPECT_EQ(Occurrences(strErr, "warning: " + strSaid), 1u) << strErr;
+            EXPECT_EQ(Occurrences(strLog, "warning: " + strSaid), 1u) << strLog;
+        }
+        for (const std::string& strSaid : c.arrSaid)
+            EXPECT_EQ(Occurrences(strErr, strSaid), 1u) << strSaid << "\n---\n" << strErr;
+        EXPECT_EQ(Occurrences(strErr, "2147483647 are rendered"), 0u) << strErr;
+        EXPECT_NE(strErr.find(strStepping + "2147483646"), std::string::npos) << strErr;
     }
-    EXPECT_NE(strErr.find(strStepping + "2147483646"), std::string::npos) << strErr;
+}
+
+// Switches that exclude each other: the line says which counts, whatever the order typed, and
+// the log keeps it; what counts is what is drawn (the frame equals the one rendered with that
+// switch alone) and what the log says of the blur. --help says the same rule.
+TEST_F(LvRenderCommandLine, SwitchesThatExcludeEachOtherSayWhichCounts)
+{
+    StNoDisplay noDisplay;
+    const struct
+    {
+        const char* pszName;
+        std::vector<std::string> arrTyped;
+        std::string strCounts;
+        std::string strOther;
+        std::string strSaid;
+    } CASES[] = {
+        {"fields",
+         {"-lower", "-upper"},
+         "-lower",
+         "-upper",
+         "warning: -upper and -lower are both given; -lower counts (the later in the order -upper, -lower, "
+         "-nofields)\n"},
+        {"blur",
+         {"-blur", "-noblur"},
+         "-blur",
+         "-noblur",
+         "warning: -noblur and -blur are both given; -blur counts (the later in the order -noblur, -blur, "
+         "-blurhq)\n"},
+    };
+    const auto frameOf = [&](const std::vector<std::string>& switches, const std::string& strName) {
+        std::vector<std::string> args = {
+            "-in", m_project.string(), "-out", Out(strName + ".png"), "-start", "30", "-end", "30", "-log"};
+        args.insert(args.end(), switches.begin(), switches.end());
+        for (const std::filesystem::path& log : m_home.LogFiles())
+            std::filesystem::remove(log);
+        const std::optional<int> status = WaitProgramFor(Start(args), std::chrono::seconds(60));
+        EXPECT_EQ(status, std::optional<int>(0)) << Stderr();
+        return ReadWholeFile(m_out / (strName + "0030.png"));
+    };
+    for (const auto& c : CASES)
+    {
+        SCOPED_TRACE(c.pszName);
+        std::filesystem::remove_all(m_out);
+        std::filesystem::create_directory(m_out);
+        const std::string strBoth = frameOf(c.arrTyped, "both");
+        const std::string strErr = Stderr();
+        const std::string strLog = Log();
+        EXPECT_EQ(Occurrences(strErr, c.strSaid), 1u) << strErr;
+        EXPECT_EQ(Occurrences(strLog, c.strSaid), 1u) << strLog;
+        if (c.strCounts == "-blur")
+        {
+            EXPECT_NE(strLog.find("Project uses regular motion blur"), std::string::npos) << strLog;
+        }
+        const std::string strCounts = frameOf({c.strCounts}, "counts");
+        const std::string strOther = frameOf({c.strOther}, "other");
+        ASSERT_FALSE(strBoth.empty());
+        EXPECT_NE(strCounts, strOther) << "the two switches draw the frame alike";
+        EXPECT_TRUE(strBoth == strCounts) << "not drawn as with " << c.strCounts << " alone";
+    }
+    ASSERT_EQ(WaitProgramFor(Start({"--help"}), std::chrono::seconds(30)), std::optional<int>(0));
+    const std::string strHelp = Stdout();
+    EXPECT_NE(strHelp.find("given, the later in this order counts (-upper -lower: lower)"), std::string::npos)
+        << strHelp;
+    EXPECT_NE(strHelp.find("later in this order counts (-blur -noblur: regular blur)"), std::string::npos)
+        << strHelp;
 }
 
 // A file of the project's that fails while the frames are drawn is named once with its reason,

@@ -184,10 +184,16 @@ TEST_F(LvRenderProgram, ExitStatuses)
         // Without a display (the child gets none, below) an interactive run only says how to
         // start a render, and that nothing was rendered.
         {"interactive", {}, 4, "usage: LvRender -in PROJECT -out OUTPUT"},
-        // Half a render command is not an interactive run: a script that forgot a half must
-        // not see success.
-        {"-in without -out", {"-in", m_project.string()}, 3, "no output was given (-out)"},
-        {"-out without -in", {"-out", (m_out / "a.png").string()}, 3, "no project was given (-in)"},
+        // Half a render command: a script that forgot a half must not see success; nothing is
+        // rendered, as without any render asked for, and no path was refused.
+        {"-in without -out",
+         {"-in", m_project.string()},
+         4,
+         "nothing to render: no output was given (-out);"},
+        {"-out without -in",
+         {"-out", (m_out / "a.png").string()},
+         4,
+         "nothing to render: no project was given (-in);"},
         // A folder that takes no files: found only as the file is written.
         {"compressor settings cannot be saved",
          {"-in", m_project.string(), "-out", (m_out / "c.mov").string(), "-start", "1", "-end", "1",

@@ -253,6 +253,10 @@ void CGlowmoteDoc::Read(CLvArchive& ar)
         return;
     }
     m.DeleteLayers();
+    // Only what this read relocates or drops is reported at its end.
+    g.m_bFilesChanged = 0;
+    g.m_arrFilesRelocated.clear();
+    g.m_arrFilesDropped.clear();
     for (const SField& field : ProjectFields(g, m))
     {
         if (field.nFrom > version)
@@ -295,12 +299,38 @@ void CGlowmoteDoc::Read(CLvArchive& ar)
         g.m_nPreviewBgGreen = g.m_nBgGreen;
         g.m_nPreviewBgBlue = g.m_nBgBlue;
     }
+    // Footage found elsewhere is kept where it was found only once the project is saved: the
+    // project is changed, so Save keeps the new place and a quit asks.
+    const bool bRelocated = !g.m_arrFilesRelocated.empty();
     if (g.m_bFilesChanged)
-        Lv_GetHostServices().Log(
-            LvLogLevel::kWarning,
-            "Footage files of the project were relocated or could not be found and were dropped.");
+        ReportFilesChanged(g.m_arrFilesRelocated, g.m_arrFilesDropped);
     g.m_bFilesChanged = 0;
-    SetModifiedFlag(0);
+    g.m_arrFilesRelocated.clear();
+    g.m_arrFilesDropped.clear();
+    SetModifiedFlag(bRelocated ? 1 : 0);
+}
+
+void CGlowmoteDoc::ReportFilesChanged(const std::vector<std::string>& relocated,
+                                      const std::vector<std::string>& dropped)
+{
+    std::string text = "Files of the project were not where the project keeps them.";
+    if (!relocated.empty())
+    {
+        text += "\r\rFound elsewhere (saving the project keeps the new place):";
+        for (const std::string& line : relocated)
+            text += "\r" + line;
+    }
+    if (!dropped.empty())
+    {
+        text += "\r\rNot found, and dropped from the project:";
+        for (const std::string& line : dropped)
+            text += "\r" + line;
+    }
+    CHostServices& host = Lv_GetHostServices();
+    if (host.CanAskUser())
+        host.MessageBox(text, kMsgBoxOKOnly);
+    else
+        host.Log(LvLogLevel::kWarning, text);
 }
 
 void CGlowmoteDoc::SaveThumbnail(CLvArchive& ar)

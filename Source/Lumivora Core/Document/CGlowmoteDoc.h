@@ -9,6 +9,7 @@
 #include "PathForms.h"
 
 #include <string>
+#include <vector>
 
 class CLvArchive;
 class CStageModel;
@@ -85,6 +86,9 @@ private:
     // The thumbnail block: the model's picture, captured first when it holds none.
     void SaveThumbnail(CLvArchive& ar);
     void LoadThumbnail(CLvArchive& ar);
+    // Names, after a read, the files found elsewhere and those dropped, in one notice.
+    static void ReportFilesChanged(const std::vector<std::string>& relocated,
+                                   const std::vector<std::string>& dropped);
     void Fail(LvProjectRead result, int cause, const std::string& text);
 
     CStageModel* m_pModel = nullptr;

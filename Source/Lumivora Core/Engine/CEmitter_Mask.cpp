@@ -50,6 +50,13 @@ bool FileExists(const std::string& path)
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
+// "emitter \"Veil\"", or "emitter without a name".
+std::string EmitterNamed(const CEmitter& e)
+{
+    const std::string name = static_cast<const char*>(e.m_strName);
+    return "emitter " + (name.empty() ? std::string("without a name") : "\"" + name + "\"");
+}
+
 // The missing image's name in the folder of a file the user chose: the sequence is rebuilt
 // from there. False when the user declines or the name is not in that folder.
 bool RelocateMask(CEmitter& e)
@@ -75,6 +82,8 @@ bool RelocateMask(CEmitter& e)
     Lv_FindImageSequence(chosen.c_str(), &e.m_strMaskFolder, &e.m_arrMaskFiles);
     e.m_nMaskCount = e.m_arrMaskFiles.GetSize();
     m_appLinks.m_bFilesChanged = 1;
+    m_appLinks.m_arrFilesRelocated.push_back(static_cast<const char*>(missing) + std::string(" (mask of ") +
+                                             EmitterNamed(e) + "), now in " + folder.string());
     e.m_strMaskFolder = folder.string().c_str();
     return true;
 }
@@ -112,17 +121,17 @@ void DropMask(CEmitter& e, const std::string& what = {})
 {
     // Flagged before it is said, as a layer's dropped footage is: a host can tell the message.
     m_appLinks.m_bFilesChanged = 1;
+    if (e.m_nMaskIndex >= 0 && e.m_nMaskIndex < e.m_arrMaskFiles.GetSize())
+        m_appLinks.m_arrFilesDropped.push_back(static_cast<const char*>(e.m_arrMaskFiles[e.m_nMaskIndex]) +
+                                               std::string(" (mask of ") + EmitterNamed(e) + ")");
     CHostServices& host = Lv_GetHostServices();
     if (host.CanAskUser())
         AfxMessageBox("The mask images for this emitter have been removed.", kMsgBoxOKOnly);
     else
     {
-        const std::string name = static_cast<const char*>(e.m_strName);
         host.Log(LvLogLevel::kWarning,
                  "The area emitter mask image: " + (what.empty() ? MissingMask(e) : what) +
-                     ". The mask images for emitter " +
-                     (name.empty() ? std::string("without a name") : "\"" + name + "\"") +
-                     " have been removed.");
+                     ". The mask images for " + EmitterNamed(e) + " have been removed.");
     }
     e.m_arrMaskFiles.RemoveAll();
     e.m_strMaskFolder = "";

@@ -6,6 +6,9 @@
 #include "CLvString.h"
 #include "PathForms.h"
 
+#include <string>
+#include <vector>
+
 class CGlowmoteDoc;
 class CLvObject;
 class CMainFrame;
@@ -47,6 +50,9 @@ public:
     FSSpec m_fsProject;
     CLvString m_strProjectName{"untitled"};
     unsigned char m_bFilesChanged = 0; // footage was relocated or dropped while loading
+    // What the flag stands for, a line each for the user: "a.png (layer "Plate") in /new/place".
+    std::vector<std::string> m_arrFilesRelocated;
+    std::vector<std::string> m_arrFilesDropped;
     LCommander* m_pApplication = nullptr;
 
 protected:

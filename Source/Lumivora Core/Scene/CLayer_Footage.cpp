@@ -714,6 +714,8 @@ std::string WhatIsInPlace(const char* folderText, const std::string& name)
 
 void CLayer::DropMissingFootage(const std::string& name)
 {
+    m_pApp->m_arrFilesDropped.push_back(name + " (footage of layer \"" + static_cast<const char*>(m_strName) +
+                                        "\")");
     const std::string removed =
         std::string("The images for layer: ") + static_cast<const char*>(m_strName) + " have been removed.";
     CHostServices& host = Lv_GetHostServices();
@@ -769,6 +771,8 @@ void CLayer::RelocateFootage()
             DropMissingFootage(name);
             return;
         }
+        m_pApp->m_arrFilesRelocated.push_back(name + " (footage of layer \"" +
+                                              static_cast<const char*>(m_strName) + "\"), now in " + folder);
     }
 
     const std::string path = JoinPath(folder, name);

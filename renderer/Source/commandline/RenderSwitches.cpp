@@ -180,8 +180,8 @@ bool ApplyAlpha(SSwitchContext& c, const std::string& strValue)
     const long long nAsked = LeadingNumber(strValue);
     const int nShrink = int(std::clamp<long long>(nAsked, 0, kMaxShrink));
     if (nAsked != nShrink)
-        c.Corrected("-alpha " + Trimmed(strValue) + " is " + (nAsked < 0 ? "below 0" : "above 40") + "; " +
-                    std::to_string(nShrink) + " is used");
+        c.Warned("-alpha " + Trimmed(strValue) + " is " + (nAsked < 0 ? "below 0" : "above 40") + "; " +
+                 std::to_string(nShrink) + " is used");
     s.m_fAlphaThreshold = float(100 - nShrink) / 100.0f;
     // The window keeps the threshold as a shrink box and amount, and saving the settings
     // before the render derives the threshold from them again; they must say the same, or
@@ -278,7 +278,8 @@ bool ApplySaveCompressor(SSwitchContext& c, const std::string& strValue)
 }
 
 // In the order they are applied. Fields and blur are tested in a fixed order, so of
-// "-blurhq -noblur" the later entry (-blurhq) wins whatever the order on the line.
+// "-blurhq -noblur" the later entry (-blurhq) wins whatever the order on the line
+// (SayWhichCounts says so).
 const SRenderSwitch SWITCHES[] = {
     {"-in", "none", false, EValue::kAny, ApplyIn},
     {"-out", "none", false, EValue::kAny, ApplyOut},
@@ -341,7 +342,39 @@ std::string RefusedValue(const SRenderSwitch& sw, const std::string& strValue)
 }
 
 const char* const kFromLV = "-fromLV";
+
+// Switches of which only one can take effect, in the order they are applied: the last given
+// counts.
+const std::vector<std::vector<std::string>> EXCLUSIVE_SWITCHES = {
+    {"-upper", "-lower", "-nofields"},
+    {"-noblur", "-blur", "-blurhq"},
+};
+
+// "-upper and -lower are both given; -lower counts": a line for each group of which more than
+// one is on the line, since the order typed does not decide.
+void SayWhichCounts(const CCmdLine& cmdLine, const SSwitchContext& context)
+{
+    for (const std::vector<std::string>& group : EXCLUSIVE_SWITCHES)
+    {
+        std::vector<std::string> given;
+        for (const std::string& strSwitch : group)
+            if (cmdLine.HasSwitch(strSwitch))
+                given.push_back(strSwitch);
+        if (given.size() < 2)
+            continue;
+        const std::string strBoth = given.size() == 2
+                                        ? given[0] + " and " + given[1] + " are both given"
+                                        : given[0] + ", " + given[1] + " and " + given[2] + " are all given";
+        context.Warned(strBoth + "; " + given.back() + " counts (the later in the order " + group[0] + ", " +
+                       group[1] + ", " + group[2] + ")");
+    }
+}
 } // namespace
+
+std::string UnknownSwitchWarning(const std::string& strSwitch)
+{
+    return strSwitch + " is not a switch LvRender knows; it was left out";
+}
 
 std::string OutputExtension(const std::string& strPath)
 {
@@ -395,8 +428,9 @@ SRenderRange RenderRangeOf(int nFirst, int nLast, bool bBatch)
     }
     if (range.nLast < range.nFirst)
     {
-        // Only the top frame there is has no frame after it.
-        range.nLast = bBatch && range.nFirst < INT_MAX ? range.nFirst + 1 : range.nFirst;
+        // The farthest frame a switch gives has no frame after it: "-start 2147483647" is said
+        // to use 2147483646, which must then be the last frame rendered, not the first of two.
+        range.nLast = bBatch && range.nFirst < kFarthestFrame - 1 ? range.nFirst + 1 : range.nFirst;
         range.bLastMoved = true;
     }
     return range;
@@ -479,6 +513,10 @@ bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settin
                            " is used");
         }
     }
+    // Said on standard error before the line is read (main); the log keeps them as well.
+    for (const std::string& strSwitch : UnknownSwitches(argc, argv))
+        log.LogText("warning: " + UnknownSwitchWarning(strSwitch));
+    SayWhichCounts(cmdLine, context);
     for (const SRenderSwitch& sw : SWITCHES)
     {
         if (!cmdLine.HasSwitch(sw.pszSwitch) || (sw.bNeedsAlpha && !context.bAlphaAccepted))

@@ -24,10 +24,13 @@ bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settin
 // The switches on the line that the renderer does not know, each once, in the order typed
 // (--help and -h are known).
 std::vector<std::string> UnknownSwitches(int argc, const char* const* argv);
+// What is said of such a switch: "-strat is not a switch LvRender knows; it was left out".
+std::string UnknownSwitchWarning(const std::string& strSwitch);
 
 // The frames a render writes, 0-based, from the range asked for. A first frame below 0 becomes
 // 0. A last frame below the first becomes the first + 1 in an unattended run (the log's "start
-// frame + 1"); the window's own range only ever lacks the first frame there, so it ends at it.
+// frame + 1"), but for the farthest frame a switch gives (2147483646, counted from 1), which has
+// none after it; the window's own range only ever lacks the first frame there, so it ends at it.
 struct SRenderRange
 {
     int nFirst = 0;

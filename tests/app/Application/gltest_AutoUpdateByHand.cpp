@@ -463,6 +463,37 @@ TEST_F(UpdateDialogByHand, AnEmptyFreeLibraryListIsNothingNewNotAFailedConnectio
     EXPECT_EQ(m_pFixture->Server().Requests("/updatecheck/FE.dat"), 1);
 }
 
+// The server answers, but without the lists (404 for two of them): the question says what it
+// answered for each, and not that it could not be reached. Open anyway shows the dialog with its
+// status line saying the same.
+TEST_F(UpdateDialogByHand, AServerWithoutItsListsIsSaidSoNotAsOutOfReach)
+{
+    m_pFixture->Server().Route("/updatecheck/FE.dat", Reply(404, "Not Found"));
+    m_pFixture->Server().Route("/updatecheck/APM.dat", Reply(503, ""));
+    std::vector<std::string> messages;
+    std::string status;
+    {
+        CPerson person({{IsMessage,
+                         [&](QWidget* top) {
+                             messages.push_back(LvLabelsText(*top));
+                             Shoot(top, "autoupdate_no_lists_question.png");
+                             PostClick(LvButtonLabelled(*top, "OK"));
+                         }},
+                        {DialogUp, [&](QWidget* top) {
+                             status = Status(UpdateDialogOf(top));
+                             ClickButton(UpdateDialogOf(top), "canx");
+                         }}});
+        CheckFromTheMenu();
+        EXPECT_TRUE(person.Done());
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].find("Could not connect"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("updatecheck/FE.dat: HTTP status 404"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("updatecheck/APM.dat: HTTP status 503"), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0].find("PE.dat"), std::string::npos) << "the paid list came: " << messages[0];
+    EXPECT_EQ(status, "The update server did not send its update lists.");
+}
+
 // A package swupdate refuses, its link leading out of the package (to a folder the archive
 // holds beside it, which Lumivora does not hand over): the real swupdate, installed beside the
 // test install's programs, says why in its alert, Lumivora adds no message of its own, and the

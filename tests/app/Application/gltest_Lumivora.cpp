@@ -1,12 +1,14 @@
 // The built program, started as run.sh starts it: with the demo project, in empty XDG
 // folders, on the test display; asked to quit with SIGTERM; then started again without a
 // project. The screenshot of the first run lands in the screenshot folder. A stop while the
-// start asks a question. Under a window manager on a display of its own, the splash shows over
-// the main window at every start, and a message at start-up over the splash.
+// start asks a question or shows the update dialog; SIGHUP quits as Quit does. Under a window
+// manager on a display of its own, the splash shows over the main window at every start, and a
+// message at start-up over the splash.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -478,6 +480,91 @@ TEST_F(LumivoraProgram, StopDuringTheStartUpUpdateQuestionLeavesThePreferencesAs
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_EQ(FilesBelow(m_config.Path()), before);
     }
+}
+
+namespace
+{
+// Whether the process shows the update dialog itself (titled as the check's notice is, but
+// far larger).
+bool UpdateDialogShownBy(qint64 pid)
+{
+    for (const QString& id : VisibleWindowsOf(pid, "Lumivora Updates"))
+    {
+        const QString info = RunTool("xwininfo", {"-id", id});
+        const qsizetype at = info.indexOf("Width:");
+        if (at >= 0 && info.mid(at + 6).section('\n', 0, 0).trimmed().toInt() >= 400)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// A stop (SIGTERM, SIGINT, or the terminal closing: SIGHUP) while the first start's update
+// check offers a library in its dialog ends the program at once, as during the start's other
+// questions: no preferences file appears.
+TEST_F(LumivoraProgram, StopWhileTheStartUpUpdateDialogOffersALibraryChangesNoFile)
+{
+    if (!HaveTool("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    m_updates.Route("/updatecheck/FE.dat",
+                    Reply(200, "Sparkle Pack.lv3\t1200\t/downloads/SparklePack.zip\n"));
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove_all(m_config.Path() + "/sparkwright");
+        const std::map<std::string, Bytes> before = FilesBelow(m_config.Path());
+        QProcess program;
+        program.setProcessEnvironment(m_env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(LV_LUMIVORA_EXE, {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        const bool shown = WaitUntil(
+            [&] {
+                return UpdateDialogShownBy(program.processId()) || program.state() == QProcess::NotRunning;
+            },
+            90000);
+        ASSERT_TRUE(shown && program.state() == QProcess::Running) << "no update dialog at the start";
+        const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
+        if (dir != nullptr && HaveTool("import") && signal == SIGTERM)
+        {
+            QProcess import;
+            import.start("import", {"-window", "root", QString(dir) + "/startup_update_dialog.png"});
+            import.waitForFinished(20000);
+        }
+        ASSERT_TRUE(StopWithSignal(program, signal, 10000)) << "still running after the stop";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(FilesBelow(m_config.Path()), before);
+    }
+}
+
+// The terminal Lumivora was started from closing (SIGHUP) quits it the way the Quit command
+// does, as SIGTERM does: a normal end, the preferences written (the window's place kept).
+TEST_F(LumivoraProgram, SighupQuitsAsQuitDoes)
+{
+    const std::string prefs = m_config.Path() + "/sparkwright/" + kPrefsFileName;
+    QProcess program;
+    program.setProcessEnvironment(m_env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(LV_LUMIVORA_EXE, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // Up once the start is over: the splash gone and the update check answered.
+    const bool up = WaitUntil(
+        [&] {
+            return (WindowNamed("untitled", program.processId()) &&
+                    m_updates.Requests("/updatecheck/APM.dat") > 0) ||
+                   program.state() == QProcess::NotRunning;
+        },
+        90000);
+    ASSERT_TRUE(up && program.state() == QProcess::Running) << "the main window did not show";
+    WaitUntil([] { return false; }, 3500);
+    ASSERT_FALSE(fs::exists(prefs));
+    ASSERT_TRUE(StopWithSignal(program, SIGHUP, 15000)) << "still running after SIGHUP";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
+    EXPECT_EQ(program.exitCode(), 0);
+    CAppTestState state;
+    const SPrefsLoadResult read = ReadPreferences(state);
+    EXPECT_TRUE(read.bFileRead) << "no preferences written: the quit did not run";
 }
 
 // Every start, the first with empty folders and the next ones with the preferences it left:

@@ -60,8 +60,7 @@ SModalStep Click(const char* id)
 TEST(AutoUpdateDlgUi, NoServer_AsksAndShowsTheDialogOnlyOnOK)
 {
     CUpdateFixture fixture;
-    for (const char* list : {"/updatecheck/FE.dat", "/updatecheck/PE.dat", "/updatecheck/APM.dat"})
-        fixture.Server().Route(list, Reply(404, "gone"));
+    fixture.Server().StopListening();
     {
         StModalScript script;
         // The dialog's own answer is taken when it is built, before its check asks anything.
@@ -79,7 +78,7 @@ TEST(AutoUpdateDlgUi, NoServer_AsksAndShowsTheDialogOnlyOnOK)
          {Do([&](LDialogBox& d) { status = Text(d, "stST"); }), {kPaneIDNone, msg_Cancel, {}}}});
     UModalScript::PushResult(kDialogOK, kMessageDialogID);
     EXPECT_EQ(RunAutoUpdateDialog(nullptr, false), kDialogCancel);
-    EXPECT_EQ(status, "No free updates available.");
+    EXPECT_EQ(status, "Could not connect to server.") << "the dialog says why its lists are empty";
     EXPECT_GT(m_app.m_tLastCheck, 0.0);
 }
 

@@ -1,14 +1,22 @@
 // Footage that cannot be read, met as a person meets it on the running main window: a project
 // opened from the File menu whose still was damaged since, a layer duplicated from the layers
 // panel after its movie was damaged, and a still or a movie chosen through Stage > Layer
-// Footage... The one message says which file and why, in the reader's own words.
+// Footage... The one message says which file and why, in the reader's own words. A project
+// whose folder moved names the footage found elsewhere and keeps its new place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include "CBgImageDlg.h"
 #include "CGlowmoteDoc.h"
@@ -174,4 +182,109 @@ TEST_F(FootageErrorsByHand, TheMessageNamesTheFileAndTheReason)
         m_app.m_pDoc->SetModifiedFlag(0);
         ASSERT_TRUE(LvChooseMenuCommand(Lv_Cmd("new ")));
     }
+}
+
+// A project folder moved with its footage in it: opening the project asks for the still, found
+// in the moved folder; one notice with one OK names it and where it is now; the project is
+// changed (File > Save is on), and the saved file keeps the new place, so that opening it again
+// asks nothing. A layer whose footage is gone for good is named as dropped.
+TEST_F(FootageErrorsByHand, FootageFoundElsewhereIsNamedAndSavedInItsNewPlace)
+{
+    const fs::path before = folder / "shoot", after = folder / "moved";
+    fs::create_directories(before);
+    std::string plateLayer, matteLayer;
+    {
+        // Two layers with a still each, the project saved beside them, while all was well.
+        StModalScript script;
+        for (const char* still : {"plate.png", "matte.png"})
+        {
+            if (std::string(still) == "matte.png")
+            {
+                UModalScript::PushResult(kDialogOK, CLayerPropsDlg::kResID);
+                ASSERT_TRUE(LvChooseMenuCommand(Lv_Cmd("nlyr")));
+            }
+            WriteStill(before / still);
+            UModalScript::PushFile((before / still).string());
+            UModalScript::PushResult(kDialogOK, CBgImageDlg::kResID);
+            ASSERT_TRUE(LvChooseMenuCommand(Lv_Cmd("lyFT")));
+            (std::string(still) == "plate.png" ? plateLayer : matteLayer) =
+                static_cast<const char*>(Layer()->m_strName);
+        }
+        ASSERT_NE(plateLayer, matteLayer);
+        UModalScript::PushFile((before / "Shoot.lp3").string());
+        ASSERT_TRUE(LvChooseMenuCommand(Lv_Cmd("sava")));
+        ASSERT_TRUE(LvMessagesShown().empty());
+    }
+    fs::rename(before, after);
+    fs::remove(after / "matte.png");
+    m_app.m_pDoc->SetModifiedFlag(0);
+    ASSERT_TRUE(LvChooseMenuCommand(Lv_Cmd("new ")));
+
+    // File > Open as a person answers it: the moved project, Yes to finding the plate and the
+    // plate chosen where it is now, No to finding the matte, each notice read and closed.
+    std::vector<std::string> notices;
+    std::vector<int> noticeButtons;
+    int questions = 0;
+    const auto open = [&](bool expectQuestions) {
+        const CModalAnswerer answerer([&](QWidget* w) {
+            if (auto* files = qobject_cast<QFileDialog*>(w))
+            {
+                const fs::path path = files->windowTitle() == "Choose an Image or Movie"
+                                          ? after / "plate.png"
+                                          : after / "Shoot.lp3";
+                PostEntry(files->findChild<QLineEdit*>("fileNameEdit"), QString::fromStdString(path.string()),
+                          "the file dialog's name field");
+                return;
+            }
+            const std::string text = LvLabelsText(*w);
+            if (text.find("Do you want to find it?") != std::string::npos)
+            {
+                ++questions;
+                PostClick(LvButtonLabelled(*w, text.find("plate.png") != std::string::npos ? "Yes" : "No"));
+                return;
+            }
+            notices.push_back(text);
+            const QList<QPushButton*> buttons = w->findChildren<QPushButton*>();
+            noticeButtons.push_back(static_cast<int>(std::count_if(
+                buttons.begin(), buttons.end(), [](QPushButton* b) { return !b->isHidden(); })));
+            PostKeyClick(w, Qt::Key_Return);
+        });
+        EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("open")));
+        if (expectQuestions)
+            EXPECT_TRUE(WaitedFor(
+                [&] {
+                    return !notices.empty() &&
+                           notices.back().find("Files of the project") != std::string::npos;
+                },
+                "the notice of the files found elsewhere"));
+        else
+            QTest::qWait(500);
+    };
+    open(true);
+    EXPECT_EQ(questions, 2);
+    ASSERT_FALSE(notices.empty());
+    const std::string& notice = notices.back();
+    EXPECT_NE(notice.find("plate.png (footage of layer \"" + plateLayer + "\"), now in " + after.string()),
+              std::string::npos)
+        << notice;
+    EXPECT_NE(notice.find("matte.png (footage of layer \"" + matteLayer + "\")"), std::string::npos)
+        << notice;
+    EXPECT_EQ(notice.find(before.string()), std::string::npos) << notice;
+    EXPECT_EQ(noticeButtons.back(), 1) << "one OK: there is nothing to cancel";
+
+    // Changed: Save is on, and saves the new place; the old one is in the file no more.
+    ASSERT_TRUE(LvChooseMenuCommand(Lv_Cmd("save")))
+        << "File > Save is off: the project is not marked changed";
+    std::ifstream in(after / "Shoot.lp3", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find(after.string()), std::string::npos);
+    EXPECT_EQ(bytes.find(before.string()), std::string::npos);
+
+    notices.clear();
+    questions = 0;
+    ASSERT_TRUE(LvChooseMenuCommand(Lv_Cmd("new ")));
+    open(false);
+    EXPECT_EQ(questions, 0) << "the saved project still names the old place";
+    EXPECT_TRUE(notices.empty()) << notices.front();
+    EXPECT_EQ(m_app.m_pDoc->m_bModified, 0);
 }

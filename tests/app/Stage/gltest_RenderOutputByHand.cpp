@@ -3,11 +3,13 @@
 // window is theirs again. The frame field takes a typed frame, the emitter preview moves, the
 // stage shows the particles of the frame it names (the picture it showed for that frame before
 // the output), and the frames before it were stepped once to get there. The file dialog starts
-// in the documents folder, then where the last output went.
+// in the documents folder, then where the last output went. A hand-off to LvRender moves the
+// graph's frame line with the frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,8 +18,10 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QTest>
 
+#include "CGraphView.h"
 #include "CLayerSimulator.h"
 #include "CLibraryTable.h"
 #include "CLvGlobal.h"
@@ -210,4 +214,41 @@ TEST_F(RenderOutputByHand, FileDialogStartsInTheDocumentsFolderThenWhereTheLastO
     EXPECT_TRUE(SaveOutputByHand(png, readAndCancel(second)).empty());
     EXPECT_EQ(fs::weakly_canonical(second.folder), fs::weakly_canonical(chosen.parent_path()));
     EXPECT_EQ(second.name, "later.png");
+}
+
+// A stage wider than any pane is handed to LvRender (a stub here, which renders nothing): the
+// current frame moves to the output's first, and the graph's frame line moves with it, where
+// typing that frame puts it.
+TEST_F(RenderOutputByHand, AHandOffMovesTheGraphsFrameLineWithTheFrame)
+{
+    using namespace output_by_hand;
+    constexpr int kFirst = 6;
+    const fs::path stub = folder / "LvRender";
+    {
+        std::ofstream out(stub);
+        out << "#!/bin/sh\nexit 0\n";
+    }
+    fs::permissions(stub, fs::perms::owner_all);
+    stage->m_fnRenderProgram = [stub] { return stub.string(); };
+    QWidget* graph = mainWindow->GetGraph()->GetWidget();
+
+    TypeFrame(kFirst);
+    const QImage atFirst = LvOnScreen(graph);
+    TypeFrame(kOtherFrame);
+    const QImage atOther = LvOnScreen(graph);
+    ASSERT_GT(LvShareDiffering(atFirst, atOther), 0.0) << "the frame line shows where the frame is";
+
+    ResizeStage(6000, 300);
+    const std::vector<std::string> unexpected = LvSaveOutputByHand(
+        {.path = folder / "wide.png",
+         .fnOther = [](QWidget& w) { return qobject_cast<QProgressDialog*>(&w) != nullptr; },
+         .nFirst = kFirst,
+         .nLast = kLastFrame});
+    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+    ASSERT_TRUE(WaitedFor([&] { return FrameField()->GetValue() == kFirst && !stage->m_bOutputting; },
+                          "the hand-off to end on the output's first frame"));
+    QTest::qWait(100);
+    EXPECT_LT(LvShareDiffering(LvOnScreen(graph), atFirst), 0.001)
+        << "the graph's frame line is not where the frame field's frame puts it";
+    SaveDialogPicture(mainWindow->GetWidget()->window()->grab().toImage(), "handoff_graph_frame.png");
 }
