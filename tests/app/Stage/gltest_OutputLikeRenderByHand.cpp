@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include "CGlowmoteApp.h"
+#include "CGlowmoteDoc.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CStageMouse.h"
