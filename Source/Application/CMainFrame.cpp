@@ -194,6 +194,7 @@ CMainFrame::CMainFrame(const SPaneSpec& spec, LCommander* super) : LWindow(spec,
 
 CMainFrame::~CMainFrame()
 {
+    WatchActionEnds(false);
     if (CTreeTable* tree = GetHierarchy())
         tree->Tree().SetGraph(nullptr);
     if (CPreviewView* preview = GetPreview())
@@ -219,6 +220,7 @@ void CMainFrame::FinishCreateSelf()
     FindRequiredPane<CLayerTable>(kPaneLayers)->SetStage(m_pStage);
     UpdateWindowTitle();
     StartIdling();
+    WatchActionEnds(true);
 }
 
 CPreviewView* CMainFrame::GetPreview() const

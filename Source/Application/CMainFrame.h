@@ -144,6 +144,8 @@ public:
     // The hierarchy and the layers panel redrawn from the scene an undo or redo put back.
     void ShowRestoredScene();
     CUndoBuffer& GetUndoBuffer();
+    // The undo buffer hears when each of the user's actions ends (bWatch), or no longer.
+    void WatchActionEnds(bool bWatch);
     // 'scPR': the scale-project dialog, then the whole project scaled by its factor.
     void ScaleProject();
 

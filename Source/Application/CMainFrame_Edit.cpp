@@ -14,6 +14,7 @@
 #include "CTreeTable.h"
 #include "CUndoBuffer.h"
 #include "LException.h"
+#include "UEventLoop.h"
 #include "LvProjectScaling.h"
 
 namespace
@@ -126,6 +127,19 @@ CMainFrame::SEditing& CMainFrame::Editing()
 CUndoBuffer& CMainFrame::GetUndoBuffer()
 {
     return Editing().undo;
+}
+
+void CMainFrame::WatchActionEnds(bool bWatch)
+{
+    if (!bWatch)
+    {
+        UEventLoop::SetActionEndHook(this, {});
+        return;
+    }
+    UEventLoop::SetActionEndHook(this, [this] {
+        if (!m_app.m_arrOpenRecords.empty() && m_pStage != nullptr)
+            Editing().undo.EndCommand();
+    });
 }
 
 void CMainFrame::EditEmitterDelete()

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -261,10 +262,17 @@ void CUndoBuffer::DropFirstRecord()
     --KindPos(kind);
     RemoveRecordAt(0);
     --m_app.m_nUndoPos;
+    auto& open = m_app.m_arrOpenRecords;
+    for (auto& o : open)
+        --o.nRecord;
+    std::erase_if(open, [](const CLvUndoArrays::SOpenRecord& o) { return o.nRecord < 0; });
 }
 
 void CUndoBuffer::PrepareForUndo(bool joinsStep)
 {
+    // A new step: the one before it is over.
+    if (!joinsStep)
+        EndCommand();
     while (m_app.m_nUndoPos < RecordCount() - 1)
     {
         const int last = RecordCount() - 1;
@@ -287,9 +295,19 @@ void CUndoBuffer::PrepareForUndo(bool joinsStep)
     }
 }
 
-bool CUndoBuffer::Record(int action, int index, int stepStart, const CLvString& name, CLvObject* copy)
+static bool NewRecordJoins(const CLvGlobal& app, int action);
+
+bool CUndoBuffer::Record(int action, int index, int stepStart, const CLvString& name, CLvObject* copy,
+                         const void* object)
 {
     const LvUndoKind kind = Lv_UndoKindOf(action);
+    // The copies Redo puts back: they show the command's result, which may still change
+    // before the command ends.
+    const Role role = RoleOf(action);
+    const bool showsResult = role == Role::After || role == Role::LayerAfter || role == Role::Added ||
+                             (role == Role::Moved && !NewRecordJoins(m_app, action));
+    if (showsResult)
+        m_app.m_arrOpenRecords.push_back({RecordCount(), object});
     CLvObArray& copies = KindCopies(kind);
     copies.Add(copy);
     m_app.m_arrUndoAction.Add(static_cast<uint32_t>(action));
@@ -345,27 +363,27 @@ void CUndoBuffer::SaveEmitterForUndo(CEmitter* emitter, int action, int index, i
             return;
     }
     if (BeginRecord(emitter, LvUndoKind::Emitter, action, stepStart))
-        Record(action, index, stepStart, name, MakeUndoEmitter(emitter));
+        Record(action, index, stepStart, name, MakeUndoEmitter(emitter), emitter);
 }
 
 void CUndoBuffer::SaveDeflectorForUndo(CDeflector* deflector, int action, int index, int stepStart,
                                        const CLvString& name)
 {
     if (BeginRecord(deflector, LvUndoKind::Deflector, action, stepStart))
-        Record(action, index, stepStart, name, new CDeflector(deflector));
+        Record(action, index, stepStart, name, new CDeflector(deflector), deflector);
 }
 
 void CUndoBuffer::SaveBlockerForUndo(CBlocker* blocker, int action, int index, int stepStart,
                                      const CLvString& name)
 {
     if (BeginRecord(blocker, LvUndoKind::Blocker, action, stepStart))
-        Record(action, index, stepStart, name, new CBlocker(blocker));
+        Record(action, index, stepStart, name, new CBlocker(blocker), blocker);
 }
 
 void CUndoBuffer::SaveForceForUndo(CForce* force, int action, int index, int stepStart, const CLvString& name)
 {
     if (BeginRecord(force, LvUndoKind::Force, action, stepStart))
-        Record(action, index, stepStart, name, new CForce(force));
+        Record(action, index, stepStart, name, new CForce(force), force);
 }
 
 void CUndoBuffer::SaveLayerForUndo(CLayer* layer, int action, int index, const CLvString& name)
@@ -374,7 +392,76 @@ void CUndoBuffer::SaveLayerForUndo(CLayer* layer, int action, int index, const C
         return;
     auto* snap = new CLayerData;
     layer->TransferToLayerData(snap);
-    Record(action, index, 1, name, snap);
+    Record(action, index, 1, name, snap, layer);
+}
+
+void CUndoBuffer::EndCommand()
+{
+    std::vector<CLvUndoArrays::SOpenRecord> open;
+    open.swap(m_app.m_arrOpenRecords);
+    for (const CLvUndoArrays::SOpenRecord& o : open)
+        RetakeCopy(o.nRecord, o.pObject);
+}
+
+// Only while the record still names the object it copied: a record whose object went away or
+// moved keeps the copy it was made with.
+void CUndoBuffer::RetakeCopy(int record, const void* object)
+{
+    if (record < 0 || record >= RecordCount() || record > m_app.m_nUndoPos)
+        return;
+    const int action = static_cast<int>(m_app.m_arrUndoAction[record]);
+    const LvUndoKind kind = Lv_UndoKindOf(action);
+    const int index = static_cast<int>(m_app.m_arrUndoObject[record]);
+    CLvObArray& layers = m_stage.m_layers;
+    auto* layer = At<CLayer>(
+        layers, kind == LvUndoKind::Layer ? index : static_cast<int>(m_app.m_arrUndoLayer[record]));
+    if (layer == nullptr)
+        return;
+    CLvObject* copy = nullptr;
+    switch (kind)
+    {
+    case LvUndoKind::Emitter:
+        if (auto* e = At<CEmitter>(layer->m_arrEmitters, index); e != nullptr && e == object)
+            copy = MakeUndoEmitter(e);
+        break;
+    case LvUndoKind::Deflector:
+        if (auto* d = At<CDeflector>(layer->m_arrDeflectors, index); d != nullptr && d == object)
+            copy = new CDeflector(d);
+        break;
+    case LvUndoKind::Blocker:
+        if (auto* b = At<CBlocker>(layer->m_arrBlockers, index); b != nullptr && b == object)
+            copy = new CBlocker(b);
+        break;
+    case LvUndoKind::Force:
+        if (auto* f = At<CForce>(layer->m_arrForces, index); f != nullptr && f == object)
+            copy = new CForce(f);
+        break;
+    case LvUndoKind::Layer:
+        if (layer == object)
+        {
+            auto* snap = new CLayerData;
+            layer->TransferToLayerData(snap);
+            copy = snap;
+        }
+        break;
+    }
+    if (copy == nullptr)
+        return;
+    // A record's copy is found by counting the records of its kind before it.
+    int slot = 0;
+    for (int r = 0; r < record; ++r)
+        slot += Lv_UndoKindOf(static_cast<int>(m_app.m_arrUndoAction[r])) == kind ? 1 : 0;
+    CLvObArray& copies = KindCopies(kind);
+    if (slot >= copies.GetSize())
+    {
+        DeleteCopy(kind, copy);
+        return;
+    }
+    // The hierarchy's rebuild marker belongs to the recording, not to the object.
+    if (kind == LvUndoKind::Emitter)
+        static_cast<CEmitter*>(copy)->m_bTreeChanged = static_cast<CEmitter*>(copies[slot])->m_bTreeChanged;
+    DeleteCopy(kind, copies[slot]);
+    copies.ElementAt(slot) = copy;
 }
 
 void CUndoBuffer::RemoveNewestStep(LvUndoKind kind)
@@ -396,6 +483,8 @@ void CUndoBuffer::RemoveNewestStep(LvUndoKind kind)
         if (first)
             break;
     }
+    std::erase_if(m_app.m_arrOpenRecords,
+                  [this](const CLvUndoArrays::SOpenRecord& o) { return o.nRecord >= RecordCount(); });
     m_host.UpdateToolbarButtons();
 }
 
@@ -506,6 +595,98 @@ void SelectIndex(CStageModel& stage, CLayer* layer, LvUndoKind kind, int index)
 }
 } // namespace
 
+namespace
+{
+// The templates an emitter uses and, in the same order, the shapes of their particle types.
+void UsedByEmitter(CEmitter* e, std::vector<CLvObject*>& templates, std::vector<CLvObject*>& shapes)
+{
+    templates.clear();
+    shapes.clear();
+    std::vector<CEmitterType*> types{e->m_pEmitterType};
+    for (int i = 0; i < e->m_arrEmitterTypes.GetSize(); ++i)
+        types.push_back(static_cast<CEmitterType*>(e->m_arrEmitterTypes[i]));
+    for (CEmitterType* type : types)
+    {
+        templates.push_back(type);
+        for (int p = 0; type != nullptr && p < type->m_arrParticleTypes.GetSize(); ++p)
+            shapes.push_back(type->GetParticleType(p)->m_pShape);
+    }
+}
+
+std::vector<CLvObject*> ListOf(const CLvObArray& list)
+{
+    std::vector<CLvObject*> items;
+    for (int i = 0; i < list.GetSize(); ++i)
+        items.push_back(list[i]);
+    return items;
+}
+
+// A project list put back into the order it had before an emitter was replaced by its copy:
+// what the replaced emitter took away, its copy's counterpart stands in for. The pointers of
+// before are only compared, never followed: some went with the replaced emitter.
+void KeepPlaces(CLvObArray& list, const std::vector<CLvObject*>& before,
+                const std::vector<CLvObject*>& oldUsed, const std::vector<CLvObject*>& newUsed)
+{
+    const std::vector<CLvObject*> now = ListOf(list);
+    std::vector<CLvObject*> order;
+    const auto placeable = [&](CLvObject* o) {
+        return o != nullptr && std::find(now.begin(), now.end(), o) != now.end() &&
+               std::find(order.begin(), order.end(), o) == order.end();
+    };
+    for (CLvObject* o : before)
+    {
+        if (placeable(o))
+        {
+            order.push_back(o);
+            continue;
+        }
+        for (size_t k = 0; k < oldUsed.size() && k < newUsed.size(); ++k)
+            if (oldUsed[k] == o && placeable(newUsed[k]))
+            {
+                order.push_back(newUsed[k]);
+                break;
+            }
+    }
+    for (CLvObject* o : now)
+        if (std::find(order.begin(), order.end(), o) == order.end())
+            order.push_back(o);
+    list.RemoveAll();
+    for (CLvObject* o : order)
+        list.Add(o);
+}
+
+// Where an emitter's templates and shapes stand in the project's lists, kept through its
+// replacement by an undo copy: a project saved after an undo and a redo then reads the same
+// bytes as before them.
+class StProjectPlaces
+{
+public:
+    StProjectPlaces(CLvGlobal& app, CEmitter* replaced)
+        : m_app(app), m_templates(ListOf(app.m_arrProjEmitterTypes)), m_shapes(ListOf(app.m_arrProjShapes))
+    {
+        if (replaced != nullptr)
+            UsedByEmitter(replaced, m_usedTemplates, m_usedShapes);
+    }
+    void Restore(CEmitter* copy)
+    {
+        if (copy == nullptr || m_usedTemplates.empty())
+            return;
+        std::vector<CLvObject*> templates, shapes;
+        UsedByEmitter(copy, templates, shapes);
+        KeepPlaces(m_app.m_arrProjEmitterTypes, m_templates, m_usedTemplates, templates);
+        KeepPlaces(m_app.m_arrProjShapes, m_shapes, m_usedShapes, shapes);
+        for (int i = 0; i < copy->m_arrEmitterTypes.GetSize(); ++i)
+            for (int t = 0; t < m_app.m_arrProjEmitterTypes.GetSize(); ++t)
+                if (m_app.m_arrProjEmitterTypes[t] == copy->m_arrEmitterTypes[i])
+                    static_cast<CEmitterType*>(copy->m_arrEmitterTypes[i])->m_nID = static_cast<uint32_t>(t);
+    }
+
+private:
+    CLvGlobal& m_app;
+    std::vector<CLvObject*> m_templates, m_shapes, m_usedTemplates, m_usedShapes;
+};
+} // namespace
+
 struct CUndoBuffer::Walk
 {
     CUndoBuffer& b;
@@ -558,8 +739,12 @@ struct CUndoBuffer::Walk
     void Replace(LvUndoKind kind, CLayer* layer, CLvObject* copy, int index) const
     {
         SelectIndex(b.m_stage, layer, kind, index);
+        const bool emitter = kind == LvUndoKind::Emitter;
+        StProjectPlaces places(b.m_app, emitter ? At<CEmitter>(layer->m_arrEmitters, index) : nullptr);
         DeleteSelected(kind, 0);
         Insert(kind, copy, index, 0);
+        if (emitter)
+            places.Restore(At<CEmitter>(layer->m_arrEmitters, index));
         if (kind == LvUndoKind::Emitter && static_cast<CEmitter*>(copy)->m_bTreeChanged)
             b.m_host.RebuildTree();
         else
@@ -711,6 +896,7 @@ bool CUndoBuffer::RecordIsValidAfterInsert(int record, int inserted) const
 
 void CUndoBuffer::Undo()
 {
+    EndCommand();
     if (m_app.m_nUndoPos < 0 || m_app.m_nUndoPos >= RecordCount())
         return;
     const int layerBefore = m_stage.m_nCurLayer;
@@ -732,6 +918,7 @@ void CUndoBuffer::Undo()
 
 void CUndoBuffer::Redo()
 {
+    EndCommand();
     if (m_app.m_nUndoPos >= RecordCount() - 1)
         return;
     const int layerBefore = m_stage.m_nCurLayer;

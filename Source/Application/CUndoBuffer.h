@@ -220,6 +220,13 @@ public:
     void RemoveBlockerForUndo() { RemoveNewestStep(LvUndoKind::Blocker); }
     void RemoveForceForUndo() { RemoveNewestStep(LvUndoKind::Force); }
 
+    // The command that made the newest records has ended: the copies that show the state after
+    // it are taken again from the objects as they now stand, so that Redo puts back what the
+    // command left, also what it changed after recording. The main window calls it when each
+    // of the user's actions ends; Undo and a new step call it first, for a command that ran
+    // outside the user's events.
+    void EndCommand();
+
     bool CanUndo() const;
     bool CanRedo() const;
     void Undo();
@@ -255,7 +262,9 @@ public:
     IUndoHost& m_host;
 
 private:
-    bool Record(int action, int index, int stepStart, const CLvString& name, CLvObject* copy);
+    bool Record(int action, int index, int stepStart, const CLvString& name, CLvObject* copy,
+                const void* object);
+    void RetakeCopy(int record, const void* object);
     bool BeginRecord(const void* object, LvUndoKind kind, int action, int stepStart);
     void DeleteCurrentObject(const SUndoObjectKind& kind, const SUndoObjectKind& next,
                              const SUndoObjectKind& last, int reselect, bool bRedrawGraph);

@@ -860,6 +860,13 @@ int CGraphEditor::CreateDataPoint(bool fromMouse, int x, int y, float value)
     }
     m_nSelKey = index;
     Grab(keys, index);
+    if (!fromMouse)
+    {
+        // A typed value ends its step here, so the step's after state has the key's tangents
+        // and the locked size channel that follows it.
+        Lv_UpdateLinearControls(keys, keys->GetAt(index));
+        CheckLockAspect();
+    }
     if (!m_bInDialog)
     {
         StepScene(target, false);

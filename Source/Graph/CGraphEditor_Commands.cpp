@@ -630,11 +630,8 @@ void CGraphEditor::EnterValue(int typed)
         const float s = PTScale();
         value = s < 1.0f ? (static_cast<float>(n) + 0.5f) * s : static_cast<float>(n) * s;
     }
-    const int index = CreateDataPoint(false, 0, 0, value);
-    if (index < 0)
+    if (CreateDataPoint(false, 0, 0, value) < 0)
         return;
-    Lv_UpdateLinearControls(keys, keys->GetAt(index));
-    CheckLockAspect();
     if (!m_bInDialog)
         m_host.RedrawStage();
     if (!(L.m_nFirstValue < n && n < L.m_nTopValue))

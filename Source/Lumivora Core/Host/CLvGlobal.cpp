@@ -131,6 +131,7 @@ void CLvUndoArrays::ClearUndoArrays()
     m_arrUndoLayer.RemoveAll();
     m_arrUndoStepStart.RemoveAll();
     m_arrUndoNames.RemoveAll();
+    m_arrOpenRecords.clear();
     m_nUndoPos = -1;
     m_nUndoEmitterPos = -1;
     m_nUndoDeflectorPos = -1;

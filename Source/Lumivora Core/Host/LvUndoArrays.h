@@ -7,6 +7,8 @@
 #include "CLvObArray.h"
 #include "CLvStringArray.h"
 
+#include <vector>
+
 class CLvUndoArrays
 {
 public:
@@ -34,6 +36,17 @@ public:
     int m_nUndoSteps = 0;
     int m_nUndoDepth = 20;
     CLvStringArray m_arrUndoNames;
+
+    // A record of the command still under way whose copy shows the state after it (an after
+    // record, an added object, a moved object at its new place), with the object it copied:
+    // when the command ends the copy is taken again from the object as it then stands.
+    // Kept only while the program runs.
+    struct SOpenRecord
+    {
+        int nRecord = -1;
+        const void* pObject = nullptr;
+    };
+    std::vector<SOpenRecord> m_arrOpenRecords;
 
 protected:
     // Only the one global state object holds this part.

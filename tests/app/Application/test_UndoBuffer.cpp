@@ -256,6 +256,47 @@ TEST_F(UndoBufferTest, AMoveBetweenLayersGoesBackAndForth)
     EXPECT_EQ(FirstDifference(SceneBytes(), end), "same");
 }
 
+// A command may go on changing what it recorded (a locked size channel follows the typed one,
+// tangents are recomputed): Redo puts back the objects as the command left them. An object
+// that went away after its record keeps the copy the record was made with.
+TEST_F(UndoBufferTest, RedoPutsBackWhatTheCommandLeftAfterItsRecords)
+{
+    CEmitter* e = Emitter(0, 1);
+    m_buf.SaveEmitterForUndo(e, kUndoEmitterBefore, 1, 1, LvUndoNames::kAddDataKey);
+    static_cast<CKey*>(e->m_arrKeys[0])->m_fX += 5;
+    m_buf.SaveEmitterForUndo(e, kUndoEmitterAfter, 1, 1, LvUndoNames::kAddDataKey);
+    static_cast<CKey*>(e->m_arrKeys[0])->m_fY += 9;
+    auto end = SceneBytes();
+    m_buf.Undo();
+    m_buf.Redo();
+    CheckInvariants();
+    EXPECT_EQ(FirstDifference(SceneBytes(), end), "same") << "a change after the after record";
+
+    auto* d = new CDeflector(40, 50);
+    d->m_pLayer = Layer(0);
+    Layer(0)->m_arrDeflectors.Add(d);
+    m_buf.SaveDeflectorForUndo(d, kUndoDeflectorAdded, 3, 1, LvUndoNames::kAddDeflector);
+    d->AddKey(0, 60, 70);
+    d->GotoFrame(0);
+    end = SceneBytes();
+    m_buf.Undo();
+    m_buf.Redo();
+    CheckInvariants();
+    EXPECT_EQ(FirstDifference(SceneBytes(), end), "same") << "an added object changed after its record";
+
+    // Recorded, then taken out of the scene behind the buffer's back: its record keeps the copy.
+    CEmitter* gone = Emitter(1, 2);
+    m_stage.SetCurLayer(1);
+    m_buf.SaveEmitterForUndo(gone, kUndoEmitterBefore, 2, 1, LvUndoNames::kNudgeEmitter);
+    m_buf.SaveEmitterForUndo(gone, kUndoEmitterAfter, 2, 1, LvUndoNames::kNudgeEmitter);
+    auto* copy = m_app.m_arrUndoEmitters[m_app.m_arrUndoEmitters.GetSize() - 1];
+    Layer(1)->m_arrEmitters.RemoveAt(2);
+    m_buf.EndCommand();
+    EXPECT_EQ(m_app.m_arrUndoEmitters[m_app.m_arrUndoEmitters.GetSize() - 1], copy);
+    CheckInvariants();
+    delete gone;
+}
+
 TEST_F(UndoBufferTest, TheSuperEmitterTripleIsOneStep)
 {
     const auto start = SceneBytes();

@@ -1,0 +1,420 @@
+// Each undoable command done by hand on the demo project, then Ctrl+Z and Ctrl+Shift+Z: the
+// project saved before the undo and the one saved after the redo are the same bytes, and
+// LvRender draws the same frames from both. A redo that puts back less than the command left
+// (a typed size whose locked twin follows it after the step was recorded) shows here.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <QWindow>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "CDataKey.h"
+#include "CEmitter.h"
+#include "CEmitterPropsDlg.h"
+#include "CEmitterType.h"
+#include "CForce.h"
+#include "CForcePropertiesDlg.h"
+#include "CGlowmoteDoc.h"
+#include "CGraphDialogs.h"
+#include "CGraphView.h"
+#include "CHierarchyTree.h"
+#include "CLayer.h"
+#include "CLvGlobal.h"
+#include "CMainFrame.h"
+#include "CPropertiesPage.h"
+#include "CStageMouse.h"
+#include "CStageView.h"
+#include "CTreeTable.h"
+#include "CUndoBuffer.h"
+#include "GLPaneWidget.h"
+#include "LControls.h"
+#include "UModalScript.h"
+#include "support_DemoWindow.h"
+#include "support_QtApp.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using LvTreeCommand::kTreeMenu;
+using LvTreeKind::kEmitter;
+
+std::vector<char> FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Where two files differ: the ranges of differing bytes, the first few of them.
+std::string ByteDifferences(const std::vector<char>& a, const std::vector<char>& b)
+{
+    if (a.size() != b.size())
+        return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    std::string text;
+    int ranges = 0;
+    for (size_t i = 0; i < a.size() && ranges < 6; ++i)
+    {
+        if (a[i] == b[i])
+            continue;
+        size_t end = i;
+        while (end < a.size() && a[end] != b[end])
+            ++end;
+        text += " bytes " + std::to_string(i) + "-" + std::to_string(end - 1) + ";";
+        ++ranges;
+        i = end;
+    }
+    return text;
+}
+
+// The pixels that differ between two renders of the same frames, frame by frame.
+std::string RenderDifferences(const fs::path& a, const fs::path& b, int first, int last)
+{
+    std::string text;
+    for (int f = first; f <= last; ++f)
+    {
+        char name[24];
+        std::snprintf(name, sizeof name, "f%04d.png", f);
+        const QImage ia = QImage(QString::fromStdString((a / name).string())).convertToFormat(QImage::Format_ARGB32);
+        const QImage ib = QImage(QString::fromStdString((b / name).string())).convertToFormat(QImage::Format_ARGB32);
+        if (ia.isNull() || ib.isNull() || ia.size() != ib.size())
+        {
+            text += std::string(" frame ") + std::to_string(f) + ": not rendered alike;";
+            continue;
+        }
+        int differ = 0;
+        for (int y = 0; y < ia.height(); ++y)
+            for (int x = 0; x < ia.width(); ++x)
+                differ += ia.pixel(x, y) != ib.pixel(x, y) ? 1 : 0;
+        if (differ > 0)
+            text += " frame " + std::to_string(f) + ": " + std::to_string(differ) + " pixels;";
+    }
+    return text;
+}
+
+class UndoRedoKeepsEdits : public DemoWindowTest
+{
+protected:
+    UndoRedoKeepsEdits()
+        : DemoWindowTest({.bShow = true,
+                          .bEmitterLayer = true,
+                          .bStageTarget = true,
+                          .bFrameZero = true,
+                          .bClearUndo = true,
+                          .bEmitterDialogs = true})
+    {
+    }
+    void SetUp() override
+    {
+        DemoWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        MakeScratchFolder("undo_redo_");
+        m_pStageWidget = stage->GetGLWidget();
+        m_pGraph = mainWindow->GetGraph();
+        ASSERT_NE(m_pGraph, nullptr);
+        m_pGraphWidget = m_pGraph->GetWidget();
+    }
+
+    // The project saved as path with the layers' remembered selections left out: an undo and
+    // a redo select what they put back, as the user expects, so the selections follow them
+    // rather than the command.
+    bool SaveLeavingOutSelections(const fs::path& path)
+    {
+        std::vector<std::array<int, 4>> kept;
+        for (int l = 0; l < Model().m_layers.GetSize(); ++l)
+        {
+            auto* layer = static_cast<CLayer*>(Model().m_layers[l]);
+            kept.push_back({layer->m_nSelEmitter, layer->m_nSelDeflector, layer->m_nSelBlocker, layer->m_nSelForce});
+            layer->m_nSelEmitter = layer->m_nSelDeflector = layer->m_nSelBlocker = layer->m_nSelForce = -1;
+        }
+        const bool saved = m_app.m_pDoc->Save(path.string());
+        for (int l = 0; l < Model().m_layers.GetSize(); ++l)
+        {
+            auto* layer = static_cast<CLayer*>(Model().m_layers[l]);
+            const auto& k = kept[static_cast<size_t>(l)];
+            layer->m_nSelEmitter = k[0], layer->m_nSelDeflector = k[1], layer->m_nSelBlocker = k[2],
+            layer->m_nSelForce = k[3];
+        }
+        return saved;
+    }
+    // A key as a person types it in the main window, where the window's shortcuts take it.
+    void WindowKey(Qt::Key key, Qt::KeyboardModifiers mods = {})
+    {
+        QApplication::setActiveWindow(mainWindow->GetWidget());
+        QTest::keyClick(mainWindow->GetWidget()->window()->windowHandle(), key, mods);
+        QApplication::processEvents();
+    }
+    // A key typed with the pointer over the graph, which has the keyboard then.
+    void GraphKey(Qt::Key key)
+    {
+        LCommander::SwitchTarget(m_pGraph);
+        QTest::keyClick(m_pGraphWidget, key);
+        QApplication::processEvents();
+    }
+    // The number dialog answered by typing text over what it shows, then OK.
+    static void AnswerNumber(const char* text)
+    {
+        LvScriptDialog(CNumericDlg::kResID, {[text](LDialogBox& d) {
+                           auto* field = d.FindRequiredPane<LEditText>(CNumericDlg::kPaneEdit);
+                           field->SelectAll();
+                           QTest::keyClicks(field->GetWidget(), text);
+                       }},
+                       msg_OK);
+    }
+    void GraphMenu(int menu, int item)
+    {
+        UModalScript::PushMenuChoice(menu, item);
+        const QPoint at(m_pGraphWidget->width() / 2, 40);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, m_pGraphWidget->mapToGlobal(at));
+        QApplication::sendEvent(m_pGraphWidget, &event);
+        QApplication::processEvents();
+    }
+    void GraphDrag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::mousePress(m_pGraphWidget, Qt::LeftButton, mods, from);
+        QTest::mouseMove(m_pGraphWidget, (from + to) / 2);
+        QTest::mouseMove(m_pGraphWidget, to);
+        QTest::mouseRelease(m_pGraphWidget, Qt::LeftButton, mods, to);
+        QApplication::processEvents();
+    }
+    // A property row of the current layer's emitter e chosen with a click in the hierarchy.
+    void ClickPropertyRow(int code, int e)
+    {
+        CTreeTable& tree = *mainWindow->GetHierarchy();
+        const int row = LvTreeRowOf(tree, code, Model().m_nCurLayer, e);
+        ASSERT_GT(row, 0) << "row " << code << " of emitter " << e;
+        LvClickTreeRow(tree, row);
+        ASSERT_EQ(m_app.m_nGraphProperty, code);
+    }
+    CDataKey* KeyAt(int frame)
+    {
+        CLvObArray* keys = m_app.m_pGraphKeys;
+        for (int i = 0; keys != nullptr && i < keys->GetSize(); ++i)
+            if (auto* k = static_cast<CDataKey*>((*keys)[i]); k->m_nFrame == frame)
+                return k;
+        return nullptr;
+    }
+    QPoint KeyPoint(int frame, int* handleOutX = nullptr, int* handleOutY = nullptr)
+    {
+        CLvObArray* keys = m_app.m_pGraphKeys;
+        for (int i = 0; keys != nullptr && i < keys->GetSize(); ++i)
+            if (static_cast<CDataKey*>((*keys)[i])->m_nFrame == frame)
+            {
+                SKeyPoints p;
+                m_pGraph->GetEditor().KeyPoints(keys, i, p);
+                if (handleOutX != nullptr)
+                    *handleOutX = p.outX, *handleOutY = p.outY;
+                return {p.x, p.y};
+            }
+        ADD_FAILURE() << "no key at frame " << frame;
+        return {};
+    }
+    // The pointer over a point of the stage pane, as the stage follows it.
+    void StageHover(QPoint at)
+    {
+        LCommander::SwitchTarget(stage);
+        stage->MouseWithin(at + stage->CalcPortFrameRect().topLeft(), EventRecord{});
+    }
+    void StageClick(QPoint at)
+    {
+        StageHover(at);
+        QTest::mouseClick(m_pStageWidget, Qt::LeftButton, {}, at, 10);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+    }
+    QPoint EmitterPoint(int i)
+    {
+        return PaneOf(Emitter(i)->m_fX, Emitter(i)->m_fY);
+    }
+    // Emitter e's row of the hierarchy clicked, then an item of the row's menu.
+    void EmitterRowMenu(int e, const std::string& item)
+    {
+        CTreeTable& tree = *mainWindow->GetHierarchy();
+        const int row = LvTreeRowOf(tree, kEmitter, Model().m_nCurLayer, e);
+        ASSERT_GT(row, 0);
+        LvClickTreeRow(tree, row);
+        const SMenuClick click =
+            LvContextMenuClick(tree.GetViewport(), LvTreeRowPoint(tree, row), {LvMenuItemNumber(kTreeMenu, item)});
+        ASSERT_TRUE(click.bClicked) << item;
+    }
+
+    QWidget* m_pStageWidget = nullptr;
+    CGraphView* m_pGraph = nullptr;
+    QWidget* m_pGraphWidget = nullptr;
+};
+
+struct SRow
+{
+    const char* name;
+    // What the row needs before its command, recorded in no step.
+    std::function<void()> prepare;
+    std::function<void()> command;
+    // The Edit menu's text once the command is done.
+    const char* undoText;
+    // The frame (from 1) the command worked at: LvRender draws a few frames from there.
+    int frame;
+};
+} // namespace
+
+TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
+{
+    StModalScript script;
+    const int em = PlainEmitter();
+    ASSERT_GE(em, 0);
+    const int other = em == 0 ? 1 : 0;
+    ASSERT_GT(Layer()->m_arrEmitters.GetSize(), other);
+    const auto sizeRow = [&] {
+        SelectEmitter(em);
+        ClickPropertyRow(kEmSizeX, em);
+    };
+    const auto lockSizes = [&](int locked) {
+        sizeRow();
+        Emitter(em)->m_pEmitterType->m_bSizeLocked = locked;
+    };
+
+    const std::vector<SRow> rows = {
+        {"graph: a click on empty plot adds a key", sizeRow,
+         [&] {
+             const int y = m_pGraph->GetLayout().ValueToY(m_pGraph->GetLayout().m_nFirstValue +
+                                                          5 * m_pGraph->GetLayout().m_nValueStep);
+             QTest::mouseClick(m_pGraphWidget, Qt::LeftButton, {}, QPoint(m_pGraph->GetLayout().KeyFrameToX(24), y));
+         },
+         "Undo Add Data Key", 25},
+        {"graph: the key dragged up", sizeRow,
+         [&] {
+             const QPoint at = KeyPoint(24);
+             GraphDrag(at, at - QPoint(0, 30));
+         },
+         "Undo Move Data Key", 25},
+        {"graph: Alt-click makes the key curved", sizeRow,
+         [&] { QTest::mouseClick(m_pGraphWidget, Qt::LeftButton, Qt::AltModifier, KeyPoint(24)); },
+         "Undo Change Data Key", 25},
+        {"graph: its handle dragged", sizeRow,
+         [&] {
+             int hx = 0, hy = 0;
+             KeyPoint(24, &hx, &hy);
+             GraphDrag(QPoint(hx, hy), QPoint(hx + 10, hy - 20));
+         },
+         "Undo Move Control Point", 25},
+        {"graph: N on a locked size, a new key", [&] { lockSizes(1); },
+         [&] {
+             TypeFrame(41);
+             AnswerNumber("120");
+             GraphKey(Qt::Key_N);
+             ASSERT_NE(KeyAt(40), nullptr);
+             EXPECT_FLOAT_EQ(KeyAt(40)->m_fValue, 1.2f);
+         },
+         "Undo Add Data Key", 41},
+        {"graph: N on a locked size, the key typed again", [&] { lockSizes(1); },
+         [&] {
+             TypeFrame(41);
+             AnswerNumber("35");
+             GraphKey(Qt::Key_N);
+         },
+         "Undo Add Data Key", 41},
+        {"graph: N on a free row", [&] {
+             SelectEmitter(em);
+             ClickPropertyRow(kEmNumber, em);
+         },
+         [&] {
+             TypeFrame(31);
+             AnswerNumber("75");
+             GraphKey(Qt::Key_N);
+         },
+         "Undo Add Data Key", 31},
+        {"graph: the menu's Delete Point", [&] {
+             sizeRow();
+             QTest::mouseClick(m_pGraphWidget, Qt::LeftButton, {}, KeyPoint(24));
+         },
+         [&] { GraphMenu(CGraphEditor::kGraphMenu, 1); }, "Undo Delete Data Key", 25},
+        {"graph: reference A made (no step) and the menu's Reset", sizeRow,
+         [&] {
+             GraphMenu(CGraphEditor::kReferenceMenu, 1);
+             GraphMenu(CGraphEditor::kGraphMenu, 2);
+         },
+         "Undo Reset Data Keys", 41},
+        {"stage: an emitter dragged at frame 20", [&] {
+             TypeFrame(21);
+             SelectEmitter(em);
+         },
+         [&] {
+             const QPoint from = EmitterPoint(em);
+             StageHover(from);
+             QTest::mousePress(m_pStageWidget, Qt::LeftButton, {}, from, 10);
+             for (int i = 1; i <= 4; ++i)
+                 QTest::mouseMove(m_pStageWidget, from + QPoint(10 * i, 20 * i), 10);
+             QTest::mouseRelease(m_pStageWidget, Qt::LeftButton, {}, from + QPoint(40, 80), 10);
+         },
+         "Undo Move Emitter", 21},
+        {"stage: Shift+Right nudges", [&] { SelectEmitter(em); },
+         [&] { WindowKey(Qt::Key_Right, Qt::ShiftModifier); }, "Undo Nudge Emitter", 21},
+        {"stage: a force placed", [&] { TypeFrame(1); },
+         [&] {
+             stage->m_bSelectTool = 0;
+             m_app.m_bAddForce = 1;
+             StageClick(PaneOf(-60, 40));
+             stage->m_bSelectTool = 1;
+         },
+         "Undo Add Force", 1},
+        {"stage: Delete on the selected emitter", [&] { SelectEmitter(other); },
+         [&] { WindowKey(Qt::Key_Delete); }, "Undo Delete Emitter", 1},
+        {"emitter dialog: emitter page and particles page", [&] { SelectEmitter(em); },
+         [&] {
+             LvScriptDialog(CEmitterPropsDlg::kResID, {[](LDialogBox& box) {
+                                auto& d = dynamic_cast<CEmitterPropsDlg&>(box);
+                                d.GetPropertiesPage()->FindRequiredPane<LControl>(LvFourCC("arpl"))->SetValue(25);
+                                d.FindRequiredPane<LControl>(LvFourCC("bnap"))->SimulateHotSpotClick();
+                            }},
+                            msg_OK);
+             const int shown = LvDialogsShown(CEmitterPropsDlg::kResID);
+             EmitterRowMenu(em, "Properties...");
+             ASSERT_EQ(LvDialogsShown(CEmitterPropsDlg::kResID), shown + 1) << "Properties... opened the dialog";
+         },
+         "Undo Emitter Properties Change", 3},
+    };
+
+    for (size_t n = 0; n < rows.size(); ++n)
+    {
+        const SRow& row = rows[n];
+        SCOPED_TRACE(row.name);
+        if (row.prepare)
+            row.prepare();
+        m_app.ClearUndoArrays();
+        row.command();
+        ASSERT_EQ(UndoText(), row.undoText);
+        const fs::path a = folder / ("a" + std::to_string(n) + ".lp3");
+        const fs::path b = folder / ("b" + std::to_string(n) + ".lp3");
+        ASSERT_TRUE(SaveLeavingOutSelections(a));
+        // The pointer brought onto the stage takes the keyboard from the frame field, which
+        // keeps Ctrl+Z for its own text.
+        PointerOntoStage(EmptyStagePlace());
+        WindowKey(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(RedoText(), std::string("Redo") + (row.undoText + 4)) << "Ctrl+Z took the step back";
+        WindowKey(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_EQ(UndoText(), row.undoText) << "Ctrl+Shift+Z did the step again";
+        ASSERT_TRUE(SaveLeavingOutSelections(b));
+
+        const std::vector<char> bytesA = FileBytes(a), bytesB = FileBytes(b);
+        EXPECT_TRUE(bytesA == bytesB) << "saved after the command and after undo + redo differ:"
+                                      << ByteDifferences(bytesA, bytesB);
+
+        const int first = row.frame + 1, last = row.frame + 3;
+        const SLvRenderRun ra = LvRunLvRender(a, folder / ("ra" + std::to_string(n)) / "f.png", first, last);
+        const SLvRenderRun rb = LvRunLvRender(b, folder / ("rb" + std::to_string(n)) / "f.png", first, last);
+        ASSERT_EQ(ra.nStatus, 0) << ra.strErrors;
+        ASSERT_EQ(rb.nStatus, 0) << rb.strErrors;
+        const std::string differences = RenderDifferences(folder / ("ra" + std::to_string(n)),
+                                                          folder / ("rb" + std::to_string(n)), first, last);
+        EXPECT_EQ(differences, "") << "LvRender's frames " << first << "-" << last;
+    }
+}
