@@ -85,8 +85,10 @@ std::string RenderDifferences(const fs::path& a, const fs::path& b, int first, i
     {
         char name[24];
         std::snprintf(name, sizeof name, "f%04d.png", f);
-        const QImage ia = QImage(QString::fromStdString((a / name).string())).convertToFormat(QImage::Format_ARGB32);
-        const QImage ib = QImage(QString::fromStdString((b / name).string())).convertToFormat(QImage::Format_ARGB32);
+        const QImage ia =
+            QImage(QString::fromStdString((a / name).string())).convertToFormat(QImage::Format_ARGB32);
+        const QImage ib =
+            QImage(QString::fromStdString((b / name).string())).convertToFormat(QImage::Format_ARGB32);
         if (ia.isNull() || ib.isNull() || ia.size() != ib.size())
         {
             text += std::string(" frame ") + std::to_string(f) + ": not rendered alike;";
@@ -135,7 +137,8 @@ protected:
         for (int l = 0; l < Model().m_layers.GetSize(); ++l)
         {
             auto* layer = static_cast<CLayer*>(Model().m_layers[l]);
-            kept.push_back({layer->m_nSelEmitter, layer->m_nSelDeflector, layer->m_nSelBlocker, layer->m_nSelForce});
+            kept.push_back(
+                {layer->m_nSelEmitter, layer->m_nSelDeflector, layer->m_nSelBlocker, layer->m_nSelForce});
             layer->m_nSelEmitter = layer->m_nSelDeflector = layer->m_nSelBlocker = layer->m_nSelForce = -1;
         }
         const bool saved = m_app.m_pDoc->Save(path.string());
@@ -232,10 +235,7 @@ protected:
         QTest::mouseClick(m_pStageWidget, Qt::LeftButton, {}, at, 10);
         QTest::qWait(QApplication::doubleClickInterval() + 20);
     }
-    QPoint EmitterPoint(int i)
-    {
-        return PaneOf(Emitter(i)->m_fX, Emitter(i)->m_fY);
-    }
+    QPoint EmitterPoint(int i) { return PaneOf(Emitter(i)->m_fX, Emitter(i)->m_fY); }
     // Emitter e's row of the hierarchy clicked, then an item of the row's menu.
     void EmitterRowMenu(int e, const std::string& item)
     {
@@ -243,8 +243,8 @@ protected:
         const int row = LvTreeRowOf(tree, kEmitter, Model().m_nCurLayer, e);
         ASSERT_GT(row, 0);
         LvClickTreeRow(tree, row);
-        const SMenuClick click =
-            LvContextMenuClick(tree.GetViewport(), LvTreeRowPoint(tree, row), {LvMenuItemNumber(kTreeMenu, item)});
+        const SMenuClick click = LvContextMenuClick(tree.GetViewport(), LvTreeRowPoint(tree, row),
+                                                    {LvMenuItemNumber(kTreeMenu, item)});
         ASSERT_TRUE(click.bClicked) << item;
     }
 
@@ -287,7 +287,8 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
          [&] {
              const int y = m_pGraph->GetLayout().ValueToY(m_pGraph->GetLayout().m_nFirstValue +
                                                           5 * m_pGraph->GetLayout().m_nValueStep);
-             QTest::mouseClick(m_pGraphWidget, Qt::LeftButton, {}, QPoint(m_pGraph->GetLayout().KeyFrameToX(24), y));
+             QTest::mouseClick(m_pGraphWidget, Qt::LeftButton, {},
+                               QPoint(m_pGraph->GetLayout().KeyFrameToX(24), y));
          },
          "Undo Add Data Key", 25},
         {"graph: the key dragged up", sizeRow,
@@ -322,7 +323,8 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
              GraphKey(Qt::Key_N);
          },
          "Undo Add Data Key", 41},
-        {"graph: N on a free row", [&] {
+        {"graph: N on a free row",
+         [&] {
              SelectEmitter(em);
              ClickPropertyRow(kEmNumber, em);
          },
@@ -332,7 +334,8 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
              GraphKey(Qt::Key_N);
          },
          "Undo Add Data Key", 31},
-        {"graph: the menu's Delete Point", [&] {
+        {"graph: the menu's Delete Point",
+         [&] {
              sizeRow();
              QTest::mouseClick(m_pGraphWidget, Qt::LeftButton, {}, KeyPoint(24));
          },
@@ -343,7 +346,8 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
              GraphMenu(CGraphEditor::kGraphMenu, 2);
          },
          "Undo Reset Data Keys", 41},
-        {"stage: an emitter dragged at frame 20", [&] {
+        {"stage: an emitter dragged at frame 20",
+         [&] {
              TypeFrame(21);
              SelectEmitter(em);
          },
@@ -370,15 +374,17 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
          [&] { WindowKey(Qt::Key_Delete); }, "Undo Delete Emitter", 1},
         {"emitter dialog: emitter page and particles page", [&] { SelectEmitter(em); },
          [&] {
-             LvScriptDialog(CEmitterPropsDlg::kResID, {[](LDialogBox& box) {
-                                auto& d = dynamic_cast<CEmitterPropsDlg&>(box);
-                                d.GetPropertiesPage()->FindRequiredPane<LControl>(LvFourCC("arpl"))->SetValue(25);
-                                d.FindRequiredPane<LControl>(LvFourCC("bnap"))->SimulateHotSpotClick();
-                            }},
-                            msg_OK);
+             LvScriptDialog(
+                 CEmitterPropsDlg::kResID, {[](LDialogBox& box) {
+                     auto& d = dynamic_cast<CEmitterPropsDlg&>(box);
+                     d.GetPropertiesPage()->FindRequiredPane<LControl>(LvFourCC("arpl"))->SetValue(25);
+                     d.FindRequiredPane<LControl>(LvFourCC("bnap"))->SimulateHotSpotClick();
+                 }},
+                 msg_OK);
              const int shown = LvDialogsShown(CEmitterPropsDlg::kResID);
              EmitterRowMenu(em, "Properties...");
-             ASSERT_EQ(LvDialogsShown(CEmitterPropsDlg::kResID), shown + 1) << "Properties... opened the dialog";
+             ASSERT_EQ(LvDialogsShown(CEmitterPropsDlg::kResID), shown + 1)
+                 << "Properties... opened the dialog";
          },
          "Undo Emitter Properties Change", 3},
     };
@@ -405,8 +411,8 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
         ASSERT_TRUE(SaveLeavingOutSelections(b));
 
         const std::vector<char> bytesA = FileBytes(a), bytesB = FileBytes(b);
-        EXPECT_TRUE(bytesA == bytesB) << "saved after the command and after undo + redo differ:"
-                                      << ByteDifferences(bytesA, bytesB);
+        EXPECT_TRUE(bytesA == bytesB)
+            << "saved after the command and after undo + redo differ:" << ByteDifferences(bytesA, bytesB);
 
         const int first = row.frame + 1, last = row.frame + 3;
         const SLvRenderRun ra = LvRunLvRender(a, folder / ("ra" + std::to_string(n)) / "f.png", first, last);
