@@ -307,10 +307,7 @@ bool SSaveAsAnswers::AnswerQuestion(QWidget& window)
     if (box == nullptr || !box->text().contains("already exists"))
         return false;
     arrQuestions.push_back(box->text().toStdString());
-    if (!strShot.empty())
-    {
-        EXPECT_TRUE(box->grab().save(QString::fromStdString(strShot))) << strShot;
-    }
+    imgQuestion = box->grab().toImage();
     QPointer<QAbstractButton> button = box->button(bReplace ? QMessageBox::Yes : QMessageBox::No);
     QTimer::singleShot(0, [button] {
         if (button != nullptr)

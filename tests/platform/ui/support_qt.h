@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QImage>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -143,8 +144,8 @@ struct SSaveAsAnswers
 
     std::string strTyped;
     bool bReplace = false;
-    // Where the question's picture is saved, when set.
-    std::string strShot;
+    // The question as it was shown, for the test's pictures.
+    QImage imgQuestion;
 
     std::string strField;
     std::vector<std::string> arrQuestions;
