@@ -144,11 +144,12 @@ QSize LPane::GetFrameSize() const
 
 QSize LPane::GetWantedFrameSize() const
 {
-    // A pane with a window of its own (the GL panes and the views that hold them) hears each
-    // size back from the window system, late on a busy display: what its widget shows then may
-    // be a size asked for earlier, not one set from outside, and following it would keep the
-    // difference for good.
-    if (m_szShown.isValid() && m_pWidget->internalWinId() != 0)
+    // A pane inside a window that has a window of its own (the GL panes and the views that hold
+    // them) hears each size back from the window system, late on a busy display: what its
+    // widget shows then may be a size asked for earlier, not one set from outside, and
+    // following it would keep the difference for good. Nothing but its view sizes such a pane.
+    // A top-level window is sized from outside too, by the user: it follows what it shows.
+    if (m_szShown.isValid() && m_pWidget->internalWinId() != 0 && !m_pWidget->isWindow())
         return m_szWanted;
     return m_pWidget->size() == m_szShown ? m_szWanted : m_pWidget->size();
 }
@@ -230,7 +231,9 @@ void LPane::MoveBy(int dh, int dv, bool bRefresh)
 
 void LPane::ResizeFrameTo(int w, int h, bool bRefresh)
 {
-    ResizeFrameBy(w - m_pWidget->width(), h - m_pWidget->height(), bRefresh);
+    // From the size ResizeFrameBy counts from, or the pane lands off by what they differ.
+    const QSize base = GetWantedFrameSize();
+    ResizeFrameBy(w - base.width(), h - base.height(), bRefresh);
 }
 
 void LPane::PlaceInSuperFrameAt(int x, int y, bool bRefresh)

@@ -13,32 +13,49 @@ for arg in "$@"; do
     exec "$@"
   fi
 done
-if ! command -v Xvfb >/dev/null || ! command -v xauth >/dev/null; then
+if ! command -v Xvfb >/dev/null || ! command -v xauth >/dev/null || ! command -v setpriv >/dev/null; then
   exec "$@"
 fi
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/lv-display.XXXXXX") || exit 1
 server=""
+watcher=""
 cleanup() {
   if [[ -n $server ]]; then
     kill "$server" 2>/dev/null
     wait "$server" 2>/dev/null
   fi
   rm -rf "$dir"
+  if [[ -n $watcher ]]; then
+    kill "$watcher" 2>/dev/null
+    wait "$watcher" 2>/dev/null
+  fi
 }
 trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
+
+# A launcher killed outright (CTest's timeout sends SIGKILL) runs no trap: the kernel tells
+# the processes started with --pdeathsig that their parent is gone. The server ends with the
+# launcher, and this watcher, which does nothing else, removes the folder then.
+# It holds none of the test's output pipes open: a reader of the output waits for their end.
+setpriv --pdeathsig TERM bash -c 'trap '\''kill "$!"; rm -rf -- "$0"; exit 0'\'' TERM; sleep infinity & wait' \
+  "$dir" </dev/null >/dev/null 2>&1 &
+watcher=$!
 
 # Only programs holding the cookie may connect. The server takes every cookie of its file,
 # whatever display the entry names, so the cookie goes in before the number is known.
 cookie=$(mcookie)
 export XAUTHORITY="$dir/Xauthority"
 : >"$XAUTHORITY"
-xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
+add_cookie() {
+  # On standard input: any user of the machine can read a command line.
+  printf 'add %s . %s\n' "$1" "$cookie" | xauth -q -f "$XAUTHORITY" source -
+}
+add_cookie :0
 
 # The server writes its display number once it accepts connections.
-Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 1920x1200x24 \
+setpriv --pdeathsig TERM Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 1920x1200x24 \
   3>"$dir/display" >"$dir/server.log" 2>&1 &
 server=$!
 number=""
@@ -58,7 +75,7 @@ if [[ -z $number ]]; then
   echo "own_display.sh: waited 120 s for Xvfb to give its display number" >&2
   exit 1
 fi
-xauth -q -f "$XAUTHORITY" add ":$number" . "$cookie"
+add_cookie ":$number"
 export DISPLAY=":$number"
 
 "$@"

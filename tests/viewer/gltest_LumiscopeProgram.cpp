@@ -89,33 +89,16 @@ TEST(LumiscopeProgram, SigtermAndSigintQuitAsTheQuitCommandDoes)
             << "no Lumiscope window on the starter library";
         if (c.bSearchOpen)
         {
-            // Ctrl+L on the viewer's window, as a person opens the search window.
-            // Waited for, and its status read, as the shared tool runner does neither long enough:
-            // on a busy display the focus can take seconds, and a lost press would leave the test
-            // waiting for a window nobody asked for. A press the window did not take is pressed
-            // again, as a person does.
-            const auto pressCtrlL = [&] {
-                QProcess keys;
-                keys.start("xdotool", {"windowfocus", "--sync",
-                                       VisibleWindow(program.processId(), "Starter.lv3"), "key", "ctrl+l"});
-                return keys.waitForFinished(30000) && keys.exitCode() == 0;
-            };
-            ASSERT_TRUE(pressCtrlL()) << "Ctrl+L was not pressed";
-            QElapsedTimer pressed;
-            pressed.start();
-            ASSERT_TRUE(WaitUntil(
-                [&] {
-                    if (!VisibleWindow(program.processId(), "Emitter Search").isEmpty())
-                        return true;
-                    if (pressed.elapsed() > 10000)
-                    {
-                        pressCtrlL();
-                        pressed.restart();
-                    }
-                    return false;
-                },
-                90000))
-                << "the search window did not open";
+            // Ctrl+L on the viewer's window, as a person opens the search window. Waited for,
+            // and its status read, as the shared tool runner does neither long enough: on a busy
+            // machine the focus can take seconds.
+            QProcess keys;
+            keys.start("xdotool", {"windowfocus", "--sync", VisibleWindow(program.processId(), "Starter.lv3"),
+                                   "key", "ctrl+l"});
+            ASSERT_TRUE(keys.waitForFinished(30000) && keys.exitCode() == 0) << "Ctrl+L was not pressed";
+            ASSERT_TRUE(
+                WaitedFor([&] { return !VisibleWindow(program.processId(), "Emitter Search").isEmpty(); },
+                          "the search window to open after one Ctrl+L"));
         }
 
         // Gone from disk while it runs: only the quit itself can write it again.

@@ -233,7 +233,7 @@ StAnswers::Step TypeName(const std::string& typed, std::string& field)
 }
 // The open dialog: the names it lists in folder read once the folder was read, its picture
 // saved, then Escape.
-StAnswers::Step ListFiles(const fs::path& folder, QStringList& listed, const std::string& shot)
+StAnswers::Step ListFiles(const fs::path& folder, QStringList& listed, const char* shot)
 {
     return [folder, &listed, shot](QWidget& dialog) {
         auto* files = qobject_cast<QFileDialog*>(&dialog);
@@ -249,7 +249,7 @@ StAnswers::Step ListFiles(const fs::path& folder, QStringList& listed, const std
             for (int row = 0; row < proxy->rowCount(root); ++row)
                 listed << proxy->index(row, 0, root).data().toString();
         }
-        EXPECT_TRUE(files->grab().save(QString::fromStdString(shot))) << shot;
+        LvSaveScreenshot(files->grab().toImage(), shot);
         QTest::keyClick(files, Qt::Key_Escape);
         return true;
     };
@@ -845,7 +845,7 @@ TEST_F(LibrarySaveByHand, ALibrarySavedUnderABareNameOpensAgain)
 
     QStringList listed;
     {
-        StAnswers answers({ListFiles(libraries, listed, "/work/shots/load-library-lists-client.png")});
+        StAnswers answers({ListFiles(libraries, listed, "load-library-lists-client.png")});
         EXPECT_TRUE(LvLibraryMenuClick(1, {"Load Library..."}).bClicked);
         EXPECT_TRUE(WaitUntil(
             [&] { return answers.AllUsed() && QApplication::activeModalWidget() == nullptr; }, 20000))

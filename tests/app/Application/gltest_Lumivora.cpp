@@ -99,16 +99,24 @@ public:
     bool IsReady() const { return m_bReady; }
     const QString& Display() const { return m_strDisplay; }
 
-    // The managed windows, bottom first, as the window manager stacks them.
-    std::vector<QString> Stacking() const
+    // Follows the stacking of the managed windows: xprop prints the list, bottom first, at once
+    // and again the moment the window manager changes it.
+    void FollowStacking(QProcess& spy) const
     {
-        const QString list = RunTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}, m_env);
+        spy.setProcessEnvironment(m_env);
+        spy.start("xprop", {"-root", "-spy", "_NET_CLIENT_LIST_STACKING"});
+    }
+
+    // The window ids of one list xprop printed; none when it names no window.
+    static std::vector<QString> StackingIds(const QString& list)
+    {
         std::vector<QString> ids;
         const qsizetype hash = list.indexOf('#');
         if (hash < 0)
             return ids;
-        for (const QString& id : list.mid(hash + 1).split(',', Qt::SkipEmptyParts))
-            ids.push_back(id.trimmed());
+        for (const QString& id : list.mid(hash + 1).split(','))
+            if (!id.trimmed().isEmpty())
+                ids.push_back(id.trimmed());
         return ids;
     }
 
@@ -150,6 +158,7 @@ struct SStackSample
 {
     qint64 nMs;
     std::string kinds;
+    std::vector<QString> ids;
 };
 
 // Whether kind a is stacked over kind b in the sample; nothing when either is missing.
@@ -199,23 +208,21 @@ std::string Describe(const std::vector<SStackSample>& samples)
     return text;
 }
 
-// How long a kind of window was up, as far as the samples tell: at least from its first sample
-// to its last, at most from the sample before the first to the one after the last.
-struct SShownSpan
-{
-    qint64 nShortest = 0, nLongest = 0;
-};
+// How much shorter the span heard may be than the span a window was up: each change is heard a
+// moment after it is made, and on a busy machine the change that brought the window may be
+// heard a little later than the one that took it away.
+constexpr qint64 kHeardLateMs = 50;
 
-SShownSpan ShownSpan(const std::vector<SStackSample>& samples, char kind)
+// How long a kind of window was up: from the change of the stacking that brought it to the
+// change that took it away, each timed as it was heard.
+qint64 ShownSpan(const std::vector<SStackSample>& samples, char kind)
 {
     const auto up = [kind](const SStackSample& s) { return s.kinds.find(kind) != std::string::npos; };
     const auto first = std::find_if(samples.begin(), samples.end(), up);
     if (first == samples.end())
-        return {};
-    const auto last = std::find_if(samples.rbegin(), samples.rend(), up).base() - 1;
-    const qint64 before = first == samples.begin() ? 0 : (first - 1)->nMs;
-    const qint64 after = last + 1 == samples.end() ? last->nMs : (last + 1)->nMs;
-    return {last->nMs - first->nMs, after - before};
+        return 0;
+    const auto gone = std::find_if_not(first, samples.end(), up);
+    return (gone == samples.end() ? samples.back().nMs : gone->nMs) - first->nMs;
 }
 
 class LumivoraProgram : public ::testing::Test
@@ -298,8 +305,9 @@ protected:
     }
     void TearDown() override { m_pDisplay.reset(); }
 
-    // Starts the program, samples the stacking of its windows as often as the machine lets it
-    // until the samples show what is awaited (or the program ends), then ends it. A busy
+    // Starts the program and records the stacking of its windows at each change, as the window
+    // manager makes it, until the samples show what is awaited (or the program ends), then ends
+    // it. Between changes a sample repeats the stacking every 100 ms, as the time goes on. A busy
     // machine may take many seconds to start the program, so the wait is bounded only against a
     // start that never comes.
     std::vector<SStackSample> SampleStart(const std::function<bool(const std::vector<SStackSample>&)>& done,
@@ -307,6 +315,9 @@ protected:
     {
         std::vector<SStackSample> samples;
         m_pDisplay->ForgetWindows();
+        QProcess spy;
+        m_pDisplay->FollowStacking(spy);
+        EXPECT_TRUE(spy.waitForStarted(10000)) << "xprop -spy did not start";
         QProcess program;
         program.setProcessEnvironment(m_env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -314,6 +325,7 @@ protected:
         EXPECT_TRUE(program.waitForStarted(10000));
         QElapsedTimer clock;
         clock.start();
+        QByteArray heard;
         while (program.state() == QProcess::Running && !done(samples))
         {
             if (clock.elapsed() > 180000)
@@ -321,14 +333,34 @@ protected:
                 ADD_FAILURE() << "waited 180 s for " << what << "\n" << Describe(samples);
                 break;
             }
-            SStackSample sample{clock.elapsed(), {}};
-            for (const QString& id : m_pDisplay->Stacking())
-                sample.kinds += m_pDisplay->Kind(id);
-            samples.push_back(sample);
-            QTest::qWait(20);
+            // Every change heard is timed before any window is asked what it is, which is slow.
+            const std::size_t known = samples.size();
+            heard += spy.readAllStandardOutput();
+            for (qsizetype end = heard.indexOf('\n'); end >= 0; end = heard.indexOf('\n'))
+            {
+                samples.push_back(
+                    {clock.elapsed(), {}, CManagedDisplay::StackingIds(QString::fromUtf8(heard.left(end)))});
+                heard.remove(0, end + 1);
+            }
+            if (samples.size() == known && !samples.empty() && clock.elapsed() - samples.back().nMs >= 100)
+                samples.push_back({clock.elapsed(), {}, samples.back().ids});
+            for (std::size_t i = known; i < samples.size(); ++i)
+                for (const QString& id : samples[i].ids)
+                    samples[i].kinds += m_pDisplay->Kind(id);
+            QTest::qWait(5);
+        }
+        // A window read before its properties were all there counted as another kind until
+        // then; what it is once known, it was in every sample.
+        for (SStackSample& s : samples)
+        {
+            s.kinds.clear();
+            for (const QString& id : s.ids)
+                s.kinds += m_pDisplay->Kind(id);
         }
         EXPECT_EQ(program.state(), QProcess::Running) << "the program ended before " << what;
         StopWithSignal(program, SIGTERM, 15000);
+        spy.kill();
+        spy.waitForFinished(5000);
         return samples;
     }
 
@@ -588,13 +620,11 @@ TEST_F(LumivoraUnderWindowManager, SplashShowsOverTheMainWindowAndUnderAMessage)
                                        << Describe(samples);
         EXPECT_EQ(splash.nUnder, 0) << "run " << run << ": the main window covered the splash\n"
                                     << Describe(samples);
-        // How long the splash was up, within the samples' reach: from the last sample without
-        // it before it came to the first without it after it went. A slow machine samples
-        // seldom, and its samples can only lengthen that span.
-        const SShownSpan shown = ShownSpan(samples, 'S');
-        EXPECT_GE(shown.nLongest, 3000) << "run " << run << ": the splash showed too briefly (at least "
-                                        << shown.nShortest << " ms, at most " << shown.nLongest << " ms)\n"
-                                        << Describe(samples);
+        // Each change is heard a moment after it is made; at most a little later for one than
+        // for the other, so the span heard is a little short at worst, never seconds.
+        const qint64 shown = ShownSpan(samples, 'S');
+        EXPECT_GE(shown, 3000 - kHeardLateMs) << "run " << run << ": the splash showed " << shown << " ms\n"
+                                              << Describe(samples);
     }
 
     const std::string libraries = m_data.Path() + "/broken libraries";

@@ -83,30 +83,22 @@ QSize Content()
     return mainWindow->GetContentWidget()->size();
 }
 
-// Resizes the window as its frame would, so that the content gets this size. On a busy machine
-// the menu bar and the layout under it settle late, and the content then lacks what they took:
-// the window is asked again for what is still missing until the content has its size.
+// Resizes the window as its frame would, once, so that the content gets this size: the menu bar
+// and the panes under it have settled (the fixture waits for them), so what the window holds
+// besides its content stays as it is.
 void ResizeContentTo(QSize content)
 {
     QMainWindow* main = mainWindow->GetMainWindow();
-    QElapsedTimer asked;
-    const auto ask = [&] {
-        main->resize(main->size() + content - Content());
-        asked.start();
-    };
-    ask();
+    main->resize(main->size() + content - Content());
     EXPECT_TRUE(WaitedFor(
         [&] {
             // The panes follow the content from its own resize event, after it has the size.
-            if (Content() == content)
-                return Port(kPaneMiddleColumn).bottom() == content.height() - 1 &&
-                       Port(kPaneRightColumn).right() == content.width() - 1;
-            if (asked.elapsed() > 1000)
-                ask();
-            return false;
+            return Content() == content && Port(kPaneMiddleColumn).bottom() == content.height() - 1 &&
+                   Port(kPaneRightColumn).right() == content.width() - 1;
         },
         "the window's content to be " + std::to_string(content.width()) + " x " +
-            std::to_string(content.height())));
+            std::to_string(content.height())))
+        << "; it is " << Content().width() << " x " << Content().height();
 }
 
 void Drag(PaneIDT id, QPoint by)

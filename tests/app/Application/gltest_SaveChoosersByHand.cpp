@@ -244,9 +244,9 @@ TEST_F(SaveChoosersByHand, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
             const Bytes truth = c.written ? c.written() : Bytes{};
 
             SSaveAsAnswers answers((into / "other").string(), replace);
-            if (replace && other == "other.lp3")
-                answers.strShot = "/work/shots/save-as-replace-question.png";
             c.save(answers);
+            if (replace && other == "other.lp3")
+                LvSaveScreenshot(answers.imgQuestion, "save-as-replace-question.png");
 
             answers.ExpectAskedAbout(into / "other", other);
             const Bytes now = ReadFileBytes((into / other).string());

@@ -1,6 +1,7 @@
 // Arbitrary bytes fed to ReadObject with every core class and the test classes registered. Any
 // crash, sanitizer report or leak is a finding; an archive exception is the expected outcome.
 
+#include "CLvGlobal.h"
 #include "support_testclasses.h"
 
 #include <cstddef>
@@ -10,11 +11,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = [] {
+    // Set up as the programs set up before they read a file: the classes registered and the
+    // global state made, which objects read its settings from as they load.
+    static const bool ready = [] {
         Lv_RegisterTestClasses();
+        CLvGlobal::Create();
         return true;
     }();
-    (void)registered;
+    (void)ready;
 
     // The objects read at the top level belong to the harness, as a document's would to it.
     std::vector<std::unique_ptr<CLvObject>> owned;

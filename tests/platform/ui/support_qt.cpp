@@ -307,10 +307,7 @@ bool SSaveAsAnswers::AnswerQuestion(QWidget& window)
     if (box == nullptr || !box->text().contains("already exists"))
         return false;
     arrQuestions.push_back(box->text().toStdString());
-    if (!strShot.empty())
-    {
-        EXPECT_TRUE(box->grab().save(QString::fromStdString(strShot))) << strShot;
-    }
+    imgQuestion = box->grab().toImage();
     QPointer<QAbstractButton> button = box->button(bReplace ? QMessageBox::Yes : QMessageBox::No);
     QTimer::singleShot(0, [button] {
         if (button != nullptr)
@@ -407,23 +404,11 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
     QMenu* submenu = item->menu();
     if (submenu == nullptr)
         return ::testing::AssertionFailure() << what << " is no submenu";
-    QElapsedTimer clicked;
-    const auto click = [&] {
-        const QPoint at = menu->actionGeometry(item).center();
-        QTest::mouseMove(menu, at);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
-        clicked.start();
-    };
-    click();
-    return WaitedFor(
-        [&] {
-            if (submenu->isVisible())
-                return true;
-            if (menu->isVisible() && clicked.elapsed() > 2000)
-                click();
-            return false;
-        },
-        "the submenu " + what + " to show");
+    const QPoint at = menu->actionGeometry(item).center();
+    QTest::mouseMove(menu, at);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+    return WaitedFor([submenu] { return submenu->isVisible(); },
+                     "the submenu " + what + " to show after a click on its item");
 }
 
 SModalStep ClickStep(PaneIDT pane)

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QImage>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -143,8 +144,8 @@ struct SSaveAsAnswers
 
     std::string strTyped;
     bool bReplace = false;
-    // Where the question's picture is saved, when set.
-    std::string strShot;
+    // The question as it was shown, for the test's pictures.
+    QImage imgQuestion;
 
     std::string strField;
     std::vector<std::string> arrQuestions;
@@ -209,9 +210,8 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 ::testing::AssertionResult WaitedFor(const std::function<bool()>& condition, const std::string& what,
                                      int timeoutMs = kShowWaitMs);
 
-// Clicks the menu's item that opens a submenu, as a hand does, until the submenu shows. The
-// menu opens it a moment after the press, and only if the item is still its current one then;
-// where nothing showed, a person clicks again. The failure names what was awaited.
+// Clicks the menu's item that opens a submenu, as a hand does, once, and waits for the submenu
+// to show; the failure names the submenu that did not.
 ::testing::AssertionResult ClickToOpenSubmenu(QMenu* menu, QAction* item, const std::string& what);
 
 // An OK button ('okay', broadcasts "save", default) and a Cancel button ('canc',

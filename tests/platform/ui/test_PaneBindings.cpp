@@ -108,6 +108,36 @@ TEST(PaneBindings, AViewWithItsOwnWindowFollowsWhatItWasAskedNotALateAnswer)
     EXPECT_EQ(Frame(*window, "innr").bottom(), before.bottom() - 5);
 }
 
+// The same late answer, then the view given a size of its own (as the viewer fits its GL pane
+// to the window): it gets that size, and what it holds follows.
+TEST(PaneBindings, AViewWithItsOwnWindowResizedToASizeGetsItAfterALateAnswer)
+{
+    auto window = BuildWindow(true);
+    LPane* fill = window->FindRequiredPane(LvFourCC("fill"));
+    fill->GetWidget()->winId();
+    const QSize before = fill->GetFrameSize();
+    window->ResizeFrameBy(0, 21, false);
+    fill->GetWidget()->resize(before);
+    fill->ResizeFrameTo(140, 90, false);
+    EXPECT_EQ(fill->GetFrameSize(), QSize(140, 90));
+    EXPECT_EQ(fill->GetWantedFrameSize(), QSize(140, 90));
+    EXPECT_EQ(Frame(*window, "innr").size(), QSize(130, 80));
+}
+
+// A window the user made larger stays as large when the program grows it by a step: the user's
+// size is the one it grows from, not the one the program asked before.
+TEST(PaneBindings, AWindowTheUserResizedGrowsFromTheUsersSize)
+{
+    auto window = BuildWindow(true);
+    ASSERT_NE(window->GetWidget()->internalWinId(), 0u);
+    window->ResizeFrameBy(10, 0, false);
+    window->GetMainWindow()->resize(460, 230);
+    window->ResizeFrameBy(0, 10, false);
+    EXPECT_EQ(window->GetFrameSize(), QSize(460, 240));
+    EXPECT_EQ(Frame(*window, "movr"), QRect(360, 10, 50, 40));
+    EXPECT_EQ(Frame(*window, "innr"), QRect(75, 65, 250, 130));
+}
+
 TEST(PaneBindings, DividerMovedByItsBindingLeavesItsPanesToTheirOwn)
 {
     // Left pane fixed, the divider and the right pane move with the right edge: the divider
