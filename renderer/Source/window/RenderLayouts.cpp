@@ -129,6 +129,8 @@ SPaneSpec RenderWindowLayout()
     add(Range(Pane("prgb", kProgressBar, QRect(342, 482, 250, 20)), 0, 1, 0));
     add(Pane("stxt", kPercentText, QRect(600, 482, 50, 22)));
     add(Pane("stxt", kGLModeText, QRect(342, 516, 300, 22)));
+    // The window closes itself after its render, which nothing else in it says beforehand.
+    add(Pane("stxt", kPaneIDNone, QRect(342, 562, 190, 22), "Renders once, then quits."));
     add(Pane("push", kRenderButton, QRect(540, 556, 110, 32), "Render"));
     return w;
 }

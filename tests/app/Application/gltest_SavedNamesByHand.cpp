@@ -87,8 +87,8 @@ protected:
 
 // A save that fails part-way, after the file was written beside its place or while it was:
 // the message names the user's file (a project, or the project settings saved from File >
-// Project Settings...), not the hidden one written first, with the system's reason, and nothing
-// is left behind.
+// Project Settings...), not the hidden one written first, with the reason (the system's, or
+// what is in the file's place), and nothing is left behind.
 TEST_F(SavedNamesByHand, AFailedSaveNamesTheProjectFileAndTheReason)
 {
     struct SCase
@@ -98,7 +98,7 @@ TEST_F(SavedNamesByHand, AFailedSaveNamesTheProjectFileAndTheReason)
         void (*save)(const fs::path&);
         const char* pszSaid; // what the message says before the reason
         const char* pszStep;
-        int nError;
+        std::string strReason;
         bool bFolderInTheWay;
         rlim_t nDiskBytes; // what the disk takes before it is full; 0: no limit
     };
@@ -109,13 +109,15 @@ TEST_F(SavedNamesByHand, AFailedSaveNamesTheProjectFileAndTheReason)
     };
     const SCase CASES[] = {
         {"a folder where the project goes: only the rename fails", "A.lp3", saveProject,
-         "The project \"A.lp3\" could not be saved:\n", "cannot replace", EISDIR, true, 0},
+         "The project \"A.lp3\" could not be saved:\n", "cannot replace",
+         "it is a folder, not a regular file", true, 0},
         {"a disk that fills up while the project is written", "A.lp3", saveProject,
-         "The project \"A.lp3\" could not be saved:\n", "cannot write", EFBIG, false, 4096},
+         "The project \"A.lp3\" could not be saved:\n", "cannot write", std::strerror(EFBIG), false, 4096},
         {"a folder where the project settings go", "S.lps", &SaveProjectSettings,
-         "Error writing project settings file: S.lps\n", "cannot replace", EISDIR, true, 0},
+         "Error writing project settings file: S.lps\n", "cannot replace",
+         "it is a folder, not a regular file", true, 0},
         {"a disk that fills up while the project settings are written", "S.lps", &SaveProjectSettings,
-         "Error writing project settings file: S.lps\n", "cannot write", EFBIG, false, 16},
+         "Error writing project settings file: S.lps\n", "cannot write", std::strerror(EFBIG), false, 16},
     };
     for (const SCase& c : CASES)
     {
@@ -132,9 +134,8 @@ TEST_F(SavedNamesByHand, AFailedSaveNamesTheProjectFileAndTheReason)
                 full = std::make_unique<StFileSizeLimit>(c.nDiskBytes);
             c.save(target);
         }
-        EXPECT_EQ(LvMessagesShown(),
-                  std::vector<std::string>{std::string(c.pszSaid) + c.pszStep + " " + target.string() + ": " +
-                                           std::strerror(c.nError)});
+        EXPECT_EQ(LvMessagesShown(), std::vector<std::string>{std::string(c.pszSaid) + c.pszStep + " " +
+                                                              target.string() + ": " + c.strReason});
         EXPECT_EQ(LvFolderEntries(into),
                   c.bFolderInTheWay ? std::vector<std::string>{c.pszFile} : std::vector<std::string>{});
         if (c.bFolderInTheWay)

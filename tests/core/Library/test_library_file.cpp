@@ -298,7 +298,7 @@ TEST_F(LibraryFileTest, FailedSave_LeavesTheTargetAloneAndTheLibraryModified)
 {
     AddTestFolder(m_app.m_arrEmitterGroups, "A", 1);
     m_app.m_strLibraryName = "busy.lv3";
-    // A folder in the target's place: the final rename fails, whoever runs the test.
+    // A folder in the target's place is refused, whoever runs the test.
     const std::string path = m_temp.File("busy.lv3");
     ::mkdir(path.c_str(), 0700);
     WriteFileBytes(path + "/inside", Bytes{1, 2, 3});
@@ -306,10 +306,10 @@ TEST_F(LibraryFileTest, FailedSave_LeavesTheTargetAloneAndTheLibraryModified)
     EXPECT_EQ(ReadFileBytes(path + "/inside"), (Bytes{1, 2, 3}));
     EXPECT_EQ(gSavedCalls, 0);
     ASSERT_FALSE(m_host.m_arrMessages.empty());
-    // The box says why: the system's own words for a folder in the file's place.
+    // The box says why: what stands in the file's place.
     const std::string said = m_host.m_arrMessages.back().strText;
     EXPECT_EQ(said.rfind("Error saving library: busy.lv3\r", 0), 0u) << said;
-    EXPECT_TRUE(said.ends_with(std::strerror(EISDIR))) << said;
+    EXPECT_TRUE(said.ends_with("it is a folder, not a regular file")) << said;
     EXPECT_EQ(m_app.m_bLibraryIO, 0);
     int entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
