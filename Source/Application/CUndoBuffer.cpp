@@ -101,6 +101,26 @@ void Lv_CopyEmitterPathAndPoints(CEmitter* to, CEmitter* from)
 namespace
 {
 
+// What the template copy leaves out but the project stores with each template: the
+// identifier it was given and whether its free emitter was set up. A copy put back without
+// them saves other bytes than the template it stands for.
+void KeepStoredMarks(CEmitterType* to, const CEmitterType* from)
+{
+    if (to == nullptr || from == nullptr)
+        return;
+    to->m_nID = from->m_nID;
+    to->m_free.m_bInitialized = from->m_free.m_bInitialized;
+}
+
+// The same for each template of an emitter and of its copy, matched by place.
+void KeepStoredMarks(CEmitter* to, const CEmitter* from)
+{
+    KeepStoredMarks(to->m_pEmitterType, from->m_pEmitterType);
+    for (int i = 0; i < to->m_arrEmitterTypes.GetSize() && i < from->m_arrEmitterTypes.GetSize(); ++i)
+        KeepStoredMarks(static_cast<CEmitterType*>(to->m_arrEmitterTypes[i]),
+                        static_cast<const CEmitterType*>(from->m_arrEmitterTypes[i]));
+}
+
 CEmitter* MakeUndoEmitter(CEmitter* src)
 {
     auto* copy = new CEmitter;
@@ -112,6 +132,7 @@ CEmitter* MakeUndoEmitter(CEmitter* src)
     for (int i = 0; i < src->m_arrEmitterTypes.GetSize(); ++i)
         copy->m_arrEmitterTypes.Add(
             new CEmitterType(static_cast<CEmitterType*>(src->m_arrEmitterTypes[i]), 1));
+    KeepStoredMarks(copy, src);
     Lv_CopyEmitterPathAndPoints(copy, src);
     copy->m_bInProject = 1;
     copy->m_pLayer = nullptr;
@@ -702,6 +723,12 @@ struct CUndoBuffer::Walk
         {
         case LvUndoKind::Emitter:
             b.AddEmitter(static_cast<CEmitter*>(copy), index, rebuild);
+            if (CLayer* layer = b.m_stage.GetCurrentLayer())
+            {
+                const int at = std::clamp(index, 0, layer->m_arrEmitters.GetSize() - 1);
+                if (auto* e = At<CEmitter>(layer->m_arrEmitters, at))
+                    KeepStoredMarks(e, static_cast<CEmitter*>(copy));
+            }
             break;
         case LvUndoKind::Deflector:
             b.AddDeflector(static_cast<CDeflector*>(copy), index, rebuild);

@@ -387,6 +387,15 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
                  << "Properties... opened the dialog";
          },
          "Undo Emitter Properties Change", 3},
+        {"clipboard: the emitter's row copied, then its menu's Paste",
+         [&] {
+             SelectEmitter(em);
+             EmitterRowMenu(em, "Copy");
+         },
+         [&] { EmitterRowMenu(em, "Paste"); }, "Undo Paste Emitter", 1},
+        // Last: the emitter is a super emitter from here on.
+        {"hierarchy: Make Super Emitter", [&] { SelectEmitter(em); },
+         [&] { EmitterRowMenu(em, "Make Super Emitter"); }, "Undo Make Super Emitter", 1},
     };
 
     for (size_t n = 0; n < rows.size(); ++n)
