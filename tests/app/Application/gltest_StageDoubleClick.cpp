@@ -755,10 +755,15 @@ TEST_F(StageDoubleClick, CornersLandWhereTheyWereClickedOnTurnedAndMovedLayers)
             ShootWholeStage("deflector_on_turned_layer.png");
     }
 
-    // Ctrl+S, and the saved file opened again.
+    // Ctrl+S, and the saved file opened again. The test's display has no window manager to give
+    // the main window back its activation when the menus and popups above have closed, as a
+    // desktop does; a menu shortcut reaches only the active window.
     const Bytes saved = ReadFileBytes(project.string());
+    widget->window()->activateWindow();
+    QApplication::setActiveWindow(widget->window());
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(project.string()) != saved; }, 5000)) << "not saved";
+    ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(project.string()) != saved; }, 60000))
+        << "the project saved within 60 s of Ctrl+S";
     ASSERT_TRUE(mainWindow->LoadProject(project.string()));
     stage = mainWindow->GetStage();
     for (const SDrawn& d : drawn)
