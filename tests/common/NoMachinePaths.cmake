@@ -1,10 +1,10 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a test source names a folder of the machine it was written on: a test that saves
-# into /work/... or /home/someone/... passes where that folder exists (on its author's machine,
-# and in CI, which runs on such a checkout) and fails everywhere else.
+# into its author's own folder passes where that folder exists (on the author's machine, and in
+# CI, which runs on such a checkout) and fails everywhere else.
 #   cmake -DTESTS_DIR=<tests folder> -P NoMachinePaths.cmake
 # A quoted absolute path counts when its first folder is one where machines keep files, or one
-# that exists on the machine running the check (a folder of its own, like /work); the shared
+# that exists at the top of the machine running the check (a folder of its own); the shared
 # scratch and system folders every machine has do not count, nor does a quoted name that
 # follows + or << (the end of a path built on a folder the test made).
 
