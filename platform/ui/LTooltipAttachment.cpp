@@ -1,5 +1,6 @@
 #include "LTooltipAttachment.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 
 #include "CMouseTracker.h"
@@ -39,6 +40,15 @@ void LvPointerArrived(LPane* pane, QPoint portPt, const EventRecord& event)
 
 namespace
 {
+// A dialog or file chooser that holds the program's input: the panes of the windows under it
+// (without a window manager they can still count as active) show no tip.
+bool IsBehindAModalWindow(const LPane& pane)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    const QWidget* widget = pane.GetWidget();
+    return modal != nullptr && widget != nullptr && widget->window() != modal && !modal->isAncestorOf(widget);
+}
+
 RGBColor ColourAt(const std::vector<std::int32_t>& values, std::size_t first, const RGBColor& fallback)
 {
     if (values.size() < first + 3)
@@ -103,7 +113,7 @@ void LTooltipAttachment::MouseOver()
     auto* pane = dynamic_cast<LPane*>(GetOwnerHost());
     if (pane == nullptr || !UTooltip::GetTooltipState())
         return;
-    if (!pane->IsActive())
+    if (!pane->IsActive() || IsBehindAModalWindow(*pane))
     {
         // mShowing stays set: the tip comes back only after the mouse has left the pane.
         if (mShowing)
@@ -118,7 +128,15 @@ void LTooltipAttachment::MouseOver()
         return;
     }
     if (mShowing)
+    {
+        // Hidden as by a click: the mouse resting on after the tip's time arms no quick show.
+        if (!mHiddenByClick && now - mShownTicks >= kShowTicks)
+        {
+            UTooltip::HideTooltip();
+            mHiddenByClick = true;
+        }
         return;
+    }
     // sHideTime 0 means no tip has hidden yet, not a hide at the clock's start.
     const bool quick = sHideTime != 0 && now - sHideTime <= kQuickShowTicks;
     if (now - mStartTicks >= mDelay || quick)
@@ -127,6 +145,7 @@ void LTooltipAttachment::MouseOver()
         const QRect globalFrame(widget->mapToGlobal(QPoint(0, 0)), widget->size());
         UTooltip::ShowTooltip(globalFrame, mTraitsID, mText, mFaceColor, mHighlightColor, mShadowColor);
         mShowing = true;
+        mShownTicks = now;
     }
 }
 

@@ -35,6 +35,9 @@ public:
     // A tip hidden by the mouse leaving its pane lets the next pane's tip show at once
     // within this many ticks.
     static constexpr std::uint32_t kQuickShowTicks = 44;
+    // A tip goes after this many ticks (ten seconds) on screen, as the desktop's own tips do,
+    // and comes back only after the mouse has left its pane.
+    static constexpr std::uint32_t kShowTicks = 600;
 
     // Layout fields: strText the text, nValue the delay in ticks, nResID the text traits,
     // arrValues the face, highlight and shadow colours (red, green, blue each; missing
@@ -70,6 +73,7 @@ private:
     RGBColor mHighlightColor;
     RGBColor mShadowColor;
     std::uint32_t mStartTicks = 0;
+    std::uint32_t mShownTicks = 0;
     bool mWaiting = false;
     bool mShowing = false;
     bool mHiddenByClick = false;

@@ -2,7 +2,10 @@
 // inactive windows, placement on the screen, the drawn tip and the window's life.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
+#include <QDialog>
 #include <QScreen>
 #include <QTest>
 
@@ -148,6 +151,66 @@ TEST_F(Tooltips, PaneOfAnInactiveWindowShowsNoTip)
     MouseAt(a);
     EXPECT_FALSE(Shown());
     EXPECT_TRUE(tipA->IsShowing()) << "stays marked until the mouse leaves";
+}
+
+// A tip left under a resting mouse goes after its ten seconds and when a dialog comes up over
+// the program (also one that did not take the activation from the pane's window); either way it
+// comes back only after the mouse has left the pane and rested on it again.
+TEST_F(Tooltips, TipGoesAfterItsTimeAndWhenADialogComesUp)
+{
+    struct SCase
+    {
+        const char* name;
+        bool bDialog;
+    };
+    for (const SCase c : {SCase{"ten seconds", false}, SCase{"a dialog", true}})
+    {
+        SCOPED_TRACE(c.name);
+        LTooltipAttachment::ResetHideTime();
+        MouseAt(a);
+        clock.Advance(kDelay);
+        MouseAt(a);
+        ASSERT_TRUE(Shown());
+        std::unique_ptr<QDialog> dialog;
+        if (c.bDialog)
+        {
+            dialog = std::make_unique<QDialog>();
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->setAttribute(Qt::WA_ShowWithoutActivating);
+            dialog->setGeometry(600, 400, 120, 80);
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+            MouseAt(a);
+            EXPECT_FALSE(Shown()) << "hidden at the next pass under the dialog";
+        }
+        else
+        {
+            clock.Advance(LTooltipAttachment::kShowTicks - 1);
+            MouseAt(a);
+            EXPECT_TRUE(Shown()) << "not before its time";
+            clock.Advance(1);
+            MouseAt(a);
+            EXPECT_FALSE(Shown()) << "after ten seconds";
+        }
+        clock.Advance(10 * LTooltipAttachment::kShowTicks);
+        MouseAt(a);
+        EXPECT_FALSE(Shown()) << "not again while the mouse stays";
+        dialog.reset();
+        MouseAt(window, QPoint(290, 110)); // off the pane
+        if (!c.bDialog)
+        {
+            MouseAt(b);
+            MouseAt(b);
+            EXPECT_FALSE(Shown()) << "a tip gone with its time arms no quick show";
+        }
+        clock.Advance(1000);
+        MouseAt(a);
+        clock.Advance(kDelay);
+        MouseAt(a);
+        EXPECT_EQ(ShownText(), "Play the animation") << "back after the mouse left and rested again";
+        MouseAt(window, QPoint(290, 110));
+        clock.Advance(1000);
+    }
 }
 
 TEST(TooltipPlacement, BelowThePaneUnlessTheScreenEdgeIsNear)
