@@ -318,11 +318,8 @@ void CColorsTab::LoadParticleType(CEmParticleType* type, CEmitter* previewEmitte
         {
             int r, g, b;
             m_pColorGrad->GetRGB(0, r, g, b);
-            int h = m_pHSWnd->m_nHue, s, v;
-            RGBtoIntHSV(r, g, b, h, s, v);
-            m_pHSWnd->m_nHue = h;
-            m_pHSWnd->m_nSat = s;
-            m_pVWnd->m_nValue = v;
+            int h, s, v;
+            SetPickerRGB(r, g, b, h, s, v);
         }
     }
     UpdateEditBoxes();
@@ -403,8 +400,31 @@ void CColorsTab::SetEditRadios(bool color)
     Control(kEditAlpha)->SetValue(color ? 0 : 1);
 }
 
+void CColorsTab::SetPickerRGB(int r, int g, int b, int& h, int& s, int& v)
+{
+    // The field's hue goes in, so that a grey keeps the hue the field shows.
+    h = m_pHSWnd->m_nHue;
+    s = 0;
+    v = 0;
+    RGBtoIntHSV(r, g, b, h, s, v);
+    m_pHSWnd->m_nHue = h;
+    m_pHSWnd->m_nSat = s;
+    m_pVWnd->m_nValue = v;
+    const int rgb[3] = {r, g, b}, hsv[3] = {h, s, v};
+    std::copy(rgb, rgb + 3, m_arrSetRGB);
+    std::copy(hsv, hsv + 3, m_arrSetHSV);
+}
+
 void CColorsTab::PickerRGB(int& r, int& g, int& b) const
 {
+    if (m_pHSWnd->m_nHue == m_arrSetHSV[0] && m_pHSWnd->m_nSat == m_arrSetHSV[1] &&
+        m_pVWnd->m_nValue == m_arrSetHSV[2])
+    {
+        r = m_arrSetRGB[0];
+        g = m_arrSetRGB[1];
+        b = m_arrSetRGB[2];
+        return;
+    }
     HSVtoRGB(m_pHSWnd->m_nHue, static_cast<float>(m_pHSWnd->m_nSat) / 255.0f,
              static_cast<float>(m_pVWnd->m_nValue) / 255.0f, r, g, b);
 }
@@ -442,12 +462,8 @@ void CColorsTab::OnChangeRGBEditBox()
     int rgb[3];
     for (int i = 0; i < 3; ++i)
         rgb[i] = std::clamp(Control(RGB_ARROWS[i])->GetValue(), 0, 255);
-    // The field's hue goes in, so that a grey keeps the hue the field shows.
-    int h = m_pHSWnd->m_nHue, s = 0, v = 0;
-    RGBtoIntHSV(rgb[0], rgb[1], rgb[2], h, s, v);
-    m_pHSWnd->m_nHue = h;
-    m_pHSWnd->m_nSat = s;
-    m_pVWnd->m_nValue = v;
+    int h, s, v;
+    SetPickerRGB(rgb[0], rgb[1], rgb[2], h, s, v);
     UpdateRGBWindow(false);
     {
         StStopListening quiet(this);

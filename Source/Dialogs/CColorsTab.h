@@ -53,6 +53,8 @@ public:
     bool EditsAlpha() const;
     // The picker's colour from its hue, saturation and value.
     void PickerRGB(int& r, int& g, int& b) const;
+    // The picker set to an RGB colour: its hue, saturation and value, and the colour itself.
+    void SetPickerRGB(int r, int g, int b, int& h, int& s, int& v);
 
     // The stops into the particle type.
     void UpdateParticleTypeColors();
@@ -117,6 +119,12 @@ private:
     // After a command replaced a strip's stops: the picker on that strip, the stops into the
     // particle type (a linked alpha rebuilt), the strip reloaded.
     void FinishStopsChange(bool alpha);
+
+    // Whole-number hue, saturation and value cannot hold every RGB colour (255,210,60 comes back
+    // as 255,209,59): the colour the picker was last set to in RGB, and the HSV it gave, so that
+    // the picker shows that colour itself until the HSV is changed.
+    int m_arrSetRGB[3] = {-1, -1, -1};
+    int m_arrSetHSV[3] = {-1, -1, -1};
 
     LView* m_pGroup[3] = {};
     CWinMouseTrackerAtt m_Tracker;

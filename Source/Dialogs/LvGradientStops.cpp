@@ -278,7 +278,7 @@ void CGradientStops::Render(unsigned char* pixels, int width, int height) const
         for (int x = 0; x < width; ++x)
             put(x, r, g, b);
     }
-    else
+    else if (Count() > 1)
     {
         for (int i = 0; i + 1 < Count(); ++i)
         {
@@ -300,6 +300,12 @@ void CGradientStops::Render(unsigned char* pixels, int width, int height) const
                     b0 + static_cast<int>(dB * fj));
             }
         }
+        // Past its last stop a particle keeps the last stop's colour, so the strip shows that
+        // colour there rather than black that nothing on the stage ever takes.
+        int r, g, b;
+        GetRGB(Count() - 1, r, g, b);
+        for (int x = std::max(0, PosToX(PosAt(Count() - 1), width)); x < width; ++x)
+            put(x, r, g, b);
     }
     // Every column is one colour over the whole height.
     for (int y = 1; y < height; ++y)

@@ -50,7 +50,7 @@ CommandT MenuCommand(int item)
 }
 } // namespace
 
-TEST(GradientStops, RenderPaintsEachPairColumnByColumnAndLeavesUncoveredColumnsBlack)
+TEST(GradientStops, RenderPaintsEachPairColumnByColumnAndTheLastStopsColourPastIt)
 {
     const int w = 200, h = 6;
     std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4, 0xEE);
@@ -68,12 +68,15 @@ TEST(GradientStops, RenderPaintsEachPairColumnByColumnAndLeavesUncoveredColumnsB
         EXPECT_EQ(Column(px, w, x, h - 1), Column(px, w, x)) << "the whole height";
         EXPECT_EQ(px[static_cast<size_t>(x) * 4], 0) << "the first byte of a pixel is 0";
     }
-    // The last stop at 0.9 leaves columns 180 to 199 black.
-    Fill(s, {{255, 255, 255, 0.0f}, {255, 255, 255, 0.9f}});
+    // Past a last stop at 0.9 a particle keeps that stop's colour: columns 180 to 199 show it.
+    Fill(s, {{0, 0, 0, 0.0f}, {255, 210, 60, 0.9f}});
     s.Render(px.data(), w, h);
-    EXPECT_EQ(Column(px, w, 179), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(Column(px, w, 179), (std::vector<int>{253, 208, 59}));
     for (int x : {180, 199})
-        EXPECT_EQ(Column(px, w, x), (std::vector<int>{0, 0, 0})) << x;
+    {
+        EXPECT_EQ(Column(px, w, x), (std::vector<int>{255, 210, 60})) << x;
+        EXPECT_EQ(Column(px, w, x, h - 1), (std::vector<int>{255, 210, 60})) << x;
+    }
     // One stop paints everything; an alpha strip paints greys.
     Fill(s, {{10, 20, 30, 0.4f}});
     s.Render(px.data(), w, h);
@@ -83,7 +86,8 @@ TEST(GradientStops, RenderPaintsEachPairColumnByColumnAndLeavesUncoveredColumnsB
     Fill(a, {{0, 0, 0, 0.0f}, {200, 200, 200, 0.5f}});
     a.Render(px.data(), w, h);
     EXPECT_EQ(Column(px, w, 50), (std::vector<int>{100, 100, 100}));
-    EXPECT_EQ(Column(px, w, 100), (std::vector<int>{0, 0, 0})) << "right of the last stop";
+    EXPECT_EQ(Column(px, w, 100), (std::vector<int>{200, 200, 200})) << "right of the last stop";
+    EXPECT_EQ(Column(px, w, 199), (std::vector<int>{200, 200, 200})) << "right of the last stop";
 }
 
 TEST(GradientStops, HitBandSelectsAndAClickElsewhereAddsACopyOfTheLeftStop)

@@ -4,6 +4,7 @@
 // picker button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -570,4 +571,51 @@ TEST_F(ColorsTab, StripClicksSelectAddAndDragWithTheLinkedAlphaFollowing)
     // A press on a linked alpha strip changes nothing.
     QTest::mouseClick(m_pTab->m_pAlphaGrad->GetWidget(), Qt::LeftButton, {}, QPoint(width / 3, 5));
     EXPECT_EQ(LvTypeAlphaStops(m_type).size(), 4u);
+}
+
+// A stop's colour is shown as stored, when the tab opens on it and when a click on the strip
+// selects it, although whole-number hue, saturation and value cannot hold every colour; the
+// entries then change the stop only when the user changes them.
+TEST_F(ColorsTab, TheEntriesShowEachStopsOwnColour)
+{
+    const std::vector<std::vector<int>> COLOURS = {
+        {255, 210, 60}, {12, 200, 199}, {1, 2, 3}, {254, 254, 253}, {90, 90, 90}, {0, 0, 0}, {77, 0, 255}};
+    const auto shown = [this] {
+        return std::vector<int>{std::stoi(Field("edr ")->GetText()), std::stoi(Field("edg ")->GetText()),
+                                std::stoi(Field("edb ")->GetText())};
+    };
+    for (const std::vector<int>& c : COLOURS)
+    {
+        SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << "," << c[2]);
+        SetStops({{c[0], c[1], c[2], 0.0f}, {0, 0, 128, 1.0f}}, {{0, 0.0f}, {255, 1.0f}});
+        Load();
+        EXPECT_EQ(shown(), c) << "on opening";
+        EXPECT_EQ(
+            (std::vector<int>{Ctl("arr ")->GetValue(), Ctl("arg ")->GetValue(), Ctl("arb ")->GetValue()}), c);
+        // The other stop, then this one again, by clicks on the strip.
+        QWidget* strip = m_pTab->m_pColorGrad->GetWidget();
+        QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() - 2, 5));
+        ASSERT_EQ(m_pTab->m_pColorGrad->m_nSel, 1);
+        EXPECT_EQ(shown(), (std::vector<int>{0, 0, 128}));
+        QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(2, 5));
+        ASSERT_EQ(m_pTab->m_pColorGrad->m_nSel, 0);
+        EXPECT_EQ(shown(), c) << "selected again";
+        if (c == COLOURS.front())
+        {
+            // The picture: the stop's own numbers, and the strip past a last stop at 0.8 in its colour.
+            SetStops({{c[0], c[1], c[2], 0.0f}, {0, 0, 128, 0.8f}}, {{0, 0.0f}, {255, 1.0f}});
+            Load();
+            QApplication::processEvents();
+            LvSaveScreenshot(m_w.pWindow->GetWidget()->grab().toImage(), "colors_tab_exact_stop.png");
+            SetStops({{c[0], c[1], c[2], 0.0f}, {0, 0, 128, 1.0f}}, {{0, 0.0f}, {255, 1.0f}});
+            Load();
+            QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(2, 5));
+        }
+        EXPECT_EQ(LvTypeColorStops(m_type)[0], (std::vector<int>{c[0], c[1], c[2], 0})) << "the stop kept";
+        // A changed value is the picker's own colour again: its largest channel is the value.
+        Type("edv ", "128");
+        const std::vector<int> now = shown();
+        EXPECT_EQ(*std::max_element(now.begin(), now.end()), 128);
+        EXPECT_EQ(LvTypeColorStops(m_type)[0], (std::vector<int>{now[0], now[1], now[2], 0}));
+    }
 }
