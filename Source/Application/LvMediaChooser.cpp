@@ -113,6 +113,8 @@ int Lv_ChooseMediaFile(const std::vector<uint32_t>& fileTypes, std::string& path
     chooser.SetObjectFilter(
         LvSuffixFilter(Lv_MediaExtensions(fileTypes.empty() ? BuildAllValidFileTypes() : fileTypes)));
     chooser.SetPreview(Lv_MediaPreview);
+    if (!path.empty())
+        chooser.SetDefaultLocation(path);
     if (!chooser.AskChooseOneFile() || chooser.GetFilePath().empty())
         return kUserCanceledErr;
     path = chooser.GetFilePath();

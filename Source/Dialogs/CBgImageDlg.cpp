@@ -163,7 +163,6 @@ void CBgImageDlg::InitDialog()
     ShowInPair(m_last, m_nLastImage + 1);
     ShowInPair(m_holdFrames, m_nHoldFrames);
     m_pFileName->SetDescriptor(LvCutUtf8(m_strFileName, kMaxFileName));
-    m_pReplace->Disable();
     UpdateButtons();
 }
 
@@ -239,7 +238,6 @@ void CBgImageDlg::ListenToMessage(MessageT message, void*)
     case kPaneRemove:
         m_pFileName->SetDescriptor("none");
         m_bRemove = 1;
-        m_pReplace->Enable();
         break;
     case kPaneReplace:
         m_bRemove = 1;

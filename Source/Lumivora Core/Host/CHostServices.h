@@ -45,8 +45,9 @@ public:
     virtual int MessageBox(const std::string& text, int type) = 0;
 
     // Open dialog with an image preview over the given four-character file types (empty:
-    // any file). Returns 0 and sets path (absolute POSIX) when the user chose a file,
-    // otherwise non-zero (kUserCanceledErr) with path untouched.
+    // any file), opened where path says when it names a folder or a file (empty: where the
+    // dialog opens by itself). Returns 0 and sets path (absolute POSIX) when the user chose a
+    // file, otherwise non-zero (kUserCanceledErr) with path untouched.
     virtual int GetOneFileWithPreview(const std::vector<uint32_t>& fileTypes, std::string& path) = 0;
 
     // Whether the modifier with this key code is held now.

@@ -246,8 +246,9 @@ public:
     // Forgets the footage: pixels, thumbnail, movie, names and folder.
     void RemoveFootage();
     // After loading: finds the footage files (asking the user where they went when there is
-    // one) and opens a movie; the footage is dropped when it cannot be found.
-    void RelocateFootage();
+    // one, in a chooser opened beside the project read) and opens a movie; the footage is
+    // dropped when it cannot be found.
+    void RelocateFootage(const std::string& strProjectPath = {});
     // After duplication: opens the copy's own movie or loads its own image.
     void ReloadFootage();
 

@@ -170,5 +170,5 @@ void CLayer::Serialize(CLvArchive& ar)
     for (int i = 0; i < m_arrBlockers.GetSize(); ++i)
         static_cast<CBlocker*>(m_arrBlockers[i])->m_pLayer = this;
     UpdateTransLimits();
-    RelocateFootage();
+    RelocateFootage(ar.GetFileName() != nullptr ? ar.GetFileName() : "");
 }

@@ -731,7 +731,7 @@ void CLayer::DropMissingFootage(const std::string& name)
     m_bShowBg = 0;
 }
 
-void CLayer::RelocateFootage()
+void CLayer::RelocateFootage(const std::string& strProjectPath)
 {
     m_nBgFileCount = m_arrBgFiles.GetSize();
     if (m_nBgFileCount == 0)
@@ -759,7 +759,12 @@ void CLayer::RelocateFootage()
             AfxMessageBox("The file:  " + name + "  \nwas not found.  Do you want to find it?",
                           kMsgBoxYesNo) == kMsgBoxOK)
         {
-            std::string picked;
+            // Footage that moved usually moved with its project: the chooser opens beside it.
+            std::error_code error;
+            std::string picked =
+                strProjectPath.empty()
+                    ? std::string()
+                    : std::filesystem::absolute(strProjectPath, error).parent_path().string();
             if (host.GetOneFileWithPreview({}, picked) == 0)
             {
                 folder = ParentFolder(picked);

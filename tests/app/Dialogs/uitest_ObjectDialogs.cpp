@@ -24,6 +24,7 @@
 #include "UReanimator.h"
 #include "UToolkit.h"
 #include "support_QtApp.h"
+#include "support_app.h"
 
 namespace
 {
@@ -132,7 +133,9 @@ TEST_F(ObjectDialogs, FootageDialogOpensOnTheMembers)
     ASSERT_EQ(RunFootage(still, {[](LDialogBox& d) {
                              EXPECT_EQ(Text(d, CBgImageDlg::kPaneCaption), "Sequence / Movie  ( 1 frames )");
                              EXPECT_FALSE(d.FindRequiredPane<LPane>(CBgImageDlg::kPaneCaption)->IsEnabled());
-                             EXPECT_FALSE(Control(d, CBgImageDlg::kPaneReplace)->IsEnabled());
+                             EXPECT_TRUE(Control(d, CBgImageDlg::kPaneReplace)->IsEnabled())
+                                 << "the dialog opens only on a layer with footage to replace";
+                             SaveDialogPicture(d.GetWidget()->grab().toImage(), "footage_dialog_replace.png");
                              EXPECT_EQ(Text(d, CBgImageDlg::kPaneFileName), std::string(127, 'a'));
                              EXPECT_EQ(Text(d, CBgImageDlg::kPaneStartField), "10");
                              EXPECT_EQ(Control(d, CBgImageDlg::kPaneStartArrows)->GetValue(), 10);
@@ -224,6 +227,7 @@ TEST_F(ObjectDialogs, RemoveAndReplace)
          1,
          1},
         {"Remove, then Cancel", {CBgImageDlg::kPaneRemove}, msg_Cancel, kDialogCancel, 1, 0},
+        {"Replace at once", {CBgImageDlg::kPaneReplace}, msg_Nothing, kDialogOK, 1, 1},
         {"OK alone", {}, msg_OK, kDialogOK, 0, 0},
     };
     for (const SCase& c : CASES)

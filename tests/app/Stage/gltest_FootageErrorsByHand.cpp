@@ -224,11 +224,14 @@ TEST_F(FootageErrorsByHand, FootageFoundElsewhereIsNamedAndSavedInItsNewPlace)
     // plate chosen where it is now, No to finding the matte, each notice read and closed.
     std::vector<std::string> notices;
     std::vector<int> noticeButtons;
+    std::vector<std::string> findersOpenedIn;
     int questions = 0;
     const auto open = [&](bool expectQuestions) {
         const CModalAnswerer answerer([&](QWidget* w) {
             if (auto* files = qobject_cast<QFileDialog*>(w))
             {
+                if (files->windowTitle() == "Choose an Image or Movie")
+                    findersOpenedIn.push_back(files->directory().absolutePath().toStdString());
                 const fs::path path = files->windowTitle() == "Choose an Image or Movie"
                                           ? after / "plate.png"
                                           : after / "Shoot.lp3";
@@ -262,6 +265,8 @@ TEST_F(FootageErrorsByHand, FootageFoundElsewhereIsNamedAndSavedInItsNewPlace)
     };
     open(true);
     EXPECT_EQ(questions, 2);
+    EXPECT_EQ(findersOpenedIn, std::vector<std::string>{after.string()})
+        << "the chooser for the plate opens beside the moved project";
     ASSERT_FALSE(notices.empty());
     const std::string& notice = notices.back();
     EXPECT_NE(notice.find("plate.png (footage of layer \"" + plateLayer + "\"), now in " + after.string()),
