@@ -105,6 +105,10 @@ private:
         const std::string named = AddExtension(full, m_strExtension);
         if (named == full)
             return true;
+        // Qt would walk into a folder that bears the name with the extension, and the save would
+        // seem to have done nothing.
+        if (!LvNamedFileIsNoFolder(named))
+            return false;
         // A row the user picked in the list would stand for the name in Qt's accept: the name in
         // the field is the one meant.
         if (auto* list = findChild<QListView*>("listView");
@@ -164,6 +168,17 @@ bool LvNameTakesExtension(const std::string& path, const std::string& extension)
         return true;
     why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
     AfxMessageBox((why + ". Choose a shorter name.").c_str());
+    return false;
+}
+
+bool LvNamedFileIsNoFolder(const std::string& path)
+{
+    std::error_code ec;
+    if (!fs::is_directory(path, ec))
+        return true;
+    AfxMessageBox(("\"" + fs::path(path).filename().string() +
+                   "\" is a folder, so nothing can be saved under that name. Choose another name.")
+                      .c_str());
     return false;
 }
 
@@ -273,7 +288,10 @@ bool LFileDialogBase::Run(bool bSave, ResIDT scriptID, const std::string& defaul
         {
             if (!LvNameTakesExtension(m_strPath, m_strExtension))
                 return false;
-            m_strPath = AddExtension(m_strPath, m_strExtension);
+            const std::string named = AddExtension(m_strPath, m_strExtension);
+            if (named != m_strPath && !LvNamedFileIsNoFolder(named))
+                return false;
+            m_strPath = named;
         }
         return true;
     }

@@ -104,6 +104,9 @@ bool LvAskReplaceNumberedFiles(const std::vector<SNumberedFile>& existing);
 // Whether the name of path can take the extension; when it cannot, the reason is shown in the
 // message box and the answer is false.
 bool LvNameTakesExtension(const std::string& path, const std::string& extension);
+// Whether the name the save dialog added the extension to is free of a folder; when a folder
+// has that name, that is shown in the message box and the answer is false.
+bool LvNamedFileIsNoFolder(const std::string& path);
 // A preview from RGBA pixels (top row first) drawn at the given size, with text lines below.
 SFilePreview LvMakeFilePreview(const std::uint8_t* rgba, int width, int height, QSize drawn,
                                const std::vector<std::string>& lines);

@@ -393,3 +393,27 @@ TEST_F(SaveChoosersByHand, AnImageSequenceAsksAboutItsNumberedFiles)
         }
     }
 }
+
+// File > Save As... with a name typed without its extension where a folder bears that name with
+// it: the message says so, the dialog stays (met again, then closed), and nothing is written
+// into the folder or beside it; the project keeps its name.
+TEST_F(SaveChoosersByHand, ANameWhoseExtensionMakesAFolderNameIsRefusedWithTheReason)
+{
+    using namespace save_choosers;
+    const fs::path into = folder / "beside a folder";
+    fs::create_directories(into / "dir.lp3");
+    const QString before = mainWindow->GetWidget()->windowTitle();
+    SSaveAsAnswers answers((into / "dir").string(), true);
+    std::vector<std::string> shown;
+    AnswerWhile(
+        answers, [] { EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("sava"))); },
+        [&](QWidget& w) { return AnswerMessage(w, shown); });
+    EXPECT_EQ(shown,
+              std::vector<std::string>{
+                  "\"dir.lp3\" is a folder, so nothing can be saved under that name. Choose another name."});
+    EXPECT_EQ(answers.nFileDialogs, 2) << "the dialog came back after the message";
+    EXPECT_TRUE(answers.arrQuestions.empty());
+    EXPECT_EQ(LvFolderEntries(into.string()), std::vector<std::string>{"dir.lp3"});
+    EXPECT_TRUE(fs::is_empty(into / "dir.lp3"));
+    EXPECT_EQ(mainWindow->GetWidget()->windowTitle(), before);
+}
