@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CLvObArray;
@@ -69,6 +70,7 @@ public:
         kReadNoData,   // no text at all
         kReadInvalid,  // not keyframe data, or no block to read
         kReadNoValues, // nothing complete was read
+        kReadBadLine,  // a line of a text file holds numbers that make no whole row
     };
 
     // A number is at most this many characters; a longer run is cut.
@@ -104,9 +106,13 @@ public:
     // Keyframe data as copied from a compositing program, in any line-end convention.
     static EReadResult ReadClipboard(std::span<const uint8_t> text, const SKeyTextReadOptions& options,
                                      std::vector<SKeyTextValue>& values);
-    // A text file of numbers, any separators: groups of frame, x and y (or frame and angle).
-    static void ReadFile(std::span<const uint8_t> bytes, const SKeyTextReadOptions& options,
-                         std::vector<SKeyTextValue>& values);
+    // A text file of numbers, one row a line, any separators: frame, x and y (or frame and
+    // angle); lines without numbers are passed over. A line with numbers that make no whole row
+    // gives kReadBadLine, no values and, in pProblem, the message that names the line.
+    static EReadResult ReadFile(std::span<const uint8_t> bytes, const SKeyTextReadOptions& options,
+                                std::vector<SKeyTextValue>& values, std::string* pProblem = nullptr);
+    // The message of a refused line (counted from 1) of the text file.
+    static std::string BadLineMessage(int nLine, std::string_view text, std::size_t nNumbers, bool bAngle);
 
     // The frames of the values read made key frames. Data starting at frame 0 or 1 says how
     // it counts; otherwise askZeroBased decides, and the first values are repeated at frame 0

@@ -255,44 +255,85 @@ CKeyframeText::EReadResult CKeyframeText::ReadClipboard(std::span<const uint8_t>
     return kReadOK;
 }
 
-void CKeyframeText::ReadFile(std::span<const uint8_t> bytes, const SKeyTextReadOptions& options,
-                             std::vector<SKeyTextValue>& values)
+CKeyframeText::EReadResult CKeyframeText::ReadFile(std::span<const uint8_t> bytes,
+                                                   const SKeyTextReadOptions& options,
+                                                   std::vector<SKeyTextValue>& values, std::string* pProblem)
 {
-    const char* begin = reinterpret_cast<const char*>(bytes.data());
-    CTextCursor cursor(begin, begin + bytes.size());
-    // A number ends at the first other character, which is consumed, or after
-    // kMaxNumberChars, where the rest starts the next number, or at the end of the file,
-    // so a last group with no line break after it is still complete.
-    const auto number = [&cursor]() -> std::optional<std::optional<int64_t>> {
-        if (!cursor.SkipToNumber())
-            return std::nullopt;
-        const std::string_view run = cursor.TakeNumber();
-        if (!cursor.AtEnd() && !IsNumberChar(cursor.Peek()))
-            cursor.Skip();
-        return Thousandths(run);
-    };
-    for (;;)
+    const std::size_t columns = options.bAngle ? 2 : 3;
+    const char* pos = reinterpret_cast<const char*>(bytes.data());
+    const char* const end = pos + bytes.size();
+    int line = 0;
+    while (pos < end)
     {
-        SRawRow row;
-        auto frame = number();
-        if (!frame)
-            return;
-        auto first = number();
-        if (!first)
-            return;
-        row.frame = *frame;
-        row.first = *first;
-        if (!options.bAngle)
+        ++line;
+        const char* lineEnd = pos;
+        while (lineEnd < end && *lineEnd != kCR && *lineEnd != kLF)
+            ++lineEnd;
+        // A number ends at the first other character, which is consumed, or after
+        // kMaxNumberChars, where the rest starts the next number.
+        CTextCursor cursor(pos, lineEnd);
+        std::vector<std::optional<int64_t>> numbers;
+        while (cursor.SkipToNumber())
         {
-            auto second = number();
-            if (!second)
-                return;
-            row.second = *second;
+            const std::string_view run = cursor.TakeNumber();
+            if (!cursor.AtEnd() && !IsNumberChar(cursor.Peek()))
+                cursor.Skip();
+            numbers.push_back(Thousandths(run));
         }
-        Append(row, options, values);
-        if (cursor.AtEnd())
-            return;
+        // Each row stands on a line of its own. Numbers that do not make up one row there (a
+        // comma-decimal "100,5" reads as two) would make keys nobody wrote: nothing is taken.
+        if (!numbers.empty() && numbers.size() != columns)
+        {
+            values.clear();
+            if (pProblem != nullptr)
+                *pProblem = BadLineMessage(line, {pos, static_cast<std::size_t>(lineEnd - pos)},
+                                           numbers.size(), options.bAngle);
+            return kReadBadLine;
+        }
+        if (!numbers.empty())
+        {
+            SRawRow row;
+            row.frame = numbers[0];
+            row.first = numbers[1];
+            if (!options.bAngle)
+                row.second = numbers[2];
+            Append(row, options, values);
+        }
+        pos = lineEnd;
+        if (pos < end && *pos == kCR && pos + 1 < end && pos[1] == kLF)
+            ++pos;
+        if (pos < end)
+            ++pos;
     }
+    return kReadOK;
+}
+
+std::string CKeyframeText::BadLineMessage(int nLine, std::string_view text, std::size_t nNumbers, bool bAngle)
+{
+    std::string shown;
+    for (const char c : text)
+    {
+        if (shown.size() >= 60)
+        {
+            shown += "...";
+            break;
+        }
+        shown += c == '\t' ? ' ' : c;
+    }
+    std::string message = "Line " + std::to_string(nLine) + " of the text file holds " +
+                          std::to_string(nNumbers) + (nNumbers == 1 ? " number" : " numbers") +
+                          " where a key needs " + (bAngle ? "2: frame and angle" : "3: frame, x and y") +
+                          ":\r\"" + shown + "\"";
+    // A desktop that writes decimal commas: its "100,5" is read as the two numbers 100 and 5.
+    for (std::size_t i = 1; i + 1 < text.size(); ++i)
+    {
+        if (text[i] == ',' && IsDigit(text[i - 1]) && IsDigit(text[i + 1]))
+        {
+            message += "\rWrite decimals with a point (100.5, not 100,5).";
+            break;
+        }
+    }
+    return message + "\rNothing was imported.";
 }
 
 CKeyframeText::EReadResult CKeyframeText::MakeKeyFrames(std::vector<SKeyTextValue>& values,

@@ -386,8 +386,13 @@ void CKeyframeTransfer::Import(CStageModel& model, const SKeyTarget& target, con
             Message(bTooLarge ? CKeyframeText::kTooLargeToImport : CKeyframeText::kErrorOpening);
             return;
         }
-        CKeyframeText::ReadFile({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, options,
-                                values);
+        std::string problem;
+        if (CKeyframeText::ReadFile({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, options,
+                                    values, &problem) == CKeyframeText::kReadBadLine)
+        {
+            Message(problem.c_str());
+            return;
+        }
     }
     else
     {

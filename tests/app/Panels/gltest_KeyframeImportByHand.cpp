@@ -228,10 +228,9 @@ TEST_F(KeyframeImportByHand, DamagedOrOversizedFilesEndInAMessageWithTheKeysAsTh
     const SCase cases[] = {
         {"letters and no numbers", [this] { return WriteText("letters.txt", "frame x y\r\nnone here\r\n"); },
          CKeyframeText::kNoValidData},
-        {"binary bytes whose numbers never complete a group",
+        {"binary bytes without numbers",
          [this] {
-             // Every byte value but the number characters, then the two numbers of a group cut
-             // short by the end of the file.
+             // Every byte value but the number characters.
              std::string bytes;
              for (int i = 0; i < 4096; ++i)
              {
@@ -239,9 +238,18 @@ TEST_F(KeyframeImportByHand, DamagedOrOversizedFilesEndInAMessageWithTheKeysAsTh
                  if ((b < '0' || b > '9') && b != '.' && b != '-')
                      bytes.push_back(b);
              }
-             return WriteText("binary.txt", bytes + "12\t-7.5\t");
+             return WriteText("binary.txt", bytes);
          },
          CKeyframeText::kNoValidData},
+        {"decimal commas, as a comma-decimal desktop writes them",
+         [this] { return WriteText("commas.txt", "0\t100,5\t200,5\r\n120\t300,25\t100\r\n"); },
+         "Line 1 of the text file holds 5 numbers where a key needs 3: frame, x and y:\r\"0 100,5 200,5\"\r"
+         "Write decimals with a point (100.5, not 100,5).\rNothing was imported.",
+         "keyframe_import_commas"},
+        {"a row cut short by the end of the file",
+         [this] { return WriteText("short.txt", "0 1 2\n12\t-7.5\t"); },
+         "Line 2 of the text file holds 2 numbers where a key needs 3: frame, x and y:\r\"12 -7.5 \"\r"
+         "Nothing was imported."},
         {"frames out of range and values past any coordinate",
          [this] { return WriteText("range.txt", "-4 1 2\n2000000 1 2\n5 99999999999999999 1\n"); },
          CKeyframeText::kNoValidData},

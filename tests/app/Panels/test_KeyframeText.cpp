@@ -528,7 +528,6 @@ TEST_F(KeyframeText, ReadsTextFilesWithAnySeparators)
         {"two lines", "0,100,200\n10,300,400\n", false, {{0, 100000, 200000}, {10, 300000, 400000}}},
         // Kept although the file has no final line break.
         {"no final line break", "0,100,200\n10,300,400", false, {{0, 100000, 200000}, {10, 300000, 400000}}},
-        {"an incomplete last group is dropped", "0 1 2\r\n3 4", false, {{0, 1000, 2000}}},
         {"written file",
          "0\t320.000\t240.000\r\n\t1\t-0.250\t-1.500\r\n",
          false,
@@ -539,13 +538,15 @@ TEST_F(KeyframeText, ReadsTextFilesWithAnySeparators)
          false,
          {{1, 2500, -3000}, {2, 4000, 5000}}},
         {"angle pairs", "0 90\n5 -45.125\n", true, {{0, 90000, 0}, {5, -45125, 0}}},
-        // After 20 characters the rest starts the next number.
-        {"a long number is cut", "1 " + std::string(17, '0') + "12.57 6\n", false, {{1, 12000, 57000}}},
         {"rows out of range are dropped",
          "-2 1 1\n3000000 1 1\n4 1 99999999999\n5 1 1\n",
          false,
          {{5, 1000, 1000}}},
         {"nothing", "", false, {}},
+        {"lines without numbers between rows",
+         "frame x y\r\n\r\n0 1 2\n\nend\n3 4 5",
+         false,
+         {{0, 1000, 2000}, {3, 4000, 5000}}},
     };
     for (const SCase& c : cases)
     {
@@ -555,6 +556,58 @@ TEST_F(KeyframeText, ReadsTextFilesWithAnySeparators)
         options.bAngle = c.angle;
         CKeyframeText::ReadFile(Bytes(c.text), options, values);
         EXPECT_EQ(values, c.values);
+    }
+}
+
+// A line whose numbers make no whole row refuses the file: no values, and the message names the
+// line, shows it, and says how decimals are written when a comma stands between digits.
+TEST_F(KeyframeText, ALineThatIsNoWholeRowRefusesTheFile)
+{
+    struct SCase
+    {
+        const char* name;
+        std::string text;
+        bool angle;
+        const char* message;
+    };
+    const SCase cases[] = {
+        {"comma decimals", "0\t100,5\t200,5\r\n1\t101,5\t201,5\r\n", false,
+         "Line 1 of the text file holds 5 numbers where a key needs 3: frame, x and y:\r\"0 100,5 200,5\"\r"
+         "Write decimals with a point (100.5, not 100,5).\rNothing was imported."},
+        {"comma decimals of an angle", "0 90\n5 45,5\n", true,
+         "Line 2 of the text file holds 3 numbers where a key needs 2: frame and angle:\r\"5 45,5\"\r"
+         "Write decimals with a point (100.5, not 100,5).\rNothing was imported."},
+        {"a row short of a number", "0 1 2\r\n3 4", false,
+         "Line 2 of the text file holds 2 numbers where a key needs 3: frame, x and y:\r\"3 4\"\r"
+         "Nothing was imported."},
+        {"a heading with one number", "frames at 30 fps\n0 1 2\n", false,
+         "Line 1 of the text file holds 1 number where a key needs 3: frame, x and y:\r\"frames at 30 fps\"\r"
+         "Nothing was imported."},
+        // After 20 characters the rest starts the next number: one too many on the line.
+        {"a number longer than 20 characters", "1 " + std::string(17, '0') + "12.57 6\n", false,
+         "Line 1 of the text file holds 4 numbers where a key needs 3: frame, x and y:\r\"1 " +
+             std::string(17, '0') + "12.57 6\"\rNothing was imported."},
+        {"a long line is cut in the message", "0 1 2\n" + std::string(70, '7') + ",5 1 2\n", false, nullptr},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<SKeyTextValue> values{{9, 9, 9}};
+        SKeyTextReadOptions options;
+        options.bAngle = c.angle;
+        std::string problem;
+        EXPECT_EQ(CKeyframeText::ReadFile(Bytes(c.text), options, values, &problem),
+                  CKeyframeText::kReadBadLine);
+        EXPECT_TRUE(values.empty());
+        if (c.message != nullptr)
+        {
+            EXPECT_EQ(problem, c.message);
+        }
+        else
+        {
+            EXPECT_EQ(problem.rfind("Line 2 of the text file holds ", 0), 0u) << problem;
+            EXPECT_NE(problem.find("\"" + std::string(60, '7') + "...\""), std::string::npos) << problem;
+        }
     }
 }
 
