@@ -5,6 +5,8 @@
 #include "UniqueFd.h"
 
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -39,7 +41,82 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// The options file's names and ranges, one row per option of the next job.
+struct SIntOption
+{
+    const char* pszName;
+    int CRenderBatch::*pValue;
+    int nMin, nMax;
+};
+const SIntOption INT_OPTIONS[] = {
+    {"output-type", &CRenderBatch::m_nOutputType, 1, kOutputTypeCount},
+    {"start-frame", &CRenderBatch::m_nStartFrame, INT_MIN, INT_MAX},
+    {"end-frame", &CRenderBatch::m_nEndFrame, INT_MIN, INT_MAX},
+    // The renderer's -alpha takes a shrink of 0 to 40.
+    {"shrink", &CRenderBatch::m_nShrink, 0, 40},
+};
+struct SFlagOption
+{
+    const char* pszName;
+    bool CRenderBatch::*pValue;
+};
+const SFlagOption FLAG_OPTIONS[] = {
+    {"start-from-project", &CRenderBatch::m_bStartFromLPF},
+    {"end-from-project", &CRenderBatch::m_bEndFromLPF},
+    {"save-alpha", &CRenderBatch::m_bSaveAlpha},
+    {"shrink-on", &CRenderBatch::m_bShrink},
+    {"remove-black", &CRenderBatch::m_bRemoveBlack},
+    {"cnia", &CRenderBatch::m_bCNIA},
+    {"fields-from-project", &CRenderBatch::m_bFieldsFromLPF},
+    {"fields", &CRenderBatch::m_bFields},
+    {"upper-first", &CRenderBatch::m_bUpperFirst},
+    {"blur-from-project", &CRenderBatch::m_bBlurFromLPF},
+    {"blur", &CRenderBatch::m_bBlur},
+    {"blur-hq", &CRenderBatch::m_bBlurHQ},
+};
+
 } // namespace
+
+std::string CRenderBatch::OptionsText() const
+{
+    std::string text;
+    for (const SIntOption& o : INT_OPTIONS)
+        text += std::string(o.pszName) + " " + std::to_string(this->*o.pValue) + "\n";
+    for (const SFlagOption& o : FLAG_OPTIONS)
+        text += std::string(o.pszName) + " " + (this->*o.pValue ? "1" : "0") + "\n";
+    return text;
+}
+
+void CRenderBatch::ReadOptionsText(const std::string& strText)
+{
+    std::size_t start = 0;
+    while (start < strText.size())
+    {
+        std::size_t end = strText.find('\n', start);
+        if (end == std::string::npos)
+            end = strText.size();
+        std::string line = strText.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        line = Trimmed(line);
+        start = end + 1;
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string::npos)
+            continue;
+        const std::string name = line.substr(0, blank);
+        const std::string value = Trimmed(line.substr(blank + 1));
+        long long number = 0;
+        const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (ec != std::errc() || ptr != value.data() + value.size())
+            continue;
+        for (const SIntOption& o : INT_OPTIONS)
+            if (name == o.pszName && number >= o.nMin && number <= o.nMax)
+                this->*o.pValue = static_cast<int>(number);
+        for (const SFlagOption& o : FLAG_OPTIONS)
+            if (name == o.pszName && (number == 0 || number == 1))
+                this->*o.pValue = number == 1;
+    }
+}
 
 void CRenderBatch::InitCommandList()
 {

@@ -72,6 +72,14 @@ public:
 
     void InitCommandList();
 
+    // The options of the next job as the options file keeps them from one run to the next: a
+    // line "name value" each.
+    std::string OptionsText() const;
+    // Takes the options a text of OptionsText's form gives. A line it does not know and a
+    // value out of range are passed over, and the option keeps its value: a file of an older or
+    // newer program, or a damaged one, still gives what it can.
+    void ReadOptionsText(const std::string& strText);
+
     // The entry text of a job for these paths with the current options.
     std::string BuildEntry(const std::string& strProject, const std::string& strOutput) const;
     // Builds and appends the entry. False (reason set) when the queue is full or a path cannot

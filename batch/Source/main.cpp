@@ -15,6 +15,8 @@ int main(int argc, char* argv[])
     UToolkit::SetProgramIcon("lvrenderbatch");
     RegisterBatchLayouts();
     CBatchApp app(FindRenderProgram());
+    app.m_strOptionsPath = CBatchApp::DefaultOptionsPath();
+    app.LoadOptions();
     LCommander::SetDefaultCommander(&app);
     app.HandleNew();
     // A session's end or a Ctrl-C keeps an unsaved queue for the next start.

@@ -4,6 +4,7 @@
 #include "BatchLayouts.h"
 #include "CBatchDialogs.h"
 #include "CBatchMainWindow.h"
+#include "AtomicFile.h"
 #include "CMessageDlg.h"
 #include "Folders.h"
 #include "UCurrentProcess.h"
@@ -11,6 +12,7 @@
 #include "LFileDialogs.h"
 #include "LMenu.h"
 #include "ProjectPreview.h"
+#include "RenderFileBytes.h"
 #include "UReanimator.h"
 
 #include <QCoreApplication>
@@ -250,14 +252,17 @@ void CBatchApp::ButtonAdd()
     const auto project = ChooseProjectFile();
     if (!project || !GetOutputType(this, m_batch))
         return;
+    SaveOptions();
     const auto chosen = ChooseOutputFile(m_strOutputSpec, OutputFormats[m_batch.m_nOutputType].pExtension,
                                          m_batch.m_nOutputType != 1);
     if (!chosen)
         return;
     m_strOutputSpec = *chosen;
     const std::string& output = *chosen;
-    if (!GetOptions(this, m_batch, *project) ||
-        !LvAskReplaceNumberedFiles(ExistingStillsOfJob(*project, output)))
+    if (!GetOptions(this, m_batch, *project))
+        return;
+    SaveOptions();
+    if (!LvAskReplaceNumberedFiles(ExistingStillsOfJob(*project, output)))
         return;
     std::string reason;
     if (!m_batch.ButtonAdd(*project, output, &reason))
@@ -458,6 +463,42 @@ void CBatchApp::Quit()
         // Not quit(): that asks every window to close, and closing the main window asks Quit
         // again, which would put the question a second time or refuse the quit.
         QCoreApplication::exit(0);
+}
+
+std::string CBatchApp::DefaultOptionsPath()
+{
+    std::string folder;
+    if (!FindFolder(LvFolder::kPreferences, folder, true))
+        return {};
+    return folder + "/LvRenderBatch Options";
+}
+
+void CBatchApp::LoadOptions()
+{
+    std::error_code ec;
+    if (m_strOptionsPath.empty() || !std::filesystem::exists(m_strOptionsPath, ec))
+        return;
+    // A few hundred bytes; the cap keeps a wrong file in its place from being read whole.
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ReadSmallFile(m_strOptionsPath, 64 * 1024, bytes, error))
+    {
+        std::fprintf(stderr, "LvRenderBatch: the kept options were not read: %s\n", error.c_str());
+        return;
+    }
+    m_batch.ReadOptionsText(std::string(bytes.begin(), bytes.end()));
+}
+
+void CBatchApp::SaveOptions()
+{
+    if (m_strOptionsPath.empty())
+        return;
+    const std::string text = m_batch.OptionsText();
+    std::string error;
+    // Losing the options costs the user a few clicks at the next start: said, never asked about.
+    if (!SaveFileIfChanged(m_strOptionsPath, text.data(), text.size(), &error))
+        std::fprintf(stderr, "LvRenderBatch: the options could not be kept in %s: %s\n",
+                     m_strOptionsPath.c_str(), error.c_str());
 }
 
 std::string CBatchApp::DefaultRecoveryPath()

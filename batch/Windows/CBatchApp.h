@@ -35,6 +35,12 @@ public:
     void QuitOnSignal();
     // At start: a queue left in the recovery file by a stop signal is offered back.
     void OfferRecovery();
+    // The options of the next job are kept in this file from one run to the next (empty: not
+    // kept); the program sets it to DefaultOptionsPath, in the preferences folder.
+    std::string m_strOptionsPath;
+    static std::string DefaultOptionsPath();
+    // Takes the options kept in the file; a missing file leaves them as they are.
+    void LoadOptions();
     // Where a queue stopped by a signal is kept: beside the preferences.
     static std::string DefaultRecoveryPath();
     std::string m_strRecoveryPath = DefaultRecoveryPath();
@@ -76,6 +82,8 @@ private:
     void RunnerChanged();
     void Tell(const std::string& text);
     bool SaveQueue();
+    // The options as they now are into the options file.
+    void SaveOptions();
     // The save question for a changed queue that is about to go: at quit, or replaced by a load.
     bool AskSaveQueue(bool bQuitting);
     void Quit();

@@ -271,3 +271,58 @@ TEST(CRenderBatch, VersionText)
         EXPECT_EQ(GetVersionString(c.bundle), c.shown) << c.bundle;
     EXPECT_EQ(AboutText("3.0.0.0", "14 Dec 2026"), "version 3.0.0  14 Dec 2026");
 }
+
+// The options file: what a batch with every option away from its default writes is a text
+// another batch reads back into the same entry; lines it does not know and values out of range
+// are passed over, each option keeping what it had.
+TEST(CRenderBatch, OptionsTextKeepsEveryOptionAndPassesOverWhatItCannotTake)
+{
+    CRenderBatch changed;
+    changed.m_nOutputType = 5;
+    changed.m_nStartFrame = 7;
+    changed.m_nEndFrame = 99;
+    changed.m_bStartFromLPF = changed.m_bEndFromLPF = false;
+    changed.m_bSaveAlpha = changed.m_bShrink = changed.m_bRemoveBlack = changed.m_bCNIA = true;
+    changed.m_nShrink = 33;
+    changed.m_bFieldsFromLPF = changed.m_bBlurFromLPF = false;
+    changed.m_bFields = changed.m_bUpperFirst = changed.m_bBlur = changed.m_bBlurHQ = true;
+    const std::string text = changed.OptionsText();
+    CRenderBatch read;
+    read.ReadOptionsText(text);
+    EXPECT_EQ(read.BuildEntry("/p/a.lp3", "/o/b.png"),
+              kIn + " -start 7 -end 99 -alpha 33 -remove -cnia -upper -blurhq");
+    EXPECT_EQ(read.m_nOutputType, 5);
+    EXPECT_EQ(read.OptionsText(), text);
+
+    const struct
+    {
+        const char* line;
+        std::function<int(const CRenderBatch&)> value;
+        int expected; // the default: the line changed nothing
+    } ignored[] = {
+        {"output-type 10", [](const CRenderBatch& b) { return b.m_nOutputType; }, 1},
+        {"output-type 0", [](const CRenderBatch& b) { return b.m_nOutputType; }, 1},
+        {"shrink 41", [](const CRenderBatch& b) { return b.m_nShrink; }, 0},
+        {"shrink -1", [](const CRenderBatch& b) { return b.m_nShrink; }, 0},
+        {"start-frame 99999999999", [](const CRenderBatch& b) { return b.m_nStartFrame; }, 1},
+        {"start-frame 5x", [](const CRenderBatch& b) { return b.m_nStartFrame; }, 1},
+        {"start-frame", [](const CRenderBatch& b) { return b.m_nStartFrame; }, 1},
+        {"save-alpha 2", [](const CRenderBatch& b) { return int(b.m_bSaveAlpha); }, 0},
+        {"blur yes", [](const CRenderBatch& b) { return int(b.m_bBlur); }, 0},
+        {"colour 3", [](const CRenderBatch& b) { return b.m_nOutputType; }, 1},
+    };
+    for (const auto& c : ignored)
+    {
+        SCOPED_TRACE(c.line);
+        CRenderBatch b;
+        b.ReadOptionsText(std::string(c.line) + "\nend-frame 60\n");
+        EXPECT_EQ(c.value(b), c.expected);
+        EXPECT_EQ(b.m_nEndFrame, 60) << "the next line is still read";
+    }
+    // Lines end as any editor ends them, and blanks around a value do not count.
+    CRenderBatch edited;
+    edited.ReadOptionsText("output-type 9\r\n  shrink   12  \r\nsave-alpha 1");
+    EXPECT_EQ(edited.m_nOutputType, 9);
+    EXPECT_EQ(edited.m_nShrink, 12);
+    EXPECT_TRUE(edited.m_bSaveAlpha);
+}

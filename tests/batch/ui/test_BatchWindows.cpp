@@ -1340,3 +1340,59 @@ TEST_F(BatchWindows, AStillJobAsksAboutTheNumberedFilesOfItsRange)
         EXPECT_EQ(Queue().size(), bReplace ? 1u : 0u);
     }
 }
+
+// The options chosen for one Add are those the options window shows at the next start: the
+// window's choices go to the options file when OK takes them, and a program started again on
+// that file opens the window with them and adds the same job.
+TEST_F(BatchWindows, OptionsChosenAreThoseOfTheNextStart)
+{
+    const fs::path options = folder.Path() / "prefs" / "LvRenderBatch Options";
+    fs::create_directories(options.parent_path());
+    app->m_strOptionsPath = options.string();
+    const std::string project = (folder.Path() / "a.lp3").string();
+    ScriptAdd(project, 5, (folder.Path() / "shot").string(), [](LDialogBox& d) {
+        ClickBox(d, kOptStartProjCheck);
+        TypeFrame(d, kOptStartEdit, "12");
+        ClickBox(d, kOptAlphaCheck);
+        ClickBox(d, kOptCNIACheck);
+        ClickBox(d, kOptBlurProjCheck);
+        ClickBox(d, kOptBlurRegRadio);
+    });
+    Click(kMainAddButton);
+    ASSERT_EQ(Queue().size(), 1u);
+    const std::string first = Queue()[0];
+    EXPECT_NE(first.find("-start 12 -alpha 0 -cnia -blur"), std::string::npos) << first;
+    ASSERT_TRUE(fs::exists(options));
+
+    // The program quits and starts again.
+    app.reset();
+    app = std::make_unique<CBatchApp>(FindRenderProgram());
+    app->m_strOptionsPath = options.string();
+    app->LoadOptions();
+    app->HandleNew();
+    SModalAnswer look;
+    look.nResID = kOptionsWindowID;
+    look.arrSteps.push_back(ActionStep([](LDialogBox& d) {
+        EXPECT_EQ(d.FindRequiredPane<LEditText>(kOptStartEdit)->GetText(), "12");
+        EXPECT_EQ(d.FindRequiredPane<LControl>(kOptStartProjCheck)->GetValue(), 0);
+        EXPECT_EQ(d.FindRequiredPane<LControl>(kOptAlphaCheck)->GetValue(), 1);
+        EXPECT_EQ(d.FindRequiredPane<LControl>(kOptCNIACheck)->GetValue(), 1);
+        EXPECT_EQ(d.FindRequiredPane<LControl>(kOptBlurRegRadio)->GetValue(), 1);
+        EXPECT_EQ(d.FindRequiredPane<LControl>(kOptBlurProjCheck)->GetValue(), 0);
+        SaveScreenshot(*d.GetWidget(), "batch_options_kept.png");
+    }));
+    look.arrSteps.push_back(ClickStep(kOKButton));
+    UModalScript::PushFile(project);
+    SModalAnswer type;
+    type.nResID = kOutputFormatWindowID;
+    type.arrSteps.push_back(ActionStep([](LDialogBox& d) {
+        EXPECT_EQ(d.FindRequiredPane<LControl>(kOutputPopup)->GetValue(), 5) << "PNG, as chosen before";
+    }));
+    type.arrSteps.push_back(ClickStep(kOKButton));
+    UModalScript::PushAnswer(type);
+    UModalScript::PushFile((folder.Path() / "shot").string());
+    UModalScript::PushAnswer(look);
+    Click(kMainAddButton);
+    ASSERT_EQ(Queue().size(), 1u);
+    EXPECT_EQ(Queue()[0], first);
+}
