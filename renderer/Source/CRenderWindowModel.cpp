@@ -187,6 +187,16 @@ bool CRenderWindowModel::SaveSettings(const std::string& strPath, std::string& s
     return WriteRenderSettingsFile(strPath, m_settings, strError);
 }
 
+std::string CRenderWindowModel::SettingsPathMessage(const std::string& strPath, const std::string& strWhy,
+                                                    const std::string& strWhat)
+{
+    if (strPath.empty())
+        return "The settings name no " + strWhat + ". Choose one before rendering.";
+    std::string strText = "The settings' " + strWhat + " cannot be used: " + strWhy + ".";
+    strText += "\rChoose the " + strWhat + " again before rendering.";
+    return strText;
+}
+
 bool CRenderWindowModel::LoadSettings(const std::string& strPath, const ProjectLoader& loadProject,
                                       std::string& strError)
 {
@@ -201,7 +211,11 @@ bool CRenderWindowModel::LoadSettings(const std::string& strPath, const ProjectL
     // or an output the window no longer shows.
     if (!project)
     {
-        AfxMessageBox("Invalid project file.", kMsgBoxOKCancel);
+        // A project moved or renamed since the settings were saved is the usual case: the reason
+        // and the path say which, and what to do.
+        AfxMessageBox(
+            SettingsPathMessage(r.strProjectPath, DescribeBadInputPath(r.strProjectPath), "project").c_str(),
+            kMsgBoxOKCancel);
         s.m_strProjectPath.clear();
         s.m_bProjectLoaded = false;
     }
@@ -212,7 +226,9 @@ bool CRenderWindowModel::LoadSettings(const std::string& strPath, const ProjectL
     const bool bOutput = ResolveOutputPath(r.strOutputPath).has_value();
     if (!bOutput)
     {
-        AfxMessageBox("Invalid output path.", kMsgBoxOKCancel);
+        AfxMessageBox(
+            SettingsPathMessage(r.strOutputPath, DescribeBadOutputPath(r.strOutputPath), "output").c_str(),
+            kMsgBoxOKCancel);
         s.m_strOutputPath.clear();
     }
     s.m_bOutputChosen = bOutput;

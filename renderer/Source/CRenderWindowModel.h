@@ -51,6 +51,9 @@ public:
     // (the reason goes to strError).
     bool SaveSettings(const std::string& strPath, std::string& strError) const;
     bool LoadSettings(const std::string& strPath, const ProjectLoader& loadProject, std::string& strError);
+    // What LoadSettings says of a project or output path (strWhat) it cannot use, and why.
+    static std::string SettingsPathMessage(const std::string& strPath, const std::string& strWhy,
+                                           const std::string& strWhat);
 
 private:
     // With save alpha on, the threshold is what the shrink controls show.

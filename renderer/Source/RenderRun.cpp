@@ -134,7 +134,11 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
                 saver.join();
         }
     } settingsSaved;
-    if (std::string strDefault = DefaultRenderSettingsPath(); !strDefault.empty())
+    // Only a render the window's user set up is kept for "Restore last settings": a run from a
+    // command line (a queue job) or a hand-off from the authoring application keeps its own
+    // choices to itself.
+    if (std::string strDefault = s.m_bBatch || s.m_bFromLV ? std::string() : DefaultRenderSettingsPath();
+        !strDefault.empty())
         settingsSaved.saver = std::thread([strDefault = std::move(strDefault), settings = s] {
             std::string strIgnored;
             WriteRenderSettingsFile(strDefault, settings, strIgnored);

@@ -273,8 +273,13 @@ TEST_F(RenderSettingsLoad, PathsThatNoLongerResolveAreReportedAndTheRestIsRead)
     EXPECT_FALSE(m_settings.m_bProjectLoaded);
     EXPECT_FALSE(m_settings.m_bOutputChosen);
     ASSERT_EQ(m_host.m_arrMessages.size(), 2u);
-    EXPECT_EQ(m_host.m_arrMessages[0].strText, "Invalid project file.");
-    EXPECT_EQ(m_host.m_arrMessages[1].strText, "Invalid output path.");
+    EXPECT_EQ(m_host.m_arrMessages[0].strText,
+              "The settings' project cannot be used: the project " + r.strProjectPath +
+                  " does not exist.\rChoose the project again before rendering.");
+    EXPECT_EQ(m_host.m_arrMessages[1].strText,
+              "The settings' output cannot be used: the output folder " +
+                  (m_home.Root() / "nofolder").string() +
+                  " does not exist.\rChoose the output again before rendering.");
     EXPECT_TRUE(m_arrLoaded.empty());
     EXPECT_TRUE(m_settings.m_strProjectPath.empty());
     EXPECT_TRUE(m_settings.m_strOutputPath.empty());

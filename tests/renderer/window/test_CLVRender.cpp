@@ -500,7 +500,8 @@ TEST_F(RenderWindow, SettingsSaveClearAndLoadThroughTheButtons)
     fs::remove_all(gone);
     UModalScript::PushFile(saved);
     h.Click(kLoadButton);
-    EXPECT_TRUE(WasShown("Invalid output path."));
+    EXPECT_TRUE(WasShown("The settings' output cannot be used: the output folder " + gone.string() +
+                         " does not exist."));
     EXPECT_FALSE(settings.m_bOutputChosen);
     EXPECT_FALSE(h.Enabled(kRenderButton));
     EXPECT_EQ(h.Text(kOutputText), "(no output chosen)");
