@@ -137,3 +137,33 @@ TEST(RenderProgress, SteppingToALateFrameIsALineOfItsOwn)
         EXPECT_EQ(lines.back(), "Frame 2 of 2  elapsed 00:00:12  remaining 00:00:00");
     }
 }
+
+// From three seconds of stepping on, the stepping line says how long the rest will take at the
+// pace so far, in days once it runs to a day or more (-start 2147483647 steps for weeks); not
+// before, and not once every frame is stepped.
+TEST(RenderProgress, SteppingSaysHowLongTheRestWillTake)
+{
+    const struct
+    {
+        int nStepped, nToStep;
+        long nElapsed;
+        const char* pszTail; // after "N of M frames stepped  elapsed "
+    } CASES[] = {
+        {1000, 2147483646, 3, "00:00:03  remaining 74 days 13:34:08 before the first frame"},
+        {10, 100000, 9, "00:00:09  remaining 1 day 00:59:51 before the first frame"},
+        {50, 1000, 3, "00:00:03  remaining 00:00:57 before the first frame"},
+        {199, 200, 200, "00:03:20  remaining 00:00:01 before the first frame"},
+        {25, 1000, 2, "00:00:02"},
+        {0, 200, 10, "00:00:10"},
+        {200, 200, 500, "00:08:20"},
+        {5, 200, 200000, "2 days 07:33:20  remaining 90 days 06:40:00 before the first frame"},
+    };
+    for (const auto& c : CASES)
+    {
+        SCOPED_TRACE(testing::Message() << c.nStepped << " of " << c.nToStep << " in " << c.nElapsed);
+        EXPECT_EQ(CRenderProgress::SteppingText(c.nStepped, c.nToStep, c.nElapsed),
+                  "Stepping the simulation to frame " + std::to_string(int64_t(c.nToStep) + 1) + ": " +
+                      std::to_string(c.nStepped) + " of " + std::to_string(c.nToStep) +
+                      " frames stepped  elapsed " + c.pszTail);
+    }
+}

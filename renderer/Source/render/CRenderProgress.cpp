@@ -38,11 +38,32 @@ std::string CRenderProgress::Text(int nDone, int nTotal, long nElapsed, long nFr
            HoursMinutesSeconds(nElapsed) + "  remaining " + HoursMinutesSeconds(nRemaining);
 }
 
+long CRenderProgress::SteppingRemaining(int nStepped, int nToStep, long nElapsed)
+{
+    if (nStepped <= 0 || nStepped >= nToStep || nElapsed < kSayLengthAfter)
+        return -1;
+    return long(double(nElapsed) * double(nToStep - nStepped) / double(nStepped) + 0.5);
+}
+
+std::string CRenderProgress::LongDuration(long nSeconds)
+{
+    constexpr long kDay = 24 * 3600;
+    if (nSeconds < kDay)
+        return HoursMinutesSeconds(nSeconds);
+    const long nDays = nSeconds / kDay;
+    return std::to_string(nDays) + (nDays == 1 ? " day " : " days ") + HoursMinutesSeconds(nSeconds % kDay);
+}
+
 std::string CRenderProgress::SteppingText(int nStepped, int nToStep, long nElapsed)
 {
-    return "Stepping the simulation to frame " + std::to_string(int64_t(nToStep) + 1) + ": " +
-           std::to_string(nStepped) + " of " + std::to_string(nToStep) + " frames stepped  elapsed " +
-           HoursMinutesSeconds(nElapsed);
+    std::string strText = "Stepping the simulation to frame " + std::to_string(int64_t(nToStep) + 1) + ": " +
+                          std::to_string(nStepped) + " of " + std::to_string(nToStep) +
+                          " frames stepped  elapsed " + LongDuration(nElapsed);
+    // A late start can take weeks of stepping (-start 2147483647): once the pace is known, the
+    // line says how long the rest will take, so that nobody waits on it unawares.
+    if (const long nRemaining = SteppingRemaining(nStepped, nToStep, nElapsed); nRemaining >= 0)
+        strText += "  remaining " + LongDuration(nRemaining) + " before the first frame";
+    return strText;
 }
 
 void CRenderProgress::Write(const std::string& strText, bool bStepping)

@@ -29,8 +29,16 @@ public:
     // total x t / done - t (1000 seconds before the first frame is done), t the seconds spent
     // on the frames: the elapsed time less the stepping before them (-1: none).
     static std::string Text(int nDone, int nTotal, long nElapsed, long nFramesElapsed = -1);
-    // "Stepping the simulation to frame 60: 20 of 59 frames stepped  elapsed 00:00:01".
+    // "Stepping the simulation to frame 60: 20 of 59 frames stepped  elapsed 00:00:01"; from
+    // kSayLengthAfter seconds on, with "  remaining 00:00:02 before the first frame" while
+    // frames are left to step.
     static std::string SteppingText(int nStepped, int nToStep, long nElapsed);
+    // The seconds the rest of the stepping will take at the pace so far; -1 before
+    // kSayLengthAfter seconds have passed, and when it is done.
+    static long SteppingRemaining(int nStepped, int nToStep, long nElapsed);
+    // "00:12:05", and from a day on "3 days 04:00:00".
+    static std::string LongDuration(long nSeconds);
+    static constexpr long kSayLengthAfter = 3;
 
 private:
     // One report: its line, and whether it may be held back into a file or a pipe.

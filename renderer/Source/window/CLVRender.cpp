@@ -4,6 +4,7 @@
 #include "CMovieCodecDlg.h"
 #include "COpenGLDC.h"
 #include "CRenderPrefs.h"
+#include "CRenderProgress.h"
 #include "CRenderSettingsFile.h"
 #include "CompressorSettings.h"
 #include "LControls.h"
@@ -743,12 +744,16 @@ int CLVRender::Render()
     SRenderHooks hooks;
     hooks.progress = [this](int nDone, int nTotal) { FrameWritten(nDone, nTotal); };
     // A late first frame is stepped towards first: Cancel must still be answered meanwhile.
-    hooks.stepping = [this](int, int nToStep) {
+    hooks.stepping = [this](int nStepped, int nToStep) {
         m_tFramesStart = std::chrono::steady_clock::now();
-        SetText(kFrameText, "Stepping to frame " + std::to_string(int64_t(nToStep) + 1));
-        SetText(
-            kElapsedText,
-            Clock(long(std::chrono::duration_cast<std::chrono::seconds>(m_tFramesStart - m_tStart).count())));
+        const long nElapsed =
+            long(std::chrono::duration_cast<std::chrono::seconds>(m_tFramesStart - m_tStart).count());
+        SetText(kFrameText, "Stepping to frame " + std::to_string(int64_t(nToStep) + 1) + ": " +
+                                std::to_string(nStepped) + " of " + std::to_string(nToStep));
+        SetText(kElapsedText, CRenderProgress::LongDuration(nElapsed));
+        // The stepping's own remaining time, once its pace is known; a start weeks away says so.
+        const long nRemaining = CRenderProgress::SteppingRemaining(nStepped, nToStep, nElapsed);
+        SetText(kRemainingText, nRemaining >= 0 ? CRenderProgress::LongDuration(nRemaining) : std::string());
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     };
     hooks.cancelled = [this] { return m_bExit || (m_pStop && *m_pStop); };
