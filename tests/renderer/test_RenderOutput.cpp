@@ -45,6 +45,25 @@ TEST(RenderOutput, StillAndMovieNames)
                  std::runtime_error);
 }
 
+// A name the output type's extension does not fit is refused in words a person reads once:
+// the movie's as the still's.
+TEST(RenderOutput, ANameTooLongForItsExtensionIsSaidOnce)
+{
+    const std::string strName(253, 'n');
+    SOutputSpec movie;
+    movie.strPath = "/m/" + strName;
+    movie.nFileType = OutputTypeCode("MooV");
+    EXPECT_EQ(OutputNameTooLong(movie, 10),
+              "the output name " + strName +
+                  " is too long to take the extension .mov: a file name has at most "
+                  "255 bytes");
+    SOutputSpec still = movie;
+    still.nFileType = OutputTypeCode("PNGf");
+    EXPECT_EQ(OutputNameTooLong(still, 10), "the output file name " + strName + "0010.png is too long");
+    movie.bAppendExtension = false;
+    EXPECT_EQ(OutputNameTooLong(movie, 10), "");
+}
+
 TEST(RenderOutput, CombineAlphaAndFields)
 {
     struct SCase

@@ -168,7 +168,11 @@ std::string OutputNameTooLong(const SOutputSpec& spec, long long nLast)
     {
         const std::string strWhy =
             spec.bAppendExtension ? WhyNoRoomForExtension(spec.strPath, ".mov") : std::string();
-        return strWhy.empty() ? std::string() : "the output " + strWhy;
+        // "the name x is too long ..." said of the output: "the output name x is too long ...".
+        const std::string strThe = "the ";
+        return strWhy.empty()               ? std::string()
+               : strWhy.starts_with(strThe) ? "the output " + strWhy.substr(strThe.size())
+                                            : "the output: " + strWhy;
     }
     try
     {
