@@ -14,6 +14,7 @@
 #include <GL/gl.h>
 
 #include "CDialog.h"
+#include "LInPlaceEditField.h"
 #include "LTooltipAttachment.h"
 #include "UEventLoop.h"
 #include "UTickClock.h"
@@ -455,6 +456,12 @@ void GLView::FindCommandStatus(CommandT command, SCommandStatus& status)
 
 void GLView::MouseEnter(QPoint, const EventRecord&)
 {
+    // A name typed in place ends as Return would end it when the pointer comes onto the
+    // stage, which then has the keyboard: the next key (A for the select tool) is the stage's,
+    // not a letter that replaces the name. A modal dialog keeps the keyboard.
+    if (LInPlaceEditField* field = LInPlaceEditField::Editing();
+        field != nullptr && gFocusLocked && QApplication::activeModalWidget() == nullptr)
+        field->StopEditing(true);
     if (!gFocusLocked)
         SwitchTarget(this);
 }

@@ -15,6 +15,8 @@ bool AllPrinting(const QString& text)
 }
 } // namespace
 
+LInPlaceEditField* LInPlaceEditField::s_pEditing = nullptr;
+
 LInPlaceEditField::LInPlaceEditField(QWidget* parent, const QRect& frame, const std::string& text,
                                      std::size_t maxBytes, DoneFn done)
     : QLineEdit(parent), m_nMaxBytes(maxBytes), m_fnDone(std::move(done))
@@ -25,6 +27,13 @@ LInPlaceEditField::LInPlaceEditField(QWidget* parent, const QRect& frame, const 
     selectAll();
     show();
     setFocus(Qt::OtherFocusReason);
+    s_pEditing = this;
+}
+
+LInPlaceEditField::~LInPlaceEditField()
+{
+    if (s_pEditing == this)
+        s_pEditing = nullptr;
 }
 
 bool LInPlaceEditField::Fits(const QString& insert) const
@@ -94,6 +103,8 @@ void LInPlaceEditField::StopEditing(bool accept)
     if (m_bDone)
         return;
     m_bDone = true;
+    if (s_pEditing == this)
+        s_pEditing = nullptr;
     const QByteArray bytes = text().toUtf8();
     DoneFn done = std::move(m_fnDone);
     hide();

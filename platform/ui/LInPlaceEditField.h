@@ -19,8 +19,12 @@ public:
     LInPlaceEditField(QWidget* parent, const QRect& frame, const std::string& text, std::size_t maxBytes,
                       DoneFn done);
 
+    ~LInPlaceEditField() override;
+
     // Ends the editing as Return would (accept) or Escape would.
     void StopEditing(bool accept = true);
+    // The field being edited now, if any (one at a time: it holds the keyboard).
+    static LInPlaceEditField* Editing() { return s_pEditing; }
     bool IsEditing() const { return !m_bDone; }
     std::size_t GetMaxBytes() const { return m_nMaxBytes; }
 
@@ -35,4 +39,5 @@ private:
     std::size_t m_nMaxBytes;
     DoneFn m_fnDone;
     bool m_bDone = false;
+    static LInPlaceEditField* s_pEditing;
 };

@@ -34,6 +34,7 @@ namespace
 class HierarchyPanel : public DemoWindowTest
 {
 protected:
+    explicit HierarchyPanel(SDemoWindowOptions options = {}) : DemoWindowTest(options) {}
     void SetUp() override
     {
         DemoWindowTest::SetUp();
@@ -52,6 +53,13 @@ protected:
     }
 
     CTreeTable* m_pTree = nullptr;
+};
+
+// The panel on the window shown, where the real pointer goes from one pane to another.
+class HierarchyPanelShown : public HierarchyPanel
+{
+protected:
+    HierarchyPanelShown() : HierarchyPanel({.bShow = true, .bFrameZero = true}) {}
 };
 } // namespace
 
@@ -258,4 +266,32 @@ TEST_F(HierarchyPanel, APropertyRowShowsItsGraphWithItsZoom)
     m_pTree->SelectRow(emitterRow);
     EXPECT_EQ(m_app.m_nGraphProperty, item.kind);
     EXPECT_FALSE(graph->GetLayout().m_bSliderZoom);
+}
+
+// A name typed in place, then the pointer brought onto the stage as a hand brings it: the name
+// is kept as Return keeps it, the stage has the keyboard, and A turns the select tool off
+// instead of replacing the name.
+TEST_F(HierarchyPanelShown, PointerOntoTheStageEndsANameTypedInPlace)
+{
+    StModalScript script;
+    auto* layer0 = static_cast<CLayer*>(Model().m_layers[0]);
+    ASSERT_GE(layer0->m_arrEmitters.GetSize(), 1);
+    const int row = RowOf(kEmitter, 0, 0);
+    ASSERT_NE(row, 0);
+    m_pTree->ScrollRowIntoView(row);
+    QTest::mouseClick(m_pTree->GetViewport(), Qt::LeftButton, {}, NameCentre(row));
+    QTest::mouseDClick(m_pTree->GetViewport(), Qt::LeftButton, {}, NameCentre(row));
+    ASSERT_NE(m_pTree->GetEditField(), nullptr);
+    m_pTree->GetEditField()->selectAll();
+    QTest::keyClicks(m_pTree->GetEditField(), "Halo");
+    const unsigned char selectTool = Stage().m_bSelectTool;
+
+    PointerOntoStage(EmptyStagePlace());
+    EXPECT_EQ(m_pTree->GetEditField(), nullptr) << "the field ended";
+    auto* emitter = static_cast<CEmitter*>(layer0->m_arrEmitters[0]);
+    EXPECT_EQ(std::string(static_cast<const char*>(emitter->m_strName)), "Halo");
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+    EXPECT_EQ(Stage().m_bSelectTool, selectTool ? 0 : 1) << "the key went to the stage";
+    EXPECT_EQ(std::string(static_cast<const char*>(emitter->m_strName)), "Halo");
 }
