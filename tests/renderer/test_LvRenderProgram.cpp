@@ -1,6 +1,7 @@
 // The LvRender program end to end: started with an argument vector, no display, its own
 // configuration and state folders.
 #include "CLayer.h"
+#include "CRenderSettingsFile.h"
 #include "CompressorSettings.h"
 #include "ImageReader.h"
 #include "LvTestFifo.h"
@@ -14,6 +15,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -733,5 +735,42 @@ TEST_F(LvRenderProgram, HelpNamesEverySwitchAndExitStatus)
             << strSwitch;
     for (int nStatus = kExitRendered; nStatus <= kExitFootageMissing; ++nStatus)
         EXPECT_NE(strOut.find("\n  " + std::to_string(nStatus) + "  "), strOut.npos) << nStatus;
+    // Status 3 covers every path the README's table lists, the refused names too.
+    const size_t nThree = strOut.find("\n  3  "), nFour = strOut.find("\n  4  ");
+    ASSERT_LT(nThree, nFour);
+    std::string strThree = strOut.substr(nThree, nFour - nThree);
+    std::replace(strThree.begin(), strThree.end(), '\n', ' ');
+    while (strThree.find("  ") != std::string::npos)
+        strThree.replace(strThree.find("  "), 2, " ");
+    for (const char* pszCase :
+         {"the project does not exist or is not a file", "the output's folder does not exist",
+          "a folder, a device or a FIFO", "too long to take its number or extension", "may not be replaced",
+          "nothing is written"})
+        EXPECT_NE(strThree.find(pszCase), std::string::npos) << pszCase << " in" << strThree;
     EXPECT_TRUE(Stderr().empty()) << Stderr();
+}
+
+// "Restore last settings at start-up" brings back what the window's user last rendered: a run
+// from a command line (a queue job run through sh) writes no default settings, and leaves those
+// the window wrote byte for byte.
+TEST_F(LvRenderProgram, ACommandLineRunLeavesTheWindowsLastSettingsAlone)
+{
+    const std::string strDefault = DefaultRenderSettingsPath();
+    ASSERT_FALSE(strDefault.empty());
+    const std::vector<std::string> job = {
+        "-in", m_project.string(), "-out", (m_out / "job.png").string(), "-start", "1", "-end", "1"};
+    ASSERT_EQ(Run(job), 0) << Stderr();
+    EXPECT_FALSE(std::filesystem::exists(strDefault)) << "written by a command-line run";
+
+    CRenderSettings window;
+    window.m_strProjectPath = m_project.string();
+    window.m_strOutputPath = (m_out / "window.tif").string();
+    window.m_nPlayFirst = window.m_nOutputFirst = 4;
+    window.m_nPlayLast = window.m_nOutputLast = 9;
+    std::filesystem::create_directories(std::filesystem::path(strDefault).parent_path());
+    std::string strError;
+    ASSERT_TRUE(WriteRenderSettingsFile(strDefault, window, strError)) << strError;
+    const std::string strBefore = ReadWholeFile(strDefault);
+    ASSERT_EQ(Run(job), 0) << Stderr();
+    EXPECT_EQ(ReadWholeFile(strDefault), strBefore);
 }
