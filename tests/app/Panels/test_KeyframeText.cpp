@@ -568,7 +568,7 @@ TEST_F(KeyframeText, ALineThatIsNoWholeRowRefusesTheFile)
         const char* name;
         std::string text;
         bool angle;
-        const char* message;
+        std::string message; // empty: checked below
     };
     const SCase cases[] = {
         {"comma decimals", "0\t100,5\t200,5\r\n1\t101,5\t201,5\r\n", false,
@@ -587,7 +587,7 @@ TEST_F(KeyframeText, ALineThatIsNoWholeRowRefusesTheFile)
         {"a number longer than 20 characters", "1 " + std::string(17, '0') + "12.57 6\n", false,
          "Line 1 of the text file holds 4 numbers where a key needs 3: frame, x and y:\r\"1 " +
              std::string(17, '0') + "12.57 6\"\rNothing was imported."},
-        {"a long line is cut in the message", "0 1 2\n" + std::string(70, '7') + ",5 1 2\n", false, nullptr},
+        {"a long line is cut in the message", "0 1 2\n" + std::string(70, '7') + ",5 1 2\n", false, ""},
     };
     for (const SCase& c : cases)
     {
@@ -599,7 +599,7 @@ TEST_F(KeyframeText, ALineThatIsNoWholeRowRefusesTheFile)
         EXPECT_EQ(CKeyframeText::ReadFile(Bytes(c.text), options, values, &problem),
                   CKeyframeText::kReadBadLine);
         EXPECT_TRUE(values.empty());
-        if (c.message != nullptr)
+        if (!c.message.empty())
         {
             EXPECT_EQ(problem, c.message);
         }

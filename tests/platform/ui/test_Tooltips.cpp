@@ -195,7 +195,13 @@ TEST_F(Tooltips, TipGoesAfterItsTimeAndWhenADialogComesUp)
         clock.Advance(10 * LTooltipAttachment::kShowTicks);
         MouseAt(a);
         EXPECT_FALSE(Shown()) << "not again while the mouse stays";
-        dialog.reset();
+        if (dialog)
+        {
+            // The dialog closed: its window is the active one again.
+            dialog.reset();
+            window.Select();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.GetWidget()));
+        }
         MouseAt(window, QPoint(290, 110)); // off the pane
         if (!c.bDialog)
         {
