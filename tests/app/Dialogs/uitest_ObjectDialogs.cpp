@@ -254,7 +254,7 @@ TEST_F(ObjectDialogs, RemoveAndReplace)
         EXPECT_EQ(result, c.result) << c.name;
         EXPECT_EQ(dlg.m_bRemove, c.remove) << c.name;
         EXPECT_EQ(dlg.m_bReplace, c.replace) << c.name;
-        if (c.remove)
+        if (!c.clicks.empty() && c.clicks.front() == CBgImageDlg::kPaneRemove)
         {
             EXPECT_EQ(shown, "none") << c.name;
             EXPECT_TRUE(replaceEnabled) << c.name;

@@ -243,12 +243,12 @@ TEST_F(KeyframeImportByHand, DamagedOrOversizedFilesEndInAMessageWithTheKeysAsTh
          CKeyframeText::kNoValidData},
         {"decimal commas, as a comma-decimal desktop writes them",
          [this] { return WriteText("commas.txt", "0\t100,5\t200,5\r\n120\t300,25\t100\r\n"); },
-         "Line 1 of the text file holds 5 numbers where a key needs 3: frame, x and y:\r\"0 100,5 200,5\"\r"
-         "Write decimals with a point (100.5, not 100,5).\rNothing was imported.",
+         "Line 1 of the text file holds 5 numbers where a key needs 3: frame, x and y:\n\"0 100,5 200,5\"\n"
+         "Write decimals with a point (100.5, not 100,5).\nNothing was imported.",
          "keyframe_import_commas"},
         {"a row cut short by the end of the file",
          [this] { return WriteText("short.txt", "0 1 2\n12\t-7.5\t"); },
-         "Line 2 of the text file holds 2 numbers where a key needs 3: frame, x and y:\r\"12 -7.5 \"\r"
+         "Line 2 of the text file holds 2 numbers where a key needs 3: frame, x and y:\n\"12 -7.5 \"\n"
          "Nothing was imported."},
         {"frames out of range and values past any coordinate",
          [this] { return WriteText("range.txt", "-4 1 2\n2000000 1 2\n5 99999999999999999 1\n"); },
