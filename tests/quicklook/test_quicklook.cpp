@@ -386,10 +386,13 @@ TEST(QuickLookFit, ScalesTheLongerSideDownToSize)
 // not replace, a FIFO, a device, a folder or a link to a FIFO under the output name is refused
 // with the reason (status 1) and left as it was; through a link to a regular file the file gets
 // the picture.
-TEST_F(QuickLook, OutputTargetsFollowTheWriterRule)
+using QuickLookOutputTargets = CWriteTargetRows<QuickLook>;
+LV_EACH_WRITE_TARGET(QuickLookOutputTargets);
+
+TEST_P(QuickLookOutputTargets, FollowTheWriterRule)
 {
     const std::string input = Write("p.lp3", MakeProjectFile(150, 100, 19995));
-    RunWriteTargetTable("thumb.png", [&](const fs::path& folder) {
+    RunWriteTargetRow(GetParam(), "thumb.png", [&](const fs::path& folder) {
         return RunAsSavingUser([&] {
             std::string errText;
             const int status =
