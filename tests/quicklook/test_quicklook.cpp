@@ -284,6 +284,7 @@ TEST_F(QuickLook, ProgramOnFullFileSystemFailsAndLeavesNothing)
 {
     const std::string input = Write("p.lp3", MakeProjectFile(150, 100, 19995));
     std::string errText;
+    bool bFullRan = false;
     for (const char* size : {"256", "32"})
     {
         SCOPED_TRACE(size);
@@ -299,10 +300,8 @@ TEST_F(QuickLook, ProgramOnFullFileSystemFailsAndLeavesNothing)
         const fs::path mount = m_dir / "full";
         StFullTmpfs full(mount);
         if (!full.IsMounted())
-        {
-            std::printf("not root or no tmpfs: the full-disk case is left to the file-size limit\n");
             continue;
-        }
+        bFullRan = true;
         SCOPED_TRACE("full tmpfs");
         const std::string output = (mount / "out.png").string();
         EXPECT_EQ(RunProgramLimited({"-s", size, input, output}, errText, 0), 1);
@@ -311,6 +310,8 @@ TEST_F(QuickLook, ProgramOnFullFileSystemFailsAndLeavesNothing)
         EXPECT_FALSE(fs::exists(output));
         EXPECT_NE(errText.find("No space left on device"), std::string::npos) << errText;
     }
+    if (!bFullRan)
+        GTEST_SKIP() << "not root or no tmpfs: the full-disk case did not run, the file-size limit's did";
 }
 
 // File managers run the thumbnailer on every file of a folder: on a huge file that holds no
