@@ -21,6 +21,28 @@ function(lv_add_test name)
     set(extra ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::intercept_tls_get_addr=0")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" ${extra})
+  lv_rasterizer_threads(${name} ${extra})
+endfunction()
+
+# Mesa's software rasterizer starts a thread per core in every GL test, and CTest runs a test per
+# core: on a busy machine each small draw then waits for all of them to be scheduled, and a GL
+# test that takes 1 s alone took over 6 minutes under a plain ctest -j4. Two threads draw the
+# same pixels, so the tests of a program that draws get LP_NUM_THREADS=2 in their environment,
+# however CTest is started, unless the caller has a value of their own. Whether the caller has
+# one is known only when CTest runs, so the property is set in a file CTest reads as it loads
+# the tests, after the discovered tests' own file (which lists them in <target>_TESTS).
+#   lv_rasterizer_threads(target [ENVIRONMENT_MODIFICATION "VAR=op:value" ...])
+# The modifications are those the program's tests were registered with, which this replaces.
+function(lv_rasterizer_threads target)
+  cmake_parse_arguments(R "" "" "ENVIRONMENT_MODIFICATION" ${ARGN})
+  set(modifications ${R_ENVIRONMENT_MODIFICATION} "LP_NUM_THREADS=set:2")
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_rasterizer_threads.cmake")
+  file(CONFIGURE OUTPUT "${script}" @ONLY CONTENT [=[
+if(NOT DEFINED ENV{LP_NUM_THREADS} AND DEFINED @target@_TESTS)
+  set_tests_properties(${@target@_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION "@modifications@")
+endif()
+]=])
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # A Google Benchmark executable; built, never run by the test command.

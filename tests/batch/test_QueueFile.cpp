@@ -187,9 +187,12 @@ TEST_F(QueueFile, ShellRunHandsTheRendererExactlyTheQueuedPaths)
 // Save... over what may be under the queue's name: refused with the reason and left as it
 // was, or written through a link to a regular file. The name keeps its extension in any case
 // ("jobs.LRB" is not saved as "jobs.LRB.lrb").
-TEST(QueueFileTargets, SaveFollowsTheWriterRule)
+using QueueFileTargets = CWriteTargetRows<>;
+LV_EACH_WRITE_TARGET(QueueFileTargets);
+
+TEST_P(QueueFileTargets, SaveFollowsTheWriterRule)
 {
-    RunWriteTargetTable("jobs.LRB", [](const fs::path& target) {
+    RunWriteTargetRow(GetParam(), "jobs.LRB", [](const fs::path& target) {
         return RunAsSavingUser([&] {
             CRenderBatch b;
             b.InitCommandList();

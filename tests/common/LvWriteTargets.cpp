@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -247,24 +248,43 @@ void ExpectRowOutcome(const SWriteTargetRow& row, const fs::path& target, const 
     EXPECT_EQ(after, before) << "before: " << Describe(before) << "\nafter: " << Describe(after);
 }
 
-void RunWriteTargetTable(const std::string& name,
-                         const std::function<SWriteOutcome(const fs::path& folder)>& write)
+std::string WriteTargetRowName(const ::testing::TestParamInfo<SWriteTargetRow>& info)
 {
-    for (const SWriteTargetRow& row : WriteTargetRows())
+    std::string name;
+    bool bWordStarts = true;
+    for (const char* p = info.param.pszLabel; *p != '\0'; ++p)
     {
-        SCOPED_TRACE(row.pszLabel);
-        CSharedFolder folder;
-        const fs::path target = folder.Root() / name;
-        std::string why;
-        if (!MakeWriteTarget(row.eTarget, target, why))
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\'')
+            continue;
+        if (!std::isalnum(c))
         {
-            if (IsRoot())
-                ADD_FAILURE() << "cannot make the target: " << why;
-            else
-                std::printf("[  SKIPPED ] %s: %s (run as root)\n", row.pszLabel, why.c_str());
+            bWordStarts = true;
             continue;
         }
-        const STargetState before = TargetStateOf(target);
-        ExpectRowOutcome(row, target, before, write(folder.Root()));
+        name += bWordStarts ? static_cast<char>(std::toupper(c)) : static_cast<char>(c);
+        bWordStarts = false;
     }
+    return name;
+}
+
+void PrintTo(const SWriteTargetRow& row, std::ostream* out)
+{
+    *out << row.pszLabel;
+}
+
+void RunWriteTargetRow(const SWriteTargetRow& row, const std::string& name,
+                       const std::function<SWriteOutcome(const fs::path& folder)>& write)
+{
+    CSharedFolder folder;
+    const fs::path target = folder.Root() / name;
+    std::string why;
+    if (!MakeWriteTarget(row.eTarget, target, why))
+    {
+        if (IsRoot())
+            FAIL() << "cannot make the target: " << why;
+        GTEST_SKIP() << row.pszLabel << ": " << why << " (run as root)";
+    }
+    const STargetState before = TargetStateOf(target);
+    ExpectRowOutcome(row, target, before, write(folder.Root()));
 }

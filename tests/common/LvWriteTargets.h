@@ -9,10 +9,13 @@
 // (SavingUserPrefix); the other user's file belongs to kOtherUid.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,8 +97,25 @@ std::vector<std::string> SavingUserPrefix();
 void ExpectRowOutcome(const SWriteTargetRow& row, const std::filesystem::path& target,
                       const STargetState& before, const SWriteOutcome& outcome);
 
-// Tries one writer against every row: before each, a fresh folder and the target under name;
-// write gets the shared folder and writes (or refuses) the file called name in it. Rows this
-// process cannot make are reported as failures when it is root and skipped otherwise.
-void RunWriteTargetTable(const std::string& name,
-                         const std::function<SWriteOutcome(const std::filesystem::path& folder)>& write);
+// A fixture whose tests run once for each row, each row a test of its own: a row this process
+// cannot make is then counted as skipped, not passed along with the rows that ran.
+//   using MyWriterTargets = CWriteTargetRows<>;   // or CWriteTargetRows<MyFixture>
+//   TEST_P(MyWriterTargets, Save) { RunWriteTargetRow(GetParam(), "name", write); }
+//   LV_EACH_WRITE_TARGET(MyWriterTargets);
+template <typename Base = ::testing::Test>
+class CWriteTargetRows : public Base, public ::testing::WithParamInterface<SWriteTargetRow>
+{
+};
+
+// The row's label as a test name ("link to a FIFO" is LinkToAFIFO).
+std::string WriteTargetRowName(const ::testing::TestParamInfo<SWriteTargetRow>& info);
+void PrintTo(const SWriteTargetRow& row, std::ostream* out);
+
+#define LV_EACH_WRITE_TARGET(Suite)                                                                          \
+    INSTANTIATE_TEST_SUITE_P(Targets, Suite, ::testing::ValuesIn(WriteTargetRows()), WriteTargetRowName)
+
+// Tries one writer against one row: a fresh folder and the target under name; write gets the
+// shared folder and writes (or refuses) the file called name in it. A row this process cannot
+// make fails the test when it is root and skips it otherwise.
+void RunWriteTargetRow(const SWriteTargetRow& row, const std::string& name,
+                       const std::function<SWriteOutcome(const std::filesystem::path& folder)>& write);

@@ -284,6 +284,7 @@ TEST_F(QuickLook, ProgramOnFullFileSystemFailsAndLeavesNothing)
 {
     const std::string input = Write("p.lp3", MakeProjectFile(150, 100, 19995));
     std::string errText;
+    bool bFullRan = false;
     for (const char* size : {"256", "32"})
     {
         SCOPED_TRACE(size);
@@ -299,10 +300,8 @@ TEST_F(QuickLook, ProgramOnFullFileSystemFailsAndLeavesNothing)
         const fs::path mount = m_dir / "full";
         StFullTmpfs full(mount);
         if (!full.IsMounted())
-        {
-            std::printf("not root or no tmpfs: the full-disk case is left to the file-size limit\n");
             continue;
-        }
+        bFullRan = true;
         SCOPED_TRACE("full tmpfs");
         const std::string output = (mount / "out.png").string();
         EXPECT_EQ(RunProgramLimited({"-s", size, input, output}, errText, 0), 1);
@@ -311,6 +310,8 @@ TEST_F(QuickLook, ProgramOnFullFileSystemFailsAndLeavesNothing)
         EXPECT_FALSE(fs::exists(output));
         EXPECT_NE(errText.find("No space left on device"), std::string::npos) << errText;
     }
+    if (!bFullRan)
+        GTEST_SKIP() << "not root or no tmpfs: the full-disk case did not run, the file-size limit's did";
 }
 
 // File managers run the thumbnailer on every file of a folder: on a huge file that holds no
@@ -386,10 +387,13 @@ TEST(QuickLookFit, ScalesTheLongerSideDownToSize)
 // not replace, a FIFO, a device, a folder or a link to a FIFO under the output name is refused
 // with the reason (status 1) and left as it was; through a link to a regular file the file gets
 // the picture.
-TEST_F(QuickLook, OutputTargetsFollowTheWriterRule)
+using QuickLookOutputTargets = CWriteTargetRows<QuickLook>;
+LV_EACH_WRITE_TARGET(QuickLookOutputTargets);
+
+TEST_P(QuickLookOutputTargets, FollowTheWriterRule)
 {
     const std::string input = Write("p.lp3", MakeProjectFile(150, 100, 19995));
-    RunWriteTargetTable("thumb.png", [&](const fs::path& folder) {
+    RunWriteTargetRow(GetParam(), "thumb.png", [&](const fs::path& folder) {
         return RunAsSavingUser([&] {
             std::string errText;
             const int status =

@@ -402,10 +402,14 @@ TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
         {8, OutputType::Jpeg, 2, 8, true},   {8, OutputType::Targa, 2, 8, true},
         {8, OutputType::Movie, 4, 5, true},
     };
+    int nNotRun = 0;
     for (const SCase& c : CASES)
     {
         if (c.nCores > int(arrCpus.size()))
+        {
+            ++nNotRun;
             continue;
+        }
         SCOPED_TRACE(std::to_string(c.nCores) + " cores, output type " + std::to_string(int(c.eType)));
         cpu_set_t some;
         CPU_ZERO(&some);
@@ -451,6 +455,9 @@ TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
         setenv("LP_NUM_THREADS", strUser.c_str(), 1);
     else
         unsetenv("LP_NUM_THREADS");
+    if (nNotRun > 0)
+        GTEST_SKIP() << nNotRun << " rows need more cores than the " << arrCpus.size()
+                     << " this process may use and did not run";
 }
 
 namespace

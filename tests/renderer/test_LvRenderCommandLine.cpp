@@ -290,11 +290,9 @@ TEST_F(LvRenderCommandLine, ACompressorSettingsFileToSaveThatIsNoFileIsRefusedAn
         {dir / "link.codec", "is a FIFO (named pipe), not a file"},
         {dir / "folder.codec", "is a folder, not a file"},
     };
+    const std::string strNoDevice = bDevice ? "" : std::strerror(errno);
     if (bDevice)
         arrCases.push_back({device, "is a device, not a file"});
-    else
-        std::fprintf(stderr, "no device node could be made here (%s): only FIFOs and folders are tried\n",
-                     std::strerror(errno));
     // The kind and device numbers of everything in the folder, as the test made it.
     auto listing = [&dir] {
         std::set<std::string> entries;
@@ -361,6 +359,9 @@ TEST_F(LvRenderCommandLine, ACompressorSettingsFileToSaveThatIsNoFileIsRefusedAn
               0)
         << Stderr();
     EXPECT_EQ(Stderr().find("default compressor settings"), std::string::npos) << Stderr();
+    if (!bDevice)
+        GTEST_SKIP() << "no device node could be made here (" << strNoDevice
+                     << "): the device case did not run, the others did";
 }
 
 // A frame past the last there is, typed as -start and -end: each is said once on standard error

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class LvRenderWriteTargets : public ::testing::Test
+class LvRenderWriteTargets : public CWriteTargetRows<>
 {
 protected:
     void SetUp() override
@@ -54,24 +54,26 @@ protected:
 };
 } // namespace
 
-TEST_F(LvRenderWriteTargets, NumberedStill)
+LV_EACH_WRITE_TARGET(LvRenderWriteTargets);
+
+TEST_P(LvRenderWriteTargets, NumberedStill)
 {
     // The name typed is never written: only the frames' names count.
-    RunWriteTargetTable("s0002.png", [&](const fs::path& folder) {
+    RunWriteTargetRow(GetParam(), "s0002.png", [&](const fs::path& folder) {
         return Render({"-out", (folder / "s.png").string(), "-start", "1", "-end", "3"});
     });
 }
 
-TEST_F(LvRenderWriteTargets, Movie)
+TEST_P(LvRenderWriteTargets, Movie)
 {
-    RunWriteTargetTable("m.mov", [&](const fs::path& folder) {
+    RunWriteTargetRow(GetParam(), "m.mov", [&](const fs::path& folder) {
         return Render({"-out", (folder / "m.mov").string(), "-start", "1", "-end", "1"});
     });
 }
 
-TEST_F(LvRenderWriteTargets, SavedCompressorSettings)
+TEST_P(LvRenderWriteTargets, SavedCompressorSettings)
 {
-    RunWriteTargetTable("c.codec", [&](const fs::path& folder) {
+    RunWriteTargetRow(GetParam(), "c.codec", [&](const fs::path& folder) {
         return Render({"-out", (folder / "x.mov").string(), "-start", "1", "-end", "1",
                        "-savecompressorsettings", (folder / "c.codec").string()});
     });

@@ -185,8 +185,9 @@ TEST_F(SearchWindowTest, RowSizesKeepTheTopRowAndCompletion)
     for (int value : {0, 2, 0})
     {
         m_pSearch->m_pSlider->setValue(value);
-        QTest::qWait(20);
-        EXPECT_EQ(m_pSearch->m_pList->rowHeight(top), SEARCH_ROWS[value]);
+        EXPECT_TRUE(WaitedFor([&] { return m_pSearch->m_pList->rowHeight(top) == SEARCH_ROWS[value]; },
+                              "the rows to take the slider's height"))
+            << m_pSearch->m_pList->rowHeight(top) << " for " << value;
         EXPECT_EQ(m_pSearch->m_pList->rowAt(0), top) << value;
     }
 

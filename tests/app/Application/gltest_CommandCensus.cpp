@@ -954,8 +954,8 @@ TEST_F(CommandCensus, EveryKeyReachesItsCommand)
             lib.ScrollRowIntoView(row);
             QApplication::processEvents();
             QTest::mouseClick(lib.GetViewport(), Qt::LeftButton, {}, lib.GetCellRect(row).center());
-            QTest::qWait(300);
-            ASSERT_NE(libraryTemplate(), nullptr);
+            ASSERT_TRUE(
+                WaitedFor([&] { return libraryTemplate() != nullptr; }, "the clicked template to be chosen"));
             *thumbWas = libraryThumb();
             *stageThumb = Model().m_arrThumbPixels;
         },

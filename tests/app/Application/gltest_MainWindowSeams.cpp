@@ -158,9 +158,10 @@ TEST_F(MainWindowSeams, TheStageBorderShowsWholeAtEveryZoomAndScroll)
     ASSERT_EQ(Model().m_nStageWidth, 640);
     ASSERT_EQ(Model().m_nStageHeight, 480);
     mainWindow->GetWidget()->window()->resize(1800, 1150);
-    QTest::qWait(300);
-    ASSERT_GT(stage->GetFrameSize().width(), 700);
-    ASSERT_GT(stage->GetFrameSize().height(), 560);
+    ASSERT_TRUE(
+        WaitedFor([&] { return stage->GetFrameSize().width() > 700 && stage->GetFrameSize().height() > 560; },
+                  "the stage to grow with the window"))
+        << stage->GetFrameSize().width() << " x " << stage->GetFrameSize().height();
 
     const auto check = [&](const char* what) {
         SCOPED_TRACE(what);

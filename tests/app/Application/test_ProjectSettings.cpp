@@ -110,10 +110,8 @@ void ForEachLocale(const std::function<void()>& body)
     body();
     StCommaLocale comma;
     if (!comma.Active())
-    {
-        std::fprintf(stderr, "no comma-decimal locale installed (scripts/setup makes de_DE.UTF-8)\n");
-        return;
-    }
+        GTEST_SKIP() << "no comma-decimal locale installed (scripts/setup makes de_DE.UTF-8): only the C "
+                        "locale's case ran";
     SCOPED_TRACE("comma-decimal locale");
     body();
 }

@@ -3,6 +3,8 @@
 // at the window's first size and at a large one.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <QApplication>
 #include <QImage>
 #include <QMainWindow>
@@ -14,6 +16,7 @@
 #include "LvWindowRules.h"
 #include "UModalScript.h"
 #include "support_DemoWindow.h"
+#include "support_qt.h"
 
 namespace
 {
@@ -43,7 +46,9 @@ protected:
     {
         mainWindow->ResizeFrameTo(width, height, true);
         mainWindow->LoadLayout(0);
-        QTest::qWait(200);
+        EXPECT_TRUE(
+            WaitedFor([&] { return mainWindow->GetFrameSize() == QSize(width, height); },
+                      "the window to take " + std::to_string(width) + " x " + std::to_string(height)));
     }
 };
 } // namespace
@@ -65,7 +70,8 @@ TEST_F(LayersPanelHeight, ShowsFourLayersAtTheFirstSizeAndWhenLarge)
     {
         ResizeWindow(size.width(), size.height());
         ASSERT_EQ(mainWindow->GetFrameSize(), size);
-        EXPECT_GE(VisibleRows(), 4) << size.width() << " x " << size.height();
+        EXPECT_TRUE(WaitedFor([&] { return VisibleRows() >= 4; }, "four layers to show in the panel"))
+            << VisibleRows() << " rows at " << size.width() << " x " << size.height();
         LvSaveScreenshot(mainWindow->GetWidget()->window()->grab().toImage(),
                          size.width() == 1280 ? "layers_panel_1280.png" : "layers_panel_1920.png");
     }

@@ -37,6 +37,7 @@
 #include "support_QtApp.h"
 #include "support_DemoWindow.h"
 #include "support_app.h"
+#include "support_qt.h"
 
 namespace fs = std::filesystem;
 
@@ -190,8 +191,8 @@ TEST_F(LibraryManagerWindow, ScenarioBrowseCopyRenameDragCancelAndPicture)
                            EXPECT_TRUE(dlg.Preview()->IsAnimating());
                            // The readout comes once a second's worth of frames has been drawn.
                            auto* readout = dlg.FindRequiredPane<LStaticText>(Pane("txfr"));
-                           for (int i = 0; i < 100 && readout->GetDescriptor().empty(); ++i)
-                               QTest::qWait(100);
+                           EXPECT_TRUE(WaitedFor([&] { return !readout->GetDescriptor().empty(); },
+                                                 "the preview's frame-rate readout", 10000));
                            EXPECT_GT(dlg.Preview()->GetEmitter()->m_arrParticles.GetSize(), 0);
                            const std::string rate = readout->GetDescriptor();
                            EXPECT_NE(rate.find(" fps"), std::string::npos) << rate;

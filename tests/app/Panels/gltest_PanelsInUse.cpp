@@ -278,10 +278,10 @@ TEST_F(PanelsInUse, TheLayersPanelShowsTheLayerChosenInTheHierarchyAtOnce)
     CPaintCounter paints;
     m_pLayers->GetViewport()->installEventFilter(&paints);
     ClickTreeRow(TreeRow(kLayer, 0, -1));
-    QTest::qWait(200);
+    EXPECT_TRUE(WaitedFor([&] { return paints.nPaints > 0; }, "the layers panel to repaint"))
+        << "the layers panel kept showing the old current layer";
     m_pLayers->GetViewport()->removeEventFilter(&paints);
     EXPECT_EQ(Model().m_nCurLayer, 0);
-    EXPECT_GT(paints.nPaints, 0) << "the layers panel kept showing the old current layer";
 
     // What the screen shows is what the panel draws now.
     QWidget* viewport = m_pLayers->GetViewport();

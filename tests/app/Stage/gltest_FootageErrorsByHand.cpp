@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 
 #include "CBgImageDlg.h"
 #include "CGlowmoteDoc.h"
@@ -261,7 +261,10 @@ TEST_F(FootageErrorsByHand, FootageFoundElsewhereIsNamedAndSavedInItsNewPlace)
                 },
                 "the notice of the files found elsewhere"));
         else
-            QTest::qWait(500);
+            // A question or notice would be a modal window of the read, answered before it ends.
+            EXPECT_TRUE(WaitedFor(
+                [&] { return m_app.m_bProjectHasFile != 0 && QApplication::activeModalWidget() == nullptr; },
+                "the project to be open with no window left to answer"));
     };
     open(true);
     EXPECT_EQ(questions, 2);

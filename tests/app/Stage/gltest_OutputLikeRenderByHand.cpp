@@ -348,7 +348,16 @@ protected:
                                << " ended";
             ASSERT_EQ(drawn.size(), static_cast<size_t>(c.frames.second - c.frames.first + 1))
                 << "the stage wrote every frame";
-            QTest::qWait(50);
+            EXPECT_TRUE(WaitedFor(
+                [&] {
+                    for (int n = c.frames.first; n <= c.frames.second; ++n)
+                    {
+                        if (!fs::exists(FrameFile(written, n)))
+                            return false;
+                    }
+                    return true;
+                },
+                "every frame written to be in its folder"));
             const fs::path& reference = Reference(c.frames);
             std::ostringstream unlike;
             bool any = false;

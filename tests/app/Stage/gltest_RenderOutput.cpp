@@ -35,6 +35,7 @@
 #include "UModalScript.h"
 #include "URenderProgram.h"
 #include "support_DemoWindow.h"
+#include "support_qt.h"
 
 namespace fs = std::filesystem;
 
@@ -197,8 +198,8 @@ TEST_F(RenderOutputScenario, SingleImageLeavesTheWrittenFrameCurrent)
 {
     StModalScript script;
     mainWindow->SetFrameNumber(4);
-    QTest::qWait(20);
-    ASSERT_EQ(m_app.m_nCurrentFrame, 4);
+    ASSERT_TRUE(WaitedFor([&] { return m_app.m_nCurrentFrame == 4; }, "frame 4 to be the current frame"))
+        << m_app.m_nCurrentFrame;
     PushType(kTypePng);
     UModalScript::PushFile((folder / "still.png").string());
     PushDialog(COutputDlg::kResID,

@@ -247,8 +247,13 @@ TEST_F(RenderOutputByHand, AHandOffMovesTheGraphsFrameLineWithTheFrame)
     EXPECT_TRUE(unexpected.empty()) << unexpected.front();
     ASSERT_TRUE(WaitedFor([&] { return FrameField()->GetValue() == kFirst && !stage->m_bOutputting; },
                           "the hand-off to end on the output's first frame"));
-    QTest::qWait(100);
-    EXPECT_LT(LvShareDiffering(LvOnScreen(graph), atFirst), 0.001)
-        << "the graph's frame line is not where the frame field's frame puts it";
+    double differing = 1.0;
+    EXPECT_TRUE(WaitedFor(
+        [&] {
+            differing = LvShareDiffering(LvOnScreen(graph), atFirst);
+            return differing < 0.001;
+        },
+        "the graph's frame line to be drawn where the frame field's frame puts it"))
+        << differing << " of the graph differs from its picture at that frame";
     SaveDialogPicture(mainWindow->GetWidget()->window()->grab().toImage(), "handoff_graph_frame.png");
 }

@@ -160,9 +160,10 @@ TEST_F(BatchWindows, MainWindowLooksRightWhenEmpty)
         EXPECT_FALSE(Control(id)->IsEnabled()) << id;
     // The list fills the window as it grows.
     Window().GetMainWindow()->resize(1000, 700);
-    QTest::qWait(50);
-    EXPECT_GT(List()->GetWidget()->width(), 900);
-    EXPECT_GT(List()->GetWidget()->height(), 550);
+    EXPECT_TRUE(
+        WaitedFor([&] { return List()->GetWidget()->width() > 900 && List()->GetWidget()->height() > 550; },
+                  "the list to fill the window"))
+        << List()->GetWidget()->width() << " x " << List()->GetWidget()->height();
     Window().AttemptClose();
     EXPECT_TRUE(bClosed);
 }

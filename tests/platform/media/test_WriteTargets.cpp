@@ -51,9 +51,12 @@ SWriteOutcome Media(Write write)
 }
 } // namespace
 
-TEST(WriteTargets, AtomicSave)
+using SharedWriterTargets = CWriteTargetRows<>;
+LV_EACH_WRITE_TARGET(SharedWriterTargets);
+
+TEST_P(SharedWriterTargets, AtomicSave)
 {
-    RunWriteTargetTable("saved.lp3", [](const fs::path& folder) {
+    RunWriteTargetRow(GetParam(), "saved.lp3", [](const fs::path& folder) {
         return RunAsSavingUser([&] {
             const std::string bytes = "the new project";
             std::string error;
@@ -64,9 +67,9 @@ TEST(WriteTargets, AtomicSave)
     });
 }
 
-TEST(WriteTargets, AtomicFileStream)
+TEST_P(SharedWriterTargets, AtomicFileStream)
 {
-    RunWriteTargetTable("keys.txt", [](const fs::path& folder) {
+    RunWriteTargetRow(GetParam(), "keys.txt", [](const fs::path& folder) {
         return RunAsSavingUser([&] {
             AtomicFile file((folder / "keys.txt").string());
             const bool ok = file.Open() &&
@@ -77,9 +80,9 @@ TEST(WriteTargets, AtomicFileStream)
     });
 }
 
-TEST(WriteTargets, SaveIfChanged)
+TEST_P(SharedWriterTargets, SaveIfChanged)
 {
-    RunWriteTargetTable("Lumivorax3.prefs", [](const fs::path& folder) {
+    RunWriteTargetRow(GetParam(), "Lumivorax3.prefs", [](const fs::path& folder) {
         return RunAsSavingUser([&] {
             const std::string bytes = "new preferences";
             std::string error;
@@ -90,12 +93,12 @@ TEST(WriteTargets, SaveIfChanged)
     });
 }
 
-TEST(WriteTargets, Still)
+TEST_P(SharedWriterTargets, Still)
 {
     for (const auto eType : {lvmedia::OutputType::Png, lvmedia::OutputType::Targa})
     {
         SCOPED_TRACE(int(eType));
-        RunWriteTargetTable("s0001.img", [&](const fs::path& folder) {
+        RunWriteTargetRow(GetParam(), "s0001.img", [&](const fs::path& folder) {
             return RunAsSavingUser([&] {
                 return Media(
                     [&] { lvmedia::ImageWriter::Write((folder / "s0001.img").string(), eType, Picture()); });
@@ -104,9 +107,9 @@ TEST(WriteTargets, Still)
     }
 }
 
-TEST(WriteTargets, Movie)
+TEST_P(SharedWriterTargets, Movie)
 {
-    RunWriteTargetTable("m.mov", [](const fs::path& folder) {
+    RunWriteTargetRow(GetParam(), "m.mov", [](const fs::path& folder) {
         return RunAsSavingUser([&] {
             return Media([&] {
                 lvmedia::MovieSettings settings;
@@ -120,9 +123,9 @@ TEST(WriteTargets, Movie)
     });
 }
 
-TEST(WriteTargets, CompressorSettings)
+TEST_P(SharedWriterTargets, CompressorSettings)
 {
-    RunWriteTargetTable("c.codec", [](const fs::path& folder) {
+    RunWriteTargetRow(GetParam(), "c.codec", [](const fs::path& folder) {
         return RunAsSavingUser([&] {
             std::string error;
             const std::vector<std::uint8_t> block = EncodeCompressorSettings({});

@@ -20,6 +20,10 @@
 
 namespace
 {
+// The farthest frame a switch gives, 0-based: typed numbers stop at 2147483646 counted from 1,
+// so that the frame after the last one rendered still has a number.
+constexpr int kFarthestTypedFrame = INT_MAX - 2;
+
 // A -log on the line opens no file: the log's folder would be under a plain file.
 const bool gNoLogFolder = [] {
     setenv("XDG_STATE_HOME", "/dev/null/lvrender-fuzz", 1);
@@ -111,15 +115,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     if (settings.m_bSaveAlpha)
         Check(settings.m_fAlphaThreshold >= 0.6f && settings.m_fAlphaThreshold <= 1.0f);
 
-    // The range stepped through: from frame 1 on, in order, and with room for the numbers the
-    // log and the file names add 1 to.
+    // The range stepped through: from frame 1 on, in order, and never past the farthest frame,
+    // so that the numbers the log and the file names add 1 to have room.
     const SRenderRange range =
         RenderRangeOf(settings.m_nOutputFirst, settings.m_nOutputLast, settings.m_bBatch);
-    Check(range.nFirst >= 0 && range.nFirst <= range.nLast && range.nLast < INT_MAX);
+    Check(range.nFirst >= 0 && range.nFirst <= range.nLast && range.nLast <= kFarthestTypedFrame);
     Check(range.nFirst == std::max(settings.m_nOutputFirst, 0));
     if (settings.m_nOutputLast >= range.nFirst)
         Check(range.nLast == settings.m_nOutputLast && !range.bLastMoved);
     else
-        Check(range.bLastMoved && range.nLast == range.nFirst + (settings.m_bBatch ? 1 : 0));
+        // An unattended run renders the first frame and the one after, where there is one.
+        Check(range.bLastMoved &&
+              range.nLast == std::min(range.nFirst + (settings.m_bBatch ? 1 : 0), kFarthestTypedFrame));
     return 0;
 }
