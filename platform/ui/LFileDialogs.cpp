@@ -178,7 +178,8 @@ bool LvNamedFileIsNoFolder(const std::string& path)
         return true;
     AfxMessageBox(("\"" + fs::path(path).filename().string() +
                    "\" is a folder, so nothing can be saved under that name. Choose another name.")
-                      .c_str());
+                      .c_str(),
+                  kMessageOKOnly);
     return false;
 }
 

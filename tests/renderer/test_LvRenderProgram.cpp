@@ -87,9 +87,9 @@ TEST_F(LvRenderProgram, StillSequenceOfExactlyTheRange)
     EXPECT_NE(strErr.find("Frame 1 of 3  elapsed 00:00:"), std::string::npos) << strErr;
     EXPECT_NE(strErr.find("Frame 3 of 3"), std::string::npos);
     EXPECT_EQ(strErr.find('\r'), std::string::npos);
-    // The render saved the default settings and the preferences.
+    // The render saved the preferences; the default settings are the window's own renders'.
     const std::filesystem::path config = std::filesystem::path(m_config.Path()) / "sparkwright";
-    EXPECT_TRUE(std::filesystem::exists(config / "com.sparkwright.rsettings.ps3"));
+    EXPECT_FALSE(std::filesystem::exists(config / "com.sparkwright.rsettings.ps3"));
     EXPECT_TRUE(std::filesystem::exists(config / "LvRender.prefs"));
 }
 

@@ -180,6 +180,11 @@ TEST_F(Tooltips, TipGoesAfterItsTimeAndWhenADialogComesUp)
             dialog->setGeometry(600, 400, 120, 80);
             dialog->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+            // A desktop may leave the pane's window active under the dialog (it shares the
+            // activation with its dialogs): the tip must go all the same.
+            window.GetWidget()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.GetWidget()));
+            ASSERT_TRUE(a.IsActive());
             MouseAt(a);
             EXPECT_FALSE(Shown()) << "hidden at the next pass under the dialog";
         }
