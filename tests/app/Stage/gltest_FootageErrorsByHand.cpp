@@ -262,6 +262,8 @@ TEST_F(FootageErrorsByHand, FootageFoundElsewhereIsNamedAndSavedInItsNewPlace)
     };
     open(true);
     EXPECT_EQ(questions, 2);
+    // One notice after the questions names the dropped file too; no box of its own says it again.
+    EXPECT_EQ(notices.size(), 1u) << notices.front();
     ASSERT_FALSE(notices.empty());
     const std::string& notice = notices.back();
     EXPECT_NE(notice.find("plate.png (footage of layer \"" + plateLayer + "\"), now in " + after.string()),
