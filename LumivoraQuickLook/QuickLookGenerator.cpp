@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -127,11 +128,24 @@ QImage Generate(const std::string& path, Twin twin)
     return block.kind == LvThumbnailKind::kLibrary ? DrawLibrary(block, twin) : DrawProject(block, twin);
 }
 
-bool ParseSize(const char* text, int& nSize)
+// Why SIZE cannot be used, "" when it can: the limits are said, as a caller that passes a size
+// the desktop chose cannot guess them.
+std::string RefusedSize(const char* text, int& nSize)
 {
     const char* end = text + std::strlen(text);
-    const auto [ptr, ec] = std::from_chars(text, end, nSize);
-    return ec == std::errc() && ptr == end && nSize >= 1 && nSize <= kQuickLookMaxSize;
+    long long nAsked = 0;
+    const auto [ptr, ec] = std::from_chars(text, end, nAsked);
+    const std::string strLimits =
+        "SIZE is a whole number of pixels from 1 to " + std::to_string(kQuickLookMaxSize);
+    if (ec == std::errc::result_out_of_range ||
+        (ec == std::errc() && ptr == end && nAsked > kQuickLookMaxSize))
+        return std::string(text) + " is too large: " + strLimits;
+    if (ec != std::errc() || ptr != end)
+        return "\"" + std::string(text) + "\" is not a size: " + strLimits;
+    if (nAsked < 1)
+        return std::string(text) + " is too small: " + strLimits;
+    nSize = static_cast<int>(nAsked);
+    return {};
 }
 
 } // namespace
@@ -166,9 +180,15 @@ QImage FitWithin(const QImage& image, int size)
 int RunQuickLook(int argc, const char* const argv[])
 {
     int nSize = 0;
-    if (argc != 5 || std::strcmp(argv[1], "-s") != 0 || !ParseSize(argv[2], nSize))
+    if (argc != 5 || std::strcmp(argv[1], "-s") != 0)
     {
         std::fprintf(stderr, "usage: LumivoraQuickLook -s SIZE INPUT OUTPUT.png\n");
+        return 2;
+    }
+    if (const std::string strWhy = RefusedSize(argv[2], nSize); !strWhy.empty())
+    {
+        std::fprintf(stderr, "usage: LumivoraQuickLook -s SIZE INPUT OUTPUT.png\nLumivoraQuickLook: -s %s\n",
+                     strWhy.c_str());
         return 2;
     }
     const std::string input = argv[3];

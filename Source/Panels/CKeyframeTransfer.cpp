@@ -352,10 +352,9 @@ bool CKeyframeTransfer::ReadTextFile(const std::string& path, std::string& bytes
     return true;
 }
 
-bool CKeyframeTransfer::WriteTextFile(const std::string& path, const std::string& bytes)
+bool CKeyframeTransfer::WriteTextFile(const std::string& path, const std::string& bytes, std::string* pError)
 {
-    AtomicFile file(path);
-    return file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit();
+    return SaveFileAtomically(path, bytes.data(), bytes.size(), pError);
 }
 
 void CKeyframeTransfer::Import(CStageModel& model, const SKeyTarget& target, const SKeyTransferHost& host)
@@ -462,9 +461,10 @@ void CKeyframeTransfer::Export(CStageModel& model, const SKeyTarget& target, con
                                                  : ChooseSaveFile(start, CKeyframeText::kDefaultFileName);
     if (path.empty())
         return;
-    if (!WriteTextFile(path, CKeyframeText::WriteFile(angle, rows)))
+    std::string error;
+    if (!WriteTextFile(path, CKeyframeText::WriteFile(angle, rows), &error))
     {
-        Message(CKeyframeText::kErrorWriting);
+        Message((std::string(CKeyframeText::kErrorWriting) + ": " + error).c_str());
         return;
     }
     KeepPath(m_appSettings.m_strFolder5, path);

@@ -99,9 +99,11 @@ public:
     // writes, and small enough to hold in memory at once.
     static constexpr std::size_t kMaxTextFileBytes = std::size_t(128) << 20;
     // Whole files. ReadTextFile refuses a file over kMaxTextFileBytes (setting *pTooLarge);
-    // WriteTextFile replaces the file only once everything is written.
+    // WriteTextFile replaces the file only once everything is written; *pError, when given,
+    // receives why it could not.
     static bool ReadTextFile(const std::string& path, std::string& bytes, bool* pTooLarge = nullptr);
-    static bool WriteTextFile(const std::string& path, const std::string& bytes);
+    static bool WriteTextFile(const std::string& path, const std::string& bytes,
+                              std::string* pError = nullptr);
 
 private:
     static void GotoCurrentFrame(const SKeyTarget& target, int frame);

@@ -290,6 +290,10 @@ bool CStageView::SetUpOutput(bool forceHandOff)
     m_bKeepBlack = options.m_bRemoveBlack ? 0 : 1;
     m_bSaveAlpha = options.m_bSaveAlpha;
 
+    // LvRender tells the type by the extension as written: a handed-off name may differ in case
+    // from the one chosen, and the question is about the names written.
+    if (handOff && (movie || m_appSettings.m_bAppendExtension))
+        outputPath = Lv_HandOffOutputPath(outputPath, info.pszExtension);
     if (!movie)
     {
         const fs::path path(outputPath);
@@ -310,10 +314,6 @@ bool CStageView::SetUpOutput(bool forceHandOff)
     if (handOff)
     {
         m_appSettings.m_nCurrentFrame = m_appSettings.m_nOutputStart;
-        if (!movie && m_appSettings.m_bAppendExtension)
-            outputPath = Lv_HandOffOutputPath(outputPath, info.pszExtension);
-        else if (movie)
-            outputPath = Lv_HandOffOutputPath(outputPath, ".mov");
         m_fZoomAtDrag = m_fStageZoom;
         HandOff(fileType, outputPath, options.m_nThreshold);
         m_bSaveAlpha = 0;
@@ -578,12 +578,13 @@ bool CStageView::HandOff(FourCharCode fileType, const std::string& outputPath, i
     if (program.empty())
         return FailOutput("LvRender was not found beside Lumivora.");
     const SOutputTypeInfo& info = *Lv_FindOutputType(fileType);
+    const bool movie = info.eType == lvmedia::OutputType::Movie;
+    const bool single = !movie && m_appSettings.m_bSingleImage != 0;
     {
         const fs::path path(outputPath);
         const SOutputName name = Lv_SplitOutputName(path.filename().string());
-        if (const auto problem =
-                Lv_CheckOutputNames(path.parent_path().string(), name, m_appSettings.m_nOutputEnd + 1,
-                                    info.eType == lvmedia::OutputType::Movie))
+        if (const auto problem = Lv_CheckOutputNames(path.parent_path().string(), name,
+                                                     m_appSettings.m_nOutputEnd + 1, movie || single))
             return FailOutput(*problem);
     }
 
@@ -615,9 +616,10 @@ bool CStageView::HandOff(FourCharCode fileType, const std::string& outputPath, i
     request.bUpperFieldFirst = m_model.m_bUpperFieldFirst != 0;
     request.bBlur = m_model.m_bBlur != 0;
     request.bHQBlur = m_model.m_bHQBlur != 0;
+    request.bSingle = single;
 
     std::string compressorPath;
-    if (info.eType == lvmedia::OutputType::Movie)
+    if (movie)
     {
         const std::optional<std::string> path = MakeTempPath("lvrender_codec", ".lvcs");
         if (!path)

@@ -67,13 +67,8 @@ std::string Lv_HandOffOutputPath(const std::string& path, const std::string& ext
 
 SOutputName Lv_SplitOutputName(const std::string& fileName)
 {
-    SOutputName name;
-    const size_t first = fileName.find('.');
-    const size_t last = fileName.rfind('.');
-    name.strBase = fileName.substr(0, first);
-    if (last != std::string::npos)
-        name.strExt = fileName.substr(last);
-    return name;
+    const SStillNames names = RenderStillNames(fileName, "");
+    return {names.strPrefix, fileName.substr(names.strPrefix.size())};
 }
 
 std::string Lv_OutputFrameName(const SOutputName& name, int number, bool single)
@@ -129,6 +124,8 @@ std::vector<std::string> Lv_HandOffArguments(const SHandOffRequest& r)
     }
     args.push_back(!r.bFields ? "-nofields" : r.bUpperFieldFirst ? "-upper" : "-lower");
     args.push_back(!r.bBlur ? "-noblur" : r.bHQBlur ? "-blurhq" : "-blur");
+    if (r.bSingle && r.strCompressorFile.empty())
+        args.push_back("-single");
     if (!r.strCompressorFile.empty())
         args.insert(args.end(), {"-loadcompressorsettings", r.strCompressorFile});
     args.push_back("-fromLV");

@@ -29,8 +29,10 @@ const SOutputTypeInfo* Lv_FindOutputType(FourCharCode fileType);
 // lower-case one.
 std::string Lv_HandOffOutputPath(const std::string& path, const std::string& extension);
 
-// A sequence's file name: the base is what stands before the first dot of the chosen name,
-// the extension what follows its last dot, dot included ("shot.final.tga": "shot", ".tga").
+// A sequence's file name split as LvRender splits it, so that the question, the files written and
+// the notice of names agree whichever program writes: the extension is what follows the last dot
+// of the chosen name, dot included, and the base everything before it ("shot.v2.tga":
+// "shot.v2", ".tga"). A dot that starts the name does not count (".hidden" has no extension).
 struct SOutputName
 {
     std::string strBase;
@@ -66,6 +68,7 @@ struct SHandOffRequest
     bool bUpperFieldFirst = false;
     bool bBlur = false;
     bool bHQBlur = false;
+    bool bSingle = false;          // "Current frame only": the still takes the output's name, no number
     std::string strCompressorFile; // a movie's codec; empty for images
 };
 

@@ -338,6 +338,16 @@ SLoadResult CRenderBatch::DoLoadButton(const std::string& strPath)
             bPending = true;
             if (line.size() < kMaxLineBytes)
                 line += buffer[i];
+            else if (nLine == 0)
+            {
+                // The first line is the queue file's "#! /bin/sh": a file whose first line runs
+                // on past the cap (a file of zeros, a movie) is no queue file, and the rest of it,
+                // gigabytes perhaps, is not read.
+                result.strError = "its first line is longer than " + std::to_string(kMaxLineBytes / 1024) +
+                                  " KiB, so it is not a queue file (a queue file starts with the line " +
+                                  "\"#! /bin/sh\" and holds a job a line)";
+                return result;
+            }
             else
                 bOverCap = true;
         }

@@ -19,6 +19,7 @@
 #include "CDialog.h"
 #include "CMessageDlg.h"
 #include "NumberedFiles.h"
+#include "AtomicFile.h"
 #include "PathForms.h"
 #include "UModalScript.h"
 
@@ -65,28 +66,36 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix)
     });
 }
 
+// Shown over the dialog, which stays: the typed name is the user's to change.
+void RefuseTypedName(std::string why)
+{
+    why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+    AfxMessageBox((why + ". Choose another name.").c_str(), kMessageOKOnly);
+}
+
 // The save dialog that puts the caller's extension on the typed name before Qt's own accept looks
 // for a file to ask about. Qt's default suffix would do it only for names without any dot, and
 // without heeding case; the caller's rule is applied instead. The field shows the name that is
-// asked about and written.
+// asked about and written. A name no writer would take is refused here, with the reason, rather
+// than asked about and then refused once the user has said Yes.
 class CSaveFileDialog : public QFileDialog
 {
 public:
-    CSaveFileDialog(QWidget* parent, std::string extension)
-        : QFileDialog(parent), m_strExtension(std::move(extension))
+    CSaveFileDialog(QWidget* parent, std::string extension, bool bNumbered)
+        : QFileDialog(parent), m_strExtension(std::move(extension)), m_bNumbered(bNumbered)
     {
     }
 
     void accept() override
     {
-        if (acceptMode() == QFileDialog::AcceptSave && !m_strExtension.empty() && !AddExtensionToTypedName())
+        if (acceptMode() == QFileDialog::AcceptSave && !CheckTypedName())
             return;
         QFileDialog::accept();
     }
 
 private:
-    // False when the typed name cannot take the extension: that is said, and the dialog stays.
-    bool AddExtensionToTypedName()
+    // False when the typed name cannot be saved under: that is said, and the dialog stays.
+    bool CheckTypedName()
     {
         auto* field = findChild<QLineEdit*>("fileNameEdit");
         if (field == nullptr)
@@ -100,6 +109,32 @@ private:
         // A folder's name is walked into, as Qt does.
         if (fs::is_directory(full, ec))
             return true;
+        if (!m_strExtension.empty() && !AddExtensionToTypedName(*field, typed, full))
+            return false;
+        const std::string named = AddExtension(full, m_strExtension);
+        if (m_bNumbered)
+        {
+            // The numbered files' own names are looked at once the range is known; the shortest
+            // of them is four digits longer than the name.
+            if (const std::string why = LvWhyNoRoomForNumber(named); !why.empty())
+            {
+                RefuseTypedName(why);
+                return false;
+            }
+            return true;
+        }
+        if (fs::exists(fs::symlink_status(named, ec)))
+            if (const std::string why = WhyNotReplaceable(named); !why.empty())
+            {
+                RefuseTypedName(RefusedTargetText(named, why));
+                return false;
+            }
+        return true;
+    }
+
+    // False when the typed name cannot take the extension: that is said, and the dialog stays.
+    bool AddExtensionToTypedName(QLineEdit& field, const QString& typed, const std::string& full)
+    {
         if (!LvNameTakesExtension(full, m_strExtension))
             return false;
         const std::string named = AddExtension(full, m_strExtension);
@@ -116,12 +151,13 @@ private:
             list->selectionModel()->clearSelection();
         // The typed name's trailing dot, when there was one, became the extension's.
         const std::size_t kept = named.size() - m_strExtension.size();
-        field->setText(typed.left(typed.size() - static_cast<int>(full.size() - kept)) +
-                       QString::fromStdString(m_strExtension));
+        field.setText(typed.left(typed.size() - static_cast<int>(full.size() - kept)) +
+                      QString::fromStdString(m_strExtension));
         return true;
     }
 
     std::string m_strExtension;
+    bool m_bNumbered = false;
 };
 
 // Sets a scope's focus lock like a modal dialog does.
@@ -181,6 +217,18 @@ bool LvNamedFileIsNoFolder(const std::string& path)
                       .c_str(),
                   kMessageOKOnly);
     return false;
+}
+
+std::string LvWhyNoRoomForNumber(const std::string& path)
+{
+    constexpr std::size_t kDigits = 4;
+    const std::size_t slash = path.rfind('/');
+    const std::size_t length = path.size() - (slash == std::string::npos ? 0 : slash + 1);
+    if (length + kDigits <= NAME_MAX)
+        return {};
+    return "the name " + path.substr(slash == std::string::npos ? 0 : slash + 1) +
+           " is too long to take a frame number: a file name has at most " + std::to_string(NAME_MAX) +
+           " bytes";
 }
 
 bool LvRunFilePreview(const LFilePreviewProc& preview, const std::string& path, SFilePreview& outPreview)
@@ -243,7 +291,7 @@ void LFileDialogBase::AddPreviewWidget(QFileDialog& dialog)
 
 bool LFileDialogBase::Run(bool bSave, ResIDT scriptID, const std::string& defaultName)
 {
-    CSaveFileDialog dialog(LWindow::DialogParent(), bSave ? m_strExtension : std::string());
+    CSaveFileDialog dialog(LWindow::DialogParent(), bSave ? m_strExtension : std::string(), m_bNumbered);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

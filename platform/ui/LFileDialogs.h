@@ -101,6 +101,10 @@ public:
 // Replace them?"). A file no writer may replace is said instead, and the answer is false.
 bool LvAskReplaceNumberedFiles(const std::vector<SNumberedFile>& existing);
 
+// Why the numbered files of path (an image sequence's chosen name, extension included) cannot be
+// named: the name leaves no room for a four-digit frame number. "" when it does.
+std::string LvWhyNoRoomForNumber(const std::string& path);
+
 // Whether the name of path can take the extension; when it cannot, the reason is shown in the
 // message box and the answer is false.
 bool LvNameTakesExtension(const std::string& path, const std::string& extension);

@@ -8,7 +8,7 @@
 
 const char* const kRenderUsage =
     "usage: LvRender -in PROJECT -out OUTPUT [-start N] [-end N] [-alpha N|lp3] [-remove] [-cnia] "
-    "[-upper|-lower|-nofields] [-noblur|-blur|-blurhq] [-log] [-loadcompressorsettings FILE] "
+    "[-upper|-lower|-nofields] [-noblur|-blur|-blurhq] [-single] [-log] [-loadcompressorsettings FILE] "
     "[-savecompressorsettings FILE] [-fromLV]";
 
 const char* const kRenderHelp =
@@ -39,6 +39,9 @@ const char* const kRenderHelp =
     "  -noblur, -blur, -blurhq\n"
     "                     motion blur off, regular or high quality; of two given, the\n"
     "                     later in this order counts (-blur -noblur: regular blur)\n"
+    "  -single            stills: one frame written under the output's own name, without\n"
+    "                     a number (shot.png gives shot.png); a range of more frames\n"
+    "                     renders only its first\n"
     "  -log               also write the run into a new numbered log in\n"
     "                     $XDG_STATE_HOME/sparkwright (~/.local/state/sparkwright)\n"
     "  -loadcompressorsettings FILE, -savecompressorsettings FILE\n"

@@ -137,6 +137,9 @@ struct CRenderSettings
     bool m_bLog = false;
     bool m_bBatch = false;  // unattended: no frame range questions, the type pop-up is ignored
     bool m_bFromLV = false; // started by the authoring application: the window comes to the front
+    // -single: the one still is written under the output's own name, without a number, as
+    // Lumivora's "Current frame only" writes it.
+    bool m_bSingleImage = false;
     bool m_bPreview = true;
     bool m_bRestoreLast = false;
     bool m_bAppendExtension = true;

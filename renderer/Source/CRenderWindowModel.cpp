@@ -223,7 +223,8 @@ bool CRenderWindowModel::LoadSettings(const std::string& strPath, const ProjectL
         s.m_bProjectLoaded = false;
 
     s.m_strOutputPath = r.strOutputPath;
-    const bool bOutput = ResolveOutputPath(r.strOutputPath).has_value();
+    const bool bStills = r.nOutputType >= 2 && r.nOutputType <= uint32_t(kOutputTypeCount);
+    const bool bOutput = ResolveOutputPath(r.strOutputPath, bStills).has_value();
     if (!bOutput)
     {
         AfxMessageBox(

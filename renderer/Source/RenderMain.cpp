@@ -45,7 +45,7 @@ std::string MissingHalfOfARender(int argc, const char* const* argv)
     const bool bOut = cmdLine.HasSwitch("-out");
     if (bIn == bOut)
         return {};
-    return bIn ? DescribeBadOutputPath("") : DescribeBadInputPath("");
+    return bIn ? DescribeBadOutputPath("", false) : DescribeBadInputPath("");
 }
 } // namespace
 

@@ -145,9 +145,18 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
         });
 
     const SRenderRange range = RenderRangeOf(s.m_nOutputFirst, s.m_nOutputLast, s.m_bBatch);
-    const std::vector<std::string> arrRangeSaid = RangeWarnings(range, s.m_nOutputFirst, s.m_nOutputLast, s);
+    std::vector<std::string> arrRangeSaid = RangeWarnings(range, s.m_nOutputFirst, s.m_nOutputLast, s);
     s.m_nOutputFirst = range.nFirst;
     s.m_nOutputLast = range.nLast;
+    if (s.m_bSingleImage && s.m_nOutputLast > s.m_nOutputFirst)
+    {
+        const std::string strFirst = std::to_string(int64_t(s.m_nOutputFirst) + 1);
+        arrRangeSaid.push_back("-single writes one still: frames " + strFirst + " to " +
+                               std::to_string(int64_t(s.m_nOutputLast) + 1) + " were asked for; frame " +
+                               strFirst + " is rendered");
+        log.LogText("warning: " + arrRangeSaid.back());
+        s.m_nOutputLast = s.m_nOutputFirst;
+    }
     if (s.m_bBatch && range.bFirstMoved)
         log.Log(kLogBadStartFrame);
     if (s.m_bBatch && range.bLastMoved)
@@ -165,6 +174,7 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     spec.strPath = job.output.string();
     spec.nFileType = s.m_nFileType;
     spec.bAppendExtension = s.m_bAppendExtension;
+    spec.bSingle = s.m_bSingleImage;
     spec.bAlpha = s.m_bSaveAlpha;
     spec.nImageQuality = s.m_nImageQuality;
     spec.nWidth = nWidth;

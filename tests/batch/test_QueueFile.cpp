@@ -155,6 +155,24 @@ TEST_F(QueueFile, UnreadableFileKeepsTheQueue)
     EXPECT_EQ(b.m_nCount, 1);
 }
 
+// A large file of zeros (sparse, so it takes no room) is no queue file: it is refused with the
+// reason after its first line's cap, not read to its end, and the queue stays.
+TEST_F(QueueFile, AFileOfZerosIsRefusedWithTheReason)
+{
+    CRenderBatch b;
+    b.ButtonAdd("/p.lp3", "/o.mov");
+    const fs::path zeros = Path("zeros.lrb");
+    std::ofstream(zeros).close();
+    fs::resize_file(zeros, 3ull << 30);
+    const SLoadResult r = b.DoLoadButton(zeros.string());
+    EXPECT_FALSE(r.bRead);
+    EXPECT_NE(r.strError.find("its first line is longer than 64 KiB, so it is not a queue file"),
+              std::string::npos)
+        << r.strError;
+    EXPECT_EQ(b.m_nCount, 1);
+    EXPECT_EQ(b.m_cmdList[0], "-in \"/p.lp3\" -out \"/o.mov\"");
+}
+
 TEST_F(QueueFile, ShellRunHandsTheRendererExactlyTheQueuedPaths)
 {
     const fs::path work = folder.Path() / "run";

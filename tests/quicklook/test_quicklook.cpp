@@ -277,6 +277,34 @@ TEST_F(QuickLook, ProgramRefusesFilesWithoutUsablePicture)
     EXPECT_FALSE(fs::exists(unwritable));
 }
 
+// A size outside what the program draws is refused with the limits, whichever way it is wrong.
+TEST_F(QuickLook, ProgramSaysTheLimitsOfASizeItRefuses)
+{
+    const std::string input = Write("good.lp3", MakeProjectFile(150, 100, 19995));
+    struct Case
+    {
+        const char* pszSize;
+        const char* pszWhy;
+    };
+    const Case cases[] = {
+        {"0", "-s 0 is too small"},
+        {"-3", "-s -3 is too small"},
+        {"16385", "-s 16385 is too large"},
+        {"99999999999999999999999", "-s 99999999999999999999999 is too large"},
+        {"12x", "-s \"12x\" is not a size"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszSize);
+        const std::string output = PathOf("out.png");
+        std::string errText;
+        EXPECT_EQ(RunProgramLimited({"-s", c.pszSize, input, output}, errText, 0), 2);
+        EXPECT_NE(errText.find(c.pszWhy), std::string::npos) << errText;
+        EXPECT_NE(errText.find("from 1 to 16384"), std::string::npos) << errText;
+        EXPECT_FALSE(fs::exists(output));
+    }
+}
+
 // The final flush of the PNG fails (a full disk, or a file-size limit for a run without root):
 // the program says why, exits 1 and leaves neither the output nor its temporary file, so a
 // thumbnail cache never keeps a cut-off picture.

@@ -285,6 +285,104 @@ TEST_F(LvRenderProgram, ExitStatuses)
     EXPECT_EQ(movieLog.find("Output size"), std::string::npos) << movieLog;
 }
 
+// The names a run writes: a still's number goes before the extension after the last dot, and
+// -single writes the one still under the name without a number. The name typed is looked at only
+// where it is written: a FIFO under a still sequence's typed name is no obstacle, while a movie
+// typed as a FIFO, a link to one or a stream is refused whatever extension it would take. An
+// extension LvRender does not know is said when it makes the output a movie.
+TEST_F(LvRenderProgram, TheNamesWrittenAreTheNamesChecked)
+{
+    namespace fs = std::filesystem;
+    struct SCase
+    {
+        const char* pszName;
+        std::vector<std::string> args; // after -in PROJECT
+        int nStatus;
+        std::string strSaid;
+        std::vector<std::string> arrFiles; // the output folder's new entries
+    };
+    const SCase CASES[] = {
+        {"several dots",
+         {"-out", (m_out / "shot.v2.png").string(), "-start", "1", "-end", "3"},
+         0,
+         "",
+         {"shot.v20001.png", "shot.v20002.png", "shot.v20003.png"}},
+        {"-single",
+         {"-out", (m_out / "single.v2.png").string(), "-start", "2", "-end", "2", "-single"},
+         0,
+         "",
+         {"single.v2.png"}},
+        {"-single over a range",
+         {"-out", (m_out / "one.png").string(), "-start", "2", "-end", "4", "-single"},
+         0,
+         "warning: -single writes one still: frames 2 to 4 were asked for; frame 2 is rendered\n",
+         {"one.png"}},
+        {"-single of a movie",
+         {"-out", (m_out / "m.mov").string(), "-start", "1", "-end", "2", "-single"},
+         0,
+         "warning: -single is left out: a movie holds every frame of the range\n",
+         {"m.mov"}},
+        {"a FIFO under a sequence's typed name",
+         {"-out", (m_out / "q.png").string(), "-start", "1", "-end", "1"},
+         0,
+         "",
+         {"q0001.png"}},
+        {"an unknown extension",
+         {"-out", (m_out / "d.xyz").string(), "-start", "1", "-end", "1"},
+         0,
+         "warning: -out " + (m_out / "d.xyz").string() +
+             ": .xyz is not an output type LvRender knows (mov, bmp, jpg, pct, png, psd, sgi, tga or tif); "
+             "a movie is written, named d.xyz.mov\n",
+         {"d.xyz.mov"}},
+        {"a link to a FIFO as a movie",
+         {"-out", (m_out / "tofifo").string(), "-start", "1", "-end", "1"},
+         3,
+         "LvRender: the output " + (m_out / "tofifo").string() + " is a FIFO (named pipe), not a file\n",
+         {}},
+        // Standard output is a file here, as when a script redirects it.
+        {"a link to standard output",
+         {"-out", (m_out / "stream").string(), "-start", "1", "-end", "1"},
+         3,
+         "LvRender: the output " + (m_out / "stream").string() +
+             " names a stream (an open file descriptor), not a file\n",
+         {}},
+        {"standard output",
+         {"-out", "/dev/stdout", "-start", "1", "-end", "1"},
+         3,
+         "LvRender: the output /dev/stdout names a stream (an open file descriptor), not a file\n",
+         {}},
+    };
+    StTestFifo sequenceFifo((m_out / "q.png").string());
+    StTestFifo movieFifo((m_out / "fifo").string());
+    fs::create_symlink(m_out / "fifo", m_out / "tofifo");
+    fs::create_symlink("/dev/stdout", m_out / "stream");
+    const std::vector<std::string> arrBefore = OutputFiles();
+    StNoDisplay noDisplay;
+    for (const SCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszName);
+        std::vector<std::string> args = {"-in", m_project.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(Run(args), c.nStatus) << Stderr();
+        if (!c.strSaid.empty())
+            EXPECT_NE(Stderr().find(c.strSaid), std::string::npos) << Stderr();
+        else
+            EXPECT_EQ(Stderr().find("warning:"), std::string::npos) << Stderr();
+        std::vector<std::string> arrNew;
+        for (const std::string& name : OutputFiles())
+            if (std::find(arrBefore.begin(), arrBefore.end(), name) == arrBefore.end())
+            {
+                arrNew.push_back(name);
+                fs::remove(m_out / name);
+            }
+        EXPECT_EQ(arrNew, c.arrFiles);
+    }
+    std::error_code ec;
+    EXPECT_FALSE(fs::exists(fs::symlink_status("/dev/stdout.mov", ec))) << "a movie was made in /dev";
+    fs::remove("/dev/stdout.mov", ec);
+    EXPECT_EQ(fs::status(m_out / "q.png").type(), fs::file_type::fifo);
+}
+
 // What a headless run says about a file that is no project, an output extension in capitals
 // and a last frame past the project's end: each once, and the render goes as asked.
 TEST_F(LvRenderProgram, SaysEachThingOnceAndReadsExtensionsInAnyCase)
@@ -663,6 +761,8 @@ TEST_F(LvRenderProgram, FootageThatCannotBeReadIsNamedOnceAndTheStatusSaysSo)
         EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"f0001.png", "f0002.png", "f0003.png"}));
         const std::string strErr = Stderr();
         EXPECT_EQ(Occurrences(strErr, "The file: " + std::string(c.pszFile)), 1u) << strErr;
+        // Named by that line alone: no list of the dropped files names it again.
+        EXPECT_EQ(Occurrences(strErr, c.pszFile), 1u) << strErr;
         EXPECT_NE(strErr.find(c.strSaid), std::string::npos) << strErr;
         EXPECT_EQ(strErr.find("[answered"), std::string::npos) << strErr;
         // The last line says why the status is not 0, for a script and the batch queue.
@@ -673,6 +773,7 @@ TEST_F(LvRenderProgram, FootageThatCannotBeReadIsNamedOnceAndTheStatusSaysSo)
         ASSERT_EQ(logs.size(), 1u);
         const std::string strLog = ReadWholeFile(logs[0]);
         EXPECT_EQ(Occurrences(strLog, "The file: " + std::string(c.pszFile)), 1u) << strLog;
+        EXPECT_EQ(Occurrences(strLog, c.pszFile), 1u) << strLog;
     }
 }
 

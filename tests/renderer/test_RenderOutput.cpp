@@ -35,6 +35,10 @@ TEST(RenderOutput, StillAndMovieNames)
         std::copy(c.pszType, c.pszType + 4, code);
         EXPECT_EQ(StillFramePath(c.pszPath, c.nNumber, OutputTypeCode(code), c.bAppend), c.pszExpected);
     }
+    // -single: the same name without its number.
+    EXPECT_EQ(SingleStillPath("/a/b/shot.v2.png", OutputTypeCode("PNGf"), true), "/a/b/shot.v2.png");
+    EXPECT_EQ(SingleStillPath("/a/b/shot.PNG", OutputTypeCode("PNGf"), true), "/a/b/shot.png");
+    EXPECT_EQ(SingleStillPath("/a/b/shot.v2", OutputTypeCode("TIFF"), false), "/a/b/shot.v2");
     EXPECT_EQ(MoviePath("/m/clip", true), "/m/clip.mov");
     EXPECT_EQ(MoviePath("/m/clip.mov", true), "/m/clip.mov");
     EXPECT_EQ(MoviePath("/m/clip.MOV", true), "/m/clip.MOV");

@@ -257,6 +257,14 @@ void CGlowmoteDoc::Read(CLvArchive& ar)
     g.m_bFilesChanged = 0;
     g.m_arrFilesRelocated.clear();
     g.m_arrFilesDropped.clear();
+    struct StReading
+    {
+        unsigned char& bReading;
+        explicit StReading(unsigned char& b) : bReading(b) { bReading = 1; }
+        ~StReading() { bReading = 0; }
+        StReading(const StReading&) = delete;
+        StReading& operator=(const StReading&) = delete;
+    } reading(g.m_bReadingProject);
     for (const SField& field : ProjectFields(g, m))
     {
         if (field.nFrom > version)
@@ -302,6 +310,7 @@ void CGlowmoteDoc::Read(CLvArchive& ar)
     // Footage found elsewhere is kept where it was found only once the project is saved: the
     // project is changed, so Save keeps the new place and a quit asks.
     const bool bRelocated = !g.m_arrFilesRelocated.empty();
+    g.m_bReadingProject = 0;
     if (g.m_bFilesChanged)
         ReportFilesChanged(g.m_arrFilesRelocated, g.m_arrFilesDropped);
     g.m_bFilesChanged = 0;
@@ -329,8 +338,17 @@ void CGlowmoteDoc::ReportFilesChanged(const std::vector<std::string>& relocated,
     CHostServices& host = Lv_GetHostServices();
     if (host.CanAskUser())
         host.MessageBox(text, kMsgBoxOKOnly);
-    else
-        host.Log(LvLogLevel::kWarning, text);
+    else if (!relocated.empty())
+    {
+        // Where nobody is asked, each dropped file was said as it was dropped, with what is
+        // wrong with it: a list of them again would name every one twice. Nothing is found
+        // elsewhere either, as finding asks the user, but the list stays for a host that can.
+        std::string found = "Files of the project were not where the project keeps them.";
+        found += "\r\rFound elsewhere (saving the project keeps the new place):";
+        for (const std::string& line : relocated)
+            found += "\r" + line;
+        host.Log(LvLogLevel::kWarning, found);
+    }
 }
 
 void CGlowmoteDoc::SaveThumbnail(CLvArchive& ar)

@@ -126,7 +126,10 @@ void DropMask(CEmitter& e, const std::string& what = {})
                                                std::string(" (mask of ") + EmitterNamed(e) + ")");
     CHostServices& host = Lv_GetHostServices();
     if (host.CanAskUser())
-        AfxMessageBox("The mask images for this emitter have been removed.", kMsgBoxOKOnly);
+    {
+        if (!m_appLinks.m_bReadingProject)
+            AfxMessageBox("The mask images for this emitter have been removed.", kMsgBoxOKOnly);
+    }
     else
     {
         host.Log(LvLogLevel::kWarning,

@@ -53,6 +53,9 @@ public:
     // What the flag stands for, a line each for the user: "a.png (layer "Plate") in /new/place".
     std::vector<std::string> m_arrFilesRelocated;
     std::vector<std::string> m_arrFilesDropped;
+    // Set while a project is read: its one notice at the end names every file dropped, so a
+    // drop says nothing of its own to a user at the window meanwhile.
+    unsigned char m_bReadingProject = 0;
     LCommander* m_pApplication = nullptr;
 
 protected:

@@ -720,7 +720,10 @@ void CLayer::DropMissingFootage(const std::string& name)
         std::string("The images for layer: ") + static_cast<const char*>(m_strName) + " have been removed.";
     CHostServices& host = Lv_GetHostServices();
     if (host.CanAskUser())
-        AfxMessageBox(removed, kMsgBoxOKOnly);
+    {
+        if (!m_pApp->m_bReadingProject)
+            AfxMessageBox(removed, kMsgBoxOKOnly);
+    }
     else
         host.Log(LvLogLevel::kWarning,
                  "The file: " + name + " " + WhatIsInPlace(m_strBgFolder, name) + ". " + removed);

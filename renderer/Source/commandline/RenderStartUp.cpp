@@ -30,7 +30,35 @@ std::optional<std::filesystem::path> ResolveInputPath(const std::string& strPath
     return path;
 }
 
-std::optional<std::filesystem::path> ResolveOutputPath(const std::string& strPath)
+namespace
+{
+// Whether the path, or a link on the way to its end, is an entry of a process's descriptor table
+// (/proc/PID/fd/N, where /dev/stdout and /dev/fd/N lead): it names a stream, whatever file that
+// stream happens to be, and never a place to make a movie beside ("/dev/stdout.mov").
+bool NamesADescriptor(std::filesystem::path path)
+{
+    // As many links as the kernel follows in one path.
+    for (int nLinks = 0; nLinks < 40; ++nLinks)
+    {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::canonical(path.parent_path(), ec);
+        if (ec)
+            return false;
+        const std::filesystem::path here = folder / path.filename();
+        if (folder.filename() == "fd" && here.string().starts_with("/proc/"))
+            return true;
+        if (!std::filesystem::is_symlink(here, ec))
+            return false;
+        const std::filesystem::path target = std::filesystem::read_symlink(here, ec);
+        if (ec)
+            return false;
+        path = target.is_absolute() ? target : folder / target;
+    }
+    return false;
+}
+} // namespace
+
+std::optional<std::filesystem::path> ResolveOutputPath(const std::string& strPath, bool bStills)
 {
     std::optional<std::filesystem::path> path = Absolute(strPath);
     // A path ending in '/' names a folder, not an output file.
@@ -39,10 +67,16 @@ std::optional<std::filesystem::path> ResolveOutputPath(const std::string& strPat
     std::error_code ec;
     if (!std::filesystem::is_directory(path->parent_path(), ec))
         return std::nullopt;
-    // A folder, a device or a FIFO typed as the output is a mistake in the line, though the
-    // names written from it may differ: "-out /dev/null" must not make /dev/null.mov.
+    // Stills never take the typed name itself: their numbered names are looked at instead.
+    if (bStills)
+        return path;
+    // A folder, a device, a FIFO or a stream typed as the output is a mistake in the line,
+    // whatever extension the movie's name would take: "-out /dev/null" must not make
+    // /dev/null.mov. A link is followed to what it names.
     const std::filesystem::file_type eType = std::filesystem::status(*path, ec).type();
     if (eType != std::filesystem::file_type::not_found && eType != std::filesystem::file_type::regular)
+        return std::nullopt;
+    if (NamesADescriptor(*path))
         return std::nullopt;
     return path;
 }
@@ -108,10 +142,10 @@ namespace
 // there must be one the writers may replace; an output's own names are looked at once the
 // range is known.
 std::string DescribeBadFileToWrite(const std::string& strNoun, const std::string& strFolder,
-                                   const std::string& strPath, bool bAsTyped)
+                                   const std::string& strPath, bool bAsTyped, bool bStills)
 {
     const std::optional<std::filesystem::path> path = Absolute(strPath);
-    if (ResolveOutputPath(strPath))
+    if (ResolveOutputPath(strPath, bStills))
     {
         const std::string strWhy = bAsTyped ? WhyNotReplaceable(path->string()) : std::string();
         return strWhy.empty() ? std::string() : RefusedTargetText(strNoun + " " + strPath, strWhy);
@@ -120,18 +154,20 @@ std::string DescribeBadFileToWrite(const std::string& strNoun, const std::string
         return strNoun + " " + strPath + " names a folder, not a file";
     std::error_code ec;
     if (std::filesystem::is_directory(path->parent_path(), ec))
-        return strNoun + " " + strPath + " " + WhyNotAFile(*path);
+        return strNoun + " " + strPath + " " +
+               (NamesADescriptor(*path) ? std::string("names a stream (an open file descriptor), not a file")
+                                        : WhyNotAFile(*path));
     const std::string strWhy = WhyNotAFile(path->parent_path());
     return strFolder + " " + path->parent_path().string() + " " +
            (strWhy == "is not a regular file" || strWhy.empty() ? std::string("is not a folder") : strWhy);
 }
 } // namespace
 
-std::string DescribeBadOutputPath(const std::string& strPath)
+std::string DescribeBadOutputPath(const std::string& strPath, bool bStills)
 {
     if (strPath.empty())
         return "no output was given (-out)";
-    return DescribeBadFileToWrite("the output", "the output folder", strPath, false);
+    return DescribeBadFileToWrite("the output", "the output folder", strPath, false, bStills);
 }
 
 std::string DescribeBadCompressorSavePath(const std::string& strPath)
@@ -139,7 +175,7 @@ std::string DescribeBadCompressorSavePath(const std::string& strPath)
     if (strPath.empty())
         return "no file was given to -savecompressorsettings";
     return DescribeBadFileToWrite("the -savecompressorsettings file", "the -savecompressorsettings folder",
-                                  strPath, true);
+                                  strPath, true, false);
 }
 
 int StartUp(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log,
@@ -171,9 +207,10 @@ int StartUp(int argc, const char* const* argv, CRenderSettings& settings, CRende
     if (!window.LoadProjectFile(*project))
         return kExitFailed;
 
-    const std::optional<std::filesystem::path> output = ResolveOutputPath(settings.m_strOutputPath);
+    const bool bStills = settings.m_nFileType != kFileTypeMovie;
+    const std::optional<std::filesystem::path> output = ResolveOutputPath(settings.m_strOutputPath, bStills);
     if (!output)
-        return BadPath(DescribeBadOutputPath(settings.m_strOutputPath), log, pErr);
+        return BadPath(DescribeBadOutputPath(settings.m_strOutputPath, bStills), log, pErr);
     // The settings file is written as typed: what may not be replaced there is refused before
     // anything is written, whatever the output's type, as a mistake in the line.
     if (settings.m_bCompressorSave)

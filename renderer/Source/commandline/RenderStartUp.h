@@ -50,15 +50,16 @@ public:
 
 // An -in path resolves when it names an existing regular file.
 std::optional<std::filesystem::path> ResolveInputPath(const std::string& strPath);
-// An -out path resolves when it has a file name and its folder exists, and what is there, if
-// anything, is a regular file. The names written from it (numbered stills, a movie with its
-// extension) are looked at once the range is known.
-std::optional<std::filesystem::path> ResolveOutputPath(const std::string& strPath);
+// An -out path resolves when it has a file name and its folder exists. For a movie what is there,
+// if anything, must be a regular file (a link followed to its end), and not a stream such as
+// /dev/stdout; stills (bStills) never write the name as typed. The names written from it
+// (numbered stills, a movie with its extension) are looked at once the range is known.
+std::optional<std::filesystem::path> ResolveOutputPath(const std::string& strPath, bool bStills);
 
 // Why an -in or -out path does not resolve, as a line naming the path ("the project /a/b does
 // not exist"); empty when it resolves.
 std::string DescribeBadInputPath(const std::string& strPath);
-std::string DescribeBadOutputPath(const std::string& strPath);
+std::string DescribeBadOutputPath(const std::string& strPath, bool bStills);
 // The same for -savecompressorsettings, whose file must not be there or be one the writers may
 // replace (AtomicFile.h's WhyNotReplaceable), in a folder that exists.
 std::string DescribeBadCompressorSavePath(const std::string& strPath);

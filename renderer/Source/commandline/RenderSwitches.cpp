@@ -124,10 +124,32 @@ bool ApplyIn(SSwitchContext& c, const std::string& strValue)
     return true;
 }
 
+// "mov, bmp, jpg, pct, png, psd, sgi, tga or tif".
+std::string KnownExtensions()
+{
+    std::string str;
+    for (int i = 0; i < kOutputTypeCount; ++i)
+        str += std::string(i == 0                      ? ""
+                           : i + 1 == kOutputTypeCount ? " or "
+                                                       : ", ") +
+               OUTPUT_TYPES[i].pszExtension;
+    return str;
+}
+
 bool ApplyOut(SSwitchContext& c, const std::string& strValue)
 {
     c.settings.m_strOutputPath = strValue;
     SetOutputType(c.settings, strValue);
+    // "-out d.xyz" may be a typing mistake for a still type: the movie it writes instead is said.
+    const std::string strExtension = OutputExtension(strValue);
+    if (!strExtension.empty() && OutputTypeIndexOf(strExtension) == 0 &&
+        c.settings.m_nFileType == kFileTypeMovie && c.settings.m_bAppendExtension)
+    {
+        const size_t nSlash = strValue.rfind('/');
+        const std::string strName = nSlash == std::string::npos ? strValue : strValue.substr(nSlash + 1);
+        c.Warned("-out " + strValue + ": ." + strExtension + " is not an output type LvRender knows (" +
+                 KnownExtensions() + "); a movie is written, named " + strName + ".mov");
+    }
     return true;
 }
 
@@ -277,6 +299,17 @@ bool ApplySaveCompressor(SSwitchContext& c, const std::string& strValue)
     return true;
 }
 
+bool ApplySingle(SSwitchContext& c, const std::string&)
+{
+    if (c.settings.m_nFileType == kFileTypeMovie)
+    {
+        c.Warned("-single is left out: a movie holds every frame of the range");
+        return false;
+    }
+    c.settings.m_bSingleImage = true;
+    return true;
+}
+
 // In the order they are applied. Fields and blur are tested in a fixed order, so of
 // "-blurhq -noblur" the later entry (-blurhq) wins whatever the order on the line
 // (SayWhichCounts says so).
@@ -294,6 +327,7 @@ const SRenderSwitch SWITCHES[] = {
     {"-noblur", nullptr, false, EValue::kAny, ApplyNoBlur},
     {"-blur", nullptr, false, EValue::kAny, ApplyBlur},
     {"-blurhq", nullptr, false, EValue::kAny, ApplyBlurHQ},
+    {"-single", nullptr, false, EValue::kAny, ApplySingle},
     {"-log", nullptr, false, EValue::kAny, ApplyLog},
     {"-loadcompressorsettings", "none", false, EValue::kAny, ApplyLoadCompressor},
     {"-savecompressorsettings", "none", false, EValue::kAny, ApplySaveCompressor},

@@ -101,6 +101,8 @@ public:
 private:
     std::string FramePath(int nNumber) const
     {
+        if (m_spec.bSingle)
+            return SingleStillPath(m_spec.strPath, m_spec.nFileType, m_spec.bAppendExtension);
         return StillFramePath(m_spec.strPath, nNumber, m_spec.nFileType, m_spec.bAppendExtension);
     }
 
@@ -139,6 +141,18 @@ std::string StillFramePath(const std::string& strOutputPath, int nNumber, uint32
     return names.strFolder + strName;
 }
 
+std::string SingleStillPath(const std::string& strOutputPath, uint32_t nFileType, bool bAppendExtension)
+{
+    const lvmedia::StillTypeInfo* pType = StillTypeOf(nFileType);
+    if (!bAppendExtension || !pType)
+        return strOutputPath;
+    const SStillNames names = RenderStillNames(strOutputPath, pType->m_pszExtension);
+    const std::string strName = names.strPrefix + names.strSuffix;
+    if (strName.size() > kMaxFileName)
+        throw std::runtime_error("the output file name " + strName + " is too long");
+    return names.strFolder + strName;
+}
+
 std::string MoviePath(const std::string& strOutputPath, bool bAppendExtension)
 {
     if (!bAppendExtension)
@@ -156,6 +170,22 @@ std::vector<SNumberedFile> ExistingOutputFiles(const SOutputSpec& spec, long lon
         if (!std::filesystem::exists(std::filesystem::symlink_status(strMovie, ec)))
             return {};
         return {{1, strMovie}};
+    }
+    if (spec.bSingle)
+    {
+        std::string strStill;
+        try
+        {
+            strStill = SingleStillPath(spec.strPath, spec.nFileType, spec.bAppendExtension);
+        }
+        catch (const std::runtime_error&)
+        {
+            return {};
+        }
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(strStill, ec)))
+            return {};
+        return {{nFirst, strStill}};
     }
     const SStillNames names = RenderStillNames(
         spec.strPath, spec.bAppendExtension ? StillTypeOf(spec.nFileType)->m_pszExtension : "");
@@ -176,8 +206,11 @@ std::string OutputNameTooLong(const SOutputSpec& spec, long long nLast)
     }
     try
     {
-        StillFramePath(spec.strPath, int(std::min<long long>(nLast, INT_MAX)), spec.nFileType,
-                       spec.bAppendExtension);
+        if (spec.bSingle)
+            SingleStillPath(spec.strPath, spec.nFileType, spec.bAppendExtension);
+        else
+            StillFramePath(spec.strPath, int(std::min<long long>(nLast, INT_MAX)), spec.nFileType,
+                           spec.bAppendExtension);
     }
     catch (const std::runtime_error& e)
     {

@@ -16,6 +16,7 @@ struct SOutputSpec
     std::string strPath;    // the output path as chosen
     uint32_t nFileType = 0; // four-character type actually written
     bool bAppendExtension = true;
+    bool bSingle = false;  // one still, named without a number (-single)
     bool bAlpha = false;   // keep the alpha channel (where the type carries one)
     int nImageQuality = 4; // 1..5, JPEG only
     int nWidth = 0;        // the stage size
@@ -30,6 +31,9 @@ struct SOutputSpec
 // type's extension. Throws std::runtime_error when the name is longer than a file name can be.
 std::string StillFramePath(const std::string& strOutputPath, int nNumber, uint32_t nFileType,
                            bool bAppendExtension);
+// A still written alone (-single): the name StillFramePath gives without its number, or with
+// the append byte clear the output path itself. Throws as StillFramePath does.
+std::string SingleStillPath(const std::string& strOutputPath, uint32_t nFileType, bool bAppendExtension);
 // The movie's path: the output path, with ".mov" appended when the append byte is set.
 std::string MoviePath(const std::string& strOutputPath, bool bAppendExtension);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -30,6 +32,7 @@
 #include "LvAppMenus.h"
 #include "LvWriteTargets.h"
 #include "UModalScript.h"
+#include "URenderProgram.h"
 #include "support_AppFiles.h"
 #include "support_ContextMenu.h"
 #include "support_DemoWindow.h"
@@ -310,88 +313,232 @@ bool AnswerMessage(QWidget& window, std::vector<std::string>& shown, bool bYes =
 }
 } // namespace save_choosers
 
-// File > Save As... over a project the user may not write, and over a FIFO: the dialog's
-// question answered Yes, the save refuses with the reason, and the file stays as it was, bytes,
-// mode and owner.
-TEST_F(SaveChoosersByHand, SaveAsOverAFileTheUserMayNotWriteIsRefused)
+// File > Save As... and Save Library As... over a file the user may not write, and over a FIFO:
+// the save dialog says why the name cannot be taken, instead of asking whether to replace it and
+// refusing after Yes, and stays for another name; the file stays as it was, bytes, mode and owner.
+TEST_F(SaveChoosersByHand, SavingOverAFileTheUserMayNotWriteIsRefusedInTheDialog)
 {
     using namespace save_choosers;
-    for (const EWriteTarget eTarget : {EWriteTarget::kOwnWriteProtected, EWriteTarget::kFifo})
+    struct SWriter
     {
-        const SWriteTargetRow& row = WriteTargetRows()[static_cast<std::size_t>(eTarget)];
-        SCOPED_TRACE(row.pszLabel);
-        CSharedFolder shared;
-        const fs::path target = shared.Root() / "other.lp3";
-        std::string why;
-        ASSERT_TRUE(MakeWriteTarget(eTarget, target, why)) << why;
-        const STargetState before = TargetStateOf(target);
-
-        SSaveAsAnswers answers((shared.Root() / "other").string(), true);
-        std::vector<std::string> shown;
+        const char* pszWhat;
+        const char* pszName;
+        std::function<void()> choose;
+    };
+    const SWriter WRITERS[] = {
+        {"File > Save As...", "other.lp3", [] { EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("sava"))); }},
+        {"Save Library As...", "other.lv3",
+         [] { EXPECT_TRUE(LvLibraryMenuClick(1, {"Save Library As..."}).bClicked); }},
+    };
+    for (const SWriter& writer : WRITERS)
+        for (const EWriteTarget eTarget : {EWriteTarget::kOwnWriteProtected, EWriteTarget::kFifo})
         {
-            StSavingUser user;
-            AnswerWhile(
-                answers, [] { EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("sava"))); },
-                [&](QWidget& w) { return AnswerMessage(w, shown); });
+            const SWriteTargetRow& row = WriteTargetRows()[static_cast<std::size_t>(eTarget)];
+            SCOPED_TRACE(std::string(writer.pszWhat) + ", " + row.pszLabel);
+            CSharedFolder shared;
+            const fs::path target = shared.Root() / writer.pszName;
+            std::string why;
+            ASSERT_TRUE(MakeWriteTarget(eTarget, target, why)) << why;
+            const STargetState before = TargetStateOf(target);
+
+            SSaveAsAnswers answers((shared.Root() / "other").string(), true);
+            std::vector<std::string> shown;
+            QImage refusal;
+            {
+                StSavingUser user;
+                AnswerWhile(answers, writer.choose, [&](QWidget& w) {
+                    if (shown.empty())
+                        refusal = w.grab().toImage();
+                    return AnswerMessage(w, shown);
+                });
+            }
+            // Saved as the test's own user: the saving user may not write there.
+            if (eTarget == EWriteTarget::kFifo && writer.pszName == std::string("other.lp3"))
+                LvSaveScreenshot(refusal, "save-as-refused-in-the-dialog.png");
+            EXPECT_TRUE(answers.arrQuestions.empty()) << "asked: " << answers.arrQuestions.front();
+            EXPECT_EQ(answers.nFileDialogs, 2) << "the dialog did not stay for another name";
+            ASSERT_EQ(shown.size(), 1u) << "no word of the refusal";
+            EXPECT_EQ(shown[0].rfind("Cannot replace " + target.string() + ": ", 0), 0u) << shown[0];
+            EXPECT_NE(shown[0].find(row.pszReason), std::string::npos) << shown[0];
+            EXPECT_TRUE(shown[0].ends_with(". Choose another name.")) << shown[0];
+            EXPECT_EQ(TargetStateOf(target), before) << Describe(TargetStateOf(target));
+            EXPECT_EQ(LvFolderEntries(shared.Root().string()), std::vector<std::string>{writer.pszName});
         }
-        answers.ExpectAskedAbout((shared.Root() / "other").string(), "other.lp3");
-        ASSERT_EQ(shown.size(), 1u) << "no word of the refusal";
-        EXPECT_EQ(shown[0].rfind("The project \"other.lp3\" could not be saved:", 0), 0u) << shown[0];
-        EXPECT_NE(shown[0].find("cannot replace " + target.string() + ": "), std::string::npos) << shown[0];
-        EXPECT_NE(shown[0].find(row.pszReason), std::string::npos) << shown[0];
-        EXPECT_EQ(TargetStateOf(target), before) << Describe(TargetStateOf(target));
-        EXPECT_EQ(LvFolderEntries(shared.Root().string()), std::vector<std::string>{"other.lp3"});
-    }
 }
 
-// File > Save Output of a PNG sequence typed "shot" where the folder holds shot.png and the
-// first two frames of the range: the file dialog asks nothing about shot.png, which is never
-// written; one question names the first frame and how many others exist. No writes nothing;
-// Yes replaces the frames and leaves shot.png alone.
+// A name for an image sequence that leaves no room for a frame number is refused in the save
+// dialog, with the reason, before the output's options are asked; nothing is written.
+TEST_F(SaveChoosersByHand, SaveOutputRefusesANameTooLongForItsNumbersInTheDialog)
+{
+    using namespace save_choosers;
+    const fs::path into = folder / "long";
+    fs::create_directories(into);
+    // 249 characters take ".png" (253) but not four digits as well (257).
+    const std::string typed(249, 'n');
+    SSaveAsAnswers answers((into / typed).string(), true);
+    std::vector<std::string> shown;
+    const std::vector<std::string> unexpected =
+        LvSaveOutputByHand({.strType = "PNG",
+                            .fnFiles = [&answers](QFileDialog& d) { answers.AnswerFiles(d); },
+                            .fnOther =
+                                [&](QWidget& w) {
+                                    if (shown.empty())
+                                        LvSaveScreenshot(w.grab().toImage(), "save-output-name-too-long.png");
+                                    return AnswerMessage(w, shown);
+                                },
+                            .nFirst = 1,
+                            .nLast = 3});
+    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+    EXPECT_FALSE(stage->m_bOutputting);
+    EXPECT_EQ(answers.nFileDialogs, 2) << "the dialog did not stay for another name";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "The name " + typed +
+                            ".png is too long to take a frame number: a file name has at most " +
+                            std::to_string(NAME_MAX) + " bytes. Choose another name.");
+    EXPECT_TRUE(LvFolderEntries(into.string()).empty());
+}
+
+// File > Save Output, drawn by the stage, and File > Render with LvRender..., handed to the built
+// LvRender, of a PNG sequence, a name with several dots and one frame with Current frame only,
+// each into a folder that holds frames of the names written and files of names that look alike:
+// the file dialog asks nothing; one question names the first of the files the output writes that
+// exist, and how many others; the notice of names shows the same names. No writes nothing; Yes
+// writes exactly those files and leaves every other file as it was.
 TEST_F(SaveChoosersByHand, AnImageSequenceAsksAboutItsNumberedFiles)
 {
     using namespace save_choosers;
-    for (const bool bReplace : {false, true})
+    const bool bRenderer = !FindRenderProgram().empty();
+    const CommandT kSaveOutput = LvFourCC("svoT");
+    const CommandT kHandOff = LvFourCC("svoL");
+    struct SCase
     {
-        SCOPED_TRACE(bReplace ? "Yes" : "No");
-        const fs::path into = folder / (bReplace ? "yes" : "no");
-        fs::create_directories(into);
-        for (const char* name : {"shot.png", "shot0001.png", "shot0002.png"})
-            WriteFileBytes((into / name).string(), kUsersFile);
-        std::vector<std::string> questions;
-        const std::vector<std::string> unexpected = LvSaveOutputByHand(
-            {.strType = "PNG",
-             .path = into / "shot",
-             .fnOther =
-                 [&](QWidget& w) {
-                     auto* dialog = dynamic_cast<LDialogBox*>(LPane::FromWidget(&w));
-                     LPane* text = dialog != nullptr ? dialog->FindPaneByID(LvFourCC("mesg")) : nullptr;
-                     if (text == nullptr || text->GetDescriptor().find("Replace") == std::string::npos)
-                         return false;
-                     if (questions.empty())
-                         LvSaveScreenshot(w.grab().toImage(), "save-output-sequence-question.png");
-                     return AnswerMessage(w, questions, bReplace);
-                 },
-             .nFirst = 1,
-             .nLast = 3});
-        EXPECT_TRUE(unexpected.empty()) << unexpected.front();
-        EXPECT_TRUE(WaitUntil([&] { return !stage->m_bOutputting; }, 120000)) << "the output's end";
-        ASSERT_EQ(questions.size(), 1u);
-        EXPECT_EQ(questions[0], "shot0001.png and 1 other frame of this range already exist. Replace them?");
-        EXPECT_TRUE(ReadFileBytes((into / "shot.png").string()) == kUsersFile) << "shot.png was written";
-        if (!bReplace)
+        const char* pszWhat;
+        CommandT nCommand;
+        const char* pszTyped;
+        bool bSingle;
+        std::vector<std::string> arrExisting; // the user's files, there before
+        std::string strQuestion;
+        std::string strNotice; // the notice of names; empty when none shows
+        std::vector<std::string> arrWritten;
+    };
+    const std::string kFormat = "Filenames will be in the format:\n\n";
+    const Bytes kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const std::vector<SCase> CASES = {
+        {"a name without a dot",
+         kSaveOutput,
+         "shot",
+         false,
+         {"shot.png", "shot0001.png", "shot0002.png"},
+         "shot0001.png and 1 other frame of this range already exist. Replace them?",
+         kFormat + "shotxxxx.png",
+         {"shot0001.png", "shot0002.png", "shot0003.png"}},
+        {"several dots",
+         kSaveOutput,
+         "shot.v2",
+         false,
+         {"shot0001.png", "shot.v20001.png", "shot.v20003.png"},
+         "shot.v20001.png and 1 other frame of this range already exist. Replace them?",
+         kFormat + "shot.v2xxxx.png",
+         {"shot.v20001.png", "shot.v20002.png", "shot.v20003.png"}},
+        {"Current frame only, several dots",
+         kSaveOutput,
+         "single.v2.png",
+         true,
+         {"single.v2.png", "single0001.png", "single.v20001.png", "single.png"},
+         "single.v2.png already exists. Replace it?",
+         "",
+         {"single.v2.png"}},
+        {"handed off, several dots",
+         kHandOff,
+         "shot.v2",
+         false,
+         {"shot0001.png", "shot.v20001.png", "shot.v20003.png"},
+         "shot.v20001.png and 1 other frame of this range already exist. Replace them?",
+         "",
+         {"shot.v20001.png", "shot.v20002.png", "shot.v20003.png"}},
+        {"handed off, Current frame only, several dots",
+         kHandOff,
+         "single.v2.png",
+         true,
+         {"single.v2.png", "single0001.png", "single.v20001.png", "single.png"},
+         "single.v2.png already exists. Replace it?",
+         "",
+         {"single.v2.png"}},
+    };
+    int n = 0;
+    for (const SCase& c : CASES)
+        for (const bool bReplace : {false, true})
         {
-            EXPECT_EQ(LvFolderEntries(into.string()),
-                      (std::vector<std::string>{"shot.png", "shot0001.png", "shot0002.png"}));
-            EXPECT_TRUE(ReadFileBytes((into / "shot0001.png").string()) == kUsersFile);
+            SCOPED_TRACE(std::string(c.pszWhat) + (bReplace ? ", Yes" : ", No"));
+            ++n;
+            if (c.nCommand == kHandOff && !bRenderer)
+                continue;
+            const fs::path into = folder / ("case " + std::to_string(n));
+            fs::create_directories(into);
+            for (const std::string& name : c.arrExisting)
+                WriteFileBytes((into / name).string(), kUsersFile);
+            std::vector<std::string> questions, notices;
+            const std::vector<std::string> unexpected = LvSaveOutputByHand(
+                {.strType = "PNG",
+                 .path = into / c.pszTyped,
+                 .fnOther =
+                     [&](QWidget& w) {
+                         // LvRender's progress, while it renders.
+                         if (qobject_cast<QProgressDialog*>(&w) != nullptr)
+                             return true;
+                         auto* dialog = dynamic_cast<LDialogBox*>(LPane::FromWidget(&w));
+                         LPane* text = dialog != nullptr ? dialog->FindPaneByID(LvFourCC("mesg")) : nullptr;
+                         if (text == nullptr)
+                             return false;
+                         if (text->GetDescriptor().rfind("Filenames will be", 0) == 0)
+                         {
+                             notices.push_back(text->GetDescriptor());
+                             PostKeyClick(&w, Qt::Key_Return);
+                             return true;
+                         }
+                         if (text->GetDescriptor().find("Replace") == std::string::npos)
+                             return false;
+                         if (bReplace)
+                             LvSaveScreenshot(
+                                 w.grab().toImage(),
+                                 ("save-output-sequence-question-" + std::to_string(n) + ".png").c_str());
+                         return AnswerMessage(w, questions, bReplace);
+                     },
+                 .nFirst = c.bSingle ? 0 : 1,
+                 .nLast = c.bSingle ? 0 : 3,
+                 .bSingle = c.bSingle,
+                 .nCommand = c.nCommand});
+            EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+            EXPECT_TRUE(WaitUntil([&] { return !stage->m_bOutputting; }, 120000)) << "the output's end";
+            ASSERT_EQ(questions.size(), 1u);
+            EXPECT_EQ(questions[0], c.strQuestion);
+            if (bReplace && !c.strNotice.empty())
+                EXPECT_EQ(notices, std::vector<std::string>{c.strNotice});
+            else
+                EXPECT_TRUE(notices.empty()) << notices.front();
+
+            // What is in the folder now, found there: the user's files and, after Yes, exactly
+            // the files the output writes.
+            std::vector<std::string> expected = c.arrExisting;
+            if (bReplace)
+                expected.insert(expected.end(), c.arrWritten.begin(), c.arrWritten.end());
+            std::sort(expected.begin(), expected.end());
+            expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+            EXPECT_EQ(LvFolderEntries(into.string()), expected);
+            for (const std::string& name : expected)
+            {
+                const bool written = bReplace && std::find(c.arrWritten.begin(), c.arrWritten.end(), name) !=
+                                                     c.arrWritten.end();
+                const Bytes now = ReadFileBytes((into / name).string());
+                if (written)
+                    EXPECT_TRUE(now.size() > 8 && Bytes(now.begin(), now.begin() + 8) == kPngSignature)
+                        << name << " is not a written PNG";
+                else
+                    EXPECT_TRUE(now == kUsersFile) << name << " was changed";
+            }
         }
-        else
-        {
-            EXPECT_EQ(LvFolderEntries(into.string()),
-                      (std::vector<std::string>{"shot.png", "shot0001.png", "shot0002.png", "shot0003.png"}));
-            EXPECT_FALSE(ReadFileBytes((into / "shot0002.png").string()) == kUsersFile) << "not replaced";
-        }
-    }
+    if (!bRenderer)
+        GTEST_SKIP() << "LvRender is not built: the hand-off's rows did not run";
 }
 
 // File > Save As... with a name typed without its extension where a folder bears that name with

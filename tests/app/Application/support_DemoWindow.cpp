@@ -533,7 +533,7 @@ std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers)
         unexpected.push_back("a window without the panes of an output dialog");
         LvCloseUnanswered(w);
     });
-    EXPECT_TRUE(LvChooseMenuCommand(LvFourCC("svoT")));
+    EXPECT_TRUE(LvChooseMenuCommand(answers.nCommand));
     return unexpected;
 }
 

@@ -197,6 +197,8 @@ struct SOutputAnswers
     bool bCancelOptions = false;
     // How long the file names' notice is read before Return: the stage draws meanwhile.
     int nNoticeReadMs = 0;
+    // The menu command chosen: File > Save Output, or File > Render with LvRender... ("svoL").
+    CommandT nCommand = LvFourCC("svoT");
 };
 
 // File > Save Output chosen from the menu bar and each window that comes up answered as a

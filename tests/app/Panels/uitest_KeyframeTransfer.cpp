@@ -537,11 +537,13 @@ TEST_F(KeyframeTransfer, ExportToATextFileWritesItWholeOrNotAtAll)
     EXPECT_STREQ(m_app.m_strFolder5, m_strChosen.c_str());
     EXPECT_EQ(m_app.m_nExportMode, 3);
 
-    // A folder that is not there: the message, no file, the remembered path kept.
+    // A folder that is not there: the message with the reason, no file, the remembered path kept.
     m_strChosen = (m_dir / "no folder" / "out.txt").string();
     AnswerExport(4);
     CKeyframeTransfer::Export(m_model, EmitterTarget(0), m_hooks);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Error writing text file"});
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("Error writing text file: ", 0), 0u) << Messages()[0];
+    EXPECT_NE(Messages()[0].find("No such file or directory"), std::string::npos) << Messages()[0];
     EXPECT_FALSE(fs::exists(m_dir / "no folder"));
     EXPECT_STREQ(m_app.m_strFolder5, (m_dir / "out.txt").string().c_str());
 

@@ -271,6 +271,8 @@ TEST_F(FootageErrorsByHand, FootageFoundElsewhereIsNamedAndSavedInItsNewPlace)
     EXPECT_EQ(findersOpenedIn, std::vector<std::string>{after.string()})
         << "the chooser for the plate opens beside the moved project";
     ASSERT_FALSE(notices.empty());
+    // One notice after the questions names the dropped file too; no box of its own says it again.
+    EXPECT_EQ(notices.size(), 1u) << notices.front();
     const std::string& notice = notices.back();
     EXPECT_NE(notice.find("plate.png (footage of layer \"" + plateLayer + "\"), now in " + after.string()),
               std::string::npos)

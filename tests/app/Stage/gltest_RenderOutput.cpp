@@ -176,8 +176,9 @@ TEST_F(RenderOutputScenario, PngSequenceWithAlphaHasOneFilePerFrame)
     WriteSequence(folder / "shot.final.png");
     const auto files = FilesIn(folder, ".png");
     ASSERT_EQ(files.size(), 10u);
-    EXPECT_EQ(files.front().filename(), "shot0001.png");
-    EXPECT_EQ(files.back().filename(), "shot0010.png");
+    // Numbered before the extension after the last dot, as LvRender numbers them.
+    EXPECT_EQ(files.front().filename(), "shot.final0001.png");
+    EXPECT_EQ(files.back().filename(), "shot.final0010.png");
     const lvmedia::RgbaImage last = lvmedia::ImageReader::Read(files.back().string());
     EXPECT_EQ(last.m_nWidth, stage->GetModel().m_nStageWidth);
     EXPECT_EQ(last.m_nHeight, stage->GetModel().m_nStageHeight);

@@ -78,6 +78,11 @@ TEST(RenderOutput, HandOffArgumentsFollowTheSwitchTable)
                          {"-start", "5", "-end", "5", "-in", "/t/p.lp3", "-out", "/o/a.png", "-nofields",
                           "-noblur", "-loadcompressorsettings", "/t/c.lvcs", "-fromLV"}});
     }
+    {
+        SHandOffRequest r = base();
+        r.bSingle = true;
+        cases.push_back({"Current frame only", r, with({"-nofields", "-noblur", "-single", "-fromLV"})});
+    }
     for (const Case& c : cases)
         EXPECT_EQ(Lv_HandOffArguments(c.request), c.expected) << c.what;
 }
@@ -93,7 +98,7 @@ TEST(RenderOutput, PathsWithShellCharactersStayOneArgument)
     EXPECT_EQ(args[7], r.strOutput);
 }
 
-TEST(RenderOutput, NamesSplitAtFirstAndLastDot)
+TEST(RenderOutput, NamesSplitAtTheLastDot)
 {
     struct Case
     {
@@ -103,10 +108,13 @@ TEST(RenderOutput, NamesSplitAtFirstAndLastDot)
         const char* first;
     };
     const Case cases[] = {
-        {"shot.final.tga", "shot", ".tga", "shot0001.tga"},
+        {"shot.final.tga", "shot.final", ".tga", "shot.final0001.tga"},
+        {"shot.v2.png", "shot.v2", ".png", "shot.v20001.png"},
         {"shot", "shot", "", "shot0001"},
         {"a.png", "a", ".png", "a0001.png"},
-        {".hidden", "", ".hidden", "0001.hidden"},
+        {"a.", "a", ".", "a0001."},
+        {".hidden", ".hidden", "", ".hidden0001"},
+        {".hidden.png", ".hidden", ".png", ".hidden0001.png"},
     };
     for (const Case& c : cases)
     {
@@ -116,9 +124,9 @@ TEST(RenderOutput, NamesSplitAtFirstAndLastDot)
         EXPECT_EQ(Lv_OutputFrameName(name, 1, false), c.first) << c.name;
     }
     const SOutputName shot = Lv_SplitOutputName("shot.final.tga");
-    EXPECT_EQ(Lv_OutputFrameName(shot, 3, false), "shot0003.tga");
-    EXPECT_EQ(Lv_OutputFrameName(shot, 12345, false), "shot12345.tga");
-    EXPECT_EQ(Lv_OutputFrameName(shot, 7, true), "shot.tga");
+    EXPECT_EQ(Lv_OutputFrameName(shot, 3, false), "shot.final0003.tga");
+    EXPECT_EQ(Lv_OutputFrameName(shot, 12345, false), "shot.final12345.tga");
+    EXPECT_EQ(Lv_OutputFrameName(shot, 7, true), "shot.final.tga");
 }
 
 TEST(RenderOutput, HandOffsWriteTheExtensionInLowerCase)

@@ -503,9 +503,10 @@ TEST_F(BatchWindows, RowOfARefusedPathShowsLvRendersOwnReason)
     ASSERT_FALSE(renderer.empty()) << "LvRender is not built";
     // LvRender reads and writes its preferences in a scratch folder, never the user's.
     StTempXdgHome config{"XDG_CONFIG_HOME", "lvrenderbatch-row-config"};
-    const fs::path dir = folder.Path() / "a folder.png";
+    // Movies: a still sequence never writes the name typed, only its numbered names.
+    const fs::path dir = folder.Path() / "a folder.mov";
     fs::create_directory(dir);
-    const StTestFifo pipe((folder.Path() / "pipe.png").string());
+    const StTestFifo pipe((folder.Path() / "pipe.mov").string());
     const fs::path fifo = pipe.Path();
     const struct
     {
@@ -1313,32 +1314,62 @@ TEST_F(BatchWindows, LoadAsksBeforeReplacingAChangedQueue)
     UModalScript::Begin();
 }
 
-// Add... of a still job whose folder holds shot.png and two frames of its range: one question
-// names the first frame and the others (never shot.png, which is not written); No adds no
-// job, Yes adds it.
+// Add... of a still job whose folder holds frames of its range and files of names that look alike
+// (shot.png; shot0002.png beside shot.v2's frames): one question names the first frame the job
+// writes that exists, and the others; No adds no job, Yes adds it with the output whose numbered
+// names those are (LvRender's own test shows the names it writes from it).
 TEST_F(BatchWindows, AStillJobAsksAboutTheNumberedFilesOfItsRange)
 {
-    const fs::path into = folder.Path() / "frames";
-    fs::create_directories(into);
-    for (const char* name : {"shot.png", "shot0002.png", "shot0003.png"})
-        std::ofstream(into / name) << "the user's file";
-    const std::string project = (folder.Path() / "a.lp3").string();
-    for (const bool bReplace : {false, true})
+    struct SCase
     {
-        SCOPED_TRACE(bReplace ? "Yes" : "No");
-        ScriptAdd(project, 5, (into / "shot").string(), [](LDialogBox&) {});
-        UModalScript::PushResult(bReplace ? kDialogOK : kDialogCancel, kMessageDialogID);
-        Click(kMainAddButton);
-        EXPECT_EQ(UModalScript::PendingAnswers(), 0u) << "the question was not asked";
-        std::vector<std::string> questions;
-        for (const SShownDialog& shown : UModalScript::Shown())
-            for (const auto& [id, text] : shown.mapTexts)
-                if (text.find("Replace") != std::string::npos)
-                    questions.push_back(text);
-        ASSERT_EQ(questions.size(), bReplace ? 2u : 1u);
-        EXPECT_EQ(questions.back(),
-                  "shot0002.png and 1 other frame of this range already exist. Replace them?");
-        EXPECT_EQ(Queue().size(), bReplace ? 1u : 0u);
+        const char* pszTyped;
+        std::vector<std::string> arrExisting;
+        std::string strQuestion;
+    };
+    const SCase CASES[] = {
+        {"shot",
+         {"shot.png", "shot0002.png", "shot0003.png"},
+         "shot0002.png and 1 other frame of this range already exist. Replace them?"},
+        {"shot.v2",
+         {"shot0002.png", "shot.v20002.png", "shot.v20003.png"},
+         "shot.v20002.png and 1 other frame of this range already exist. Replace them?"},
+    };
+    const std::string project = (folder.Path() / "a.lp3").string();
+    for (const SCase& c : CASES)
+    {
+        const fs::path into = folder.Path() / ("frames " + std::string(c.pszTyped));
+        fs::create_directories(into);
+        for (const std::string& name : c.arrExisting)
+            std::ofstream(into / name) << "the user's file";
+        for (const bool bReplace : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.pszTyped) + (bReplace ? ", Yes" : ", No"));
+            const std::size_t nJobs = Queue().size();
+            const std::size_t nShown = UModalScript::Shown().size();
+            ScriptAdd(project, 5, (into / c.pszTyped).string(), [](LDialogBox&) {});
+            UModalScript::PushResult(bReplace ? kDialogOK : kDialogCancel, kMessageDialogID);
+            Click(kMainAddButton);
+            EXPECT_EQ(UModalScript::PendingAnswers(), 0u) << "the question was not asked";
+            std::vector<std::string> questions;
+            for (std::size_t i = nShown; i < UModalScript::Shown().size(); ++i)
+                for (const auto& [id, text] : UModalScript::Shown()[i].mapTexts)
+                    if (text.find("Replace") != std::string::npos)
+                        questions.push_back(text);
+            ASSERT_EQ(questions.size(), 1u);
+            EXPECT_EQ(questions.back(), c.strQuestion);
+            ASSERT_EQ(Queue().size(), nJobs + (bReplace ? 1u : 0u));
+            if (bReplace)
+            {
+                EXPECT_NE(Queue().back().find("-out \"" + (into / c.pszTyped).string() + ".png\""),
+                          std::string::npos)
+                    << Queue().back();
+            }
+            for (const std::string& name : c.arrExisting)
+            {
+                std::ifstream in(into / name);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's file") << name;
+            }
+        }
     }
 }
 

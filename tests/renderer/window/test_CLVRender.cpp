@@ -786,9 +786,11 @@ TEST_F(RenderWindow, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
         }
 }
 
-// An image sequence chosen with Output... where the folder holds shot.png and two frames of the
-// range: the file dialog asks nothing about shot.png, which is never written; one question names
-// the first frame and the others. No keeps the output as it was, Yes takes the new one.
+// An image sequence chosen with Output... where the folder holds frames of the range and files of
+// names that look alike (shot.png, and shot0001.png beside shot.v2's frames): the file dialog asks
+// nothing; one question names the first frame the render writes that exists, and the others. No
+// keeps the output as it was, Yes takes the new one, and the render then writes exactly the frames
+// the question was about.
 TEST_F(RenderWindow, AnImageSequenceAsksAboutItsNumberedFiles)
 {
     SWindowHand h = Hand();
@@ -797,43 +799,81 @@ TEST_F(RenderWindow, AnImageSequenceAsksAboutItsNumberedFiles)
     h.C(kTypePopup)->SetValue(5);
     h.Type(kFirstField, "1");
     h.Type(kLastField, "3");
-    for (const bool replace : {false, true})
+    struct SCase
     {
-        SCOPED_TRACE(replace ? "Yes" : "No");
-        const fs::path into = home.Out() / (replace ? "yes" : "no");
-        fs::create_directories(into);
-        for (const char* name : {"shot.png", "shot0001.png", "shot0003.png"})
-            std::ofstream(into / name) << "the user's file";
-        const std::string output = settings.m_strOutputPath;
-        SSaveAsAnswers answers((into / "shot").string(), replace);
-        std::vector<std::string> questions, unexpected;
+        const char* pszTyped;
+        std::vector<std::string> arrExisting;
+        std::string strQuestion;
+        std::vector<std::string> arrWritten;
+    };
+    const SCase CASES[] = {
+        {"shot",
+         {"shot.png", "shot0001.png", "shot0003.png"},
+         "shot0001.png and 1 other frame of this range already exist. Replace them?",
+         {"shot0001.png", "shot0002.png", "shot0003.png"}},
+        {"shot.v2",
+         {"shot0001.png", "shot.v20001.png", "shot.v20003.png"},
+         "shot.v20001.png and 1 other frame of this range already exist. Replace them?",
+         {"shot.v20001.png", "shot.v20002.png", "shot.v20003.png"}},
+    };
+    for (const SCase& c : CASES)
+        for (const bool replace : {false, true})
         {
-            StNoModalScript real;
-            const CModalAnswerer answerer([&](QWidget* w) {
-                if (answers.Answer(*w))
-                    return;
-                auto* box = dynamic_cast<LDialogBox*>(LPane::FromWidget(w));
-                LPane* text = box != nullptr ? box->FindPaneByID(LvFourCC("mesg")) : nullptr;
-                if (text != nullptr)
-                {
-                    questions.push_back(text->GetDescriptor());
-                    SaveShot(w, "lvrender-sequence-question.png");
-                    PostKeyClick(w, replace ? Qt::Key_Return : Qt::Key_Escape);
-                    return;
-                }
-                unexpected.push_back(w->windowTitle().toStdString());
-                PostKeyClick(w, Qt::Key_Escape);
-            });
-            h.Click(kOutputButton);
-            EXPECT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 30000))
-                << "a window stayed open";
+            SCOPED_TRACE(std::string(c.pszTyped) + (replace ? ", Yes" : ", No"));
+            const fs::path into = home.Out() / (std::string(c.pszTyped) + (replace ? " yes" : " no"));
+            fs::create_directories(into);
+            for (const std::string& name : c.arrExisting)
+                std::ofstream(into / name) << "the user's file";
+            const std::string output = settings.m_strOutputPath;
+            SSaveAsAnswers answers((into / c.pszTyped).string(), replace);
+            std::vector<std::string> questions, unexpected;
+            {
+                StNoModalScript real;
+                const CModalAnswerer answerer([&](QWidget* w) {
+                    if (answers.Answer(*w))
+                        return;
+                    auto* box = dynamic_cast<LDialogBox*>(LPane::FromWidget(w));
+                    LPane* text = box != nullptr ? box->FindPaneByID(LvFourCC("mesg")) : nullptr;
+                    if (text != nullptr)
+                    {
+                        questions.push_back(text->GetDescriptor());
+                        SaveShot(w,
+                                 ("lvrender-sequence-question-" + std::string(c.pszTyped) + ".png").c_str());
+                        PostKeyClick(w, replace ? Qt::Key_Return : Qt::Key_Escape);
+                        return;
+                    }
+                    unexpected.push_back(w->windowTitle().toStdString());
+                    PostKeyClick(w, Qt::Key_Escape);
+                });
+                h.Click(kOutputButton);
+                EXPECT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 30000))
+                    << "a window stayed open";
+            }
+            EXPECT_TRUE(unexpected.empty()) << "unexpected window: " << unexpected.front();
+            EXPECT_TRUE(answers.arrQuestions.empty())
+                << "the file dialog asked: " << answers.arrQuestions.front();
+            ASSERT_EQ(questions.size(), 1u);
+            EXPECT_EQ(questions[0], c.strQuestion);
+            EXPECT_EQ(settings.m_strOutputPath,
+                      replace ? (into / (std::string(c.pszTyped) + ".png")).string() : output);
+            for (const std::string& name : c.arrExisting)
+                EXPECT_EQ(ReadFile(into / name), "the user's file") << name;
         }
-        EXPECT_TRUE(unexpected.empty()) << "unexpected window: " << unexpected.front();
-        EXPECT_TRUE(answers.arrQuestions.empty())
-            << "the file dialog asked: " << answers.arrQuestions.front();
-        ASSERT_EQ(questions.size(), 1u);
-        EXPECT_EQ(questions[0], "shot0001.png and 1 other frame of this range already exist. Replace them?");
-        EXPECT_EQ(settings.m_strOutputPath, replace ? (into / "shot.png").string() : output);
-        EXPECT_EQ(ReadFile(into / "shot.png"), "the user's file");
+
+    // The window renders once: the last output taken, the folder then holds exactly the user's
+    // files and the frames asked about, those replaced.
+    const SCase& last = CASES[std::size(CASES) - 1];
+    const fs::path into = home.Out() / (std::string(last.pszTyped) + " yes");
+    h.Click(kRenderButton);
+    std::vector<std::string> expected = last.arrExisting;
+    expected.insert(expected.end(), last.arrWritten.begin(), last.arrWritten.end());
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(LvFolderEntries(into.string()), expected);
+    for (const std::string& name : expected)
+    {
+        const bool written =
+            std::find(last.arrWritten.begin(), last.arrWritten.end(), name) != last.arrWritten.end();
+        EXPECT_EQ(ReadFile(into / name) == "the user's file", !written) << name;
     }
 }
