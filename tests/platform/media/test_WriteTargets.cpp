@@ -53,41 +53,50 @@ SWriteOutcome Media(Write write)
 
 TEST(WriteTargets, AtomicSave)
 {
-    RunWriteTargetTable("saved.lp3", [](const fs::path& folder) {
-        return RunAsSavingUser([&] {
-            const std::string bytes = "the new project";
-            std::string error;
-            const bool ok =
-                SaveFileAtomically((folder / "saved.lp3").string(), bytes.data(), bytes.size(), &error);
-            return SWriteOutcome{ok, error};
-        });
-    });
+    RunWriteTargetTable(
+        "saved.lp3",
+        [](const fs::path& folder) {
+            return RunAsSavingUser([&] {
+                const std::string bytes = "the new project";
+                std::string error;
+                const bool ok =
+                    SaveFileAtomically((folder / "saved.lp3").string(), bytes.data(), bytes.size(), &error);
+                return SWriteOutcome{ok, error};
+            });
+        },
+        true);
 }
 
 TEST(WriteTargets, AtomicFileStream)
 {
-    RunWriteTargetTable("keys.txt", [](const fs::path& folder) {
-        return RunAsSavingUser([&] {
-            AtomicFile file((folder / "keys.txt").string());
-            const bool ok = file.Open() &&
-                            std::fputs("Adobe After Effects 6.0 Keyframe Data\r\n", file.File()) >= 0 &&
-                            file.Commit();
-            return SWriteOutcome{ok, file.Error()};
-        });
-    });
+    RunWriteTargetTable(
+        "keys.txt",
+        [](const fs::path& folder) {
+            return RunAsSavingUser([&] {
+                AtomicFile file((folder / "keys.txt").string());
+                const bool ok = file.Open() &&
+                                std::fputs("Adobe After Effects 6.0 Keyframe Data\r\n", file.File()) >= 0 &&
+                                file.Commit();
+                return SWriteOutcome{ok, file.Error()};
+            });
+        },
+        true);
 }
 
 TEST(WriteTargets, SaveIfChanged)
 {
-    RunWriteTargetTable("Lumivorax3.prefs", [](const fs::path& folder) {
-        return RunAsSavingUser([&] {
-            const std::string bytes = "new preferences";
-            std::string error;
-            const bool ok =
-                SaveFileIfChanged((folder / "Lumivorax3.prefs").string(), bytes.data(), bytes.size(), &error);
-            return SWriteOutcome{ok, error};
-        });
-    });
+    RunWriteTargetTable(
+        "Lumivorax3.prefs",
+        [](const fs::path& folder) {
+            return RunAsSavingUser([&] {
+                const std::string bytes = "new preferences";
+                std::string error;
+                const bool ok = SaveFileIfChanged((folder / "Lumivorax3.prefs").string(), bytes.data(),
+                                                  bytes.size(), &error);
+                return SWriteOutcome{ok, error};
+            });
+        },
+        true);
 }
 
 TEST(WriteTargets, Still)
@@ -95,57 +104,69 @@ TEST(WriteTargets, Still)
     for (const auto eType : {lvmedia::OutputType::Png, lvmedia::OutputType::Targa})
     {
         SCOPED_TRACE(int(eType));
-        RunWriteTargetTable("s0001.img", [&](const fs::path& folder) {
-            return RunAsSavingUser([&] {
-                return Media(
-                    [&] { lvmedia::ImageWriter::Write((folder / "s0001.img").string(), eType, Picture()); });
-            });
-        });
+        RunWriteTargetTable(
+            "s0001.img",
+            [&](const fs::path& folder) {
+                return RunAsSavingUser([&] {
+                    return Media([&] {
+                        lvmedia::ImageWriter::Write((folder / "s0001.img").string(), eType, Picture());
+                    });
+                });
+            },
+            true);
     }
 }
 
 TEST(WriteTargets, Movie)
 {
-    RunWriteTargetTable("m.mov", [](const fs::path& folder) {
-        return RunAsSavingUser([&] {
-            return Media([&] {
-                lvmedia::MovieSettings settings;
-                settings.m_nWidth = 16;
-                settings.m_nHeight = 16;
-                lvmedia::MovieWriter movie((folder / "m.mov").string(), settings);
-                movie.WriteFrame(Picture());
-                movie.Finish();
+    RunWriteTargetTable(
+        "m.mov",
+        [](const fs::path& folder) {
+            return RunAsSavingUser([&] {
+                return Media([&] {
+                    lvmedia::MovieSettings settings;
+                    settings.m_nWidth = 16;
+                    settings.m_nHeight = 16;
+                    lvmedia::MovieWriter movie((folder / "m.mov").string(), settings);
+                    movie.WriteFrame(Picture());
+                    movie.Finish();
+                });
             });
-        });
-    });
+        },
+        true);
 }
 
 TEST(WriteTargets, CompressorSettings)
 {
-    RunWriteTargetTable("c.codec", [](const fs::path& folder) {
-        return RunAsSavingUser([&] {
-            std::string error;
-            const std::vector<std::uint8_t> block = EncodeCompressorSettings({});
-            const bool ok = SaveCompressorSettingsFile((folder / "c.codec").string(), block, error);
-            return SWriteOutcome{ok, error};
-        });
-    });
+    RunWriteTargetTable(
+        "c.codec",
+        [](const fs::path& folder) {
+            return RunAsSavingUser([&] {
+                std::string error;
+                const std::vector<std::uint8_t> block = EncodeCompressorSettings({});
+                const bool ok = SaveCompressorSettingsFile((folder / "c.codec").string(), block, error);
+                return SWriteOutcome{ok, error};
+            });
+        },
+        true);
 }
 
 // A still render killed between a frame's write and its rename leaves the frame's temporary;
 // the next still written into that folder removes it, while a temporary another writer holds
-// stays.
+// stays, and so does a file of the user's named as the older writers named their temporaries.
 TEST(WriteTargets, StaleStillTemporariesAreRemoved)
 {
     CSharedFolder folder;
-    const fs::path stale = folder.Root() / "s0075.png.tmp20990_74";
-    const fs::path held = folder.Root() / "s0076.png.tmp20991_75";
-    for (const fs::path& path : {stale, held})
+    const fs::path stale = folder.Root() / ".s0075.png.lvtmp-Ab12Cd";
+    const fs::path held = folder.Root() / ".s0076.png.lvtmp-Ef34Gh";
+    const fs::path alike = folder.Root() / "s0075.png.tmp20990_74";
+    for (const fs::path& path : {stale, held, alike})
         std::ofstream(path) << "half a frame";
     UniqueFd holder(::open(held.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_EQ(::flock(holder.Get(), LOCK_EX | LOCK_NB), 0);
     lvmedia::ImageWriter::Write((folder.Root() / "s0001.png").string(), lvmedia::OutputType::Png, Picture());
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(held)) << "a temporary being written was taken for a leftover";
+    EXPECT_TRUE(fs::exists(alike)) << "a user's file was taken for a leftover";
     EXPECT_TRUE(fs::exists(folder.Root() / "s0001.png"));
 }
