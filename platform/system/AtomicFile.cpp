@@ -179,12 +179,13 @@ SResolved Resolve(const std::string& path)
     return r;
 }
 
-// The shipped data folder, as the file system names it ("" when there is none).
+// The installed data folder, as the file system names it ("" when there is none).
 const std::string& DataFolderReal()
 {
     static const std::string folder = [] {
+        const std::string installed = InstalledDataFolder();
         std::error_code ec;
-        const fs::path data = fs::canonical(DataFolder(), ec);
+        const fs::path data = installed.empty() ? fs::path() : fs::canonical(installed, ec);
         return ec ? std::string() : data.string();
     }();
     return folder;
