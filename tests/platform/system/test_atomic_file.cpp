@@ -328,3 +328,26 @@ TEST(AtomicFile, SavesOfTwoProcessesNeverTakeEachOthersTemporary)
     EXPECT_EQ(ReadFile(target), "a whole file");
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"shared.lv3"});
 }
+
+// Root may write any file, yet one without a write bit was protected on purpose: root's save
+// refuses it as anyone's would, and leaves it as it was; a file of root's with the bit is saved.
+TEST(AtomicFile, AFileWithoutAWriteBitIsKeptFromRootToo)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    TempDir dir;
+    const std::string kept = dir / "Starter.lv3";
+    WriteFile(kept, "shipped");
+    ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
+    std::string error;
+    EXPECT_FALSE(SaveFileAtomically(kept, "changed", 7, &error));
+    EXPECT_NE(error.find("write-protected"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(kept), "shipped");
+
+    const std::string writable = dir / "Mine.lv3";
+    WriteFile(writable, "old");
+    ASSERT_EQ(chmod(writable.c_str(), 0644), 0);
+    EXPECT_TRUE(SaveFileAtomically(writable, "new", 3, &error)) << error;
+    EXPECT_EQ(ReadFile(writable), "new");
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"Mine.lv3", "Starter.lv3"}));
+}
