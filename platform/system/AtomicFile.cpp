@@ -308,6 +308,7 @@ UniqueFd CreateTemporaryAt(int folder, const std::string& name, std::string& tem
         }
         if (errno != ENOENT)
             return UniqueFd();
+        fd = UniqueFd(); // no way to name it here: a named file instead
     }
     else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return fd;
@@ -588,7 +589,9 @@ bool AtomicFile::Write(const void* data, std::size_t size)
 
 bool AtomicFile::WriteInPlace(const struct stat& existing)
 {
-    UniqueFd out(::openat(m_folder.Get(), m_strName.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    // Non-blocking: a FIFO put in its place since the check is not waited on.
+    UniqueFd out(::openat(m_folder.Get(), m_strName.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!out.IsValid())
         return Fail("cannot write");
     struct stat info
