@@ -24,6 +24,7 @@ extern "C"
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -279,13 +280,13 @@ struct MovieWriter::Impl
     // First, so that it goes last: the encoders and frames below hold its memory until then.
     FrameArena m_frameArena;
     std::string m_strPath;
-    // The movie is written under this name beside m_strPath and takes its own name only once the
-    // trailer (the sample index) is written: a movie that failed would be unplayable. Empty once
-    // renamed or removed.
+    // The movie is written beside m_strPath and takes its own name only once the trailer (the
+    // sample index) is written: a movie that failed would be unplayable. Its lock, held while the
+    // movie is written, tells a later render into the folder that it is not a killed render's
+    // leftover. Null once put in place or removed.
+    std::unique_ptr<AtomicFile> m_pFile;
+    // The name the muxer opens the new file by.
     std::string m_strTempPath;
-    // Held open while the movie is written: its lock tells a later render to the same name that
-    // this file is not a killed render's leftover.
-    UniqueFd m_tempLock;
     MovieSettings m_settings;
     int m_nTimeScale = 0;
     AvOutputPtr m_pFormat;
@@ -366,80 +367,39 @@ struct MovieWriter::Impl
     // muxes it. After a failed group the later ones are dropped; throws the failure once.
     void MuxGroups(bool bWait);
     void StopWorkers();
-    // Throws when the movie may not replace what is under its name (WhyNotReplaceable).
-    void RefuseTarget() const;
     void CreateTempFile();
     void Commit();
     // Closes and removes the unfinished file; the name it was meant for is left as it was.
     void Discard();
 };
 
-void MovieWriter::Impl::RefuseTarget() const
-{
-    if (const std::string strWhy = WhyNotReplaceable(m_strPath); !strWhy.empty())
-        Fail(MediaErrorCause::WriteFailed, RefusedTargetText(m_strPath, strWhy));
-}
-
 void MovieWriter::Impl::CreateTempFile()
 {
-    RefuseTarget();
-    std::string strPattern;
-    UniqueFd lock = CreateTemporaryBeside(m_strPath, strPattern);
-    const int fd = lock.Get();
-    if (fd < 0)
-        Fail(MediaErrorCause::WriteFailed,
-             "cannot create the movie file: " + WhyCannotCreateBeside(m_strPath, errno));
-    // The permissions a movie created under its own name would have had (the process's umask, read
-    // without changing it).
-    mode_t nMask = 022;
-    if (std::FILE* pStatus = std::fopen("/proc/self/status", "r"))
-    {
-        char szLine[128];
-        while (std::fgets(szLine, sizeof szLine, pStatus))
-        {
-            if (std::strncmp(szLine, "Umask:", 6) == 0)
-                nMask = static_cast<mode_t>(std::strtoul(szLine + 6, nullptr, 8));
-        }
-        std::fclose(pStatus);
-    }
-    fchmod(fd, 0666 & ~nMask);
-    m_tempLock = std::move(lock);
-    m_strTempPath = strPattern;
+    m_pFile = std::make_unique<AtomicFile>(m_strPath);
+    if (!m_pFile->Open())
+        Fail(MediaErrorCause::WriteFailed, m_pFile->Error());
+    // By the descriptor, so that the muxer opens the file that holds the lock whatever is done
+    // to the folder's path meanwhile; by its path where there is no /proc.
+    const std::string strSelf = "/proc/self/fd/" + std::to_string(m_pFile->TempFd());
+    m_strTempPath = access(strSelf.c_str(), F_OK) == 0 ? strSelf : m_pFile->TempPath();
 }
 
 void MovieWriter::Impl::Commit()
 {
     // The data reaches the disk before the name does, so a crash never leaves a named movie
-    // without its index.
-    const int fd = open(m_strTempPath.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool bSynced = fd >= 0 && fsync(fd) == 0;
-    const int nSyncError = errno;
-    if (fd >= 0)
-        close(fd);
-    if (!bSynced)
-        Fail(MediaErrorCause::WriteFailed,
-             std::string("cannot flush the movie file: ") + std::strerror(nSyncError));
-    // Again at the rename: something may have taken the name during the render.
-    RefuseTarget();
-    if (std::rename(m_strTempPath.c_str(), m_strPath.c_str()) != 0)
-    {
-        Fail(MediaErrorCause::WriteFailed,
-             std::string("cannot give the movie its name: ") + std::strerror(errno));
-    }
+    // without its index; the movie keeps the mode and group of the one it replaces.
+    if (!m_pFile->Commit())
+        Fail(MediaErrorCause::WriteFailed, m_pFile->Error());
+    m_pFile.reset();
     m_strTempPath.clear();
-    m_tempLock.Close();
 }
 
 void MovieWriter::Impl::Discard()
 {
     if (m_pFormat && m_pFormat->pb != nullptr)
         avio_closep(&m_pFormat->pb);
-    if (!m_strTempPath.empty())
-    {
-        unlink(m_strTempPath.c_str());
-        m_strTempPath.clear();
-    }
-    m_tempLock.Close();
+    m_pFile.reset();
+    m_strTempPath.clear();
 }
 
 void MovieWriter::Impl::Open()
@@ -627,8 +587,8 @@ void MovieWriter::Impl::Convert(const RgbaView& picture, AVFrame* pFrame)
 void MovieWriter::Impl::StartWriteback()
 {
     // Advice: a failure shows at the flush, which is checked.
-    if (m_tempLock.IsValid())
-        sync_file_range(m_tempLock.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (m_pFile)
+        sync_file_range(m_pFile->TempFd(), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void MovieWriter::Impl::WritePacket(AVPacket* pPacket)
@@ -919,7 +879,8 @@ void MovieWriter::Impl::StopWorkers()
 MovieWriter::MovieWriter(const std::string& strPath, const MovieSettings& settings)
     : m_pImpl(std::make_unique<Impl>())
 {
-    // Through a link, the file it points at becomes the movie and the link stays.
+    // Through a link that may be followed, the file it points at becomes the movie and the link
+    // stays.
     m_pImpl->m_strPath = ResolvedTarget(strPath);
     m_pImpl->m_settings = settings;
     m_pImpl->Open();

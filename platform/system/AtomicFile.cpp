@@ -1,19 +1,28 @@
 #include "AtomicFile.h"
 
+#include "Folders.h"
 #include "RenderFileBytes.h"
 #include "UniqueFd.h"
 #include "Utf8Text.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <mutex>
+#include <set>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,81 +31,190 @@ namespace fs = std::filesystem;
 namespace
 {
 
-// Permissions for a file that did not exist: what open(..., 0666) would give under the
-// process's umask. Read from /proc so that no other thread sees a changed umask.
-mode_t NewFileMode()
+// After the stem: no name a person or another program gives a file ends so.
+constexpr const char kTempMarker[] = ".lvtmp-";
+constexpr std::size_t kTempMarkerSize = sizeof kTempMarker - 1;
+constexpr std::size_t kTempLetters = 6;
+// As many links as the kernel follows in one path.
+constexpr int kMaxLinks = 40;
+
+std::function<void(const std::string&)>& BeforeRename()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 6, "Umask:") == 0)
-            return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
-    return 0644;
+    static std::function<void(const std::string&)> hook;
+    return hook;
 }
 
-// The names mkostemp gives for the pattern ".stem.XXXXXX".
-bool IsTemporaryOf(const std::string& entry, const std::string& name)
+std::vector<std::string> Components(const std::string& path)
 {
-    const std::string prefix = "." + name + ".";
-    if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    for (std::size_t i = prefix.size(); i < entry.size(); ++i)
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size())
     {
-        const char c = entry[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return false;
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start)
+            parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
     }
-    return true;
+    return parts;
 }
 
-// A save killed before its rename leaves its whole temporary behind, which nothing else ever
-// removes. Only plain files of the target's own pattern go, and only when no save holds them.
-void RemoveStaleTemporaries(const fs::path& folder, const std::string& name)
+// A path to a file, walked one name at a time from a folder held open, so that the folder the
+// save ends in is the one that was checked, whatever is renamed or re-pointed meanwhile.
+struct SResolved
 {
-    // Saves made before names were cut left temporaries named after the whole name.
-    RemoveUnheldFiles(folder, [&](const std::string& entry) {
-        return IsTemporaryOf(entry, TemporaryNameStem(name)) || IsTemporaryOf(entry, name);
-    });
-}
+    UniqueFd folder;      // O_PATH: the folder holding the file
+    std::string strName;  // the file's name in it; never a link
+    std::string strShown; // the file's path as the user reads it
+    std::string strWhy;   // why the walk stopped: a link of another user, or the system's error
+    bool bLinkRefused = false;
+    int nError = 0;
+};
 
-} // namespace
-
-void RemoveUnheldFiles(const std::filesystem::path& folder,
-                       const std::function<bool(const std::string&)>& isLeftover)
+// Whether the link, held open with O_PATH, may be followed: the kernel's rule for sticky folders
+// (the link's owner is the follower, or owns the folder), with root trusted as the system's owner.
+bool MayFollow(int link, int folder)
 {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    struct stat linkInfo
     {
-        if (!isLeftover(it->path().filename().string()))
-            continue;
-        UniqueFd fd(::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    };
+    struct stat folderInfo
+    {
+    };
+    if (::fstat(link, &linkInfo) != 0 || ::fstat(folder, &folderInfo) != 0)
+        return false;
+    return linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == 0 || linkInfo.st_uid == folderInfo.st_uid;
+}
+
+SResolved Resolve(const std::string& path)
+{
+    SResolved r;
+    auto fail = [&r](int nError) {
+        r.nError = nError;
+        r.strWhy = std::strerror(nError);
+        return std::move(r);
+    };
+    if (path.empty())
+        return fail(ENOENT);
+    bool bAbsolute = path[0] == '/';
+    r.folder = UniqueFd(::open(bAbsolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!r.folder.IsValid())
+        return fail(errno);
+    std::vector<std::string> arrShown;
+    std::vector<std::string> todo = Components(path);
+    if (todo.empty() || path.back() == '/')
+        todo.push_back(".");
+    std::reverse(todo.begin(), todo.end()); // taken from the back
+    bool bFollowed = false;
+    int nLinks = 0;
+    auto shownPath = [&](const std::string& name) {
+        std::string text = bAbsolute ? "/" : "";
+        for (const std::string& part : arrShown)
+            text += part + "/";
+        return text + name;
+    };
+    while (!todo.empty())
+    {
+        const std::string name = todo.back();
+        todo.pop_back();
+        const bool bLast = todo.empty();
         struct stat info
         {
         };
-        if (!fd.IsValid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-            info.st_uid != ::geteuid())
+        const bool bThere = ::fstatat(r.folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        if (bThere && S_ISLNK(info.st_mode))
+        {
+            UniqueFd link(::openat(r.folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            if (!link.IsValid())
+                return fail(errno);
+            if (!MayFollow(link.Get(), r.folder.Get()))
+            {
+                const std::string linkPath = shownPath(name);
+                r.strWhy = (!bFollowed && bLast && linkPath == path ? std::string("it") : linkPath) +
+                           " is a link of another user";
+                r.bLinkRefused = true;
+                r.nError = EACCES;
+                return r;
+            }
+            if (++nLinks > kMaxLinks)
+                return fail(ELOOP);
+            char text[PATH_MAX];
+            const ssize_t nText = ::readlinkat(link.Get(), "", text, sizeof text);
+            if (nText < 0)
+                return fail(errno);
+            const std::string target(text, static_cast<std::size_t>(nText));
+            if (target.empty())
+                return fail(ENOENT);
+            if (target[0] == '/')
+            {
+                r.folder = UniqueFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                arrShown.clear();
+                bAbsolute = true;
+            }
+            std::vector<std::string> parts = Components(target);
+            if (parts.empty() || target.back() == '/')
+                parts.push_back(".");
+            todo.insert(todo.end(), parts.rbegin(), parts.rend());
+            bFollowed = true;
             continue;
-        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0)
-            ::unlink(it->path().c_str());
+        }
+        if (bLast)
+        {
+            r.strName = name;
+            break;
+        }
+        if (name == ".")
+            continue;
+        if (!bThere)
+            return fail(errno);
+        UniqueFd next(::openat(r.folder.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.IsValid())
+            return fail(errno);
+        r.folder = std::move(next);
+        if (name == ".." && !arrShown.empty() && arrShown.back() != "..")
+            arrShown.pop_back();
+        else if (name != ".." || !bAbsolute)
+            arrShown.push_back(name);
     }
+    r.strShown = bFollowed ? shownPath(r.strName) : path;
+    return r;
 }
 
-std::string ResolvedTarget(const std::string& target)
+// The installed data folder, as the file system names it ("" when there is none).
+const std::string& DataFolderReal()
 {
+    static const std::string folder = [] {
+        const std::string installed = InstalledDataFolder();
+        std::error_code ec;
+        const fs::path data = installed.empty() ? fs::path() : fs::canonical(installed, ec);
+        return ec ? std::string() : data.string();
+    }();
+    return folder;
+}
+
+bool InDataFolder(int folder)
+{
+    const std::string& data = DataFolderReal();
+    if (data.empty())
+        return false;
     std::error_code ec;
-    if (!fs::is_symlink(target, ec))
-        return target;
-    const fs::path resolved = fs::weakly_canonical(target, ec);
-    return ec ? target : resolved.string();
+    const std::string here = fs::read_symlink("/proc/self/fd/" + std::to_string(folder), ec).string();
+    return !ec && here.compare(0, data.size(), data) == 0 &&
+           (here.size() == data.size() || here[data.size()] == '/');
 }
 
-std::string WhyNotReplaceable(const std::string& path)
+// WhyNotReplaceable for the entry name of the folder held open; existing receives what is there
+// (st_mode 0 when nothing is).
+std::string WhyNotReplaceableAt(int folder, const std::string& name, struct stat& existing)
 {
+    existing = {};
     struct stat info
     {
     };
-    if (::stat(path.c_str(), &info) != 0)
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? std::string() : std::strerror(errno);
+    existing = info;
+    if (S_ISLNK(info.st_mode))
+        return "a link took its name while the new file was written";
     if (S_ISDIR(info.st_mode))
         return "it is a folder, not a regular file";
     if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
@@ -107,15 +225,248 @@ std::string WhyNotReplaceable(const std::string& path)
         return "it is a socket, not a regular file";
     if (!S_ISREG(info.st_mode))
         return "it is not a regular file";
-    // The effective user's right, as open() would judge it: the one who saves.
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
-        return {};
+    const bool bOwn = info.st_uid == ::geteuid();
+    const std::string denied = std::strerror(EACCES);
+    if (InDataFolder(folder))
+        return denied + " (the file is part of the programs' shipped data)";
+    // The effective user's right, as open() would judge it: the one who saves. Root may write
+    // anything, yet a file without a write bit was protected on purpose, for root too.
+    if ((info.st_mode & 0222) == 0 || ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0)
+    {
+        const int nError = (info.st_mode & 0222) == 0 ? EACCES : errno;
+        std::string reason = std::strerror(nError);
+        if (nError == EACCES)
+            reason += bOwn ? " (the file is write-protected)" : " (the file belongs to another user)";
+        return reason;
+    }
+    struct stat folderInfo
+    {
+    };
+    // Another user's file is written in place to keep its owner, but in a sticky folder the
+    // kernel lets only the owner replace it and the save would end with the new bytes unused.
+    if (!bOwn && ::geteuid() != 0 && ::fstat(folder, &folderInfo) == 0 && (folderInfo.st_mode & S_ISVTX) &&
+        folderInfo.st_uid != ::geteuid())
+        return std::string(std::strerror(EPERM)) +
+               " (the file belongs to another user, and in this sticky folder only its owner may replace it)";
+    return {};
+}
+
+std::string RandomLetters()
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[kTempLetters];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+    {
+        static std::atomic<unsigned> nCounter{0};
+        const unsigned nSeed = static_cast<unsigned>(::getpid()) * 2654435761u + nCounter++ * 40503u;
+        for (std::size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(nSeed >> (i * 5));
+    }
+    std::string text;
+    for (const unsigned char c : bytes)
+        text += kLetters[c % (sizeof kLetters - 1)];
+    return text;
+}
+
+// A rename that never replaces: where the file system has no such rename, a hard link (which
+// fails on an existing name) and the removal of the old name.
+int RenameNoReplace(int folder, const std::string& from, const std::string& to)
+{
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return -1;
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0)
+        return -1;
+    ::unlinkat(folder, from.c_str(), 0);
+    return 0;
+}
+
+// The new file, locked before any name shows it: an unnamed file given its name once held, or
+// where the file system makes no unnamed files, one named outside the sweep's form until locked.
+UniqueFd CreateTemporaryAt(int folder, const std::string& name, std::string& tempName)
+{
+    const std::string prefix = "." + TemporaryNameStem(name);
+    UniqueFd fd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+    if (fd.IsValid())
+    {
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+            return UniqueFd();
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
+        for (int nTry = 0; nTry < 100; ++nTry)
+        {
+            const std::string candidate = prefix + kTempMarker + RandomLetters();
+            // The first needs a privilege, the second /proc.
+            if (::linkat(fd.Get(), "", folder, candidate.c_str(), AT_EMPTY_PATH) == 0 ||
+                ::linkat(AT_FDCWD, self.c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            {
+                tempName = candidate;
+                return fd;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        if (errno != ENOENT)
+            return UniqueFd();
+        fd = UniqueFd(); // no way to name it here: a named file instead
+    }
+    else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return fd;
+    std::string first;
+    for (int nTry = 0; nTry < 100 && !fd.IsValid(); ++nTry)
+    {
+        first = prefix + ".lvnew-" + RandomLetters();
+        fd = UniqueFd(
+            ::openat(folder, first.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!fd.IsValid() && errno != EEXIST)
+            return fd;
+    }
+    if (!fd.IsValid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+    {
+        const int nError = fd.IsValid() ? errno : EEXIST;
+        if (fd.IsValid())
+            ::unlinkat(folder, first.c_str(), 0);
+        errno = nError;
+        return UniqueFd();
+    }
+    for (int nTry = 0; nTry < 100; ++nTry)
+    {
+        const std::string candidate = prefix + kTempMarker + RandomLetters();
+        if (RenameNoReplace(folder, first, candidate) == 0)
+        {
+            tempName = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            break;
+    }
     const int nError = errno;
-    std::string reason = std::strerror(nError);
-    if (nError == EACCES)
-        reason += info.st_uid == ::geteuid() ? " (the file is write-protected)"
-                                             : " (the file belongs to another user)";
-    return reason;
+    ::unlinkat(folder, first.c_str(), 0);
+    errno = nError;
+    return UniqueFd();
+}
+
+// The folders swept in this process, by device and inode.
+std::mutex g_sweptLock;
+std::set<std::pair<dev_t, ino_t>> g_arrSwept;
+
+bool MarkSwept(int folder)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(folder, &info) != 0)
+        return false;
+    const std::lock_guard<std::mutex> guard(g_sweptLock);
+    return g_arrSwept.insert({info.st_dev, info.st_ino}).second;
+}
+
+void SweepFolder(int folder)
+{
+    UniqueFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing.IsValid())
+        return;
+    DIR* dir = ::fdopendir(::dup(listing.Get()));
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir))
+        RemoveLeftoverTemporary(listing.Get(), entry->d_name);
+    ::closedir(dir);
+}
+
+} // namespace
+
+bool IsWriterTemporaryName(const std::string& entry)
+{
+    // ".", a stem of at least one byte, the marker, the letters.
+    if (entry.size() < 2 + kTempMarkerSize + kTempLetters || entry[0] != '.')
+        return false;
+    const std::size_t nLetters = entry.size() - kTempLetters;
+    if (entry.compare(nLetters - kTempMarkerSize, kTempMarkerSize, kTempMarker) != 0)
+        return false;
+    for (std::size_t i = nLetters; i < entry.size(); ++i)
+    {
+        const char c = entry[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+void RemoveLeftoverTemporary(int folderFd, const std::string& entry)
+{
+    if (!IsWriterTemporaryName(entry))
+        return;
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    UniqueFd fd(::openat(folderFd, entry.c_str(), O_RDONLY | kFlags));
+    if (!fd.IsValid() && errno == EACCES)
+        fd = UniqueFd(::openat(folderFd, entry.c_str(), O_WRONLY | kFlags));
+    struct stat info
+    {
+    };
+    if (!fd.IsValid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid())
+        return;
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+        return;
+    // The name may have gone to a finished file meanwhile; only the file that was locked goes.
+    struct stat now
+    {
+    };
+    if (::fstatat(folderFd, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == info.st_dev &&
+        now.st_ino == info.st_ino)
+        ::unlinkat(folderFd, entry.c_str(), 0);
+}
+
+void RemoveLeftoverTemporaries(const std::string& folder)
+{
+    UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsValid() && MarkSwept(fd.Get()))
+        SweepFolder(fd.Get());
+}
+
+void NoteLeftoversRemoved(const std::string& folder)
+{
+    UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsValid())
+        MarkSwept(fd.Get());
+}
+
+bool LeftoversRemoved(const std::string& folder)
+{
+    struct stat info
+    {
+    };
+    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0)
+        return false;
+    const std::lock_guard<std::mutex> guard(g_sweptLock);
+    return g_arrSwept.count({info.st_dev, info.st_ino}) != 0;
+}
+
+void SetBeforeRenameHook(std::function<void(const std::string&)> hook)
+{
+    BeforeRename() = std::move(hook);
+}
+
+std::string ResolvedTarget(const std::string& target)
+{
+    const SResolved resolved = Resolve(target);
+    return resolved.strWhy.empty() ? resolved.strShown : target;
+}
+
+std::string WhyNotReplaceable(const std::string& path)
+{
+    const SResolved resolved = Resolve(path);
+    if (resolved.bLinkRefused)
+        return resolved.strWhy;
+    // A folder that is missing holds nothing to replace; the save that makes the file says why
+    // it cannot.
+    if (!resolved.strWhy.empty())
+        return resolved.nError == ENOENT ? std::string() : resolved.strWhy;
+    struct stat existing
+    {
+    };
+    return WhyNotReplaceableAt(resolved.folder.Get(), resolved.strName, existing);
 }
 
 std::string RefusedTargetText(const std::string& path, const std::string& reason)
@@ -144,27 +495,30 @@ std::string TemporaryNameStem(const std::string& name)
 
 UniqueFd CreateTemporaryBeside(const std::string& target, std::string& tempPath)
 {
-    const fs::path path(target);
-    fs::path folder = path.parent_path();
-    if (folder.empty())
-        folder = ".";
-    const std::string name = path.filename().string();
-    RemoveStaleTemporaries(folder, name);
-    std::string pattern = (folder / ("." + TemporaryNameStem(name) + ".XXXXXX")).string();
-    UniqueFd fd(mkostemp(pattern.data(), O_CLOEXEC));
-    if (!fd.IsValid())
-        return fd;
-    // Held until the descriptor closes, however the process ends.
-    ::flock(fd.Get(), LOCK_EX | LOCK_NB);
-    tempPath = pattern;
+    SResolved resolved = Resolve(target);
+    if (!resolved.strWhy.empty())
+    {
+        errno = resolved.nError;
+        return UniqueFd();
+    }
+    SweepFolder(resolved.folder.Get());
+    std::string name;
+    UniqueFd fd = CreateTemporaryAt(resolved.folder.Get(), resolved.strName, name);
+    if (fd.IsValid())
+        tempPath = (fs::path(resolved.strShown).parent_path() / name).string();
     return fd;
 }
 
-AtomicFile::AtomicFile(const std::string& targetPath) : m_strTarget(ResolvedTarget(targetPath)) {}
+AtomicFile::AtomicFile(const std::string& targetPath) : m_strGiven(targetPath), m_strTarget(targetPath) {}
 
 AtomicFile::~AtomicFile()
 {
     Abandon();
+}
+
+int AtomicFile::TempFd() const
+{
+    return m_pFile ? fileno(m_pFile) : -1;
 }
 
 bool AtomicFile::Fail(const char* step)
@@ -176,25 +530,39 @@ bool AtomicFile::Fail(const char* step)
     return false;
 }
 
-bool AtomicFile::Refused()
+bool AtomicFile::Refuse(const std::string& reason)
 {
-    const std::string reason = WhyNotReplaceable(m_strTarget);
-    if (reason.empty())
-        return false;
     if (m_strError.empty())
         m_strError = RefusedTargetText(m_strTarget, reason);
     m_bFailed = true;
-    return true;
+    return false;
 }
 
 bool AtomicFile::Open()
 {
     if (m_pFile || m_bFailed)
         return m_pFile != nullptr;
-    if (Refused())
+    SResolved resolved = Resolve(m_strGiven);
+    if (resolved.bLinkRefused)
+        return Refuse(resolved.strWhy);
+    if (!resolved.strWhy.empty())
+    {
+        m_strError = "cannot create a file beside " + m_strTarget + ": " +
+                     WhyCannotCreateBeside(m_strTarget, resolved.nError);
+        m_bFailed = true;
         return false;
-    std::string pattern;
-    UniqueFd fd = CreateTemporaryBeside(m_strTarget, pattern);
+    }
+    m_strTarget = resolved.strShown;
+    m_folder = std::move(resolved.folder);
+    m_strName = resolved.strName;
+    struct stat existing
+    {
+    };
+    if (const std::string why = WhyNotReplaceableAt(m_folder.Get(), m_strName, existing); !why.empty())
+        return Refuse(why);
+    if (!m_bSweepOnce || MarkSwept(m_folder.Get()))
+        SweepFolder(m_folder.Get());
+    UniqueFd fd = CreateTemporaryAt(m_folder.Get(), m_strName, m_strTempName);
     if (!fd.IsValid())
     {
         m_strError =
@@ -202,8 +570,8 @@ bool AtomicFile::Open()
         m_bFailed = true;
         return false;
     }
-    m_strTempPath = pattern;
-    m_pFile = fdopen(fd.Get(), "wb");
+    m_strTempPath = (fs::path(m_strTarget).parent_path() / m_strTempName).string();
+    m_pFile = fdopen(fd.Get(), "w+b");
     if (!m_pFile)
         return Fail("cannot write");
     fd.Release();
@@ -219,6 +587,95 @@ bool AtomicFile::Write(const void* data, std::size_t size)
     return true;
 }
 
+bool AtomicFile::WriteInPlace(const struct stat& existing)
+{
+    // Non-blocking: a FIFO put in its place since the check is not waited on.
+    UniqueFd out(::openat(m_folder.Get(), m_strName.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!out.IsValid())
+        return Fail("cannot write");
+    struct stat info
+    {
+    };
+    if (::fstat(out.Get(), &info) != 0 || info.st_dev != existing.st_dev || info.st_ino != existing.st_ino)
+        return Refuse("another file took its name while the new file was written");
+    const int in = fileno(m_pFile);
+    if (::ftruncate(out.Get(), 0) != 0)
+        return Fail("cannot write");
+    char buffer[65536];
+    for (off_t offset = 0;;)
+    {
+        const ssize_t nRead = ::pread(in, buffer, sizeof buffer, offset);
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead < 0)
+            return Fail("cannot write");
+        if (nRead == 0)
+            break;
+        for (ssize_t nDone = 0; nDone < nRead;)
+        {
+            const ssize_t nWritten =
+                ::write(out.Get(), buffer + nDone, static_cast<std::size_t>(nRead - nDone));
+            if (nWritten < 0 && errno == EINTR)
+                continue;
+            if (nWritten <= 0)
+                return Fail("cannot write");
+            nDone += nWritten;
+        }
+        offset += nRead;
+    }
+    if (::fsync(out.Get()) != 0)
+        return Fail("cannot flush");
+    if (out.Close() != 0)
+        return Fail("cannot close");
+    ::unlinkat(m_folder.Get(), m_strTempName.c_str(), 0);
+    m_strTempName.clear();
+    m_strTempPath.clear();
+    return true;
+}
+
+bool AtomicFile::PutInPlace()
+{
+    const int fd = fileno(m_pFile);
+    // A name that was free is taken only while it still is; one that held a file is checked
+    // again just before. Whatever came between the two is looked at once more.
+    for (int nTry = 0; nTry < 16; ++nTry)
+    {
+        struct stat existing
+        {
+        };
+        if (const std::string why = WhyNotReplaceableAt(m_folder.Get(), m_strName, existing); !why.empty())
+            return Refuse(why);
+        const bool bExists = existing.st_mode != 0;
+        if (bExists && existing.st_uid != ::geteuid())
+            return WriteInPlace(existing);
+        if (bExists)
+        {
+            // The group only where this user may give it; the mode after it, as a change of group
+            // clears the set-id bits.
+            if (::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0 && errno != EPERM)
+                return Fail("cannot set the group of");
+            if (::fchmod(fd, existing.st_mode & 07777) != 0)
+                return Fail("cannot set the permissions of");
+        }
+        if (BeforeRename())
+            BeforeRename()(m_strTarget);
+        const int nResult =
+            bExists ? ::renameat(m_folder.Get(), m_strTempName.c_str(), m_folder.Get(), m_strName.c_str())
+                    : RenameNoReplace(m_folder.Get(), m_strTempName, m_strName);
+        if (nResult == 0)
+        {
+            m_strTempName.clear();
+            m_strTempPath.clear();
+            return true;
+        }
+        if (errno != EEXIST)
+            return Fail("cannot replace");
+    }
+    errno = EEXIST;
+    return Fail("cannot replace");
+}
+
 bool AtomicFile::Commit()
 {
     if (!m_pFile || m_bFailed)
@@ -226,36 +683,22 @@ bool AtomicFile::Commit()
         Abandon();
         return false;
     }
-    struct stat old
-    {
-    };
-    const mode_t mode = stat(m_strTarget.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-
     bool ok = std::fflush(m_pFile) == 0 && !std::ferror(m_pFile);
     if (!ok)
         Fail("cannot write");
-    if (ok && fchmod(fileno(m_pFile), mode) != 0)
-        ok = Fail("cannot set the permissions of");
     if (ok && fsync(fileno(m_pFile)) != 0)
         ok = Fail("cannot flush");
-    std::FILE* file = m_pFile;
-    m_pFile = nullptr;
-    if (std::fclose(file) != 0 && ok)
-        ok = Fail("cannot close");
-    // Again at the rename: something may have taken the name while the file was written.
-    if (ok && Refused())
-        ok = false;
-    if (ok && std::rename(m_strTempPath.c_str(), m_strTarget.c_str()) != 0)
-        ok = Fail("cannot replace");
+    // The lock lasts until the file has its name, so the file is closed only after.
+    ok = ok && PutInPlace();
     if (!ok)
     {
         Abandon();
         return false;
     }
-    m_strTempPath.clear();
+    std::fclose(m_pFile);
+    m_pFile = nullptr;
     // The rename itself reaches the disk only with the folder's entry.
-    const std::string folder = fs::path(m_strTarget).parent_path().string();
-    UniqueFd dir(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::openat(m_folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.IsValid())
         fsync(dir.Get());
     return true;
@@ -268,11 +711,10 @@ void AtomicFile::Abandon()
         std::fclose(m_pFile);
         m_pFile = nullptr;
     }
-    if (!m_strTempPath.empty())
-    {
-        unlink(m_strTempPath.c_str());
-        m_strTempPath.clear();
-    }
+    if (!m_strTempName.empty() && m_folder.IsValid())
+        ::unlinkat(m_folder.Get(), m_strTempName.c_str(), 0);
+    m_strTempName.clear();
+    m_strTempPath.clear();
     m_bFailed = true;
 }
 

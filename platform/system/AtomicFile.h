@@ -11,18 +11,26 @@
 #include <functional>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "UniqueFd.h"
 
-// The file a save of target writes: through a symbolic link, the file the link points at, so
-// that the link stays and its file gets the new content.
+// The file a save of target writes. A symbolic link is followed only when it, and every link
+// after it, belongs to the saving user, to root or to the owner of the folder that holds it: the
+// rule the kernel keeps for sticky folders, here kept in every folder, so that a link another
+// user planted in a shared folder never steers a save into a file of the user's. Through links
+// that may be followed, the file at their end (as a path the user can read, for questions about
+// replacing it); otherwise target itself, which WhyNotReplaceable then refuses.
 std::string ResolvedTarget(const std::string& target);
 
-// Why a save may not put a new file under path (a link followed), "" when it may: nothing is
-// there, or a regular file this user may write. A rename over the name needs only the folder's
-// write right, so without this a write-protected file, or another user's file in a shared
-// folder, would be replaced unasked, and a FIFO or a device would become a plain file. The
-// reason reads on after "cannot replace PATH: " ("Permission denied (the file is
-// write-protected)", "it is a FIFO (named pipe), not a regular file").
+// Why a save may not put a new file under path (links followed by the rule above), "" when it
+// may: nothing is there, or a regular file this user may write. A rename over the name needs
+// only the folder's write right, so without this a write-protected file, or another user's file
+// in a shared folder, would be replaced unasked, and a FIFO or a device would become a plain
+// file. The mode bits count for root too, so a file without a write bit stays; nor is a file in
+// the programs' shipped data folder replaced. The reason reads on after "cannot replace PATH: "
+// ("Permission denied (the file is write-protected)", "it is a FIFO (named pipe), not a regular
+// file", "shared/shot0001.png is a link of another user").
 std::string WhyNotReplaceable(const std::string& path);
 
 // The words every writer refuses a target with: "cannot replace PATH: REASON".
@@ -38,19 +46,34 @@ std::string WhyCannotCreateBeside(const std::string& target, int nError);
 // beside a file whose name is as long as the file system takes.
 std::string TemporaryNameStem(const std::string& name);
 
-// Removes the files of folder whose names isLeftover accepts and that nobody holds locked: the
-// writers lock their temporaries while they write them, so an unlocked one is a killed write's
-// leftover. Only this user's regular files go.
-void RemoveUnheldFiles(const std::filesystem::path& folder,
-                       const std::function<bool(const std::string&)>& isLeftover);
+// Whether a folder entry is named as the writers name their temporaries: ".STEM.lvtmp-" and six
+// letters or digits. No user's file is named so, so a sweep for leftovers takes nothing else.
+bool IsWriterTemporaryName(const std::string& entry);
 
-// Creates the hidden file a save of target writes first (".stem.XXXXXX" in target's folder,
-// the stem as above) and puts the file's path in tempPath. The file stays locked while the
-// descriptor is open, so that a later save can tell a save still running from one that was
-// killed: the files of that exact pattern for that target (or for its whole name, as older
-// saves made them) that nobody holds are removed first. Invalid (errno set) when the file
-// cannot be made.
+// Removes the entry of the folder open as folderFd when it is a killed write's leftover: a
+// temporary of the writers' form, a regular file of this user that nobody holds locked (the
+// writers hold theirs from the moment the file exists until it has its name).
+void RemoveLeftoverTemporary(int folderFd, const std::string& entry);
+
+// Reads folder once and removes its leftovers as above; the still writers call it once per
+// folder and process (see NoteLeftoversRemoved).
+void RemoveLeftoverTemporaries(const std::string& folder);
+
+// Says that folder's leftovers are gone, looked through by a caller that read the folder anyway
+// (the check of a sequence's numbered files), so the still writers do not read it again.
+void NoteLeftoversRemoved(const std::string& folder);
+bool LeftoversRemoved(const std::string& folder);
+
+// Creates the hidden file a save of target writes first (".stem.lvtmp-XXXXXX" in the folder of
+// the file ResolvedTarget gives, the stem as above), locked before it has a name, and puts the
+// file's path in tempPath. The lock lasts while the descriptor is open, so that a later save can
+// tell a save still running from one that was killed. The folder's leftovers go first. Invalid
+// (errno set) when the file cannot be made.
 UniqueFd CreateTemporaryBeside(const std::string& target, std::string& tempPath);
+
+// Called, when set, between a save's last check of its target and the rename that puts the new
+// file there, with the target's path: lets a test put something under the name at that moment.
+void SetBeforeRenameHook(std::function<void(const std::string&)> hook);
 
 class AtomicFile
 {
@@ -62,7 +85,8 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // Creates the new file in the target's folder. False (with Error() set) when it cannot, or
-    // when the target may not be replaced (WhyNotReplaceable).
+    // when the target may not be replaced (WhyNotReplaceable). The folder is found once, here:
+    // a link changed later does not move the save.
     bool Open();
 
     // The open stream, for writers that use stdio; null before Open or after a failure.
@@ -72,11 +96,15 @@ public:
     // Appends bytes; false once anything has failed.
     bool Write(const void* data, std::size_t size);
 
-    // Flushes, syncs and closes the new file, gives it the old file's permissions (or the
-    // usual ones for a new file), and renames it over the target, once more only when the target
-    // may still be replaced. False when any step failed;
-    // the target is then untouched.
+    // Flushes and syncs the new file, gives it the old file's permissions and group (a new file
+    // keeps those the umask gave), and puts it under the target's name: checked once more just
+    // before, a name that was free with a rename that cannot replace what came meanwhile. A file
+    // of another user, which this user may write, gets the new bytes in place instead, so that it
+    // keeps its owner. False when any step failed; the target is then untouched.
     bool Commit();
+
+    // The still writers read a sequence's folder for leftovers once per run, not once per frame.
+    void RemoveLeftoversOncePerFolder() { m_bSweepOnce = true; }
 
     // Drops the new file; the target stays as it was.
     void Abandon();
@@ -86,17 +114,28 @@ public:
     const std::string& Error() const { return m_strError; }
     // The file being written (beside the target).
     const std::string& TempPath() const { return m_strTempPath; }
+    // The path the file is written under: the file at the end of the target's links.
+    const std::string& Target() const { return m_strTarget; }
+    // The new file's descriptor, open for reading and writing (-1 before Open): a writer with a
+    // library of its own writes it through "/proc/self/fd/N" or a duplicate.
+    int TempFd() const;
 
 private:
     bool Fail(const char* step);
-    // True (with Error() set) when the target may not be replaced.
-    bool Refused();
+    bool Refuse(const std::string& reason);
+    bool PutInPlace();
+    bool WriteInPlace(const struct stat& existing);
 
+    std::string m_strGiven;
     std::string m_strTarget;
+    UniqueFd m_folder; // holds the target's folder: every later step works from it
+    std::string m_strName;
+    std::string m_strTempName;
     std::string m_strTempPath;
     std::string m_strError;
     std::FILE* m_pFile = nullptr;
     bool m_bFailed = false;
+    bool m_bSweepOnce = false;
 };
 
 // Writes the whole buffer to path through an AtomicFile. On failure error (when given)

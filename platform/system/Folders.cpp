@@ -211,6 +211,12 @@ std::string DataFolder()
     return ChooseDataFolder(RunningProgram(), LV_BUILD_TREE, LV_BUILD_DATA_DIR, LV_INSTALL_DATA_DIR);
 }
 
+std::string InstalledDataFolder()
+{
+    const std::string data = DataFolder();
+    return data == LV_BUILD_DATA_DIR ? std::string() : data;
+}
+
 UniqueFd MakeTempFile(const std::string& stem, const std::string& suffix, std::string& path)
 {
     std::string pattern = TemporaryFolder() + "/" + SafeStem(stem) + "XXXXXX" + SafeStem(suffix);

@@ -25,6 +25,10 @@ bool FindFolder(LvFolder which, std::string& folder, bool create = true);
 // copy when the program runs from the build tree.
 std::string DataFolder();
 
+// DataFolder when it is an install's, which no program writes into; "" for the build tree's copy,
+// which the build itself writes.
+std::string InstalledDataFolder();
+
 // The choice DataFolder makes, from the running program's path and the candidates; exposed
 // so that the rule can be tested without installing anything.
 std::string ChooseDataFolder(const std::string& exePath, const std::string& buildTree,

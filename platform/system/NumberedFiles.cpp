@@ -1,11 +1,16 @@
 #include "NumberedFiles.h"
 
 #include "AtomicFile.h"
+#include "UniqueFd.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -46,11 +51,17 @@ std::vector<SNumberedFile> ExistingNumberedFiles(const std::string& folder, cons
                                                  const std::string& suffix, long long nFirst, long long nLast)
 {
     std::vector<SNumberedFile> files;
-    std::error_code ec;
-    const fs::path where(folder.empty() ? "." : folder);
-    for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec))
+    const std::string where = folder.empty() ? "." : folder;
+    UniqueFd listing(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* dir = listing.IsValid() ? ::fdopendir(::dup(listing.Get())) : nullptr;
+    if (dir == nullptr)
+        return files;
+    // The one read of the folder before a sequence is written: the leftovers of killed writes go
+    // in the same pass, and the writers are told not to look again.
+    while (const dirent* entry = ::readdir(dir))
     {
-        const std::string name = it->path().filename().string();
+        const std::string name = entry->d_name;
+        RemoveLeftoverTemporary(listing.Get(), name);
         if (name.size() < prefix.size() + suffix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
@@ -59,6 +70,8 @@ std::vector<SNumberedFile> ExistingNumberedFiles(const std::string& folder, cons
         if (nNumber >= nFirst && nNumber <= nLast)
             files.push_back({nNumber, (fs::path(folder) / name).string()});
     }
+    ::closedir(dir);
+    NoteLeftoversRemoved(where);
     std::sort(files.begin(), files.end(),
               [](const SNumberedFile& a, const SNumberedFile& b) { return a.nNumber < b.nNumber; });
     return files;

@@ -25,7 +25,8 @@ struct SNumberedFile
 // The entries of folder named prefix, a number from nFirst to nLast as "%04d" writes it, and
 // suffix, in the order of their numbers. Whatever they are (a FIFO, a link, a folder) counts:
 // the caller decides what may be replaced. The folder is read once, so a range of any length
-// costs what the folder holds.
+// costs what the folder holds; the leftovers of killed writes (AtomicFile.h) go in that read,
+// and the still writers then do not read the folder again.
 std::vector<SNumberedFile> ExistingNumberedFiles(const std::string& folder, const std::string& prefix,
                                                  const std::string& suffix, long long nFirst,
                                                  long long nLast);

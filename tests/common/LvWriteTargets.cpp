@@ -1,9 +1,12 @@
 #include "LvWriteTargets.h"
 
+#include "AtomicFile.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -14,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -28,12 +32,70 @@ bool IsRoot()
     return ::geteuid() == 0;
 }
 
-void WriteBytes(const fs::path& path, uid_t uid, mode_t mode)
+void WriteBytes(const fs::path& path, uid_t uid, mode_t mode, gid_t gid = static_cast<gid_t>(-1))
 {
     std::ofstream(path, std::ios::binary) << kOldBytes;
-    if (IsRoot() && ::chown(path.c_str(), uid, uid) != 0)
+    if (IsRoot() && ::chown(path.c_str(), uid, gid == static_cast<gid_t>(-1) ? uid : gid) != 0)
         throw std::runtime_error("cannot give " + path.string() + " its owner");
     fs::permissions(path, static_cast<fs::perms>(mode));
+}
+
+// A symbolic link at path owned by uid (as root; otherwise the process's own).
+void MakeLink(const fs::path& to, const fs::path& path, uid_t uid)
+{
+    fs::create_symlink(to, path);
+    if (IsRoot() && ::lchown(path.c_str(), uid, uid) != 0)
+        throw std::runtime_error("cannot give " + path.string() + " its owner");
+}
+
+// The saving user's own file in a folder of theirs beside the shared folder's entries: what
+// another user's link would steer a save into.
+fs::path MakeOwnFileInOwnFolder(const fs::path& shared, uid_t own)
+{
+    const fs::path mine = shared / "mine";
+    fs::create_directory(mine);
+    if (IsRoot() && ::chown(mine.c_str(), own, own) != 0)
+        throw std::runtime_error("cannot give " + mine.string() + " its owner");
+    WriteBytes(mine / "real-file", own, 0644);
+    return mine / "real-file";
+}
+
+void MakeSticky(const fs::path& folder)
+{
+    fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+}
+
+// Entries beside a target whose names look like a writer's temporary: the names of a user's files
+// that an older sweep took, and the older writers' own temporaries' forms. They stay.
+std::vector<std::string> LookAlikeNames(const std::string& name)
+{
+    return {"budget.tmp2024_06", "scene.tmp1_2",         ".m.mov.backup",      ".c.codec.backup",
+            ".Scene.lp3.backup", "." + name + ".AbCdEf", name + ".tmp20990_74"};
+}
+std::string HeldTemporaryName(const std::string& name)
+{
+    return "." + name + ".lvtmp-HeLd01";
+}
+// A killed write's leftover, in the writers' own form, of the saving user and held by nobody.
+std::string LeftoverName(const std::string& name)
+{
+    return "." + name + ".lvtmp-LeFt01";
+}
+
+// Descriptors that hold the row's temporaries locked, as a writer still running would.
+std::vector<int>& HeldFiles()
+{
+    static std::vector<int> held;
+    return held;
+}
+
+std::map<std::string, STargetState> StatesBeside(const fs::path& folder, const std::string& name)
+{
+    std::map<std::string, STargetState> states;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename() != name)
+            states[entry.path().filename().string()] = TargetStateOf(entry.path());
+    return states;
 }
 
 std::string KindOf(mode_t mode)
@@ -56,6 +118,7 @@ void Fill(STargetState& state, const struct stat& info, const fs::path& path)
     state.strKind += KindOf(info.st_mode);
     state.nMode = info.st_mode & 07777;
     state.nUid = info.st_uid;
+    state.nGid = info.st_gid;
     if (S_ISREG(info.st_mode))
     {
         std::ifstream in(path, std::ios::binary);
@@ -66,15 +129,40 @@ void Fill(STargetState& state, const struct stat& info, const fs::path& path)
 
 const std::vector<SWriteTargetRow>& WriteTargetRows()
 {
+    using E = EWriteExpect;
     static const std::vector<SWriteTargetRow> rows = {
-        {EWriteTarget::kOwnWriteProtected, "own write-protected file", "Permission denied"},
-        {EWriteTarget::kOtherUsersFile, "another user's file", "Permission denied"},
-        {EWriteTarget::kFifo, "FIFO", "FIFO"},
-        {EWriteTarget::kDevice, "device", "device"},
-        {EWriteTarget::kFolder, "folder", "folder"},
-        {EWriteTarget::kLinkToFile, "link to a regular file", nullptr},
-        {EWriteTarget::kLinkToFifo, "link to a FIFO", "FIFO"},
+        {EWriteTarget::kOwnWriteProtected, "own write-protected file", E::kRefused, "Permission denied"},
+        {EWriteTarget::kOtherUsersFile, "another user's file", E::kRefused, "Permission denied"},
+        {EWriteTarget::kFifo, "FIFO", E::kRefused, "FIFO"},
+        {EWriteTarget::kDevice, "device", E::kRefused, "device"},
+        {EWriteTarget::kFolder, "folder", E::kRefused, "folder"},
+        {EWriteTarget::kLinkToFile, "link to a regular file", E::kThroughLink, nullptr},
+        {EWriteTarget::kLinkToFifo, "link to a FIFO", E::kRefused, "FIFO"},
+        {EWriteTarget::kOtherUsersLink, "another user's link", E::kRefused, "is a link of another user"},
+        {EWriteTarget::kOtherUsersLinkSticky, "another user's link in a sticky folder", E::kRefused,
+         "is a link of another user"},
+        {EWriteTarget::kChainThroughOther, "own link to another user's link", E::kRefused,
+         "hop is a link of another user"},
+        {EWriteTarget::kChainOwn, "own link to own link", E::kThroughLink, nullptr},
+        {EWriteTarget::kGroupWritable, "another user's group-writable file", E::kInPlace, nullptr},
+        {EWriteTarget::kGroupWritableSticky, "another user's group-writable file in a sticky folder",
+         E::kRefused, "sticky folder"},
+        {EWriteTarget::kOwnPrivate, "own file of mode 0600", E::kInPlace, nullptr},
+        {EWriteTarget::kLookAlikes, "look-alikes and temporaries beside it", E::kNewFile, nullptr},
+        {EWriteTarget::kAppearsAtRename, "a FIFO made just before the rename", E::kRefused, "FIFO", true},
     };
+    return rows;
+}
+
+const std::vector<SWriteTargetRow>& WriteTargetRowsOfAnyProcess()
+{
+    static const std::vector<SWriteTargetRow> rows = [] {
+        std::vector<SWriteTargetRow> any;
+        for (const SWriteTargetRow& row : WriteTargetRows())
+            if (!row.bInProcessOnly)
+                any.push_back(row);
+        return any;
+    }();
     return rows;
 }
 
@@ -136,6 +224,59 @@ bool MakeWriteTarget(EWriteTarget eTarget, const fs::path& path, std::string& wh
         fs::create_symlink(fifo.filename(), path);
         return true;
     }
+    case EWriteTarget::kOtherUsersLink:
+    case EWriteTarget::kOtherUsersLinkSticky:
+    case EWriteTarget::kChainThroughOther:
+        if (!IsRoot())
+        {
+            why = "another user's link needs root to be made";
+            return false;
+        }
+        if (eTarget == EWriteTarget::kOtherUsersLinkSticky)
+            MakeSticky(path.parent_path());
+        if (eTarget == EWriteTarget::kChainThroughOther)
+        {
+            MakeLink(fs::path("mine") / "real-file", path.parent_path() / "hop", kOtherUid);
+            MakeLink("hop", path, own);
+        }
+        else
+            MakeLink(fs::path("mine") / "real-file", path, kOtherUid);
+        MakeOwnFileInOwnFolder(path.parent_path(), own);
+        return true;
+    case EWriteTarget::kChainOwn:
+        WriteBytes(path.parent_path() / "real-file", own, 0644);
+        MakeLink("real-file", path.parent_path() / "hop", own);
+        MakeLink("hop", path, own);
+        return true;
+    case EWriteTarget::kGroupWritable:
+    case EWriteTarget::kGroupWritableSticky:
+        if (!IsRoot())
+        {
+            why = "another user's file needs root to be made";
+            return false;
+        }
+        if (eTarget == EWriteTarget::kGroupWritableSticky)
+            MakeSticky(path.parent_path());
+        WriteBytes(path, kOtherUid, 0664, kSavingUid);
+        return true;
+    case EWriteTarget::kOwnPrivate:
+        WriteBytes(path, own, 0600);
+        return true;
+    case EWriteTarget::kLookAlikes: {
+        const std::string name = path.filename().string();
+        for (const std::string& alike : LookAlikeNames(name))
+            WriteBytes(path.parent_path() / alike, own, 0644);
+        WriteBytes(path.parent_path() / LeftoverName(name), own, 0644);
+        const fs::path held = path.parent_path() / HeldTemporaryName(name);
+        WriteBytes(held, own, 0644);
+        const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            return why = std::string("cannot hold the temporary: ") + std::strerror(errno), false;
+        HeldFiles().push_back(fd);
+        return true;
+    }
+    case EWriteTarget::kAppearsAtRename:
+        return true;
     }
     return false;
 }
@@ -147,7 +288,7 @@ STargetState TargetStateOf(const fs::path& path)
     {
     };
     if (::lstat(path.c_str(), &info) != 0)
-        return {"missing", {}, 0, 0, {}};
+        return {"missing", {}, 0, 0, 0, {}};
     if (!S_ISLNK(info.st_mode))
     {
         Fill(state, info, path);
@@ -167,11 +308,17 @@ std::string Describe(const STargetState& state)
 {
     std::ostringstream text;
     text << state.strKind << (state.strLink.empty() ? "" : " (" + state.strLink + ")") << " mode " << std::oct
-         << state.nMode << std::dec << " uid " << state.nUid << ", " << state.strBytes.size() << " bytes";
+         << state.nMode << std::dec << " uid " << state.nUid << " gid " << state.nGid << ", "
+         << state.strBytes.size() << " bytes";
     return text.str();
 }
 
 SWriteOutcome RunAsSavingUser(const std::function<SWriteOutcome()>& write)
+{
+    return RunAsUser(kSavingUid, write);
+}
+
+SWriteOutcome RunAsUser(uid_t uid, const std::function<SWriteOutcome()>& write)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -182,9 +329,8 @@ SWriteOutcome RunAsSavingUser(const std::function<SWriteOutcome()>& write)
     if (pid == 0)
     {
         ::close(fds[0]);
-        if (IsRoot() &&
-            (::setgroups(0, nullptr) != 0 || ::setresgid(kSavingUid, kSavingUid, kSavingUid) != 0 ||
-             ::setresuid(kSavingUid, kSavingUid, kSavingUid) != 0))
+        if (IsRoot() && (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+                         ::setresuid(uid, uid, uid) != 0))
             ::_exit(3);
         SWriteOutcome outcome;
         try
@@ -233,19 +379,39 @@ void ExpectRowOutcome(const SWriteTargetRow& row, const fs::path& target, const 
                       const SWriteOutcome& outcome)
 {
     const STargetState after = TargetStateOf(target);
-    if (row.pszReason == nullptr)
+    switch (row.eExpect)
     {
+    case EWriteExpect::kThroughLink:
         EXPECT_TRUE(outcome.bWritten) << outcome.strMessage;
         EXPECT_EQ(after.strLink, before.strLink) << "the link was replaced: " << Describe(after);
         EXPECT_EQ(after.strKind, "link to file") << Describe(after);
         EXPECT_NE(after.strBytes, before.strBytes) << "the file at the link's end was not written";
         EXPECT_EQ(after.nUid, before.nUid);
         return;
+    case EWriteExpect::kInPlace:
+        EXPECT_TRUE(outcome.bWritten) << outcome.strMessage;
+        EXPECT_EQ(after.strKind, "file") << Describe(after);
+        EXPECT_NE(after.strBytes, before.strBytes) << "the file was not written";
+        EXPECT_FALSE(after.strBytes.empty());
+        EXPECT_EQ(after.nMode, before.nMode) << "the mode was not kept: " << Describe(after);
+        EXPECT_EQ(after.nUid, before.nUid) << "the owner was not kept: " << Describe(after);
+        EXPECT_EQ(after.nGid, before.nGid) << "the group was not kept: " << Describe(after);
+        return;
+    case EWriteExpect::kNewFile:
+        EXPECT_TRUE(outcome.bWritten) << outcome.strMessage;
+        EXPECT_EQ(after.strKind, "file") << Describe(after);
+        EXPECT_FALSE(after.strBytes.empty());
+        return;
+    case EWriteExpect::kRefused:
+        break;
     }
     EXPECT_FALSE(outcome.bWritten) << "written over: " << Describe(after);
     EXPECT_NE(outcome.strMessage.find(row.pszReason), std::string::npos)
         << "the refusal does not say \"" << row.pszReason << "\": " << outcome.strMessage;
-    EXPECT_EQ(after, before) << "before: " << Describe(before) << "\nafter: " << Describe(after);
+    if (row.eTarget == EWriteTarget::kAppearsAtRename)
+        EXPECT_EQ(after.strKind, "fifo") << "what came under the name was replaced: " << Describe(after);
+    else
+        EXPECT_EQ(after, before) << "before: " << Describe(before) << "\nafter: " << Describe(after);
 }
 
 std::string WriteTargetRowName(const ::testing::TestParamInfo<SWriteTargetRow>& info)
@@ -286,5 +452,59 @@ void RunWriteTargetRow(const SWriteTargetRow& row, const std::string& name,
         GTEST_SKIP() << row.pszLabel << ": " << why << " (run as root)";
     }
     const STargetState before = TargetStateOf(target);
-    ExpectRowOutcome(row, target, before, write(folder.Root()));
+    std::map<std::string, STargetState> beside = StatesBeside(folder.Root(), name);
+    if (row.eTarget == EWriteTarget::kAppearsAtRename)
+        SetBeforeRenameHook([target](const std::string&) {
+            struct stat info
+            {
+            };
+            if (::lstat(target.c_str(), &info) != 0)
+                ::mkfifo(target.c_str(), 0666);
+        });
+    const SWriteOutcome outcome = write(folder.Root());
+    SetBeforeRenameHook(nullptr);
+    ExpectRowOutcome(row, target, before, outcome);
+
+    // No hidden file of the write is left beside the target (a program may write other files
+    // of its own there); what was there stays, but for a killed write's leftover and the
+    // links and file a write went through.
+    if (row.eTarget == EWriteTarget::kLookAlikes)
+    {
+        EXPECT_EQ(beside.erase(LeftoverName(name)), 1u);
+    }
+    std::map<std::string, STargetState> now = StatesBeside(folder.Root(), name);
+    if (row.eExpect == EWriteExpect::kThroughLink)
+        for (const char* pszWent : {"real-file", "hop"})
+        {
+            beside.erase(pszWent);
+            now.erase(pszWent);
+        }
+    for (const auto& [entry, state] : now)
+        EXPECT_TRUE(beside.count(entry) || entry[0] != '.')
+            << "left beside the target: " << entry << ", " << Describe(state);
+    for (const auto& [entry, state] : beside)
+    {
+        const auto found = now.find(entry);
+        if (found == now.end())
+            ADD_FAILURE() << "removed from beside the target: " << entry;
+        else
+            EXPECT_EQ(found->second, state) << entry;
+    }
+    for (const int fd : HeldFiles())
+        ::close(fd);
+    HeldFiles().clear();
+
+    // The owner of a file another user wrote in place can still save it.
+    if (row.eTarget == EWriteTarget::kGroupWritable && outcome.bWritten)
+    {
+        const SWriteOutcome owners = RunAsUser(kOtherUid, [&] {
+            std::string error;
+            const bool ok = SaveFileAtomically(target.string(), "the owner's", 11, &error);
+            return SWriteOutcome{ok, error};
+        });
+        EXPECT_TRUE(owners.bWritten) << "its owner cannot save it now: " << owners.strMessage;
+        const STargetState after = TargetStateOf(target);
+        EXPECT_EQ(after.strBytes, "the owner's");
+        EXPECT_EQ(after.nUid, before.nUid);
+    }
 }

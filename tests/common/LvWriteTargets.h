@@ -2,7 +2,11 @@
 // an export or a render writes. A file the user may not write (a write-protected one of their
 // own, another user's in a folder both may write), a FIFO, a device, a folder and a link to a
 // FIFO are refused with the reason and left exactly as they were; through a link to a regular
-// file the file is written and the link stays.
+// file the file is written and the link stays. A link another user planted is never followed,
+// nor is a chain with such a link in it. A file the saver may write keeps its mode, and another
+// user's keeps its owner and group, except in a sticky folder, where it is refused. Beside the
+// target, names that only look like a writer's temporary and a temporary a live writer holds
+// stay; a killed write's leftover goes.
 //
 // Writers run as an unprivileged user: as root every permission would be granted. A root test
 // process drops to kSavingUid in a child (RunAsSavingUser) or starts programs through setpriv
@@ -31,18 +35,41 @@ enum class EWriteTarget
     kFolder,
     kLinkToFile, // a symbolic link to the saving user's regular file
     kLinkToFifo,
+    kOtherUsersLink,       // kOtherUid's link to the saving user's file, in the shared folder
+    kOtherUsersLinkSticky, // the same in a sticky shared folder
+    kChainThroughOther,    // the saver's link to kOtherUid's link to the saver's file
+    kChainOwn,             // the saver's link to the saver's link to the saver's file
+    kGroupWritable,        // kOtherUid's file, group kSavingUid, mode 0664, in the shared folder
+    kGroupWritableSticky,  // the same in a sticky shared folder
+    kOwnPrivate,           // the saving user's own file, mode 0600
+    kLookAlikes,           // nothing under the name; beside it look-alikes and temporaries
+    kAppearsAtRename,      // nothing under the name until a FIFO comes just before the rename
+};
+
+// What a writer does with the row's target.
+enum class EWriteExpect
+{
+    kRefused,     // refused with the reason, everything left as it was
+    kThroughLink, // written at the end of the link, the link kept
+    kInPlace,     // the file there gets the new bytes and keeps its mode, owner and group
+    kNewFile,     // a new file under the name
 };
 
 struct SWriteTargetRow
 {
     EWriteTarget eTarget;
     const char* pszLabel;
-    // Words the refusal says (the system's reason or the kind), or null: written through.
+    EWriteExpect eExpect;
+    // Words the refusal says (the system's reason or the kind), or null.
     const char* pszReason;
+    // Only a writer in this process meets the row (it needs the hook before the rename).
+    bool bInProcessOnly = false;
 };
 
-// The seven rows, in the order above.
+// The rows, in the order above.
 const std::vector<SWriteTargetRow>& WriteTargetRows();
+// The rows a writer in another process meets (all but bInProcessOnly).
+const std::vector<SWriteTargetRow>& WriteTargetRowsOfAnyProcess();
 
 // A folder made with mkdtemp and opened to every user with the sticky bit off, as a team's
 // shared folder is; removed with what it holds at the end.
@@ -72,6 +99,7 @@ struct STargetState
     std::string strLink;
     unsigned nMode = 0;
     unsigned nUid = 0;
+    unsigned nGid = 0;
     std::string strBytes;
     bool operator==(const STargetState&) const = default;
 };
@@ -87,6 +115,8 @@ struct SWriteOutcome
 // Runs write in a child process as kSavingUid when this process is root (as itself otherwise)
 // and gives back what it returned. A child that dies says so in the message.
 SWriteOutcome RunAsSavingUser(const std::function<SWriteOutcome()>& write);
+// The same as the user uid (with that number as its group too).
+SWriteOutcome RunAsUser(uid_t uid, const std::function<SWriteOutcome()>& write);
 
 // The words that start a program as kSavingUid ("setpriv --reuid=..."); empty when this
 // process is not root.
@@ -112,6 +142,11 @@ std::string WriteTargetRowName(const ::testing::TestParamInfo<SWriteTargetRow>& 
 void PrintTo(const SWriteTargetRow& row, std::ostream* out);
 
 #define LV_EACH_WRITE_TARGET(Suite)                                                                          \
+    INSTANTIATE_TEST_SUITE_P(Targets, Suite, ::testing::ValuesIn(WriteTargetRowsOfAnyProcess()),                \
+                             WriteTargetRowName)
+// For a writer that runs in the test's own process: the rows that need the hook before the
+// rename too.
+#define LV_EACH_WRITE_TARGET_IN_PROCESS(Suite)                                                               \
     INSTANTIATE_TEST_SUITE_P(Targets, Suite, ::testing::ValuesIn(WriteTargetRows()), WriteTargetRowName)
 
 // Tries one writer against one row: a fresh folder and the target under name; write gets the

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,4 +80,45 @@ TEST_P(LvRenderWriteTargets, SavedCompressorSettings)
         return Render({"-out", (folder / "x.mov").string(), "-start", "1", "-end", "1",
                        "-savecompressorsettings", (folder / "c.codec").string()});
     });
+}
+
+// Two renders into one folder at once: each looks through the folder for killed renders'
+// leftovers while the other writes its frames, and never takes one the other is writing. Every
+// frame of both is written, both end with status 0 and nothing hidden is left.
+class LvRenderSharedFolder : public LvRenderWriteTargets
+{
+};
+
+TEST_F(LvRenderSharedFolder, TwoRendersIntoOneFolderAtOnce)
+{
+    constexpr int kRounds = 20;
+    const std::vector<std::string> arrNames = {"a", "b"};
+    for (int nRound = 0; nRound < kRounds; ++nRound)
+    {
+        SCOPED_TRACE("round " + std::to_string(nRound));
+        CSharedFolder folder;
+        std::vector<SSpawned> arrRuns;
+        for (const std::string& name : arrNames)
+            arrRuns.push_back(
+                SpawnProgram({LVRENDER_EXE, "-in", m_project, "-out",
+                              (folder.Root() / (name + ".png")).string(), "-start", "1", "-end", "3"},
+                             fs::path(m_state.Path()) / ("stdout-" + name + ".txt"),
+                             fs::path(m_state.Path()) / ("stderr-" + name + ".txt")));
+        for (std::size_t i = 0; i < arrRuns.size(); ++i)
+        {
+            const std::optional<int> status = WaitProgramFor(arrRuns[i], std::chrono::minutes(5));
+            ASSERT_TRUE(status.has_value()) << "the render of " << arrNames[i] << " did not end in 5 minutes";
+            EXPECT_EQ(*status, 0) << ReadWholeFile(fs::path(m_state.Path()) /
+                                                   ("stderr-" + arrNames[i] + ".txt"));
+        }
+        std::vector<std::string> arrWant;
+        for (const std::string& name : arrNames)
+            for (const char* pszFrame : {"0001", "0002", "0003"})
+                arrWant.push_back(name + pszFrame + ".png");
+        std::vector<std::string> arrFound;
+        for (const auto& entry : fs::directory_iterator(folder.Root()))
+            arrFound.push_back(entry.path().filename().string());
+        std::sort(arrFound.begin(), arrFound.end());
+        EXPECT_EQ(arrFound, arrWant);
+    }
 }

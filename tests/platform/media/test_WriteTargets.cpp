@@ -52,7 +52,7 @@ SWriteOutcome Media(Write write)
 } // namespace
 
 using SharedWriterTargets = CWriteTargetRows<>;
-LV_EACH_WRITE_TARGET(SharedWriterTargets);
+LV_EACH_WRITE_TARGET_IN_PROCESS(SharedWriterTargets);
 
 TEST_P(SharedWriterTargets, AtomicSave)
 {
@@ -137,18 +137,20 @@ TEST_P(SharedWriterTargets, CompressorSettings)
 
 // A still render killed between a frame's write and its rename leaves the frame's temporary;
 // the next still written into that folder removes it, while a temporary another writer holds
-// stays.
+// stays, and so does a file of the user's named as the older writers named their temporaries.
 TEST(WriteTargets, StaleStillTemporariesAreRemoved)
 {
     CSharedFolder folder;
-    const fs::path stale = folder.Root() / "s0075.png.tmp20990_74";
-    const fs::path held = folder.Root() / "s0076.png.tmp20991_75";
-    for (const fs::path& path : {stale, held})
+    const fs::path stale = folder.Root() / ".s0075.png.lvtmp-Ab12Cd";
+    const fs::path held = folder.Root() / ".s0076.png.lvtmp-Ef34Gh";
+    const fs::path alike = folder.Root() / "s0075.png.tmp20990_74";
+    for (const fs::path& path : {stale, held, alike})
         std::ofstream(path) << "half a frame";
     UniqueFd holder(::open(held.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_EQ(::flock(holder.Get(), LOCK_EX | LOCK_NB), 0);
     lvmedia::ImageWriter::Write((folder.Root() / "s0001.png").string(), lvmedia::OutputType::Png, Picture());
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(held)) << "a temporary being written was taken for a leftover";
+    EXPECT_TRUE(fs::exists(alike)) << "a user's file was taken for a leftover";
     EXPECT_TRUE(fs::exists(folder.Root() / "s0001.png"));
 }

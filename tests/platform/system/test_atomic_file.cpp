@@ -255,7 +255,8 @@ TEST(AtomicFile, NextSaveRemovesTheTargetsOwnTemporariesLeftByAKill)
 
 // Names as long as the file system takes, one with a two-byte character across the bytes the
 // temporary's name keeps: each saves, and what a save killed part-way left goes with the next
-// save of that file, as does what a save of a time when temporaries carried the whole name left.
+// save of that file. A file named as temporaries of older versions were named may be a user's
+// (".Scene.lp3.backup" is one) and stays.
 TEST(AtomicFile, LongestNamesSaveAndTheLeftoversOfTheirKilledSavesGo)
 {
     std::string across = "Scenes ";
@@ -266,7 +267,7 @@ TEST(AtomicFile, LongestNamesSaveAndTheLeftoversOfTheirKilledSavesGo)
     {
         const char* pszWhat;
         std::string strName;
-        bool bOldLeftover; // ".<whole name>.XXXXXX" fits beside it
+        bool bOldForm; // ".<whole name>.XXXXXX" fits beside it
     };
     const SCase CASES[] = {
         {"247 bytes", std::string(247, 'a'), true},
@@ -281,12 +282,72 @@ TEST(AtomicFile, LongestNamesSaveAndTheLeftoversOfTheirKilledSavesGo)
         WriteFile(target, "old");
         ASSERT_TRUE(SaveKilledHalfway(target));
         ASSERT_EQ(Entries(dir.Path()).size(), 2u) << "the killed save made no file";
-        if (c.bOldLeftover)
-            WriteFile(dir / ("." + c.strName + ".AbCdEf"), "an older save's");
+        std::vector<std::string> want = {c.strName};
+        if (c.bOldForm)
+        {
+            want.push_back("." + c.strName + ".AbCdEf");
+            WriteFile(dir / want.back(), "a user's, or an older save's");
+        }
+        std::sort(want.begin(), want.end());
 
         std::string error;
         ASSERT_TRUE(SaveFileAtomically(target, "new", 3, &error)) << error;
         EXPECT_EQ(ReadFile(target), "new");
-        EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{c.strName});
+        EXPECT_EQ(Entries(dir.Path()), want);
     }
+}
+
+// Two programs saving one file over and over: each save's look for leftovers meets the other's
+// temporaries at every stage, and never takes one that is still being written. A temporary that
+// could be seen before it was locked was taken in about one save of 140.
+TEST(AtomicFile, SavesOfTwoProcessesNeverTakeEachOthersTemporary)
+{
+    TempDir dir;
+    const std::string target = dir / "shared.lv3";
+    constexpr int kSaves = 2000;
+    pid_t children[2] = {};
+    for (pid_t& child : children)
+    {
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            int nFailed = 0;
+            for (int i = 0; i < kSaves; ++i)
+                nFailed += SaveFileAtomically(target, "a whole file", 12) ? 0 : 1;
+            _exit(std::min(nFailed, 100));
+        }
+    }
+    for (const pid_t child : children)
+    {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the saving process was killed, status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed (100 stands for 100 or more)";
+    }
+    EXPECT_EQ(ReadFile(target), "a whole file");
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"shared.lv3"});
+}
+
+// Root may write any file, yet one without a write bit was protected on purpose: root's save
+// refuses it as anyone's would, and leaves it as it was; a file of root's with the bit is saved.
+TEST(AtomicFile, AFileWithoutAWriteBitIsKeptFromRootToo)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    TempDir dir;
+    const std::string kept = dir / "Starter.lv3";
+    WriteFile(kept, "shipped");
+    ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
+    std::string error;
+    EXPECT_FALSE(SaveFileAtomically(kept, "changed", 7, &error));
+    EXPECT_NE(error.find("write-protected"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(kept), "shipped");
+
+    const std::string writable = dir / "Mine.lv3";
+    WriteFile(writable, "old");
+    ASSERT_EQ(chmod(writable.c_str(), 0644), 0);
+    EXPECT_TRUE(SaveFileAtomically(writable, "new", 3, &error)) << error;
+    EXPECT_EQ(ReadFile(writable), "new");
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"Mine.lv3", "Starter.lv3"}));
 }
