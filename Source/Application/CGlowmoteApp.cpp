@@ -42,6 +42,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -132,9 +133,24 @@ void CGlowmoteApp::LoadPreferences()
 bool CGlowmoteApp::SavePreferences()
 {
     const SPrefsSaveResult result = LvSavePreferences(m_app);
-    if (!result.bSaved)
+    if (result.bSaved)
+        return true;
+    if (m_bStopping)
+    {
+        std::fprintf(stderr, "Lumivora: %s\n", result.strError.c_str());
+        std::fflush(stderr);
+    }
+    else
         AfxMessageBox(result.strError.c_str(), kMessageOKOnly);
-    return result.bSaved;
+    return false;
+}
+
+void CGlowmoteApp::QuitOnSignal()
+{
+    const bool bWas = m_bStopping;
+    m_bStopping = true;
+    DoQuit(kQuitAsk);
+    m_bStopping = bWas;
 }
 
 void CGlowmoteApp::CheckAddPath(const CLvString& path)
@@ -286,7 +302,7 @@ void CGlowmoteApp::OpenDocList(const std::vector<std::string>& files)
 
 int CGlowmoteApp::Run(const std::vector<std::string>& files)
 {
-    LvInstallQuitSignals([this] { DoQuit(kQuitAsk); });
+    LvInstallQuitSignals([this] { QuitOnSignal(); });
     // Until the main window shows (StartUp ends this), a quit would store the settings of a
     // window never shown and take a start-up question as answered: a stop ends the program
     // with every file as it was.

@@ -77,6 +77,10 @@ public:
     // Asks about unsaved changes (unless saveOption says), saves the preferences and ends
     // the run. Returns whether the program quits.
     bool DoQuit(long saveOption = kQuitAsk);
+    // A stop (SIGTERM, SIGINT, a hang-up): the quit of DoQuit, but preferences that cannot be
+    // written are said on standard error, where the one who stopped the program looks, and no
+    // box waits for an answer that may never come.
+    void QuitOnSignal();
     bool IsQuitting() const { return m_bQuitting; }
     // Saves a changed library before the program ends (a quit, an install that replaces the
     // program). When its file cannot be written the user reads why and chooses: save it under
@@ -131,4 +135,5 @@ private:
     bool m_bQuitting = false;
     // A quit's questions are up: another request to quit (a second signal) waits for them.
     bool m_bAskingToQuit = false;
+    bool m_bStopping = false; // a stop signal's quit is running
 };

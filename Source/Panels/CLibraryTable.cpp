@@ -631,6 +631,24 @@ bool CLibraryTable::SaveLibraryAs()
 
 namespace
 {
+// Whether path lies in folder (or is it), both as the file system has them, links followed.
+bool IsInsideFolder(const std::string& path, const std::string& folder)
+{
+    std::error_code ec;
+    if (folder.empty())
+        return false;
+    const fs::path inside = fs::weakly_canonical(folder, ec);
+    if (ec || inside.empty())
+        return false;
+    const fs::path candidate = fs::weakly_canonical(path, ec);
+    if (ec)
+        return false;
+    const auto [folderEnd, pathAt] =
+        std::mismatch(inside.begin(), inside.end(), candidate.begin(), candidate.end());
+    static_cast<void>(pathAt);
+    return folderEnd == inside.end();
+}
+
 // Whether the library's own file may be written: a read-only file (a shipped library) is not
 // replaced behind its owner's back, although its folder would let a save put a new one in its
 // place. Otherwise the reason, in the words of the other failed saves.
@@ -638,8 +656,24 @@ bool OwnFileWritable(std::string& reason)
 {
     const std::string folder(m_appLibrary.m_strLibraryFolder);
     const std::string file = ResolvedTarget(m_appLibrary.LibraryFilePath());
+    // The folder the program was installed with stays as installed, whoever runs the program:
+    // its libraries are the ones every user starts from.
+    if (IsInsideFolder(file, std::string(m_appSettings.m_strAppFolder)))
+    {
+        reason = RefusedTargetText(file, "it is in the folder Lumivora was installed with");
+        return false;
+    }
     if (fs::exists(file))
     {
+        // A file without a write bit was protected by its owner; the right to write it, which
+        // root always has, does not undo that.
+        struct stat info = {};
+        if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0)
+        {
+            reason = RefusedTargetText(file,
+                                       std::string(std::strerror(EACCES)) + " (the file is write-protected)");
+            return false;
+        }
         const std::string why = WhyNotReplaceable(file);
         reason = why.empty() ? std::string() : RefusedTargetText(file, why);
         return why.empty();
@@ -651,12 +685,49 @@ bool OwnFileWritable(std::string& reason)
 }
 } // namespace
 
+CLibraryTable::EChangedFile CLibraryTable::AskAboutChangedFile(const std::string& beforeWhat,
+                                                               std::string& error)
+{
+    if (!m_appLibrary.LibraryFileChanged())
+        return EChangedFile::kWrite;
+    const std::string text = "The library file \u201C" + std::string(m_appLibrary.m_strLibraryName) +
+                             "\u201D has been changed by another program since Lumivora read it."
+                             "\n\nDo you want to replace it with your library" +
+                             (beforeWhat.empty() ? std::string() : " " + beforeWhat) +
+                             "?\nThe version on disk will be kept in the library backups.";
+    for (;;)
+    {
+        const int answer = LvAskSaveChangesAs(text, "Save As...", "Replace");
+        if (answer == kSaveChangesCancel)
+            return EChangedFile::kStay;
+        if (answer == kSaveChangesDontSave)
+            break;
+        // A cancelled or failed Save As (reported there) asks again.
+        if (SaveLibraryAs())
+            return EChangedFile::kSavedAsOther;
+    }
+    if (m_appLibrary.BackUpLibraryFileOnDisk())
+        return EChangedFile::kWrite;
+    error = "its version on disk could not be kept in the library backups";
+    return EChangedFile::kNotKept;
+}
+
 bool CLibraryTable::SaveLibraryOrAsk()
 {
     std::string reason;
     if (!OwnFileWritable(reason))
         return SaveLibraryAs();
-    return m_appLibrary.SaveLibrary(nullptr);
+    switch (AskAboutChangedFile({}, reason))
+    {
+    case EChangedFile::kWrite:
+        return m_appLibrary.SaveLibrary(nullptr);
+    case EChangedFile::kSavedAsOther:
+        return true;
+    case EChangedFile::kNotKept:
+    case EChangedFile::kStay:
+        break;
+    }
+    return false;
 }
 
 bool CLibraryTable::SaveChangesBefore(const std::string& beforeWhat)
@@ -665,8 +736,22 @@ bool CLibraryTable::SaveChangesBefore(const std::string& beforeWhat)
     if (window == nullptr || window->m_bLibraryModified == 0)
         return true;
     std::string error;
-    if (OwnFileWritable(error) && m_appLibrary.SaveLibrary(nullptr, &error))
-        return true;
+    if (OwnFileWritable(error))
+    {
+        switch (AskAboutChangedFile(beforeWhat, error))
+        {
+        case EChangedFile::kStay:
+            return false;
+        case EChangedFile::kSavedAsOther:
+            return true;
+        case EChangedFile::kWrite:
+            if (m_appLibrary.SaveLibrary(nullptr, &error))
+                return true;
+            break;
+        case EChangedFile::kNotKept:
+            break;
+        }
+    }
     const std::string text = "The library \u201C" + std::string(m_appLibrary.m_strLibraryName) +
                              "\u201D could not be saved:\n" + error +
                              "\n\nDo you want to save it under another name " + beforeWhat +

@@ -980,6 +980,14 @@ void MovieWriter::Finish()
     }
 }
 
+void MovieWriter::Discard()
+{
+    Impl& impl = *m_pImpl;
+    impl.m_bFinished = true;
+    impl.StopWorkers();
+    impl.Discard();
+}
+
 int MovieWriter::FramesWritten() const
 {
     return m_pImpl->m_nFrames;

@@ -44,6 +44,10 @@ public:
     // Flushes the encoder, completes the file and gives it its name; further frames are refused.
     // Throws MediaError, and then no file is left.
     void Finish();
+    // Gives the unfinished movie up: its file goes and whatever is under strPath stays as it was;
+    // further frames are refused. For a render stopped part way, whose movie would be shorter
+    // than the one it replaced.
+    void Discard();
 
     int FramesWritten() const;
     int TimeScale() const; // fps x 100 + hundredths

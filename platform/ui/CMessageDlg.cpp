@@ -75,7 +75,8 @@ int LvAskSaveChanges(const std::string& documentName, const std::string& appName
     return LvAskSaveChangesAs(text, "Save");
 }
 
-int LvAskSaveChangesAs(const std::string& text, const std::string& saveButton)
+int LvAskSaveChangesAs(const std::string& text, const std::string& saveButton,
+                       const std::string& dontSaveButton)
 {
     // The keyboard target goes back where it was once the question is gone, as after any modal
     // dialog: otherwise it falls with the dialog's commanders to nobody, and the menus stay dead
@@ -96,6 +97,8 @@ int LvAskSaveChangesAs(const std::string& text, const std::string& saveButton)
     auto* message = dialog->FindRequiredPane<LStaticText>(LvFourCC("mesg"));
     message->SetDescriptor(text);
     dialog->FindRequiredPane<LPushButton>(LvFourCC("okay"))->SetDescriptor(saveButton);
+    if (!dontSaveButton.empty())
+        dialog->FindRequiredPane<LPushButton>(kDontSaveButtonID)->SetDescriptor(dontSaveButton);
     GrowToFitText(*dialog, *message, {LvFourCC("okay"), LvFourCC("canc"), kDontSaveButtonID});
     dialog->Select();
     UModalScript::RecordShown(kSaveChangesDialogID, *dialog);

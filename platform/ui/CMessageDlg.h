@@ -47,5 +47,7 @@ enum : int
     kSaveChangesDontSave = 3,
 };
 int LvAskSaveChanges(const std::string& documentName, const std::string& appName, bool bQuitting);
-// The same question in words of its own: the text as it stands and the Save button's label.
-int LvAskSaveChangesAs(const std::string& text, const std::string& saveButton);
+// The same question in words of its own: the text as it stands, the Save button's label and,
+// when given, the Don't Save button's (whose answer stays kSaveChangesDontSave).
+int LvAskSaveChangesAs(const std::string& text, const std::string& saveButton,
+                       const std::string& dontSaveButton = {});

@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstddef>
+#include <iterator>
 #include <cstdio>
 #include <memory>
 #include <sys/socket.h>
@@ -16,6 +18,8 @@ namespace
 {
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int gSignalFds[2] = {-1, -1};
+// What each signal did before the program took it, put back when it lets go.
+struct sigaction gOldActions[std::size(kQuitSignals)];
 
 struct SQuitWatch
 {
@@ -69,17 +73,23 @@ void LvInstallQuitSignals(std::function<void()> onQuit)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     // The terminal the program was started from closing (SIGHUP) is no reason to lose the
-    // user's work: it quits as a stop does.
-    for (const int signal : kQuitSignals)
-        sigaction(signal, &action, nullptr);
+    // user's work: it quits as a stop does. Started with hang-ups ignored (nohup), the program
+    // was asked to outlive its terminal, and so it does.
+    for (std::size_t i = 0; i < std::size(kQuitSignals); ++i)
+    {
+        sigaction(kQuitSignals[i], nullptr, &gOldActions[i]);
+        if (kQuitSignals[i] == SIGHUP && gOldActions[i].sa_handler == SIG_IGN)
+            continue;
+        sigaction(kQuitSignals[i], &action, nullptr);
+    }
 }
 
 void LvRemoveQuitSignals()
 {
     if (!gWatch)
         return;
-    for (const int signal : kQuitSignals)
-        std::signal(signal, SIG_DFL);
+    for (std::size_t i = 0; i < std::size(kQuitSignals); ++i)
+        sigaction(kQuitSignals[i], &gOldActions[i], nullptr);
     gWatch.reset();
     close(gSignalFds[0]);
     close(gSignalFds[1]);

@@ -1,5 +1,7 @@
 // SIGTERM, SIGINT and SIGHUP ask the program to quit the way the Quit command does: the signal
-// only wakes the event loop, which runs the quit once no long work is running.
+// only wakes the event loop, which runs the quit once no long work is running. A hang-up the
+// program was started with ignored (nohup) stays ignored. Removing them puts back what each
+// signal did before.
 #pragma once
 
 #include <functional>

@@ -52,7 +52,8 @@ const char* const kRenderHelp =
     "\n"
     "Exit status:\n"
     "  0  rendered (or the window was closed without a render)\n"
-    "  1  cancelled (Cancel in the window, SIGINT or SIGTERM); the frames written so far stay\n"
+    "  1  cancelled (Cancel in the window, SIGINT or SIGTERM); the frames written so far stay,\n"
+    "     but a movie already there is kept rather than replaced by the part rendered\n"
     "  2  failed: not a project, the output cannot be written, an encoder error\n"
     "  3  the -in, -out or -savecompressorsettings path cannot be used: the project does not\n"
     "     exist or is not a file, the output's folder does not exist, the output is a folder, a\n"
@@ -171,6 +172,11 @@ int CCommandLineRender::Render()
     hooks.error = [this, &progress](const std::string& strMessage) {
         progress.End();
         Fail(strMessage);
+    };
+    hooks.stopped = [this, &progress](const std::string& strLine) {
+        progress.End();
+        std::fprintf(m_pErr, "%s\n", strLine.c_str());
+        std::fflush(m_pErr);
     };
     // Each file was named by a warning as it was dropped; the last line says what that means
     // for the run on its own, for the batch queue, which shows only the last line.

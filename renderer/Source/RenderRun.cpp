@@ -9,6 +9,7 @@
 #include "RenderSwitches.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -71,12 +72,27 @@ int Failed(const SRenderHooks& hooks, const std::string& strMessage)
 }
 
 // The output is completed whatever ended the loop: the frames written so far stay and a movie
-// plays up to there. Only the first failure is reported.
-bool FinishOutput(IFrameSink& sink, const SRenderHooks& hooks, bool bReport)
+// plays up to there, unless a stop would put it in the place of a whole one. Only the first
+// failure is reported.
+bool FinishOutput(IFrameSink& sink, const SRenderHooks& hooks, bool bReport, bool bStopped = false)
 {
     try
     {
-        sink.Finish();
+        if (!bStopped)
+        {
+            sink.Finish();
+            return true;
+        }
+        const std::string strKept = sink.FinishStopped();
+        if (strKept.empty())
+            return true;
+        if (hooks.stopped)
+            hooks.stopped(strKept);
+        else
+        {
+            std::fprintf(stderr, "%s\n", strKept.c_str());
+            std::fflush(stderr);
+        }
         return true;
     }
     catch (const std::exception& e)
@@ -270,7 +286,7 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     const bool bFootageLeftOut =
         doc.FootageLeftOut() || doc.LayersWithFootage() < nFootageLayers || !arrFailedWhileDrawn.empty();
     pSource.reset();
-    if (!FinishOutput(sink, hooks, true))
+    if (!FinishOutput(sink, hooks, true, result.bCancelled))
         return kExitFailed;
     if (result.bCancelled)
         return kExitCancelled;

@@ -46,6 +46,9 @@ struct SRenderHooks
     std::function<void(const std::vector<std::string>& arrDropped)> footageMissing;
     // Called once the output is open and the loop is about to start.
     std::function<void()> started;
+    // After a stop: what became of the output when it is not simply the frames written (an
+    // earlier movie kept in place of the part rendered). Null: the line goes to standard error.
+    std::function<void(const std::string&)> stopped;
 };
 
 struct SRenderJob
@@ -61,7 +64,8 @@ void RenderLeavesContextToExit();
 
 // Reads the project into doc (the override bytes keep the run's choices), saves the default
 // render-settings file, renders the output range and finishes the output, also after a cancel
-// or an error so that what was written stays usable. Returns 0 rendered, 1 cancelled, 2 failed,
+// or an error so that what was written stays usable (a cancel keeps an earlier movie rather
+// than put the part rendered in its place). Returns 0 rendered, 1 cancelled, 2 failed,
 // 5 rendered without footage that could not be read.
 int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSettings& settings, CRenderLog& log,
                       const SRenderHooks& hooks);

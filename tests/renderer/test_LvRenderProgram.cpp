@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -544,6 +545,37 @@ TEST_F(LvRenderProgram, TerminateFinishesTheFramesDrawnInOrder)
         // The last one also by FFmpeg's own decoder.
         EXPECT_EQ(lvtest::FfmpegDecodeRgba((m_out / files.back()).string()).size(),
                   size_t(m_fixture.nWidth) * m_fixture.nHeight * 4);
+    }
+}
+
+// A stop (SIGTERM, or Ctrl+C's SIGINT) while a movie is rendered again, over a longer range,
+// leaves the movie that was there byte for byte, with nothing beside it, says so last on
+// standard error and ends with status 1.
+TEST_F(LvRenderProgram, StopDuringAMovieReRenderKeepsTheEarlierMovie)
+{
+    const std::filesystem::path movie = m_out / "clip.mov";
+    ASSERT_EQ(Run({"-in", m_project.string(), "-out", movie.string(), "-start", "1", "-end", "3"}), 0)
+        << Stderr();
+    const std::string strEarlier = ReadWholeFile(movie);
+    ASSERT_EQ(lvtest::FfprobeStreamEntry(movie.string(), "nb_read_frames"), "3");
+    for (const int nSignal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(strsignal(nSignal));
+        const SSpawned spawned =
+            Start({"-in", m_project.string(), "-out", movie.string(), "-start", "1", "-end", "100000"});
+        WaitForFrame(1);
+        ASSERT_GE(LastFrameSaid(), 1) << "no frame's progress within 30 s: " << Stderr();
+        kill(spawned.nPid, nSignal);
+        const std::optional<int> status = WaitProgramFor(spawned, std::chrono::seconds(30));
+        ASSERT_TRUE(status.has_value()) << "still running 30 s after the stop";
+        EXPECT_EQ(*status, 1) << Stderr();
+        EXPECT_TRUE(ReadWholeFile(movie) == strEarlier) << "the earlier movie was changed";
+        EXPECT_EQ(OutputFiles(), std::vector<std::string>{"clip.mov"}) << "the new movie's file was left";
+        const std::string strErr = Stderr();
+        const std::string strSaid = "Stopped: the movie " + movie.string() + " was not replaced";
+        const size_t nAt = strErr.rfind(strSaid);
+        ASSERT_NE(nAt, std::string::npos) << strErr;
+        EXPECT_EQ(strErr.find('\n', nAt), strErr.size() - 1) << "not the last line: " << strErr;
     }
 }
 

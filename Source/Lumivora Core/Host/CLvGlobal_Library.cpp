@@ -13,9 +13,14 @@
 #include "LvLibraryFile.h"
 #include "LvLibraryFolders.h"
 #include "LvOwnedObjects.h"
+#include "UniqueFd.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -293,6 +298,53 @@ uint8_t Lv_LibraryCountByte(int templates)
     return templates < 256 ? static_cast<uint8_t>(templates) : 0xFF;
 }
 
+SLvFileStamp Lv_FileStampOf(const std::string& path)
+{
+    struct stat info = {};
+    SLvFileStamp stamp;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return stamp;
+    stamp.bKnown = true;
+    stamp.nDevice = static_cast<uint64_t>(info.st_dev);
+    stamp.nInode = static_cast<uint64_t>(info.st_ino);
+    stamp.nSize = static_cast<int64_t>(info.st_size);
+    stamp.nModifiedSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+    stamp.nModifiedNanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+    return stamp;
+}
+
+bool CLvLibraryStore::LibraryFileChanged() const
+{
+    if (!m_fileStamp.bKnown)
+        return false;
+    const SLvFileStamp now = Lv_FileStampOf(LibraryFilePath());
+    return now.bKnown && now != m_fileStamp;
+}
+
+bool CLvLibraryStore::BackUpLibraryFileOnDisk()
+{
+    const std::string file = LibraryFilePath();
+    std::vector<char> bytes;
+    bool bRead = false;
+    if (const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC)); fd.IsValid())
+    {
+        char buffer[65536];
+        ssize_t n = 0;
+        while ((n = ::read(fd.Get(), buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0)
+                bytes.insert(bytes.end(), buffer, buffer + n);
+        bRead = n == 0;
+    }
+    const std::string backups = Lv_UserFolder(kLvBackupFolderName, true);
+    if (!bRead || backups.empty())
+    {
+        AfxMessageBox("Error saving backup of library: " + FileNameOf(file), kMsgBoxOKOnly);
+        return false;
+    }
+    return Lv_WriteLibraryBackup(backups + "/", FileNameOf(file), Whole().m_nMaxBackups, bytes.data(),
+                                 bytes.size()) >= 0;
+}
+
 std::string CLvLibraryStore::LibraryFilePath() const
 {
     // A folder kept with its trailing '/' (as a load keeps it) is joined without doubling it.
@@ -314,6 +366,9 @@ int CLvLibraryStore::LoadLibrary(const char* path)
         m_strLibraryFolder = slash == std::string::npos ? "" : file.substr(0, slash + 1).c_str();
     }
 
+    // Taken before the read: a file changed while it is read differs from it, and its next
+    // save asks rather than replace a version the library never held.
+    const SLvFileStamp stamp = Lv_FileStampOf(file);
     CLvArchive ar;
     if (!ar.Create(file.c_str(), 0))
         return 0;
@@ -327,6 +382,7 @@ int CLvLibraryStore::LoadLibrary(const char* path)
         throw;
     }
     m_bLibraryLoaded = 1;
+    m_fileStamp = stamp;
     saved.KeepNew();
     return 1;
 }
@@ -373,6 +429,8 @@ bool CLvLibraryStore::SaveLibrary(const char* path, std::string* pError)
             AfxMessageBox("Error saving library: " + FileNameOf(target) + "\r" + error, kMsgBoxOKOnly);
         return false;
     }
+    // Every save names the file the library is kept in from now on (a Save As takes its name).
+    m_fileStamp = Lv_FileStampOf(target);
     if (!bOldFormat)
     {
         const std::string backups = Lv_UserFolder(kLvBackupFolderName, true);

@@ -16,6 +16,21 @@
 class CLvGlobal;
 class CMultiTexture;
 
+// A file as the library last read or wrote it: another program's change to it, or another
+// file put in its place, shows in one of these.
+struct SLvFileStamp
+{
+    bool bKnown = false;
+    uint64_t nDevice = 0;
+    uint64_t nInode = 0;
+    int64_t nSize = 0;
+    int64_t nModifiedSeconds = 0;
+    int64_t nModifiedNanoseconds = 0;
+    bool operator==(const SLvFileStamp&) const = default;
+};
+// The stamp of the file at path as it is now (through links); not known when there is none.
+SLvFileStamp Lv_FileStampOf(const std::string& path);
+
 class CLvLibraryStore
 {
 public:
@@ -40,6 +55,14 @@ public:
     // The current library's own file: its folder (kept with or without a trailing '/') and
     // name joined, as a failed save shows it to the user.
     std::string LibraryFilePath() const;
+    // Whether another program changed the library's own file, or put another in its place,
+    // since the library last read or wrote it: a save would then lose that version. False when
+    // the file is as it was, is gone, or was never read.
+    bool LibraryFileChanged() const;
+    // Puts the library's own file, as it is on disk, among the library's backups, for a save
+    // that is to replace a version written by another program: true when the backup was
+    // written (a failure is reported as any failed backup is).
+    bool BackUpLibraryFileOnDisk();
     // The current library as its file's bytes, in memory and without a backup, and the
     // library read back from such bytes in place of the current one (name, folder and the
     // library-modified state untouched). Restore keeps the current library and throws as
@@ -102,6 +125,9 @@ protected:
     ~CLvLibraryStore() = default;
 
 private:
+    // The library's own file as the last load or save left it.
+    SLvFileStamp m_fileStamp;
+
     // The library code also reads settings and links of the state it belongs to.
     CLvGlobal& Whole();
     const CLvGlobal& Whole() const;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 class IFrameSink
@@ -16,6 +17,14 @@ public:
     virtual void WriteFrame(const lvmedia::RgbaView& frame, int nNumber) = 0;
     // After the last frame (also after a cancel): completes the output. Throws like WriteFrame.
     virtual void Finish() = 0;
+    // In place of Finish after a stop (a cancel, SIGINT, SIGTERM): the frames written so far
+    // stay, but a part of a movie does not take the place of a whole one already there. What a
+    // person should be told about the output then; "" for nothing. Throws like WriteFrame.
+    virtual std::string FinishStopped()
+    {
+        Finish();
+        return {};
+    }
 
     // Frames the sink can encode side by side. Above 1 the render loop calls EncodeFrame on
     // that many threads at once and StoreFrame with each result, one at a time and in frame

@@ -115,14 +115,29 @@ class CMovieSink : public IFrameSink
 {
 public:
     CMovieSink(const std::string& strPath, const lvmedia::MovieSettings& settings)
-        : m_writer(strPath, settings)
+        : m_strPath(strPath), m_writer(strPath, settings)
     {
     }
 
     void WriteFrame(const lvmedia::RgbaView& frame, int) override { m_writer.WriteFrame(frame); }
     void Finish() override { m_writer.Finish(); }
+    // A re-render stopped part way would leave fewer frames than the movie it replaces held, and
+    // those are the user's work: the earlier movie stays. With nothing under the name, the
+    // frames rendered make the movie, as a still sequence keeps its frames.
+    std::string FinishStopped() override
+    {
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(m_strPath, ec)))
+        {
+            m_writer.Finish();
+            return {};
+        }
+        m_writer.Discard();
+        return "Stopped: the movie " + m_strPath + " was not replaced; the earlier one is kept as it was.";
+    }
 
 private:
+    std::string m_strPath;
     lvmedia::MovieWriter m_writer;
 };
 } // namespace

@@ -952,7 +952,7 @@ TEST_F(UpdateDialogByHand, CancelAndQuitDuringAFastDownloadAreAnsweredAtOnce)
 
     // The program's own quit for SIGTERM, as it runs it.
     m_pApp->SetEndRun([] { QCoreApplication::exit(0); });
-    LvInstallQuitSignals([this] { m_pApp->DoQuit(); });
+    LvInstallQuitSignals([this] { m_pApp->QuitOnSignal(); });
     Clock::time_point signalled{};
     {
         CPerson person({{DialogUp, start}, {downloading, [&](QWidget*) {

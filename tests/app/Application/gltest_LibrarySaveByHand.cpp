@@ -2,9 +2,10 @@
 // window: the quit (menu, key, close box or a stop signal) and opening another library (Load
 // Library..., Quick Load) ask what to do with it and say why the save failed; Save Library As
 // onto a full or read-only disk leaves the library on the file it came from; the library
-// manager's load waits for the save it asked for. The disks are small memory file systems the test mounts (as
-// root); the work is looked for where the user would look: in the library panel after the program started
-// again.
+// manager's load waits for the save it asked for; a library file another program changed on
+// disk is not saved over unasked, and a write-protected or installed library is not replaced at
+// all. The disks are small memory file systems the test mounts (as root); the work is looked for
+// where the user would look: in the library panel after the program started again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +29,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CGlowmoteApp.h"
@@ -300,7 +303,7 @@ protected:
         ASSERT_NE(mainWindow, nullptr);
         m_pApp->SetEndRun([this] { ++m_nEnds; });
         CGlowmoteApp* app = m_pApp.get();
-        LvInstallQuitSignals([app] { app->DoQuit(CGlowmoteApp::kQuitAsk); });
+        LvInstallQuitSignals([app] { app->QuitOnSignal(); });
         mainWindow->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow->GetWidget()));
     }
@@ -876,4 +879,261 @@ TEST_F(LibrarySaveByHand, ALibrarySavedUnderABareNameOpensAgain)
     EXPECT_EQ(LibraryButtonText(), "Client.lv3");
     EXPECT_EQ(FolderRows(), changed) << "the work is not in the library Quick Load opened";
     Stop();
+}
+
+namespace
+{
+// The step's answer, after the dialog's picture is saved under the name.
+StAnswers::Step Shot(const char* name, StAnswers::Step step)
+{
+    return [name, step](QWidget& dialog) {
+        LvSaveScreenshot(dialog.grab().toImage(), name);
+        return step(dialog);
+    };
+}
+
+// The backups of the library's file that hold exactly these bytes.
+int BackupsHolding(const std::string& libraryName, const Bytes& bytes)
+{
+    const std::string folder = Lv_UserFolder(kLvBackupFolderName, false);
+    std::error_code ec;
+    int n = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(libraryName + "_", 0) == 0 &&
+            ReadFileBytes(it->path().string()) == bytes)
+            ++n;
+    return n;
+}
+} // namespace
+
+// The library's own file, changed or replaced by another program since the library was read,
+// is not saved over unasked, at the quit nor before a Quick Load: the user is told and chooses
+// to replace it (the other version then lies in the library backups), to save the library
+// elsewhere, or to stay. A file as it was read is saved without a question.
+TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
+{
+    enum EChange
+    {
+        kUnchanged,
+        kWrittenInPlace, // other bytes, the same file
+        kPutInItsPlace   // another file of the same size and time renamed over it
+    };
+    enum EVia
+    {
+        kQuit,
+        kQuickLoad
+    };
+    enum EOutcome
+    {
+        kReplaced,       // the work is in the file, the other version in the backups
+        kSavedElsewhere, // the work is in the file typed; the other version stays in place
+        kStays           // nothing written; the library still changed
+    };
+    using Steps = std::vector<StAnswers::Step>;
+    struct Case
+    {
+        const char* name;
+        EChange change;
+        EVia via;
+        std::function<Steps(const fs::path& elsewhere)> answers;
+        EOutcome outcome;
+    };
+    const Case CASES[] = {
+        {"not changed, Quit", kUnchanged, kQuit, [](const fs::path&) { return Steps{}; }, kReplaced},
+        {"written in place, Quit, Replace", kWrittenInPlace, kQuit,
+         [](const fs::path&) { return Steps{Shot("library_changed_on_disk.png", Click("Replace"))}; },
+         kReplaced},
+        {"put in its place, Quit, Save As", kPutInItsPlace, kQuit,
+         [](const fs::path& e) {
+             return Steps{Click("Save As..."), TypePath(e)};
+         },
+         kSavedElsewhere},
+        {"written in place, Quick Load, Cancel", kWrittenInPlace, kQuickLoad,
+         [](const fs::path&) { return Steps{Click("Cancel")}; }, kStays},
+        {"put in its place, Quick Load, Replace", kPutInItsPlace, kQuickLoad,
+         [](const fs::path&) { return Steps{Click("Replace")}; }, kReplaced},
+    };
+    const std::string userLibraries = Lv_UserFolder(kLvLibrariesFolderName, true);
+    ASSERT_FALSE(userLibraries.empty());
+    WriteFileBytes((fs::path(userLibraries) / "Other.lv3").string(), m_starter);
+    int n = 0;
+    for (const Case& c : CASES)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string name = "Mine" + std::to_string(++n) + ".lv3";
+        const fs::path own = m_scratch / name;
+        const fs::path elsewhere = m_scratch / ("Kept " + std::to_string(n) + ".lv3");
+        WriteFileBytes(own.string(), m_starter);
+        m_nEnds = 0;
+        StartOn(own);
+        AddFolder();
+        const std::vector<std::string> changed = FolderRows();
+
+        // Another program's version: the library's bytes with one thumbnail byte changed, so
+        // that it is a library still and, put in place, of the same size.
+        Bytes theirs = m_starter;
+        theirs.back() ^= 0x5A;
+        if (c.change == kWrittenInPlace)
+        {
+            std::ofstream out(own, std::ios::binary | std::ios::in | std::ios::out);
+            out.seekp(0, std::ios::end);
+            out.write("edited elsewhere", 16);
+            out.close();
+            theirs = ReadFileBytes(own.string());
+        }
+        else if (c.change == kPutInItsPlace)
+        {
+            struct stat was = {};
+            ASSERT_EQ(::stat(own.c_str(), &was), 0);
+            const fs::path made = m_scratch / ("." + name + ".new");
+            WriteFileBytes(made.string(), theirs);
+            const struct timespec times[2] = {was.st_atim, was.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, made.c_str(), times, 0), 0);
+            fs::rename(made, own);
+        }
+        const Bytes onDisk = ReadFileBytes(own.string());
+
+        std::vector<std::string> seen;
+        {
+            StAnswers answers(c.answers(elsewhere));
+            if (c.via == kQuit)
+                EXPECT_TRUE(LvChooseMenuCommand(CGlowmoteApp::kCmdQuit));
+            else
+                EXPECT_TRUE(LvLibraryMenuClick(1, {"Quick Load", "Other"}).bClicked);
+            WaitUntil(
+                [&] {
+                    return answers.AllUsed() && QApplication::activeModalWidget() == nullptr &&
+                           (c.via != kQuit || c.outcome == kStays || m_nEnds > 0);
+                },
+                20000);
+            seen = answers.Seen();
+            EXPECT_TRUE(answers.AllUsed()) << "the dialogs were not those expected";
+            EXPECT_EQ(answers.Unexpected(), 0);
+        }
+        if (c.change == kUnchanged)
+        {
+            EXPECT_TRUE(seen.empty()) << "asked about a file as it was read: " << QuestionPart(seen);
+        }
+        else
+        {
+            ASSERT_FALSE(seen.empty()) << "nothing was asked";
+            const std::string& question = QuestionPart(seen);
+            EXPECT_NE(question.find("\u201C" + name + "\u201D has been changed by another program"),
+                      std::string::npos)
+                << question;
+            EXPECT_NE(
+                question.find(c.via == kQuit ? "before quitting Lumivora" : "before opening another library"),
+                std::string::npos)
+                << question;
+        }
+        const Bytes after = ReadFileBytes(own.string());
+        switch (c.outcome)
+        {
+        case kReplaced:
+            EXPECT_EQ(CountIn(after, kNewFolder), 1) << "the work is not in " << own;
+            if (c.change != kUnchanged)
+            {
+                EXPECT_EQ(BackupsHolding(name, onDisk), 1) << "the other version is not in the backups";
+            }
+            break;
+        case kSavedElsewhere:
+            EXPECT_EQ(after, onDisk) << "the other program's version changed";
+            EXPECT_EQ(CountIn(ReadFileBytes(elsewhere.string()), kNewFolder), 1)
+                << "the work is not in " << elsewhere;
+            break;
+        case kStays:
+            EXPECT_EQ(after, onDisk) << "the other program's version changed";
+            EXPECT_EQ(FolderRows(), changed) << "the change is gone";
+            EXPECT_EQ(LibraryButtonText(), name);
+            EXPECT_EQ(mainWindow->m_bLibraryModified, 1);
+            break;
+        }
+        if (c.via == kQuit)
+        {
+            EXPECT_EQ(m_nEnds, 1) << "the program did not quit";
+        }
+        else if (c.outcome != kStays)
+        {
+            EXPECT_EQ(LibraryButtonText(), "Other.lv3") << "the other library did not open";
+        }
+        Stop();
+    }
+}
+
+// A library the user may not replace is not replaced at the quit, not even by root: a file
+// without a write bit, and a library in the folder the program was installed with (as the
+// starter library is on a first start). The user reads why and chooses; Save As puts the work
+// among the user's own files and nothing is written into the installed folder.
+TEST_F(LibrarySaveByHand, AProtectedOrInstalledLibraryIsNotReplacedAtQuit)
+{
+    struct Case
+    {
+        const char* name;
+        bool bInstalled; // in the program's data folder; else a 0444 file of the user's
+        const char* reason;
+    };
+    const Case CASES[] = {
+        {"write-protected file", false, "(the file is write-protected)"},
+        {"installed starter library", true, "installed with"},
+    };
+    int n = 0;
+    for (const Case& c : CASES)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path installed = m_scratch / ("installed" + std::to_string(++n));
+        const fs::path folder = c.bInstalled ? installed / kLvLibrariesFolderName : m_scratch / "own";
+        const fs::path library =
+            folder / (c.bInstalled ? "Starter.lv3" : ("Locked" + std::to_string(n) + ".lv3"));
+        fs::create_directories(folder);
+        WriteFileBytes(library.string(), m_starter);
+        if (!c.bInstalled)
+            fs::permissions(library, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        const fs::path elsewhere = m_scratch / ("Saved " + std::to_string(n) + ".lv3");
+
+        fs::remove(LvPreferencesPath());
+        Start();
+        // This run's data folder: the scratch copy of an installed one.
+        if (c.bInstalled)
+            m_app.m_strAppFolder = installed.string().c_str();
+        {
+            StModalScript script;
+            UModalScript::PushFile(library.string());
+            ASSERT_TRUE(LvLibraryMenuClick(1, {"Load Library..."}).bClicked);
+        }
+        AddFolder();
+        const std::vector<std::string> changed = FolderRows();
+        const auto namesIn = [](const fs::path& f) {
+            std::vector<std::string> names;
+            for (const fs::directory_entry& e : fs::directory_iterator(f))
+                names.push_back(e.path().filename().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const std::vector<std::string> installedBefore = namesIn(folder);
+
+        std::vector<std::string> seen;
+        {
+            StAnswers answers({Click("Save As..."), TypePath(elsewhere)});
+            EXPECT_TRUE(LvChooseMenuCommand(CGlowmoteApp::kCmdQuit));
+            WaitUntil([&] { return answers.AllUsed() && m_nEnds > 0; }, 20000);
+            seen = answers.Seen();
+            EXPECT_TRUE(answers.AllUsed()) << "the dialogs were not those expected";
+            EXPECT_EQ(answers.Unexpected(), 0);
+        }
+        ASSERT_FALSE(seen.empty()) << "nothing was asked";
+        EXPECT_NE(QuestionPart(seen).find(library.string() + ": "), std::string::npos) << QuestionPart(seen);
+        EXPECT_NE(QuestionPart(seen).find(c.reason), std::string::npos) << QuestionPart(seen);
+        EXPECT_EQ(m_nEnds, 1) << "the program did not quit";
+        EXPECT_EQ(ReadFileBytes(library.string()), m_starter) << "the library was replaced";
+        EXPECT_EQ(namesIn(folder), installedBefore) << "something was written beside the library";
+        if (!c.bInstalled)
+        {
+            EXPECT_EQ(fs::status(library).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        }
+        Restart();
+        EXPECT_EQ(LibraryButtonText(), elsewhere.filename().string());
+        EXPECT_EQ(FolderRows(), changed) << "the work did not survive the restart";
+        Stop();
+    }
 }

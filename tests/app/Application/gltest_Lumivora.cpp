@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -37,6 +40,13 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// A test run under nohup hands its ignored hang-ups on to the programs it starts, which then
+// rightly go on ignoring them: the program that is to see one starts with the default.
+void StartsWithDefaultHangUp(QProcess& program)
+{
+    program.setChildProcessModifier([] { ::signal(SIGHUP, SIG_DFL); });
+}
+
 // Whether the process shows a window with exactly this title. Other test programs on the same
 // display may show windows of the same title, so the window's process is checked too.
 bool WindowNamed(const std::string& title, qint64 pid)
@@ -548,6 +558,7 @@ TEST_F(LumivoraProgram, StopWhileTheStartUpUpdateDialogOffersALibraryChangesNoFi
         QProcess program;
         program.setProcessEnvironment(m_env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
+        StartsWithDefaultHangUp(program);
         program.start(LV_LUMIVORA_EXE, {});
         ASSERT_TRUE(program.waitForStarted(10000));
         const bool shown = WaitUntil(
@@ -578,6 +589,7 @@ TEST_F(LumivoraProgram, SighupQuitsAsQuitDoes)
     QProcess program;
     program.setProcessEnvironment(m_env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
+    StartsWithDefaultHangUp(program);
     program.start(LV_LUMIVORA_EXE, {});
     ASSERT_TRUE(program.waitForStarted(10000));
     // Up once the start is over: the splash gone and the update check answered.
@@ -597,6 +609,62 @@ TEST_F(LumivoraProgram, SighupQuitsAsQuitDoes)
     CAppTestState state;
     const SPrefsLoadResult read = ReadPreferences(state);
     EXPECT_TRUE(read.bFileRead) << "no preferences written: the quit did not run";
+}
+
+// A stop (SIGTERM) ends the program even when its preferences cannot be written: the file is
+// write-protected (and, for root, whom no mode bit stops, on a disk mounted read-only). The
+// failure is said on standard error, no box waits for an answer, the file stays as it was.
+TEST_F(LumivoraProgram, StopEndsTheProgramWhenThePreferencesCannotBeWritten)
+{
+    const fs::path folder = fs::path(m_config.Path()) / "sparkwright";
+    const fs::path prefs = folder / kPrefsFileName;
+    // The preferences of a first run, which has checked for updates: the next start is over
+    // once its splash has gone.
+    ASSERT_EQ(RunUntilWindow({}, "untitled"), 0);
+    ASSERT_TRUE(fs::is_regular_file(prefs)) << "the first run wrote no preferences";
+    const Bytes written = ReadFileBytes(prefs.string());
+    struct StReadOnlyDisk
+    {
+        fs::path folder;
+        bool bMounted = false;
+        ~StReadOnlyDisk()
+        {
+            if (bMounted)
+                ::umount2(folder.c_str(), MNT_DETACH);
+        }
+    } disk{folder};
+    if (::geteuid() == 0)
+    {
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") != 0)
+            GTEST_SKIP() << "root may write any file, and no read-only disk can be mounted here";
+        disk.bMounted = true;
+        WriteFileBytes(prefs.string(), written);
+        fs::permissions(prefs, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    }
+    else
+        fs::permissions(prefs, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    QProcess program;
+    program.setProcessEnvironment(m_env);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.start(LV_LUMIVORA_EXE, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const bool up = WaitUntil(
+        [&] {
+            return WindowNamed("untitled", program.processId()) || program.state() == QProcess::NotRunning;
+        },
+        90000);
+    ASSERT_TRUE(up && program.state() == QProcess::Running)
+        << "the main window did not show: " << program.readAllStandardError().toStdString();
+    // As in RunUntilWindow: the splash stays up for three seconds after the window shows.
+    WaitUntil([] { return false; }, 3500);
+    ASSERT_TRUE(StopWithSignal(program, SIGTERM, 30000)) << "still running 30 s after SIGTERM";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const std::string errors = program.readAllStandardError().toStdString();
+    EXPECT_NE(errors.find("Lumivora: The preferences could not be saved"), std::string::npos) << errors;
+    EXPECT_EQ(ReadFileBytes(prefs.string()), written);
 }
 
 // Every start, the first with empty folders and the next ones with the preferences it left:

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "CRenderBatch.h"
@@ -46,6 +47,23 @@ void ClickDefaultButton(const QString& window)
     RunTool("xdotool", {"windowraise", window});
     RunTool("xdotool", {"mousemove", "--window", window, QString::number(width - 60),
                         QString::number(height - 26), "click", "1"});
+}
+
+// A set of signals of the process as the kernel reports it in /proc (field "SigIgn:" or
+// "SigCgt:"): bit n - 1 stands for signal n. 0 when it cannot be read.
+unsigned long long SignalSet(qint64 pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stoull(line.substr(field.size()), nullptr, 16);
+    return 0;
+}
+
+bool HasSignal(unsigned long long set, int signal)
+{
+    return (set >> (signal - 1)) & 1U;
 }
 
 class BatchProgram : public ::testing::Test
@@ -130,4 +148,30 @@ TEST_F(BatchProgram, StopDuringTheRestoreQuestionKeepsTheQueueAndYesRestoresIt)
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_EQ(ReadBytes(recovery), bytes);
     }
+}
+
+// Started with hang-ups ignored, as nohup starts it, LvRenderBatch outlives the terminal it was
+// started from: once it has set up its signals they are still ignored, a hang-up leaves it
+// running, and a stop still ends it as before.
+TEST_F(BatchProgram, StartedUnderNohupAHangUpLeavesItRunning)
+{
+    QProcess program;
+    program.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    Start(program);
+    const qint64 pid = program.processId();
+    // Its window shows once the event loop runs, when every signal has been set up.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return (HasSignal(SignalSet(pid, "SigCgt:"), SIGTERM) && !VisibleWindowsOf(pid, "").isEmpty()) ||
+                   program.state() == QProcess::NotRunning;
+        },
+        60000))
+        << "the program's window did not show";
+    ASSERT_EQ(program.state(), QProcess::Running);
+    EXPECT_TRUE(HasSignal(SignalSet(pid, "SigIgn:"), SIGHUP)) << "the hang-up is no longer ignored";
+    ::kill(static_cast<pid_t>(pid), SIGHUP);
+    EXPECT_FALSE(program.waitForFinished(3000)) << "a hang-up ended it";
+    ASSERT_TRUE(StopWithSignal(program, SIGTERM)) << "still running after the stop";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
 }

@@ -495,6 +495,48 @@ TEST_F(BatchWindows, StopEndsTheRealRendererAtTheFrameItReached)
     EXPECT_EQ(Control(kMainRenderButton)->GetDescriptor(), "Render");
 }
 
+// LvRenderBatch stopped by a signal (a session's end, Ctrl-C) while its job renders a movie
+// again over a longer range: the stop reaches LvRender, and the movie that was there stays
+// byte for byte, with nothing left beside it.
+TEST_F(BatchWindows, StopSignalDuringAMovieReRenderKeepsTheEarlierMovie)
+{
+    ASSERT_FALSE(FindRenderProgram().empty()) << "LvRender is not built";
+    const fs::path movie = folder.Path() / "movie.mov";
+    {
+        // The earlier movie, three frames rendered by LvRender on its own.
+        QProcess first;
+        first.setProcessChannelMode(QProcess::ForwardedChannels);
+        first.start(QString::fromStdString(FindRenderProgram().string()),
+                    {"-in", LV_DEMO_PROJECT, "-out", QString::fromStdString(movie.string()), "-start", "1",
+                     "-end", "3"});
+        ASSERT_TRUE(first.waitForFinished(120000)) << "the first render did not end within 2 minutes";
+        ASSERT_EQ(first.exitCode(), 0);
+    }
+    const std::string earlier = ReadBytes(movie);
+    ASSERT_FALSE(earlier.empty());
+    // The project's whole range, 120 frames.
+    ScriptAdd(LV_DEMO_PROJECT, 1, (folder.Path() / "movie").string(), [](LDialogBox&) {});
+    Click(kMainAddButton);
+    int quits = 0;
+    app->SetQuitHandler([&] { ++quits; });
+    LvInstallQuitSignals([this] { app->QuitOnSignal(); });
+    Click(kMainRenderButton);
+    ASSERT_TRUE(WaitUntil([&] { return Row(1).rfind("[Frame ", 0) == 0; }, 120000)) << Row(1);
+    std::raise(SIGTERM);
+    EXPECT_TRUE(WaitedFor([&] { return quits == 1; }, "the quit the stop asks for"));
+    EXPECT_TRUE(
+        WaitedFor([&] { return !app->Runner().IsRunning(); }, "LvRender to end after the stop", 120000))
+        << Row(1);
+    LvRemoveQuitSignals();
+    EXPECT_EQ(Row(1).rfind("[stopped at frame ", 0), 0u) << Row(1);
+    EXPECT_TRUE(ReadBytes(movie) == earlier) << "the earlier movie was changed";
+    std::vector<std::string> beside;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder.Path()))
+        if (e.path().filename().string().find("movie") != std::string::npos)
+            beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"movie.mov"}) << "the new movie's file was left";
+}
+
 // A job LvRender refuses for a path: the row says what LvRender itself said about it, whatever
 // lies at the path, as LvRender says it when the same command line is run by hand.
 TEST_F(BatchWindows, RowOfARefusedPathShowsLvRendersOwnReason)
