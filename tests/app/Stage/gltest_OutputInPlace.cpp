@@ -245,9 +245,11 @@ protected:
         switch (route)
         {
         case Route::kStage:
-        case Route::kHandOff:
-        {
+        case Route::kHandOff: {
             StModalScript script;
+            // Not 100 %: the output is written at the stage's zoom.
+            if (route == Route::kStage && stage->m_fStageZoom != 1.0f)
+                UModalScript::PushResult(kDialogCancel, kMessageDialogID);
             SModalAnswer type;
             type.nResID = 152;
             type.arrSteps.push_back({kPaneIDNone, msg_Nothing, [](LDialogBox& d) {
@@ -266,22 +268,23 @@ protected:
                 UModalScript::PushResult(kDialogOK, kMessageDialogID);
                 stage->SaveOutput(true);
                 EXPECT_TRUE(stage->m_bOutputting) << "the stage did not start the output";
-                EXPECT_TRUE(WaitedFor([&] { return !stage->m_bOutputting; }, "the stage's output to end", 120000));
+                EXPECT_TRUE(
+                    WaitedFor([&] { return !stage->m_bOutputting; }, "the stage's output to end", 120000));
             }
             else
                 stage->SaveOutputWithRenderer();
             for (const std::string& text : LvMessagesShown())
-                EXPECT_EQ(text.rfind("Filenames will be in the format", 0), 0u) << text;
+                EXPECT_TRUE(text.rfind("Filenames will be in the format", 0) == 0 ||
+                            text.rfind("Stage zoom is not 100%", 0) == 0)
+                    << text;
             break;
         }
-        case Route::kLvRender:
-        {
+        case Route::kLvRender: {
             const SLvRenderRun run = SaveAndRunLvRender(out / "p.lp3", path, 1, 2);
             EXPECT_EQ(run.nStatus, 0) << run.strErrors;
             break;
         }
-        case Route::kBatchJob:
-        {
+        case Route::kBatchJob: {
             const fs::path project = out / "p.lp3";
             EXPECT_TRUE(m_app.m_pDoc->Save(project.string()));
             const std::string entry = "-in " + QuoteEntryPath(project.string()) + " -out " +
@@ -300,7 +303,8 @@ protected:
     // frame the blocker without the box the background colour inside its edges, and the one
     // filled from below the plate's colour within a level where its edge blends it over the
     // plate.
-    static SMismatch Check(const lvmedia::RgbaImage& written, const lvmedia::RgbaImage& plate, bool blockersOn)
+    static SMismatch Check(const lvmedia::RgbaImage& written, const lvmedia::RgbaImage& plate,
+                           bool blockersOn)
     {
         SMismatch m;
         const SBox below = OutputBox(kFilledFromBelow, plate.m_nWidth, plate.m_nHeight);
@@ -365,10 +369,10 @@ TEST_F(OutputInPlace, EveryRouteWritesThePlateRowForRowAndTheBlockerFilledFromBe
                     const SMismatch m = Check(written, plate, frame == 2);
                     EXPECT_TRUE(m.nColour == 0 && m.nAlpha == 0) << "frame " << frame << ": " << m.Text();
                     if (frame == 2 && height == 121 && !movie)
-                        pictures.push_back(QImage(written.m_arrPixels.data(), kWidth, height,
-                                                  QImage::Format_RGBA8888)
-                                               .scaled(kWidth * 2, height * 2)
-                                               .copy());
+                        pictures.push_back(
+                            QImage(written.m_arrPixels.data(), kWidth, height, QImage::Format_RGBA8888)
+                                .scaled(kWidth * 2, height * 2)
+                                .copy());
                 }
             }
     // The odd-height still's second frame from each route, side by side, enlarged.
@@ -379,4 +383,48 @@ TEST_F(OutputInPlace, EveryRouteWritesThePlateRowForRowAndTheBlockerFilledFromBe
         painter.drawImage(int(i) * (kWidth * 2 + 12), 0, pictures[i]);
     painter.end();
     LvSaveScreenshot(side, "output_in_place_routes.png");
+}
+
+// At 200 % the stage writes each row of the plate as two rows and each column as two columns,
+// starting at the first: the frame is read where the picture is drawn at that zoom too.
+TEST_F(OutputInPlace, SaveOutputAtTwiceTheSizeWritesEachRowTwiceInPlace)
+{
+    using namespace output_in_place;
+    for (const int height : {120, 121})
+    {
+        SCOPED_TRACE("stage " + std::to_string(kWidth) + " x " + std::to_string(height));
+        BuildProject(height, false);
+        if (HasFatalFailure())
+            return;
+        stage->SetWheelZoom(2.0f);
+        stage->RedrawWindow();
+        WaitForDrawing();
+        const fs::path out = Render(Route::kStage, "zoom2_" + std::to_string(height));
+        const lvmedia::RgbaImage plate = Plate(kWidth, height);
+        const fs::path file = out / "s0001.png";
+        ASSERT_TRUE(fs::exists(file)) << file;
+        const lvmedia::RgbaImage written = lvmedia::ImageReader::Read(file.string());
+        ASSERT_EQ(written.m_nWidth, kWidth * 2);
+        ASSERT_EQ(written.m_nHeight, height * 2);
+        // Each output pixel against the plate's pixel it enlarges.
+        lvmedia::RgbaImage enlarged = written;
+        for (int y = 0; y < written.m_nHeight; ++y)
+            for (int x = 0; x < written.m_nWidth; ++x)
+                std::copy_n(&plate.m_arrPixels[(size_t(y / 2) * kWidth + x / 2) * 4], 4,
+                            &enlarged.m_arrPixels[(size_t(y) * written.m_nWidth + x) * 4]);
+        int colour = 0, alpha = 0, firstX = -1, firstY = -1;
+        for (size_t i = 0; i < written.m_arrPixels.size(); i += 4)
+        {
+            const bool colourOk =
+                std::equal(&written.m_arrPixels[i], &written.m_arrPixels[i] + 3, &enlarged.m_arrPixels[i]);
+            const bool alphaOk = written.m_arrPixels[i + 3] == 255;
+            colour += colourOk ? 0 : 1;
+            alpha += alphaOk ? 0 : 1;
+            if ((!colourOk || !alphaOk) && firstX < 0)
+                firstX = int(i / 4) % written.m_nWidth, firstY = int(i / 4) / written.m_nWidth;
+        }
+        EXPECT_EQ(colour, 0) << "pixels of another colour, the first at (" << firstX << ", " << firstY << ")";
+        EXPECT_EQ(alpha, 0) << "pixels of another alpha";
+        stage->SetWheelZoom(1.0f);
+    }
 }
