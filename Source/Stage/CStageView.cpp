@@ -13,6 +13,7 @@
 #include "LvGL.h"
 #include "LvGlobalRef.h"
 #include "LvHandleDrawing.h"
+#include "LvPixelDrawing.h"
 #include "LvProjectThumbnail.h"
 #include "LvRandom.h"
 #include "LvSettings.h"
@@ -118,12 +119,15 @@ SStageGeometry SStageGeometry::Compute(int viewWidth, int viewHeight, int stageW
     g.nHalfStageHeight = stageHeight / 2;
     g.nStageLeft = g.nCenterX - stageWidth / 2;
     g.nStageRight = g.nStageLeft + stageWidth;
-    // One unit higher than centred, as every stored project was framed.
-    g.nStageTop = g.nCenterY - stageHeight / 2 - 1;
-    g.nStageBottom = g.nStageTop + stageHeight;
+    // Where a stage-sized picture (footage, an output's frame) lies: one unit higher than
+    // centred, as every stored project was framed.
+    g.nStageBottom = Lv_PictureBottom(g.nCenterY, stageHeight);
+    g.nStageTop = g.nStageBottom - stageHeight;
     const float z = zoom * devicePixelRatio;
     g.nScissorX = static_cast<int>((static_cast<float>(g.nStageLeft) - scrollX) * z);
-    g.nScissorY = static_cast<int>((static_cast<float>(g.nStageTop + 2) + scrollY) * z);
+    // Window rows count from the bottom: the view's bottom edge is row 0 whatever the
+    // parity of its height.
+    g.nScissorY = static_cast<int>((static_cast<float>(viewHeight - g.nStageBottom) + scrollY) * z);
     g.nScissorWidth = static_cast<int>(static_cast<float>(stageWidth) * z);
     g.nScissorHeight = static_cast<int>(static_cast<float>(stageHeight) * z);
     return g;
@@ -628,7 +632,7 @@ QPoint CStageView::PictureLimits() const
     // its last row is not drawn, even where the pane would show it.
     if (m_bOutputting)
         return QPoint(m_nCenterX - m_model.m_nStageWidth / 2 - 1,
-                      m_nCenterY - m_model.m_nStageHeight / 2 + m_model.m_nStageHeight);
+                      Lv_PictureBottom(m_nCenterY, m_model.m_nStageHeight) + 1);
     return QPoint(static_cast<int>(m_fScrollX), static_cast<int>(m_fScrollY) + m_nViewHeight);
 }
 

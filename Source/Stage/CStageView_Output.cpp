@@ -19,6 +19,7 @@
 #include "LvAppLinks.h"
 #include "LvGL.h"
 #include "LvGlobalRef.h"
+#include "LvPixelDrawing.h"
 #include "LvRenderOutput.h"
 #include "LvSettings.h"
 #include "MovieWriter.h"
@@ -26,9 +27,11 @@
 #include "URenderProgram.h"
 #include "GLPaneWidget.h"
 
+#include <QRect>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -45,6 +48,31 @@ constexpr size_t kMaxProgressTitle = 32;
 
 const char* const kZoomQuestion =
     "Stage zoom is not 100%, so output will not be full-size.    \n\nSet zoom to 100% ?";
+
+// The output frame in a pane of the given size at zoom, unscrolled, in window pixels from the
+// bottom: the rows and columns where the stage draws a picture of the stage's size (footage,
+// a blocker's cut-out of it), so that stage row r is written as row r. The view is the
+// pane's size over the zoom, as the stage's projection takes it; the frame starts at the
+// first pixel whose centre its bottom-left corner covers, where glDrawPixels starts.
+QRect OutputFrame(QSize pane, float zoom, int stageWidth, int stageHeight, int outWidth, int outHeight)
+{
+    const int viewWidth = static_cast<int>(static_cast<float>(pane.width()) / zoom);
+    const int viewHeight = static_cast<int>(static_cast<float>(pane.height()) / zoom);
+    if (viewWidth <= 0 || viewHeight <= 0)
+        return {};
+    const int left = viewWidth / 2 - stageWidth / 2;
+    const int bottom = Lv_PictureBottom(viewHeight / 2, stageHeight);
+    const double x = double(left) * pane.width() / viewWidth;
+    const double y = double(viewHeight - bottom) * pane.height() / viewHeight;
+    return QRect(static_cast<int>(std::ceil(x - 0.5)), static_cast<int>(std::ceil(y - 0.5)), outWidth,
+                 outHeight);
+}
+
+bool FrameFitsPane(QSize pane, float zoom, int stageWidth, int stageHeight, int outWidth, int outHeight)
+{
+    const QRect frame = OutputFrame(pane, zoom, stageWidth, stageHeight, outWidth, outHeight);
+    return !frame.isEmpty() && QRect(QPoint(0, 0), pane).contains(frame);
+}
 
 // The output-type dialog: the file type, or none after Cancel.
 std::optional<FourCharCode> AskOutputType(LCommander* commander)
@@ -213,7 +241,13 @@ bool CStageView::SetUpOutput(bool forceHandOff)
             static_cast<int>(static_cast<float>(m_model.m_nStageWidth) * m_fStageZoom + 0.5f);
         const int outHeight =
             static_cast<int>(static_cast<float>(m_model.m_nStageHeight) * m_fStageZoom + 0.5f);
-        if (!handOff && (outWidth > pane.width() || outHeight > pane.height()))
+        // The frame lies one unit above the pane's centre: a pane just the output's size
+        // leaves its top row out.
+        const auto fits = [&](QSize size) {
+            return FrameFitsPane(size, m_fStageZoom, m_model.m_nStageWidth, m_model.m_nStageHeight, outWidth,
+                                 outHeight);
+        };
+        if (!handOff && !fits(pane))
         {
             if (m_pMainFrame != nullptr)
             {
@@ -221,8 +255,7 @@ bool CStageView::SetUpOutput(bool forceHandOff)
                 m_pMainFrame->SaveLayout(kLayoutBeforeOutput);
                 m_pMainFrame->LoadLayout(kLayoutForOutput);
             }
-            const QSize larger = GetFrameSize();
-            if (outWidth > larger.width() || outHeight > larger.height())
+            if (!fits(GetFrameSize()))
             {
                 if (m_bLayoutSaved && m_pMainFrame != nullptr)
                     m_pMainFrame->LoadLayout(kLayoutBeforeOutput);
@@ -421,12 +454,11 @@ void CStageView::DrawOutputFrame()
     settings.bKeepBlack = m_bKeepBlack != 0;
     settings.bFields = m_appSettings.m_nFields != 0;
 
-    // The frame's rectangle in the drawable, bottom-up, moved by the line adjustment.
-    const QSize pane = GetFrameSize();
-    const float z = m_fStageZoom;
-    int readX = static_cast<int>(static_cast<float>(m_nCenterX - m_model.m_nStageWidth / 2) * z);
-    const int top = static_cast<int>(static_cast<float>(m_nCenterY - m_model.m_nStageHeight / 2) * z);
-    int readY = pane.height() - top - m_nOutputHeight;
+    // The frame's rectangle in the drawable, moved by the line adjustment.
+    const QRect rect = OutputFrame(GetFrameSize(), m_fStageZoom, m_model.m_nStageWidth,
+                                   m_model.m_nStageHeight, m_nOutputWidth, m_nOutputHeight);
+    int readX = rect.x();
+    int readY = rect.y();
     if (m_appSettings.m_bOutputAdjustW)
         readX += m_appSettings.m_nOutputAdjustX;
     if (m_appSettings.m_bOutputAdjustH)
@@ -446,9 +478,7 @@ void CStageView::DrawOutputFrame()
     glClearColor(settings.nBgRed / 255.0f, settings.nBgGreen / 255.0f, settings.nBgBlue / 255.0f, 1.0f);
     if (out.bFirstFrame || !settings.bNoErase)
         glClear(GL_COLOR_BUFFER_BIT);
-    // The frame is what is read, every row of it drawn as LvRender draws it: the stage's own
-    // rectangle sits a row higher than the frame in a pane of even height, which would leave
-    // the frame's last row the background.
+    // Only the rectangle read is drawn, as LvRender's drawable holds no more than the frame.
     glScissor(readX, readY, m_nOutputWidth, m_nOutputHeight);
     glEnable(GL_SCISSOR_TEST);
     glMatrixMode(GL_MODELVIEW);

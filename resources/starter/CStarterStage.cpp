@@ -6,6 +6,7 @@
 #include "CLayer.h"
 #include "LvGL.h"
 #include "LvKeyArrays.h"
+#include "LvPixelDrawing.h"
 #include "LvProjectStore.h"
 #include "LvRandom.h"
 #include "LvSettings.h"
@@ -32,7 +33,8 @@ CStarterStage::CStarterStage(int width, int height)
     LvDrawBuffer(GL_FRONT);
     LvReadBuffer(GL_FRONT);
     m_settings.nCenterX = width / 2;
-    m_settings.nCenterY = height / 2;
+    // Placed in the drawable as LvRender places its frame.
+    m_settings.nCenterY = Lv_FrameCenterY(height);
     m_settings.nHalfWidth = width / 2;
     m_settings.nHalfHeight = height / 2;
     m_settings.nReadWidth = width;
@@ -144,8 +146,9 @@ void CStarterStage::MoveBlockers(CLayer& layer, int frame)
 
 void CStarterStage::DrawBlockers(CLayer& layer, int mode)
 {
-    // The drawable's left edge and bottom row bound the blockers' pictures.
-    layer.DrawBlockers(m_settings.nCenterX, m_settings.nCenterY, 1.0f, -1, Height(), mode);
+    // The drawable's left and bottom edges bound the blockers' pictures; a raster position on
+    // the bottom edge is inside it.
+    layer.DrawBlockers(m_settings.nCenterX, m_settings.nCenterY, 1.0f, -1, Height() + 1, mode);
 }
 
 std::vector<uint8_t> Lv_ThumbnailFromFrame(const std::vector<uint8_t>& rgbaBottomUp, int width, int height)

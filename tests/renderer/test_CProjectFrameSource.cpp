@@ -386,14 +386,14 @@ TEST_F(ProjectRender, OpaqueFootageStaysOutOfTheMatte)
                         << "frame " << nNumber << ", pixel " << i / 4 << ": footage red " << int(kFootage[0]);
                     if (frame.arrPixels[i + 3] != 0)
                         continue;
-                    // The footage leaves the stage's bottom row to the background.
+                    // The stage-sized footage covers every row of the frame: where the matte is
+                    // clear, its colour is written.
                     const uint8_t* p = &frame.arrPixels[i];
                     const bool bFootage = std::abs(p[0] - kFootage[0]) <= 1 &&
                                           std::abs(p[1] - kFootage[1]) <= 1 &&
                                           std::abs(p[2] - kFootage[2]) <= 1;
-                    ASSERT_TRUE(bFootage || IsBackground(p))
-                        << "frame " << nNumber << ", pixel " << i / 4 << ": " << int(p[0]) << ", "
-                        << int(p[1]) << ", " << int(p[2]);
+                    ASSERT_TRUE(bFootage) << "frame " << nNumber << ", pixel " << i / 4 << ": " << int(p[0])
+                                          << ", " << int(p[1]) << ", " << int(p[2]);
                     nClear += bFootage ? 1 : 0;
                 }
                 EXPECT_GT(nClear, kWidth * kHeight / 4) << "frame " << nNumber;

@@ -110,11 +110,11 @@ TEST_F(LvRenderFootage, OpaqueFootageIsNeverTheAlpha)
                 nCovered += alpha != 0 ? 1 : 0;
                 if (alpha != 0)
                     continue;
-                // The footage leaves the stage's bottom row to the project's background.
+                // The stage-sized footage covers every row of the frame: where the matte is clear,
+                // its colour is written.
                 const uint8_t* p = &rgba[i];
                 const bool bFootage = std::equal(p, p + 3, kFootage);
-                ASSERT_TRUE(bFootage || (p[0] == m_fixture.nBgRed && p[1] == m_fixture.nBgGreen &&
-                                         p[2] == m_fixture.nBgBlue))
+                ASSERT_TRUE(bFootage)
                     << "pixel " << i / 4 << ": " << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]);
                 nClear += bFootage ? 1 : 0;
             }

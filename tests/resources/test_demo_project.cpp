@@ -84,20 +84,28 @@ int LitPixels(const std::vector<uint8_t>& rgba)
     return lit;
 }
 
-// Pixels whose colour differs by more than a rounding step between two pictures.
-int DifferentPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+// Pixels whose colour, and pixels whose alpha, differ by more than a rounding step between two
+// pictures, counted apart.
+struct SDifferent
 {
-    int different = 0;
+    int nColour = 0;
+    int nAlpha = 0;
+};
+
+SDifferent DifferentPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    SDifferent different;
     for (size_t i = 0; i + 3 < std::min(a.size(), b.size()); i += 4)
     {
         for (int c = 0; c < 3; ++c)
         {
             if (std::abs(int(a[i + c]) - int(b[i + c])) > 2)
             {
-                ++different;
+                ++different.nColour;
                 break;
             }
         }
+        different.nAlpha += std::abs(int(a[i + 3]) - int(b[i + 3])) > 2 ? 1 : 0;
     }
     return different;
 }
@@ -265,7 +273,9 @@ TEST_F(DemoProjectTest, RenderedHeadless_DrawsTheSceneBuiltInCodeWithoutComplain
         const std::vector<uint8_t>& rendered = sink.m_frames[frame + 1];
         ASSERT_EQ(rendered.size(), staged[frame].size());
         EXPECT_GT(LitPixels(rendered), 2000);
-        EXPECT_EQ(DifferentPixels(rendered, staged[frame]), 0);
+        const SDifferent different = DifferentPixels(rendered, staged[frame]);
+        EXPECT_EQ(different.nColour, 0) << "pixels of another colour";
+        EXPECT_EQ(different.nAlpha, 0) << "pixels of another alpha";
     }
     EXPECT_TRUE(Complaints().empty()) << Complaints().front();
 }

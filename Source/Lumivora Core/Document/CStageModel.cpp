@@ -149,7 +149,7 @@ void CStageModel::RebindBlockers()
         for (int i = 0; i < layer.m_arrBlockers.GetSize(); ++i)
         {
             CBlocker& blocker = *At<CBlocker>(layer.m_arrBlockers, i);
-            blocker.DigForImage();
+            blocker.DigForImage(m_layers);
             if (blocker.m_bUseLayerBelow)
                 blocker.UpdateImage();
         }
@@ -174,7 +174,7 @@ void CStageModel::CompleteLoad(CLvGlobal& g)
             blocker.m_pLayer = &layer;
             blocker.GotoFrame(0);
             blocker.m_bImageDirty = 1;
-            blocker.DigForImage();
+            blocker.DigForImage(m_layers);
         }
         // A simulation's first step meets deflectors and forces as they stand before it moves
         // them: as read, they would hold the defaults of a new object, not frame 0.

@@ -126,7 +126,8 @@ void IFrameScene::DrawMask(CLayer& layer, const SFrameSettings& settings)
 {
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    layer.DrawStencil(settings.nCenterX, settings.nCenterY, 1.0f, -1, viewport[3]);
+    // A raster position on the viewport's bottom edge is still inside it.
+    layer.DrawStencil(settings.nCenterX, settings.nCenterY, 1.0f, -1, viewport[3] + 1);
 }
 
 void IFrameScene::MoveBlockers(CLayer&, int) {}

@@ -163,38 +163,30 @@ void CBlocker::CalcRectSize()
 
 void CBlocker::DigForImage()
 {
+    if (const CLvObArray* layers = Lv_GetHostServices().GetStageLayers())
+        DigForImage(*layers);
+    else
+        m_pImageLayer = m_pLayer;
+}
+
+void CBlocker::DigForImage(const CLvObArray& layers)
+{
     m_pImageLayer = m_pLayer;
     if (!m_bUseLayerBelow)
         return;
-    CHostServices& host = Lv_GetHostServices();
-    CLvObArray* layers = host.GetStageLayers();
-    if (layers == nullptr || layers->GetSize() == 0)
-        return;
-    int start = host.GetCurrentLayerIndex();
-    if (start < 0)
+    int own = -1;
+    for (int i = 0; i < layers.GetSize() && own < 0; ++i)
+        if (layers[i] == m_pLayer)
+            own = i;
+    for (int i = own; i >= 0; --i)
     {
-        // No current layer: search from the blocker's own layer, which is where it is drawn.
-        start = -1;
-        for (int i = 0; i < layers->GetSize(); ++i)
-        {
-            if ((*layers)[i] == m_pLayer)
-                start = i;
-        }
-        if (start < 0)
-            return;
-    }
-    start = std::min(start, layers->GetSize() - 1);
-    for (int i = start; i >= 0; --i)
-    {
-        auto* layer = static_cast<CLayer*>((*layers)[i]);
+        auto* layer = static_cast<CLayer*>(layers[i]);
         if (layer != nullptr && layer->m_nBgFileCount > 0)
         {
             m_pImageLayer = layer;
             return;
         }
     }
-    if ((*layers)[start] != nullptr)
-        m_pImageLayer = static_cast<CLayer*>((*layers)[start]);
 }
 
 void CBlocker::StageDisplacement(int& ddx, int& ddy) const

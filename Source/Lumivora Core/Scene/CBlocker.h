@@ -84,8 +84,13 @@ public:
     // m_rcBounds and the bitmap size from the points as they stand now.
     void CalcRectSize();
     // Chooses the layer whose footage the bitmap shows: the own layer, or with
-    // m_bUseLayerBelow the nearest layer with footage at or below the stage's current layer.
+    // m_bUseLayerBelow the nearest layer with footage at or below the own layer in layers
+    // (the project's, drawn from index 0 up); the own layer again when none below has any,
+    // which fills the bitmap with the background colour. Never the layer that happens to be
+    // selected: a render has none, and the picture must not change with the selection. The
+    // first form takes the stage's layers from the host; without a stage, the own layer.
     void DigForImage();
+    void DigForImage(const CLvObArray& layers);
     // Rebuilds the bitmap: background colour or footage, alpha from the polygon.
     void UpdateImage();
     // Whether the bitmap was built from what the blocker, its layer and the layer it takes

@@ -53,7 +53,7 @@ std::string JoinPath(const std::string& folder, const std::string& name)
 void FootageCorner(const CLayer& layer, int centerX, int centerY, int& x0, int& y0)
 {
     x0 = -layer.m_nBgWidth / 2 + centerX;
-    y0 = layer.m_nBgHeight / 2 + centerY - 1;
+    y0 = Lv_PictureBottom(centerY, layer.m_nBgHeight);
 }
 
 // The footage image shown at frame, out being the last image used: the in point up to the

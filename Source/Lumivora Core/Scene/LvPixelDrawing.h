@@ -9,3 +9,19 @@
 // Blending and the blend function are the caller's.
 void Lv_DrawPixelsClipped(const unsigned char* pixels, int width, int height, int x, int y, int xLimit,
                           int yLimit, float zoom);
+
+// The bottom edge (y down) of a picture height rows high centred on centerY: footage, a
+// stage-sized picture and so the output frame itself. Half of it lies below the centre and
+// the whole one unit higher, as every stored project was framed, so its top row is
+// centerY + height / 2 - 1 - height and an odd height reaches one row further up than down.
+inline int Lv_PictureBottom(int centerY, int height)
+{
+    return centerY + height / 2 - 1;
+}
+
+// The centre row of a drawable that is exactly a frame of this height (a render's): the one
+// whose stage-sized picture has the drawable's bottom edge, so the frame's top row is its first.
+inline int Lv_FrameCenterY(int height)
+{
+    return height + 1 - height / 2;
+}

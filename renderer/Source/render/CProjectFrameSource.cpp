@@ -3,6 +3,7 @@
 #include "CHostServices.h"
 #include "CLayer.h"
 #include "LvGL.h"
+#include "LvPixelDrawing.h"
 
 #include <cstdint>
 #include <utility>
@@ -52,7 +53,8 @@ void CProjectFrameSource::Prepare(int nWidth, int nHeight)
 
     SFrameSettings& s = m_settings;
     s.nCenterX = nWidth / 2;
-    s.nCenterY = nHeight / 2;
+    // The drawable is the frame: a stage-sized picture fills it, as it fills the stage's.
+    s.nCenterY = Lv_FrameCenterY(nHeight);
     s.nHalfWidth = nWidth / 2;
     s.nHalfHeight = nHeight / 2;
     s.nBgRed = m_look.nBgRed;
@@ -206,7 +208,13 @@ private:
 } // namespace
 
 // Footage and blockers are drawn at 100 % from the stage centre; what reaches past the
-// stage's left edge or below its bottom row is skipped.
+// stage's left edge or below its bottom row is skipped. A raster position on the drawable's
+// bottom edge is inside it: the picture's last row is the frame's.
+int CProjectFrameSource::BelowFrame() const
+{
+    return m_settings.nReadHeight + 1;
+}
+
 void CProjectFrameSource::ShowFootage(CLayer& layer, int subFrame)
 {
     CFootageWatch watch(m_setFailedLayers.count(&layer) != 0, m_arrFilesFailed,
@@ -215,7 +223,7 @@ void CProjectFrameSource::ShowFootage(CLayer& layer, int subFrame)
                               "cannot, from frame " +
                                   std::to_string(int64_t(m_appSettings.m_nCurrentFrame) + 1)
                             : std::string());
-    layer.ShowBgImage(subFrame, m_settings.nCenterX, m_settings.nCenterY, 1.0f, -1, m_settings.nReadHeight);
+    layer.ShowBgImage(subFrame, m_settings.nCenterX, m_settings.nCenterY, 1.0f, -1, BelowFrame());
     if (watch.Failed())
         m_setFailedLayers.insert(&layer);
 }
@@ -232,5 +240,5 @@ void CProjectFrameSource::MoveBlockers(CLayer& layer, int frame)
 
 void CProjectFrameSource::DrawBlockers(CLayer& layer, int mode)
 {
-    layer.DrawBlockers(m_settings.nCenterX, m_settings.nCenterY, 1.0f, -1, m_settings.nReadHeight, mode);
+    layer.DrawBlockers(m_settings.nCenterX, m_settings.nCenterY, 1.0f, -1, BelowFrame(), mode);
 }

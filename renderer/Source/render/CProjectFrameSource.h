@@ -57,6 +57,8 @@ private:
     void ShowFootage(CLayer& layer, int subFrame) override;
     void MoveBlockers(CLayer& layer, int frame) override;
     void DrawBlockers(CLayer& layer, int mode) override;
+    // The first row below the frame, where pictures are cut.
+    int BelowFrame() const;
 
     CLvObArray& m_layers;
     SProjectLook m_look;

@@ -94,12 +94,20 @@ std::string RenderDifferences(const fs::path& a, const fs::path& b, int first, i
             text += std::string(" frame ") + std::to_string(f) + ": not rendered alike;";
             continue;
         }
-        int differ = 0;
+        // Colour and alpha apart: a pixel both leave clear must still have the same colour.
+        int colour = 0, alpha = 0;
         for (int y = 0; y < ia.height(); ++y)
             for (int x = 0; x < ia.width(); ++x)
-                differ += ia.pixel(x, y) != ib.pixel(x, y) ? 1 : 0;
-        if (differ > 0)
-            text += " frame " + std::to_string(f) + ": " + std::to_string(differ) + " pixels;";
+            {
+                colour += qRgb(qRed(ia.pixel(x, y)), qGreen(ia.pixel(x, y)), qBlue(ia.pixel(x, y))) !=
+                                  qRgb(qRed(ib.pixel(x, y)), qGreen(ib.pixel(x, y)), qBlue(ib.pixel(x, y)))
+                              ? 1
+                              : 0;
+                alpha += qAlpha(ia.pixel(x, y)) != qAlpha(ib.pixel(x, y)) ? 1 : 0;
+            }
+        if (colour > 0 || alpha > 0)
+            text += " frame " + std::to_string(f) + ": " + std::to_string(colour) + " pixels in colour, " +
+                    std::to_string(alpha) + " in alpha;";
     }
     return text;
 }

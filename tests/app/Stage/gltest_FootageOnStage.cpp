@@ -247,8 +247,7 @@ TEST_F(FootageOnStage, HeldMovieShowsItsOutPointHoweverTheFrameIsReached)
 TEST_F(FootageOnStage, SavedAlphaIsTheAlphaViewsMatte)
 {
     CLayer& layer = GivePlate();
-    // A black background: the stage's bottom row, which the footage leaves to it, is written
-    // black.
+    // A black background, so that a row the footage left to it would not pass for footage.
     m_app.m_nBgRed = m_app.m_nBgGreen = m_app.m_nBgBlue = 0;
     TypeFrameDigits(30);
 
@@ -288,10 +287,11 @@ TEST_F(FootageOnStage, SavedAlphaIsTheAlphaViewsMatte)
                 ++covered;
                 continue;
             }
-            // The footage leaves the stage's bottom row to the background.
+            // The stage-sized footage covers every row of the frame: where the matte is clear,
+            // its colour is written.
             const bool footage = std::equal(p, p + 3, kFootage);
-            EXPECT_TRUE(footage || (p[0] == 0 && p[1] == 0 && p[2] == 0))
-                << x << ", " << y << ": " << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]);
+            EXPECT_TRUE(footage) << x << ", " << y << ": " << int(p[0]) << ", " << int(p[1]) << ", "
+                                 << int(p[2]);
             clear += footage ? 1 : 0;
         }
     }
@@ -310,10 +310,13 @@ TEST_F(FootageOnStage, SavedAlphaIsTheAlphaViewsMatte)
     ASSERT_EQ(run.nStatus, 0) << run.strErrors;
     const lvmedia::RgbaImage rendered = lvmedia::ImageReader::Read((folder / "out" / "lv0030.png").string());
     ASSERT_EQ(rendered.m_arrPixels.size(), written.m_arrPixels.size());
-    int different = 0;
+    // Colour and alpha apart: where both are clear the colours must still agree.
+    int unlikeColour = 0, unlikeAlpha = 0;
     for (size_t i = 0; i < written.m_arrPixels.size(); ++i)
-        different += std::abs(int(rendered.m_arrPixels[i]) - int(written.m_arrPixels[i])) > 1 ? 1 : 0;
-    EXPECT_EQ(different, 0) << "bytes unlike LvRender's frame 30";
+        (i % 4 == 3 ? unlikeAlpha : unlikeColour) +=
+            std::abs(int(rendered.m_arrPixels[i]) - int(written.m_arrPixels[i])) > 1 ? 1 : 0;
+    EXPECT_EQ(unlikeColour, 0) << "colour bytes unlike LvRender's frame 30";
+    EXPECT_EQ(unlikeAlpha, 0) << "alpha bytes unlike LvRender's frame 30";
 }
 
 // Opaque coloured footage behind the demo's particles, frames 30 to 32 saved as a PNG sequence
@@ -380,18 +383,23 @@ TEST_F(FootageOnStage, OutputFromTheAlphaViewWritesTheColourFrames)
         const lvmedia::RgbaImage rendered = lvmedia::ImageReader::Read((folder / "lvrender" / file).string());
         ASSERT_EQ(rendered.m_arrPixels.size(), colour[f].m_arrPixels.size());
         ASSERT_EQ(fromAlpha[f].m_arrPixels.size(), colour[f].m_arrPixels.size());
-        int unlikeColour = 0, unlikeRendered = 0, footage = 0;
+        // Colour bytes [0] and alpha bytes [1] apart: where both are clear the colours must
+        // still agree.
+        int unlikeColour[2] = {}, unlikeRendered[2] = {}, footage = 0;
         for (size_t i = 0; i < colour[f].m_arrPixels.size(); ++i)
         {
-            unlikeColour +=
+            const int kind = i % 4 == 3 ? 1 : 0;
+            unlikeColour[kind] +=
                 std::abs(int(fromAlpha[f].m_arrPixels[i]) - int(colour[f].m_arrPixels[i])) > 1 ? 1 : 0;
-            unlikeRendered +=
+            unlikeRendered[kind] +=
                 std::abs(int(fromAlpha[f].m_arrPixels[i]) - int(rendered.m_arrPixels[i])) > 1 ? 1 : 0;
         }
         for (size_t i = 0; i < fromAlpha[f].m_arrPixels.size(); i += 4)
             footage += std::equal(kFootage, kFootage + 3, &fromAlpha[f].m_arrPixels[i]) ? 1 : 0;
-        EXPECT_EQ(unlikeColour, 0) << "bytes unlike the frame saved from the colour view";
-        EXPECT_EQ(unlikeRendered, 0) << "bytes unlike LvRender's frame";
+        EXPECT_EQ(unlikeColour[0], 0) << "colour bytes unlike the frame saved from the colour view";
+        EXPECT_EQ(unlikeColour[1], 0) << "alpha bytes unlike the frame saved from the colour view";
+        EXPECT_EQ(unlikeRendered[0], 0) << "colour bytes unlike LvRender's frame";
+        EXPECT_EQ(unlikeRendered[1], 0) << "alpha bytes unlike LvRender's frame";
         EXPECT_GT(footage, kWidth * kHeight / 2) << "pixels of the footage's colour";
     }
     QImage written(QSize(kWidth, kHeight), QImage::Format_RGBA8888);

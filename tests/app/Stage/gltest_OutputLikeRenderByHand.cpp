@@ -68,25 +68,30 @@ struct SOutputCase
     Range frames;
 };
 
-// How far two pictures of one frame are apart.
+// How far two pictures of one frame are apart, colour and alpha counted apart: a pixel that
+// both leave clear must still have the same colour.
 struct SUnlike
 {
-    int nPixels = 0; // pixels with a channel more than one level away
+    int nColour = 0; // pixels with a colour channel more than one level away
+    int nAlpha = 0;  // pixels whose alpha is more than one level away
     int nWorst = 0;  // the largest difference of a channel
+    int Pixels() const { return nColour + nAlpha; }
 };
 
 SUnlike Compare(const lvmedia::RgbaImage& a, const lvmedia::RgbaImage& b)
 {
     SUnlike unlike;
     if (a.m_nWidth != b.m_nWidth || a.m_nHeight != b.m_nHeight)
-        return {a.m_nWidth * a.m_nHeight, 256};
+        return {a.m_nWidth * a.m_nHeight, a.m_nWidth * a.m_nHeight, 256};
     for (size_t i = 0; i < a.m_arrPixels.size(); i += 4)
     {
-        int worst = 0;
-        for (size_t c = 0; c < 4; ++c)
-            worst = std::max(worst, std::abs(int(a.m_arrPixels[i + c]) - int(b.m_arrPixels[i + c])));
-        unlike.nPixels += worst > 1 ? 1 : 0;
-        unlike.nWorst = std::max(unlike.nWorst, worst);
+        int colour = 0;
+        for (size_t c = 0; c < 3; ++c)
+            colour = std::max(colour, std::abs(int(a.m_arrPixels[i + c]) - int(b.m_arrPixels[i + c])));
+        const int alpha = std::abs(int(a.m_arrPixels[i + 3]) - int(b.m_arrPixels[i + 3]));
+        unlike.nColour += colour > 1 ? 1 : 0;
+        unlike.nAlpha += alpha > 1 ? 1 : 0;
+        unlike.nWorst = std::max({unlike.nWorst, colour, alpha});
     }
     return unlike;
 }
@@ -368,8 +373,9 @@ protected:
                 const lvmedia::RgbaImage theirs =
                     lvmedia::ImageReader::Read(FrameFile(reference, n).string());
                 const SUnlike u = Compare(ours, theirs);
-                unlike << " " << n << ": " << u.nPixels << " (" << u.nWorst << ")";
-                if (u.nPixels == 0)
+                unlike << " " << n << ": " << u.nColour << " in colour, " << u.nAlpha << " in alpha ("
+                       << u.nWorst << ")";
+                if (u.Pixels() == 0)
                     continue;
                 if (!any)
                     LvSaveScreenshot(SideBySide(ours, theirs),

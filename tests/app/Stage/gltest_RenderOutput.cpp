@@ -109,13 +109,24 @@ std::vector<std::string> StubArguments(const fs::path& file)
     return args;
 }
 
-int MaxChannelDifference(const lvmedia::RgbaImage& a, const lvmedia::RgbaImage& b)
+// The largest difference of a colour channel and of alpha between two pictures, taken apart:
+// a pixel both leave clear must still have the same colour.
+struct SChannelDifference
+{
+    int nColour = 0;
+    int nAlpha = 0;
+};
+
+SChannelDifference MaxChannelDifference(const lvmedia::RgbaImage& a, const lvmedia::RgbaImage& b)
 {
     if (a.m_nWidth != b.m_nWidth || a.m_nHeight != b.m_nHeight)
-        return 256;
-    int worst = 0;
+        return {256, 256};
+    SChannelDifference worst;
     for (size_t i = 0; i < a.m_arrPixels.size(); ++i)
-        worst = std::max(worst, std::abs(int(a.m_arrPixels[i]) - int(b.m_arrPixels[i])));
+    {
+        int& channel = i % 4 == 3 ? worst.nAlpha : worst.nColour;
+        channel = std::max(channel, std::abs(int(a.m_arrPixels[i]) - int(b.m_arrPixels[i])));
+    }
     return worst;
 }
 
@@ -344,10 +355,10 @@ TEST_F(RenderOutputScenario, StageFramesEqualLvRendersWithAlphaFieldsAndBlur)
     for (size_t i = 0; i < ours.size(); ++i)
     {
         EXPECT_EQ(ours[i].filename(), theirs[i].filename());
-        EXPECT_LE(MaxChannelDifference(lvmedia::ImageReader::Read(ours[i].string()),
-                                       lvmedia::ImageReader::Read(theirs[i].string())),
-                  1)
-            << ours[i].filename();
+        const SChannelDifference d = MaxChannelDifference(lvmedia::ImageReader::Read(ours[i].string()),
+                                                          lvmedia::ImageReader::Read(theirs[i].string()));
+        EXPECT_LE(d.nColour, 1) << ours[i].filename() << " colour";
+        EXPECT_LE(d.nAlpha, 1) << ours[i].filename() << " alpha";
     }
 }
 
@@ -400,10 +411,10 @@ TEST_F(ShownWindowOutput, LateStartStepsEachFrameOnce)
     for (size_t i = 0; i < ours.size(); ++i)
     {
         EXPECT_EQ(ours[i].filename(), theirs[i].filename());
-        EXPECT_LE(MaxChannelDifference(lvmedia::ImageReader::Read(ours[i].string()),
-                                       lvmedia::ImageReader::Read(theirs[i].string())),
-                  1)
-            << ours[i].filename();
+        const SChannelDifference d = MaxChannelDifference(lvmedia::ImageReader::Read(ours[i].string()),
+                                                          lvmedia::ImageReader::Read(theirs[i].string()));
+        EXPECT_LE(d.nColour, 1) << ours[i].filename() << " colour";
+        EXPECT_LE(d.nAlpha, 1) << ours[i].filename() << " alpha";
     }
 }
 

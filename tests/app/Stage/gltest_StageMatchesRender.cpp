@@ -51,6 +51,7 @@
 #include "LvAppMenus.h"
 #include "LvGL.h"
 #include "LvMainToolbar.h"
+#include "LvPixelDrawing.h"
 #include "UModalScript.h"
 #include "URenderProgram.h"
 #include "support_AppFiles.h"
@@ -127,7 +128,9 @@ std::string ParticleCounts(CStageView& stage)
 }
 
 // The project's layers as LvRender's frame source shows them: from the stage's centre at
-// 100 %, footage and blockers cut at the stage's left and bottom edges. It draws only.
+// 100 %, the drawable being the frame (a stage-sized picture's bottom edge one unit above
+// centred is the drawable's), footage and blockers cut at the stage's left and bottom edges.
+// It draws only.
 class CRenderLikeScene : public IFrameScene
 {
 public:
@@ -140,12 +143,13 @@ public:
     bool IsLayerVisible(CLayer& layer) override { return layer.m_bShowObjects != 0; }
     void ShowFootage(CLayer& layer, int subFrame) override
     {
-        layer.ShowBgImage(subFrame, m_nWidth / 2, m_nHeight / 2, 1.0f, -1, m_nHeight);
+        layer.ShowBgImage(subFrame, m_nWidth / 2, CenterY(m_nHeight), 1.0f, -1, m_nHeight + 1);
     }
     void DrawBlockers(CLayer& layer, int mode) override
     {
-        layer.DrawBlockers(m_nWidth / 2, m_nHeight / 2, 1.0f, -1, m_nHeight, mode);
+        layer.DrawBlockers(m_nWidth / 2, CenterY(m_nHeight), 1.0f, -1, m_nHeight + 1, mode);
     }
+    static int CenterY(int height) { return Lv_FrameCenterY(height); }
     void ResimulateLayer(CLayer&, int) override { ADD_FAILURE() << "the picture only draws"; }
     void StepLayer(CLayer&, int, int) override { ADD_FAILURE() << "the picture only draws"; }
 
@@ -215,7 +219,7 @@ protected:
             glDisable(GL_SCISSOR_TEST);
             SFrameSettings s;
             s.nCenterX = w / 2;
-            s.nCenterY = h / 2;
+            s.nCenterY = CRenderLikeScene::CenterY(h);
             s.nHalfWidth = w / 2;
             s.nHalfHeight = h / 2;
             s.nBgRed = m_app.m_nBgRed;
@@ -494,9 +498,8 @@ protected:
     }
 
     // The part of a rendered frame a picture of the pane at 100 % shows, top row first, and
-    // where that part starts in the frame. The frame is centred on the stage's centre, as an
-    // output reads it; the stage's rectangle sits one row higher, so the frame's last row is
-    // never on the stage.
+    // where that part starts in the frame. The frame is where the stage draws a stage-sized
+    // picture, as an output reads it.
     struct SStagePart
     {
         QImage picture;
@@ -507,7 +510,7 @@ protected:
         const QImage rgba = pane.convertToFormat(QImage::Format_RGBA8888);
         const SStageGeometry g = stage->Geometry();
         const int w = Model().m_nStageWidth, h = Model().m_nStageHeight;
-        const QRect frame(g.nCenterX - w / 2, g.nCenterY - h / 2, w, h);
+        const QRect frame(g.nCenterX - w / 2, Lv_PictureBottom(g.nCenterY, h) - h, w, h);
         const QRect stageRect(g.nScissorX, rgba.height() - g.nScissorY - g.nScissorHeight, g.nScissorWidth,
                               g.nScissorHeight);
         const QRect shown = frame.intersected(stageRect).intersected(rgba.rect());

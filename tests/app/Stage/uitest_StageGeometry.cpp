@@ -16,9 +16,12 @@ TEST(StageGeometry, RectangleAndScissorTable)
     } cases[] = {
         // A 640 x 480 pane at zoom 1 with a 320 x 240 stage.
         {640, 480, 320, 240, 1.0f, 0, 0, 320, 240, 120, 160, 119, 480, 359, 160, 121, 320, 240},
-        // Odd view height: the centre truncates; odd stage height: half 120, top 119.
-        {640, 481, 320, 240, 1.0f, 0, 0, 320, 240, 120, 160, 119, 480, 359, 160, 121, 320, 240},
-        {640, 480, 320, 241, 1.0f, 0, 0, 320, 240, 120, 160, 119, 480, 360, 160, 121, 320, 241},
+        // Odd view height: the centre truncates and the box, counted from the view's bottom
+        // edge, starts a row higher up from it.
+        {640, 481, 320, 240, 1.0f, 0, 0, 320, 240, 120, 160, 119, 480, 359, 160, 122, 320, 240},
+        // Odd stage height: half 120; the extra row lies above the centre, as footage of that
+        // height is drawn, so the bottom stays where an even height's is.
+        {640, 480, 320, 241, 1.0f, 0, 0, 320, 240, 120, 160, 118, 480, 359, 160, 121, 320, 241},
         // Zoom 2: the pane shows a 320 x 240 view that the stage fills.
         {320, 240, 320, 240, 2.0f, 0, 0, 160, 120, 120, 0, -1, 320, 239, 0, 2, 640, 480},
         // Scrolled: the box moves left by scroll x times the zoom and up by scroll y times it.

@@ -343,9 +343,15 @@ TEST_F(BlockerTest, DigForImageFindsTheNearestLayerWithFootageBelow)
         bool bUseBelow;
         int nExpected;
     } cases[] = {
-        {"current 3, footage on 2 and 0", 3, 3, {2, 0}, true, 2},
-        {"no footage anywhere: the current layer", 3, 1, {}, true, 3},
+        {"own 3, footage on 2 and 0", 3, 3, {2, 0}, true, 2},
+        {"its own footage first", 0, 2, {2, 0}, true, 2},
+        {"no footage anywhere: its own layer", 3, 1, {}, true, 1},
         {"without the switch: its own layer", 3, 1, {2}, false, 1},
+        // The layer selected on the stage plays no part: not one above the blocker's...
+        {"current 3 above with footage: from its own layer", 3, 1, {3, 0}, true, 0},
+        {"current 3 above, nothing below: its own layer", 3, 1, {3}, true, 1},
+        // ...nor one below it, which would skip the footage between.
+        {"current 0 below: the nearest below its own", 0, 3, {0, 2}, true, 2},
         {"no current layer: from its own layer", -1, 1, {0, 2}, true, 0},
         {"no current layer, no footage: its own layer", -1, 2, {}, true, 2},
     };
@@ -363,6 +369,17 @@ TEST_F(BlockerTest, DigForImageFindsTheNearestLayerWithFootageBelow)
         EXPECT_EQ(blocker.m_pImageLayer, layers[c.nExpected].get()) << c.pszCase;
     }
     m_host.m_pStageLayers = nullptr;
+
+    // Without a stage (LvRender) the project's layers are given; the host has none to give.
+    for (int i = 0; i < 4; ++i)
+        layers[i]->m_nBgFileCount = i == 0 ? 1 : 0;
+    CBlocker blocker;
+    blocker.m_pLayer = layers[1].get();
+    blocker.m_bUseLayerBelow = 1;
+    blocker.DigForImage();
+    EXPECT_EQ(blocker.m_pImageLayer, layers[1].get()) << "no layers from the host: its own";
+    blocker.DigForImage(stage);
+    EXPECT_EQ(blocker.m_pImageLayer, layers[0].get()) << "the project's layers";
 }
 
 TEST_F(BlockerTest, CopyHasNoBitmapUntilItBuildsOne)
