@@ -114,8 +114,11 @@ void BM_NudgeOfALargeSelectionToTheActionsEnd(benchmark::State& state)
     {
         ops.Nudge(1, 0);
         buffer.EndCommand();
+        // Each round on an empty buffer, so that rounds cost alike.
+        state.PauseTiming();
+        scene.app.ClearUndoArrays();
+        state.ResumeTiming();
     }
-    state.counters["records"] = buffer.RecordCount();
 }
 BENCHMARK(BM_NudgeOfALargeSelectionToTheActionsEnd)->Unit(benchmark::kMillisecond);
 } // namespace
