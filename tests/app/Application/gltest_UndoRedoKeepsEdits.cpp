@@ -594,7 +594,9 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
             << "saved before the command and after its undo differ:" << ByteDifferences(bytesS, bytesU);
         if (row.bPicture)
         {
-            EXPECT_EQ(PictureDifferences(pictureBefore, ScenePicture()), "") << "the stage after the undo";
+            const QImage pictureAfter = ScenePicture();
+            LvSaveScreenshot(pictureAfter, ("undo_row" + std::to_string(n) + "_stage.png").c_str());
+            EXPECT_EQ(PictureDifferences(pictureBefore, pictureAfter), "") << "the stage after the undo";
             PointerOntoStage(EmptyStagePlace());
         }
         for (int more = 0; more < 10 && mainWindow->GetUndoBuffer().CanRedo(); ++more)
@@ -650,6 +652,7 @@ TEST_F(UndoRedoKeepsEdits, AnAngleKeyUndoneAndRedoneKeepsTheAngleRowSelected)
     PointerOntoStage(EmptyStagePlace());
     WindowKey(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(RedoText(), "Redo Layer Angle Change");
+    LvSaveScreenshot(mainWindow->GetWidget()->window()->grab().toImage(), "undo_angle_key_row_kept.png");
     EXPECT_TRUE(angleRowSelected()) << "after the undo";
     EXPECT_EQ(m_app.m_nGraphProperty, property) << "after the undo";
     EXPECT_EQ(m_app.m_pGraphKeys, angleKeys) << "after the undo";
