@@ -435,6 +435,37 @@ TEST_F(UndoBufferTest, AbandonRestoresRecordsNamesCopiesAndPosition)
     CheckInvariants();
 }
 
+// A properties dialog's change: the before copy is held until OK. Given up, the history stays
+// as it was, its redo steps too; kept, the change is one step and the redo steps go.
+TEST_F(UndoBufferTest, AHeldChangeGivenUpKeepsTheRedoStepsAndKeptIsOneStep)
+{
+    const auto start = SceneBytes();
+    NudgeEmitter(0, 3);
+    const auto nudged = SceneBytes();
+    m_buf.Undo();
+    m_buf.HoldEmitterBefore(Emitter(0, 1), 1, LvUndoNames::kEmitterPropertiesChange);
+    m_buf.DropHeld();
+    CheckInvariants();
+    ASSERT_TRUE(m_buf.CanRedo()) << "a change given up";
+    m_buf.Redo();
+    EXPECT_EQ(FirstDifference(SceneBytes(), nudged), "same");
+    m_buf.Undo();
+
+    CEmitter* e = Emitter(0, 1);
+    m_buf.HoldEmitterBefore(e, 1, LvUndoNames::kEmitterPropertiesChange);
+    static_cast<CKey*>(e->m_arrKeys[0])->m_fY += 6;
+    const auto changed = SceneBytes();
+    m_buf.CommitHeld();
+    m_buf.SaveEmitterForUndo(e, kUndoEmitterAfter, 1, 1, LvUndoNames::kEmitterPropertiesChange);
+    CheckInvariants();
+    EXPECT_FALSE(m_buf.CanRedo()) << "a change kept";
+    EXPECT_EQ(m_buf.CountSteps(), 1);
+    m_buf.Undo();
+    EXPECT_EQ(FirstDifference(SceneBytes(), start), "same");
+    m_buf.Redo();
+    EXPECT_EQ(FirstDifference(SceneBytes(), changed), "same");
+}
+
 TEST_F(UndoBufferTest, AnEmitterAfterRecordRightAfterADeflectorRecordStoresNothing)
 {
     m_buf.SaveDeflectorForUndo(Deflector(0, 0), kUndoDeflectorBefore, 0, 1, LvUndoNames::kMoveDeflector);
