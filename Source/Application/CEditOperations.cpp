@@ -450,6 +450,8 @@ void CEditOperations::Nudge(int dx, int dy)
         NudgeKind<CBlocker>(c, dx, dy, wholePath);
     else if (Selected<CForce>(c.layer, m_stage) != nullptr)
         NudgeKind<CForce>(c, dx, dy, wholePath);
+    // The after copies were taken with the nudge done: the action's end need not take them again.
+    m_undo.CloseCommand();
     m_host.RedrawStage();
     m_host.SetModified();
 }

@@ -142,7 +142,8 @@ public:
     void Undo();
     void Redo();
     // The hierarchy and the layers panel redrawn from the scene an undo or redo put back.
-    void ShowRestoredScene();
+    // keptRowKind: a layer's Offset or Angle row to select again (-1 none).
+    void ShowRestoredScene(int keptRowKind = -1, int keptRowLayer = -1);
     CUndoBuffer& GetUndoBuffer();
     // The undo buffer hears when each of the user's actions ends (bWatch), or no longer.
     void WatchActionEnds(bool bWatch);

@@ -6,6 +6,7 @@
 #include "CEditOperations.h"
 #include "CGlowmoteDoc.h"
 #include "CGraphView.h"
+#include "CHierarchyTree.h"
 #include "CLayerTable.h"
 #include "CLvGlobal.h"
 #include "CScaleProjectDlg.h"
@@ -282,6 +283,32 @@ void CMainFrame::RemoveForceForUndo()
     Editing().undo.RemoveForceForUndo();
 }
 
+namespace
+{
+// The hierarchy's selected layer Offset or Angle row, when the step about to be walked (record
+// step) keys that row's layer: kind -1 otherwise.
+struct SKeyedLayerRow
+{
+    int kind = -1;
+    int layer = -1;
+};
+
+SKeyedLayerRow KeyedLayerRow(CTreeTable* tree, const CLvGlobal& app, int step)
+{
+    SKeyedLayerRow kept;
+    STableItem item;
+    if (tree == nullptr || step < 0 || step >= app.m_arrUndoAction.GetSize() ||
+        Lv_UndoKindOf(static_cast<int>(app.m_arrUndoAction[step])) != LvUndoKind::Layer ||
+        !tree->Tree().GetItem(tree->GetSelectedRow(), item) ||
+        (item.kind != LvTreeKind::kOffset && item.kind != LvTreeKind::kAngle) ||
+        static_cast<int>(app.m_arrUndoObject[step]) != item.layer)
+        return kept;
+    kept.kind = item.kind;
+    kept.layer = item.layer;
+    return kept;
+}
+} // namespace
+
 void CMainFrame::Undo()
 {
     // The graph's selected key may be one the step takes away.
@@ -289,8 +316,9 @@ void CMainFrame::Undo()
         graph->ForgetSelection();
     if (Editing().undo.CanUndo())
     {
+        const SKeyedLayerRow row = KeyedLayerRow(GetHierarchy(), m_app, m_app.m_nUndoPos);
         Editing().undo.Undo();
-        ShowRestoredScene();
+        ShowRestoredScene(row.kind, row.layer);
     }
 }
 
@@ -300,19 +328,24 @@ void CMainFrame::Redo()
         graph->ForgetSelection();
     if (Editing().undo.CanRedo())
     {
+        const SKeyedLayerRow row = KeyedLayerRow(GetHierarchy(), m_app, m_app.m_nUndoPos + 1);
         Editing().undo.Redo();
-        ShowRestoredScene();
+        ShowRestoredScene(row.kind, row.layer);
     }
 }
 
 // A step puts back whole objects (names, super emitters' launched templates, the current
 // layer): the panels read them afresh rather than trust what each record says changed.
-void CMainFrame::ShowRestoredScene()
+void CMainFrame::ShowRestoredScene(int keptRowKind, int keptRowLayer)
 {
     if (CTreeTable* tree = GetHierarchy())
     {
         tree->RebuildTree();
         tree->DoSelect();
+        // A step of a layer's Offset or Angle keys leaves that row selected, so the graph
+        // goes on showing the keys the user works on.
+        if (keptRowKind != -1)
+            tree->Tree().SelectLayer(keptRowLayer, keptRowKind);
         tree->UpdateNameButton();
     }
     if (CLayerTable* layers = GetLayers())

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -56,14 +57,23 @@ Role RoleOf(int action)
 }
 
 // An undo copy owns its templates and, through them, a shape per particle type: nothing of
-// the project or the library can go away under it while it waits in the buffer.
+// the project or the library can go away under it while it waits in the buffer. A copy that
+// names one template twice (its own and a launched one) owns it once.
 void DeleteUndoEmitter(CLvObject* object)
 {
     auto* emitter = static_cast<CEmitter*>(object);
-    Lv_DeleteTemplateWithShapes(emitter->m_pEmitterType);
-    emitter->m_pEmitterType = nullptr;
+    if (emitter == nullptr)
+        return;
+    std::vector<CEmitterType*> owned{emitter->m_pEmitterType};
     for (int i = 0; i < emitter->m_arrEmitterTypes.GetSize(); ++i)
-        Lv_DeleteTemplateWithShapes(static_cast<CEmitterType*>(emitter->m_arrEmitterTypes[i]));
+    {
+        auto* type = static_cast<CEmitterType*>(emitter->m_arrEmitterTypes[i]);
+        if (std::find(owned.begin(), owned.end(), type) == owned.end())
+            owned.push_back(type);
+    }
+    for (CEmitterType* type : owned)
+        Lv_DeleteTemplateWithShapes(type);
+    emitter->m_pEmitterType = nullptr;
     emitter->m_arrEmitterTypes.RemoveAll();
     delete emitter;
 }
@@ -103,13 +113,23 @@ namespace
 
 // What the template copy leaves out but the project stores with each template: the
 // identifier it was given and whether its free emitter was set up. A copy put back without
-// them saves other bytes than the template it stands for.
+// them saves other bytes than the template it stands for. The undo tags go along too: a
+// template or shape put back takes the place in the project's lists of the one it stands for.
+// A shape already tagged is a project shape the template found there, which keeps its own.
 void KeepStoredMarks(CEmitterType* to, const CEmitterType* from)
 {
     if (to == nullptr || from == nullptr)
         return;
     to->m_nID = from->m_nID;
     to->m_free.m_bInitialized = from->m_free.m_bInitialized;
+    to->m_nUndoTag = from->m_nUndoTag;
+    for (int i = 0; i < to->m_arrParticleTypes.GetSize() && i < from->m_arrParticleTypes.GetSize(); ++i)
+    {
+        CMultiTexture* shape = to->GetParticleType(i)->m_pShape;
+        const CMultiTexture* source = from->GetParticleType(i)->m_pShape;
+        if (shape != nullptr && source != nullptr && shape->m_nUndoTag == 0)
+            shape->m_nUndoTag = source->m_nUndoTag;
+    }
 }
 
 // The same for each template of an emitter and of its copy, matched by place.
@@ -126,12 +146,22 @@ CEmitter* MakeUndoEmitter(CEmitter* src)
     auto* copy = new CEmitter;
     copy->SetPropsEqual(src);
     copy->SetDataKeysEqual(src, kEmCopyAll);
-    copy->m_pEmitterType =
-        src->m_pEmitterType != nullptr ? new CEmitterType(src->m_pEmitterType, 1) : nullptr;
+    // A template the emitter names twice is copied once and named twice, as in the project:
+    // two copies would put back two templates where there was one.
+    std::vector<std::pair<CEmitterType*, CEmitterType*>> copied;
+    const auto copyOf = [&copied](CEmitterType* type) -> CEmitterType* {
+        if (type == nullptr)
+            return nullptr;
+        for (const auto& [from, to] : copied)
+            if (from == type)
+                return to;
+        copied.emplace_back(type, new CEmitterType(type, 1));
+        return copied.back().second;
+    };
+    copy->m_pEmitterType = copyOf(src->m_pEmitterType);
     copy->m_arrEmitterTypes.RemoveAll();
     for (int i = 0; i < src->m_arrEmitterTypes.GetSize(); ++i)
-        copy->m_arrEmitterTypes.Add(
-            new CEmitterType(static_cast<CEmitterType*>(src->m_arrEmitterTypes[i]), 1));
+        copy->m_arrEmitterTypes.Add(copyOf(static_cast<CEmitterType*>(src->m_arrEmitterTypes[i])));
     KeepStoredMarks(copy, src);
     Lv_CopyEmitterPathAndPoints(copy, src);
     copy->m_bInProject = 1;
@@ -269,6 +299,9 @@ void CUndoBuffer::RemoveRecordAt(int record)
     m_app.m_arrUndoLayer.RemoveAt(record);
     m_app.m_arrUndoStepStart.RemoveAt(record);
     m_app.m_arrUndoNames.RemoveAt(record);
+    auto& orders = m_app.m_arrUndoListOrders;
+    if (record < static_cast<int>(orders.size()))
+        orders.erase(orders.begin() + record);
 }
 
 void CUndoBuffer::DropFirstRecord()
@@ -294,6 +327,11 @@ void CUndoBuffer::PrepareForUndo(bool joinsStep)
     // A new step: the one before it is over.
     if (!joinsStep)
         EndCommand();
+    DropRedoAndTrim(joinsStep);
+}
+
+void CUndoBuffer::DropRedoAndTrim(bool joinsStep)
+{
     while (m_app.m_nUndoPos < RecordCount() - 1)
     {
         const int last = RecordCount() - 1;
@@ -319,7 +357,7 @@ void CUndoBuffer::PrepareForUndo(bool joinsStep)
 static bool NewRecordJoins(const CLvGlobal& app, int action);
 
 bool CUndoBuffer::Record(int action, int index, int stepStart, const CLvString& name, CLvObject* copy,
-                         const void* object)
+                         const void* object, int layer)
 {
     const LvUndoKind kind = Lv_UndoKindOf(action);
     // The copies Redo puts back: they show the command's result, which may still change
@@ -333,9 +371,15 @@ bool CUndoBuffer::Record(int action, int index, int stepStart, const CLvString& 
     copies.Add(copy);
     m_app.m_arrUndoAction.Add(static_cast<uint32_t>(action));
     m_app.m_arrUndoObject.Add(static_cast<uint32_t>(index));
-    m_app.m_arrUndoLayer.Add(static_cast<uint32_t>(m_stage.m_nCurLayer));
+    m_app.m_arrUndoLayer.Add(static_cast<uint32_t>(layer < 0 ? m_stage.m_nCurLayer : layer));
     m_app.m_arrUndoStepStart.Add(stepStart ? 1u : 0u);
     m_app.m_arrUndoNames.Add(name);
+    m_app.m_arrUndoListOrders.resize(static_cast<size_t>(RecordCount()));
+    if (StartsStep(RecordCount() - 1))
+    {
+        TakeListOrder(RecordCount() - 1, true);
+        TakeListOrder(RecordCount() - 1, false);
+    }
     ++m_app.m_nUndoPos;
     ++KindPos(kind);
     m_host.SetModified();
@@ -369,6 +413,8 @@ bool CUndoBuffer::BeginRecord(const void* object, LvUndoKind kind, int action, i
 {
     if (object == nullptr || Lv_UndoKindOf(action) != kind)
         return false;
+    // Before the copy is made, so that it carries the tags.
+    TagProjectLists();
     if (stepStart)
         PrepareForUndo(NewRecordJoins(m_app, action));
     return true;
@@ -416,12 +462,212 @@ void CUndoBuffer::SaveLayerForUndo(CLayer* layer, int action, int index, const C
     Record(action, index, 1, name, snap, layer);
 }
 
+namespace
+{
+template <class T>
+void TagItems(const CLvObArray& list, uint32_t& last)
+{
+    for (int i = 0; i < list.GetSize(); ++i)
+        if (auto* item = static_cast<T*>(list[i]); item != nullptr && item->m_nUndoTag == 0)
+            item->m_nUndoTag = ++last;
+}
+
+template <class T>
+std::vector<uint32_t> TagsOf(const CLvObArray& list)
+{
+    std::vector<uint32_t> tags;
+    for (int i = 0; i < list.GetSize(); ++i)
+        tags.push_back(list[i] != nullptr ? static_cast<const T*>(list[i])->m_nUndoTag : 0);
+    return tags;
+}
+
+// The items whose tags the order names take the places those items hold, in the order's
+// sequence; the others stay where they are. True when anything moved.
+template <class T>
+bool SortByTags(CLvObArray& list, const std::vector<uint32_t>& order)
+{
+    if (order.empty())
+        return false;
+    std::vector<int> places;
+    std::vector<std::pair<size_t, CLvObject*>> items;
+    for (int i = 0; i < list.GetSize(); ++i)
+    {
+        const uint32_t tag = list[i] != nullptr ? static_cast<const T*>(list[i])->m_nUndoTag : 0;
+        const auto at = tag == 0 ? order.end() : std::find(order.begin(), order.end(), tag);
+        if (at == order.end())
+            continue;
+        places.push_back(i);
+        items.emplace_back(static_cast<size_t>(at - order.begin()), list[i]);
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    bool moved = false;
+    for (size_t k = 0; k < places.size(); ++k)
+    {
+        if (list[places[k]] != items[k].second)
+            moved = true;
+        list.ElementAt(places[k]) = items[k].second;
+    }
+    return moved;
+}
+} // namespace
+
+struct CUndoBuffer::SHeld
+{
+    int nAction = 0;
+    int nIndex = 0;
+    int nLayer = 0;
+    CLvString strName;
+    CLvObject* pCopy = nullptr;
+    const void* pObject = nullptr;
+    CLvUndoArrays::SListOrder order;
+};
+
+CUndoBuffer::~CUndoBuffer()
+{
+    DropHeld();
+}
+
+void CUndoBuffer::Hold(int action, const void* object, CLvObject* copy, int index, const CLvString& name)
+{
+    DropHeld();
+    m_pHeld = std::make_unique<SHeld>();
+    m_pHeld->nAction = action;
+    m_pHeld->nIndex = index;
+    m_pHeld->nLayer = m_stage.m_nCurLayer;
+    m_pHeld->strName = name;
+    m_pHeld->pCopy = copy;
+    m_pHeld->pObject = object;
+    m_pHeld->order.arrTemplatesBefore = TagsOf<CEmitterType>(m_app.m_arrProjEmitterTypes);
+    m_pHeld->order.arrShapesBefore = TagsOf<CMultiTexture>(m_app.m_arrProjShapes);
+}
+
+// The command before the held change ends here, as it would at a record: its copies are
+// taken before the change can touch the objects.
+void CUndoBuffer::HoldEmitterBefore(CEmitter* emitter, int index, const CLvString& name)
+{
+    if (emitter == nullptr)
+        return;
+    EndCommand();
+    Hold(kUndoEmitterBefore, emitter, MakeUndoEmitter(emitter), index, name);
+}
+
+void CUndoBuffer::HoldDeflectorBefore(CDeflector* deflector, int index, const CLvString& name)
+{
+    if (deflector == nullptr)
+        return;
+    EndCommand();
+    Hold(kUndoDeflectorBefore, deflector, new CDeflector(deflector), index, name);
+}
+
+void CUndoBuffer::HoldBlockerBefore(CBlocker* blocker, int index, const CLvString& name)
+{
+    if (blocker == nullptr)
+        return;
+    EndCommand();
+    Hold(kUndoBlockerBefore, blocker, new CBlocker(blocker), index, name);
+}
+
+void CUndoBuffer::HoldForceBefore(CForce* force, int index, const CLvString& name)
+{
+    if (force == nullptr)
+        return;
+    EndCommand();
+    Hold(kUndoForceBefore, force, new CForce(force), index, name);
+}
+
+void CUndoBuffer::CommitHeld()
+{
+    if (!m_pHeld)
+        return;
+    const std::unique_ptr<SHeld> held = std::move(m_pHeld);
+    DropRedoAndTrim(false);
+    Record(held->nAction, held->nIndex, 1, held->strName, held->pCopy, held->pObject, held->nLayer);
+    // The lists as they stood when the change began, not as it left them.
+    CLvUndoArrays::SListOrder& order = m_app.m_arrUndoListOrders.back();
+    order.arrTemplatesBefore = held->order.arrTemplatesBefore;
+    order.arrShapesBefore = held->order.arrShapesBefore;
+}
+
+void CUndoBuffer::DropHeld()
+{
+    if (!m_pHeld)
+        return;
+    DeleteCopy(Lv_UndoKindOf(m_pHeld->nAction), m_pHeld->pCopy);
+    m_pHeld.reset();
+}
+
+void CUndoBuffer::CloseCommand()
+{
+    m_app.m_arrOpenRecords.clear();
+}
+
 void CUndoBuffer::EndCommand()
 {
+    TagProjectLists();
+    // The lists as the newest step left them, while nothing of it is undone.
+    if (RecordCount() > 0 && m_app.m_nUndoPos == RecordCount() - 1)
+    {
+        int first = RecordCount() - 1;
+        while (first > 0 && !StartsStep(first))
+            --first;
+        TakeListOrder(first, false);
+    }
     std::vector<CLvUndoArrays::SOpenRecord> open;
     open.swap(m_app.m_arrOpenRecords);
     for (const CLvUndoArrays::SOpenRecord& o : open)
         RetakeCopy(o.nRecord, o.pObject);
+}
+
+CUndoBuffer::SProjectTags CUndoBuffer::ProjectTags() const
+{
+    return {TagsOf<CEmitterType>(m_app.m_arrProjEmitterTypes), TagsOf<CMultiTexture>(m_app.m_arrProjShapes)};
+}
+
+void CUndoBuffer::GiveProjectTags(const SProjectTags& tags)
+{
+    const auto give = [](CLvObArray& list, const std::vector<uint32_t>& from, auto* kind) {
+        using T = std::remove_pointer_t<decltype(kind)>;
+        if (static_cast<size_t>(list.GetSize()) != from.size())
+            return;
+        for (int i = 0; i < list.GetSize(); ++i)
+            if (list[i] != nullptr)
+                static_cast<T*>(list[i])->m_nUndoTag = from[static_cast<size_t>(i)];
+    };
+    give(m_app.m_arrProjEmitterTypes, tags.templates, static_cast<CEmitterType*>(nullptr));
+    give(m_app.m_arrProjShapes, tags.shapes, static_cast<CMultiTexture*>(nullptr));
+}
+
+void CUndoBuffer::TagProjectLists()
+{
+    TagItems<CEmitterType>(m_app.m_arrProjEmitterTypes, m_app.m_nLastUndoTag);
+    TagItems<CMultiTexture>(m_app.m_arrProjShapes, m_app.m_nLastUndoTag);
+}
+
+void CUndoBuffer::TakeListOrder(int record, bool before)
+{
+    auto& orders = m_app.m_arrUndoListOrders;
+    if (record < 0 || record >= static_cast<int>(orders.size()))
+        return;
+    CLvUndoArrays::SListOrder& o = orders[static_cast<size_t>(record)];
+    (before ? o.arrTemplatesBefore : o.arrTemplatesAfter) = TagsOf<CEmitterType>(m_app.m_arrProjEmitterTypes);
+    (before ? o.arrShapesBefore : o.arrShapesAfter) = TagsOf<CMultiTexture>(m_app.m_arrProjShapes);
+}
+
+// The flat texture order follows the shape list: a shape moved in it needs the textures made
+// again, or particle types draw with another shape's frames.
+void CUndoBuffer::PutListsInOrder(int record, bool after)
+{
+    const auto& orders = m_app.m_arrUndoListOrders;
+    if (record < 0 || record >= static_cast<int>(orders.size()))
+        return;
+    const CLvUndoArrays::SListOrder& o = orders[static_cast<size_t>(record)];
+    SortByTags<CEmitterType>(m_app.m_arrProjEmitterTypes, after ? o.arrTemplatesAfter : o.arrTemplatesBefore);
+    if (SortByTags<CMultiTexture>(m_app.m_arrProjShapes, after ? o.arrShapesAfter : o.arrShapesBefore))
+    {
+        m_host.MakeGLContextCurrent();
+        m_app.BuildLocalTextures();
+    }
 }
 
 // Only while the record still names the object it copied: a record whose object went away or
@@ -695,7 +941,11 @@ public:
         std::vector<CLvObject*> templates, shapes;
         UsedByEmitter(copy, templates, shapes);
         KeepPlaces(m_app.m_arrProjEmitterTypes, m_templates, m_usedTemplates, templates);
+        const std::vector<CLvObject*> shapesBefore = ListOf(m_app.m_arrProjShapes);
         KeepPlaces(m_app.m_arrProjShapes, m_shapes, m_usedShapes, shapes);
+        // The textures were made for the list as the copy's insertion left it.
+        if (ListOf(m_app.m_arrProjShapes) != shapesBefore)
+            m_app.BuildLocalTextures();
         for (int i = 0; i < copy->m_arrEmitterTypes.GetSize(); ++i)
             for (int t = 0; t < m_app.m_arrProjEmitterTypes.GetSize(); ++t)
                 if (m_app.m_arrProjEmitterTypes[t] == copy->m_arrEmitterTypes[i])
@@ -938,7 +1188,10 @@ void CUndoBuffer::Undo()
             break;
         }
         if (StartsStep(first) || m_app.m_nUndoPos < 0)
+        {
+            PutListsInOrder(first, false);
             break;
+        }
     }
     Finish(layerBefore);
 }
@@ -949,6 +1202,7 @@ void CUndoBuffer::Redo()
     if (m_app.m_nUndoPos >= RecordCount() - 1)
         return;
     const int layerBefore = m_stage.m_nCurLayer;
+    const int first = m_app.m_nUndoPos + 1;
     Walk walk{*this};
     while (m_app.m_nUndoPos < RecordCount() - 1)
     {
@@ -960,7 +1214,10 @@ void CUndoBuffer::Redo()
         }
         const int next = m_app.m_nUndoPos + 1;
         if (next >= RecordCount() || StartsStep(next))
+        {
+            PutListsInOrder(first, true);
             break;
+        }
     }
     Finish(layerBefore);
 }

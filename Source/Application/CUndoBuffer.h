@@ -6,6 +6,10 @@
 
 #include "CLvString.h"
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 class CBlocker;
 class CDeflector;
 class CEmitter;
@@ -192,6 +196,7 @@ class CUndoBuffer
 {
 public:
     CUndoBuffer(CLvGlobal& app, CStageModel& stage, IUndoHost& host);
+    ~CUndoBuffer();
     CUndoBuffer(const CUndoBuffer&) = delete;
     CUndoBuffer& operator=(const CUndoBuffer&) = delete;
 
@@ -213,6 +218,27 @@ public:
     // belongs to the step before it (an after record, the second half of a moved pair).
     void PrepareForUndo(bool joinsStep = false);
 
+    // A change that may yet be given up (a properties dialog): Hold takes the object's before
+    // copy now but keeps it out of the buffer; CommitHeld records it as a new step's before
+    // record (the redo steps go only then), ahead of the after record; DropHeld forgets it. A
+    // Cancel so leaves the undo and the redo steps as they were.
+    void HoldEmitterBefore(CEmitter* emitter, int index, const CLvString& name);
+    void HoldDeflectorBefore(CDeflector* deflector, int index, const CLvString& name);
+    void HoldBlockerBefore(CBlocker* blocker, int index, const CLvString& name);
+    void HoldForceBefore(CForce* force, int index, const CLvString& name);
+    void CommitHeld();
+    void DropHeld();
+
+    // The project read back from its own bytes (a dialog's Cancel) holds the same templates
+    // and shapes in the same order as new objects: given the tags of the ones they replace,
+    // the history still knows their places.
+    struct SProjectTags
+    {
+        std::vector<uint32_t> templates, shapes;
+    };
+    SProjectTags ProjectTags() const;
+    void GiveProjectTags(const SProjectTags& tags);
+
     // Abandon: take back the newest step whole, when its newest record is of the function's
     // kind; otherwise nothing happens.
     void RemoveEmitterForUndo() { RemoveNewestStep(LvUndoKind::Emitter); }
@@ -226,6 +252,9 @@ public:
     // of the user's actions ends; Undo and a new step call it first, for a command that ran
     // outside the user's events.
     void EndCommand();
+    // The command that made the newest records changes nothing after them (a nudge): their
+    // copies stand as taken, and its end takes none again.
+    void CloseCommand();
 
     bool CanUndo() const;
     bool CanRedo() const;
@@ -262,8 +291,13 @@ public:
     IUndoHost& m_host;
 
 private:
+    // layer -1: the stage's current layer.
     bool Record(int action, int index, int stepStart, const CLvString& name, CLvObject* copy,
-                const void* object);
+                const void* object, int layer = -1);
+    void DropRedoAndTrim(bool joinsStep);
+    void Hold(int action, const void* object, CLvObject* copy, int index, const CLvString& name);
+    struct SHeld;
+    std::unique_ptr<SHeld> m_pHeld;
     void RetakeCopy(int record, const void* object);
     bool BeginRecord(const void* object, LvUndoKind kind, int action, int stepStart);
     void DeleteCurrentObject(const SUndoObjectKind& kind, const SUndoObjectKind& next,
@@ -276,6 +310,9 @@ private:
     void RemoveNewestStep(LvUndoKind kind);
     bool RecordIsValid(int record, bool forInsert) const;
     bool RecordIsValidAfterInsert(int record, int inserted) const;
+    void TagProjectLists();
+    void TakeListOrder(int record, bool before);
+    void PutListsInOrder(int record, bool after);
     struct Walk;
     friend struct Walk;
     void Finish(int layerBefore);

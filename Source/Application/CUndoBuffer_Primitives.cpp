@@ -46,22 +46,24 @@ void CUndoBuffer::AddEmitter(CEmitter* src, int index, int rebuild)
     e->SetPropsEqual(src);
     e->SetDataKeysEqual(src, kEmCopyAll);
     e->m_arrEmitterTypes.RemoveAll();
-    e->m_pEmitterType = nullptr;
-    if (src->m_pEmitterType != nullptr)
-    {
-        auto* type = new CEmitterType(src->m_pEmitterType, 0);
+    // One project template for each template of the source, however often it names it (a
+    // super emitter may launch its own).
+    std::vector<std::pair<CEmitterType*, CEmitterType*>> added;
+    const auto projectCopy = [&](CEmitterType* from, bool launched) -> CEmitterType* {
+        for (const auto& [source, type] : added)
+            if (source == from)
+                return type;
+        auto* type = new CEmitterType(from, 0);
         m_app.m_arrProjEmitterTypes.Add(type);
         m_app.AdjustLocalTextures(type);
-        e->m_pEmitterType = type;
-    }
+        if (launched)
+            type->m_nID = static_cast<uint32_t>(m_app.m_arrProjEmitterTypes.GetSize() - 1);
+        added.emplace_back(from, type);
+        return type;
+    };
+    e->m_pEmitterType = src->m_pEmitterType != nullptr ? projectCopy(src->m_pEmitterType, false) : nullptr;
     for (int i = 0; i < src->m_arrEmitterTypes.GetSize(); ++i)
-    {
-        auto* type = new CEmitterType(static_cast<CEmitterType*>(src->m_arrEmitterTypes[i]), 0);
-        m_app.m_arrProjEmitterTypes.Add(type);
-        m_app.AdjustLocalTextures(type);
-        e->m_arrEmitterTypes.Add(type);
-        type->m_nID = static_cast<uint32_t>(m_app.m_arrProjEmitterTypes.GetSize() - 1);
-    }
+        e->m_arrEmitterTypes.Add(projectCopy(static_cast<CEmitterType*>(src->m_arrEmitterTypes[i]), true));
     e->m_bInProject = 1;
     e->m_bTreeChanged = 0;
     e->m_pLayer = layer;

@@ -1086,6 +1086,15 @@ void CHierarchyTree::SelectLayer(int layer, int kind)
         SelectRow(layerRow);
         return;
     }
+    if (kind == kOffset || kind == kAngle)
+    {
+        if (const int row = FindRow(layerRow, kind, layer, -1); row != 0)
+        {
+            m_rows.RevealRow(row);
+            SelectRow(row);
+        }
+        return;
+    }
     CLayer* cur = CurrentLayer();
     if (cur == nullptr)
         return;

@@ -83,7 +83,7 @@ void CStageView::DoDeflectorDialog()
     auto& dlg = DialogOf<CDeflectorPropsDlg>(handler);
     CUndoBuffer& undo = StageUndo(*this, m_pMainFrame);
     const CLvString step(LvUndoNames::kDeflectorPropertiesChange);
-    undo.SaveDeflectorForUndo(deflector, kUndoDeflectorBefore, index, 1, step);
+    undo.HoldDeflectorBefore(deflector, index, step);
     dlg.m_pDeflector = deflector;
     // The dialog writes these into the deflector as its controls move.
     const float bounce = deflector->m_fBounce;
@@ -95,6 +95,7 @@ void CStageView::DoDeflectorDialog()
     {
         deflector->m_strName = dlg.GetName().c_str();
         AfterObjectDialog(*this, m_pMainFrame);
+        undo.CommitHeld();
         undo.SaveDeflectorForUndo(deflector, kUndoDeflectorAfter, index, 1, step);
     }
     else
@@ -103,7 +104,7 @@ void CStageView::DoDeflectorDialog()
         deflector->m_fProbability = probability;
         deflector->m_fThickness = thickness;
         deflector->m_bVisible = visible;
-        undo.RemoveDeflectorForUndo();
+        undo.DropHeld();
         RedrawWindow();
     }
 }
@@ -119,12 +120,12 @@ void CStageView::DoBlockerDialog()
     auto& dlg = DialogOf<CBlockerPropertiesDlg>(handler);
     CUndoBuffer& undo = StageUndo(*this, m_pMainFrame);
     const CLvString step(LvUndoNames::kBlockerPropertiesChange);
-    undo.SaveBlockerForUndo(blocker, kUndoBlockerBefore, index, 1, step);
+    undo.HoldBlockerBefore(blocker, index, step);
     dlg.m_pBlocker = blocker;
     dlg.DoInit();
     if (!RunToEnd(handler, CBlockerPropertiesDlg::kResID))
     {
-        undo.RemoveBlockerForUndo();
+        undo.DropHeld();
         return;
     }
     blocker->m_strName = dlg.GetName().c_str();
@@ -135,6 +136,7 @@ void CStageView::DoBlockerDialog()
         blocker->UpdateImage();
     }
     AfterObjectDialog(*this, m_pMainFrame);
+    undo.CommitHeld();
     undo.SaveBlockerForUndo(blocker, kUndoBlockerAfter, index, 1, step);
 }
 
@@ -149,16 +151,17 @@ void CStageView::DoForceDialog()
     auto& dlg = DialogOf<CForcePropertiesDlg>(handler);
     CUndoBuffer& undo = StageUndo(*this, m_pMainFrame);
     const CLvString step(LvUndoNames::kForcePropertiesChange);
-    undo.SaveForceForUndo(force, kUndoForceBefore, index, 1, step);
+    undo.HoldForceBefore(force, index, step);
     dlg.m_pForce = force;
     dlg.DoInit();
     if (!RunToEnd(handler, CForcePropertiesDlg::kResID))
     {
-        undo.RemoveForceForUndo();
+        undo.DropHeld();
         return;
     }
     force->m_strName = dlg.GetName().c_str();
     force->m_bVisible = dlg.m_bSwitch;
     AfterObjectDialog(*this, m_pMainFrame);
+    undo.CommitHeld();
     undo.SaveForceForUndo(force, kUndoForceAfter, index, 1, step);
 }

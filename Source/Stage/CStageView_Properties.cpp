@@ -126,15 +126,20 @@ void CStageView::RunEmitterDialog(int fps, CTreeTable* tree, CPreviewView* previ
     const int stageWidth = m_model.m_nStageWidth, stageHeight = m_model.m_nStageHeight;
 
     CUndoBuffer* undo = m_pMainFrame != nullptr ? &m_pMainFrame->GetUndoBuffer() : nullptr;
-    const auto record = [&](CEmitter* e, int action) {
-        if (undo == nullptr)
-            return;
-        // The copies in the step carry the mark, so undoing or redoing it rebuilds the tree.
+    const CLvString step(LvUndoNames::kEmitterPropertiesChange);
+    // The copies in the step carry the mark, so undoing or redoing it rebuilds the tree.
+    const auto marked = [](CEmitter* e, const auto& take) {
         e->m_bTreeChanged = 1;
-        undo->SaveEmitterForUndo(e, action, emitterIndex, 1, LvUndoNames::kEmitterPropertiesChange);
+        take();
         e->m_bTreeChanged = 0;
     };
-    record(emitter, kUndoEmitterBefore);
+    // The before copy waits outside the history: a Cancel leaves the undo and the redo steps
+    // as they were.
+    if (undo != nullptr)
+        marked(emitter, [&] { undo->HoldEmitterBefore(emitter, emitterIndex, step); });
+    // The templates and shapes as the snapshot holds them, for those Cancel reads back.
+    const CUndoBuffer::SProjectTags tags =
+        undo != nullptr ? undo->ProjectTags() : CUndoBuffer::SProjectTags{};
     const int frame = m_appSettings.m_nCurrentFrame;
     emitter->m_bPreview = 1;
 
@@ -157,13 +162,20 @@ void CStageView::RunEmitterDialog(int fps, CTreeTable* tree, CPreviewView* previ
     if (ok)
     {
         m_appSettings.m_nCurrentFrame = frame;
-        record(emitter, kUndoEmitterAfter);
+        if (undo != nullptr)
+        {
+            undo->CommitHeld();
+            marked(emitter,
+                   [&] { undo->SaveEmitterForUndo(emitter, kUndoEmitterAfter, emitterIndex, 1, step); });
+        }
         doc.SetModifiedFlag(1);
         emitter->GotoFrame(frame, 1, 1.0f);
     }
     else
     {
         RestoreProjectSnapshot(doc, snapshot);
+        if (undo != nullptr)
+            undo->GiveProjectTags(tags);
         m_model.SetCurLayer(layerIndex);
         m_model.SetCurEmitter(emitterIndex);
         layer = m_model.GetCurrentLayer();
@@ -185,7 +197,7 @@ void CStageView::RunEmitterDialog(int fps, CTreeTable* tree, CPreviewView* previ
         if (emitter != nullptr)
             emitter->m_bSelected = 1;
         if (undo != nullptr)
-            undo->RemoveEmitterForUndo();
+            undo->DropHeld();
         doc.SetModifiedFlag(modified);
     }
 

@@ -132,6 +132,7 @@ void CLvUndoArrays::ClearUndoArrays()
     m_arrUndoStepStart.RemoveAll();
     m_arrUndoNames.RemoveAll();
     m_arrOpenRecords.clear();
+    m_arrUndoListOrders.clear();
     m_nUndoPos = -1;
     m_nUndoEmitterPos = -1;
     m_nUndoDeflectorPos = -1;

@@ -48,6 +48,17 @@ public:
     };
     std::vector<SOpenRecord> m_arrOpenRecords;
 
+    // The order of the project's templates and shapes, by their undo tags, before and after
+    // the step a record begins (empty for the other records): Undo and Redo put the lists back
+    // in it, so a project saved after them reads the bytes it read before. One per record.
+    struct SListOrder
+    {
+        std::vector<uint32_t> arrTemplatesBefore, arrShapesBefore;
+        std::vector<uint32_t> arrTemplatesAfter, arrShapesAfter;
+    };
+    std::vector<SListOrder> m_arrUndoListOrders;
+    uint32_t m_nLastUndoTag = 0;
+
 protected:
     // Only the one global state object holds this part.
     CLvUndoArrays() = default;

@@ -149,6 +149,10 @@ public:
 
     CLvString m_strName = "New Emitter Type";
     int m_bExpanded = 0; // not stored
+    // The undo buffer's name for this template, carried by its undo copies and by the
+    // templates put back from them: the project's list order is kept by it. Not stored and
+    // not copied (a pasted template is another one).
+    uint32_t m_nUndoTag = 0;
     int m_bOwnDrawOrder = 0;
     int m_bResetAddTime = 0;
     int m_bDrawReversed = 0;

@@ -29,4 +29,6 @@ public:
     CLvObArray m_arrFrames; // CTexture, owned
     CLvString m_strName = "New Shape";
     int m_bMarked = 0; // working mark of RemoveLocalEmitterType; not stored
+    // The undo buffer's name for this shape, as CEmitterType::m_nUndoTag; not stored or copied.
+    uint32_t m_nUndoTag = 0;
 };

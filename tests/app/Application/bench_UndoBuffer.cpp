@@ -1,11 +1,14 @@
 // Recording an emitter for undo next to writing the same emitter to a memory archive: an
-// emitter with four particle types, each with a shape, with the buffer held at 200 steps.
+// emitter with four particle types, each with a shape, with the buffer held at 200 steps. And
+// a nudge of a large selection up to the end of the user's action, where the buffer takes the
+// copies that show the result.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include "CEmParticleType.h"
 #include "CEmitter.h"
+#include "CEditOperations.h"
 #include "CEmitterType.h"
 #include "CLayer.h"
 #include "CLvArchive.h"
@@ -87,6 +90,37 @@ void BM_EmitterToMemoryArchive(benchmark::State& state)
     state.counters["archive_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_EmitterToMemoryArchive);
+
+// 300 emitters of 400 path keys each, all selected, nudged one pixel: the nudge's records and
+// the action's end, as the main window runs them for one arrow key.
+void BM_NudgeOfALargeSelectionToTheActionsEnd(benchmark::State& state)
+{
+    Scene scene;
+    auto* layer = static_cast<CLayer*>(scene.stage.m_layers[0]);
+    scene.emitter->m_bSelected = 1;
+    for (int e = 1; e < 300; ++e)
+    {
+        auto* each = new CEmitter;
+        each->m_pEmitterType = scene.type;
+        for (int f = 0; f < 400; ++f)
+            each->AddKey(f, static_cast<float>(f + e), static_cast<float>(f));
+        each->m_bSelected = 1;
+        layer->m_arrEmitters.Add(each);
+    }
+    scene.stage.SetCurEmitter(0);
+    CUndoBuffer buffer(scene.app, scene.stage, scene.host);
+    CEditOperations ops(scene.app, scene.stage, buffer, scene.host);
+    for (auto _ : state)
+    {
+        ops.Nudge(1, 0);
+        buffer.EndCommand();
+        // Each round on an empty buffer, so that rounds cost alike.
+        state.PauseTiming();
+        scene.app.ClearUndoArrays();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_NudgeOfALargeSelectionToTheActionsEnd)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,7 +1,9 @@
-// Each undoable command done by hand on the demo project, then Ctrl+Z and Ctrl+Shift+Z: the
-// project saved before the undo and the one saved after the redo are the same bytes, and
-// LvRender draws the same frames from both. A redo that puts back less than the command left
-// (a typed size whose locked twin follows it after the step was recorded) shows here.
+// Each undoable command done by hand on the demo project, then Ctrl+Z until nothing is left to
+// undo and Ctrl+Shift+Z until nothing is left to redo: the project saved before the command
+// and the one saved after the undo are the same bytes, so are the one saved after the command
+// and the one saved after the redo, and LvRender draws the same frames from both. A redo that
+// puts back less than the command left (a typed size whose locked twin follows it after the
+// step was recorded), an undo that puts a template elsewhere in the project's list, shows here.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@
 #include "CGraphDialogs.h"
 #include "CGraphView.h"
 #include "CHierarchyTree.h"
+#include "CImportDlg.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
@@ -41,6 +45,7 @@
 #include "GLPaneWidget.h"
 #include "LControls.h"
 #include "UModalScript.h"
+#include "support_app.h"
 #include "support_DemoWindow.h"
 #include "support_QtApp.h"
 
@@ -256,6 +261,77 @@ protected:
         ASSERT_TRUE(click.bClicked) << item;
     }
 
+    // Emitter name of the layer called layer, selected with a click on its hierarchy row; its
+    // index, -1 when there is none.
+    int SelectEmitterRow(const std::string& layer, const std::string& name)
+    {
+        for (int l = 0; l < Model().m_layers.GetSize(); ++l)
+        {
+            auto* each = static_cast<CLayer*>(Model().m_layers[l]);
+            if (std::string(each->m_strName) != layer)
+                continue;
+            for (int e = 0; e < each->m_arrEmitters.GetSize(); ++e)
+                if (std::string(static_cast<CEmitter*>(each->m_arrEmitters[e])->m_strName) == name)
+                {
+                    CTreeTable& tree = *mainWindow->GetHierarchy();
+                    const int row = LvTreeRowOf(tree, kEmitter, l, e);
+                    if (row == 0)
+                        return -1;
+                    LvClickTreeRow(tree, row);
+                    return Model().m_nCurLayer == l && Model().m_nCurEmitter == e ? e : -1;
+                }
+        }
+        return -1;
+    }
+    // Import > Keyframe Data... from the selected emitter row's menu; the options set to the
+    // text-file source and OK, the file chosen. The count of messages that came up.
+    void ImportKeyframesByHand(const std::string& text)
+    {
+        const std::string path = (folder / "keys.txt").string();
+        std::ofstream(path, std::ios::binary) << text;
+        LvScriptDialog(
+            CImportDlg::kResID, {[](LDialogBox& d) {
+                d.FindRequiredPane<LControl>(CImportDlg::kPaneSource)->SetValue(CImportDlg::kTextFile + 1);
+            }},
+            msg_OK);
+        UModalScript::PushFile(path);
+        const int shown = LvDialogsShown(CImportDlg::kResID);
+        CTreeTable& tree = *mainWindow->GetHierarchy();
+        const int row = tree.GetSelectedRow();
+        ASSERT_NE(row, 0);
+        tree.ScrollRowIntoView(row);
+        const std::vector<int> item = LvMenuItemNumbers(kTreeMenu, {"Import", "Keyframe Data..."});
+        ASSERT_FALSE(item.empty()) << "the hierarchy menu has Import > Keyframe Data...";
+        const SMenuClick click =
+            LvContextMenuClick(tree.GetViewport(), tree.AdjustRectToText(row).center(), item);
+        ASSERT_TRUE(click.bClicked) << "Import > Keyframe Data... is there and enabled";
+        ASSERT_EQ(LvDialogsShown(CImportDlg::kResID), shown + 1) << "the import options came up";
+    }
+    // The stage as drawn with nothing selected (a click on an empty place), so that a picture
+    // taken before a command and one taken after its undo show the scene alone.
+    QImage ScenePicture()
+    {
+        StageClick(EmptyStagePlace());
+        stage->RedrawWindow();
+        return stage->ReadPicture().convertToFormat(QImage::Format_RGBA8888);
+    }
+    // The Emitter Properties dialog opened from the emitter's row menu, its spin set to a value
+    // when one is given, and closed with answer.
+    void EmitterDialogByHand(int e, std::optional<int> value, MessageT answer)
+    {
+        LvScriptDialog(
+            CEmitterPropsDlg::kResID, {[value](LDialogBox& box) {
+                if (!value)
+                    return;
+                auto& d = dynamic_cast<CEmitterPropsDlg&>(box);
+                d.GetPropertiesPage()->FindRequiredPane<LControl>(LvFourCC("arpl"))->SetValue(*value);
+            }},
+            answer);
+        const int shown = LvDialogsShown(CEmitterPropsDlg::kResID);
+        EmitterRowMenu(e, "Properties...");
+        ASSERT_EQ(LvDialogsShown(CEmitterPropsDlg::kResID), shown + 1) << "Properties... opened the dialog";
+    }
+
     QWidget* m_pStageWidget = nullptr;
     CGraphView* m_pGraph = nullptr;
     QWidget* m_pGraphWidget = nullptr;
@@ -271,7 +347,30 @@ struct SRow
     const char* undoText;
     // The frame (from 1) the command worked at: LvRender draws a few frames from there.
     int frame;
+    // The stage's picture after the undo is compared with the one before the command (the
+    // command leaves the frame as it found it).
+    bool bPicture = false;
+    // The row's steps are undone again at its end, for the rows after it.
+    bool bUndoneAfter = false;
 };
+
+// Two pictures' colour and alpha compared apart: the number of pixels that differ in each.
+std::string PictureDifferences(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || b.isNull() || a.size() != b.size())
+        return "pictures of other sizes or none";
+    int colour = 0, alpha = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+        {
+            const QRgb pa = a.pixel(x, y), pb = b.pixel(x, y);
+            colour += (pa & 0xffffffu) != (pb & 0xffffffu) ? 1 : 0;
+            alpha += qAlpha(pa) != qAlpha(pb) ? 1 : 0;
+        }
+    if (colour == 0 && alpha == 0)
+        return "";
+    return std::to_string(colour) + " pixels of other colour, " + std::to_string(alpha) + " of other alpha";
+}
 } // namespace
 
 TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
@@ -290,7 +389,52 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
         Emitter(em)->m_pEmitterType->m_bSizeLocked = locked;
     };
 
+    const std::string keys = "0\t100\t200\r\n15\t150.5\t250.25\r\n30\t300\t100\r\n";
+    const auto importOnto = [&](const char* name) {
+        ASSERT_GE(SelectEmitterRow("Sky", name), 0) << name;
+        ImportKeyframesByHand(keys);
+    };
+    const auto rowMenuOf = [&](const char* name, const char* item) {
+        const int e = SelectEmitterRow("Sky", name);
+        ASSERT_GE(e, 0) << name;
+        EmitterRowMenu(e, item);
+    };
+    const auto atFrame41 = [&] { TypeFrame(41); };
+
     const std::vector<SRow> rows = {
+        // First, on the project as opened: everything undone gives it back.
+        {"undo to the start: imports, a dialog's change, a Delete and a Cut", atFrame41,
+         [&] {
+             importOnto("Snowfall");
+             importOnto("Fireworks");
+             SelectEmitter(em);
+             EmitterDialogByHand(em, 40, msg_OK);
+             rowMenuOf("Fireworks", "Delete");
+             rowMenuOf("Snowfall", "Cut");
+         },
+         "Undo Cut Emitter", 41, true, true},
+        {"hierarchy: keyframe text imported onto a plain emitter", atFrame41, [&] { importOnto("Snowfall"); },
+         "Undo Import Position Data", 41, true},
+        {"hierarchy: keyframe text imported onto a super emitter", atFrame41,
+         [&] { importOnto("Fireworks"); }, "Undo Import Position Data", 41, true},
+        {"emitter dialog: a change undone, then the dialog cancelled: Redo still does it",
+         [&] { SelectEmitter(em); },
+         [&] {
+             EmitterDialogByHand(em, 35, msg_OK);
+             const fs::path changed = folder / "changed.lp3", redone = folder / "redone.lp3";
+             ASSERT_TRUE(SaveLeavingOutSelections(changed));
+             PointerOntoStage(EmptyStagePlace());
+             WindowKey(Qt::Key_Z, Qt::ControlModifier);
+             ASSERT_EQ(RedoText(), "Redo Emitter Properties Change");
+             EmitterDialogByHand(em, std::nullopt, msg_Cancel);
+             ASSERT_EQ(RedoText(), "Redo Emitter Properties Change") << "Cancel kept the redo step";
+             PointerOntoStage(EmptyStagePlace());
+             WindowKey(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+             ASSERT_TRUE(SaveLeavingOutSelections(redone));
+             const std::vector<char> a = FileBytes(changed), b = FileBytes(redone);
+             EXPECT_TRUE(a == b) << "the redo after the Cancel put back the change:" << ByteDifferences(a, b);
+         },
+         "Undo Emitter Properties Change", 3},
         {"graph: a click on empty plot adds a key", sizeRow,
          [&] {
              const int y = m_pGraph->GetLayout().ValueToY(m_pGraph->GetLayout().m_nFirstValue +
@@ -378,8 +522,10 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
              stage->m_bSelectTool = 1;
          },
          "Undo Add Force", 1},
+        // The demo's other emitter there is the super emitter Fireworks, which launches its own
+        // template.
         {"stage: Delete on the selected emitter", [&] { SelectEmitter(other); },
-         [&] { WindowKey(Qt::Key_Delete); }, "Undo Delete Emitter", 1},
+         [&] { WindowKey(Qt::Key_Delete); }, "Undo Delete Emitter", 1, true},
         {"emitter dialog: emitter page and particles page", [&] { SelectEmitter(em); },
          [&] {
              LvScriptDialog(
@@ -404,27 +550,67 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
         // Last: the emitter is a super emitter from here on.
         {"hierarchy: Make Super Emitter", [&] { SelectEmitter(em); },
          [&] { EmitterRowMenu(em, "Make Super Emitter"); }, "Undo Make Super Emitter", 1},
+        // Takes an emitter away for good.
+        {"hierarchy: Cut of an emitter", atFrame41, [&] { rowMenuOf("Snowfall", "Cut"); }, "Undo Cut Emitter",
+         41, true},
     };
 
     for (size_t n = 0; n < rows.size(); ++n)
     {
         const SRow& row = rows[n];
         SCOPED_TRACE(row.name);
+        QImage pictureBefore;
+        if (row.bPicture)
+        {
+            if (row.prepare)
+                row.prepare();
+            pictureBefore = ScenePicture();
+        }
         if (row.prepare)
             row.prepare();
         m_app.ClearUndoArrays();
+        const fs::path s = folder / ("s" + std::to_string(n) + ".lp3");
+        const fs::path a = folder / ("a" + std::to_string(n) + ".lp3");
+        const fs::path u = folder / ("u" + std::to_string(n) + ".lp3");
+        const fs::path b = folder / ("b" + std::to_string(n) + ".lp3");
+        ASSERT_TRUE(SaveLeavingOutSelections(s));
+        const int frameBefore = m_app.m_nCurrentFrame;
         row.command();
         ASSERT_EQ(UndoText(), row.undoText);
-        const fs::path a = folder / ("a" + std::to_string(n) + ".lp3");
-        const fs::path b = folder / ("b" + std::to_string(n) + ".lp3");
         ASSERT_TRUE(SaveLeavingOutSelections(a));
+        const int frameAfter = m_app.m_nCurrentFrame;
         // The pointer brought onto the stage takes the keyboard from the frame field, which
         // keeps Ctrl+Z for its own text.
         PointerOntoStage(EmptyStagePlace());
         WindowKey(Qt::Key_Z, Qt::ControlModifier);
         ASSERT_EQ(RedoText(), std::string("Redo") + (row.undoText + 4)) << "Ctrl+Z took the step back";
-        WindowKey(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        ASSERT_EQ(UndoText(), row.undoText) << "Ctrl+Shift+Z did the step again";
+        for (int more = 0; more < 10 && mainWindow->GetUndoBuffer().CanUndo(); ++more)
+            WindowKey(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_FALSE(mainWindow->GetUndoBuffer().CanUndo()) << "Ctrl+Z took every step of the row back";
+        // An emitter stores its values at the shown frame: the saves compared are made at the
+        // same frame.
+        const auto showFrame = [&](int frame) {
+            if (m_app.m_nCurrentFrame == frame)
+                return;
+            TypeFrame(frame + 1);
+            PointerOntoStage(EmptyStagePlace());
+        };
+        showFrame(frameBefore);
+        ASSERT_TRUE(SaveLeavingOutSelections(u));
+        const std::vector<char> bytesS = FileBytes(s), bytesU = FileBytes(u);
+        EXPECT_TRUE(bytesS == bytesU)
+            << "saved before the command and after its undo differ:" << ByteDifferences(bytesS, bytesU);
+        if (row.bPicture)
+        {
+            const QImage pictureAfter = ScenePicture();
+            LvSaveScreenshot(pictureAfter, ("undo_row" + std::to_string(n) + "_stage.png").c_str());
+            EXPECT_EQ(PictureDifferences(pictureBefore, pictureAfter), "") << "the stage after the undo";
+            PointerOntoStage(EmptyStagePlace());
+        }
+        for (int more = 0; more < 10 && mainWindow->GetUndoBuffer().CanRedo(); ++more)
+            WindowKey(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_EQ(UndoText(), row.undoText) << "Ctrl+Shift+Z did the steps again";
+        showFrame(frameAfter);
         ASSERT_TRUE(SaveLeavingOutSelections(b));
 
         const std::vector<char> bytesA = FileBytes(a), bytesB = FileBytes(b);
@@ -439,5 +625,48 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
         const std::string differences = RenderDifferences(folder / ("ra" + std::to_string(n)),
                                                           folder / ("rb" + std::to_string(n)), first, last);
         EXPECT_EQ(differences, "") << "LvRender's frames " << first << "-" << last;
+        if (row.bUndoneAfter)
+        {
+            PointerOntoStage(EmptyStagePlace());
+            for (int more = 0; more < 10 && mainWindow->GetUndoBuffer().CanUndo(); ++more)
+                WindowKey(Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_FALSE(mainWindow->GetUndoBuffer().CanUndo()) << "the row's steps undone for the next rows";
+        }
     }
+}
+
+// A layer's Angle keyed with a click on the stage while its Angle row is selected, then Ctrl+Z
+// and Ctrl+Shift+Z: the row stays selected and the graph on the angle keys, so the next click
+// keys the angle again without the row clicked anew.
+TEST_F(UndoRedoKeepsEdits, AnAngleKeyUndoneAndRedoneKeepsTheAngleRowSelected)
+{
+    TypeFrame(11);
+    CTreeTable& tree = *mainWindow->GetHierarchy();
+    const int layer = Model().m_nCurLayer;
+    const int row = LvTreeRowOf(tree, LvTreeKind::kAngle, layer, -1);
+    ASSERT_GT(row, 0) << "the layer has an Angle row";
+    LvClickTreeRow(tree, row);
+    const int property = m_app.m_nGraphProperty;
+    CLvObArray* const angleKeys = m_app.m_pGraphKeys;
+    ASSERT_NE(angleKeys, nullptr) << "the graph shows the angle keys";
+    m_app.ClearUndoArrays();
+    StageClick(PaneOf(120, -80));
+    ASSERT_EQ(UndoText(), "Undo Layer Angle Change");
+    const auto angleRowSelected = [&] {
+        STableItem item;
+        return tree.Tree().GetItem(tree.GetSelectedRow(), item) && item.kind == LvTreeKind::kAngle &&
+               item.layer == layer;
+    };
+    PointerOntoStage(EmptyStagePlace());
+    WindowKey(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(RedoText(), "Redo Layer Angle Change");
+    LvSaveScreenshot(mainWindow->GetWidget()->window()->grab().toImage(), "undo_angle_key_row_kept.png");
+    EXPECT_TRUE(angleRowSelected()) << "after the undo";
+    EXPECT_EQ(m_app.m_nGraphProperty, property) << "after the undo";
+    EXPECT_EQ(m_app.m_pGraphKeys, angleKeys) << "after the undo";
+    WindowKey(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(UndoText(), "Undo Layer Angle Change");
+    EXPECT_TRUE(angleRowSelected()) << "after the redo";
+    EXPECT_EQ(m_app.m_nGraphProperty, property) << "after the redo";
+    EXPECT_EQ(m_app.m_pGraphKeys, angleKeys) << "after the redo";
 }

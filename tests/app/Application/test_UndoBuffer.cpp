@@ -9,6 +9,7 @@
 
 #include "CDeflector.h"
 #include "CEmitter.h"
+#include "CEmitterType.h"
 #include "CForce.h"
 #include "CKey.h"
 #include "CLayer.h"
@@ -143,6 +144,25 @@ protected:
         m_buf.SaveEmitterForUndo(e, kUndoEmitterBefore, i, stepStart, LvUndoNames::kNudgeEmitter);
         static_cast<CKey*>(e->m_arrKeys[0])->m_fX += dx;
         m_buf.SaveEmitterForUndo(e, kUndoEmitterAfter, i, stepStart, LvUndoNames::kNudgeEmitter);
+    }
+
+    // A template of the project's list given to an emitter, named to tell it apart.
+    void GiveTemplate(CEmitter* e, const char* name)
+    {
+        auto* t = new CEmitterType;
+        t->m_strName = name;
+        m_app.m_arrProjEmitterTypes.Add(t);
+        e->m_pEmitterType = t;
+    }
+    // The project's templates by name, in the order the project stores them.
+    std::string TemplateNames()
+    {
+        std::string names;
+        for (int i = 0; i < m_app.m_arrProjEmitterTypes.GetSize(); ++i)
+            names += std::string(i > 0 ? " " : "") +
+                     static_cast<const char*>(
+                         static_cast<CEmitterType*>(m_app.m_arrProjEmitterTypes[i])->m_strName);
+        return names;
     }
 
     void DeleteEmitterRecorded(int i, int stepStart = 1)
@@ -284,6 +304,57 @@ TEST_F(UndoBufferTest, RedoPutsBackWhatTheCommandLeftAfterItsRecords)
     CheckInvariants();
     EXPECT_EQ(FirstDifference(SceneBytes(), end), "same") << "an added object changed after its record";
 
+    // Replaced in its slot, as Replace Emitter does: the old emitter's template leaves the
+    // middle of the project's list and the new one's is appended; the new emitter changes
+    // after its after record. Undo puts the old template back in its place, not at the end.
+    m_stage.SetCurLayer(0);
+    GiveTemplate(Emitter(0, 0), "A");
+    GiveTemplate(Emitter(0, 1), "B");
+    GiveTemplate(Emitter(0, 2), "C");
+    auto start = SceneBytes();
+    m_buf.SaveEmitterForUndo(Emitter(0, 0), kUndoEmitterBefore, 0, 1, LvUndoNames::kReplaceEmitter);
+    m_stage.SetCurEmitter(0);
+    m_buf.DeleteEmitter(0, 0);
+    auto* replacement = new CEmitter;
+    replacement->m_pLayer = Layer(0);
+    replacement->AddKey(0, 77, 88);
+    GiveTemplate(replacement, "N");
+    Layer(0)->m_arrEmitters.InsertAt(0, replacement);
+    m_buf.SaveEmitterForUndo(replacement, kUndoEmitterAfter, 0, 1, LvUndoNames::kReplaceEmitter);
+    static_cast<CKey*>(replacement->m_arrKeys[0])->m_fY -= 4;
+    end = SceneBytes();
+    ASSERT_EQ(TemplateNames(), "B C N");
+    m_buf.Undo();
+    EXPECT_EQ(TemplateNames(), "A B C") << "undone replacement";
+    EXPECT_EQ(FirstDifference(SceneBytes(), start), "same") << "undone replacement";
+    m_buf.Redo();
+    CheckInvariants();
+    EXPECT_EQ(TemplateNames(), "B C N") << "redone replacement";
+    EXPECT_EQ(FirstDifference(SceneBytes(), end), "same")
+        << "an object replaced in its slot, changed after its record";
+
+    // Moved to the end of another layer, then changed there: the undo puts its copy back in
+    // layer 0 and takes the moved one from layer 1, and the templates keep their places.
+    start = SceneBytes();
+    CEmitter* moving = Emitter(0, 2);
+    m_stage.SetCurLayer(1);
+    m_buf.SaveEmitterForUndo(moving, kUndoEmitterMoved, 3, 1, LvUndoNames::kMoveEmitterInHierarchy);
+    m_stage.SetCurLayer(0);
+    m_buf.SaveEmitterForUndo(moving, kUndoEmitterMoved, 2, 1, LvUndoNames::kMoveEmitterInHierarchy);
+    Layer(0)->m_arrEmitters.RemoveAt(2);
+    moving->m_pLayer = Layer(1);
+    Layer(1)->m_arrEmitters.Add(moving);
+    static_cast<CKey*>(moving->m_arrKeys[0])->m_fX += 11;
+    end = SceneBytes();
+    m_buf.Undo();
+    EXPECT_EQ(TemplateNames(), "B C N") << "undone move";
+    EXPECT_EQ(FirstDifference(SceneBytes(), start), "same") << "undone move";
+    m_buf.Redo();
+    CheckInvariants();
+    EXPECT_EQ(TemplateNames(), "B C N") << "redone move";
+    EXPECT_EQ(FirstDifference(SceneBytes(), end), "same")
+        << "an object moved to another layer, changed there";
+
     // Recorded, then taken out of the scene behind the buffer's back: its record keeps the copy.
     CEmitter* gone = Emitter(1, 2);
     m_stage.SetCurLayer(1);
@@ -295,6 +366,30 @@ TEST_F(UndoBufferTest, RedoPutsBackWhatTheCommandLeftAfterItsRecords)
     EXPECT_EQ(m_app.m_arrUndoEmitters[m_app.m_arrUndoEmitters.GetSize() - 1], copy);
     CheckInvariants();
     delete gone;
+}
+
+// A super emitter may launch its own template: the project holds it once, and so must the
+// project after the emitter's deletion is undone.
+TEST_F(UndoBufferTest, ASuperEmitterLaunchingItsOwnTemplateComesBackWithItOnce)
+{
+    CEmitter* super = Emitter(0, 1);
+    GiveTemplate(Emitter(0, 0), "A");
+    GiveTemplate(super, "S");
+    GiveTemplate(Emitter(0, 2), "C");
+    super->m_bSuperEmitter = 1;
+    super->m_arrEmitterTypes.Add(super->m_pEmitterType);
+    const auto start = SceneBytes();
+    DeleteEmitterRecorded(1);
+    ASSERT_EQ(TemplateNames(), "A C");
+    m_buf.Undo();
+    EXPECT_EQ(TemplateNames(), "A S C");
+    EXPECT_EQ(FirstDifference(SceneBytes(), start), "same");
+    CEmitter* back = Emitter(0, 1);
+    ASSERT_EQ(back->m_arrEmitterTypes.GetSize(), 1);
+    EXPECT_EQ(back->m_arrEmitterTypes[0], back->m_pEmitterType) << "one template named twice";
+    m_buf.Redo();
+    EXPECT_EQ(TemplateNames(), "A C");
+    CheckInvariants();
 }
 
 TEST_F(UndoBufferTest, TheSuperEmitterTripleIsOneStep)
@@ -338,6 +433,37 @@ TEST_F(UndoBufferTest, AbandonRestoresRecordsNamesCopiesAndPosition)
     m_app.ClearUndoArrays();
     m_buf.RemoveForceForUndo(); // empty: nothing
     CheckInvariants();
+}
+
+// A properties dialog's change: the before copy is held until OK. Given up, the history stays
+// as it was, its redo steps too; kept, the change is one step and the redo steps go.
+TEST_F(UndoBufferTest, AHeldChangeGivenUpKeepsTheRedoStepsAndKeptIsOneStep)
+{
+    const auto start = SceneBytes();
+    NudgeEmitter(0, 3);
+    const auto nudged = SceneBytes();
+    m_buf.Undo();
+    m_buf.HoldEmitterBefore(Emitter(0, 1), 1, LvUndoNames::kEmitterPropertiesChange);
+    m_buf.DropHeld();
+    CheckInvariants();
+    ASSERT_TRUE(m_buf.CanRedo()) << "a change given up";
+    m_buf.Redo();
+    EXPECT_EQ(FirstDifference(SceneBytes(), nudged), "same");
+    m_buf.Undo();
+
+    CEmitter* e = Emitter(0, 1);
+    m_buf.HoldEmitterBefore(e, 1, LvUndoNames::kEmitterPropertiesChange);
+    static_cast<CKey*>(e->m_arrKeys[0])->m_fY += 6;
+    const auto changed = SceneBytes();
+    m_buf.CommitHeld();
+    m_buf.SaveEmitterForUndo(e, kUndoEmitterAfter, 1, 1, LvUndoNames::kEmitterPropertiesChange);
+    CheckInvariants();
+    EXPECT_FALSE(m_buf.CanRedo()) << "a change kept";
+    EXPECT_EQ(m_buf.CountSteps(), 1);
+    m_buf.Undo();
+    EXPECT_EQ(FirstDifference(SceneBytes(), start), "same");
+    m_buf.Redo();
+    EXPECT_EQ(FirstDifference(SceneBytes(), changed), "same");
 }
 
 TEST_F(UndoBufferTest, AnEmitterAfterRecordRightAfterADeflectorRecordStoresNothing)
