@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -612,8 +611,7 @@ TEST_F(LumivoraProgram, SighupQuitsAsQuitDoes)
 }
 
 // A stop (SIGTERM) ends the program even when its preferences cannot be written: the file is
-// write-protected (and, for root, whom no mode bit stops, on a disk mounted read-only). The
-// failure is said on standard error, no box waits for an answer, the file stays as it was.
+// write-protected. The failure is said on standard error, no box waits for an answer, the file stays as it was.
 TEST_F(LumivoraProgram, StopEndsTheProgramWhenThePreferencesCannotBeWritten)
 {
     const fs::path folder = fs::path(m_config.Path()) / "sparkwright";
@@ -623,27 +621,9 @@ TEST_F(LumivoraProgram, StopEndsTheProgramWhenThePreferencesCannotBeWritten)
     ASSERT_EQ(RunUntilWindow({}, "untitled"), 0);
     ASSERT_TRUE(fs::is_regular_file(prefs)) << "the first run wrote no preferences";
     const Bytes written = ReadFileBytes(prefs.string());
-    struct StReadOnlyDisk
-    {
-        fs::path folder;
-        bool bMounted = false;
-        ~StReadOnlyDisk()
-        {
-            if (bMounted)
-                ::umount2(folder.c_str(), MNT_DETACH);
-        }
-    } disk{folder};
-    if (::geteuid() == 0)
-    {
-        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") != 0)
-            GTEST_SKIP() << "root may write any file, and no read-only disk can be mounted here";
-        disk.bMounted = true;
-        WriteFileBytes(prefs.string(), written);
-        fs::permissions(prefs, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-    }
-    else
-        fs::permissions(prefs, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // No write bit stops root too: the writers look at the mode, not only at what the system
+    // would allow.
+    fs::permissions(prefs, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
     QProcess program;
     program.setProcessEnvironment(m_env);
