@@ -391,8 +391,9 @@ struct Scratch
     std::vector<std::uint8_t> m_arrStream;
 };
 
-// Buffers past this size (a picture far beyond a render's usual size) are given back once used.
-constexpr std::size_t kKeptScratch = std::size_t{64} << 20;
+// Buffers past this size (a 4K RGBA frame's filtered rows still fit) are given back once used, so
+// a thread that wrote one huge picture does not hold its memory for good.
+constexpr std::size_t kKeptScratch = std::size_t{32} << 20;
 
 // The image data and the end chunk: rows filtered as libpng filters them, the whole of them
 // compressed at once by libdeflate (zlib's deflate, a row at a time, was half of a render's time),
