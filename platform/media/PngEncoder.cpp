@@ -2,6 +2,7 @@
 
 #include "PixelRows.h"
 
+#include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -14,8 +15,9 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
 
 namespace lvmedia
@@ -24,16 +26,14 @@ namespace lvmedia
 namespace
 {
 
-// What the image library's PNG coder wrote for our stills: zlib level 4 at memory level 9 with
-// every row filter tried, IDAT chunks of 32 KiB, and its usual gamma, chromaticities and white
-// background.
-constexpr int kZlibLevel = 4;
-constexpr int kZlibMemLevel = 9;
+// What the image library's PNG coder wrote for our stills, but for the compressor: every row
+// filter tried, IDAT chunks of 32 KiB, and its usual gamma, chromaticities and white background.
+// libdeflate's quickest level took a fifth to two fifths of the time of zlib's level 4 on renders
+// with and without footage, for files up to 4% larger; its higher levels took up to three times
+// as long for little gain.
+constexpr int kDeflateLevel = 1;
 constexpr std::size_t kIdatSize = 32768;
 constexpr double kGamma = 0.45455;
-// Up to this much filtered image data libpng narrows zlib's window and rewrites the stream's
-// header to match; above it the window is the full 32 KiB and the image data is ours to write.
-constexpr std::size_t kSmallImageData = 16384;
 
 struct PngSink
 {
@@ -60,10 +60,9 @@ void OnWarning(png_structp, png_const_charp) {}
 
 // libpng's choice of a row's filter: each allowed filter is tried on the whole row and the one
 // whose bytes, read as signed, sum smallest in magnitude wins; a tie keeps the filter tried first
-// (none, sub, up, average, Paeth). Trying them in libpng took twice as long as the compression,
-// one byte and one filter at a time; here all five are summed together, a register of bytes at a
-// time, and libpng is then told the winner, so it applies that filter alone and the file keeps
-// its bytes.
+// (none, sub, up, average, Paeth). Trying them in libpng took twice as long as zlib's
+// compression, one byte and one filter at a time; here all five are summed together, a register
+// of bytes at a time.
 // Magnitude of a filtered byte read as signed: v for v < 128, else 256 - v; in 8 bits that is
 // the smaller of v and -v, which vector units do a whole register at a time.
 inline std::uint8_t Magnitude(std::uint8_t v)
@@ -258,7 +257,7 @@ __attribute__((target_clones("avx2", "default"))) void ApplyFilter(const std::ui
     }
 }
 
-// The header chunks both ways of writing share; leaves by longjmp on a failure.
+// The chunks before the image data; leaves by longjmp on a failure.
 void WriteInfo(png_structp pPng, png_infop pInfo, const RgbaView& view, bool bAlpha)
 {
     png_set_IHDR(pPng, pInfo, static_cast<png_uint_32>(view.m_nWidth),
@@ -274,7 +273,7 @@ void WriteInfo(png_structp pPng, png_infop pInfo, const RgbaView& view, bool bAl
 }
 
 // libpng writes the signature and every chunk before the image data: the header chunks stay
-// exactly its own. Leaves by longjmp like Encode.
+// exactly its own. Nothing with a destructor may live here, where setjmp is called.
 bool WriteHeader(PngSink& sink, const RgbaView& view, bool bAlpha)
 {
     png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
@@ -365,109 +364,56 @@ Adler32Function Adler32()
 #endif
 }
 
-// The two header bytes of a zlib stream with a 32 KiB window, at this level and strategy, as
-// deflate writes them.
-std::array<std::uint8_t, 2> ZlibHeader(int nLevel, int nStrategy)
+// The two header bytes of a zlib stream with a 32 KiB window, its level field as zlib would set
+// it for libdeflate's level of about the same effort.
+std::array<std::uint8_t, 2> ZlibHeader(int nLevel)
 {
-    const unsigned nLevelFlags = nStrategy >= Z_HUFFMAN_ONLY || nLevel < 2 ? 0
-                                 : nLevel < 6                              ? 1
-                                 : nLevel == 6                             ? 2
-                                                                           : 3;
+    const unsigned nLevelFlags = nLevel < 2 ? 0 : nLevel < 6 ? 1 : nLevel == 6 ? 2 : 3;
     unsigned nHeader = (0x78u << 8) | (nLevelFlags << 6);
     nHeader += 31 - nHeader % 31;
     return {static_cast<std::uint8_t>(nHeader >> 8), static_cast<std::uint8_t>(nHeader)};
 }
 
-// The image data and the end chunk, written as libpng writes them with our settings, for pictures
-// above kSmallImageData: rows filtered as libpng filters them and compressed by zlib with the
-// parameters libpng gives it, the stream cut into IDAT chunks of kIdatSize and a last one with
-// the rest. Going through libpng row by row cost a fifth of the encoding time on top of zlib.
+struct CompressorDeleter
+{
+    void operator()(libdeflate_compressor* pCompressor) const { libdeflate_free_compressor(pCompressor); }
+};
+
+// What each thread keeps from one picture to the next: a compressor, whose tables take longer to
+// set up than a small picture takes to compress, and the filtered rows and compressed stream of a
+// render's size, whose fresh pages cost more than filtering them. Threads side by side share
+// nothing.
+struct Scratch
+{
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> m_pCompressor{
+        libdeflate_alloc_compressor(kDeflateLevel)};
+    std::vector<std::uint8_t> m_arrFiltered;
+    std::vector<std::uint8_t> m_arrStream;
+};
+
+// Buffers past this size (a 4K RGBA frame's filtered rows still fit) are given back once used, so
+// a thread that wrote one huge picture does not hold its memory for good.
+constexpr std::size_t kKeptScratch = std::size_t{32} << 20;
+
+// The image data and the end chunk: rows filtered as libpng filters them, the whole of them
+// compressed at once by libdeflate (zlib's deflate, a row at a time, was half of a render's time),
+// the zlib stream's header and checksum ours, the stream cut into IDAT chunks of kIdatSize and a
+// last one with the rest.
 void WriteImageData(PngSink& sink, const std::string& strPath, const RgbaView& view, bool bAlpha)
 {
     const std::size_t nBpp = bAlpha ? 4 : 3;
     const std::size_t nRowBytes = static_cast<std::size_t>(view.m_nWidth) * nBpp;
+    const std::size_t nFilteredRow = nRowBytes + 1;
     const int nAllowed = AllowedFilters(view.m_nWidth, view.m_nHeight);
     // Packed RGB rows take turns in the two halves of arrPacked, so the row above stays at hand;
     // the first row's "row above" is zeros, as in libpng.
     std::vector<std::uint8_t> arrPacked(bAlpha ? 0 : nRowBytes * 2);
     const std::vector<std::uint8_t> arrZeros(nRowBytes);
-    std::vector<std::uint8_t> arrFiltered(nRowBytes + 1);
-
-    z_stream stream{};
-    // libpng asks for the filtered-data strategy whenever a filter other than none may be used.
-    const int nStrategy = nAllowed == PNG_FILTER_NONE ? Z_DEFAULT_STRATEGY : Z_FILTERED;
-    // Raw deflate: the stream's header and checksum are ours to write, the checksum by the quicker
-    // Adler32 above. The compressed bytes between them are the same either way.
-    if (deflateInit2(&stream, kZlibLevel, Z_DEFLATED, -15, kZlibMemLevel, nStrategy) != Z_OK)
+    thread_local Scratch scratch;
+    if (scratch.m_pCompressor == nullptr)
         throw MediaError(MediaErrorCause::WriteFailed, strPath, "cannot encode the PNG image: out of memory");
-    const Adler32Function adler32Of = Adler32();
-    std::uint32_t nAdler = 1;
-    struct StDeflateEnd
-    {
-        z_stream& stream;
-        ~StDeflateEnd() { deflateEnd(&stream); }
-    } deflateEnded{stream};
-
-    std::vector<std::uint8_t>& arrOut = sink.m_arrBytes;
-    std::size_t nChunk = 0; // where the IDAT chunk being filled starts in arrOut
-    auto startChunk = [&] {
-        nChunk = arrOut.size();
-        arrOut.resize(nChunk + 8 + kIdatSize);
-        stream.next_out = arrOut.data() + nChunk + 8;
-        stream.avail_out = static_cast<uInt>(kIdatSize);
-    };
-    auto endChunk = [&] {
-        const std::size_t nData = kIdatSize - stream.avail_out;
-        std::uint8_t* pChunk = arrOut.data() + nChunk;
-        PutUint32(pChunk, static_cast<std::uint32_t>(nData));
-        std::memcpy(pChunk + 4, "IDAT", 4);
-        const uLong nCrc = crc32(0, pChunk + 4, static_cast<uInt>(nData + 4));
-        arrOut.resize(nChunk + 8 + nData + 4);
-        PutUint32(arrOut.data() + nChunk + 8 + nData, static_cast<std::uint32_t>(nCrc));
-    };
-    // Bytes of our own in the stream (its header and checksum), cut into chunks as deflate's are.
-    auto put = [&](const std::uint8_t* pData, std::size_t nBytes) {
-        for (std::size_t i = 0; i < nBytes; ++i)
-        {
-            if (stream.avail_out == 0)
-            {
-                endChunk();
-                startChunk();
-            }
-            *stream.next_out++ = pData[i];
-            --stream.avail_out;
-        }
-    };
-    auto compress = [&](const std::uint8_t* pData, std::size_t nBytes, int nFlush) {
-        if (nBytes > 0)
-            nAdler = adler32Of(nAdler, pData, nBytes);
-        stream.next_in = const_cast<Bytef*>(pData);
-        stream.avail_in = static_cast<uInt>(nBytes);
-        for (;;)
-        {
-            const int nResult = deflate(&stream, nFlush);
-            if (nResult == Z_STREAM_END)
-                return;
-            if (nResult != Z_OK && nResult != Z_BUF_ERROR)
-            {
-                throw MediaError(MediaErrorCause::WriteFailed, strPath,
-                                 std::string("cannot encode the PNG image: ") +
-                                     (stream.msg ? stream.msg : "zlib error"));
-            }
-            if (stream.avail_out == 0)
-            {
-                endChunk();
-                startChunk();
-                continue;
-            }
-            if (stream.avail_in == 0 && nFlush == Z_NO_FLUSH)
-                return;
-        }
-    };
-
-    startChunk();
-    const std::array<std::uint8_t, 2> header = ZlibHeader(kZlibLevel, nStrategy);
-    put(header.data(), header.size());
+    std::vector<std::uint8_t>& arrFiltered = scratch.m_arrFiltered;
+    arrFiltered.resize(nFilteredRow * static_cast<std::size_t>(view.m_nHeight));
     const std::uint8_t* pPrev = arrZeros.data();
     for (int y = 0; y < view.m_nHeight; ++y)
     {
@@ -479,74 +425,52 @@ void WriteImageData(PngSink& sink, const std::string& strPath, const RgbaView& v
             pRow = pOut;
         }
         ApplyFilter(pRow, pPrev, nRowBytes, nBpp, ChooseFilter(pRow, pPrev, nRowBytes, nBpp, nAllowed),
-                    arrFiltered.data());
-        compress(arrFiltered.data(), arrFiltered.size(), Z_NO_FLUSH);
+                    arrFiltered.data() + nFilteredRow * static_cast<std::size_t>(y));
         pPrev = pRow;
     }
-    compress(nullptr, 0, Z_FINISH);
-    std::uint8_t checksum[4];
-    PutUint32(checksum, nAdler);
-    put(checksum, sizeof checksum);
-    // A stream that ends on a chunk's last byte leaves no empty chunk behind.
-    if (stream.avail_out < kIdatSize)
-        endChunk();
-    else
-        arrOut.resize(nChunk);
+
+    // The zlib stream: two header bytes, the raw deflate data, the Adler-32 of the filtered rows.
+    libdeflate_compressor* pCompressor = scratch.m_pCompressor.get();
+    const std::array<std::uint8_t, 2> header = ZlibHeader(kDeflateLevel);
+    std::vector<std::uint8_t>& arrStream = scratch.m_arrStream;
+    // Never made shorter while kept: growing a vector again would clear its bytes every time.
+    const std::size_t nBound =
+        header.size() + libdeflate_deflate_compress_bound(pCompressor, arrFiltered.size()) + 4;
+    if (arrStream.size() < nBound)
+        arrStream.resize(nBound);
+    std::memcpy(arrStream.data(), header.data(), header.size());
+    const std::size_t nDeflated =
+        libdeflate_deflate_compress(pCompressor, arrFiltered.data(), arrFiltered.size(),
+                                    arrStream.data() + header.size(), arrStream.size() - header.size() - 4);
+    if (nDeflated == 0)
+        throw MediaError(MediaErrorCause::WriteFailed, strPath,
+                         "cannot encode the PNG image: deflate failed");
+    PutUint32(arrStream.data() + header.size() + nDeflated,
+              Adler32()(1, arrFiltered.data(), arrFiltered.size()));
+    const std::size_t nStream = header.size() + nDeflated + 4;
+
+    std::vector<std::uint8_t>& arrOut = sink.m_arrBytes;
+    arrOut.reserve(arrOut.size() + nStream + (nStream / kIdatSize + 1) * 12 + 12);
+    for (std::size_t nDone = 0; nDone < nStream;)
+    {
+        const std::size_t nData = std::min(kIdatSize, nStream - nDone);
+        const std::size_t nChunk = arrOut.size();
+        arrOut.resize(nChunk + 8 + nData + 4);
+        std::uint8_t* pChunk = arrOut.data() + nChunk;
+        PutUint32(pChunk, static_cast<std::uint32_t>(nData));
+        std::memcpy(pChunk + 4, "IDAT", 4);
+        std::memcpy(pChunk + 8, arrStream.data() + nDone, nData);
+        PutUint32(pChunk + 8 + nData,
+                  static_cast<std::uint32_t>(crc32(0, pChunk + 4, static_cast<uInt>(nData + 4))));
+        nDone += nData;
+    }
     static constexpr std::uint8_t END[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
     arrOut.insert(arrOut.end(), std::begin(END), std::end(END));
-}
-
-// libpng leaves by longjmp: nothing with a destructor may live in the function that calls setjmp.
-bool Encode(PngSink& sink, const RgbaView& view, bool bAlpha, png_bytep* ppRows, png_bytep pPacked)
-{
-    png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
-    if (pPng == nullptr)
+    if (arrFiltered.capacity() > kKeptScratch || arrStream.capacity() > kKeptScratch)
     {
-        sink.m_strError = "out of memory";
-        return false;
+        arrFiltered = {};
+        arrStream = {};
     }
-    png_infop pInfo = png_create_info_struct(pPng);
-    if (pInfo == nullptr || setjmp(png_jmpbuf(pPng)))
-    {
-        png_destroy_write_struct(&pPng, &pInfo);
-        if (sink.m_strError.empty())
-            sink.m_strError = "out of memory";
-        return false;
-    }
-    png_set_write_fn(pPng, &sink, Append, Flush);
-    png_set_compression_buffer_size(pPng, kIdatSize);
-    png_set_compression_level(pPng, kZlibLevel);
-    png_set_compression_mem_level(pPng, kZlibMemLevel);
-    png_set_filter(pPng, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-    WriteInfo(pPng, pInfo, view, bAlpha);
-    const std::size_t nIn = static_cast<std::size_t>(view.m_nWidth) * 4;
-    const std::size_t nBpp = bAlpha ? 4 : 3;
-    const std::size_t nRowBytes = static_cast<std::size_t>(view.m_nWidth) * nBpp;
-    const int nAllowed = AllowedFilters(view.m_nWidth, view.m_nHeight);
-    // Packed RGB rows take turns in the two halves of pPacked, so the row above stays at hand.
-    const std::uint8_t* pPrev = nullptr;
-    for (int y = 0; y < view.m_nHeight; ++y)
-    {
-        const std::uint8_t* pRow = view.m_pPixels + view.m_nStride * y;
-        if (!bAlpha)
-        {
-            png_bytep pOut = pPacked + (y % 2) * nRowBytes;
-            for (std::size_t x = 0, o = 0; x < nIn; x += 4, o += 3)
-                std::memcpy(pOut + o, pRow + x, 3);
-            pRow = pOut;
-        }
-        // libpng makes the buffers of the filters set when it writes the first row, so that row
-        // is still written with all of them set and libpng's own choice; later rows may be given
-        // one filter at a time.
-        if (y > 0)
-            png_set_filter(pPng, PNG_FILTER_TYPE_BASE, ChooseFilter(pRow, pPrev, nRowBytes, nBpp, nAllowed));
-        ppRows[0] = const_cast<png_bytep>(pRow);
-        png_write_rows(pPng, ppRows, 1);
-        pPrev = pRow;
-    }
-    png_write_end(pPng, pInfo);
-    png_destroy_write_struct(&pPng, &pInfo);
-    return true;
 }
 
 } // namespace
@@ -554,25 +478,12 @@ bool Encode(PngSink& sink, const RgbaView& view, bool bAlpha, png_bytep* ppRows,
 std::vector<std::uint8_t> EncodePng(const std::string& strPath, const RgbaView& view, bool bAlpha)
 {
     PngSink sink;
-    sink.m_arrBytes.reserve(static_cast<std::size_t>(view.m_nWidth) * view.m_nHeight);
-    const std::size_t nRowBytes = static_cast<std::size_t>(view.m_nWidth) * (bAlpha ? 4 : 3);
-    if ((nRowBytes + 1) * static_cast<std::size_t>(view.m_nHeight) > kSmallImageData)
-    {
-        if (!WriteHeader(sink, view, bAlpha))
-        {
-            throw MediaError(MediaErrorCause::WriteFailed, strPath,
-                             "cannot encode the PNG image: " + sink.m_strError);
-        }
-        WriteImageData(sink, strPath, view, bAlpha);
-        return std::move(sink.m_arrBytes);
-    }
-    std::vector<std::uint8_t> arrPacked(bAlpha ? 0 : nRowBytes * 2);
-    png_bytep pRow = nullptr;
-    if (!Encode(sink, view, bAlpha, &pRow, arrPacked.data()))
+    if (!WriteHeader(sink, view, bAlpha))
     {
         throw MediaError(MediaErrorCause::WriteFailed, strPath,
                          "cannot encode the PNG image: " + sink.m_strError);
     }
+    WriteImageData(sink, strPath, view, bAlpha);
     return std::move(sink.m_arrBytes);
 }
 

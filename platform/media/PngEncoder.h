@@ -1,7 +1,8 @@
 #pragma once
-// PNG files made with libpng and zlib directly (private to platform/media). The image library's
-// PNG coder holds a process-wide lock, so stills written side by side took turns; this encoder
-// keeps nothing shared and makes the very bytes that coder made with our settings.
+// PNG files made with libpng and libdeflate directly (private to platform/media). The image
+// library's PNG coder holds a process-wide lock, so stills written side by side took turns; this
+// encoder keeps nothing shared. Its files have that coder's chunks and row filters with our
+// settings; only the compressed image data differs, made by a quicker compressor.
 
 #include <cstdint>
 #include <string>
@@ -18,7 +19,8 @@ namespace lvmedia
 std::vector<std::uint8_t> EncodePng(const std::string& strPath, const RgbaView& view, bool bAlpha);
 
 // The image library's coder, which ImageWriter::Encode uses for every other still type; for PNG
-// it makes the bytes EncodePng makes. Takes what Encode has checked.
+// its files decompress to the chunks and filtered rows of EncodePng's. Takes what Encode has
+// checked.
 std::vector<std::uint8_t> EncodeWithMagick(const std::string& strPath, OutputType eType, const RgbaView& view,
                                            const ImageWriteOptions& options);
 
