@@ -573,7 +573,14 @@ TEST_F(LibrarySaveByHand, FailedSaveAsKeepsTheLibraryOnItsOwnFile)
 
         std::vector<std::string> seen;
         {
-            StAnswers answers({TypePath(disk / "L.lv3"), Click("Yes"), PressReturn()});
+            // A disk mounted read-only is refused in the save dialog before anything is asked;
+            // the dialog stays for another name and is cancelled. A full one fails at the write.
+            const bool bRefusedFirst = c.kind == StSmallDisk::kReadOnly;
+            StAnswers answers(bRefusedFirst
+                                  ? std::vector<StAnswers::Step>{TypePath(disk / "L.lv3"), PressReturn(),
+                                                                 Click("Cancel")}
+                                  : std::vector<StAnswers::Step>{TypePath(disk / "L.lv3"), Click("Yes"),
+                                                                 PressReturn()});
             EXPECT_TRUE(LvLibraryMenuClick(1, {"Save Library As..."}).bClicked);
             WaitUntil([&] { return answers.AllUsed(); }, 20000);
             QTest::qWait(300);
@@ -582,8 +589,12 @@ TEST_F(LibrarySaveByHand, FailedSaveAsKeepsTheLibraryOnItsOwnFile)
             EXPECT_EQ(answers.Unexpected(), 0);
         }
         ASSERT_EQ(seen.size(), 3u);
-        EXPECT_NE(seen[2].find("Error saving library: L.lv3"), std::string::npos) << seen[2];
-        EXPECT_NE(seen[2].find(std::strerror(c.error)), std::string::npos) << "no reason given: " << seen[2];
+        const std::string& said = c.kind == StSmallDisk::kReadOnly ? seen[1] : seen[2];
+        EXPECT_NE(said.find(c.kind == StSmallDisk::kReadOnly ? "Cannot replace " + (disk / "L.lv3").string()
+                                                             : std::string("Error saving library: L.lv3")),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find(std::strerror(c.error)), std::string::npos) << "no reason given: " << said;
         EXPECT_EQ(ReadFileBytes((disk / "L.lv3").string()), m_starter) << "the file there changed";
         EXPECT_EQ(LibraryButtonText(), "My.lv3") << "the panel names the file that was not written";
         EXPECT_EQ(mainWindow->m_bLibraryModified, 1);

@@ -333,22 +333,23 @@ TEST_F(ShapeTab, ExportWritesEachFrameAtItsOwnSizeAndAsksOnceBeforeReplacing)
             UModalScript::PushResult(a, kMessageDialogID);
         Click(CChangeShapeTab::kButtonExport);
     };
-    std::ofstream(folder / "spark0001.png") << "old";
+    // The number goes before the last dot, as in every other numbered output.
+    std::ofstream(folder / "spark.v20001.png") << "old";
     exportAs(1, "spark.v2.png", {kDialogCancel});
-    EXPECT_EQ(LvMessagesShown().back(), "\"spark0001.png\" already exists in this folder.\n\nReplace it?");
-    EXPECT_FALSE(fs::exists(folder / "spark0000.png")) << "No writes nothing";
+    EXPECT_EQ(LvMessagesShown().back(), "\"spark.v20001.png\" already exists in this folder.\n\nReplace it?");
+    EXPECT_FALSE(fs::exists(folder / "spark.v20000.png")) << "No writes nothing";
 
     // Replace, then the note on the frame without an image.
     exportAs(1, "spark.v2.png", {kDialogOK, kDialogOK});
-    lvmedia::RgbaImage first = lvmedia::ImageReader::Read((folder / "spark0000.png").string());
-    lvmedia::RgbaImage second = lvmedia::ImageReader::Read((folder / "spark0001.png").string());
+    lvmedia::RgbaImage first = lvmedia::ImageReader::Read((folder / "spark.v20000.png").string());
+    lvmedia::RgbaImage second = lvmedia::ImageReader::Read((folder / "spark.v20001.png").string());
     EXPECT_EQ(first.m_nWidth, 16);
     EXPECT_EQ(first.m_nHeight, 8);
     EXPECT_EQ(second.m_nWidth, 4);
     EXPECT_EQ(second.m_nHeight, 2);
     EXPECT_EQ(first.m_arrPixels[0], 200);
     EXPECT_EQ(first.m_arrPixels[3], 200) << "an alpha frame's byte in all four";
-    EXPECT_FALSE(fs::exists(folder / "spark0002.png"));
+    EXPECT_FALSE(fs::exists(folder / "spark.v20002.png"));
     EXPECT_EQ(LvMessagesShown().back(), "1 of the shape's 3 frames hold no image and were not written.");
     EXPECT_EQ(std::string(m_app.m_strFolder3), (folder / "spark.v2.png").string());
 
