@@ -228,7 +228,8 @@ bool CRenderWindowModel::LoadSettings(const std::string& strPath, const ProjectL
     if (!bOutput)
     {
         AfxMessageBox(
-            SettingsPathMessage(r.strOutputPath, DescribeBadOutputPath(r.strOutputPath, bStills), "output").c_str(),
+            SettingsPathMessage(r.strOutputPath, DescribeBadOutputPath(r.strOutputPath, bStills), "output")
+                .c_str(),
             kMsgBoxOKCancel);
         s.m_strOutputPath.clear();
     }

@@ -142,7 +142,7 @@ std::string WriteTargetRowName(const ::testing::TestParamInfo<SWriteTargetRow>& 
 void PrintTo(const SWriteTargetRow& row, std::ostream* out);
 
 #define LV_EACH_WRITE_TARGET(Suite)                                                                          \
-    INSTANTIATE_TEST_SUITE_P(Targets, Suite, ::testing::ValuesIn(WriteTargetRowsOfAnyProcess()),                \
+    INSTANTIATE_TEST_SUITE_P(Targets, Suite, ::testing::ValuesIn(WriteTargetRowsOfAnyProcess()),             \
                              WriteTargetRowName)
 // For a writer that runs in the test's own process: the rows that need the hook before the
 // rename too.

@@ -576,11 +576,10 @@ TEST_F(LibrarySaveByHand, FailedSaveAsKeepsTheLibraryOnItsOwnFile)
             // A disk mounted read-only is refused in the save dialog before anything is asked;
             // the dialog stays for another name and is cancelled. A full one fails at the write.
             const bool bRefusedFirst = c.kind == StSmallDisk::kReadOnly;
-            StAnswers answers(bRefusedFirst
-                                  ? std::vector<StAnswers::Step>{TypePath(disk / "L.lv3"), PressReturn(),
-                                                                 Click("Cancel")}
-                                  : std::vector<StAnswers::Step>{TypePath(disk / "L.lv3"), Click("Yes"),
-                                                                 PressReturn()});
+            StAnswers answers(
+                bRefusedFirst
+                    ? std::vector<StAnswers::Step>{TypePath(disk / "L.lv3"), PressReturn(), Click("Cancel")}
+                    : std::vector<StAnswers::Step>{TypePath(disk / "L.lv3"), Click("Yes"), PressReturn()});
             EXPECT_TRUE(LvLibraryMenuClick(1, {"Save Library As..."}).bClicked);
             WaitUntil([&] { return answers.AllUsed(); }, 20000);
             QTest::qWait(300);

@@ -611,7 +611,8 @@ TEST_F(LumivoraProgram, SighupQuitsAsQuitDoes)
 }
 
 // A stop (SIGTERM) ends the program even when its preferences cannot be written: the file is
-// write-protected. The failure is said on standard error, no box waits for an answer, the file stays as it was.
+// write-protected. The failure is said on standard error, no box waits for an answer, the file stays as it
+// was.
 TEST_F(LumivoraProgram, StopEndsTheProgramWhenThePreferencesCannotBeWritten)
 {
     const fs::path folder = fs::path(m_config.Path()) / "sparkwright";
