@@ -107,6 +107,23 @@ bool CMainFrame::SaveProject()
     std::string path;
     if (m_appLinks.m_bProjectHasFile == 0 || FSSpecToPath(m_appLinks.m_fsProject, path) != kNoErr)
         return SaveProjectAs();
+    CGlowmoteDoc& doc = *m_appLinks.m_pDoc;
+    if (doc.FileChangedOnDisk(path))
+    {
+        const std::string text =
+            "The project file \u201C" + std::filesystem::path(path).filename().string() +
+            "\u201D has been changed by another program since Lumivora read it."
+            "\n\nDo you want to replace it with your project?\nThe version on disk will be lost.";
+        switch (LvAskAboutChangedFile(text, [this] { return SaveProjectAs(); }))
+        {
+        case LvChangedFileAnswer::kCancel:
+            return false;
+        case LvChangedFileAnswer::kSavedAs:
+            return true;
+        case LvChangedFileAnswer::kReplace:
+            break;
+        }
+    }
     return SaveTo(path);
 }
 

@@ -695,16 +695,14 @@ CLibraryTable::EChangedFile CLibraryTable::AskAboutChangedFile(const std::string
                              "\n\nDo you want to replace it with your library" +
                              (beforeWhat.empty() ? std::string() : " " + beforeWhat) +
                              "?\nThe version on disk will be kept in the library backups.";
-    for (;;)
+    switch (LvAskAboutChangedFile(text, [this] { return SaveLibraryAs(); }))
     {
-        const int answer = LvAskSaveChangesAs(text, "Save As...", "Replace");
-        if (answer == kSaveChangesCancel)
-            return EChangedFile::kStay;
-        if (answer == kSaveChangesDontSave)
-            break;
-        // A cancelled or failed Save As (reported there) asks again.
-        if (SaveLibraryAs())
-            return EChangedFile::kSavedAsOther;
+    case LvChangedFileAnswer::kCancel:
+        return EChangedFile::kStay;
+    case LvChangedFileAnswer::kSavedAs:
+        return EChangedFile::kSavedAsOther;
+    case LvChangedFileAnswer::kReplace:
+        break;
     }
     if (m_appLibrary.BackUpLibraryFileOnDisk())
         return EChangedFile::kWrite;

@@ -113,3 +113,17 @@ int LvAskSaveChangesAs(const std::string& text, const std::string& saveButton,
             return kSaveChangesDontSave;
     }
 }
+
+LvChangedFileAnswer LvAskAboutChangedFile(const std::string& text, const std::function<bool()>& saveAs)
+{
+    for (;;)
+    {
+        const int answer = LvAskSaveChangesAs(text, "Save As...", "Replace");
+        if (answer == kSaveChangesCancel)
+            return LvChangedFileAnswer::kCancel;
+        if (answer == kSaveChangesDontSave)
+            return LvChangedFileAnswer::kReplace;
+        if (saveAs())
+            return LvChangedFileAnswer::kSavedAs;
+    }
+}

@@ -51,3 +51,13 @@ int LvAskSaveChanges(const std::string& documentName, const std::string& appName
 // when given, the Don't Save button's (whose answer stays kSaveChangesDontSave).
 int LvAskSaveChangesAs(const std::string& text, const std::string& saveButton,
                        const std::string& dontSaveButton = {});
+// The question before a save over a file another program changed since it was read, in text
+// that names the file: Save As... (default), Cancel and Replace. Save As... runs saveAs, and a
+// Save As that was cancelled or failed (said there) asks again.
+enum class LvChangedFileAnswer
+{
+    kReplace,
+    kSavedAs,
+    kCancel,
+};
+LvChangedFileAnswer LvAskAboutChangedFile(const std::string& text, const std::function<bool()>& saveAs);

@@ -88,9 +88,18 @@ public:
 
     void accept() override
     {
+        m_bAsked = false;
         if (acceptMode() == QFileDialog::AcceptSave && !CheckTypedName())
             return;
+        if (!m_bAsked)
+        {
+            QFileDialog::accept();
+            return;
+        }
+        const bool bConfirms = !testOption(QFileDialog::DontConfirmOverwrite);
+        setOption(QFileDialog::DontConfirmOverwrite, true);
         QFileDialog::accept();
+        setOption(QFileDialog::DontConfirmOverwrite, !bConfirms);
     }
 
 private:
@@ -129,6 +138,24 @@ private:
                 RefuseTypedName(RefusedTargetText(named, why));
                 return false;
             }
+        return AskAboutFollowedLink(named);
+    }
+
+    // Qt's question would name the link, but the save replaces the file at its end, so the
+    // question names that file, in Qt's words; Qt does not ask again.
+    bool AskAboutFollowedLink(const std::string& named)
+    {
+        std::error_code ec;
+        if (!fs::is_symlink(named, ec))
+            return true;
+        const std::string end = ResolvedTarget(named);
+        if (end == named || !fs::exists(end, ec))
+            return true;
+        const std::string text = fs::path(named).filename().string() + " is a link to " + end +
+                                 ", which already exists.\rDo you want to replace it?";
+        if (AfxMessageBox(text.c_str(), 1) != kDialogOK)
+            return false;
+        m_bAsked = true;
         return true;
     }
 
@@ -158,6 +185,8 @@ private:
 
     std::string m_strExtension;
     bool m_bNumbered = false;
+    // The typed name's question was asked here, for this accept.
+    bool m_bAsked = false;
 };
 
 // Sets a scope's focus lock like a modal dialog does.

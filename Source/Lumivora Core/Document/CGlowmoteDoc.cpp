@@ -390,7 +390,13 @@ bool CGlowmoteDoc::Load(const std::string& path)
         Fail(LvProjectRead::kCannotOpen, 0, "Couldn't open file " + path);
         return false;
     }
-    return Load(ar);
+    m_strStampedPath.clear();
+    const SLvFileStamp stamp = Lv_FileStampOf(path);
+    if (!Load(ar))
+        return false;
+    m_strStampedPath = path;
+    m_fileStamp = stamp;
+    return true;
 }
 
 bool CGlowmoteDoc::Load(CLvArchive& ar)
@@ -463,7 +469,17 @@ bool CGlowmoteDoc::Save(const std::string& path)
     if (!SaveFileAtomically(path, bytes.data(), bytes.size(), &m_strLastError))
         return false;
     SetModifiedFlag(0);
+    m_strStampedPath = path;
+    m_fileStamp = Lv_FileStampOf(path);
     return true;
+}
+
+bool CGlowmoteDoc::FileChangedOnDisk(const std::string& path) const
+{
+    if (path != m_strStampedPath || !m_fileStamp.bKnown)
+        return false;
+    const SLvFileStamp now = Lv_FileStampOf(path);
+    return now.bKnown && now != m_fileStamp;
 }
 
 bool CGlowmoteDoc::Save(const FSSpec& file)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CLvString.h"
+#include "LvLibraryStore.h"
 #include "PathForms.h"
 
 #include <string>
@@ -64,6 +65,10 @@ public:
     bool Save(const std::string& path);
     bool Save(const FSSpec& file);
     bool Save(const char* path) { return Save(std::string(path != nullptr ? path : "")); }
+    // Whether another program changed the file at path, or put another in its place, since this
+    // document last read or wrote it there: a save would lose that version. False when the file
+    // is as it was, is gone, or was not the one last read or written.
+    bool FileChangedOnDisk(const std::string& path) const;
 
     // The stage's model this document reads and writes (not owned). Until one is set, Load
     // and Save fail and DeleteContents leaves the scene alone.
@@ -96,6 +101,9 @@ private:
     int m_nVersionRead = 0;
     int m_nLastCause = 0;
     std::string m_strLastError;
+    // The file last read or written, as it was then.
+    std::string m_strStampedPath;
+    SLvFileStamp m_fileStamp;
 };
 
 // The message shown for a file that is not a project.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 
 #include "CLibraryTable.h"
 #include "CExportDlg.h"
+#include "CGlowmoteDoc.h"
 #include "CHierarchyTree.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
@@ -29,6 +32,7 @@
 #include "LDialogBox.h"
 #include "CStageView.h"
 #include "CTreeTable.h"
+#include "LvAppLinks.h"
 #include "LvAppMenus.h"
 #include "LvWriteTargets.h"
 #include "UModalScript.h"
@@ -563,4 +567,184 @@ TEST_F(SaveChoosersByHand, ANameWhoseExtensionMakesAFolderNameIsRefusedWithTheRe
     EXPECT_EQ(LvFolderEntries(into.string()), std::vector<std::string>{"dir.lp3"});
     EXPECT_TRUE(fs::is_empty(into / "dir.lp3"));
     EXPECT_EQ(mainWindow->GetWidget()->windowTitle(), before);
+}
+
+// File > Save As... with the name of a link to a file of the user's: the question names the file
+// at the link's end, which is the one replaced, and Qt does not ask again about the link. Yes
+// writes the project through the link, which stays a link; No leaves both, and the dialog stays.
+TEST_F(SaveChoosersByHand, ANameThatIsALinkAsksAboutTheFileAtItsEnd)
+{
+    using namespace save_choosers;
+    for (const bool replace : {false, true})
+    {
+        SCOPED_TRACE(replace ? "Yes" : "No");
+        const fs::path into = folder / (replace ? "link yes" : "link no");
+        fs::create_directories(into / "elsewhere");
+        const fs::path end = into / "elsewhere" / "real.lp3";
+        WriteFileBytes(end.string(), kUsersFile);
+        fs::create_symlink(end, into / "link.lp3");
+        const Bytes truth = ProjectBytes();
+
+        SSaveAsAnswers answers((into / "link").string(), replace);
+        std::vector<std::string> shown;
+        QImage question;
+        AnswerWhile(
+            answers, [] { EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("sava"))); },
+            [&](QWidget& w) {
+                if (shown.empty())
+                    question = w.grab().toImage();
+                return AnswerMessage(w, shown, replace);
+            });
+        if (replace)
+            LvSaveScreenshot(question, "save-as-link-question.png");
+
+        EXPECT_EQ(answers.strField, (into / "link").string()) << "the name typed";
+        EXPECT_TRUE(answers.arrQuestions.empty()) << "asked again: " << answers.arrQuestions.front();
+        ASSERT_EQ(shown.size(), 1u) << "no question about the file at the link's end";
+        EXPECT_EQ(shown[0].rfind("link.lp3 is a link to " + end.string() + ", which already exists.", 0), 0u)
+            << shown[0];
+        EXPECT_TRUE(shown[0].ends_with("Do you want to replace it?")) << shown[0];
+        std::error_code ec;
+        EXPECT_TRUE(fs::is_symlink(into / "link.lp3", ec)) << "the link is gone";
+        EXPECT_EQ(fs::read_symlink(into / "link.lp3", ec), end) << "the link points elsewhere";
+        EXPECT_EQ(LvFolderEntries(into.string()), (std::vector<std::string>{"elsewhere", "link.lp3"}));
+        EXPECT_EQ(LvFolderEntries((into / "elsewhere").string()), std::vector<std::string>{"real.lp3"});
+        const Bytes now = ReadFileBytes(end.string());
+        if (replace)
+        {
+            EXPECT_EQ(answers.nFileDialogs, 1);
+            EXPECT_TRUE(now == truth) << "the file at the link's end does not hold the project";
+        }
+        else
+        {
+            EXPECT_EQ(answers.nFileDialogs, 2) << "the dialog did not come back after No";
+            EXPECT_TRUE(now == kUsersFile) << "the file at the link's end changed after No";
+        }
+    }
+}
+
+// Ctrl+S on a project whose file another program changed since it was opened, in place or by
+// putting another file of the same size and time in its place: the question names the file;
+// Cancel leaves the other program's bytes, Replace writes the project. A file as it was opened
+// is saved without a question.
+TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
+{
+    using namespace save_choosers;
+    enum EChange
+    {
+        kUnchanged,
+        kWrittenInPlace,
+        kPutInItsPlace,
+    };
+    struct SCase
+    {
+        const char* pszWhat;
+        EChange change;
+        bool bReplace;
+    };
+    const SCase CASES[] = {
+        {"unchanged", kUnchanged, true},
+        {"written in place, Cancel", kWrittenInPlace, false},
+        {"written in place, Replace", kWrittenInPlace, true},
+        {"put in its place, Cancel", kPutInItsPlace, false},
+        {"put in its place, Replace", kPutInItsPlace, true},
+    };
+    CGlowmoteDoc& doc = *m_appLinks.m_pDoc;
+    const fs::path into = folder / "changed on disk";
+    fs::create_directories(into);
+    int n = 0;
+    for (const SCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        const std::string name = "Project " + std::to_string(++n) + ".lp3";
+        const fs::path project = into / name;
+        WriteFileBytes(project.string(), ProjectBytes());
+        ASSERT_TRUE(mainWindow->LoadProject(project.string()));
+        // The change made in the program.
+        doc.m_strNotes = ("changed in the program, " + std::to_string(n)).c_str();
+        doc.SetModifiedFlag(1);
+        const Bytes ours = ProjectBytes();
+
+        Bytes theirs = ReadFileBytes(project.string());
+        if (c.change == kWrittenInPlace)
+        {
+            theirs.insert(theirs.end(), kUsersFile.begin(), kUsersFile.end());
+            WriteFileBytes(project.string(), theirs);
+        }
+        else if (c.change == kPutInItsPlace)
+        {
+            struct stat was = {};
+            ASSERT_EQ(::stat(project.c_str(), &was), 0);
+            theirs.back() ^= 0x5A;
+            const fs::path made = into / ("." + name + ".new");
+            WriteFileBytes(made.string(), theirs);
+            const struct timespec times[2] = {was.st_atim, was.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, made.c_str(), times, 0), 0);
+            fs::rename(made, project);
+        }
+        ASSERT_TRUE(ReadFileBytes(project.string()) == theirs);
+
+        std::vector<std::string> asked;
+        std::vector<std::string> unexpected;
+        QImage question;
+        {
+            const CModalAnswerer answerer([&](QWidget* w) {
+                auto* dialog = dynamic_cast<LDialogBox*>(LPane::FromWidget(w));
+                LPane* text = dialog != nullptr ? dialog->FindPaneByID(LvFourCC("mesg")) : nullptr;
+                LPane* button = dialog != nullptr
+                                    ? dialog->FindPaneByID(c.bReplace ? kDontSaveButtonID : LvFourCC("canc"))
+                                    : nullptr;
+                if (text == nullptr || button == nullptr)
+                {
+                    unexpected.push_back(w->windowTitle().toStdString());
+                    PostKeyClick(w, Qt::Key_Escape);
+                    return;
+                }
+                asked.push_back(text->GetDescriptor());
+                if (question.isNull())
+                    question = w->grab().toImage();
+                PostClick(button->GetWidget());
+            });
+            // The keys go to the window that has them: the main window again once the last
+            // case's question is gone.
+            mainWindow->GetWidget()->activateWindow();
+            EXPECT_TRUE(WaitUntil([] { return mainWindow->GetWidget()->isActiveWindow(); }, 5000))
+                << "the main window active";
+            QTest::keyClick(mainWindow->GetWidget()->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    return QApplication::activeModalWidget() == nullptr &&
+                           (doc.m_bModified == 0 || !asked.empty() || !unexpected.empty());
+                },
+                20000))
+                << "the save's end";
+        }
+        EXPECT_TRUE(unexpected.empty()) << "unexpected window: " << unexpected.front();
+        if (c.change == kPutInItsPlace && c.bReplace)
+            LvSaveScreenshot(question, "project-changed-on-disk-question.png");
+        const Bytes after = ReadFileBytes(project.string());
+        if (c.change == kUnchanged)
+        {
+            EXPECT_TRUE(asked.empty()) << "asked about a file as it was opened: " << asked.front();
+        }
+        else
+        {
+            ASSERT_EQ(asked.size(), 1u) << "no question";
+            EXPECT_NE(asked[0].find("\u201C" + name + "\u201D has been changed by another program"),
+                      std::string::npos)
+                << asked[0];
+        }
+        if (c.bReplace)
+        {
+            EXPECT_TRUE(after == ours) << "the project was not written";
+            EXPECT_EQ(doc.m_bModified, 0);
+        }
+        else
+        {
+            EXPECT_TRUE(after == theirs) << "the other program's version changed";
+            EXPECT_EQ(doc.m_bModified, 1) << "the change is no longer marked";
+        }
+        EXPECT_EQ(LvFolderEntries(into.string()).size(), static_cast<std::size_t>(n))
+            << "a file was left beside the project";
+    }
 }
