@@ -399,12 +399,15 @@ void CGlowmoteApp::ShowAboutBox()
 namespace
 {
 // Saves the project before the quit; false when it was not saved and the quit must stop.
-bool SaveBeforeQuit()
+bool SaveBeforeQuit(CMainFrame* window)
 {
     CGlowmoteDoc& doc = *m_appLinks.m_pDoc;
     std::string path;
     const bool bHadFile =
         m_appLinks.m_bProjectHasFile != 0 && FSSpecToPath(m_appLinks.m_fsProject, path) == kNoErr;
+    // Saved as File > Save saves it: a file another program changed meanwhile is asked about.
+    if (bHadFile && window != nullptr)
+        return window->SaveProject();
     if (!bHadFile)
     {
         LFileDesignator designator;
@@ -468,7 +471,7 @@ bool CGlowmoteApp::DoQuit(long saveOption)
         const int answer = saveOption == kQuitYes ? kSaveChangesSave : LvAskSaveChanges(name, kAppName, true);
         if (answer == kSaveChangesCancel)
             return false;
-        if (answer == kSaveChangesSave && !SaveBeforeQuit())
+        if (answer == kSaveChangesSave && !SaveBeforeQuit(m_pMainWindow))
             return false;
     }
     // Before the preferences, which name the library's file: a Save As here moves it.

@@ -23,6 +23,7 @@
 
 #include "CLibraryTable.h"
 #include "CExportDlg.h"
+#include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
 #include "CHierarchyTree.h"
 #include "CMainFrame.h"
@@ -623,10 +624,10 @@ TEST_F(SaveChoosersByHand, ANameThatIsALinkAsksAboutTheFileAtItsEnd)
     }
 }
 
-// Ctrl+S on a project whose file another program changed since it was opened, in place or by
-// putting another file of the same size and time in its place: the question names the file;
-// Cancel leaves the other program's bytes, Replace writes the project. A file as it was opened
-// is saved without a question.
+// Ctrl+S, or Save at the quit's question, on a project whose file another program changed since
+// it was opened, in place or by putting another file of the same size and time in its place: the
+// question names the file; Cancel leaves the other program's bytes (and the program running),
+// Replace writes the project. A file as it was opened is saved without a question.
 TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
 {
     using namespace save_choosers;
@@ -641,6 +642,7 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
         const char* pszWhat;
         EChange change;
         bool bReplace;
+        bool bQuit = false;
     };
     const SCase CASES[] = {
         {"unchanged", kUnchanged, true},
@@ -648,7 +650,12 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
         {"written in place, Replace", kWrittenInPlace, true},
         {"put in its place, Cancel", kPutInItsPlace, false},
         {"put in its place, Replace", kPutInItsPlace, true},
+        {"written in place, quit, Cancel", kWrittenInPlace, false, true},
+        // Last: the program ends.
+        {"put in its place, quit, Replace", kPutInItsPlace, true, true},
     };
+    int ends = 0;
+    m_pApp->SetEndRun([&ends] { ++ends; });
     CGlowmoteDoc& doc = *m_appLinks.m_pDoc;
     const fs::path into = folder / "changed on disk";
     fs::create_directories(into);
@@ -700,6 +707,12 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
                     PostKeyClick(w, Qt::Key_Escape);
                     return;
                 }
+                // The quit's own question first: Save.
+                if (text->GetDescriptor().starts_with("Do you want to save the changes"))
+                {
+                    PostClick(dialog->FindPaneByID(LvFourCC("okay"))->GetWidget());
+                    return;
+                }
                 asked.push_back(text->GetDescriptor());
                 if (question.isNull())
                     question = w->grab().toImage();
@@ -710,7 +723,10 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
             mainWindow->GetWidget()->activateWindow();
             EXPECT_TRUE(WaitUntil([] { return mainWindow->GetWidget()->isActiveWindow(); }, 5000))
                 << "the main window active";
-            QTest::keyClick(mainWindow->GetWidget()->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+            if (c.bQuit)
+                EXPECT_TRUE(LvChooseMenuCommand(CGlowmoteApp::kCmdQuit));
+            else
+                QTest::keyClick(mainWindow->GetWidget()->windowHandle(), Qt::Key_S, Qt::ControlModifier);
             EXPECT_TRUE(WaitUntil(
                 [&] {
                     return QApplication::activeModalWidget() == nullptr &&
@@ -746,5 +762,6 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
         }
         EXPECT_EQ(LvFolderEntries(into.string()).size(), static_cast<std::size_t>(n))
             << "a file was left beside the project";
+        EXPECT_EQ(ends, c.bQuit && c.bReplace ? 1 : 0) << "the program's end";
     }
 }
