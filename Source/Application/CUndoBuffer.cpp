@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace
@@ -472,6 +471,17 @@ void TagItems(const CLvObArray& list, uint32_t& last)
             item->m_nUndoTag = ++last;
 }
 
+// Tags taken by TagsOf given back to the same list's items, when the list still holds as many.
+template <class T>
+void GiveTags(CLvObArray& list, const std::vector<uint32_t>& tags)
+{
+    if (static_cast<size_t>(list.GetSize()) != tags.size())
+        return;
+    for (int i = 0; i < list.GetSize(); ++i)
+        if (list[i] != nullptr)
+            static_cast<T*>(list[i])->m_nUndoTag = tags[static_cast<size_t>(i)];
+}
+
 template <class T>
 std::vector<uint32_t> TagsOf(const CLvObArray& list)
 {
@@ -626,16 +636,8 @@ CUndoBuffer::SProjectTags CUndoBuffer::ProjectTags() const
 
 void CUndoBuffer::GiveProjectTags(const SProjectTags& tags)
 {
-    const auto give = [](CLvObArray& list, const std::vector<uint32_t>& from, auto* kind) {
-        using T = std::remove_pointer_t<decltype(kind)>;
-        if (static_cast<size_t>(list.GetSize()) != from.size())
-            return;
-        for (int i = 0; i < list.GetSize(); ++i)
-            if (list[i] != nullptr)
-                static_cast<T*>(list[i])->m_nUndoTag = from[static_cast<size_t>(i)];
-    };
-    give(m_app.m_arrProjEmitterTypes, tags.templates, static_cast<CEmitterType*>(nullptr));
-    give(m_app.m_arrProjShapes, tags.shapes, static_cast<CMultiTexture*>(nullptr));
+    GiveTags<CEmitterType>(m_app.m_arrProjEmitterTypes, tags.templates);
+    GiveTags<CMultiTexture>(m_app.m_arrProjShapes, tags.shapes);
 }
 
 void CUndoBuffer::TagProjectLists()
@@ -890,8 +892,9 @@ std::vector<CLvObject*> ListOf(const CLvObArray& list)
 
 // A project list put back into the order it had before an emitter was replaced by its copy:
 // what the replaced emitter took away, its copy's counterpart stands in for. The pointers of
-// before are only compared, never followed: some went with the replaced emitter.
-void KeepPlaces(CLvObArray& list, const std::vector<CLvObject*>& before,
+// before are only compared, never followed: some went with the replaced emitter. True when the
+// order changed.
+bool KeepPlaces(CLvObArray& list, const std::vector<CLvObject*>& before,
                 const std::vector<CLvObject*>& oldUsed, const std::vector<CLvObject*>& newUsed)
 {
     const std::vector<CLvObject*> now = ListOf(list);
@@ -920,6 +923,7 @@ void KeepPlaces(CLvObArray& list, const std::vector<CLvObject*>& before,
     list.RemoveAll();
     for (CLvObject* o : order)
         list.Add(o);
+    return order != now;
 }
 
 // Where an emitter's templates and shapes stand in the project's lists, kept through its
@@ -941,10 +945,8 @@ public:
         std::vector<CLvObject*> templates, shapes;
         UsedByEmitter(copy, templates, shapes);
         KeepPlaces(m_app.m_arrProjEmitterTypes, m_templates, m_usedTemplates, templates);
-        const std::vector<CLvObject*> shapesBefore = ListOf(m_app.m_arrProjShapes);
-        KeepPlaces(m_app.m_arrProjShapes, m_shapes, m_usedShapes, shapes);
         // The textures were made for the list as the copy's insertion left it.
-        if (ListOf(m_app.m_arrProjShapes) != shapesBefore)
+        if (KeepPlaces(m_app.m_arrProjShapes, m_shapes, m_usedShapes, shapes))
             m_app.BuildLocalTextures();
         for (int i = 0; i < copy->m_arrEmitterTypes.GetSize(); ++i)
             for (int t = 0; t < m_app.m_arrProjEmitterTypes.GetSize(); ++t)

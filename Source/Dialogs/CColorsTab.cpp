@@ -318,8 +318,7 @@ void CColorsTab::LoadParticleType(CEmParticleType* type, CEmitter* previewEmitte
         {
             int r, g, b;
             m_pColorGrad->GetRGB(0, r, g, b);
-            int h, s, v;
-            SetPickerRGB(r, g, b, h, s, v);
+            SetPickerRGB(r, g, b);
         }
     }
     UpdateEditBoxes();
@@ -400,19 +399,17 @@ void CColorsTab::SetEditRadios(bool color)
     Control(kEditAlpha)->SetValue(color ? 0 : 1);
 }
 
-void CColorsTab::SetPickerRGB(int r, int g, int b, int& h, int& s, int& v)
+void CColorsTab::SetPickerRGB(int r, int g, int b)
 {
     // The field's hue goes in, so that a grey keeps the hue the field shows.
-    h = m_pHSWnd->m_nHue;
-    s = 0;
-    v = 0;
+    int h = m_pHSWnd->m_nHue, s = 0, v = 0;
     RGBtoIntHSV(r, g, b, h, s, v);
-    m_pHSWnd->m_nHue = h;
-    m_pHSWnd->m_nSat = s;
-    m_pVWnd->m_nValue = v;
-    const int rgb[3] = {r, g, b}, hsv[3] = {h, s, v};
-    std::copy(rgb, rgb + 3, m_arrSetRGB);
-    std::copy(hsv, hsv + 3, m_arrSetHSV);
+    m_pHSWnd->m_nHue = m_arrSetHSV[0] = h;
+    m_pHSWnd->m_nSat = m_arrSetHSV[1] = s;
+    m_pVWnd->m_nValue = m_arrSetHSV[2] = v;
+    m_arrSetRGB[0] = r;
+    m_arrSetRGB[1] = g;
+    m_arrSetRGB[2] = b;
 }
 
 void CColorsTab::PickerRGB(int& r, int& g, int& b) const
@@ -462,17 +459,15 @@ void CColorsTab::OnChangeRGBEditBox()
     int rgb[3];
     for (int i = 0; i < 3; ++i)
         rgb[i] = std::clamp(Control(RGB_ARROWS[i])->GetValue(), 0, 255);
-    int h, s, v;
-    SetPickerRGB(rgb[0], rgb[1], rgb[2], h, s, v);
+    SetPickerRGB(rgb[0], rgb[1], rgb[2]);
     UpdateRGBWindow(false);
     {
         StStopListening quiet(this);
-        const int hsv[3] = {h, s, v};
         for (int i = 0; i < 3; ++i)
         {
             Edit(RGB_EDITS[i])->SetValue(rgb[i]);
-            Control(HSV_ARROWS[i])->SetValue(hsv[i]);
-            Edit(HSV_EDITS[i])->SetValue(hsv[i]);
+            Control(HSV_ARROWS[i])->SetValue(m_arrSetHSV[i]);
+            Edit(HSV_EDITS[i])->SetValue(m_arrSetHSV[i]);
         }
     }
     if (m_pPType != nullptr)
@@ -485,7 +480,7 @@ void CColorsTab::OnChangeRGBEditBox()
         }
         if (EditsAlpha() || m_pPType->m_bLinkAlpha)
         {
-            m_pAlphaGrad->UpdateSelectedColorPoint(v);
+            m_pAlphaGrad->UpdateSelectedColorPoint(m_arrSetHSV[2]);
             m_pAlphaGrad->BuildGradientBitmap();
             UpdateParticleTypeAlpha();
         }

@@ -54,7 +54,7 @@ public:
     // The picker's colour from its hue, saturation and value.
     void PickerRGB(int& r, int& g, int& b) const;
     // The picker set to an RGB colour: its hue, saturation and value, and the colour itself.
-    void SetPickerRGB(int r, int g, int b, int& h, int& s, int& v);
+    void SetPickerRGB(int r, int g, int b);
 
     // The stops into the particle type.
     void UpdateParticleTypeColors();

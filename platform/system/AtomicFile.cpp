@@ -366,11 +366,13 @@ void SweepFolder(int folder)
     UniqueFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listing.IsValid())
         return;
-    DIR* dir = ::fdopendir(::dup(listing.Get()));
+    // The listing's descriptor goes to the stream, which closes it.
+    DIR* dir = ::fdopendir(listing.Get());
     if (dir == nullptr)
         return;
+    listing.Release();
     while (const dirent* entry = ::readdir(dir))
-        RemoveLeftoverTemporary(listing.Get(), entry->d_name);
+        RemoveLeftoverTemporary(::dirfd(dir), entry->d_name);
     ::closedir(dir);
 }
 
@@ -418,29 +420,11 @@ void RemoveLeftoverTemporary(int folderFd, const std::string& entry)
         ::unlinkat(folderFd, entry.c_str(), 0);
 }
 
-void RemoveLeftoverTemporaries(const std::string& folder)
-{
-    UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (fd.IsValid() && MarkSwept(fd.Get()))
-        SweepFolder(fd.Get());
-}
-
 void NoteLeftoversRemoved(const std::string& folder)
 {
     UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (fd.IsValid())
         MarkSwept(fd.Get());
-}
-
-bool LeftoversRemoved(const std::string& folder)
-{
-    struct stat info
-    {
-    };
-    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0)
-        return false;
-    const std::lock_guard<std::mutex> guard(g_sweptLock);
-    return g_arrSwept.count({info.st_dev, info.st_ino}) != 0;
 }
 
 void SetBeforeRenameHook(std::function<void(const std::string&)> hook)
@@ -491,22 +475,6 @@ std::string TemporaryNameStem(const std::string& name)
     // file manager can still show the name.
     constexpr std::size_t kStemBytes = 32;
     return LvCutUtf8(name, kStemBytes);
-}
-
-UniqueFd CreateTemporaryBeside(const std::string& target, std::string& tempPath)
-{
-    SResolved resolved = Resolve(target);
-    if (!resolved.strWhy.empty())
-    {
-        errno = resolved.nError;
-        return UniqueFd();
-    }
-    SweepFolder(resolved.folder.Get());
-    std::string name;
-    UniqueFd fd = CreateTemporaryAt(resolved.folder.Get(), resolved.strName, name);
-    if (fd.IsValid())
-        tempPath = (fs::path(resolved.strShown).parent_path() / name).string();
-    return fd;
 }
 
 AtomicFile::AtomicFile(const std::string& targetPath) : m_strGiven(targetPath), m_strTarget(targetPath) {}
@@ -600,7 +568,16 @@ bool AtomicFile::WriteInPlace(const struct stat& existing)
     if (::fstat(out.Get(), &info) != 0 || info.st_dev != existing.st_dev || info.st_ino != existing.st_ino)
         return Refuse("another file took its name while the new file was written");
     const int in = fileno(m_pFile);
-    if (::ftruncate(out.Get(), 0) != 0)
+    struct stat made
+    {
+    };
+    if (::fstat(in, &made) != 0)
+        return Fail("cannot write");
+    // The room for the new content is taken before the first byte of the old one is touched, so
+    // a full disk leaves the other user's file as it was; a file system that cannot reserve room
+    // is written as it comes.
+    if (::fallocate(out.Get(), FALLOC_FL_KEEP_SIZE, 0, made.st_size) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS)
         return Fail("cannot write");
     char buffer[65536];
     for (off_t offset = 0;;)
@@ -615,7 +592,7 @@ bool AtomicFile::WriteInPlace(const struct stat& existing)
         for (ssize_t nDone = 0; nDone < nRead;)
         {
             const ssize_t nWritten =
-                ::write(out.Get(), buffer + nDone, static_cast<std::size_t>(nRead - nDone));
+                ::pwrite(out.Get(), buffer + nDone, static_cast<std::size_t>(nRead - nDone), offset + nDone);
             if (nWritten < 0 && errno == EINTR)
                 continue;
             if (nWritten <= 0)
@@ -624,6 +601,8 @@ bool AtomicFile::WriteInPlace(const struct stat& existing)
         }
         offset += nRead;
     }
+    if (::ftruncate(out.Get(), made.st_size) != 0)
+        return Fail("cannot write");
     if (::fsync(out.Get()) != 0)
         return Fail("cannot flush");
     if (out.Close() != 0)

@@ -55,21 +55,9 @@ bool IsWriterTemporaryName(const std::string& entry);
 // writers hold theirs from the moment the file exists until it has its name).
 void RemoveLeftoverTemporary(int folderFd, const std::string& entry);
 
-// Reads folder once and removes its leftovers as above; the still writers call it once per
-// folder and process (see NoteLeftoversRemoved).
-void RemoveLeftoverTemporaries(const std::string& folder);
-
 // Says that folder's leftovers are gone, looked through by a caller that read the folder anyway
 // (the check of a sequence's numbered files), so the still writers do not read it again.
 void NoteLeftoversRemoved(const std::string& folder);
-bool LeftoversRemoved(const std::string& folder);
-
-// Creates the hidden file a save of target writes first (".stem.lvtmp-XXXXXX" in the folder of
-// the file ResolvedTarget gives, the stem as above), locked before it has a name, and puts the
-// file's path in tempPath. The lock lasts while the descriptor is open, so that a later save can
-// tell a save still running from one that was killed. The folder's leftovers go first. Invalid
-// (errno set) when the file cannot be made.
-UniqueFd CreateTemporaryBeside(const std::string& target, std::string& tempPath);
 
 // Called, when set, between a save's last check of its target and the rename that puts the new
 // file there, with the target's path: lets a test put something under the name at that moment.

@@ -53,15 +53,17 @@ std::vector<SNumberedFile> ExistingNumberedFiles(const std::string& folder, cons
     std::vector<SNumberedFile> files;
     const std::string where = folder.empty() ? "." : folder;
     UniqueFd listing(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DIR* dir = listing.IsValid() ? ::fdopendir(::dup(listing.Get())) : nullptr;
+    DIR* dir = listing.IsValid() ? ::fdopendir(listing.Get()) : nullptr;
     if (dir == nullptr)
         return files;
+    // The stream closes the listing's descriptor.
+    listing.Release();
     // The one read of the folder before a sequence is written: the leftovers of killed writes go
     // in the same pass, and the writers are told not to look again.
     while (const dirent* entry = ::readdir(dir))
     {
         const std::string name = entry->d_name;
-        RemoveLeftoverTemporary(listing.Get(), name);
+        RemoveLeftoverTemporary(::dirfd(dir), name);
         if (name.size() < prefix.size() + suffix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;

@@ -476,10 +476,7 @@ bool CGlowmoteDoc::Save(const std::string& path)
 
 bool CGlowmoteDoc::FileChangedOnDisk(const std::string& path) const
 {
-    if (path != m_strStampedPath || !m_fileStamp.bKnown)
-        return false;
-    const SLvFileStamp now = Lv_FileStampOf(path);
-    return now.bKnown && now != m_fileStamp;
+    return path == m_strStampedPath && Lv_FileChangedSince(path, m_fileStamp);
 }
 
 bool CGlowmoteDoc::Save(const FSSpec& file)

@@ -13,14 +13,12 @@
 #include "LvLibraryFile.h"
 #include "LvLibraryFolders.h"
 #include "LvOwnedObjects.h"
-#include "UniqueFd.h"
+#include "RenderFileBytes.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -313,28 +311,25 @@ SLvFileStamp Lv_FileStampOf(const std::string& path)
     return stamp;
 }
 
+bool Lv_FileChangedSince(const std::string& path, const SLvFileStamp& stamp)
+{
+    if (!stamp.bKnown)
+        return false;
+    const SLvFileStamp now = Lv_FileStampOf(path);
+    return now.bKnown && now != stamp;
+}
+
 bool CLvLibraryStore::LibraryFileChanged() const
 {
-    if (!m_fileStamp.bKnown)
-        return false;
-    const SLvFileStamp now = Lv_FileStampOf(LibraryFilePath());
-    return now.bKnown && now != m_fileStamp;
+    return Lv_FileChangedSince(LibraryFilePath(), m_fileStamp);
 }
 
 bool CLvLibraryStore::BackUpLibraryFileOnDisk()
 {
     const std::string file = LibraryFilePath();
-    std::vector<char> bytes;
-    bool bRead = false;
-    if (const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC)); fd.IsValid())
-    {
-        char buffer[65536];
-        ssize_t n = 0;
-        while ((n = ::read(fd.Get(), buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0)
-                bytes.insert(bytes.end(), buffer, buffer + n);
-        bRead = n == 0;
-    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    const bool bRead = ReadSmallFile(file, std::numeric_limits<size_t>::max(), bytes, error);
     const std::string backups = Lv_UserFolder(kLvBackupFolderName, true);
     if (!bRead || backups.empty())
     {

@@ -30,6 +30,9 @@ struct SLvFileStamp
 };
 // The stamp of the file at path as it is now (through links); not known when there is none.
 SLvFileStamp Lv_FileStampOf(const std::string& path);
+// True when the file at path is there and is no longer the one stamped (false when the stamp is
+// not known).
+bool Lv_FileChangedSince(const std::string& path, const SLvFileStamp& stamp);
 
 class CLvLibraryStore
 {
