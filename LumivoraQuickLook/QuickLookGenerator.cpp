@@ -137,8 +137,11 @@ std::string RefusedSize(const char* text, int& nSize)
     const auto [ptr, ec] = std::from_chars(text, end, nAsked);
     const std::string strLimits =
         "SIZE is a whole number of pixels from 1 to " + std::to_string(kQuickLookMaxSize);
-    if (ec == std::errc::result_out_of_range ||
-        (ec == std::errc() && ptr == end && nAsked > kQuickLookMaxSize))
+    // Past the range of a long long either way: the sign says which end it is beyond.
+    const bool bBeyondRange = ec == std::errc::result_out_of_range;
+    if (bBeyondRange && text[0] == '-')
+        return std::string(text) + " is too small: " + strLimits;
+    if (bBeyondRange || (ec == std::errc() && ptr == end && nAsked > kQuickLookMaxSize))
         return std::string(text) + " is too large: " + strLimits;
     if (ec != std::errc() || ptr != end)
         return "\"" + std::string(text) + "\" is not a size: " + strLimits;

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -29,8 +30,11 @@ class QuickLook : public testing::Test
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("lv_quicklook_" + std::to_string(::getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test is named "Name/N": the slash would make the folder a subfolder of
+        // one the tear-down never removes.
+        std::string strTest = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(strTest.begin(), strTest.end(), '/', '_');
+        m_dir = fs::temp_directory_path() / ("lv_quicklook_" + std::to_string(::getpid()) + "_" + strTest);
         fs::create_directories(m_dir);
     }
     void TearDown() override { fs::remove_all(m_dir); }
@@ -291,6 +295,7 @@ TEST_F(QuickLook, ProgramSaysTheLimitsOfASizeItRefuses)
         {"-3", "-s -3 is too small"},
         {"16385", "-s 16385 is too large"},
         {"99999999999999999999999", "-s 99999999999999999999999 is too large"},
+        {"-99999999999999999999999", "-s -99999999999999999999999 is too small"},
         {"12x", "-s \"12x\" is not a size"},
     };
     for (const Case& c : cases)
