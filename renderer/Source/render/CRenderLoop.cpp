@@ -346,7 +346,9 @@ void CRenderLoop::DrawField(int nFrame, bool bSecondField, bool& bFirstCall)
 
 void CRenderLoop::DrawBeside(int nFrame, bool& bFirstCall)
 {
-    // Three buffers in turn: the reader, a frame behind, never holds up the drawing.
+    // Three buffers in turn: the drawing runs up to two frames ahead of the reader. (A fourth
+    // buffer, a copy of each picture by the drawing itself, and holding the next picture back
+    // until the reader had read were all tried: none made the demo's renders quicker.)
     constexpr GLenum BUFFERS[] = {GL_FRONT, GL_BACK, GL_AUX0};
     const GLenum eBuffer = BUFFERS[nFrame % 3];
     {
