@@ -284,6 +284,36 @@ int RenameNoReplace(int folder, const std::string& from, const std::string& to)
 
 // The new file, locked before any name shows it: an unnamed file given its name once held, or
 // where the file system makes no unnamed files, one named outside the sweep's form until locked.
+// The part of a file's name that the files written beside it carry: the whole name, or its
+// first 32 bytes when it is longer. A temporary named after the whole name would not fit
+// beside a file whose name is as long as the file system takes.
+std::string TemporaryNameStem(const std::string& name)
+{
+    // Enough to tell a temporary's file at a glance; cut where a character starts, so that a
+    // file manager can still show the name.
+    constexpr std::size_t kStemBytes = 32;
+    return LvCutUtf8(name, kStemBytes);
+}
+
+// Whether a folder entry is named as the writers name their temporaries: ".STEM.lvtmp-" and six
+// letters or digits. No user's file is named so, so a sweep for leftovers takes nothing else.
+bool IsWriterTemporaryName(const std::string& entry)
+{
+    // ".", a stem of at least one byte, the marker, the letters.
+    if (entry.size() < 2 + kTempMarkerSize + kTempLetters || entry[0] != '.')
+        return false;
+    const std::size_t nLetters = entry.size() - kTempLetters;
+    if (entry.compare(nLetters - kTempMarkerSize, kTempMarkerSize, kTempMarker) != 0)
+        return false;
+    for (std::size_t i = nLetters; i < entry.size(); ++i)
+    {
+        const char c = entry[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
 UniqueFd CreateTemporaryAt(int folder, const std::string& name, std::string& tempName)
 {
     const std::string prefix = "." + TemporaryNameStem(name);
@@ -378,23 +408,6 @@ void SweepFolder(int folder)
 
 } // namespace
 
-bool IsWriterTemporaryName(const std::string& entry)
-{
-    // ".", a stem of at least one byte, the marker, the letters.
-    if (entry.size() < 2 + kTempMarkerSize + kTempLetters || entry[0] != '.')
-        return false;
-    const std::size_t nLetters = entry.size() - kTempLetters;
-    if (entry.compare(nLetters - kTempMarkerSize, kTempMarkerSize, kTempMarker) != 0)
-        return false;
-    for (std::size_t i = nLetters; i < entry.size(); ++i)
-    {
-        const char c = entry[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return true;
-}
-
 void RemoveLeftoverTemporary(int folderFd, const std::string& entry)
 {
     if (!IsWriterTemporaryName(entry))
@@ -467,14 +480,6 @@ std::string WhyCannotCreateBeside(const std::string& target, int nError)
     if (nError == ENOENT && fs::is_directory(folder, ec))
         return "the folder takes no new files";
     return std::strerror(nError);
-}
-
-std::string TemporaryNameStem(const std::string& name)
-{
-    // Enough to tell a temporary's file at a glance; cut where a character starts, so that a
-    // file manager can still show the name.
-    constexpr std::size_t kStemBytes = 32;
-    return LvCutUtf8(name, kStemBytes);
 }
 
 AtomicFile::AtomicFile(const std::string& targetPath) : m_strGiven(targetPath), m_strTarget(targetPath) {}

@@ -41,15 +41,6 @@ std::string RefusedTargetText(const std::string& path, const std::string& reason
 // take no new files ("the folder takes no new files").
 std::string WhyCannotCreateBeside(const std::string& target, int nError);
 
-// The part of a file's name that the files written beside it carry: the whole name, or its
-// first 32 bytes when it is longer. A temporary named after the whole name would not fit
-// beside a file whose name is as long as the file system takes.
-std::string TemporaryNameStem(const std::string& name);
-
-// Whether a folder entry is named as the writers name their temporaries: ".STEM.lvtmp-" and six
-// letters or digits. No user's file is named so, so a sweep for leftovers takes nothing else.
-bool IsWriterTemporaryName(const std::string& entry);
-
 // Removes the entry of the folder open as folderFd when it is a killed write's leftover: a
 // temporary of the writers' form, a regular file of this user that nobody holds locked (the
 // writers hold theirs from the moment the file exists until it has its name).

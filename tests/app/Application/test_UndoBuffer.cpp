@@ -312,6 +312,17 @@ TEST_F(UndoBufferTest, RedoPutsBackWhatTheCommandLeftAfterItsRecords)
     GiveTemplate(Emitter(0, 1), "B");
     GiveTemplate(Emitter(0, 2), "C");
     auto start = SceneBytes();
+    // Undo gives back the scene as it was at start, Redo as it was at end, each with its templates.
+    const auto undoneAndRedone = [&](const char* pszWhat, const char* pszUndoneNames,
+                                     const char* pszRedoneNames, const char* pszRedoneWhy) {
+        m_buf.Undo();
+        EXPECT_EQ(TemplateNames(), pszUndoneNames) << "undone " << pszWhat;
+        EXPECT_EQ(FirstDifference(SceneBytes(), start), "same") << "undone " << pszWhat;
+        m_buf.Redo();
+        CheckInvariants();
+        EXPECT_EQ(TemplateNames(), pszRedoneNames) << "redone " << pszWhat;
+        EXPECT_EQ(FirstDifference(SceneBytes(), end), "same") << pszRedoneWhy;
+    };
     m_buf.SaveEmitterForUndo(Emitter(0, 0), kUndoEmitterBefore, 0, 1, LvUndoNames::kReplaceEmitter);
     m_stage.SetCurEmitter(0);
     m_buf.DeleteEmitter(0, 0);
@@ -324,14 +335,8 @@ TEST_F(UndoBufferTest, RedoPutsBackWhatTheCommandLeftAfterItsRecords)
     static_cast<CKey*>(replacement->m_arrKeys[0])->m_fY -= 4;
     end = SceneBytes();
     ASSERT_EQ(TemplateNames(), "B C N");
-    m_buf.Undo();
-    EXPECT_EQ(TemplateNames(), "A B C") << "undone replacement";
-    EXPECT_EQ(FirstDifference(SceneBytes(), start), "same") << "undone replacement";
-    m_buf.Redo();
-    CheckInvariants();
-    EXPECT_EQ(TemplateNames(), "B C N") << "redone replacement";
-    EXPECT_EQ(FirstDifference(SceneBytes(), end), "same")
-        << "an object replaced in its slot, changed after its record";
+    undoneAndRedone("replacement", "A B C", "B C N",
+                    "an object replaced in its slot, changed after its record");
 
     // Moved to the end of another layer, then changed there: the undo puts its copy back in
     // layer 0 and takes the moved one from layer 1, and the templates keep their places.
@@ -346,14 +351,7 @@ TEST_F(UndoBufferTest, RedoPutsBackWhatTheCommandLeftAfterItsRecords)
     Layer(1)->m_arrEmitters.Add(moving);
     static_cast<CKey*>(moving->m_arrKeys[0])->m_fX += 11;
     end = SceneBytes();
-    m_buf.Undo();
-    EXPECT_EQ(TemplateNames(), "B C N") << "undone move";
-    EXPECT_EQ(FirstDifference(SceneBytes(), start), "same") << "undone move";
-    m_buf.Redo();
-    CheckInvariants();
-    EXPECT_EQ(TemplateNames(), "B C N") << "redone move";
-    EXPECT_EQ(FirstDifference(SceneBytes(), end), "same")
-        << "an object moved to another layer, changed there";
+    undoneAndRedone("move", "B C N", "B C N", "an object moved to another layer, changed there");
 
     // Recorded, then taken out of the scene behind the buffer's back: its record keeps the copy.
     CEmitter* gone = Emitter(1, 2);
