@@ -48,6 +48,7 @@ public:
         m_sink.WriteFrame(frame, nNumber);
     }
     void Finish() override { m_sink.Finish(); }
+    std::string FinishStopped() override { return m_sink.FinishStopped(); }
     int EncodeThreads() const override { return m_sink.EncodeThreads(); }
     std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
     {

@@ -786,6 +786,39 @@ TEST_F(RenderWindow, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
         }
 }
 
+// Cancel answered Yes part way through a movie render over an earlier movie: the frames drawn so
+// far do not take its place. The earlier movie keeps its bytes and nothing else is left beside it.
+TEST_F(RenderWindow, CancelDuringAMovieReRenderKeepsTheEarlierMovie)
+{
+    SWindowHand h = Hand();
+    h.ChooseProject(DemoProject());
+    ASSERT_TRUE(settings.m_bProjectLoaded);
+    h.C(kTypePopup)->SetValue(1);
+    ASSERT_EQ(settings.m_nFileType, kFileTypeMovie);
+    const fs::path movie = home.Out() / "take.mov";
+    std::string earlier;
+    for (int i = 0; i < 200; ++i)
+        earlier += "the whole take of yesterday, part " + std::to_string(i) + "\n";
+    std::ofstream(movie, std::ios::binary) << earlier;
+    h.ChooseOutput(movie.string(), "Save Rendered Output (Movie)");
+    h.Type(kFirstField, "1");
+    h.Type(kLastField, "30");
+    window->SetFrameWatcher([&](int nDone, int) {
+        if (nDone == 3)
+        {
+            UModalScript::PushResult(kDialogOK);
+            h.Click(kRenderButton);
+        }
+    });
+    h.Click(kRenderButton);
+    EXPECT_EQ(window->QuitStatus(), 1);
+    EXPECT_EQ(ReadFile(movie), earlier);
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(home.Out()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"take.mov"});
+}
+
 // An image sequence chosen with Output... where the folder holds frames of the range and files of
 // names that look alike (shot.png, and shot0001.png beside shot.v2's frames): the file dialog asks
 // nothing; one question names the first frame the render writes that exists, and the others. No
