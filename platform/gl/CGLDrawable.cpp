@@ -209,7 +209,8 @@ void DrawFullQuad(bool bTextured)
 
 } // namespace
 
-CGLDrawable::CGLDrawable(int width, int height) : m_nWidth(width), m_nHeight(height)
+CGLDrawable::CGLDrawable(int width, int height, bool bMappedColour)
+    : m_nWidth(width), m_nHeight(height), m_bMapped(bMappedColour)
 {
     GLint maxTexture = GetInteger(GL_MAX_TEXTURE_SIZE);
     GLint maxRenderbuffer = GetInteger(GL_MAX_RENDERBUFFER_SIZE);
@@ -222,8 +223,9 @@ CGLDrawable::CGLDrawable(int width, int height) : m_nWidth(width), m_nHeight(hei
                                     std::to_string(height) + " is outside 1 x 1 .. " +
                                     std::to_string(limitX) + " x " + std::to_string(limitY));
     DrainErrors();
-    m_texFront = MakeColourTexture(width, height, GL_RGBA8, GL_UNSIGNED_BYTE);
-    m_texBack = MakeColourTexture(width, height, GL_RGBA8, GL_UNSIGNED_BYTE);
+    m_texFront = MakeColourBuffer(m_mapFront);
+    m_texBack = MakeColourBuffer(m_mapBack);
+    m_bMapped = m_mapFront != nullptr && m_mapBack != nullptr;
     m_rbDepthStencil = LvGenRenderbuffer();
     GLint oldRenderbuffer = GetInteger(GL_RENDERBUFFER_BINDING);
     glBindRenderbuffer(GL_RENDERBUFFER, m_rbDepthStencil.Get());
@@ -250,15 +252,103 @@ CGLDrawable::CGLDrawable(int width, int height) : m_nWidth(width), m_nHeight(hei
     glDrawBuffers(2, BOTH);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glPopAttrib();
+    if (m_bMapped)
+        m_bMapped = MappedLayoutHolds();
     glDrawBuffer(AttachmentOf(m_eDrawBuffer));
     glReadBuffer(AttachmentOf(m_eReadBuffer));
+}
+
+CGLTexture CGLDrawable::MakeColourBuffer(std::unique_ptr<CMappedColourTexture>& mapped)
+{
+    if (!m_bMapped)
+        return MakeColourTexture(m_nWidth, m_nHeight, GL_RGBA8, GL_UNSIGNED_BYTE);
+    CGLTexture texture = LvGenTexture();
+    GLint oldBinding = GetInteger(GL_TEXTURE_BINDING_2D);
+    glBindTexture(GL_TEXTURE_2D, texture.Get());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    mapped = CMappedColourTexture::Make(texture.Get(), m_nWidth, m_nHeight);
+    if (mapped == nullptr)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_nWidth, m_nHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(oldBinding));
+    return texture;
+}
+
+bool CGLDrawable::MappedLayoutHolds()
+{
+    // The top row's first pixel and the bottom row's last, each a colour of its own, on the
+    // front buffer just cleared to 0: the rows' distance and the pixels' order both show.
+    struct SMark
+    {
+        GLint x, y;
+        GLubyte rgba[4];
+    };
+    const SMark MARKS[] = {{0, m_nHeight - 1, {1, 2, 3, 4}}, {m_nWidth - 1, 0, {5, 6, 7, 8}}};
+    const int nMarks = m_nWidth == 1 && m_nHeight == 1 ? 1 : 2;
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glEnable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    for (int n = 0; n < nMarks; ++n)
+    {
+        const SMark& mark = MARKS[n];
+        glScissor(mark.x, mark.y, 1, 1);
+        glClearColor(mark.rgba[0] / 255.0f, mark.rgba[1] / 255.0f, mark.rgba[2] / 255.0f,
+                     mark.rgba[3] / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    CGLFence::Place().Wait();
+    const std::uint8_t* pPixels = m_mapFront->Pixels();
+    const std::size_t nRowBytes = m_mapFront->RowBytes();
+    bool bHolds = true;
+    for (int n = 0; n < nMarks; ++n)
+    {
+        const SMark& mark = MARKS[n];
+        bHolds = bHolds && std::memcmp(pPixels + std::size_t(mark.y) * nRowBytes + std::size_t(mark.x) * 4,
+                                       mark.rgba, 4) == 0;
+    }
+    glClearColor(0, 0, 0, 0);
+    for (int n = 0; n < nMarks; ++n)
+    {
+        glScissor(MARKS[n].x, MARKS[n].y, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glPopAttrib();
+    return bHolds;
+}
+
+const std::uint8_t* CGLDrawable::MappedPixels(GLenum buffer, std::size_t& nRowBytes) const
+{
+    if (!m_bMapped)
+        return nullptr;
+    const CMappedColourTexture* pMapped = nullptr;
+    switch (AttachmentOf(buffer))
+    {
+    case GL_COLOR_ATTACHMENT0:
+        pMapped = m_mapFront.get();
+        break;
+    case GL_COLOR_ATTACHMENT1:
+        pMapped = m_mapBack.get();
+        break;
+    case GL_COLOR_ATTACHMENT2:
+        pMapped = m_mapAux.get();
+        break;
+    default:
+        break;
+    }
+    if (pMapped == nullptr)
+        return nullptr;
+    nRowBytes = pMapped->RowBytes();
+    return pMapped->Pixels();
 }
 
 void CGLDrawable::MakeAuxBuffer()
 {
     if (m_texAux.Get() != 0)
         return;
-    m_texAux = MakeColourTexture(m_nWidth, m_nHeight, GL_RGBA8, GL_UNSIGNED_BYTE);
+    m_texAux = MakeColourBuffer(m_mapAux);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, m_texAux.Get(), 0);
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
     glDisable(GL_SCISSOR_TEST);

@@ -7,8 +7,13 @@
 // them with fixed-function GL only.
 //
 // Construct, use and destroy it with its context current.
+#include "CMappedColourTexture.h"
 #include "LvGL.h"
 #include "LvGLObject.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 
 class CGLDrawable
 {
@@ -16,7 +21,9 @@ public:
     // Throws std::invalid_argument for a size the GL cannot hold and std::runtime_error when
     // the buffers cannot be made. Both colour buffers and the stencil start cleared to 0;
     // drawing and reading start at the back buffer, as in a fresh double-buffered window.
-    CGLDrawable(int width, int height);
+    // With bMappedColour the colour buffers are textures in memory this process maps, where the
+    // GL offers them, so that MappedPixels can read a finished picture without the GL.
+    CGLDrawable(int width, int height, bool bMappedColour = false);
     ~CGLDrawable();
     CGLDrawable(const CGLDrawable&) = delete;
     CGLDrawable& operator=(const CGLDrawable&) = delete;
@@ -49,6 +56,12 @@ public:
     // buffer elsewhere.
     GLuint Texture(GLenum buffer) const;
 
+    // The pixels of GL_FRONT, GL_BACK or GL_AUX0 in memory, bottom row first, nRowBytes apart;
+    // null when this drawable's buffers are ordinary textures. They are the finished picture
+    // only once a fence placed after the drawing has passed, and until the buffer is drawn into
+    // again. GL_AUX0 has pixels once it has been drawn into.
+    const std::uint8_t* MappedPixels(GLenum buffer, std::size_t& nRowBytes) const;
+
     // Binds to GL_ARRAY_BUFFER a buffer of at least this many bytes for vertices written once
     // and drawn once; made on first use and kept with the drawable. False when it cannot be
     // made (nothing is bound then).
@@ -66,6 +79,11 @@ private:
     void MakeAccumBuffer();
     // The auxiliary buffer, GL_AUX0: made (cleared to 0) the first time it is drawn or read.
     void MakeAuxBuffer();
+    // A colour buffer of the drawable's size: mapped where asked for and possible.
+    CGLTexture MakeColourBuffer(std::unique_ptr<CMappedColourTexture>& mapped);
+    // Whether the mapped buffers hold the pixels where MappedPixels says: two marked pixels
+    // are drawn, looked for and cleared again.
+    bool MappedLayoutHolds();
     void DrawAccumQuad(GLenum op, GLfloat value);
     // GL_ACCUM without a scissor box: the read buffer is copied aside with its weight.
     void HoldSubFrame(GLfloat value);
@@ -75,6 +93,12 @@ private:
 
     int m_nWidth = 0;
     int m_nHeight = 0;
+    // The colour buffers' memory where they are mapped, declared before the textures so that it
+    // outlives them.
+    bool m_bMapped = false;
+    std::unique_ptr<CMappedColourTexture> m_mapFront;
+    std::unique_ptr<CMappedColourTexture> m_mapBack;
+    std::unique_ptr<CMappedColourTexture> m_mapAux;
     CGLTexture m_texFront;
     CGLTexture m_texBack;
     CGLTexture m_texAux;

@@ -9,7 +9,7 @@ COpenGLDC::~COpenGLDC()
     DestroyDC();
 }
 
-int COpenGLDC::CreateGLDC(int width, int height)
+int COpenGLDC::CreateGLDC(int width, int height, bool bMappedColour)
 {
     DestroyDC();
     m_strError.clear();
@@ -17,7 +17,7 @@ int COpenGLDC::CreateGLDC(int width, int height)
     {
         m_pContext = std::make_unique<COffscreenContext>();
         m_pContext->MakeCurrent();
-        m_pDrawable = std::make_unique<CGLDrawable>(width, height);
+        m_pDrawable = std::make_unique<CGLDrawable>(width, height, bMappedColour);
         m_pDrawable->MakeCurrent();
     }
     catch (const std::exception& error)

@@ -18,8 +18,9 @@ public:
     COpenGLDC& operator=(const COpenGLDC&) = delete;
 
     // Makes a context of width x height and makes it current. Returns 1, or 0 when no context
-    // can be made (LastError() says why); the DC is then not valid.
-    int CreateGLDC(int width, int height);
+    // can be made (LastError() says why); the DC is then not valid. bMappedColour as for
+    // CGLDrawable.
+    int CreateGLDC(int width, int height, bool bMappedColour = false);
     // Makes the context current when valid, else leaves no context current.
     void MakeCurrent();
     void DestroyDC();

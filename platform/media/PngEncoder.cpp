@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace lvmedia
@@ -167,6 +168,70 @@ std::size_t AddFilterSumsVector(const std::uint8_t* pRow, const std::uint8_t* pP
         sums[f] += SumOfHalves(acc[f]);
     return i;
 }
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i WideMagnitude(__m256i v)
+{
+    return _mm256_min_epu8(v, _mm256_sub_epi8(_mm256_setzero_si256(), v));
+}
+__attribute__((target("avx2"))) inline __m256i WideAtMost(__m256i x, __m256i y)
+{
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(x, y), x);
+}
+__attribute__((target("avx2"))) inline __m256i WideSelect(__m256i mask, __m256i x, __m256i y)
+{
+    return _mm256_blendv_epi8(y, x, mask);
+}
+__attribute__((target("avx2"))) inline __m256i WideLoad(const std::uint8_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+__attribute__((target("avx2"))) inline __m256i WideAdd(__m256i acc, __m256i filtered)
+{
+    return _mm256_add_epi64(acc, _mm256_sad_epu8(WideMagnitude(filtered), _mm256_setzero_si256()));
+}
+
+// The same sums thirty-two bytes at a time, where the processor has AVX2.
+__attribute__((target("avx2"))) std::size_t AddFilterSumsWide(const std::uint8_t* pRow,
+                                                              const std::uint8_t* pPrev, std::size_t nStart,
+                                                              std::size_t nEnd, std::size_t nBpp,
+                                                              std::size_t sums[5])
+{
+    const __m256i one = _mm256_set1_epi8(1);
+    __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0, acc3 = acc0, acc4 = acc0;
+    std::size_t i = nStart;
+    for (; i + 32 <= nEnd; i += 32)
+    {
+        const __m256i r = WideLoad(pRow + i);
+        const __m256i a = WideLoad(pRow + i - nBpp);
+        const __m256i b = WideLoad(pPrev + i);
+        const __m256i c = WideLoad(pPrev + i - nBpp);
+        acc0 = WideAdd(acc0, r);
+        acc1 = WideAdd(acc1, _mm256_sub_epi8(r, a));
+        acc2 = WideAdd(acc2, _mm256_sub_epi8(r, b));
+        acc3 =
+            WideAdd(acc3, _mm256_sub_epi8(r, _mm256_sub_epi8(_mm256_avg_epu8(a, b),
+                                                             _mm256_and_si256(_mm256_xor_si256(a, b), one))));
+        const __m256i maxBC = _mm256_max_epu8(b, c);
+        const __m256i maxAC = _mm256_max_epu8(a, c);
+        const __m256i pa = _mm256_sub_epi8(maxBC, _mm256_min_epu8(b, c));
+        const __m256i pb = _mm256_sub_epi8(maxAC, _mm256_min_epu8(a, c));
+        const __m256i same = _mm256_cmpeq_epi8(_mm256_cmpeq_epi8(maxBC, b), _mm256_cmpeq_epi8(maxAC, a));
+        const __m256i pc = WideSelect(same, _mm256_adds_epu8(pa, pb),
+                                      _mm256_sub_epi8(_mm256_max_epu8(pa, pb), _mm256_min_epu8(pa, pb)));
+        acc4 = WideAdd(acc4,
+                       _mm256_sub_epi8(r, WideSelect(_mm256_and_si256(WideAtMost(pa, pb), WideAtMost(pa, pc)),
+                                                     a, WideSelect(WideAtMost(pb, pc), b, c))));
+    }
+    const __m256i arrAcc[5] = {acc0, acc1, acc2, acc3, acc4};
+    for (int f = 0; f < 5; ++f)
+    {
+        alignas(32) std::uint64_t lanes[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), arrAcc[f]);
+        sums[f] += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    }
+    return i;
+}
+#endif
 #endif
 
 // pPrev is the row above; nAllowed is libpng's filter mask for the picture.
@@ -187,7 +252,12 @@ int ChooseFilter(const std::uint8_t* pRow, const std::uint8_t* pPrev, std::size_
     }
     std::size_t nDone = nLead;
 #if defined(__SSE2__)
-    nDone = AddFilterSumsVector(pRow, pPrev, nLead, nBytes, nBpp, sums);
+#if defined(__x86_64__)
+    static const bool s_bWide = __builtin_cpu_supports("avx2");
+    if (s_bWide)
+        nDone = AddFilterSumsWide(pRow, pPrev, nDone, nBytes, nBpp, sums);
+#endif
+    nDone = AddFilterSumsVector(pRow, pPrev, nDone, nBytes, nBpp, sums);
 #endif
     AddFilterSums(pRow, pPrev, nDone, nBytes, nBpp, sums);
     static constexpr int FILTERS[5] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
@@ -379,6 +449,29 @@ struct CompressorDeleter
     void operator()(libdeflate_compressor* pCompressor) const { libdeflate_free_compressor(pCompressor); }
 };
 
+// Bytes left as they are when a vector grows: a buffer the encoder fills costs no pass of clearing,
+// and the stream's room for the worst case (the whole picture) costs only the pages written.
+template <typename T>
+struct UnsetAllocator : std::allocator<T>
+{
+    template <typename U>
+    struct rebind
+    {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <typename U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+};
+using ScratchBytes = std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>>;
+
 // What each thread keeps from one picture to the next: a compressor, whose tables take longer to
 // set up than a small picture takes to compress, and the filtered rows and compressed stream of a
 // render's size, whose fresh pages cost more than filtering them. Threads side by side share
@@ -387,8 +480,8 @@ struct Scratch
 {
     std::unique_ptr<libdeflate_compressor, CompressorDeleter> m_pCompressor{
         libdeflate_alloc_compressor(kDeflateLevel)};
-    std::vector<std::uint8_t> m_arrFiltered;
-    std::vector<std::uint8_t> m_arrStream;
+    ScratchBytes m_arrFiltered;
+    ScratchBytes m_arrStream;
 };
 
 // Buffers past this size (a 4K RGBA frame's filtered rows still fit) are given back once used, so
@@ -412,7 +505,7 @@ void WriteImageData(PngSink& sink, const std::string& strPath, const RgbaView& v
     thread_local Scratch scratch;
     if (scratch.m_pCompressor == nullptr)
         throw MediaError(MediaErrorCause::WriteFailed, strPath, "cannot encode the PNG image: out of memory");
-    std::vector<std::uint8_t>& arrFiltered = scratch.m_arrFiltered;
+    ScratchBytes& arrFiltered = scratch.m_arrFiltered;
     arrFiltered.resize(nFilteredRow * static_cast<std::size_t>(view.m_nHeight));
     const std::uint8_t* pPrev = arrZeros.data();
     for (int y = 0; y < view.m_nHeight; ++y)
@@ -432,8 +525,8 @@ void WriteImageData(PngSink& sink, const std::string& strPath, const RgbaView& v
     // The zlib stream: two header bytes, the raw deflate data, the Adler-32 of the filtered rows.
     libdeflate_compressor* pCompressor = scratch.m_pCompressor.get();
     const std::array<std::uint8_t, 2> header = ZlibHeader(kDeflateLevel);
-    std::vector<std::uint8_t>& arrStream = scratch.m_arrStream;
-    // Never made shorter while kept: growing a vector again would clear its bytes every time.
+    ScratchBytes& arrStream = scratch.m_arrStream;
+    // Never made shorter while kept.
     const std::size_t nBound =
         header.size() + libdeflate_deflate_compress_bound(pCompressor, arrFiltered.size()) + 4;
     if (arrStream.size() < nBound)

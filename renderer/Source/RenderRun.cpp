@@ -49,6 +49,8 @@ public:
     }
     void Finish() override { m_sink.Finish(); }
     std::string FinishStopped() override { return m_sink.FinishStopped(); }
+    // The watcher sees the frame as a picture with its alpha.
+    bool ReadsAlpha() const override { return true; }
     int EncodeThreads() const override { return m_sink.EncodeThreads(); }
     std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
     {
@@ -217,7 +219,9 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     // The output is known only now, and the rasterizer takes its thread count when the
     // process's first context is made.
     RenderSharesCores(RenderOutputType(s.m_nFileType));
-    if (!dc.CreateGLDC(nWidth, nHeight))
+    // Its colour buffers in memory of our own where the GL allows: the render loop then reads
+    // each picture without waiting for the pictures drawn after it.
+    if (!dc.CreateGLDC(nWidth, nHeight, true))
         return Failed(hooks, "no OpenGL context of the stage size: " + dc.LastError());
     dc.MakeCurrent();
     std::unique_ptr<IFrameSource> pSource = job.makeSource(doc, s);

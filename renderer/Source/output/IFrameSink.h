@@ -26,6 +26,10 @@ public:
         return {};
     }
 
+    // Whether a frame's alpha bytes reach the output. Where they do not, the render loop leaves
+    // them as the drawing left them instead of making every pixel opaque first.
+    virtual bool ReadsAlpha() const { return true; }
+
     // Frames the sink can encode side by side. Above 1 the render loop calls EncodeFrame on
     // that many threads at once and StoreFrame with each result, one at a time and in frame
     // order, instead of WriteFrame.

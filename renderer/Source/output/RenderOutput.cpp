@@ -86,6 +86,11 @@ public:
         lvmedia::ImageWriter::Write(FramePath(nNumber), m_type.m_eType, frame, m_options);
     }
     void Finish() override {}
+    // A PNG without alpha is written from the colour bytes alone.
+    bool ReadsAlpha() const override
+    {
+        return m_options.m_bAlpha || m_type.m_eType != lvmedia::OutputType::Png;
+    }
 
     // Each still is a file of its own: they are encoded side by side.
     int EncodeThreads() const override { return RenderEncodeThreads(m_type.m_eType); }

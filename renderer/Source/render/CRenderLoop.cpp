@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
+#include <new>
 #include <sched.h>
 #include <string>
 #include <sys/mman.h>
@@ -44,6 +46,21 @@ void RenderKeepsFreedMemory()
     const uintptr_t nLast = nEnd & ~(kHugePage - 1);
     if (nStart != uintptr_t(-1) && nLast > nFirst)
         madvise(reinterpret_cast<void*>(nFirst), nLast - nFirst, MADV_HUGEPAGE);
+}
+
+void* CRenderLoop::MapUntouched(size_t nBytes)
+{
+    void* p = mmap(nullptr, nBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    // As the heap's: fewer faults and fewer misses when the reader and the encoders go through it.
+    madvise(p, nBytes, MADV_HUGEPAGE);
+    return p;
+}
+
+void CRenderLoop::Unmap(void* p, size_t nBytes) noexcept
+{
+    munmap(p, nBytes);
 }
 
 namespace
@@ -147,7 +164,7 @@ void CRenderLoop::ComposeOutput(SFrameBuffers& frame) const
     if (m_spec.bSaveAlpha)
         CFrameComposer::CombineAlpha(frame.arrPixels.data(), frame.arrAlpha.data(), m_nPixels,
                                      m_spec.bKeepBlack);
-    else
+    else if (m_sink.ReadsAlpha())
         CFrameComposer::SetOpaque(frame.arrPixels.data(), m_nPixels);
 }
 
@@ -366,7 +383,9 @@ void CRenderLoop::DrawBeside(int nFrame, bool& bFirstCall)
     pass.eColourBuffer = eBuffer;
     const SFramePictures pictures = m_source.DrawFrame(pass);
     bFirstCall = false;
-    SReadJob job{eBuffer, CGLDrawable::Current()->Texture(pictures.eColour), CGLFence::Place(), nFrame};
+    CGLDrawable& drawable = *CGLDrawable::Current();
+    SReadJob job{eBuffer, drawable.Texture(pictures.eColour), CGLFence::Place(), nFrame};
+    job.pMapped = drawable.MappedPixels(pictures.eColour, job.nRowBytes);
     {
         std::lock_guard lock(m_mutex);
         m_reads.push_back(std::move(job));
@@ -392,8 +411,6 @@ void CRenderLoop::Reader(COffscreenContext& context)
     }
     {
         CTextureReader reader;
-        const GLint x0 = std::max(0, m_spec.nReadOffsetX);
-        const GLint y0 = std::max(0, m_spec.nReadOffsetY);
         std::unique_lock lock(m_mutex);
         for (;;)
         {
@@ -403,8 +420,7 @@ void CRenderLoop::Reader(COffscreenContext& context)
             const SReadJob& job = m_reads.front(); // stays put while others are added behind it
             lock.unlock();
             job.drawn.Wait();
-            reader.Read(job.nTexture, m_nBufferWidth, m_nBufferHeight, x0, y0, m_spec.nWidth, m_spec.nHeight,
-                        GL_RGBA, GL_UNSIGNED_BYTE, m_frame.arrPixels.data());
+            ReadJob(reader, job);
             const int nNumber = job.nFrame + 1;
             lock.lock();
             m_reads.pop_front(); // its buffer may be drawn into again
@@ -426,6 +442,29 @@ void CRenderLoop::Reader(COffscreenContext& context)
         m_changed.notify_all();
     }
     COffscreenContext::ReleaseCurrent();
+}
+
+void CRenderLoop::ReadJob(CTextureReader& reader, const SReadJob& job)
+{
+    const GLint x0 = std::max(0, m_spec.nReadOffsetX);
+    const GLint y0 = std::max(0, m_spec.nReadOffsetY);
+    const bool bWhole =
+        x0 == 0 && y0 == 0 && m_spec.nWidth == m_nBufferWidth && m_spec.nHeight == m_nBufferHeight;
+    if (job.pMapped == nullptr || !bWhole)
+    {
+        reader.Read(job.nTexture, m_nBufferWidth, m_nBufferHeight, x0, y0, m_spec.nWidth, m_spec.nHeight,
+                    GL_RGBA, GL_UNSIGNED_BYTE, m_frame.arrPixels.data());
+        return;
+    }
+    const size_t nRow = size_t(m_spec.nWidth) * 4;
+    if (job.nRowBytes == nRow)
+    {
+        std::memcpy(m_frame.arrPixels.data(), job.pMapped, nRow * size_t(m_spec.nHeight));
+        return;
+    }
+    for (int y = 0; y < m_spec.nHeight; ++y)
+        std::memcpy(m_frame.arrPixels.data() + nRow * size_t(y), job.pMapped + job.nRowBytes * size_t(y),
+                    nRow);
 }
 
 void CRenderLoop::StopReader()

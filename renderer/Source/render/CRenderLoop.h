@@ -82,6 +82,8 @@ bool RenderEncodersRunBehind(int nEncoders);
 
 class COffscreenContext;
 
+class CTextureReader;
+
 class CRenderLoop
 {
 public:
@@ -139,7 +141,9 @@ private:
     // before encoding, off the drawing thread.
     // Every read fills its buffer whole, so the buffers are not cleared when made: a page
     // costs its time when first written, on the thread that reads into it, instead of all of
-    // them at the start of the render.
+    // them at the start of the render. A frame's buffer is mapped on its own for that: from
+    // the heap, whose pages are huge, the allocator's own bookkeeping at either end of the block
+    // made the drawing thread clear two of them per buffer before the first frame.
     template <typename T>
     struct SUnsetAllocator : std::allocator<T>
     {
@@ -148,12 +152,33 @@ private:
         {
             using other = SUnsetAllocator<U>;
         };
+        SUnsetAllocator() = default;
+        template <typename U>
+        SUnsetAllocator(const SUnsetAllocator<U>&) noexcept
+        {
+        }
         template <typename U>
         void construct(U* p) noexcept
         {
             ::new (static_cast<void*>(p)) U;
         }
+        T* allocate(size_t n)
+        {
+            if (n * sizeof(T) < kMappedBytes)
+                return std::allocator<T>::allocate(n);
+            return static_cast<T*>(MapUntouched(n * sizeof(T)));
+        }
+        void deallocate(T* p, size_t n) noexcept
+        {
+            if (n * sizeof(T) < kMappedBytes)
+                std::allocator<T>::deallocate(p, n);
+            else
+                Unmap(p, n * sizeof(T));
+        }
     };
+    static constexpr size_t kMappedBytes = size_t{1} << 20;
+    static void* MapUntouched(size_t nBytes);
+    static void Unmap(void* p, size_t nBytes) noexcept;
     using FrameBytes = std::vector<uint8_t, SUnsetAllocator<uint8_t>>;
     struct SFrameBuffers
     {
@@ -208,7 +233,13 @@ private:
         GLuint nTexture = 0;
         CGLFence drawn; // passed once the picture is rasterized
         int nFrame = 0;
+        // The buffer's pixels in memory, where the drawable maps them: read without the GL.
+        const uint8_t* pMapped = nullptr;
+        size_t nRowBytes = 0;
     };
+    // The picture of a read job into m_frame: from its mapped pixels where there are any and
+    // the read is the whole buffer, else through the GL.
+    void ReadJob(CTextureReader& reader, const SReadJob& job);
     std::deque<SReadJob> m_reads;
     bool m_bReadsClosing = false;
     std::thread m_reader;

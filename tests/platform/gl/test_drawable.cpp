@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace
 {
@@ -226,4 +228,63 @@ TEST_F(DrawableTest, FrontAndBackAreSeparatePicturesSharingOneStencil)
     LvClear(GL_COLOR_BUFFER_BIT);
     EXPECT_EQ(CTestImage::ReadBack(GL_BACK).Pixel(10, 10), (RGBA{0, 0, 0, 0}));
     EXPECT_EQ(CTestImage::ReadBack(GL_FRONT).Pixel(10, 10), (RGBA{255, 0, 0, 255}));
+}
+
+// Colour buffers in memory of our own, on a width whose rows the rasterizer pads: once a fence
+// after the drawing has passed, each buffer's mapped rows hold the picture drawn, byte for byte,
+// and drawing into one buffer leaves the others' memory alone. A drawable not asked for them
+// has none.
+TEST_F(DrawableTest, MappedColourBuffersHoldThePicturesDrawn)
+{
+    ForgetDisplays();
+    {
+        COpenGLDC plain;
+        ASSERT_EQ(plain.CreateGLDC(8, 8), 1) << plain.LastError();
+        std::size_t nRowBytes = 0;
+        EXPECT_EQ(plain.Drawable()->MappedPixels(GL_FRONT, nRowBytes), nullptr);
+    }
+    const int W = 161, H = 37;
+    ASSERT_EQ(m_dc.CreateGLDC(W, H, true), 1) << m_dc.LastError();
+    PixelProjection(W, H);
+    CGLDrawable* pDrawable = m_dc.Drawable();
+    std::size_t nRowBytes = 0;
+    if (pDrawable->MappedPixels(GL_FRONT, nRowBytes) == nullptr)
+        GTEST_SKIP() << "this GL takes no memory of the process for its textures";
+
+    struct SBuffer
+    {
+        GLenum eBuffer;
+        RGBA background;
+        RGBA mark;
+        int x0, y0, x1, y1;
+    };
+    const SBuffer BUFFERS[] = {
+        {GL_FRONT, {10, 20, 30, 40}, {250, 0, 5, 255}, 0, 0, 7, 3},
+        {GL_BACK, {0, 0, 0, 0}, {1, 2, 3, 4}, 150, 30, 161, 37},
+        {GL_AUX0, {255, 255, 255, 255}, {0, 128, 0, 255}, 60, 10, 100, 20},
+    };
+    for (const SBuffer& b : BUFFERS)
+    {
+        LvDrawBuffer(b.eBuffer);
+        glClearColor(b.background[0] / 255.0f, b.background[1] / 255.0f, b.background[2] / 255.0f,
+                     b.background[3] / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawRect(b.x0, b.y0, b.x1, b.y1, b.mark);
+    }
+    CGLFence::Place().Wait();
+    for (const SBuffer& b : BUFFERS)
+    {
+        SCOPED_TRACE(testing::Message() << "buffer 0x" << std::hex << b.eBuffer);
+        const std::uint8_t* pPixels = pDrawable->MappedPixels(b.eBuffer, nRowBytes);
+        ASSERT_NE(pPixels, nullptr);
+        ASSERT_GE(nRowBytes, std::size_t(W) * 4);
+        CTestImage expected(W, H, b.background);
+        expected.FillRect(b.x0, b.y0, b.x1, b.y1, b.mark);
+        CTestImage mapped(W, H);
+        for (int y = 0; y < H; ++y)
+            std::memcpy(mapped.Bytes().data() + std::size_t(y) * W * 4, pPixels + std::size_t(y) * nRowBytes,
+                        std::size_t(W) * 4);
+        EXPECT_EQ(CompareImages(mapped, expected, 0, "mapped"), "");
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
