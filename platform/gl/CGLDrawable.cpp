@@ -239,6 +239,10 @@ CGLDrawable::CGLDrawable(int width, int height, bool bMappedColour)
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                               m_rbDepthStencil.Get());
     CheckComplete(GL_FRAMEBUFFER, "drawable");
+    // Before the buffers are cleared: the wait for the check's two pixels is then no longer than
+    // their own drawing.
+    if (m_bMapped)
+        m_bMapped = MappedLayoutHolds();
 
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
     glDisable(GL_SCISSOR_TEST);
@@ -252,8 +256,6 @@ CGLDrawable::CGLDrawable(int width, int height, bool bMappedColour)
     glDrawBuffers(2, BOTH);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glPopAttrib();
-    if (m_bMapped)
-        m_bMapped = MappedLayoutHolds();
     glDrawBuffer(AttachmentOf(m_eDrawBuffer));
     glReadBuffer(AttachmentOf(m_eReadBuffer));
 }
@@ -278,8 +280,9 @@ CGLTexture CGLDrawable::MakeColourBuffer(std::unique_ptr<CMappedColourTexture>& 
 
 bool CGLDrawable::MappedLayoutHolds()
 {
-    // The top row's first pixel and the bottom row's last, each a colour of its own, on the
-    // front buffer just cleared to 0: the rows' distance and the pixels' order both show.
+    // The top row's first pixel and the bottom row's last, each a colour of its own, written into
+    // the front buffer: the rows' distance and the pixels' order both show. Written as texture
+    // images, which the rasterizer copies in at once, they need no program compiled to draw them.
     struct SMark
     {
         GLint x, y;
@@ -287,35 +290,31 @@ bool CGLDrawable::MappedLayoutHolds()
     };
     const SMark MARKS[] = {{0, m_nHeight - 1, {1, 2, 3, 4}}, {m_nWidth - 1, 0, {5, 6, 7, 8}}};
     const int nMarks = m_nWidth == 1 && m_nHeight == 1 ? 1 : 2;
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    glEnable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    GLint oldBinding = GetInteger(GL_TEXTURE_BINDING_2D);
+    GLint oldUnpack = GetInteger(GL_PIXEL_UNPACK_BUFFER_BINDING);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, m_texFront.Get());
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     for (int n = 0; n < nMarks; ++n)
-    {
-        const SMark& mark = MARKS[n];
-        glScissor(mark.x, mark.y, 1, 1);
-        glClearColor(mark.rgba[0] / 255.0f, mark.rgba[1] / 255.0f, mark.rgba[2] / 255.0f,
-                     mark.rgba[3] / 255.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    CGLFence::Place().Wait();
+        glTexSubImage2D(GL_TEXTURE_2D, 0, MARKS[n].x, MARKS[n].y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                        MARKS[n].rgba);
+    glPopClientAttrib();
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(oldBinding));
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(oldUnpack));
+    glFinish();
     const std::uint8_t* pPixels = m_mapFront->Pixels();
     const std::size_t nRowBytes = m_mapFront->RowBytes();
-    bool bHolds = true;
+    bool bHolds = glGetError() == GL_NO_ERROR;
     for (int n = 0; n < nMarks; ++n)
     {
         const SMark& mark = MARKS[n];
         bHolds = bHolds && std::memcmp(pPixels + std::size_t(mark.y) * nRowBytes + std::size_t(mark.x) * 4,
                                        mark.rgba, 4) == 0;
     }
-    glClearColor(0, 0, 0, 0);
-    for (int n = 0; n < nMarks; ++n)
-    {
-        glScissor(MARKS[n].x, MARKS[n].y, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    glPopAttrib();
     return bHolds;
 }
 

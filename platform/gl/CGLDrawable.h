@@ -82,7 +82,7 @@ private:
     // A colour buffer of the drawable's size: mapped where asked for and possible.
     CGLTexture MakeColourBuffer(std::unique_ptr<CMappedColourTexture>& mapped);
     // Whether the mapped buffers hold the pixels where MappedPixels says: two marked pixels
-    // are drawn, looked for and cleared again.
+    // are drawn and looked for. The buffers are cleared after it.
     bool MappedLayoutHolds();
     void DrawAccumQuad(GLenum op, GLfloat value);
     // GL_ACCUM without a scissor box: the read buffer is copied aside with its weight.
