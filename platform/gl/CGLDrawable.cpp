@@ -47,16 +47,23 @@ CGLProgram MakeFragmentProgram(const std::string& source)
     return made;
 }
 
-CGLTexture MakeColourTexture(int width, int height, GLint internalFormat, GLenum type)
+// A new texture for a buffer, bound, its storage still to be given.
+CGLTexture BindNewColourTexture()
 {
     CGLTexture texture = LvGenTexture();
-    GLint oldBinding = GetInteger(GL_TEXTURE_BINDING_2D);
     glBindTexture(GL_TEXTURE_2D, texture.Get());
     // Sampled one texel per pixel when the accumulation draws it: no filtering, no mipmaps.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return texture;
+}
+
+CGLTexture MakeColourTexture(int width, int height, GLint internalFormat, GLenum type)
+{
+    GLint oldBinding = GetInteger(GL_TEXTURE_BINDING_2D);
+    CGLTexture texture = BindNewColourTexture();
     glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_RGBA, type, nullptr);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(oldBinding));
     return texture;
@@ -264,13 +271,8 @@ CGLTexture CGLDrawable::MakeColourBuffer(std::unique_ptr<CMappedColourTexture>& 
 {
     if (!m_bMapped)
         return MakeColourTexture(m_nWidth, m_nHeight, GL_RGBA8, GL_UNSIGNED_BYTE);
-    CGLTexture texture = LvGenTexture();
     GLint oldBinding = GetInteger(GL_TEXTURE_BINDING_2D);
-    glBindTexture(GL_TEXTURE_2D, texture.Get());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    CGLTexture texture = BindNewColourTexture();
     mapped = CMappedColourTexture::Make(texture.Get(), m_nWidth, m_nHeight);
     if (mapped == nullptr)
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_nWidth, m_nHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);

@@ -1,6 +1,7 @@
 #include "PngEncoder.h"
 
 #include "PixelRows.h"
+#include "UnsetAllocator.h"
 
 #include <libdeflate.h>
 #include <png.h>
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <string>
 
 namespace lvmedia
@@ -449,27 +449,7 @@ struct CompressorDeleter
     void operator()(libdeflate_compressor* pCompressor) const { libdeflate_free_compressor(pCompressor); }
 };
 
-// Bytes left as they are when a vector grows: a buffer the encoder fills costs no pass of clearing,
-// and the stream's room for the worst case (the whole picture) costs only the pages written.
-template <typename T>
-struct UnsetAllocator : std::allocator<T>
-{
-    template <typename U>
-    struct rebind
-    {
-        using other = UnsetAllocator<U>;
-    };
-    UnsetAllocator() = default;
-    template <typename U>
-    UnsetAllocator(const UnsetAllocator<U>&) noexcept
-    {
-    }
-    template <typename U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-};
+// The stream's room for the worst case (the whole picture) costs only the pages written.
 using ScratchBytes = std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>>;
 
 // What each thread keeps from one picture to the next: a compressor, whose tables take longer to

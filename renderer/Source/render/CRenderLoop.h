@@ -7,6 +7,7 @@
 #include "IFrameSink.h"
 #include "IFrameSource.h"
 #include "LvGLObject.h"
+#include "UnsetAllocator.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -145,33 +146,23 @@ private:
     // the heap, whose pages are huge, the allocator's own bookkeeping at either end of the block
     // made the drawing thread clear two of them per buffer before the first frame.
     template <typename T>
-    struct SUnsetAllocator : std::allocator<T>
+    struct SUnsetAllocator : UnsetAllocator<T>
     {
-        template <typename U>
-        struct rebind
-        {
-            using other = SUnsetAllocator<U>;
-        };
         SUnsetAllocator() = default;
         template <typename U>
         SUnsetAllocator(const SUnsetAllocator<U>&) noexcept
         {
         }
-        template <typename U>
-        void construct(U* p) noexcept
-        {
-            ::new (static_cast<void*>(p)) U;
-        }
         T* allocate(size_t n)
         {
             if (n * sizeof(T) < kMappedBytes)
-                return std::allocator<T>::allocate(n);
+                return UnsetAllocator<T>::allocate(n);
             return static_cast<T*>(MapUntouched(n * sizeof(T)));
         }
         void deallocate(T* p, size_t n) noexcept
         {
             if (n * sizeof(T) < kMappedBytes)
-                std::allocator<T>::deallocate(p, n);
+                UnsetAllocator<T>::deallocate(p, n);
             else
                 Unmap(p, n * sizeof(T));
         }

@@ -131,6 +131,15 @@ struct RenderWindow : ::testing::Test
         h.Type(kLastField, std::to_string(nLast).c_str());
     }
 
+    // The demo project through the project chooser, rendered to a movie.
+    void ReadyMovie()
+    {
+        SWindowHand h = Hand();
+        h.ChooseProject(DemoProject());
+        ASSERT_TRUE(settings.m_bProjectLoaded);
+        h.C(kTypePopup)->SetValue(1);
+        ASSERT_EQ(settings.m_nFileType, kFileTypeMovie);
+    }
     CRenderWindowHome home;
     StModalScript script;
     CRenderSettings settings;
@@ -705,11 +714,8 @@ std::string ReadFile(const fs::path& path)
 // over it (the bytes a save elsewhere writes). Nothing is ever named without the extension.
 TEST_F(RenderWindow, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
 {
+    ASSERT_NO_FATAL_FAILURE(ReadyMovie());
     SWindowHand h = Hand();
-    h.ChooseProject(DemoProject());
-    ASSERT_TRUE(settings.m_bProjectLoaded);
-    h.C(kTypePopup)->SetValue(1);
-    ASSERT_EQ(settings.m_nFileType, kFileTypeMovie);
     // Settings are saved once there is something to render.
     h.ChooseOutput((home.Out() / "first.mov").string(), "Save Rendered Output (Movie)");
     ASSERT_TRUE(h.Enabled(kSaveButton));
@@ -790,11 +796,8 @@ TEST_F(RenderWindow, ANameTypedWithoutItsExtensionAsksAboutTheFileWritten)
 // far do not take its place. The earlier movie keeps its bytes and nothing else is left beside it.
 TEST_F(RenderWindow, CancelDuringAMovieReRenderKeepsTheEarlierMovie)
 {
+    ASSERT_NO_FATAL_FAILURE(ReadyMovie());
     SWindowHand h = Hand();
-    h.ChooseProject(DemoProject());
-    ASSERT_TRUE(settings.m_bProjectLoaded);
-    h.C(kTypePopup)->SetValue(1);
-    ASSERT_EQ(settings.m_nFileType, kFileTypeMovie);
     const fs::path movie = home.Out() / "take.mov";
     std::string earlier;
     for (int i = 0; i < 200; ++i)
