@@ -125,45 +125,50 @@ TEST_F(LvRenderFootage, OpaqueFootageIsNeverTheAlpha)
     }
 }
 
-// A stage whose rows the rasterizer pads (161 pixels wide, an odd 43 high) under footage that
-// gives every pixel a colour of its own, and no particles: each frame written is the plate as
-// ffmpeg decodes it, pixel for pixel.
+// A stage whose rows the rasterizer pads (161 pixels wide), an even and an odd height, under
+// footage that gives every pixel a colour of its own, and no particles: each frame written is the
+// plate as ffmpeg decodes it, pixel for pixel, colour and alpha apart.
 TEST_F(LvRenderFootage, APaddedStageWritesTheFootagePixelForPixel)
 {
     m_fixture.nWidth = 161;
-    m_fixture.nHeight = 43;
-    std::vector<uint8_t> pixels(size_t(m_fixture.nWidth) * m_fixture.nHeight * 4);
-    for (int y = 0; y < m_fixture.nHeight; ++y)
-        for (int x = 0; x < m_fixture.nWidth; ++x)
-        {
-            uint8_t* p = &pixels[(size_t(y) * m_fixture.nWidth + x) * 4];
-            p[0] = uint8_t(x);
-            p[1] = uint8_t(y * 5);
-            p[2] = uint8_t(x + 3 * y);
-            p[3] = 255;
-        }
-    const std::string plate = (m_home.Root() / "plate.png").string();
-    lvmedia::ImageWriter::Write(
-        plate, lvmedia::OutputType::Png,
-        lvmedia::RgbaView::BottomUp(pixels.data(), m_fixture.nWidth, m_fixture.nHeight));
-    const std::vector<uint8_t> expected = lvtest::FfmpegDecodeRgba(plate);
-    ASSERT_EQ(expected.size(), pixels.size());
-    ASSERT_TRUE(WriteFootageProject(
-        "plate.png", {}, SSceneSpec{.fParticlesPerSecond = 0.0f, .nStageWidth = m_fixture.nWidth}));
-    ASSERT_EQ(Render(m_out / "f.png", 1, 4), 0) << Stderr();
-    for (int frame = 1; frame <= 4; ++frame)
+    for (const int nHeight : {42, 43})
     {
-        SCOPED_TRACE(testing::Message() << "frame " << frame);
-        const std::vector<uint8_t> rgba =
-            lvtest::FfmpegDecodeRgba((m_out / ("f000" + std::to_string(frame) + ".png")).string());
-        ASSERT_EQ(rgba.size(), expected.size());
-        int nColour = 0, nAlpha = 0;
-        for (size_t i = 0; i < rgba.size(); i += 4)
+        SCOPED_TRACE(testing::Message() << "161 x " << nHeight);
+        m_fixture.nHeight = nHeight;
+        std::vector<uint8_t> pixels(size_t(m_fixture.nWidth) * nHeight * 4);
+        for (int y = 0; y < nHeight; ++y)
+            for (int x = 0; x < m_fixture.nWidth; ++x)
+            {
+                uint8_t* p = &pixels[(size_t(y) * m_fixture.nWidth + x) * 4];
+                p[0] = uint8_t(x);
+                p[1] = uint8_t(y * 5);
+                p[2] = uint8_t(x + 3 * y);
+                p[3] = 255;
+            }
+        const std::string strPlate = "plate" + std::to_string(nHeight) + ".png";
+        const std::string plate = (m_home.Root() / strPlate).string();
+        lvmedia::ImageWriter::Write(plate, lvmedia::OutputType::Png,
+                                    lvmedia::RgbaView::BottomUp(pixels.data(), m_fixture.nWidth, nHeight));
+        const std::vector<uint8_t> expected = lvtest::FfmpegDecodeRgba(plate);
+        ASSERT_EQ(expected.size(), pixels.size());
+        ASSERT_TRUE(WriteFootageProject(
+            strPlate, {}, SSceneSpec{.fParticlesPerSecond = 0.0f, .nStageWidth = m_fixture.nWidth}));
+        const std::string strStem = "h" + std::to_string(nHeight) + "_";
+        ASSERT_EQ(Render(m_out / (strStem + ".png"), 1, 4), 0) << Stderr();
+        for (int frame = 1; frame <= 4; ++frame)
         {
-            nColour += std::equal(&rgba[i], &rgba[i] + 3, &expected[i]) ? 0 : 1;
-            nAlpha += rgba[i + 3] == 255 ? 0 : 1;
+            SCOPED_TRACE(testing::Message() << "frame " << frame);
+            const std::vector<uint8_t> rgba = lvtest::FfmpegDecodeRgba(
+                (m_out / (strStem + "000" + std::to_string(frame) + ".png")).string());
+            ASSERT_EQ(rgba.size(), expected.size());
+            int nColour = 0, nAlpha = 0;
+            for (size_t i = 0; i < rgba.size(); i += 4)
+            {
+                nColour += std::equal(&rgba[i], &rgba[i] + 3, &expected[i]) ? 0 : 1;
+                nAlpha += rgba[i + 3] == 255 ? 0 : 1;
+            }
+            EXPECT_EQ(nColour, 0);
+            EXPECT_EQ(nAlpha, 0);
         }
-        EXPECT_EQ(nColour, 0);
-        EXPECT_EQ(nAlpha, 0);
     }
 }
