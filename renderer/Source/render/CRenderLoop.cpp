@@ -457,11 +457,6 @@ void CRenderLoop::ReadJob(CTextureReader& reader, const SReadJob& job)
         return;
     }
     const size_t nRow = size_t(m_spec.nWidth) * 4;
-    if (job.nRowBytes == nRow)
-    {
-        std::memcpy(m_frame.arrPixels.data(), job.pMapped, nRow * size_t(m_spec.nHeight));
-        return;
-    }
     for (int y = 0; y < m_spec.nHeight; ++y)
         std::memcpy(m_frame.arrPixels.data() + nRow * size_t(y), job.pMapped + job.nRowBytes * size_t(y),
                     nRow);
