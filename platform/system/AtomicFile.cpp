@@ -6,6 +6,7 @@
 #include "Utf8Text.h"
 
 #include <algorithm>
+#include <compare>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -24,6 +25,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -376,19 +378,35 @@ UniqueFd CreateTemporaryAt(int folder, const std::string& name, std::string& tem
     return UniqueFd();
 }
 
-// The folders swept in this process, by device and inode.
+// The folders swept in this process, by device, inode and birth time: a folder removed and made
+// again often gets the inode it had, and the new one must be swept too. Where the file system
+// keeps no birth time, device and inode alone.
+struct SFolderIdentity
+{
+    std::uint64_t nDevice = 0;
+    std::uint64_t nInode = 0;
+    std::int64_t nBornSeconds = 0;
+    std::uint32_t nBornNanoseconds = 0;
+    auto operator<=>(const SFolderIdentity&) const = default;
+};
 std::mutex g_sweptLock;
-std::set<std::pair<dev_t, ino_t>> g_arrSwept;
+std::set<SFolderIdentity> g_arrSwept;
 
 bool MarkSwept(int folder)
 {
-    struct stat info
+    struct statx info
     {
     };
-    if (::fstat(folder, &info) != 0)
+    if (::statx(folder, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info) != 0)
         return false;
+    SFolderIdentity identity{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
+    if (info.stx_mask & STATX_BTIME)
+    {
+        identity.nBornSeconds = info.stx_btime.tv_sec;
+        identity.nBornNanoseconds = info.stx_btime.tv_nsec;
+    }
     const std::lock_guard<std::mutex> guard(g_sweptLock);
-    return g_arrSwept.insert({info.st_dev, info.st_ino}).second;
+    return g_arrSwept.insert(identity).second;
 }
 
 void SweepFolder(int folder)

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -153,4 +154,38 @@ TEST(WriteTargets, StaleStillTemporariesAreRemoved)
     EXPECT_TRUE(fs::exists(held)) << "a temporary being written was taken for a leftover";
     EXPECT_TRUE(fs::exists(alike)) << "a user's file was taken for a leftover";
     EXPECT_TRUE(fs::exists(folder.Root() / "s0001.png"));
+}
+
+// A render folder removed and made again under its name often gets the inode the first had; a
+// leftover put there since is still removed by the first still written into the new folder.
+TEST(WriteTargets, AFolderMadeAgainWhereASweptOneWasIsSweptToo)
+{
+    CSharedFolder parent;
+    const fs::path shots = parent.Root() / "shots";
+    const auto identity = [&] {
+        struct statx info
+        {
+        };
+        EXPECT_EQ(::statx(AT_FDCWD, shots.c_str(), 0, STATX_INO | STATX_BTIME, &info), 0);
+        return info;
+    };
+    fs::create_directory(shots);
+    const struct statx first = identity();
+    if (!(first.stx_mask & STATX_BTIME))
+        GTEST_SKIP() << "this file system keeps no birth time, so a folder made again cannot be told apart";
+    lvmedia::ImageWriter::Write((shots / "s0001.png").string(), lvmedia::OutputType::Png, Picture());
+
+    bool bSameInode = false;
+    for (int nTry = 0; nTry < 50 && !bSameInode; ++nTry)
+    {
+        fs::remove_all(shots);
+        fs::create_directory(shots);
+        bSameInode = identity().stx_ino == first.stx_ino;
+    }
+    if (!bSameInode)
+        GTEST_SKIP() << "the file system gave the folder made again a new inode every time";
+    const fs::path stale = shots / ".s0002.png.lvtmp-Ab12Cd";
+    std::ofstream(stale) << "half a frame";
+    lvmedia::ImageWriter::Write((shots / "s0001.png").string(), lvmedia::OutputType::Png, Picture());
+    EXPECT_FALSE(fs::exists(stale)) << "the new folder was taken for the one swept before";
 }
