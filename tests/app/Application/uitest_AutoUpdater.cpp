@@ -212,7 +212,8 @@ TEST_F(AutoUpdaterTest, GetSaveFile_CancelLeavesNoFile)
     slow.nTrickleMs = 30;
     m_server.Route("/slow", slow);
     CAutoUpdater updater;
-    QTimer::singleShot(150, [&] { updater.Cancel(); });
+    const QObject updaterAlive;
+    QTimer::singleShot(150, &updaterAlive, [&] { updater.Cancel(); });
     const std::string target = m_home.Path() + "/Slow.zip";
     EXPECT_EQ(updater.GetSaveFile(Url("/slow"), target.c_str(), 0, nullptr, nullptr), kDownloadCancelled);
     EXPECT_EQ(Files(), "");
@@ -247,8 +248,10 @@ TEST_F(AutoUpdaterTest, GetSaveFile_UnlistedHugeFileIsRefusedAtOnce)
     huge.nEndless = 6LL * 1024 * 1024 * 1024;
     m_server.Route("/huge.zip", huge);
     CAutoUpdater updater;
-    // Bounds the test on a build that takes it.
-    QTimer::singleShot(1500, [&] { updater.Cancel(); });
+    // Bounds the test on a build that takes it. The refusal comes long before: the timer must
+    // not outlive the updater, or it cancels the next test's download.
+    const QObject updaterAlive;
+    QTimer::singleShot(1500, &updaterAlive, [&] { updater.Cancel(); });
     const SDownloadCheck unlisted;
     const std::string target = m_home.Path() + "/Huge.zip";
     const auto start = Clock::now();
@@ -294,7 +297,8 @@ TEST_F(AutoUpdaterTest, GetSaveFile_FastServer_SmallMemoryAndCancelOrQuitAnswere
         QTimer sample;
         QObject::connect(&sample, &QTimer::timeout, [&] { peak = std::max(peak, RssKib()); });
         sample.start(10);
-        QTimer::singleShot(1500, [&] {
+        const QObject updaterAlive;
+        QTimer::singleShot(1500, &updaterAlive, [&] {
             stopAt = Clock::now();
             if (bySignal)
                 kill(getpid(), SIGTERM);

@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -29,6 +30,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 #include "UTickClock.h"
 #include "UToolkit.h"
@@ -84,6 +86,30 @@ private:
 
 [[maybe_unused]] ::testing::Environment* const kQtEnvironment =
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// A window that asks the application to quit, as a program's Quit does, with no loop of the
+// application's own running, leaves it quitting: every later dialog's loop ends at once, so the
+// next tests in the process never saw their questions. Entering and leaving the application's
+// loop clears that, as the end of a program's own loop does.
+class QuitEndsWithItsTest : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (QCoreApplication::instance() == nullptr)
+            return;
+        QEventLoop probe;
+        QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
+        if (probe.exec() != -1)
+            return;
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+};
+
+[[maybe_unused]] const bool kQuitEndsWithItsTest = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new QuitEndsWithItsTest);
+    return true;
+}();
 } // namespace
 
 // Read by the leak checker of sanitised builds: on an X display the platform plug-in opens a
