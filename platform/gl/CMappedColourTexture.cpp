@@ -108,10 +108,13 @@ std::unique_ptr<CMappedColourTexture> CMappedColourTexture::Make(GLuint nTexture
 
     DrainErrors();
     gl.create(1, &made->m_nMemory);
-    // The GL owns the descriptor from here on, and closes it.
+    // Once imported, the GL owns the descriptor and closes it; a refused one stays ours.
     gl.import(made->m_nMemory, GLuint64(made->m_nMappingBytes), GL_HANDLE_TYPE_OPAQUE_FD_EXT, fd);
     if (glGetError() != GL_NO_ERROR)
+    {
+        close(fd);
         return nullptr;
+    }
     GLint oldBinding = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &oldBinding);
     glBindTexture(GL_TEXTURE_2D, nTexture);

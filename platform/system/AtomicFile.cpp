@@ -6,10 +6,10 @@
 #include "Utf8Text.h"
 
 #include <algorithm>
-#include <compare>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <compare>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -284,8 +284,6 @@ int RenameNoReplace(int folder, const std::string& from, const std::string& to)
     return 0;
 }
 
-// The new file, locked before any name shows it: an unnamed file given its name once held, or
-// where the file system makes no unnamed files, one named outside the sweep's form until locked.
 // The part of a file's name that the files written beside it carry: the whole name, or its
 // first 32 bytes when it is longer. A temporary named after the whole name would not fit
 // beside a file whose name is as long as the file system takes.
@@ -316,6 +314,8 @@ bool IsWriterTemporaryName(const std::string& entry)
     return true;
 }
 
+// The new file, locked before any name shows it: an unnamed file given its name once held, or
+// where the file system makes no unnamed files, one named outside the sweep's form until locked.
 UniqueFd CreateTemporaryAt(int folder, const std::string& name, std::string& tempName)
 {
     const std::string prefix = "." + TemporaryNameStem(name);
