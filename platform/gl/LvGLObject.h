@@ -102,6 +102,10 @@ public:
     static CGLFence Place()
     {
         CGLFence fence;
+        // Vertices given one at a time (glBegin, glRect) wait in the GL until a flush, and Mesa
+        // places a fence without sending them: the fence then passed before they were drawn, and
+        // a picture read from memory missed them.
+        glFlush();
         fence.m_sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         glFlush();
         return fence;
