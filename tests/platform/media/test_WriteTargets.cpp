@@ -169,18 +169,21 @@ TEST(WriteTargets, AFolderMadeAgainWhereASweptOneWasIsSweptToo)
         EXPECT_EQ(::statx(AT_FDCWD, shots.c_str(), 0, STATX_INO | STATX_BTIME, &info), 0);
         return info;
     };
-    fs::create_directory(shots);
-    const struct statx first = identity();
-    if (!(first.stx_mask & STATX_BTIME))
-        GTEST_SKIP() << "this file system keeps no birth time, so a folder made again cannot be told apart";
-    lvmedia::ImageWriter::Write((shots / "s0001.png").string(), lvmedia::OutputType::Png, Picture());
-
+    // A folder swept by a still, removed and made again at once: tried afresh until the file
+    // system hands the inode back, which a busy machine's other files may take first.
     bool bSameInode = false;
     for (int nTry = 0; nTry < 50 && !bSameInode; ++nTry)
     {
         fs::remove_all(shots);
         fs::create_directory(shots);
-        bSameInode = identity().stx_ino == first.stx_ino;
+        const struct statx swept = identity();
+        if (!(swept.stx_mask & STATX_BTIME))
+            GTEST_SKIP()
+                << "this file system keeps no birth time, so a folder made again cannot be told apart";
+        lvmedia::ImageWriter::Write((shots / "s0001.png").string(), lvmedia::OutputType::Png, Picture());
+        fs::remove_all(shots);
+        fs::create_directory(shots);
+        bSameInode = identity().stx_ino == swept.stx_ino;
     }
     if (!bSameInode)
         GTEST_SKIP() << "the file system gave the folder made again a new inode every time";
