@@ -397,9 +397,9 @@ TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
         {1, OutputType::Png, 1, 1, false},   {1, OutputType::Movie, 1, 1, false},
         {2, OutputType::Png, 1, 2, false},   {2, OutputType::Movie, 1, 2, false},
         {3, OutputType::Png, 2, 2, false},   {3, OutputType::Targa, 1, 3, false},
-        {3, OutputType::Movie, 2, 2, false}, {4, OutputType::Png, 2, 4, true},
-        {5, OutputType::Png, 3, 4, true},    {8, OutputType::Png, 5, 5, true},
-        {8, OutputType::Jpeg, 2, 8, true},   {8, OutputType::Targa, 2, 8, true},
+        {3, OutputType::Movie, 2, 2, false}, {4, OutputType::Png, 2, 3, true},
+        {5, OutputType::Png, 3, 3, true},    {8, OutputType::Png, 5, 4, true},
+        {8, OutputType::Jpeg, 2, 7, true},   {8, OutputType::Targa, 2, 7, true},
         {8, OutputType::Movie, 4, 5, true},
     };
     int nNotRun = 0;

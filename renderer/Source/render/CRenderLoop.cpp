@@ -123,12 +123,12 @@ void RenderSharesCores(lvmedia::OutputType eType)
 {
     // Renders of the demo on 3 and 8 cores were quickest with one rasterizer thread more than
     // the cores the encoders leave: the render thread mostly sleeps while the frame rasterizes.
-    // Still encoders running behind the drawing leave it one more: the demo's PNG renders on 5
-    // and 8 cores took 3-6% less time with it.
+    // Stills whose encoders run behind the drawing once took one more still; since PNG's
+    // compression became the quicker one, the demo's PNG renders on 4, 5 and 8 cores take 2-4%
+    // less time without it, and its JPEG and Targa renders on 8 cores the same time.
     const int nCores = RenderCores();
     const int nEncoders = RenderEncodeThreads(eType);
-    const bool bStillsBehind = eType != lvmedia::OutputType::Movie && RenderEncodersRunBehind(nEncoders);
-    const int nRasterizer = std::clamp(nCores - nEncoders + (bStillsBehind ? 2 : 1), 1, nCores);
+    const int nRasterizer = std::clamp(nCores - nEncoders + 1, 1, nCores);
     const std::string strThreads = std::to_string(nRasterizer);
     setenv("LP_NUM_THREADS", strThreads.c_str(), 0);
 }
