@@ -48,6 +48,18 @@ EGLDisplay SurfacelessDisplay()
 
 COffscreenContext::COffscreenContext() : COffscreenContext(EGL_NO_CONTEXT) {}
 
+void COffscreenContext::StartDisplay() noexcept
+{
+    try
+    {
+        SurfacelessDisplay();
+    }
+    catch (const std::exception&)
+    {
+        // The context's own call tries again and says why it cannot.
+    }
+}
+
 std::unique_ptr<COffscreenContext> COffscreenContext::SharingCurrent()
 {
     // A share group spans one display: a context of a window system's own display (or none

@@ -23,6 +23,10 @@ public:
     bool IsCurrent() const;
     // Leaves no EGL context current on this thread.
     static void ReleaseCurrent();
+    // Loads the GL driver, the longest part of making the process's first context, on the
+    // calling thread, so that a thread beside the one that makes the context can take it on.
+    // A failure is left for the context to report.
+    static void StartDisplay() noexcept;
 
 private:
     explicit COffscreenContext(void* pShareWith);

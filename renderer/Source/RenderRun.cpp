@@ -1,5 +1,6 @@
 #include "RenderRun.h"
 
+#include "COffscreenContext.h"
 #include "COpenGLDC.h"
 #include "CProjectFrameSource.h"
 #include "CRenderLoop.h"
@@ -135,6 +136,15 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     std::string strError;
     if (doc.Load(job.project.string(), s, strError) != EProjectRead::kRead)
         return Failed(hooks, strError);
+    // The rasterizer takes its thread count when the GL driver is loaded, and the output's
+    // type is known now. The driver then loads on a thread of its own (most of the time it
+    // takes to make the first context) while the project is stepped to its first frame here.
+    RenderSharesCores(RenderOutputType(s.m_nFileType));
+    struct StDisplayStarted
+    {
+        std::thread starter{COffscreenContext::StartDisplay};
+        ~StDisplayStarted() { starter.join(); }
+    } displayStarted;
     // The project's scene is not kept once the render is over, however it ends.
     struct StSceneFreed
     {
@@ -216,15 +226,25 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
         return Failed(hooks, "the project's stage of " + std::to_string(nWidth) + " x " +
                                  std::to_string(nHeight) + " cannot be rendered");
 
-    // The output is known only now, and the rasterizer takes its thread count when the
-    // process's first context is made.
-    RenderSharesCores(RenderOutputType(s.m_nFileType));
+    std::unique_ptr<IFrameSource> pSource = job.makeSource(doc, s);
+    try
+    {
+        CRenderProject::StDrawing drawing(doc);
+        SFramePass first;
+        first.bFirstCall = true;
+        first.bFields = s.m_nFieldRender != 0;
+        first.bBeforeStart = s.m_nOutputFirst > 0;
+        pSource->StepToStart(nWidth, nHeight, first);
+    }
+    catch (const std::exception& e)
+    {
+        return Failed(hooks, e.what());
+    }
     // Its colour buffers in memory of our own where the GL allows: the render loop then reads
     // each picture without waiting for the pictures drawn after it.
     if (!dc.CreateGLDC(nWidth, nHeight, true))
         return Failed(hooks, "no OpenGL context of the stage size: " + dc.LastError());
     dc.MakeCurrent();
-    std::unique_ptr<IFrameSource> pSource = job.makeSource(doc, s);
 
     std::unique_ptr<IFrameSink> pOutput;
     try

@@ -4,6 +4,7 @@
 #include "CEmitter.h"
 #include "CLayer.h"
 #include "CLvGlobal.h"
+#include "COffscreenContext.h"
 #include "COpenGLDC.h"
 #include "CParticle.h"
 #include "CProjectFrameSource.h"
@@ -110,7 +111,8 @@ protected:
     }
 
     std::map<int, SFrame> Render(int nFirst, int nLast, const SMode& mode, bool bAlpha = false,
-                                 bool bKeepBlack = true, bool bAlphaOver = false, bool bStepAhead = true)
+                                 bool bKeepBlack = true, bool bAlphaOver = false, bool bStepAhead = true,
+                                 const SFramePass* pStepToStart = nullptr)
     {
         SRenderLoopSpec spec;
         spec.nWidth = kWidth;
@@ -142,6 +144,13 @@ protected:
             void Prepare(int nWidth, int nHeight) override { source.Prepare(nWidth, nHeight); }
             SFramePictures DrawFrame(const SFramePass& pass) override { return source.DrawFrame(pass); }
         } inTheCall(source);
+        if (pStepToStart != nullptr)
+        {
+            // As the program does it: before the drawable is made, with no context current.
+            COffscreenContext::ReleaseCurrent();
+            source.StepToStart(kWidth, kHeight, *pStepToStart);
+            m_dc.MakeCurrent();
+        }
         CRenderLoop(spec, bStepAhead ? static_cast<IFrameSource&>(source) : inTheCall, sink).Run();
         return sink.m_mapFrames;
     }
@@ -174,9 +183,9 @@ TEST_F(ProjectRender, ARangeAloneEqualsTheSameFramesOfTheWholeRange)
     }
 }
 
-// The project steps to the next picture while the last one rasterizes; every frame, field and
-// pass must come out as when each drawing call steps for itself, with two layers and a late
-// start too.
+// The project steps to the next picture while the last one rasterizes, and to its first frame
+// before the drawable is made; every frame, field and pass must come out as when each drawing
+// call steps for itself, with two layers and a late start too.
 TEST_F(ProjectRender, SteppingAheadDrawsWhatSteppingInTheCallDraws)
 {
     Load({.nEmitters = 3, .fParticlesPerSecond = 60.0f, .nPreRun = 4});
@@ -190,10 +199,27 @@ TEST_F(ProjectRender, SteppingAheadDrawsWhatSteppingInTheCallDraws)
                 const std::map<int, SFrame> ahead = Render(nFirst, 7, mode, bAlpha, false);
                 const std::vector<float> aheadEnd = ParticlePositions(m_doc.Model().m_layers);
                 const std::map<int, SFrame> inCall = Render(nFirst, 7, mode, bAlpha, false, false, false);
+                // The render's first call as the program describes it, and one the loop does not
+                // make (fields the other way round), which the first call steps again.
+                SFramePass first;
+                first.bFirstCall = true;
+                first.bFields = mode.bFields;
+                first.bBeforeStart = nFirst > 0;
+                const std::map<int, SFrame> started =
+                    Render(nFirst, 7, mode, bAlpha, false, false, true, &first);
+                first.bFields = !first.bFields;
+                const std::map<int, SFrame> startedOtherwise =
+                    Render(nFirst, 7, mode, bAlpha, false, false, true, &first);
                 ASSERT_EQ(ahead.size(), size_t(8 - nFirst));
                 ASSERT_EQ(inCall.size(), ahead.size());
+                ASSERT_EQ(started.size(), ahead.size());
+                ASSERT_EQ(startedOtherwise.size(), ahead.size());
                 for (const auto& [nNumber, frame] : inCall)
+                {
                     EXPECT_EQ(ahead.at(nNumber).arrPixels, frame.arrPixels) << "frame " << nNumber;
+                    EXPECT_EQ(started.at(nNumber).arrPixels, frame.arrPixels) << "frame " << nNumber;
+                    EXPECT_EQ(startedOtherwise.at(nNumber).arrPixels, frame.arrPixels) << "frame " << nNumber;
+                }
                 // Nothing is stepped past the last frame.
                 EXPECT_EQ(aheadEnd, ParticlePositions(m_doc.Model().m_layers));
                 EXPECT_GT(LitPixels(inCall.at(8)), 20);

@@ -25,6 +25,20 @@ CProjectFrameSource::~CProjectFrameSource()
         m_appTextures.DestroyLocalTextures();
 }
 
+void CProjectFrameSource::StepToStart(int nWidth, int nHeight, const SFramePass& first)
+{
+    TakeStageSize(nWidth, nHeight);
+    SFrameSettings settings = m_settings;
+    settings.bSaveAlpha = first.bAlphaPass || first.bBothPictures;
+    settings.bFields = first.bFields;
+    SetPassState(first);
+    m_composer.RequestResimulation();
+    m_composer.StepFrame(settings, first.nFrame);
+    m_bSteppedAhead = true;
+    m_bStartStepped = true;
+    m_startStepped = first;
+}
+
 void CProjectFrameSource::Prepare(int nWidth, int nHeight)
 {
     // Stage pixels with y growing downward, the stage's top-left corner at the origin.
@@ -47,6 +61,11 @@ void CProjectFrameSource::Prepare(int nWidth, int nHeight)
 
     m_appTextures.BuildLocalTextures();
     m_bPrepared = true;
+    TakeStageSize(nWidth, nHeight);
+}
+
+void CProjectFrameSource::TakeStageSize(int nWidth, int nHeight)
+{
     m_appSettings.m_nCurrentFrame = 0;
     m_appSettings.m_bCnia = m_look.bAlphaOver ? 1 : 0;
     m_appSettings.m_fAlphaThreshold = m_look.fAlphaThreshold;
@@ -75,7 +94,16 @@ SFramePictures CProjectFrameSource::DrawFrame(const SFramePass& pass)
     settings.bFields = pass.bFields;
     if (pass.bFirstCall)
     {
-        m_composer.RequestResimulation();
+        // A first call other than the one stepped before the drawable was made re-simulates.
+        const SFramePass& was = m_startStepped;
+        if (!m_bStartStepped || pass.nFrame != was.nFrame || pass.bFields != was.bFields ||
+            pass.bSecondField != was.bSecondField || pass.bAlphaPass || was.bAlphaPass ||
+            pass.bBeforeStart != was.bBeforeStart)
+        {
+            m_composer.RequestResimulation();
+            m_bSteppedAhead = false;
+        }
+        m_bStartStepped = false;
         // Trails start from the background and an empty matte; the first picture is cleared
         // whether or not the project draws over its frames.
         LvDrawBuffer(GL_FRONT);

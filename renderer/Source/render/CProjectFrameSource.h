@@ -39,6 +39,7 @@ public:
     CProjectFrameSource(const CProjectFrameSource&) = delete;
     CProjectFrameSource& operator=(const CProjectFrameSource&) = delete;
 
+    void StepToStart(int nWidth, int nHeight, const SFramePass& first) override;
     void Prepare(int nWidth, int nHeight) override;
     SFramePictures DrawFrame(const SFramePass& pass) override;
     void StepAhead(const SFramePass& next) override;
@@ -51,6 +52,8 @@ private:
     static bool StepsAt(const SFrameSettings& settings, const SFramePass& pass);
     // The global state the stepping and drawing read for the pass: its field and frame.
     void SetPassState(const SFramePass& pass);
+    // What the frames are drawn and stepped with at this stage size; no GL.
+    void TakeStageSize(int nWidth, int nHeight);
     int GetLayerCount() override;
     CLayer* GetLayer(int index) override;
     bool IsLayerVisible(CLayer& layer) override;
@@ -66,6 +69,8 @@ private:
     CFrameComposer m_composer{*this};
     bool m_bPrepared = false;
     bool m_bSteppedAhead = false; // the next colour pass is stepped already
+    bool m_bStartStepped = false; // StepToStart stepped the first call's pass, m_startStepped
+    SFramePass m_startStepped;
     int m_nSavedFields;
     unsigned char m_bSavedHalfFrame;
     unsigned char m_bSavedCnia;

@@ -38,6 +38,13 @@ public:
     // At the start of a render, with the stage-size drawable current: sets the projection,
     // builds the project's textures in this context and puts the project at frame 0.
     virtual void Prepare(int nWidth, int nHeight) = 0;
+    // Before the drawable is made, with no context current: a source may step its objects to
+    // frame 0 as the render's first call (first) would, and that call then only draws. What
+    // it steps must come out exactly as that call would have stepped it.
+    virtual void StepToStart(int nWidth, int nHeight, const SFramePass& first)
+    {
+        (void)nWidth, (void)nHeight, (void)first;
+    }
     // One call of the frame drawing. Before the output's first frame nothing needs drawing
     // and the pictures returned are not read.
     virtual SFramePictures DrawFrame(const SFramePass& pass) = 0;
