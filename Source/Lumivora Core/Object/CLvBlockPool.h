@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LV_BLOCK_POOL_BYPASS 1
@@ -56,6 +57,18 @@ private:
     {
         ~SExitHook() { ReturnCache(); }
     };
+
+    // The thread's exit hook is a thread-specific value where the system gives one: arming a
+    // thread_local's destructor takes the dynamic loader's lock, which a library loading on
+    // another thread holds throughout (the GL driver's, for tens of milliseconds while a render
+    // steps its project beside it). Each pool takes a key; the system has room for a thousand.
+    static void ReturnCacheAtExit(void*) noexcept { ReturnCache(); }
+    static bool ArmExitKey()
+    {
+        static pthread_key_t s_key;
+        static const bool s_bKey = pthread_key_create(&s_key, ReturnCacheAtExit) == 0;
+        return s_bKey && pthread_setspecific(s_key, &tl_cache) == 0;
+    }
 
 public:
     static void* Allocate(std::size_t n)
@@ -267,7 +280,10 @@ private:
     {
         if (c.bLive || c.bGone)
             return;
-        thread_local SExitHook hook;
+        if (!ArmExitKey())
+        {
+            thread_local SExitHook hook;
+        }
         c.bLive = true;
     }
 
