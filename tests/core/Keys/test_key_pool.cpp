@@ -8,12 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
+#include <dlfcn.h>
+#include <future>
 #include <mutex>
+#include <poll.h>
 #include <set>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -149,6 +156,51 @@ TEST(KeyPool, AThreadThatEndsGivesItsBlocksBack)
     }).join();
 
     EXPECT_GE(Pool::CountFreeForTest(), nFreeBefore);
+#endif
+}
+
+// A library being loaded holds the dynamic loader's lock for as long as its loading takes (the
+// GL driver's, tens of milliseconds, while a render steps its project on another thread): a
+// thread taking its first blocks meanwhile must not wait for it.
+TEST(KeyPool, AThreadsFirstBlocksDoNotWaitForALibraryBeingLoaded)
+{
+#ifdef LV_BLOCK_POOL_BYPASS
+    GTEST_SKIP() << "keys come from the heap in sanitizer builds";
+#else
+    int started[2];
+    int release[2];
+    ASSERT_EQ(pipe(started), 0);
+    ASSERT_EQ(pipe(release), 0);
+    setenv("LV_TEST_LOADER_STARTED_FD", std::to_string(started[1]).c_str(), 1);
+    setenv("LV_TEST_LOADER_RELEASE_FD", std::to_string(release[0]).c_str(), 1);
+    std::thread loader([] {
+        if (void* pLibrary = dlopen(LV_TEST_LOADER_HOLDER, RTLD_NOW | RTLD_LOCAL))
+            dlclose(pLibrary);
+    });
+    pollfd holding{started[0], POLLIN, 0};
+    const bool bHolding = poll(&holding, 1, 10000) == 1;
+
+    std::promise<void> taken;
+    std::future<void> takenYet = taken.get_future();
+    std::thread user([&taken] {
+        std::vector<CDataKey*> own;
+        for (int i = 0; i < 3; ++i)
+            own.push_back(new CDataKey);
+        for (CDataKey* key : own)
+            delete key;
+        taken.set_value();
+    });
+    const bool bTaken = bHolding && takenYet.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const char c = 1;
+    EXPECT_EQ(write(release[1], &c, 1), 1);
+    user.join();
+    loader.join();
+    unsetenv("LV_TEST_LOADER_STARTED_FD");
+    unsetenv("LV_TEST_LOADER_RELEASE_FD");
+    for (const int fd : {started[0], started[1], release[0], release[1]})
+        close(fd);
+    ASSERT_TRUE(bHolding) << "the library's loading never reached its constructor";
+    EXPECT_TRUE(bTaken) << "the new thread's first keys waited for the library being loaded";
 #endif
 }
 
