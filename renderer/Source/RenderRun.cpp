@@ -137,14 +137,8 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
     if (doc.Load(job.project.string(), s, strError) != EProjectRead::kRead)
         return Failed(hooks, strError);
     // The rasterizer takes its thread count when the GL driver is loaded, and the output's
-    // type is known now. The driver then loads on a thread of its own (most of the time it
-    // takes to make the first context) while the project is stepped to its first frame here.
+    // type is known now; no thread of this render has started yet to read the environment.
     RenderSharesCores(RenderOutputType(s.m_nFileType));
-    struct StDisplayStarted
-    {
-        std::thread starter{COffscreenContext::StartDisplay};
-        ~StDisplayStarted() { starter.join(); }
-    } displayStarted;
     // The project's scene is not kept once the render is over, however it ends.
     struct StSceneFreed
     {
@@ -226,6 +220,13 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
         return Failed(hooks, "the project's stage of " + std::to_string(nWidth) + " x " +
                                  std::to_string(nHeight) + " cannot be rendered");
 
+    // The output can be written: the driver loads on a thread of its own (most of the time it
+    // takes to make the first context) while the project is stepped to its first frame here.
+    struct StDisplayStarted
+    {
+        std::thread starter{COffscreenContext::StartDisplay};
+        ~StDisplayStarted() { starter.join(); }
+    } displayStarted;
     std::unique_ptr<IFrameSource> pSource = job.makeSource(doc, s);
     try
     {
