@@ -123,9 +123,9 @@ void RenderSharesCores(lvmedia::OutputType eType)
 {
     // Renders of the demo on 3 and 8 cores were quickest with one rasterizer thread more than
     // the cores the encoders leave: the render thread mostly sleeps while the frame rasterizes.
-    // Stills whose encoders run behind the drawing once took one more still; since PNG's
-    // compression became the quicker one, the demo's PNG renders on 4, 5 and 8 cores take 2-4%
-    // less time without it, and its JPEG and Targa renders on 8 cores the same time.
+    // Stills whose encoders run behind the drawing once gave it a second thread more; since
+    // PNG's compression became the quicker one, the demo's PNG renders on 4, 5 and 8 cores take
+    // 2-4% less time without it, and its JPEG and Targa renders on 8 cores the same time.
     const int nCores = RenderCores();
     const int nEncoders = RenderEncodeThreads(eType);
     const int nRasterizer = std::clamp(nCores - nEncoders + 1, 1, nCores);
