@@ -189,6 +189,25 @@ __attribute__((target("avx2"))) inline __m256i WideAdd(__m256i acc, __m256i filt
 {
     return _mm256_add_epi64(acc, _mm256_sad_epu8(WideMagnitude(filtered), _mm256_setzero_si256()));
 }
+// (a + b) >> 1: the rounded-up mean less the bit the rounding added.
+__attribute__((target("avx2"))) inline __m256i WideMean(__m256i a, __m256i b)
+{
+    return _mm256_sub_epi8(_mm256_avg_epu8(a, b),
+                           _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
+}
+// Paeth's predictor in bytes, as AddFilterSumsVector works it out.
+__attribute__((target("avx2"))) inline __m256i WidePaeth(__m256i a, __m256i b, __m256i c)
+{
+    const __m256i maxBC = _mm256_max_epu8(b, c);
+    const __m256i maxAC = _mm256_max_epu8(a, c);
+    const __m256i pa = _mm256_sub_epi8(maxBC, _mm256_min_epu8(b, c));
+    const __m256i pb = _mm256_sub_epi8(maxAC, _mm256_min_epu8(a, c));
+    const __m256i same = _mm256_cmpeq_epi8(_mm256_cmpeq_epi8(maxBC, b), _mm256_cmpeq_epi8(maxAC, a));
+    const __m256i pc = WideSelect(same, _mm256_adds_epu8(pa, pb),
+                                  _mm256_sub_epi8(_mm256_max_epu8(pa, pb), _mm256_min_epu8(pa, pb)));
+    return WideSelect(_mm256_and_si256(WideAtMost(pa, pb), WideAtMost(pa, pc)), a,
+                      WideSelect(WideAtMost(pb, pc), b, c));
+}
 
 // The same sums thirty-two bytes at a time, where the processor has AVX2.
 __attribute__((target("avx2"))) std::size_t AddFilterSumsWide(const std::uint8_t* pRow,
@@ -196,7 +215,6 @@ __attribute__((target("avx2"))) std::size_t AddFilterSumsWide(const std::uint8_t
                                                               std::size_t nEnd, std::size_t nBpp,
                                                               std::size_t sums[5])
 {
-    const __m256i one = _mm256_set1_epi8(1);
     __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0, acc3 = acc0, acc4 = acc0;
     std::size_t i = nStart;
     for (; i + 32 <= nEnd; i += 32)
@@ -208,19 +226,8 @@ __attribute__((target("avx2"))) std::size_t AddFilterSumsWide(const std::uint8_t
         acc0 = WideAdd(acc0, r);
         acc1 = WideAdd(acc1, _mm256_sub_epi8(r, a));
         acc2 = WideAdd(acc2, _mm256_sub_epi8(r, b));
-        acc3 =
-            WideAdd(acc3, _mm256_sub_epi8(r, _mm256_sub_epi8(_mm256_avg_epu8(a, b),
-                                                             _mm256_and_si256(_mm256_xor_si256(a, b), one))));
-        const __m256i maxBC = _mm256_max_epu8(b, c);
-        const __m256i maxAC = _mm256_max_epu8(a, c);
-        const __m256i pa = _mm256_sub_epi8(maxBC, _mm256_min_epu8(b, c));
-        const __m256i pb = _mm256_sub_epi8(maxAC, _mm256_min_epu8(a, c));
-        const __m256i same = _mm256_cmpeq_epi8(_mm256_cmpeq_epi8(maxBC, b), _mm256_cmpeq_epi8(maxAC, a));
-        const __m256i pc = WideSelect(same, _mm256_adds_epu8(pa, pb),
-                                      _mm256_sub_epi8(_mm256_max_epu8(pa, pb), _mm256_min_epu8(pa, pb)));
-        acc4 = WideAdd(acc4,
-                       _mm256_sub_epi8(r, WideSelect(_mm256_and_si256(WideAtMost(pa, pb), WideAtMost(pa, pc)),
-                                                     a, WideSelect(WideAtMost(pb, pc), b, c))));
+        acc3 = WideAdd(acc3, _mm256_sub_epi8(r, WideMean(a, b)));
+        acc4 = WideAdd(acc4, _mm256_sub_epi8(r, WidePaeth(a, b, c)));
     }
     const __m256i arrAcc[5] = {acc0, acc1, acc2, acc3, acc4};
     for (int f = 0; f < 5; ++f)
@@ -231,8 +238,46 @@ __attribute__((target("avx2"))) std::size_t AddFilterSumsWide(const std::uint8_t
     }
     return i;
 }
+
+// The average or Paeth filter (bPaeth) of bytes nStart (at least nBpp) on, thirty-two at a time
+// as far as whole registers go; returns where it stopped. The compiler widened Paeth's scalar
+// form to 32-bit lanes, four times the work of these bytes.
+template <bool bPaeth>
+__attribute__((target("avx2"))) std::size_t ApplyPredictedWide(const std::uint8_t* pRow,
+                                                               const std::uint8_t* pPrev, std::size_t nStart,
+                                                               std::size_t nEnd, std::size_t nBpp,
+                                                               std::uint8_t* pData)
+{
+    std::size_t i = nStart;
+    for (; i + 32 <= nEnd; i += 32)
+    {
+        const __m256i r = WideLoad(pRow + i);
+        const __m256i a = WideLoad(pRow + i - nBpp);
+        const __m256i b = WideLoad(pPrev + i);
+        const __m256i predicted = bPaeth ? WidePaeth(a, b, WideLoad(pPrev + i - nBpp)) : WideMean(a, b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pData + i), _mm256_sub_epi8(r, predicted));
+    }
+    return i;
+}
+#define LV_PNG_WIDE_FILTERS 1
 #endif
 #endif
+
+// Where the processor has AVX2: the average or Paeth filter of the row's bytes from nStart, as
+// far as whole registers go; returns where it stopped.
+std::size_t ApplyPredicted(const std::uint8_t* pRow, const std::uint8_t* pPrev, std::size_t nStart,
+                           std::size_t nEnd, std::size_t nBpp, bool bPaeth, std::uint8_t* pData)
+{
+#if defined(LV_PNG_WIDE_FILTERS)
+    static const bool s_bWide = __builtin_cpu_supports("avx2");
+    if (s_bWide)
+        return bPaeth ? ApplyPredictedWide<true>(pRow, pPrev, nStart, nEnd, nBpp, pData)
+                      : ApplyPredictedWide<false>(pRow, pPrev, nStart, nEnd, nBpp, pData);
+#else
+    (void)pRow, (void)pPrev, (void)nEnd, (void)nBpp, (void)bPaeth, (void)pData;
+#endif
+    return nStart;
+}
 
 // pPrev is the row above; nAllowed is libpng's filter mask for the picture.
 int ChooseFilter(const std::uint8_t* pRow, const std::uint8_t* pPrev, std::size_t nBytes, std::size_t nBpp,
@@ -309,14 +354,14 @@ __attribute__((target_clones("avx2", "default"))) void ApplyFilter(const std::ui
         pOut[0] = PNG_FILTER_VALUE_AVG;
         for (std::size_t i = 0; i < nLead; ++i)
             pData[i] = static_cast<std::uint8_t>(pRow[i] - pPrev[i] / 2);
-        for (std::size_t i = nLead; i < nBytes; ++i)
+        for (std::size_t i = ApplyPredicted(pRow, pPrev, nLead, nBytes, nBpp, false, pData); i < nBytes; ++i)
             pData[i] = static_cast<std::uint8_t>(pRow[i] - ((pRow[i - nBpp] + pPrev[i]) >> 1));
         break;
     case PNG_FILTER_PAETH:
         pOut[0] = PNG_FILTER_VALUE_PAETH;
         for (std::size_t i = 0; i < nLead; ++i)
             pData[i] = static_cast<std::uint8_t>(pRow[i] - pPrev[i]);
-        for (std::size_t i = nLead; i < nBytes; ++i)
+        for (std::size_t i = ApplyPredicted(pRow, pPrev, nLead, nBytes, nBpp, true, pData); i < nBytes; ++i)
             pData[i] = static_cast<std::uint8_t>(pRow[i] -
                                                  PaethPredictor(pRow[i - nBpp], pPrev[i], pPrev[i - nBpp]));
         break;
@@ -488,6 +533,9 @@ void WriteImageData(PngSink& sink, const std::string& strPath, const RgbaView& v
     ScratchBytes& arrFiltered = scratch.m_arrFiltered;
     arrFiltered.resize(nFilteredRow * static_cast<std::size_t>(view.m_nHeight));
     const std::uint8_t* pPrev = arrZeros.data();
+    // The stream's checksum goes row by row, while each filtered row is still in the cache.
+    const Adler32Function adler32Of = Adler32();
+    std::uint32_t nAdler = 1;
     for (int y = 0; y < view.m_nHeight; ++y)
     {
         const std::uint8_t* pRow = view.m_pPixels + view.m_nStride * y;
@@ -497,8 +545,10 @@ void WriteImageData(PngSink& sink, const std::string& strPath, const RgbaView& v
             RgbaRowToRgb(pRow, static_cast<std::size_t>(view.m_nWidth), pOut);
             pRow = pOut;
         }
+        std::uint8_t* pFiltered = arrFiltered.data() + nFilteredRow * static_cast<std::size_t>(y);
         ApplyFilter(pRow, pPrev, nRowBytes, nBpp, ChooseFilter(pRow, pPrev, nRowBytes, nBpp, nAllowed),
-                    arrFiltered.data() + nFilteredRow * static_cast<std::size_t>(y));
+                    pFiltered);
+        nAdler = adler32Of(nAdler, pFiltered, nFilteredRow);
         pPrev = pRow;
     }
 
@@ -518,8 +568,7 @@ void WriteImageData(PngSink& sink, const std::string& strPath, const RgbaView& v
     if (nDeflated == 0)
         throw MediaError(MediaErrorCause::WriteFailed, strPath,
                          "cannot encode the PNG image: deflate failed");
-    PutUint32(arrStream.data() + header.size() + nDeflated,
-              Adler32()(1, arrFiltered.data(), arrFiltered.size()));
+    PutUint32(arrStream.data() + header.size() + nDeflated, nAdler);
     const std::size_t nStream = header.size() + nDeflated + 4;
 
     std::vector<std::uint8_t>& arrOut = sink.m_arrBytes;
