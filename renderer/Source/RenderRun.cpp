@@ -58,6 +58,8 @@ public:
         m_watch(frame, nNumber);
         return m_sink.EncodeFrame(frame, nNumber);
     }
+    // Not a frame of the render: the watcher does not see it.
+    void WarmEncoder(const lvmedia::RgbaView& blank) noexcept override { m_sink.WarmEncoder(blank); }
     void StoreFrame(const std::vector<uint8_t>& arrBytes, int nNumber) override
     {
         m_sink.StoreFrame(arrBytes, nNumber);

@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <numeric>
 #include <sched.h>
+#include <set>
 #include <string>
 #include <vector>
 #include <stdexcept>
@@ -569,4 +572,90 @@ TEST_F(RenderLoop, AWriterDoesNotWaitForASlowerFrameBeforeItsOwn)
     EXPECT_EQ(result.nFramesWritten, 6);
     EXPECT_TRUE(sink.m_bThirdBeforeFirst);
     EXPECT_EQ(sink.m_arrStored, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+namespace
+{
+// Three writers; records on which thread the warm-up and each frame's encoding ran, and whether
+// the warm-up's frame was blank and of the render's size.
+class CWarmedSink : public CSideBySideSinkBase
+{
+public:
+    int EncodeThreads() const override { return 3; }
+    void WarmEncoder(const lvmedia::RgbaView& blank) noexcept override
+    {
+        bool bBlank = blank.m_nWidth == m_nWidth && blank.m_nHeight == m_nHeight;
+        for (int y = 0; bBlank && y < blank.m_nHeight; ++y)
+        {
+            const uint8_t* pRow = blank.m_pPixels + blank.m_nStride * y;
+            bBlank = std::all_of(pRow, pRow + size_t(blank.m_nWidth) * 4, [](uint8_t b) { return b == 0; });
+        }
+        std::lock_guard lock(m_mutex);
+        m_arrEvents.push_back({std::this_thread::get_id(), 0, bBlank});
+    }
+    std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_arrEvents.push_back({std::this_thread::get_id(), nNumber, false});
+        return {frame.m_pPixels[0], uint8_t(nNumber)};
+    }
+
+    struct SEvent
+    {
+        std::thread::id thread;
+        int nNumber = 0; // 0: the warm-up
+        bool bBlank = false;
+    };
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    std::vector<SEvent> m_arrEvents;
+};
+} // namespace
+
+// Each writer first encodes a blank frame of the render's size, before any frame of its own, and
+// only once; the frames are encoded and stored as without it, read in turn or beside the drawing,
+// with alpha or without, small frames and frames too big for the heap.
+TEST_F(RenderLoop, EachWriterWarmsUpOnABlankFrameBeforeItsFirst)
+{
+    struct SCase
+    {
+        const char* pszName;
+        int nWidth, nHeight;
+        bool bAnyBuffer, bAlpha;
+    };
+    for (const SCase& c :
+         {SCase{"small, read in turn", 8, 4, false, false}, SCase{"small, read beside", 8, 4, true, false},
+          SCase{"large, read beside", 640, 480, true, false},
+          SCase{"large, with alpha", 640, 480, false, true}})
+    {
+        SCOPED_TRACE(c.pszName);
+        CFrameColourSource source;
+        source.m_bAnyBuffer = c.bAnyBuffer;
+        CWarmedSink sink;
+        sink.m_nWidth = c.nWidth;
+        sink.m_nHeight = c.nHeight;
+        const SRenderLoopResult result = Render(
+            {.nWidth = c.nWidth, .nHeight = c.nHeight, .nFirst = 1, .nLast = 9, .bSaveAlpha = c.bAlpha},
+            source, sink);
+        EXPECT_EQ(result.nFramesWritten, 9);
+        EXPECT_EQ(sink.m_arrStored, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10}));
+
+        std::map<std::thread::id, int> warmed; // a thread's warm-ups
+        std::set<int> encoded;
+        for (const CWarmedSink::SEvent& e : sink.m_arrEvents)
+        {
+            if (e.nNumber == 0)
+            {
+                EXPECT_TRUE(e.bBlank);
+                ++warmed[e.thread];
+                continue;
+            }
+            EXPECT_EQ(warmed[e.thread], 1) << "frame " << e.nNumber << " encoded on a thread not warmed once";
+            encoded.insert(e.nNumber);
+        }
+        EXPECT_EQ(warmed.size(), 3u);
+        for (const auto& [thread, nWarmUps] : warmed)
+            EXPECT_EQ(nWarmUps, 1);
+        EXPECT_EQ(encoded.size(), 9u);
+    }
 }

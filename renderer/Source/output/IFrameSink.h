@@ -39,6 +39,11 @@ public:
     {
         throw std::logic_error("this output encodes one frame at a time");
     }
+    // Called on each of those threads before its first frame, with a blank frame of the render's
+    // size: a sink may encode it and drop the bytes, so that the thread's buffers, tables and code
+    // are ready before the first frame (the threads start while the first frame is drawn, with
+    // the cores otherwise idle). Throws nothing.
+    virtual void WarmEncoder(const lvmedia::RgbaView&) noexcept {}
     // Writes what EncodeFrame made for frame nNumber; throws like WriteFrame.
     virtual void StoreFrame(const std::vector<uint8_t>&, int)
     {

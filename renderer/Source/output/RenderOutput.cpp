@@ -98,6 +98,17 @@ public:
     {
         return lvmedia::ImageWriter::Encode(FramePath(nNumber), m_type.m_eType, frame, m_options);
     }
+    void WarmEncoder(const lvmedia::RgbaView& blank) noexcept override
+    {
+        try
+        {
+            (void)lvmedia::ImageWriter::Encode(FramePath(1), m_type.m_eType, blank, m_options);
+        }
+        catch (...)
+        {
+            // The frames' own encoding says what is wrong.
+        }
+    }
     void StoreFrame(const std::vector<uint8_t>& arrBytes, int nNumber) override
     {
         lvmedia::ImageWriter::WriteEncoded(FramePath(nNumber), arrBytes);

@@ -150,7 +150,14 @@ CRenderLoop::CRenderLoop(const SRenderLoopSpec& spec, IFrameSource& source, IFra
     // costs its pages on first touch, which a short render would pay for nothing.
     const int64_t nFrames = std::max<int64_t>(1, int64_t(spec.nLast) - std::max(0, spec.nFirst) + 1);
     for (int64_t n = std::min<int64_t>(std::max(1, m_sink.EncodeThreads()), nFrames); n > 0; --n)
-        m_arrFree.push_back({FrameBytes(m_nPixels * 4), FrameBytes(nAlpha)});
+        m_arrCold.push_back({FrameBytes(m_nPixels * 4), FrameBytes(nAlpha)});
+    // Only read, by the writers' warm-up: mapped pages read as zeros and cost no memory.
+    if (m_sink.EncodeThreads() > 1)
+    {
+        m_arrBlank = FrameBytes(m_nPixels * 4);
+        if (m_arrBlank.size() < kMappedBytes)
+            std::memset(m_arrBlank.data(), 0, m_arrBlank.size());
+    }
     if (spec.bFields)
     {
         m_arrField.resize(m_nPixels * 4);
@@ -178,6 +185,12 @@ void CRenderLoop::Writer()
     const bool bSideBySide = m_sink.EncodeThreads() > 1;
     if (bSideBySide && RenderEncodersRunBehind(m_sink.EncodeThreads()))
         RunThreadBehind(kEncoderNiceness);
+    // Before the first frame is drawn and read, with the cores otherwise idle: each encoder's
+    // first frame of the demo took up to 10 ms longer than its later ones, while the frames
+    // waiting for an encoder held the drawing back.
+    FaultInColdBuffer();
+    if (bSideBySide)
+        m_sink.WarmEncoder(lvmedia::RgbaView::BottomUp(m_arrBlank.data(), m_spec.nWidth, m_spec.nHeight));
     // Encoded files wait for their turn to be stored; a writer does not wait with them, but
     // no more than this many are held, so one slow frame cannot make the others pile up.
     const size_t nMaxWaiting = 2 * size_t(std::max(1, m_sink.EncodeThreads()));
@@ -282,14 +295,41 @@ void CRenderLoop::WriteInTurn(SQueuedFrame& frame, std::unique_lock<std::mutex>&
     m_changed.notify_all();
 }
 
+void CRenderLoop::FaultIn(SFrameBuffers& frame) noexcept
+{
+    const auto touch = [](FrameBytes& arrBytes) {
+        constexpr size_t kPage = 4096;
+        volatile uint8_t* p = arrBytes.data();
+        for (size_t i = 0; i < arrBytes.size(); i += kPage)
+            p[i] = 0;
+    };
+    touch(frame.arrPixels);
+    touch(frame.arrAlpha);
+}
+
+void CRenderLoop::FaultInColdBuffer()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_arrCold.empty())
+        return;
+    SFrameBuffers frame = std::move(m_arrCold.back());
+    m_arrCold.pop_back();
+    lock.unlock();
+    FaultIn(frame);
+    lock.lock();
+    m_arrFree.push_back(std::move(frame));
+    m_changed.notify_all();
+}
+
 void CRenderLoop::QueueFrame(int nNumber)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_arrFree.empty() || m_error; });
+    m_changed.wait(lock, [this] { return !m_arrFree.empty() || !m_arrCold.empty() || m_error; });
     if (m_error)
         std::rethrow_exception(m_error);
-    SFrameBuffers empty = std::move(m_arrFree.back());
-    m_arrFree.pop_back();
+    std::vector<SFrameBuffers>& arrTaken = m_arrFree.empty() ? m_arrCold : m_arrFree;
+    SFrameBuffers empty = std::move(arrTaken.back());
+    arrTaken.pop_back();
     m_queue.push_back({std::move(m_frame), nNumber, m_nQueued++});
     m_frame = std::move(empty);
     m_changed.notify_all();
@@ -397,6 +437,8 @@ void CRenderLoop::DrawBeside(int nFrame, bool& bFirstCall)
 
 void CRenderLoop::Reader(COffscreenContext& context)
 {
+    // Only this thread reads into m_frame, and it has nothing to read yet.
+    FaultIn(m_frame);
     try
     {
         context.MakeCurrent();

@@ -140,11 +140,13 @@ private:
     // A frame's pictures as read back: the colour (W x H x 4, bottom row first) and, when
     // the output keeps alpha, the matte (W x H). A writer puts the matte into the colour
     // before encoding, off the drawing thread.
-    // Every read fills its buffer whole, so the buffers are not cleared when made: a page
-    // costs its time when first written, on the thread that reads into it, instead of all of
-    // them at the start of the render. A frame's buffer is mapped on its own for that: from
-    // the heap, whose pages are huge, the allocator's own bookkeeping at either end of the block
-    // made the drawing thread clear two of them per buffer before the first frame.
+    // Every read fills its buffer whole, so the buffers are not cleared when made. Their pages
+    // are faulted in while the first frame is drawn, by threads that have nothing else to do yet:
+    // each writer one free buffer as it starts, the reader its own; written first by the reader,
+    // the pages made each of the first frames wait several milliseconds. A frame's buffer is
+    // mapped on its own: from the heap, whose pages are huge, the allocator's own bookkeeping at
+    // either end of the block made the drawing thread clear two of them per buffer before the
+    // first frame.
     template <typename T>
     struct SUnsetAllocator : UnsetAllocator<T>
     {
@@ -212,6 +214,12 @@ private:
     std::map<int, SEncodedFrame> m_encoded; // by sequence
     bool m_bStoring = false;                // a writer is storing the ready files in order
     std::vector<SFrameBuffers> m_arrFree;
+    std::vector<SFrameBuffers> m_arrCold; // free, but their pages not yet faulted in
+    // Writes a byte to each page of the frame's buffers.
+    static void FaultIn(SFrameBuffers& frame) noexcept;
+    // Takes a cold buffer (if one is left), faults it in and puts it with the free ones; a
+    // frame handed over meanwhile takes a cold one rather than wait.
+    void FaultInColdBuffer();
     int m_nQueued = 0;
     int m_nNextToStore = 0;
     bool m_bClosing = false;
@@ -236,6 +244,7 @@ private:
     std::thread m_reader;
     GLsizei m_nBufferWidth = 0; // the drawable's, which the reader reads from
     GLsizei m_nBufferHeight = 0;
+    FrameBytes m_arrBlank;      // a black frame, for the writers' warm-up
     FrameBytes m_arrField;      // the first field's colour
     FrameBytes m_arrFieldAlpha; // the first field's alpha
 };
