@@ -28,9 +28,7 @@ CProjectFrameSource::~CProjectFrameSource()
 void CProjectFrameSource::StepToStart(int nWidth, int nHeight, const SFramePass& first)
 {
     TakeStageSize(nWidth, nHeight);
-    SFrameSettings settings = m_settings;
-    settings.bSaveAlpha = first.bAlphaPass || first.bBothPictures;
-    settings.bFields = first.bFields;
+    const SFrameSettings settings = SettingsFor(first);
     SetPassState(first);
     m_composer.RequestResimulation();
     m_composer.StepFrame(settings, first.nFrame);
@@ -87,11 +85,17 @@ void CProjectFrameSource::TakeStageSize(int nWidth, int nHeight)
     s.nReadHeight = nHeight;
 }
 
-SFramePictures CProjectFrameSource::DrawFrame(const SFramePass& pass)
+SFrameSettings CProjectFrameSource::SettingsFor(const SFramePass& pass) const
 {
     SFrameSettings settings = m_settings;
     settings.bSaveAlpha = pass.bAlphaPass || pass.bBothPictures;
     settings.bFields = pass.bFields;
+    return settings;
+}
+
+SFramePictures CProjectFrameSource::DrawFrame(const SFramePass& pass)
+{
+    SFrameSettings settings = SettingsFor(pass);
     if (pass.bFirstCall)
     {
         // A first call other than the one stepped before the drawable was made re-simulates.

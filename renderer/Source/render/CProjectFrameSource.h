@@ -52,6 +52,8 @@ private:
     static bool StepsAt(const SFrameSettings& settings, const SFramePass& pass);
     // The global state the stepping and drawing read for the pass: its field and frame.
     void SetPassState(const SFramePass& pass);
+    // The render's settings as the pass draws: its alpha picture and its fields.
+    SFrameSettings SettingsFor(const SFramePass& pass) const;
     // What the frames are drawn and stepped with at this stage size; no GL.
     void TakeStageSize(int nWidth, int nHeight);
     int GetLayerCount() override;
