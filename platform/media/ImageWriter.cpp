@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "AtomicFile.h"
 #include "MagickSetup.h"
 #include "MediaFiles.h"
 #include "PngEncoder.h"
@@ -172,6 +173,23 @@ std::vector<std::uint8_t> EncodeWithMagick(const std::string& strPath, OutputTyp
 void ImageWriter::WriteEncoded(const std::string& strPath, const std::vector<std::uint8_t>& arrBytes)
 {
     WriteWholeFile(strPath, arrBytes.data(), arrBytes.size());
+}
+
+StagedStill::StagedStill(const std::string& strPath, const std::vector<std::uint8_t>& arrBytes)
+    : m_pFile(std::make_unique<AtomicFile>(strPath))
+{
+    // A sequence writes many stills into one folder, from several threads.
+    m_pFile->RemoveLeftoversOncePerFolder();
+    if (!m_pFile->Open() || !m_pFile->Write(arrBytes.data(), arrBytes.size()) || !m_pFile->StartWriteOut())
+        throw MediaError(MediaErrorCause::WriteFailed, m_pFile->Target(), m_pFile->Error());
+}
+
+StagedStill::~StagedStill() = default;
+
+void StagedStill::PutInPlace(FolderSyncs& folders)
+{
+    if (!m_pFile->Commit(&folders))
+        throw MediaError(MediaErrorCause::WriteFailed, m_pFile->Target(), m_pFile->Error());
 }
 
 void ImageWriter::Write(const std::string& strPath, OutputType eType, const RgbaView& view,

@@ -2,10 +2,14 @@
 // Writes one RGBA frame as a still image of one of the eight still output types.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MediaTypes.h"
+
+class AtomicFile;
+class FolderSyncs;
 
 namespace lvmedia
 {
@@ -56,6 +60,28 @@ public:
 
     // JPEG quality (1..100) that a quality step stands for.
     static int JpegQualityPercent(int nStep);
+};
+
+// A still's bytes written beside its target and on their way to the disk, waiting to take the
+// target's name: a sequence encodes and writes its stills side by side, but names them one at
+// a time in frame order. Dropped without PutInPlace, it leaves the target as it was and no
+// file behind.
+class StagedStill
+{
+public:
+    // Throws MediaError (WriteFailed) when the file cannot be made or written.
+    StagedStill(const std::string& strPath, const std::vector<std::uint8_t>& arrBytes);
+    ~StagedStill();
+    StagedStill(const StagedStill&) = delete;
+    StagedStill& operator=(const StagedStill&) = delete;
+
+    // Syncs the file and puts it under the target's name as WriteEncoded does, except that the
+    // folder's new entry goes to the disk with the next sync of folders. Throws MediaError
+    // (WriteFailed).
+    void PutInPlace(FolderSyncs& folders);
+
+private:
+    std::unique_ptr<AtomicFile> m_pFile;
 };
 
 } // namespace lvmedia

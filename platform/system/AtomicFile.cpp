@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "FolderSyncs.h"
 
 #include "Folders.h"
 #include "RenderFileBytes.h"
@@ -678,7 +679,18 @@ bool AtomicFile::PutInPlace()
     return Fail("cannot replace");
 }
 
-bool AtomicFile::Commit()
+bool AtomicFile::StartWriteOut()
+{
+    if (!m_pFile || m_bFailed)
+        return false;
+    if (std::fflush(m_pFile) != 0 || std::ferror(m_pFile))
+        return Fail("cannot write");
+    // Only a head start: a file system that cannot start it early writes it all at the sync.
+    (void)::sync_file_range(fileno(m_pFile), 0, 0, SYNC_FILE_RANGE_WRITE);
+    return true;
+}
+
+bool AtomicFile::Commit(FolderSyncs* pFoldersLater)
 {
     if (!m_pFile || m_bFailed)
     {
@@ -699,6 +711,11 @@ bool AtomicFile::Commit()
     }
     std::fclose(m_pFile);
     m_pFile = nullptr;
+    if (pFoldersLater)
+    {
+        pFoldersLater->Add(m_folder.Get());
+        return true;
+    }
     // The rename itself reaches the disk only with the folder's entry.
     UniqueFd dir(::openat(m_folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.IsValid())

@@ -15,6 +15,8 @@
 
 #include "UniqueFd.h"
 
+class FolderSyncs;
+
 // The file a save of target writes. A symbolic link is followed only when it, and every link
 // after it, belongs to the saving user, to root or to the owner of the folder that holds it: the
 // rule the kernel keeps for sticky folders, here kept in every folder, so that a link another
@@ -75,12 +77,19 @@ public:
     // Appends bytes; false once anything has failed.
     bool Write(const void* data, std::size_t size);
 
+    // Hands what was written to the system and starts writing it to the disk without waiting,
+    // so that Commit's sync has little left to wait for: files written side by side and named
+    // one at a time wait for the disk side by side too. False once anything has failed.
+    bool StartWriteOut();
+
     // Flushes and syncs the new file, gives it the old file's permissions and group (a new file
     // keeps those the umask gave), and puts it under the target's name: checked once more just
     // before, a name that was free with a rename that cannot replace what came meanwhile. A file
     // of another user, which this user may write, gets the new bytes in place instead, so that it
-    // keeps its owner. False when any step failed; the target is then untouched.
-    bool Commit();
+    // keeps its owner. False when any step failed; the target is then untouched. The folder is
+    // synced too, so that the new name reaches the disk, unless folders are given: it is then
+    // added to them, and synced with them.
+    bool Commit(FolderSyncs* pFoldersLater = nullptr);
 
     // The still writers read a sequence's folder for leftovers once per run, not once per frame.
     void RemoveLeftoversOncePerFolder() { m_bSweepOnce = true; }

@@ -53,17 +53,14 @@ public:
     // The watcher sees the frame as a picture with its alpha.
     bool ReadsAlpha() const override { return true; }
     int EncodeThreads() const override { return m_sink.EncodeThreads(); }
-    std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
+    std::unique_ptr<IEncodedFrame> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
     {
         m_watch(frame, nNumber);
         return m_sink.EncodeFrame(frame, nNumber);
     }
     // Not a frame of the render: the watcher does not see it.
     void WarmEncoder(const lvmedia::RgbaView& blank) noexcept override { m_sink.WarmEncoder(blank); }
-    void StoreFrame(const std::vector<uint8_t>& arrBytes, int nNumber) override
-    {
-        m_sink.StoreFrame(arrBytes, nNumber);
-    }
+    void StoreFrame(IEncodedFrame& encoded, int nNumber) override { m_sink.StoreFrame(encoded, nNumber); }
 
 private:
     IFrameSink& m_sink;

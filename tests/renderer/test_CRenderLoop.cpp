@@ -465,6 +465,13 @@ TEST(RenderCoresTest, EncodersAndRasterizerShareTheCoresTheProcessMayUse)
 
 namespace
 {
+// A test file's bytes.
+struct SEncodedBytes : IEncodedFrame
+{
+    explicit SEncodedBytes(std::vector<uint8_t> arr) : arrBytes(std::move(arr)) {}
+    std::vector<uint8_t> arrBytes;
+};
+
 // Encodes side by side and records the order frames are stored in; each file's second byte is
 // its frame number.
 class CSideBySideSinkBase : public IFrameSink
@@ -475,10 +482,10 @@ public:
         ADD_FAILURE() << "a side-by-side sink got WriteFrame";
     }
     void Finish() override {}
-    void StoreFrame(const std::vector<uint8_t>& arrBytes, int nNumber) override
+    void StoreFrame(IEncodedFrame& encoded, int nNumber) override
     {
         std::lock_guard lock(m_mutex);
-        EXPECT_EQ(arrBytes[1], uint8_t(nNumber));
+        EXPECT_EQ(static_cast<SEncodedBytes&>(encoded).arrBytes[1], uint8_t(nNumber));
         m_arrStored.push_back(nNumber);
     }
 
@@ -492,12 +499,12 @@ class CSideBySideSink : public CSideBySideSinkBase
 {
 public:
     int EncodeThreads() const override { return 4; }
-    std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
+    std::unique_ptr<IEncodedFrame> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(4 * (4 - nNumber % 4)));
         if (nNumber == m_nFailing)
             throw std::runtime_error("cannot encode");
-        return {frame.m_pPixels[0], uint8_t(nNumber)};
+        return std::make_unique<SEncodedBytes>(std::vector<uint8_t>{frame.m_pPixels[0], uint8_t(nNumber)});
     }
 
     int m_nFailing = 0;
@@ -544,7 +551,7 @@ class CSlowFirstFrameSink : public CSideBySideSinkBase
 {
 public:
     int EncodeThreads() const override { return 2; }
-    std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView&, int nNumber) override
+    std::unique_ptr<IEncodedFrame> EncodeFrame(const lvmedia::RgbaView&, int nNumber) override
     {
         std::unique_lock lock(m_mutex);
         if (nNumber == 1)
@@ -553,7 +560,7 @@ public:
         if (nNumber == 3)
             m_bThirdDone = true;
         m_encoded.notify_all();
-        return {0, uint8_t(nNumber)};
+        return std::make_unique<SEncodedBytes>(std::vector<uint8_t>{0, uint8_t(nNumber)});
     }
 
     std::condition_variable m_encoded;
@@ -593,11 +600,11 @@ public:
         std::lock_guard lock(m_mutex);
         m_arrEvents.push_back({std::this_thread::get_id(), 0, bBlank});
     }
-    std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
+    std::unique_ptr<IEncodedFrame> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
     {
         std::lock_guard lock(m_mutex);
         m_arrEvents.push_back({std::this_thread::get_id(), nNumber, false});
-        return {frame.m_pPixels[0], uint8_t(nNumber)};
+        return std::make_unique<SEncodedBytes>(std::vector<uint8_t>{frame.m_pPixels[0], uint8_t(nNumber)});
     }
 
     struct SEvent

@@ -1,12 +1,15 @@
 #include "CFrameComposer.h"
 #include "CRenderSettings.h"
 #include "CompressorSettings.h"
+#include "LvTestTools.h"
 #include "RenderOutput.h"
 #include "support_RenderTest.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 
 TEST(RenderOutput, StillAndMovieNames)
 {
@@ -171,5 +174,65 @@ TEST(CompressorSettings, DamagedFilesAndBlocksAreRefused)
         SCompressorSettings read;
         EXPECT_FALSE(DecodeCompressorSettings(block, read, strError));
         EXPECT_FALSE(CompressorCarriesAlpha(block));
+    }
+}
+
+// Stills encoded side by side are written beside their names at once but take them only when
+// stored, in the order stored: until then an older still of the name stays as it was, and a
+// still dropped unstored (a frame after a failed one, or after a stop) leaves nothing behind.
+TEST(RenderOutput, SideBySideStillsTakeTheirNamesOnlyWhenStored)
+{
+    CTempStateHome home;
+    const std::filesystem::path out = home.Root() / "out";
+    std::filesystem::create_directory(out);
+    {
+        std::ofstream old(out / "shot0002.png", std::ios::binary);
+        old << "an older still";
+    }
+    SOutputSpec spec;
+    spec.strPath = (out / "shot.png").string();
+    spec.nFileType = OutputTypeCode("PNGf");
+    spec.nWidth = 4;
+    spec.nHeight = 2;
+    const std::unique_ptr<IFrameSink> pSink = OpenFrameSink(spec);
+
+    const auto colourOf = [](int nNumber) {
+        return std::vector<uint8_t>{uint8_t(40 * nNumber), uint8_t(250 - 40 * nNumber), uint8_t(7 * nNumber),
+                                    255};
+    };
+    std::vector<std::unique_ptr<IEncodedFrame>> encoded;
+    for (int nNumber = 1; nNumber <= 3; ++nNumber)
+    {
+        std::vector<uint8_t> pixels;
+        for (int n = 0; n < spec.nWidth * spec.nHeight; ++n)
+        {
+            const std::vector<uint8_t> colour = colourOf(nNumber);
+            pixels.insert(pixels.end(), colour.begin(), colour.end());
+        }
+        encoded.push_back(pSink->EncodeFrame(
+            lvmedia::RgbaView::BottomUp(pixels.data(), spec.nWidth, spec.nHeight), nNumber));
+    }
+    EXPECT_EQ(ReadWholeFile(out / "shot0002.png"), "an older still");
+    EXPECT_FALSE(std::filesystem::exists(out / "shot0001.png"));
+    EXPECT_FALSE(std::filesystem::exists(out / "shot0003.png"));
+
+    pSink->StoreFrame(*encoded[0], 1);
+    pSink->StoreFrame(*encoded[1], 2);
+    encoded.clear();
+    pSink->Finish();
+    EXPECT_EQ(FileNamesIn(out), (std::vector<std::string>{"shot0001.png", "shot0002.png"}));
+    for (int nNumber = 1; nNumber <= 2; ++nNumber)
+    {
+        const std::string strName = "shot000" + std::to_string(nNumber) + ".png";
+        const std::vector<uint8_t> decoded = lvtest::FfmpegDecodeRgba((out / strName).string());
+        ASSERT_EQ(decoded.size(), size_t(spec.nWidth * spec.nHeight * 4)) << strName;
+        const std::vector<uint8_t> colour = colourOf(nNumber);
+        for (size_t n = 0; n < decoded.size(); n += 4)
+        {
+            EXPECT_EQ(std::vector<uint8_t>(decoded.begin() + long(n), decoded.begin() + long(n) + 3),
+                      std::vector<uint8_t>(colour.begin(), colour.begin() + 3))
+                << strName << " colour at byte " << n;
+            EXPECT_EQ(decoded[n + 3], 255) << strName << " alpha at byte " << n;
+        }
     }
 }

@@ -4,9 +4,19 @@
 #include "MediaTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// What a sink's EncodeFrame makes of a frame, each sink its own kind, held by the render loop
+// until the frame's turn to be stored. Dropped unstored (after a failed frame or a stop), it
+// leaves nothing behind.
+class IEncodedFrame
+{
+public:
+    virtual ~IEncodedFrame() = default;
+};
 
 class IFrameSink
 {
@@ -34,8 +44,8 @@ public:
     // that many threads at once and StoreFrame with each result, one at a time and in frame
     // order, instead of WriteFrame.
     virtual int EncodeThreads() const { return 1; }
-    // The frame's file as bytes; throws like WriteFrame.
-    virtual std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView&, int)
+    // The frame's file, encoded and ready to be stored; throws like WriteFrame.
+    virtual std::unique_ptr<IEncodedFrame> EncodeFrame(const lvmedia::RgbaView&, int)
     {
         throw std::logic_error("this output encodes one frame at a time");
     }
@@ -44,8 +54,8 @@ public:
     // are ready before the first frame (the threads start while the first frame is drawn, with
     // the cores otherwise idle). Throws nothing.
     virtual void WarmEncoder(const lvmedia::RgbaView&) noexcept {}
-    // Writes what EncodeFrame made for frame nNumber; throws like WriteFrame.
-    virtual void StoreFrame(const std::vector<uint8_t>&, int)
+    // Stores what EncodeFrame made for frame nNumber; throws like WriteFrame.
+    virtual void StoreFrame(IEncodedFrame&, int)
     {
         throw std::logic_error("this output encodes one frame at a time");
     }

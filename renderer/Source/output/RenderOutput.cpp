@@ -4,6 +4,7 @@
 #include "CRenderSettings.h"
 #include "CompressorSettings.h"
 #include "AtomicFile.h"
+#include "FolderSyncs.h"
 #include "ImageWriter.h"
 #include "MovieWriter.h"
 
@@ -85,7 +86,9 @@ public:
     {
         lvmedia::ImageWriter::Write(FramePath(nNumber), m_type.m_eType, frame, m_options);
     }
-    void Finish() override {}
+    // The folder's new names go to the disk once for the whole sequence: synced after every
+    // still, the demo's stills waited on the disk for a sixth of the render, one at a time.
+    void Finish() override { m_folders.Sync(); }
     // A PNG without alpha is written from the colour bytes alone.
     bool ReadsAlpha() const override
     {
@@ -94,9 +97,14 @@ public:
 
     // Each still is a file of its own: they are encoded side by side.
     int EncodeThreads() const override { return RenderEncodeThreads(m_type.m_eType); }
-    std::vector<uint8_t> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
+    // Each encoder writes its still beside the target and starts it on its way to the disk, so
+    // the stills wait for the disk side by side; only their naming, in frame order, is one at a
+    // time.
+    std::unique_ptr<IEncodedFrame> EncodeFrame(const lvmedia::RgbaView& frame, int nNumber) override
     {
-        return lvmedia::ImageWriter::Encode(FramePath(nNumber), m_type.m_eType, frame, m_options);
+        const std::string strPath = FramePath(nNumber);
+        return std::make_unique<SEncodedStill>(
+            strPath, lvmedia::ImageWriter::Encode(strPath, m_type.m_eType, frame, m_options));
     }
     void WarmEncoder(const lvmedia::RgbaView& blank) noexcept override
     {
@@ -109,12 +117,21 @@ public:
             // The frames' own encoding says what is wrong.
         }
     }
-    void StoreFrame(const std::vector<uint8_t>& arrBytes, int nNumber) override
+    void StoreFrame(IEncodedFrame& encoded, int) override
     {
-        lvmedia::ImageWriter::WriteEncoded(FramePath(nNumber), arrBytes);
+        static_cast<SEncodedStill&>(encoded).still.PutInPlace(m_folders);
     }
 
 private:
+    struct SEncodedStill : IEncodedFrame
+    {
+        SEncodedStill(const std::string& strPath, const std::vector<uint8_t>& arrBytes)
+            : still(strPath, arrBytes)
+        {
+        }
+        lvmedia::StagedStill still;
+    };
+
     std::string FramePath(int nNumber) const
     {
         if (m_spec.bSingle)
@@ -125,6 +142,7 @@ private:
     SOutputSpec m_spec;
     const lvmedia::StillTypeInfo& m_type;
     lvmedia::ImageWriteOptions m_options;
+    FolderSyncs m_folders;
 };
 
 class CMovieSink : public IFrameSink

@@ -220,7 +220,9 @@ void CRenderLoop::EncodeSideBySide(SQueuedFrame& frame, std::unique_lock<std::mu
         try
         {
             ComposeOutput(frame.buffers);
-            encoded.arrBytes = m_sink.EncodeFrame(ViewOf(frame.buffers), frame.nNumber);
+            encoded.pEncoded = m_sink.EncodeFrame(ViewOf(frame.buffers), frame.nNumber);
+            if (!encoded.pEncoded)
+                throw std::logic_error("the output made nothing of a frame");
         }
         catch (...)
         {
@@ -248,7 +250,7 @@ void CRenderLoop::EncodeSideBySide(SQueuedFrame& frame, std::unique_lock<std::mu
             lock.unlock();
             try
             {
-                m_sink.StoreFrame(ready.arrBytes, ready.nNumber);
+                m_sink.StoreFrame(*ready.pEncoded, ready.nNumber);
             }
             catch (...)
             {

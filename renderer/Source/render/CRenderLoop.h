@@ -199,7 +199,7 @@ private:
     // A file encoded side by side, waiting for its turn to be stored (or the error in its place).
     struct SEncodedFrame
     {
-        std::vector<uint8_t> arrBytes;
+        std::unique_ptr<IEncodedFrame> pEncoded;
         int nNumber = 0;
         std::exception_ptr error;
     };

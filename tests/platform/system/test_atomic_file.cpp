@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "FolderSyncs.h"
 #include "support_tempdir.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,31 @@ TEST(AtomicFile, AbandonedOrUncommittedSavesChangeNothing)
     }
     EXPECT_EQ(ReadFile(target), "old");
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"prefs"});
+}
+
+// Files written out early and committed with their folders' syncs put off are in place at once;
+// the folders wait for one sync each, however many files they took, so a long sequence holds one
+// descriptor for its folder, not one per still.
+TEST(AtomicFile, CommitsWhoseFolderSyncWaitsHoldEachFolderOnce)
+{
+    TempDir dir;
+    fs::create_directory(dir / "b");
+    FolderSyncs folders;
+    const std::vector<std::string> targets = {dir / "a1", dir / "a2", dir / "b/b1", dir / "a3"};
+    for (const std::string& target : targets)
+    {
+        AtomicFile file(target);
+        ASSERT_TRUE(file.Open()) << file.Error();
+        ASSERT_TRUE(file.Write(target.data(), target.size()));
+        ASSERT_TRUE(file.StartWriteOut()) << file.Error();
+        ASSERT_TRUE(file.Commit(&folders)) << file.Error();
+        EXPECT_EQ(ReadFile(target), target);
+    }
+    EXPECT_EQ(folders.Waiting(), 2u);
+    folders.Sync();
+    EXPECT_EQ(folders.Waiting(), 0u);
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"a1", "a2", "a3", "b"}));
+    EXPECT_EQ(Entries(dir / "b"), std::vector<std::string>{"b1"});
 }
 
 TEST(AtomicFile, FailuresToCreateOrReplaceAreReported)

@@ -1,0 +1,40 @@
+#include "FolderSyncs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FolderSyncs::~FolderSyncs()
+{
+    Sync();
+}
+
+void FolderSyncs::Add(int folderFd)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(folderFd, &info) != 0)
+        return;
+    for (const SFolder& folder : m_arrFolders)
+    {
+        if (folder.nDevice == info.st_dev && folder.nInode == info.st_ino)
+            return;
+    }
+    // Held open, the folder cannot be swapped for another of the same number meanwhile.
+    UniqueFd fd(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    if (fd.IsValid())
+        m_arrFolders.push_back({info.st_dev, info.st_ino, std::move(fd)});
+}
+
+void FolderSyncs::Sync()
+{
+    for (SFolder& folder : m_arrFolders)
+    {
+        // A folder opened for its path only cannot be synced: opened through it, it can.
+        UniqueFd dir(::openat(folder.fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.IsValid())
+            ::fsync(dir.Get());
+    }
+    m_arrFolders.clear();
+}
