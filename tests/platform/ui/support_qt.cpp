@@ -336,6 +336,10 @@ bool SSaveAsAnswers::AnswerQuestion(QWidget& window)
     imgQuestion = box->grab().toImage();
     QPointer<QAbstractButton> button = box->button(bReplace ? QMessageBox::Yes : QMessageBox::No);
     QTimer::singleShot(0, [button] {
+        // The box shows before its layout has run, and on a busy machine it may not have run yet:
+        // a button still without a height takes no click at its centre, and the box stayed open.
+        EXPECT_TRUE(WaitedFor([&] { return button == nullptr || !button->rect().isEmpty(); },
+                              "the question's buttons to be laid out"));
         if (button != nullptr)
             QTest::mouseClick(button, Qt::LeftButton);
     });
