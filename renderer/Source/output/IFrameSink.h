@@ -3,11 +3,9 @@
 
 #include "MediaTypes.h"
 
-#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 // What a sink's EncodeFrame makes of a frame, each sink its own kind, held by the render loop
 // until the frame's turn to be stored. Dropped unstored (after a failed frame or a stop), it
