@@ -668,6 +668,10 @@ bool AtomicFile::PutInPlace()
                     : RenameNoReplace(m_folder.Get(), m_strTempName, m_strName);
         if (nResult == 0)
         {
+            // From the descriptor, not the name: the file this save wrote, whatever another program
+            // puts under the name from now on. After the rename, which sets the change time.
+            if (::fstat(fd, &m_written) != 0)
+                m_written = {};
             m_strTempName.clear();
             m_strTempPath.clear();
             return true;

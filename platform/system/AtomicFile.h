@@ -104,6 +104,10 @@ public:
     const std::string& TempPath() const { return m_strTempPath; }
     // The path the file is written under: the file at the end of the target's links.
     const std::string& Target() const { return m_strTarget; }
+    // The status of the file this save put in place, read from its descriptor once it had its
+    // name (all zero before a successful Commit): what the saver wrote, for telling a later change
+    // by another program apart from its own.
+    const struct stat& WrittenStat() const { return m_written; }
     // The new file's descriptor, open for reading and writing (-1 before Open): a writer with a
     // library of its own writes it through "/proc/self/fd/N" or a duplicate.
     int TempFd() const;
@@ -124,6 +128,9 @@ private:
     std::FILE* m_pFile = nullptr;
     bool m_bFailed = false;
     bool m_bSweepOnce = false;
+    struct stat m_written
+    {
+    };
 };
 
 // Writes the whole buffer to path through an AtomicFile. On failure error (when given)
