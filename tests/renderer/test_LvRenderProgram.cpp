@@ -502,9 +502,10 @@ TEST_F(LvRenderProgram, StopSignalEndsTheStepsTowardsALateStart)
 
 // SIGTERM while frames are being encoded side by side: every frame drawn is finished and
 // written, in order and whole, and the movie is closed so that it plays to the frame reached.
+// Targa's stills, with fewer encoders than PNG's, are named in order as they come too.
 TEST_F(LvRenderProgram, TerminateFinishesTheFramesDrawnInOrder)
 {
-    for (const std::string strName : {"long.png", "long.mov"})
+    for (const std::string strName : {"long.png", "long.tga", "long.mov"})
     {
         SCOPED_TRACE(strName);
         std::filesystem::remove_all(m_out);
@@ -535,7 +536,7 @@ TEST_F(LvRenderProgram, TerminateFinishesTheFramesDrawnInOrder)
         for (int n = 1; n <= nReached; ++n)
         {
             char szName[32];
-            std::snprintf(szName, sizeof szName, "long%04d.png", n);
+            std::snprintf(szName, sizeof szName, "long%04d%s", n, strName.substr(strName.find('.')).c_str());
             ASSERT_EQ(files[size_t(n - 1)], szName);
             // Read in this process: the progress says only a line a second, so the render is
             // stopped some hundred frames in, too many to start a decoder for each.
@@ -550,14 +551,15 @@ TEST_F(LvRenderProgram, TerminateFinishesTheFramesDrawnInOrder)
 
 // A stop (SIGTERM, or Ctrl+C's SIGINT) while a movie is rendered again, over a longer range,
 // leaves the movie that was there byte for byte, with nothing beside it, says so last on
-// standard error and ends with status 1.
+// standard error and ends with status 1. The earlier movie holds frames the re-render, which
+// starts at frame 1, cannot have made by the stop: kept or replaced read differently.
 TEST_F(LvRenderProgram, StopDuringAMovieReRenderKeepsTheEarlierMovie)
 {
     const std::filesystem::path movie = m_out / "clip.mov";
-    ASSERT_EQ(Run({"-in", m_project.string(), "-out", movie.string(), "-start", "1", "-end", "3"}), 0)
+    ASSERT_EQ(Run({"-in", m_project.string(), "-out", movie.string(), "-start", "40", "-end", "44"}), 0)
         << Stderr();
     const std::string strEarlier = ReadWholeFile(movie);
-    ASSERT_EQ(lvtest::FfprobeStreamEntry(movie.string(), "nb_read_frames"), "3");
+    ASSERT_EQ(lvtest::FfprobeStreamEntry(movie.string(), "nb_read_frames"), "5");
     for (const int nSignal : {SIGTERM, SIGINT})
     {
         SCOPED_TRACE(strsignal(nSignal));

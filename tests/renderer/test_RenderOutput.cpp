@@ -1,3 +1,4 @@
+#include "AtomicFile.h"
 #include "CFrameComposer.h"
 #include "CRenderSettings.h"
 #include "CompressorSettings.h"
@@ -7,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -235,4 +239,185 @@ TEST(RenderOutput, SideBySideStillsTakeTheirNamesOnlyWhenStored)
             EXPECT_EQ(decoded[n + 3], 255) << strName << " alpha at byte " << n;
         }
     }
+}
+
+namespace
+{
+// A still sequence's frame as a person would see it: the top half one colour, the bottom half
+// another, each with its own alpha; every frame's colours its own. Halves of 16 rows keep JPEG's
+// blocks flat.
+struct SStillFrame
+{
+    static constexpr int kWidth = 32;
+    static constexpr int kHeight = 32;
+    std::array<uint8_t, 4> top, bottom;
+
+    explicit SStillFrame(int nNumber)
+        : top{uint8_t(30 * nNumber), uint8_t(200 - 20 * nNumber), uint8_t(90 + 15 * nNumber), 255},
+          bottom{uint8_t(250 - 25 * nNumber), uint8_t(40 + 10 * nNumber), uint8_t(17 * nNumber), 96}
+    {
+    }
+    const std::array<uint8_t, 4>& AtRow(int y) const { return y < kHeight / 2 ? top : bottom; }
+    // The frame as the render loop hands it over: rows bottom first.
+    std::vector<uint8_t> Pixels() const
+    {
+        std::vector<uint8_t> pixels;
+        for (int nRow = 0; nRow < kHeight; ++nRow)
+            for (int x = 0; x < kWidth; ++x)
+                pixels.insert(pixels.end(), AtRow(kHeight - 1 - nRow).begin(),
+                              AtRow(kHeight - 1 - nRow).end());
+        return pixels;
+    }
+};
+
+// Hands a frame to the sink one of the two ways the render loop does: WriteFrame with one
+// encoder, EncodeFrame and then StoreFrame in frame order with several.
+void HandOver(IFrameSink& sink, bool bSideBySide, int nNumber)
+{
+    std::vector<uint8_t> pixels = SStillFrame(nNumber).Pixels();
+    const lvmedia::RgbaView view =
+        lvmedia::RgbaView::BottomUp(pixels.data(), SStillFrame::kWidth, SStillFrame::kHeight);
+    if (!bSideBySide)
+    {
+        sink.WriteFrame(view, nNumber);
+        return;
+    }
+    std::unique_ptr<IEncodedFrame> pEncoded = sink.EncodeFrame(view, nNumber);
+    sink.StoreFrame(*pEncoded, nNumber);
+}
+
+std::string StillName(const char* pszExtension, int nNumber)
+{
+    char szName[32];
+    std::snprintf(szName, sizeof szName, "shot%04d.%s", nNumber, pszExtension);
+    return szName;
+}
+
+struct SStillKind
+{
+    const char* pszExtension;
+    uint32_t nFileType;
+    bool bAlpha;    // the alpha channel is kept
+    int nTolerance; // how far a decoded colour may be from the one drawn
+};
+const SStillKind STILL_KINDS[] = {
+    {"tga", OutputTypeCode("TPIC"), true, 0}, {"jpg", OutputTypeCode("JPEG"), false, 6},
+    {"tif", OutputTypeCode("TIFF"), true, 0}, {"sgi", OutputTypeCode(".SGI"), true, 0},
+    {"png", OutputTypeCode("PNGf"), true, 0},
+};
+} // namespace
+
+// A sequence of each still type through the sink, handed over by one encoder or by several,
+// leaves exactly its numbered files once finished, each decoding (by FFmpeg, not the library
+// that wrote it) to the frame drawn: upright, its colours and, where kept, its alpha.
+TEST(RenderOutput, EveryStillTypeLeavesEachFrameDrawnUnderItsNumber)
+{
+    constexpr int kFrames = 6; // more than wait to be named at once
+    for (const SStillKind& kind : STILL_KINDS)
+        for (const bool bSideBySide : {false, true})
+        {
+            SCOPED_TRACE(std::string(kind.pszExtension) + (bSideBySide ? ", side by side" : ", one encoder"));
+            CTempStateHome home;
+            const std::filesystem::path out = home.Root() / "out";
+            std::filesystem::create_directory(out);
+            SOutputSpec spec;
+            spec.strPath = (out / (std::string("shot.") + kind.pszExtension)).string();
+            spec.nFileType = kind.nFileType;
+            spec.bAlpha = kind.bAlpha;
+            spec.nWidth = SStillFrame::kWidth;
+            spec.nHeight = SStillFrame::kHeight;
+            {
+                const std::unique_ptr<IFrameSink> pSink = OpenFrameSink(spec);
+                for (int nNumber = 1; nNumber <= kFrames; ++nNumber)
+                    HandOver(*pSink, bSideBySide, nNumber);
+                pSink->Finish();
+            }
+            std::vector<std::string> expected;
+            for (int nNumber = 1; nNumber <= kFrames; ++nNumber)
+                expected.push_back(StillName(kind.pszExtension, nNumber));
+            ASSERT_EQ(FileNamesIn(out), expected);
+
+            for (int nNumber = 1; nNumber <= kFrames; ++nNumber)
+            {
+                const std::string strName = StillName(kind.pszExtension, nNumber);
+                const std::vector<uint8_t> decoded = lvtest::FfmpegDecodeRgba((out / strName).string());
+                ASSERT_EQ(decoded.size(), size_t(SStillFrame::kWidth * SStillFrame::kHeight * 4)) << strName;
+                const SStillFrame drawn(nNumber);
+                int nColourOff = 0, nAlphaOff = 0;
+                for (int y = 0; y < SStillFrame::kHeight; ++y)
+                    for (int x = 0; x < SStillFrame::kWidth; ++x)
+                    {
+                        const uint8_t* pGot = decoded.data() + 4 * (y * SStillFrame::kWidth + x);
+                        const std::array<uint8_t, 4>& want = drawn.AtRow(y);
+                        for (int c = 0; c < 3; ++c)
+                            nColourOff += std::abs(int(pGot[c]) - int(want[size_t(c)])) > kind.nTolerance;
+                        nAlphaOff += pGot[3] != (kind.bAlpha ? want[3] : 255);
+                    }
+                EXPECT_EQ(nColourOff, 0) << strName << ": colour channels off, of " << 3 * 32 * 32;
+                EXPECT_EQ(nAlphaOff, 0) << strName << ": alpha values off, of " << 32 * 32;
+            }
+        }
+}
+
+// A still that cannot take its name part way through a sequence (here something else took it
+// just before the rename) fails the sequence: the stills before it keep their names, no later
+// still takes one, whether handed over already or after, and no temporary file is left.
+TEST(RenderOutput, AStillThatCannotTakeItsNameEndsTheSequenceThere)
+{
+    for (const SStillKind& kind : STILL_KINDS)
+        for (const bool bSideBySide : {false, true})
+        {
+            SCOPED_TRACE(std::string(kind.pszExtension) + (bSideBySide ? ", side by side" : ", one encoder"));
+            CTempStateHome home;
+            const std::filesystem::path out = home.Root() / "out";
+            std::filesystem::create_directory(out);
+            const std::string strTaken = StillName(kind.pszExtension, 3);
+            SetBeforeRenameHook([&](const std::string& strTarget) {
+                if (std::filesystem::path(strTarget).filename() == strTaken)
+                    std::filesystem::create_directory(out / strTaken);
+            });
+            struct StHookCleared
+            {
+                ~StHookCleared() { SetBeforeRenameHook(nullptr); }
+            } cleared;
+            SOutputSpec spec;
+            spec.strPath = (out / (std::string("shot.") + kind.pszExtension)).string();
+            spec.nFileType = kind.nFileType;
+            spec.nWidth = SStillFrame::kWidth;
+            spec.nHeight = SStillFrame::kHeight;
+            std::string strError;
+            {
+                const std::unique_ptr<IFrameSink> pSink = OpenFrameSink(spec);
+                // As the render loop does: no frame is handed over after one failed.
+                try
+                {
+                    for (int nNumber = 1; nNumber <= 12; ++nNumber)
+                        HandOver(*pSink, bSideBySide, nNumber);
+                }
+                catch (const std::exception& e)
+                {
+                    strError = e.what();
+                }
+                // The failure is said by the frame after it, or at the latest by the end.
+                try
+                {
+                    pSink->Finish();
+                    ADD_FAILURE() << "the sequence finished as if every still had its name";
+                }
+                catch (const std::exception& e)
+                {
+                    if (strError.empty())
+                        strError = e.what();
+                }
+            }
+            EXPECT_NE(strError.find(strTaken), std::string::npos) << strError;
+            EXPECT_EQ(FileNamesIn(out),
+                      (std::vector<std::string>{StillName(kind.pszExtension, 1),
+                                                StillName(kind.pszExtension, 2), strTaken}));
+            EXPECT_TRUE(std::filesystem::is_directory(out / strTaken));
+            for (int nNumber = 1; nNumber <= 2; ++nNumber)
+                EXPECT_EQ(
+                    lvtest::FfmpegDecodeRgba((out / StillName(kind.pszExtension, nNumber)).string()).size(),
+                    size_t(SStillFrame::kWidth * SStillFrame::kHeight * 4));
+        }
 }

@@ -21,7 +21,9 @@ class IFrameSink
 public:
     virtual ~IFrameSink() = default;
     // One finished frame of the stage size; nNumber is its 1-based frame number. Errors are
-    // thrown (lvmedia::MediaError, or std::runtime_error for a name that cannot be made).
+    // thrown (lvmedia::MediaError, or std::runtime_error for a name that cannot be made). A sink
+    // that finishes a frame's file after handing it over says that file's failure at the next
+    // frame, or at Finish.
     virtual void WriteFrame(const lvmedia::RgbaView& frame, int nNumber) = 0;
     // After the last frame (also after a cancel): completes the output. Throws like WriteFrame.
     virtual void Finish() = 0;

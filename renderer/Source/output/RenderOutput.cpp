@@ -12,6 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <climits>
@@ -72,6 +76,113 @@ lvmedia::OutputType RenderOutputType(uint32_t nFileType)
 
 namespace
 {
+// Puts a sequence's staged stills under their names, in the order they come, on a thread of its
+// own: the encoders go on to the next frames while a still's sync waits for the disk (one
+// encoder of Targa or JPEG stills waited on every still's sync and its folder's, one still at a
+// time). A few stills wait at most, so that a slow disk holds the encoders back instead of
+// gathering files. Once a still fails to take its name, no later still takes one: those waiting
+// and those added after are dropped, leaving nothing behind.
+class CStillNamer
+{
+public:
+    explicit CStillNamer(FolderSyncs& folders) : m_folders(folders) {}
+    // What still waits is dropped, as after a failure.
+    ~CStillNamer()
+    {
+        std::deque<std::unique_ptr<lvmedia::StagedStill>> dropped;
+        {
+            std::lock_guard lock(m_mutex);
+            m_bClosing = true;
+            dropped.swap(m_waiting);
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    CStillNamer(const CStillNamer&) = delete;
+    CStillNamer& operator=(const CStillNamer&) = delete;
+
+    // Queues the still after those added before. Throws the failure of an earlier still's
+    // naming (lvmedia::MediaError); the still given is then dropped.
+    void Add(std::unique_ptr<lvmedia::StagedStill> pStill)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread(&CStillNamer::Run, this);
+        m_changed.wait(lock, [this] { return m_waiting.size() < kMaxWaiting || m_error; });
+        if (m_error)
+        {
+            lock.unlock();
+            pStill.reset();
+            std::rethrow_exception(m_error);
+        }
+        m_waiting.push_back(std::move(pStill));
+        m_changed.notify_all();
+    }
+
+    // Returns once every still added has its name; throws like Add.
+    void Finish()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return (m_waiting.empty() && !m_bNaming) || m_error; });
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    // Enough for the disk to take a few stills at once while the next are encoded.
+    static constexpr size_t kMaxWaiting = 4;
+
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;)
+        {
+            m_changed.wait(lock, [this] { return m_bClosing || !m_waiting.empty(); });
+            if (m_waiting.empty())
+                return;
+            std::unique_ptr<lvmedia::StagedStill> pStill = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            m_bNaming = true;
+            lock.unlock();
+            std::exception_ptr error;
+            try
+            {
+                pStill->PutInPlace(m_folders);
+            }
+            catch (...)
+            {
+                error = std::current_exception();
+            }
+            pStill.reset();
+            std::deque<std::unique_ptr<lvmedia::StagedStill>> dropped;
+            lock.lock();
+            m_bNaming = false;
+            if (error && !m_error)
+            {
+                m_error = error;
+                dropped.swap(m_waiting);
+            }
+            m_changed.notify_all();
+            if (!dropped.empty())
+            {
+                lock.unlock();
+                dropped.clear();
+                lock.lock();
+            }
+        }
+    }
+
+    FolderSyncs& m_folders;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<lvmedia::StagedStill>> m_waiting;
+    bool m_bNaming = false;
+    bool m_bClosing = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
+
 class CStillSequenceSink : public IFrameSink
 {
 public:
@@ -82,13 +193,21 @@ public:
         m_options.m_nJpegQuality = spec.nImageQuality;
     }
 
+    // The one encoder writes the still beside its name and starts it on its way to the disk; the
+    // namer syncs and names it while the next frame is encoded.
     void WriteFrame(const lvmedia::RgbaView& frame, int nNumber) override
     {
-        lvmedia::ImageWriter::Write(FramePath(nNumber), m_type.m_eType, frame, m_options);
+        const std::string strPath = FramePath(nNumber);
+        m_namer.Add(std::make_unique<lvmedia::StagedStill>(
+            strPath, lvmedia::ImageWriter::Encode(strPath, m_type.m_eType, frame, m_options)));
     }
     // The folder's new names go to the disk once for the whole sequence: synced after every
     // still, the demo's stills waited on the disk for a sixth of the render, one at a time.
-    void Finish() override { m_folders.Sync(); }
+    void Finish() override
+    {
+        m_namer.Finish();
+        m_folders.Sync();
+    }
     // A PNG without alpha is written from the colour bytes alone.
     bool ReadsAlpha() const override
     {
@@ -117,19 +236,21 @@ public:
             // The frames' own encoding says what is wrong.
         }
     }
+    // In frame order: the encoder that stores goes back to encoding while the namer waits on
+    // the disk.
     void StoreFrame(IEncodedFrame& encoded, int) override
     {
-        static_cast<SEncodedStill&>(encoded).still.PutInPlace(m_folders);
+        m_namer.Add(std::move(static_cast<SEncodedStill&>(encoded).pStill));
     }
 
 private:
     struct SEncodedStill : IEncodedFrame
     {
         SEncodedStill(const std::string& strPath, const std::vector<uint8_t>& arrBytes)
-            : still(strPath, arrBytes)
+            : pStill(std::make_unique<lvmedia::StagedStill>(strPath, arrBytes))
         {
         }
-        lvmedia::StagedStill still;
+        std::unique_ptr<lvmedia::StagedStill> pStill;
     };
 
     std::string FramePath(int nNumber) const
@@ -143,6 +264,8 @@ private:
     const lvmedia::StillTypeInfo& m_type;
     lvmedia::ImageWriteOptions m_options;
     FolderSyncs m_folders;
+    // After m_folders: its thread, which names into them, ends before they go.
+    CStillNamer m_namer{m_folders};
 };
 
 class CMovieSink : public IFrameSink

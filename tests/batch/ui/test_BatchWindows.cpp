@@ -497,18 +497,19 @@ TEST_F(BatchWindows, StopEndsTheRealRendererAtTheFrameItReached)
 
 // LvRenderBatch stopped by a signal (a session's end, Ctrl-C) while its job renders a movie
 // again over a longer range: the stop reaches LvRender, and the movie that was there stays
-// byte for byte, with nothing left beside it.
+// byte for byte, with nothing left beside it. The earlier movie holds frames the job, which
+// starts at frame 1, cannot have made by the stop: kept or replaced read differently.
 TEST_F(BatchWindows, StopSignalDuringAMovieReRenderKeepsTheEarlierMovie)
 {
     ASSERT_FALSE(FindRenderProgram().empty()) << "LvRender is not built";
     const fs::path movie = folder.Path() / "movie.mov";
     {
-        // The earlier movie, three frames rendered by LvRender on its own.
+        // The earlier movie, frames 60 to 64 rendered by LvRender on its own.
         QProcess first;
         first.setProcessChannelMode(QProcess::ForwardedChannels);
         first.start(QString::fromStdString(FindRenderProgram().string()),
-                    {"-in", LV_DEMO_PROJECT, "-out", QString::fromStdString(movie.string()), "-start", "1",
-                     "-end", "3"});
+                    {"-in", LV_DEMO_PROJECT, "-out", QString::fromStdString(movie.string()), "-start", "60",
+                     "-end", "64"});
         ASSERT_TRUE(first.waitForFinished(120000)) << "the first render did not end within 2 minutes";
         ASSERT_EQ(first.exitCode(), 0);
     }
