@@ -1,5 +1,6 @@
 #include "CChangeShapeTab.h"
 
+#include "AtomicFile.h"
 #include "CDialog.h"
 #include "CEmParticleType.h"
 #include "CEmitter.h"
@@ -563,16 +564,21 @@ void CChangeShapeTab::ExportShapeImage()
         std::error_code error;
         if (target != confirmed && fs::exists(target, error))
         {
+            // Through a link the file at its end is replaced, and the question names it.
             if (existing++ == 0)
-                firstExisting = fs::path(target).filename().string();
+            {
+                const std::string end = ResolvedTarget(target);
+                firstExisting = "\"" + fs::path(target).filename().string() + "\"" +
+                                (end != target ? " (a link to \"" + end + "\")" : std::string());
+            }
         }
     }
     if (existing > 0)
     {
         const std::string question =
-            existing == 1 ? "\"" + firstExisting + "\" already exists in this folder.\n\nReplace it?"
-                          : Format("%" PRId64 " of the files to write (the first is \"", existing) +
-                                firstExisting + "\") already exist in this folder.\n\nReplace them?";
+            existing == 1 ? firstExisting + " already exists in this folder.\n\nReplace it?"
+                          : Format("%" PRId64 " of the files to write (the first is ", existing) +
+                                firstExisting + ") already exist in this folder.\n\nReplace them?";
         if (AfxMessageBox(question.c_str(), 1) != kDialogOK)
             return;
     }

@@ -285,6 +285,7 @@ struct MovieWriter::Impl
     // movie is written, tells a later render into the folder that it is not a killed render's
     // leftover. Null once put in place or removed.
     std::unique_ptr<AtomicFile> m_pFile;
+    bool m_bReplaces = false;
     // The name the muxer opens the new file by.
     std::string m_strTempPath;
     MovieSettings m_settings;
@@ -378,6 +379,7 @@ void MovieWriter::Impl::CreateTempFile()
     m_pFile = std::make_unique<AtomicFile>(m_strPath);
     if (!m_pFile->Open())
         Fail(MediaErrorCause::WriteFailed, m_pFile->Error());
+    m_bReplaces = m_pFile->ReplacesAFile();
     // By the descriptor, so that the muxer opens the file that holds the lock whatever is done
     // to the folder's path meanwhile; by its path where there is no /proc.
     const std::string strSelf = "/proc/self/fd/" + std::to_string(m_pFile->TempFd());
@@ -986,6 +988,11 @@ void MovieWriter::Discard()
     impl.m_bFinished = true;
     impl.StopWorkers();
     impl.Discard();
+}
+
+bool MovieWriter::ReplacesAFile() const
+{
+    return m_pImpl->m_bReplaces;
 }
 
 int MovieWriter::FramesWritten() const

@@ -49,6 +49,10 @@ public:
     // than the one it replaced.
     void Discard();
 
+    // Whether a file was under strPath (at the end of its links) when the movie was started: what
+    // a stopped render keeps instead of the frames it made.
+    bool ReplacesAFile() const;
+
     int FramesWritten() const;
     int TimeScale() const; // fps x 100 + hundredths
 

@@ -20,8 +20,14 @@
 #include <utility>
 #include <vector>
 
+#include <acl/libacl.h>
+#include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/acl.h>
+#include <sys/xattr.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -47,6 +53,18 @@ std::function<void(const std::string&)>& BeforeRename()
     return hook;
 }
 
+std::function<void(const char*)>& StepHook()
+{
+    static std::function<void(const char*)> hook;
+    return hook;
+}
+
+void Step(const char* step)
+{
+    if (StepHook())
+        StepHook()(step);
+}
+
 std::vector<std::string> Components(const std::string& path)
 {
     std::vector<std::string> parts;
@@ -69,23 +87,23 @@ struct SResolved
     std::string strName;  // the file's name in it; never a link
     std::string strShown; // the file's path as the user reads it
     std::string strWhy;   // why the walk stopped: a link of another user, or the system's error
+    // The folder a followed link led into that does not exist, as the user reads it.
+    std::string strMissing;
     bool bLinkRefused = false;
     int nError = 0;
 };
 
-// Whether the link, held open with O_PATH, may be followed: the kernel's rule for sticky folders
-// (the link's owner is the follower, or owns the folder), with root trusted as the system's owner.
-bool MayFollow(int link, int folder)
+// Whether the link, held open with O_PATH, may be followed: only a link the saver or root made.
+// The owner of the folder is trusted no more than anyone else: in a team's folder its owner's
+// link would otherwise steer a member's save into that member's private file.
+bool MayFollow(int link)
 {
     struct stat linkInfo
     {
     };
-    struct stat folderInfo
-    {
-    };
-    if (::fstat(link, &linkInfo) != 0 || ::fstat(folder, &folderInfo) != 0)
+    if (::fstat(link, &linkInfo) != 0)
         return false;
-    return linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == 0 || linkInfo.st_uid == folderInfo.st_uid;
+    return linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == 0;
 }
 
 SResolved Resolve(const std::string& path)
@@ -129,7 +147,7 @@ SResolved Resolve(const std::string& path)
             UniqueFd link(::openat(r.folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             if (!link.IsValid())
                 return fail(errno);
-            if (!MayFollow(link.Get(), r.folder.Get()))
+            if (!MayFollow(link.Get()))
             {
                 const std::string linkPath = shownPath(name);
                 r.strWhy = (!bFollowed && bLast && linkPath == path ? std::string("it") : linkPath) +
@@ -168,7 +186,11 @@ SResolved Resolve(const std::string& path)
         if (name == ".")
             continue;
         if (!bThere)
+        {
+            if (errno == ENOENT && bFollowed)
+                r.strMissing = shownPath(name);
             return fail(errno);
+        }
         UniqueFd next(::openat(r.folder.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.IsValid())
             return fail(errno);
@@ -205,11 +227,102 @@ bool InDataFolder(int folder)
            (here.size() == data.size() || here[data.size()] == '/');
 }
 
+std::string UserName(uid_t uid)
+{
+    struct passwd entry
+    {
+    };
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid)
+{
+    struct group entry
+    {
+    };
+    struct group* found = nullptr;
+    std::vector<char> buffer(65536);
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return found->gr_name;
+    return std::to_string(gid);
+}
+
+// Whether this process may give a file of its own the group gid.
+bool MayGiveGroup(gid_t gid)
+{
+    if (::geteuid() == 0 || gid == ::getegid())
+        return true;
+    const int nGroups = ::getgroups(0, nullptr);
+    if (nGroups <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(nGroups));
+    const int nGot = ::getgroups(nGroups, groups.data());
+    return nGot > 0 && std::find(groups.begin(), groups.begin() + nGot, gid) != groups.begin() + nGot;
+}
+
+// Whether the names of the folder, or the file named name in it ("" for the folder itself), can
+// be neither removed nor replaced: append-only or immutable.
+bool KeepsItsNames(int folder, const char* name)
+{
+    struct statx info
+    {
+    };
+    const int nFlags = *name ? AT_SYMLINK_NOFOLLOW : AT_EMPTY_PATH;
+    if (::statx(folder, name, nFlags, STATX_BASIC_STATS, &info) != 0)
+        return false;
+    constexpr std::uint64_t kKept = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    return (info.stx_attributes & info.stx_attributes_mask & kKept) != 0;
+}
+
+// The old file, opened to read what it has around its content: for reading, or where its owner
+// gave themselves no read right, for writing (nothing is written through it). Never a FIFO's
+// wait, never a terminal taken over.
+UniqueFd OpenOld(int folder, const std::string& name)
+{
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | kFlags));
+    if (!fd.IsValid() && errno == EACCES)
+        fd = UniqueFd(::openat(folder, name.c_str(), O_WRONLY | kFlags));
+    return fd;
+}
+
+// The attributes a new version carries: the user's own. The system's security labels are the
+// system's to give, and the trusted ones root's.
+int IsUserAttribute(const char* name, struct error_context*)
+{
+    return std::strncmp(name, "user.", 5) == 0;
+}
+
+// "" when the access list and the user attributes of the file open as fd can be read, to be
+// given to its new version; otherwise why not.
+std::string WhyAttributesUnreadable(int fd)
+{
+    if (::flistxattr(fd, nullptr, 0) < 0 && errno != ENOTSUP)
+        return std::string("its extended attributes cannot be read (") + std::strerror(errno) +
+               "), so its new version could not keep them";
+    acl_t acl = ::acl_get_fd(fd);
+    if (acl == nullptr && errno != ENOTSUP && errno != ENOSYS)
+        return std::string("its access list cannot be read (") + std::strerror(errno) +
+               "), so its new version could not keep it";
+    if (acl != nullptr)
+        ::acl_free(acl);
+    return {};
+}
+
 // WhyNotReplaceable for the entry name of the folder held open; existing receives what is there
 // (st_mode 0 when nothing is).
 std::string WhyNotReplaceableAt(int folder, const std::string& name, struct stat& existing)
 {
     existing = {};
+    // The new file would take the name and could never lose its temporary one: refused before
+    // a temporary is left there for good.
+    if (KeepsItsNames(folder, ""))
+        return "its folder is append-only or immutable (no name in it can be removed or replaced): "
+               "save in another folder";
     struct stat info
     {
     };
@@ -228,10 +341,14 @@ std::string WhyNotReplaceableAt(int folder, const std::string& name, struct stat
         return "it is a socket, not a regular file";
     if (!S_ISREG(info.st_mode))
         return "it is not a regular file";
-    const bool bOwn = info.st_uid == ::geteuid();
+    const bool bRoot = ::geteuid() == 0;
     const std::string denied = std::strerror(EACCES);
     if (InDataFolder(folder))
         return denied + " (the file is part of the programs' shipped data)";
+    // The new version is a new file, and only root can give it to another user: the file would
+    // change hands, and its owner's rights with it.
+    if (!bRoot && info.st_uid != ::geteuid())
+        return "it belongs to user " + UserName(info.st_uid) + ": ask them, or save under another name";
     // The effective user's right, as open() would judge it: the one who saves. Root may write
     // anything, yet a file without a write bit was protected on purpose, for root too.
     if ((info.st_mode & 0222) == 0 || ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0)
@@ -239,19 +356,79 @@ std::string WhyNotReplaceableAt(int folder, const std::string& name, struct stat
         const int nError = (info.st_mode & 0222) == 0 ? EACCES : errno;
         std::string reason = std::strerror(nError);
         if (nError == EACCES)
-            reason += bOwn ? " (the file is write-protected)" : " (the file belongs to another user)";
+            reason += " (the file is write-protected)";
         return reason;
     }
-    struct stat folderInfo
+    if (!MayGiveGroup(info.st_gid))
+        return "it is in the group " + GroupName(info.st_gid) +
+               ", which you are not in, so its new version could not keep that group: ask its members, "
+               "or save under another name";
+    if (KeepsItsNames(folder, name.c_str()))
+        return "it is append-only or immutable";
+    UniqueFd old = OpenOld(folder, name);
+    if (!old.IsValid())
+        return std::strerror(errno);
+    return WhyAttributesUnreadable(old.Get());
+}
+
+// The process's umask, read without changing it (umask() would, for every thread at once).
+mode_t ProcessUmask()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    mode_t mask = 022;
+    if (status == nullptr)
+        return mask;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
     {
-    };
-    // Another user's file is written in place to keep its owner, but in a sticky folder the
-    // kernel lets only the owner replace it and the save would end with the new bytes unused.
-    if (!bOwn && ::geteuid() != 0 && ::fstat(folder, &folderInfo) == 0 && (folderInfo.st_mode & S_ISVTX) &&
-        folderInfo.st_uid != ::geteuid())
-        return std::string(std::strerror(EPERM)) +
-               " (the file belongs to another user, and in this sticky folder only its owner may replace it)";
-    return {};
+        unsigned value = 0;
+        if (std::sscanf(line, "Umask: %o", &value) == 1)
+        {
+            mask = static_cast<mode_t>(value & 0777);
+            break;
+        }
+    }
+    std::fclose(status);
+    return mask;
+}
+
+// Gives the new file held as fd what a file made in the folder with mode 0666 gets: the folder's
+// default access list where it has one (each entry as the kernel limits it: no execute right for
+// the owner, the mask and the others), the umask's mode otherwise. The file was made 0600, so
+// that nobody could read it while it was written.
+bool GiveNewFilePermissions(int fd, int folder)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(folder);
+    acl_t acl = ::acl_get_file(self.c_str(), ACL_TYPE_DEFAULT);
+    if (acl != nullptr && ::acl_entries(acl) > 0)
+    {
+        bool bMask = false;
+        acl_entry_t entry = nullptr;
+        for (int nId = ACL_FIRST_ENTRY; ::acl_get_entry(acl, nId, &entry) == 1; nId = ACL_NEXT_ENTRY)
+        {
+            acl_tag_t tag = ACL_UNDEFINED_TAG;
+            if (::acl_get_tag_type(entry, &tag) == 0 && tag == ACL_MASK)
+                bMask = true;
+        }
+        for (int nId = ACL_FIRST_ENTRY; ::acl_get_entry(acl, nId, &entry) == 1; nId = ACL_NEXT_ENTRY)
+        {
+            acl_tag_t tag = ACL_UNDEFINED_TAG;
+            acl_permset_t perms = nullptr;
+            if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &perms) != 0)
+                continue;
+            if (tag == ACL_USER_OBJ || tag == ACL_OTHER || tag == (bMask ? ACL_MASK : ACL_GROUP_OBJ))
+            {
+                ::acl_delete_perm(perms, ACL_EXECUTE);
+                ::acl_set_permset(entry, perms);
+            }
+        }
+        const bool ok = ::acl_set_fd(fd, acl) == 0;
+        ::acl_free(acl);
+        return ok;
+    }
+    if (acl != nullptr)
+        ::acl_free(acl);
+    return ::fchmod(fd, 0666 & ~ProcessUmask()) == 0;
 }
 
 std::string RandomLetters()
@@ -272,17 +449,30 @@ std::string RandomLetters()
 }
 
 // A rename that never replaces: where the file system has no such rename, a hard link (which
-// fails on an existing name) and the removal of the old name.
+// fails on an existing name) and the removal of the old name; where it has no hard links either,
+// a plain rename once the name is seen free, the best such a file system allows.
 int RenameNoReplace(int folder, const std::string& from, const std::string& to)
 {
     if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return -1;
-    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0)
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0)
+    {
+        ::unlinkat(folder, from.c_str(), 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
         return -1;
-    ::unlinkat(folder, from.c_str(), 0);
-    return 0;
+    struct stat info
+    {
+    };
+    if (::fstatat(folder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(folder, from.c_str(), folder, to.c_str());
 }
 
 // The part of a file's name that the files written beside it carry: the whole name, or its
@@ -315,20 +505,31 @@ bool IsWriterTemporaryName(const std::string& entry)
     return true;
 }
 
-// The new file, locked before any name shows it: an unnamed file given its name once held, or
-// where the file system makes no unnamed files, one named outside the sweep's form until locked.
-UniqueFd CreateTemporaryAt(int folder, const std::string& name, std::string& tempName)
+// Takes the writer's lock on the new file; false only when another holds it. Where the file
+// system keeps no locks (ENOLCK), bLocked says so and the file is written all the same.
+bool LockNew(int fd, bool& bLocked)
 {
-    const std::string prefix = "." + TemporaryNameStem(name);
-    UniqueFd fd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+    bLocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    return bLocked || errno == ENOLCK;
+}
+
+// The new file, private to the saver (0600) and locked before any name shows it: an unnamed file
+// given its name once held, or where the file system makes no unnamed files or cannot name them
+// (no hard links), a file made under its name and locked at once. Either way its name has the one
+// form a sweep takes, so a killed save leaves nothing another save does not remove. bLocked says
+// whether the lock holds (a file system without locks has none to take).
+UniqueFd CreateTemporaryAt(int folder, const std::string& name, std::string& tempName, bool& bLocked)
+{
+    const std::string prefix = "." + TemporaryNameStem(name) + kTempMarker;
+    UniqueFd fd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (fd.IsValid())
     {
-        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+        if (!LockNew(fd.Get(), bLocked))
             return UniqueFd();
         const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
         for (int nTry = 0; nTry < 100; ++nTry)
         {
-            const std::string candidate = prefix + kTempMarker + RandomLetters();
+            const std::string candidate = prefix + RandomLetters();
             // The first needs a privilege, the second /proc.
             if (::linkat(fd.Get(), "", folder, candidate.c_str(), AT_EMPTY_PATH) == 0 ||
                 ::linkat(AT_FDCWD, self.c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
@@ -339,43 +540,41 @@ UniqueFd CreateTemporaryAt(int folder, const std::string& name, std::string& tem
             if (errno != EEXIST)
                 break;
         }
-        if (errno != ENOENT)
-            return UniqueFd();
         fd = UniqueFd(); // no way to name it here: a named file instead
     }
     else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return fd;
-    std::string first;
-    for (int nTry = 0; nTry < 100 && !fd.IsValid(); ++nTry)
-    {
-        first = prefix + ".lvnew-" + RandomLetters();
-        fd = UniqueFd(
-            ::openat(folder, first.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!fd.IsValid() && errno != EEXIST)
-            return fd;
-    }
-    if (!fd.IsValid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
-    {
-        const int nError = fd.IsValid() ? errno : EEXIST;
-        if (fd.IsValid())
-            ::unlinkat(folder, first.c_str(), 0);
-        errno = nError;
-        return UniqueFd();
-    }
     for (int nTry = 0; nTry < 100; ++nTry)
     {
-        const std::string candidate = prefix + kTempMarker + RandomLetters();
-        if (RenameNoReplace(folder, first, candidate) == 0)
+        const std::string candidate = prefix + RandomLetters();
+        fd = UniqueFd(
+            ::openat(folder, candidate.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.IsValid())
+        {
+            if (errno == EEXIST)
+                continue;
+            return fd;
+        }
+        // Between the file's making and its lock another save of this user may have swept it
+        // (it holds the lock now, or has removed the name): the file is theirs to remove, and
+        // this save makes another.
+        if (!LockNew(fd.Get(), bLocked))
+            continue;
+        struct stat made
+        {
+        };
+        struct stat named
+        {
+        };
+        if (::fstat(fd.Get(), &made) == 0 &&
+            ::fstatat(folder, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            made.st_dev == named.st_dev && made.st_ino == named.st_ino)
         {
             tempName = candidate;
             return fd;
         }
-        if (errno != EEXIST)
-            break;
     }
-    const int nError = errno;
-    ::unlinkat(folder, first.c_str(), 0);
-    errno = nError;
+    errno = EEXIST;
     return UniqueFd();
 }
 
@@ -464,6 +663,21 @@ void SetBeforeRenameHook(std::function<void(const std::string&)> hook)
     BeforeRename() = std::move(hook);
 }
 
+void SetSaveStepHook(std::function<void(const char* step)> hook)
+{
+    StepHook() = std::move(hook);
+}
+
+namespace
+{
+// A user's own link that leads into a folder nobody made yet: said as that, not as a folder
+// that refuses new files.
+std::string MissingFolderText(const std::string& folder)
+{
+    return "it is a link into the folder " + folder + ", which does not exist";
+}
+} // namespace
+
 std::string ResolvedTarget(const std::string& target)
 {
     const SResolved resolved = Resolve(target);
@@ -475,6 +689,8 @@ std::string WhyNotReplaceable(const std::string& path)
     const SResolved resolved = Resolve(path);
     if (resolved.bLinkRefused)
         return resolved.strWhy;
+    if (!resolved.strMissing.empty())
+        return MissingFolderText(resolved.strMissing);
     // A folder that is missing holds nothing to replace; the save that makes the file says why
     // it cannot.
     if (!resolved.strWhy.empty())
@@ -537,6 +753,12 @@ bool AtomicFile::Open()
     SResolved resolved = Resolve(m_strGiven);
     if (resolved.bLinkRefused)
         return Refuse(resolved.strWhy);
+    if (!resolved.strMissing.empty())
+    {
+        m_strError = "cannot create " + m_strTarget + ": " + MissingFolderText(resolved.strMissing);
+        m_bFailed = true;
+        return false;
+    }
     if (!resolved.strWhy.empty())
     {
         m_strError = "cannot create a file beside " + m_strTarget + ": " +
@@ -552,9 +774,9 @@ bool AtomicFile::Open()
     };
     if (const std::string why = WhyNotReplaceableAt(m_folder.Get(), m_strName, existing); !why.empty())
         return Refuse(why);
-    if (!m_bSweepOnce || MarkSwept(m_folder.Get()))
-        SweepFolder(m_folder.Get());
-    UniqueFd fd = CreateTemporaryAt(m_folder.Get(), m_strName, m_strTempName);
+    m_bReplaces = existing.st_mode != 0;
+    bool bLocked = false;
+    UniqueFd fd = CreateTemporaryAt(m_folder.Get(), m_strName, m_strTempName, bLocked);
     if (!fd.IsValid())
     {
         m_strError =
@@ -567,6 +789,11 @@ bool AtomicFile::Open()
     if (!m_pFile)
         return Fail("cannot write");
     fd.Release();
+    // Only where locks hold: without them a live save's temporary cannot be told from a killed
+    // one's. The new file is locked already, so the sweep passes it by.
+    if (bLocked && (!m_bSweepOnce || MarkSwept(m_folder.Get())))
+        SweepFolder(m_folder.Get());
+    Step("created");
     return true;
 }
 
@@ -579,62 +806,50 @@ bool AtomicFile::Write(const void* data, std::size_t size)
     return true;
 }
 
-bool AtomicFile::WriteInPlace(const struct stat& existing)
+AtomicFile::EGiven AtomicFile::FailedTo(const char* step)
 {
-    // Non-blocking: a FIFO put in its place since the check is not waited on.
-    UniqueFd out(::openat(m_folder.Get(), m_strName.c_str(),
-                          O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!out.IsValid())
-        return Fail("cannot write");
+    Fail(step);
+    return kFailed;
+}
+
+AtomicFile::EGiven AtomicFile::GiveFinalPermissions(const struct stat& existing)
+{
+    const int fd = fileno(m_pFile);
+    if (existing.st_mode == 0)
+        return GiveNewFilePermissions(fd, m_folder.Get()) ? kGiven
+                                                          : FailedTo("cannot set the permissions of");
+    UniqueFd old = OpenOld(m_folder.Get(), m_strName);
     struct stat info
     {
     };
-    if (::fstat(out.Get(), &info) != 0 || info.st_dev != existing.st_dev || info.st_ino != existing.st_ino)
-        return Refuse("another file took its name while the new file was written");
-    const int in = fileno(m_pFile);
     struct stat made
     {
     };
-    if (::fstat(in, &made) != 0)
-        return Fail("cannot write");
-    // The room for the new content is taken before the first byte of the old one is touched, so
-    // a full disk leaves the other user's file as it was; a file system that cannot reserve room
-    // is written as it comes.
-    if (::fallocate(out.Get(), FALLOC_FL_KEEP_SIZE, 0, made.st_size) != 0 && errno != EOPNOTSUPP &&
-        errno != ENOSYS)
-        return Fail("cannot write");
-    char buffer[65536];
-    for (off_t offset = 0;;)
-    {
-        const ssize_t nRead = ::pread(in, buffer, sizeof buffer, offset);
-        if (nRead < 0 && errno == EINTR)
-            continue;
-        if (nRead < 0)
-            return Fail("cannot write");
-        if (nRead == 0)
-            break;
-        for (ssize_t nDone = 0; nDone < nRead;)
-        {
-            const ssize_t nWritten =
-                ::pwrite(out.Get(), buffer + nDone, static_cast<std::size_t>(nRead - nDone), offset + nDone);
-            if (nWritten < 0 && errno == EINTR)
-                continue;
-            if (nWritten <= 0)
-                return Fail("cannot write");
-            nDone += nWritten;
-        }
-        offset += nRead;
-    }
-    if (::ftruncate(out.Get(), made.st_size) != 0)
-        return Fail("cannot write");
-    if (::fsync(out.Get()) != 0)
-        return Fail("cannot flush");
-    if (out.Close() != 0)
-        return Fail("cannot close");
-    ::unlinkat(m_folder.Get(), m_strTempName.c_str(), 0);
-    m_strTempName.clear();
-    m_strTempPath.clear();
-    return true;
+    // Another save may have put its file under the name since it was looked at: that one is
+    // looked at in turn.
+    if ((!old.IsValid() && errno == ENOENT) ||
+        (old.IsValid() && ::fstat(old.Get(), &info) == 0 &&
+         (info.st_dev != existing.st_dev || info.st_ino != existing.st_ino)))
+        return kChanged;
+    if (!old.IsValid() || ::fstat(old.Get(), &info) != 0 || ::fstat(fd, &made) != 0)
+        return FailedTo("cannot read the permissions of");
+    // Owner and group first, as a change of either clears the set-id bits. Only root gets here
+    // with another user's file.
+    const uid_t owner = info.st_uid == made.st_uid ? static_cast<uid_t>(-1) : info.st_uid;
+    const gid_t group = info.st_gid == made.st_gid ? static_cast<gid_t>(-1) : info.st_gid;
+    if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) &&
+        ::fchown(fd, owner, group) != 0)
+        return FailedTo("cannot give the owner and group to");
+    // The access list whole, or the mode where there is none: a list's mask stays the mask and
+    // never becomes the group's own right.
+    if (::perm_copy_fd(m_strTarget.c_str(), old.Get(), m_strTempPath.c_str(), fd, nullptr) != 0)
+        return FailedTo("cannot give the permissions to");
+    if ((info.st_mode & 07000) != 0 && ::fchmod(fd, info.st_mode & 07777) != 0)
+        return FailedTo("cannot give the permissions to");
+    if (::attr_copy_fd(m_strTarget.c_str(), old.Get(), m_strTempPath.c_str(), fd, IsUserAttribute, nullptr) !=
+        0)
+        return FailedTo("cannot give the extended attributes to");
+    return kGiven;
 }
 
 bool AtomicFile::PutInPlace()
@@ -650,17 +865,12 @@ bool AtomicFile::PutInPlace()
         if (const std::string why = WhyNotReplaceableAt(m_folder.Get(), m_strName, existing); !why.empty())
             return Refuse(why);
         const bool bExists = existing.st_mode != 0;
-        if (bExists && existing.st_uid != ::geteuid())
-            return WriteInPlace(existing);
-        if (bExists)
-        {
-            // The group only where this user may give it; the mode after it, as a change of group
-            // clears the set-id bits.
-            if (::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0 && errno != EPERM)
-                return Fail("cannot set the group of");
-            if (::fchmod(fd, existing.st_mode & 07777) != 0)
-                return Fail("cannot set the permissions of");
-        }
+        const EGiven eGiven = GiveFinalPermissions(existing);
+        if (eGiven == kFailed)
+            return false;
+        if (eGiven == kChanged)
+            continue;
+        Step("finished");
         if (BeforeRename())
             BeforeRename()(m_strTarget);
         const int nResult =
@@ -674,6 +884,7 @@ bool AtomicFile::PutInPlace()
                 m_written = {};
             m_strTempName.clear();
             m_strTempPath.clear();
+            Step("renamed");
             return true;
         }
         if (errno != EEXIST)
@@ -704,8 +915,12 @@ bool AtomicFile::Commit(FolderSyncs* pFoldersLater)
     bool ok = std::fflush(m_pFile) == 0 && !std::ferror(m_pFile);
     if (!ok)
         Fail("cannot write");
+    if (ok)
+        Step("written");
     if (ok && fsync(fileno(m_pFile)) != 0)
         ok = Fail("cannot flush");
+    if (ok)
+        Step("synced");
     // The lock lasts until the file has its name, so the file is closed only after.
     ok = ok && PutInPlace();
     if (!ok)
@@ -720,10 +935,18 @@ bool AtomicFile::Commit(FolderSyncs* pFoldersLater)
         pFoldersLater->Add(m_folder.Get());
         return true;
     }
-    // The rename itself reaches the disk only with the folder's entry.
+    // The rename itself reaches the disk only with the folder's entry: a save whose name may not
+    // outlive a crash has failed. A folder this user may not read cannot be synced at all, and a
+    // file system that syncs no folders (EINVAL) keeps its names by its own means.
     UniqueFd dir(::openat(m_folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.IsValid())
-        fsync(dir.Get());
+    if (dir.IsValid() && ::fsync(dir.Get()) != 0 && errno != EINVAL)
+    {
+        m_strError = "cannot flush the folder of " + m_strTarget + ": " + std::strerror(errno) +
+                     " (the new file has the name, but may not keep it after a crash)";
+        m_bFailed = true;
+        return false;
+    }
+    Step("folder synced");
     return true;
 }
 

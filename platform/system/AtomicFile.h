@@ -18,21 +18,25 @@
 class FolderSyncs;
 
 // The file a save of target writes. A symbolic link is followed only when it, and every link
-// after it, belongs to the saving user, to root or to the owner of the folder that holds it: the
-// rule the kernel keeps for sticky folders, here kept in every folder, so that a link another
-// user planted in a shared folder never steers a save into a file of the user's. Through links
-// that may be followed, the file at their end (as a path the user can read, for questions about
-// replacing it); otherwise target itself, which WhyNotReplaceable then refuses.
+// after it (in the folders on the way as at the end), was made by the saving user or by root: a
+// link planted by anyone else, the owner of the folder included, never steers a save into a file
+// of the user's. Through links that may be followed, the file at their end (as a path the user
+// can read, for questions about replacing it); otherwise target itself, which WhyNotReplaceable
+// then refuses.
 std::string ResolvedTarget(const std::string& target);
 
 // Why a save may not put a new file under path (links followed by the rule above), "" when it
-// may: nothing is there, or a regular file this user may write. A rename over the name needs
-// only the folder's write right, so without this a write-protected file, or another user's file
-// in a shared folder, would be replaced unasked, and a FIFO or a device would become a plain
-// file. The mode bits count for root too, so a file without a write bit stays; nor is a file in
-// the programs' shipped data folder replaced. The reason reads on after "cannot replace PATH: "
-// ("Permission denied (the file is write-protected)", "it is a FIFO (named pipe), not a regular
-// file", "shared/shot0001.png is a link of another user").
+// may: nothing is there, or a regular file whose new version can be exactly what the user had
+// around its content. A rename over the name needs only the folder's write right, so without
+// this a write-protected file, or another user's file in a shared folder, would be replaced
+// unasked, and a FIFO or a device would become a plain file. Refused: a file without a write bit
+// (for root too), another user's file (the new one would be the saver's; root keeps any owner),
+// a file of a group the saver is not in, a file whose access list or attributes cannot be read,
+// anything that is not a regular file, a file in the programs' shipped data folder, a name in a
+// folder that keeps its names (append-only), and a link into a folder that does not exist. The
+// reason reads on after "cannot replace PATH: " ("it belongs to user nobody: ask them, or save
+// under another name", "it is a FIFO (named pipe), not a regular file", "shared/shot0001.png is
+// a link of another user").
 std::string WhyNotReplaceable(const std::string& path);
 
 // The words every writer refuses a target with: "cannot replace PATH: REASON".
@@ -45,7 +49,7 @@ std::string WhyCannotCreateBeside(const std::string& target, int nError);
 
 // Removes the entry of the folder open as folderFd when it is a killed write's leftover: a
 // temporary of the writers' form, a regular file of this user that nobody holds locked (the
-// writers hold theirs from the moment the file exists until it has its name).
+// writers hold theirs from the moment the file has that name until it has its own).
 void RemoveLeftoverTemporary(int folderFd, const std::string& entry);
 
 // Says that folder's leftovers are gone, looked through by a caller that read the folder anyway
@@ -55,6 +59,10 @@ void NoteLeftoversRemoved(const std::string& folder);
 // Called, when set, between a save's last check of its target and the rename that puts the new
 // file there, with the target's path: lets a test put something under the name at that moment.
 void SetBeforeRenameHook(std::function<void(const std::string&)> hook);
+
+// Called, when set, after each step of a save with the step's name ("created", "written",
+// "synced", "finished", "renamed", "folder synced"): lets a test end the process at that step.
+void SetSaveStepHook(std::function<void(const char* step)> hook);
 
 class AtomicFile
 {
@@ -82,13 +90,14 @@ public:
     // one at a time wait for the disk side by side too. False once anything has failed.
     bool StartWriteOut();
 
-    // Flushes and syncs the new file, gives it the old file's permissions and group (a new file
-    // keeps those the umask gave), and puts it under the target's name: checked once more just
-    // before, a name that was free with a rename that cannot replace what came meanwhile. A file
-    // of another user, which this user may write, gets the new bytes in place instead, so that it
-    // keeps its owner. False when any step failed; the target is then untouched. The folder is
-    // synced too, so that the new name reaches the disk, unless folders are given: it is then
-    // added to them, and synced with them.
+    // Flushes and syncs the new file, gives it what the old file had around its content (owner,
+    // group, mode, access list and user attributes; a new file the mode and access list a file
+    // made in its folder gets), and puts it under the target's name: checked once more just
+    // before, a name that was free with a rename that cannot replace what came meanwhile. Until
+    // then the new file is the saver's alone (mode 0600). False when any step failed; the target
+    // is then untouched. The folder is synced too, so that the new name reaches the disk (a sync
+    // that fails fails the save), unless folders are given: it is then added to them, and synced
+    // with them.
     bool Commit(FolderSyncs* pFoldersLater = nullptr);
 
     // The still writers read a sequence's folder for leftovers once per run, not once per frame.
@@ -111,12 +120,21 @@ public:
     // The new file's descriptor, open for reading and writing (-1 before Open): a writer with a
     // library of its own writes it through "/proc/self/fd/N" or a duplicate.
     int TempFd() const;
+    // Whether a file was under the target's name when Open looked (through its links).
+    bool ReplacesAFile() const { return m_bReplaces; }
 
 private:
     bool Fail(const char* step);
     bool Refuse(const std::string& reason);
     bool PutInPlace();
-    bool WriteInPlace(const struct stat& existing);
+    enum EGiven
+    {
+        kGiven,
+        kFailed,
+        kChanged, // another file came under the name: to be looked at again
+    };
+    EGiven GiveFinalPermissions(const struct stat& existing);
+    EGiven FailedTo(const char* step);
 
     std::string m_strGiven;
     std::string m_strTarget;
@@ -128,6 +146,7 @@ private:
     std::FILE* m_pFile = nullptr;
     bool m_bFailed = false;
     bool m_bSweepOnce = false;
+    bool m_bReplaces = false;
     struct stat m_written
     {
     };

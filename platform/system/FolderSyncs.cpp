@@ -6,7 +6,7 @@
 
 FolderSyncs::~FolderSyncs()
 {
-    Sync();
+    (void)Sync();
 }
 
 void FolderSyncs::Add(int folderFd)
@@ -27,14 +27,24 @@ void FolderSyncs::Add(int folderFd)
         m_arrFolders.push_back({info.st_dev, info.st_ino, std::move(fd)});
 }
 
-void FolderSyncs::Sync()
+bool FolderSyncs::Sync()
 {
+    bool ok = true;
+    int nError = 0;
     for (SFolder& folder : m_arrFolders)
     {
-        // A folder opened for its path only cannot be synced: opened through it, it can.
+        // A folder opened for its path only cannot be synced: opened through it, it can. One this
+        // user may not read cannot be synced at all, and a file system that syncs no folders
+        // (EINVAL) keeps its names by its own means.
         UniqueFd dir(::openat(folder.fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.IsValid())
-            ::fsync(dir.Get());
+        if (dir.IsValid() && ::fsync(dir.Get()) != 0 && errno != EINVAL && ok)
+        {
+            ok = false;
+            nError = errno;
+        }
     }
     m_arrFolders.clear();
+    if (!ok)
+        errno = nError;
+    return ok;
 }

@@ -23,8 +23,9 @@ public:
 
     // Keeps the folder open as folderFd for the next Sync, unless it is kept already.
     void Add(int folderFd);
-    // Syncs every folder kept, then forgets them.
-    void Sync();
+    // Syncs every folder kept, then forgets them. False (errno set) when a sync failed: the
+    // names made there may not outlive a crash.
+    [[nodiscard]] bool Sync();
     // Folders waiting for a sync.
     std::size_t Waiting() const { return m_arrFolders.size(); }
 

@@ -83,12 +83,24 @@ std::string ReplaceFramesQuestion(const std::vector<SNumberedFile>& files)
 {
     if (files.empty())
         return {};
+    // A link the save follows replaces the file at its end, not the link: the question says so.
+    const std::string firstEnd = ResolvedTarget(files.front().strPath);
+    std::size_t nLinks = 0;
+    for (const SNumberedFile& file : files)
+        if (ResolvedTarget(file.strPath) != file.strPath)
+            ++nLinks;
     const std::string first = fs::path(files.front().strPath).filename().string();
+    const bool bFirstLink = firstEnd != files.front().strPath;
     if (files.size() == 1)
-        return first + " already exists. Replace it?";
+        return bFirstLink ? first + " is a link to " + firstEnd + ", which already exists. Replace it?"
+                          : first + " already exists. Replace it?";
     const std::size_t nOthers = files.size() - 1;
-    return first + " and " + std::to_string(nOthers) + (nOthers == 1 ? " other frame" : " other frames") +
-           " of this range already exist. Replace them?";
+    std::string text = first + (bFirstLink ? " (a link to " + firstEnd + ")" : std::string()) + " and " +
+                       std::to_string(nOthers) + (nOthers == 1 ? " other frame" : " other frames") +
+                       " of this range already exist.";
+    if (nLinks > (bFirstLink ? 1u : 0u))
+        text += " " + std::to_string(nLinks) + " of them are links: the files at their ends are replaced.";
+    return text + " Replace them?";
 }
 
 std::string RefusedNumberedFile(const std::vector<SNumberedFile>& files)

@@ -32,7 +32,9 @@ std::vector<SNumberedFile> ExistingNumberedFiles(const std::string& folder, cons
                                                  long long nLast);
 
 // The question a save dialog asks about them: "shot0001.png and 119 other frames of this range
-// already exist. Replace them?"; for one file "shot0001.png already exists. Replace it?".
+// already exist. Replace them?"; for one file "shot0001.png already exists. Replace it?". A link
+// the save follows is named with the file at its end ("shot0001.png is a link to
+// /shots/a.png, which already exists. Replace it?").
 std::string ReplaceFramesQuestion(const std::vector<SNumberedFile>& files);
 
 // The first of them that a writer would refuse (AtomicFile.h's WhyNotReplaceable), in its

@@ -31,7 +31,7 @@ std::string NormalPosix(const std::string& path)
         if (ec)
             return {};
     }
-    std::string out = p.lexically_normal().string();
+    std::string out = WithDotDotsResolved(p.string());
     while (out.size() > 1 && out.back() == '/')
         out.pop_back();
     return out;
@@ -73,6 +73,37 @@ std::string JoinPosix(const std::string& folder, const std::string& name)
 }
 
 } // namespace
+
+std::string WithDotDotsResolved(const std::string& absolutePath)
+{
+    const fs::path path(absolutePath);
+    fs::path upToLast;
+    fs::path after;
+    bool bDotDot = false;
+    for (const fs::path& part : path)
+    {
+        if (part == "..")
+        {
+            upToLast /= after;
+            upToLast /= part;
+            after.clear();
+            bDotDot = true;
+        }
+        else if (bDotDot)
+            after /= part;
+        else
+            upToLast /= part;
+    }
+    if (!bDotDot)
+        return path.lexically_normal().string();
+    // The folder the ".." leads to is the one the system reaches: above where the links before
+    // it end, not above the link's own name.
+    std::error_code ec;
+    const fs::path folder = fs::canonical(upToLast, ec);
+    if (ec)
+        return path.lexically_normal().string();
+    return (folder / after).lexically_normal().string();
+}
 
 int FSSpecToPath(const FSSpec& spec, std::string& out)
 {

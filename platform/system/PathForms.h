@@ -29,6 +29,12 @@ struct FSSpec
     std::string m_strName;   // the item's name; empty when the spec names the folder itself
 };
 
+// An absolute path made normal as the system reads it: "." and doubled '/' go, and each ".."
+// leads above the folder the path before it reaches, through its links
+// ("/d/link/../real" is "/t/real" when link leads to /t/sub). Where that folder does not exist,
+// the ".." takes the name before it away.
+std::string WithDotDotsResolved(const std::string& absolutePath);
+
 // POSIX path of the item, also when it does not exist yet: folder + "/" + name. Fails with
 // kFnfErr, leaving out untouched, when the folder is not an absolute path of an existing
 // folder.

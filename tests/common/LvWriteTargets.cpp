@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <acl/libacl.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/acl.h>
+#include <sys/xattr.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -18,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -113,6 +117,41 @@ std::string KindOf(mode_t mode)
     return "other";
 }
 
+// An extended attribute of the file at path (links followed) as the file system stores it; ""
+// when it has none.
+std::string Attribute(const fs::path& path, const std::string& name)
+{
+    const ssize_t nSize = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+    if (nSize <= 0)
+        return {};
+    std::string value(static_cast<std::size_t>(nSize), '\0');
+    const ssize_t nGot = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    value.resize(nGot < 0 ? 0 : static_cast<std::size_t>(nGot));
+    return value;
+}
+
+// The file's user attributes, "name=value" one a line in the order of their names.
+std::string UserAttributes(const fs::path& path)
+{
+    const ssize_t nSize = ::listxattr(path.c_str(), nullptr, 0);
+    if (nSize <= 0)
+        return {};
+    std::string names(static_cast<std::size_t>(nSize), '\0');
+    const ssize_t nGot = ::listxattr(path.c_str(), names.data(), names.size());
+    std::set<std::string> lines;
+    for (std::size_t start = 0; nGot > 0 && start < static_cast<std::size_t>(nGot);)
+    {
+        const std::string name = names.c_str() + start;
+        start += name.size() + 1;
+        if (name.rfind("user.", 0) == 0)
+            lines.insert(name + "=" + Attribute(path, name));
+    }
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
 void Fill(STargetState& state, const struct stat& info, const fs::path& path)
 {
     state.strKind += KindOf(info.st_mode);
@@ -123,7 +162,32 @@ void Fill(STargetState& state, const struct stat& info, const fs::path& path)
     {
         std::ifstream in(path, std::ios::binary);
         state.strBytes.assign(std::istreambuf_iterator<char>(in), {});
+        state.strAcl = Attribute(path, "system.posix_acl_access");
+        state.strAttributes = UserAttributes(path);
     }
+}
+
+// The access list of the kOwnAclAndAttributes row: another user may read and write, the mask
+// lets them, the owning group only reads.
+constexpr const char* kRowAcl = "u::rw-,u:65533:rw-,g::r--,m::rw-,o::---";
+
+// Gives the saver's file at path an access list and user attributes; false (why starting with
+// "unsupported") where the file system keeps neither.
+bool GiveAclAndAttributes(const fs::path& path, std::string& why)
+{
+    acl_t acl = ::acl_from_text(kRowAcl);
+    const bool bAcl = acl != nullptr && ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+    const int nAclError = errno;
+    if (acl != nullptr)
+        ::acl_free(acl);
+    if (!bAcl)
+        return why = std::string("unsupported: no access list here: ") + std::strerror(nAclError), false;
+    for (const auto& [name, value] :
+         {std::pair<const char*, const char*>{"user.lumivora.note", "kept as it was"},
+          {"user.xdg.origin.url", "https://example.com/a"}})
+        if (::setxattr(path.c_str(), name, value, std::strlen(value), 0) != 0)
+            return why = std::string("unsupported: no user attributes here: ") + std::strerror(errno), false;
+    return true;
 }
 } // namespace
 
@@ -132,7 +196,7 @@ const std::vector<SWriteTargetRow>& WriteTargetRows()
     using E = EWriteExpect;
     static const std::vector<SWriteTargetRow> rows = {
         {EWriteTarget::kOwnWriteProtected, "own write-protected file", E::kRefused, "Permission denied"},
-        {EWriteTarget::kOtherUsersFile, "another user's file", E::kRefused, "Permission denied"},
+        {EWriteTarget::kOtherUsersFile, "another user's file", E::kRefused, "belongs to user"},
         {EWriteTarget::kFifo, "FIFO", E::kRefused, "FIFO"},
         {EWriteTarget::kDevice, "device", E::kRefused, "device"},
         {EWriteTarget::kFolder, "folder", E::kRefused, "folder"},
@@ -144,12 +208,25 @@ const std::vector<SWriteTargetRow>& WriteTargetRows()
         {EWriteTarget::kChainThroughOther, "own link to another user's link", E::kRefused,
          "hop is a link of another user"},
         {EWriteTarget::kChainOwn, "own link to own link", E::kThroughLink, nullptr},
-        {EWriteTarget::kGroupWritable, "another user's group-writable file", E::kInPlace, nullptr},
+        {EWriteTarget::kGroupWritable, "another user's group-writable file", E::kRefused, "belongs to user"},
         {EWriteTarget::kGroupWritableSticky, "another user's group-writable file in a sticky folder",
-         E::kRefused, "sticky folder"},
-        {EWriteTarget::kOwnPrivate, "own file of mode 0600", E::kInPlace, nullptr},
+         E::kRefused, "belongs to user"},
+        {EWriteTarget::kOwnPrivate, "own file of mode 0600", E::kReplaced, nullptr},
         {EWriteTarget::kLookAlikes, "look-alikes and temporaries beside it", E::kNewFile, nullptr},
         {EWriteTarget::kAppearsAtRename, "a FIFO made just before the rename", E::kRefused, "FIFO", true},
+        {EWriteTarget::kForeignGroup, "own file of a group the saver is not in", E::kRefused,
+         "which you are not in"},
+        {EWriteTarget::kOwnAclAndAttributes, "own file with an access list and user attributes", E::kReplaced,
+         nullptr},
+        {EWriteTarget::kTwoNames, "own file with a second name", E::kReplaced, nullptr},
+        {EWriteTarget::kFolderOwnersLink, "the folder owner's link", E::kRefused,
+         "is a link of another user"},
+        {EWriteTarget::kFolderOwnersLinkSticky, "the folder owner's link in a sticky folder", E::kRefused,
+         "is a link of another user"},
+        {EWriteTarget::kFolderPartLink, "another user's link among the folders", E::kRefused,
+         "is a link of another user"},
+        {EWriteTarget::kFolderPartLinkNothingThere, "another user's link among the folders to no file",
+         E::kRefused, "is a link of another user"},
     };
     return rows;
 }
@@ -262,6 +339,39 @@ bool MakeWriteTarget(EWriteTarget eTarget, const fs::path& path, std::string& wh
     case EWriteTarget::kOwnPrivate:
         WriteBytes(path, own, 0600);
         return true;
+    case EWriteTarget::kForeignGroup:
+        if (!IsRoot())
+            return why = "a file of another group needs root to be made", false;
+        WriteBytes(path, own, 0664, kOtherUid);
+        return true;
+    case EWriteTarget::kOwnAclAndAttributes:
+        WriteBytes(path, own, 0640);
+        return GiveAclAndAttributes(path, why);
+    case EWriteTarget::kTwoNames:
+        WriteBytes(path, own, 0644);
+        fs::create_hard_link(path, path.parent_path() / "second-name");
+        return true;
+    case EWriteTarget::kFolderOwnersLink:
+    case EWriteTarget::kFolderOwnersLinkSticky:
+        if (!IsRoot())
+            return why = "another user's folder needs root to be made", false;
+        if (::chown(path.parent_path().c_str(), kOtherUid, kOtherUid) != 0)
+            return why = std::string("cannot give the folder its owner: ") + std::strerror(errno), false;
+        if (eTarget == EWriteTarget::kFolderOwnersLinkSticky)
+            MakeSticky(path.parent_path());
+        MakeOwnFileInOwnFolder(path.parent_path(), own);
+        MakeLink(fs::path("mine") / "real-file", path, kOtherUid);
+        return true;
+    case EWriteTarget::kFolderPartLink:
+    case EWriteTarget::kFolderPartLinkNothingThere: {
+        if (!IsRoot())
+            return why = "another user's link needs root to be made", false;
+        const fs::path mine = MakeOwnFileInOwnFolder(path.parent_path(), own).parent_path();
+        if (eTarget == EWriteTarget::kFolderPartLink)
+            WriteBytes(mine / path.filename(), own, 0644);
+        MakeLink("mine", path.parent_path() / "via", kOtherUid);
+        return true;
+    }
     case EWriteTarget::kLookAlikes: {
         const std::string name = path.filename().string();
         for (const std::string& alike : LookAlikeNames(name))
@@ -288,7 +398,7 @@ STargetState TargetStateOf(const fs::path& path)
     {
     };
     if (::lstat(path.c_str(), &info) != 0)
-        return {"missing", {}, 0, 0, 0, {}};
+        return {"missing", {}, 0, 0, 0, {}, {}, {}};
     if (!S_ISLNK(info.st_mode))
     {
         Fill(state, info, path);
@@ -309,7 +419,8 @@ std::string Describe(const STargetState& state)
     std::ostringstream text;
     text << state.strKind << (state.strLink.empty() ? "" : " (" + state.strLink + ")") << " mode " << std::oct
          << state.nMode << std::dec << " uid " << state.nUid << " gid " << state.nGid << ", "
-         << state.strBytes.size() << " bytes";
+         << state.strBytes.size() << " bytes, access list of " << state.strAcl.size()
+         << " bytes, attributes \"" << state.strAttributes << "\"";
     return text.str();
 }
 
@@ -388,7 +499,7 @@ void ExpectRowOutcome(const SWriteTargetRow& row, const fs::path& target, const 
         EXPECT_NE(after.strBytes, before.strBytes) << "the file at the link's end was not written";
         EXPECT_EQ(after.nUid, before.nUid);
         return;
-    case EWriteExpect::kInPlace:
+    case EWriteExpect::kReplaced:
         EXPECT_TRUE(outcome.bWritten) << outcome.strMessage;
         EXPECT_EQ(after.strKind, "file") << Describe(after);
         EXPECT_NE(after.strBytes, before.strBytes) << "the file was not written";
@@ -396,6 +507,10 @@ void ExpectRowOutcome(const SWriteTargetRow& row, const fs::path& target, const 
         EXPECT_EQ(after.nMode, before.nMode) << "the mode was not kept: " << Describe(after);
         EXPECT_EQ(after.nUid, before.nUid) << "the owner was not kept: " << Describe(after);
         EXPECT_EQ(after.nGid, before.nGid) << "the group was not kept: " << Describe(after);
+        // Byte for byte as the system stores it: the entries, and the mask apart from the group's
+        // own right.
+        EXPECT_EQ(after.strAcl, before.strAcl) << "the access list was not kept: " << Describe(after);
+        EXPECT_EQ(after.strAttributes, before.strAttributes) << "the attributes were not kept";
         return;
     case EWriteExpect::kNewFile:
         EXPECT_TRUE(outcome.bWritten) << outcome.strMessage;
@@ -439,17 +554,42 @@ void PrintTo(const SWriteTargetRow& row, std::ostream* out)
     *out << row.pszLabel;
 }
 
+namespace
+{
+// The regular files a write put in a folder, by name, with their bytes.
+std::map<std::string, std::string> FilesIn(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = TargetStateOf(entry.path()).strBytes;
+    return files;
+}
+} // namespace
+
 void RunWriteTargetRow(const SWriteTargetRow& row, const std::string& name,
                        const std::function<SWriteOutcome(const fs::path& folder)>& write)
 {
-    CSharedFolder folder;
-    const fs::path target = folder.Root() / name;
-    std::string why;
-    if (!MakeWriteTarget(row.eTarget, target, why))
+    // What the write puts in an empty folder: the bytes every file it writes must hold.
+    std::map<std::string, std::string> written;
     {
-        if (IsRoot())
+        CSharedFolder empty;
+        const SWriteOutcome made = write(empty.Root());
+        ASSERT_TRUE(made.bWritten) << "the write into an empty folder failed: " << made.strMessage;
+        written = FilesIn(empty.Root());
+        ASSERT_EQ(written.count(name), 1u) << "the write into an empty folder made no " << name;
+    }
+    CSharedFolder folder;
+    const bool bThroughFolderLink = row.eTarget == EWriteTarget::kFolderPartLink ||
+                                    row.eTarget == EWriteTarget::kFolderPartLinkNothingThere;
+    const fs::path target = bThroughFolderLink ? folder.Root() / "mine" / name : folder.Root() / name;
+    const fs::path writeFolder = bThroughFolderLink ? folder.Root() / "via" : folder.Root();
+    std::string why;
+    if (!MakeWriteTarget(row.eTarget, folder.Root() / name, why))
+    {
+        if (IsRoot() && why.rfind("unsupported", 0) != 0)
             FAIL() << "cannot make the target: " << why;
-        GTEST_SKIP() << row.pszLabel << ": " << why << " (run as root)";
+        GTEST_SKIP() << row.pszLabel << ": " << why << (IsRoot() ? "" : " (run as root)");
     }
     const STargetState before = TargetStateOf(target);
     std::map<std::string, STargetState> beside = StatesBeside(folder.Root(), name);
@@ -461,9 +601,20 @@ void RunWriteTargetRow(const SWriteTargetRow& row, const std::string& name,
             if (::lstat(target.c_str(), &info) != 0)
                 ::mkfifo(target.c_str(), 0666);
         });
-    const SWriteOutcome outcome = write(folder.Root());
+    const SWriteOutcome outcome = write(writeFolder);
     SetBeforeRenameHook(nullptr);
     ExpectRowOutcome(row, target, before, outcome);
+    // Every file written holds what the same write put in the empty folder, through the links it
+    // followed: no old bytes behind the new ones, nothing of another write.
+    if (outcome.bWritten)
+    {
+        for (const auto& [entry, bytes] : written)
+        {
+            EXPECT_TRUE(TargetStateOf(writeFolder / entry).strBytes == bytes)
+                << entry << " does not hold the " << bytes.size()
+                << " bytes the write makes: " << Describe(TargetStateOf(writeFolder / entry));
+        }
+    }
 
     // No hidden file of the write is left beside the target (a program may write other files
     // of its own there); what was there stays, but for a killed write's leftover and the
@@ -488,23 +639,18 @@ void RunWriteTargetRow(const SWriteTargetRow& row, const std::string& name,
         if (found == now.end())
             ADD_FAILURE() << "removed from beside the target: " << entry;
         else
-            EXPECT_EQ(found->second, state) << entry;
+            EXPECT_EQ(found->second, state) << entry << " (its other name keeps the old file): before "
+                                            << Describe(state) << "\nafter " << Describe(found->second);
+    }
+    if (bThroughFolderLink)
+    {
+        for (const auto& entry : fs::directory_iterator(target.parent_path()))
+        {
+            EXPECT_TRUE(entry.path() == target || entry.path().filename() == "real-file")
+                << "written through another user's folder link: " << entry.path();
+        }
     }
     for (const int fd : HeldFiles())
         ::close(fd);
     HeldFiles().clear();
-
-    // The owner of a file another user wrote in place can still save it.
-    if (row.eTarget == EWriteTarget::kGroupWritable && outcome.bWritten)
-    {
-        const SWriteOutcome owners = RunAsUser(kOtherUid, [&] {
-            std::string error;
-            const bool ok = SaveFileAtomically(target.string(), "the owner's", 11, &error);
-            return SWriteOutcome{ok, error};
-        });
-        EXPECT_TRUE(owners.bWritten) << "its owner cannot save it now: " << owners.strMessage;
-        const STargetState after = TargetStateOf(target);
-        EXPECT_EQ(after.strBytes, "the owner's");
-        EXPECT_EQ(after.nUid, before.nUid);
-    }
 }

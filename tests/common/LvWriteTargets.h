@@ -1,12 +1,15 @@
 // The table every writer of the programs is tried against: what may be under the name a save,
-// an export or a render writes. A file the user may not write (a write-protected one of their
-// own, another user's in a folder both may write), a FIFO, a device, a folder and a link to a
-// FIFO are refused with the reason and left exactly as they were; through a link to a regular
-// file the file is written and the link stays. A link another user planted is never followed,
-// nor is a chain with such a link in it. A file the saver may write keeps its mode, and another
-// user's keeps its owner and group, except in a sticky folder, where it is refused. Beside the
-// target, names that only look like a writer's temporary and a temporary a live writer holds
-// stay; a killed write's leftover goes.
+// an export or a render writes. A file whose new version could not be what the user had around
+// its content (a write-protected one of their own, another user's, one of a group the saver is
+// not in), a FIFO, a device, a folder and a link to a FIFO are refused with the reason and left
+// exactly as they were (bytes, owner, group, mode, access list, attributes); through a link to a
+// regular file the file is written and the link stays. A link another user planted (the folder's
+// owner too) is never followed, at the end of the path or among its folders, nor is a chain with
+// such a link in it. A replaced file keeps its mode, group, access list and user attributes; of a
+// file with two names only the one saved gets the new bytes. Every file a row writes holds
+// exactly the bytes the same write puts in an empty folder. Beside the target, names that only
+// look like a writer's temporary and a temporary a live writer holds stay; a killed write's
+// leftover goes.
 //
 // Writers run as an unprivileged user: as root every permission would be granted. A root test
 // process drops to kSavingUid in a child (RunAsSavingUser) or starts programs through setpriv
@@ -35,15 +38,22 @@ enum class EWriteTarget
     kFolder,
     kLinkToFile, // a symbolic link to the saving user's regular file
     kLinkToFifo,
-    kOtherUsersLink,       // kOtherUid's link to the saving user's file, in the shared folder
-    kOtherUsersLinkSticky, // the same in a sticky shared folder
-    kChainThroughOther,    // the saver's link to kOtherUid's link to the saver's file
-    kChainOwn,             // the saver's link to the saver's link to the saver's file
-    kGroupWritable,        // kOtherUid's file, group kSavingUid, mode 0664, in the shared folder
-    kGroupWritableSticky,  // the same in a sticky shared folder
-    kOwnPrivate,           // the saving user's own file, mode 0600
-    kLookAlikes,           // nothing under the name; beside it look-alikes and temporaries
-    kAppearsAtRename,      // nothing under the name until a FIFO comes just before the rename
+    kOtherUsersLink,             // kOtherUid's link to the saving user's file, in the shared folder
+    kOtherUsersLinkSticky,       // the same in a sticky shared folder
+    kChainThroughOther,          // the saver's link to kOtherUid's link to the saver's file
+    kChainOwn,                   // the saver's link to the saver's link to the saver's file
+    kGroupWritable,              // kOtherUid's file, group kSavingUid, mode 0664, in the shared folder
+    kGroupWritableSticky,        // the same in a sticky shared folder
+    kOwnPrivate,                 // the saving user's own file, mode 0600
+    kLookAlikes,                 // nothing under the name; beside it look-alikes and temporaries
+    kAppearsAtRename,            // nothing under the name until a FIFO comes just before the rename
+    kForeignGroup,               // the saver's own file of group kOtherUid, mode 0664
+    kOwnAclAndAttributes,        // the saver's own file, mode 0640, with an access list and user attributes
+    kTwoNames,                   // the saver's own file with a second hard link beside it
+    kFolderOwnersLink,           // the folder's owner kOtherUid linked the name to the saver's file
+    kFolderOwnersLinkSticky,     // the same in a sticky folder of kOtherUid
+    kFolderPartLink,             // written through the folder link "via", kOtherUid's, to the saver's folder
+    kFolderPartLinkNothingThere, // the same with no file at the name yet
 };
 
 // What a writer does with the row's target.
@@ -51,7 +61,7 @@ enum class EWriteExpect
 {
     kRefused,     // refused with the reason, everything left as it was
     kThroughLink, // written at the end of the link, the link kept
-    kInPlace,     // the file there gets the new bytes and keeps its mode, owner and group
+    kReplaced,    // a new file under the name, with the mode, owner, group, list and attributes kept
     kNewFile,     // a new file under the name
 };
 
@@ -91,8 +101,9 @@ private:
 // when this process cannot make it: another user's file and a device need root.
 bool MakeWriteTarget(EWriteTarget eTarget, const std::filesystem::path& path, std::string& why);
 
-// What is at a path: its kind, mode, owner and, for a regular file, its bytes; for a link the
-// link's text and the same of the file at its end.
+// What is at a path: its kind, mode, owner and, for a regular file, its bytes, access list (as
+// the system stores it) and user attributes; for a link the link's text and the same of the
+// file at its end.
 struct STargetState
 {
     std::string strKind;
@@ -101,6 +112,8 @@ struct STargetState
     unsigned nUid = 0;
     unsigned nGid = 0;
     std::string strBytes;
+    std::string strAcl;
+    std::string strAttributes;
     bool operator==(const STargetState&) const = default;
 };
 STargetState TargetStateOf(const std::filesystem::path& path);
@@ -150,7 +163,9 @@ void PrintTo(const SWriteTargetRow& row, std::ostream* out);
     INSTANTIATE_TEST_SUITE_P(Targets, Suite, ::testing::ValuesIn(WriteTargetRows()), WriteTargetRowName)
 
 // Tries one writer against one row: a fresh folder and the target under name; write gets the
-// shared folder and writes (or refuses) the file called name in it. A row this process cannot
-// make fails the test when it is root and skips it otherwise.
+// shared folder and writes (or refuses) the file called name in it. The same write into an
+// empty folder first gives the bytes every file it writes must hold. A row this process cannot
+// make fails the test when it is root and skips it otherwise, as does a row the file system
+// cannot hold (no access lists or user attributes).
 void RunWriteTargetRow(const SWriteTargetRow& row, const std::string& name,
                        const std::function<SWriteOutcome(const std::filesystem::path& folder)>& write);

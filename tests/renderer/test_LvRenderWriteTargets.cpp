@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -120,5 +122,80 @@ TEST_F(LvRenderSharedFolder, TwoRendersIntoOneFolderAtOnce)
             arrFound.push_back(entry.path().filename().string());
         std::sort(arrFound.begin(), arrFound.end());
         EXPECT_EQ(arrFound, arrWant);
+    }
+}
+
+// LvRender's movie save met by the system at its steps, through strace's fault injection (placed
+// at a system call, not timed): killed before its file is synced or before the rename, nothing
+// takes the name; killed after it, the whole movie has it; the next render removes what a
+// killed one left. A file system without locks saves all the same, and a folder that cannot be
+// synced fails the render, saying so.
+TEST_F(LvRenderSharedFolder, AMovieSaveMetAtItsStepsByTheSystem)
+{
+    if (::access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "no strace to inject the system's answers";
+    const auto render = [&](const fs::path& folder, const std::string& inject) {
+        std::vector<std::string> argv;
+        if (!inject.empty())
+            argv = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + inject};
+        argv.insert(argv.end(), {LVRENDER_EXE, "-in", m_project, "-out", (folder / "m.mov").string(),
+                                 "-start", "1", "-end", "2"});
+        const std::optional<int> status =
+            WaitProgramFor(SpawnProgram(argv, fs::path(m_state.Path()) / "stdout.txt",
+                                        fs::path(m_state.Path()) / "stderr.txt"),
+                           std::chrono::minutes(5));
+        return status.value_or(-1);
+    };
+    CSharedFolder reference;
+    ASSERT_EQ(render(reference.Root(), ""), 0);
+    const std::string movie = ReadWholeFile(reference.Root() / "m.mov");
+    ASSERT_FALSE(movie.empty());
+    // strace itself could not run here (no ptrace): nothing to inject with.
+    {
+        CSharedFolder probe;
+        if (render(probe.Root(), "flock:error=ENOLCK") != 0 && !fs::exists(probe.Root() / "m.mov"))
+            GTEST_SKIP() << "strace cannot run LvRender here: "
+                         << ReadWholeFile(fs::path(m_state.Path()) / "stderr.txt");
+    }
+    constexpr int kKilled = 128 + 9;
+    struct SCase
+    {
+        const char* pszLabel;
+        const char* pszInject;
+        int nStatus;
+        bool bMovie;         // the name holds the whole movie afterwards
+        const char* pszSaid; // on standard error, or null
+    };
+    // The movie's file is synced first, then its folder once the movie has its name.
+    for (const SCase& c :
+         {SCase{"killed before its file is synced", "fsync:signal=KILL:when=1", kKilled, false, nullptr},
+          SCase{"killed before the rename", "renameat2:signal=KILL:when=1", kKilled, false, nullptr},
+          SCase{"killed after the rename", "fsync:signal=KILL:when=2", kKilled, true, nullptr},
+          SCase{"no locks", "flock:error=ENOLCK", 0, true, nullptr},
+          SCase{"the folder cannot be synced", "fsync:error=EIO:when=2", 2, true, "cannot flush the folder"}})
+    {
+        SCOPED_TRACE(c.pszLabel);
+        CSharedFolder folder;
+        EXPECT_EQ(render(folder.Root(), c.pszInject), c.nStatus);
+        const std::string said = ReadWholeFile(fs::path(m_state.Path()) / "stderr.txt");
+        if (c.pszSaid)
+        {
+            EXPECT_NE(said.find(c.pszSaid), std::string::npos) << said;
+        }
+        std::error_code ec;
+        if (c.bMovie)
+        {
+            EXPECT_TRUE(ReadWholeFile(folder.Root() / "m.mov") == movie) << "the movie is not whole";
+        }
+        else
+        {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(folder.Root() / "m.mov", ec)));
+        }
+        ASSERT_EQ(render(folder.Root(), ""), 0);
+        std::vector<std::string> arrLeft;
+        for (const auto& entry : fs::directory_iterator(folder.Root()))
+            arrLeft.push_back(entry.path().filename().string());
+        EXPECT_EQ(arrLeft, std::vector<std::string>{"m.mov"});
+        EXPECT_TRUE(ReadWholeFile(folder.Root() / "m.mov") == movie);
     }
 }

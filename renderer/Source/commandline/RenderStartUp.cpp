@@ -3,6 +3,7 @@
 #include "RenderSwitches.h"
 
 #include "AtomicFile.h"
+#include "PathForms.h"
 
 #include <system_error>
 #include <vector>
@@ -17,7 +18,8 @@ std::optional<std::filesystem::path> Absolute(const std::string& strPath)
     std::filesystem::path path = std::filesystem::absolute(strPath, ec);
     if (ec)
         return std::nullopt;
-    return path.lexically_normal();
+    // "dir/link/../x" is where the system finds it: above the link's end, not beside the link.
+    return std::filesystem::path(WithDotDotsResolved(path.string()));
 }
 } // namespace
 

@@ -206,7 +206,9 @@ public:
     void Finish() override
     {
         m_namer.Finish();
-        m_folders.Sync();
+        if (!m_folders.Sync())
+            throw std::runtime_error(std::string("cannot flush the output folder: ") + std::strerror(errno) +
+                                     " (the stills have their names, but may not keep them after a crash)");
     }
     // A PNG without alpha is written from the colour bytes alone.
     bool ReadsAlpha() const override
@@ -283,8 +285,8 @@ public:
     // frames rendered make the movie, as a still sequence keeps its frames.
     std::string FinishStopped() override
     {
-        std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(m_strPath, ec)))
+        // Through the user's link to a file not made yet, nothing is replaced either.
+        if (!m_writer.ReplacesAFile())
         {
             m_writer.Finish();
             return {};
@@ -393,7 +395,27 @@ std::string OutputNameTooLong(const SOutputSpec& spec, long long nLast)
 
 std::string RefusedOutputFiles(const SOutputSpec& spec, long long nFirst, long long nLast)
 {
-    return RefusedNumberedFile(ExistingOutputFiles(spec, nFirst, nLast));
+    const std::vector<SNumberedFile> existing = ExistingOutputFiles(spec, nFirst, nLast);
+    if (!existing.empty())
+        return RefusedNumberedFile(existing);
+    // Nothing to replace, yet the way there is checked as the writers will check it: a link of
+    // another user among the folders, a link into a folder that does not exist, a folder that
+    // keeps its names. Said now, before the first frame is drawn.
+    std::string strFirst;
+    try
+    {
+        strFirst = spec.nFileType == kFileTypeMovie || !StillTypeOf(spec.nFileType)
+                       ? MoviePath(spec.strPath, spec.bAppendExtension)
+                   : spec.bSingle ? SingleStillPath(spec.strPath, spec.nFileType, spec.bAppendExtension)
+                                  : StillFramePath(spec.strPath, int(std::min<long long>(nFirst, INT_MAX)),
+                                                   spec.nFileType, spec.bAppendExtension);
+    }
+    catch (const std::runtime_error&)
+    {
+        return {};
+    }
+    const std::string strWhy = WhyNotReplaceable(strFirst);
+    return strWhy.empty() ? std::string() : RefusedTargetText(strFirst, strWhy);
 }
 
 std::unique_ptr<IFrameSink> OpenFrameSink(const SOutputSpec& spec)

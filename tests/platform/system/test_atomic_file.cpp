@@ -164,7 +164,7 @@ TEST(AtomicFile, CommitsWhoseFolderSyncWaitsHoldEachFolderOnce)
         EXPECT_EQ(ReadFile(target), target);
     }
     EXPECT_EQ(folders.Waiting(), 2u);
-    folders.Sync();
+    EXPECT_TRUE(folders.Sync());
     EXPECT_EQ(folders.Waiting(), 0u);
     EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"a1", "a2", "a3", "b"}));
     EXPECT_EQ(Entries(dir / "b"), std::vector<std::string>{"b1"});
