@@ -15,7 +15,11 @@
 #include "LvAppMenus.h"
 #include "LvWindowRules.h"
 
+#include "LvLibraryBackup.h"
+#include "LvLibraryFolders.h"
+
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 
 namespace
@@ -110,10 +114,18 @@ bool CMainFrame::SaveProject()
     CGlowmoteDoc& doc = *m_appLinks.m_pDoc;
     if (doc.FileChangedOnDisk(path))
     {
-        const std::string text =
-            "The project file \u201C" + std::filesystem::path(path).filename().string() +
-            "\u201D has been changed by another program since Lumivora read it."
-            "\n\nDo you want to replace it with your project?\nThe version on disk will be lost.";
+        const std::string name = std::filesystem::path(path).filename().string();
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        // The name is fixed now, so that the question says exactly where the other version goes.
+        std::string kept =
+            Lv_BackupFolderFor(Lv_UserFolder(kLvProjectBackupFolderName, false), folder, false) + "/" +
+            Lv_ReplacedCopyName(name, std::time(nullptr));
+        const std::size_t slash = kept.find_last_of('/');
+        const std::string text = "The project file \u201C" + name +
+                                 "\u201D has been changed by another program since Lumivora read it."
+                                 "\n\nDo you want to replace it with your project?\nThe version on disk "
+                                 "will be kept as \u201C" +
+                                 kept.substr(slash + 1) + "\u201D in " + kept.substr(0, slash) + ".";
         switch (LvAskAboutChangedFile(text, [this] { return SaveProjectAs(); }))
         {
         case LvChangedFileAnswer::kCancel:
@@ -122,6 +134,23 @@ bool CMainFrame::SaveProject()
             return true;
         case LvChangedFileAnswer::kReplace:
             break;
+        }
+        std::string why;
+        const std::string backups = Lv_UserFolder(kLvProjectBackupFolderName, true);
+        if (backups.empty() || Lv_BackupFolderFor(backups, folder, true).empty())
+            why = "the project backups folder cannot be made";
+        else if (Lv_KeepCopyOf(path, kept, why))
+            why.clear();
+        else if (why.empty())
+            why = "it could not be copied";
+        if (!why.empty())
+        {
+            // Without its copy the other version is not replaced: the project stays changed.
+            AfxMessageBox(("The project \"" + name +
+                           "\" was not saved: its version on disk could not be kept as " + kept + ":\r" + why)
+                              .c_str(),
+                          kMessageOKOnly);
+            return false;
         }
     }
     return SaveTo(path);

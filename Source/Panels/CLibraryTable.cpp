@@ -690,11 +690,15 @@ CLibraryTable::EChangedFile CLibraryTable::AskAboutChangedFile(const std::string
 {
     if (!m_appLibrary.LibraryFileChanged())
         return EChangedFile::kWrite;
+    // The name is fixed now, so that the question says exactly where the other version goes.
+    std::string kept = m_appLibrary.ReplacedCopyPath(std::time(nullptr));
+    const std::size_t slash = kept.find_last_of('/');
     const std::string text = "The library file \u201C" + std::string(m_appLibrary.m_strLibraryName) +
                              "\u201D has been changed by another program since Lumivora read it."
                              "\n\nDo you want to replace it with your library" +
                              (beforeWhat.empty() ? std::string() : " " + beforeWhat) +
-                             "?\nThe version on disk will be kept in the library backups.";
+                             "?\nThe version on disk will be kept as \u201C" + kept.substr(slash + 1) +
+                             "\u201D in " + kept.substr(0, slash) + ".";
     switch (LvAskAboutChangedFile(text, [this] { return SaveLibraryAs(); }))
     {
     case LvChangedFileAnswer::kCancel:
@@ -704,9 +708,10 @@ CLibraryTable::EChangedFile CLibraryTable::AskAboutChangedFile(const std::string
     case LvChangedFileAnswer::kReplace:
         break;
     }
-    if (m_appLibrary.BackUpLibraryFileOnDisk())
+    std::string why;
+    if (m_appLibrary.KeepLibraryFileOnDisk(kept, why))
         return EChangedFile::kWrite;
-    error = "its version on disk could not be kept in the library backups";
+    error = "its version on disk could not be kept as " + kept + ": " + why;
     return EChangedFile::kNotKept;
 }
 
@@ -714,7 +719,7 @@ bool CLibraryTable::SaveLibraryOrAsk()
 {
     std::string reason;
     if (!OwnFileWritable(reason))
-        return SaveLibraryAs();
+        return AskToSaveElsewhere(reason, {});
     switch (AskAboutChangedFile({}, reason))
     {
     case EChangedFile::kWrite:
@@ -722,10 +727,37 @@ bool CLibraryTable::SaveLibraryOrAsk()
     case EChangedFile::kSavedAsOther:
         return true;
     case EChangedFile::kNotKept:
+        return AskToSaveElsewhere(reason, {});
     case EChangedFile::kStay:
         break;
     }
     return false;
+}
+
+bool CLibraryTable::AskToSaveElsewhere(const std::string& error, const std::string& beforeWhat)
+{
+    const std::string library = "The library \u201C" + std::string(m_appLibrary.m_strLibraryName) + "\u201D";
+    // Said before anything is tried after an edit (a shipped library is never replaced), and
+    // after a save that failed when another library or the quit is to come.
+    const std::string text =
+        beforeWhat.empty()
+            ? library + " cannot be saved where it is:\n" + error +
+                  "\n\nDo you want to save it under another name?\nUntil you do, your changes stay "
+                  "here unsaved, and opening another library or quitting asks about them again."
+            : library + " could not be saved:\n" + error + "\n\nDo you want to save it under another name " +
+                  beforeWhat + "?\nYour changes to the library will be lost if you don't save them.";
+    for (;;)
+    {
+        const int answer = LvAskSaveChangesAs(text, "Save As...");
+        if (answer == kSaveChangesCancel)
+            return false;
+        // The library stays marked changed: it is given up only once something replaces it.
+        if (answer == kSaveChangesDontSave)
+            return !beforeWhat.empty();
+        // A cancelled or failed Save As (reported there) asks again.
+        if (SaveLibraryAs())
+            return true;
+    }
 }
 
 bool CLibraryTable::SaveChangesBefore(const std::string& beforeWhat)
@@ -750,22 +782,7 @@ bool CLibraryTable::SaveChangesBefore(const std::string& beforeWhat)
             break;
         }
     }
-    const std::string text = "The library \u201C" + std::string(m_appLibrary.m_strLibraryName) +
-                             "\u201D could not be saved:\n" + error +
-                             "\n\nDo you want to save it under another name " + beforeWhat +
-                             "?\nYour changes to the library will be lost if you don't save them.";
-    for (;;)
-    {
-        const int answer = LvAskSaveChangesAs(text, "Save As...");
-        if (answer == kSaveChangesCancel)
-            return false;
-        // The library stays marked changed: it is given up only once something replaces it.
-        if (answer == kSaveChangesDontSave)
-            return true;
-        // A cancelled or failed Save As (reported there) asks again.
-        if (SaveLibraryAs())
-            return true;
-    }
+    return AskToSaveElsewhere(error, beforeWhat);
 }
 
 void CLibraryTable::NewFolder()
@@ -954,6 +971,18 @@ void CLibraryTable::Manage()
 
 void CLibraryTable::RunCancelSafe(const LvLibraryDialogRunner& runner, bool bManager)
 {
+    // The keyboard and menu target goes back where it was once the dialog and its questions are
+    // gone: with the dialog's commanders it falls to nobody, and the menu bar (Quit among it)
+    // stays dead until something else is clicked.
+    struct StTargetBack
+    {
+        LCommander* previous = LCommander::GetTarget();
+        ~StTargetBack()
+        {
+            if (LCommander::IsAlive(previous))
+                LCommander::SwitchTarget(previous);
+        }
+    } targetBack;
     CPreviewView* preview = Preview();
     StPreviewPaused paused(preview);
     CStageView* stage = m_appLinks.m_pMainFrame != nullptr ? m_appLinks.m_pMainFrame->GetStage() : nullptr;
@@ -1009,7 +1038,13 @@ void CLibraryTable::RunCancelSafe(const LvLibraryDialogRunner& runner, bool bMan
             m_appLinks.m_pMainFrame->m_bLibraryModified = kept.bModified;
     }
     else if (!bManager)
-        SaveLibraryOrAsk();
+    {
+        // The edit is the library's now, whatever its save does: one that did not happen (the
+        // question cancelled, the file not the user's to replace) leaves it marked changed, so
+        // that opening another library or quitting asks about it.
+        if (!SaveLibraryOrAsk())
+            SetLibraryModified();
+    }
     else
         SelectFirstTemplate();
     if (stage != nullptr && bManager)

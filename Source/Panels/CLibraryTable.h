@@ -62,8 +62,14 @@ public:
     // Save As: asks for a name in the user's library folder.
     bool SaveLibraryAs();
     // Saves the library to its own file, or, when that file cannot be written (a shipped
-    // library), under a name asked for in the user's library folder. False when not saved.
+    // library), says why and offers to save it under a name asked for in the user's library
+    // folder. False when not saved: the caller keeps the library marked changed.
     bool SaveLibraryOrAsk();
+    // The question after a save that cannot or did not happen: why (error), and whether to save
+    // under another name, beforeWhat ("before opening another library") ending it when a load or
+    // the quit is to follow. True when saved elsewhere, or, with beforeWhat, when the user goes
+    // on without the changes; a cancelled or failed Save As asks again.
+    bool AskToSaveElsewhere(const std::string& error, const std::string& beforeWhat);
     // Before a changed library is replaced (another library loaded) or dropped (the program
     // ends): it is saved to its own file; when that file cannot take it the user reads why and
     // chooses to save it under another name, to go on without the changes, or to stay. The

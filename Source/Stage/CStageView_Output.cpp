@@ -627,10 +627,7 @@ bool CStageView::HandOff(FourCharCode fileType, const std::string& outputPath, i
     CGlowmoteDoc* doc = Lv_GlobalExists() ? m_appLinks.m_pDoc : nullptr;
     if (doc == nullptr)
         return FailOutput("There is no project to render.");
-    const unsigned char modified = doc->m_bModified;
-    const bool saved = doc->Save(*project);
-    doc->SetModifiedFlag(modified);
-    if (!saved)
+    if (!doc->SaveCopy(*project))
         return FailOutput("The project could not be saved for LvRender.\n\n" + doc->GetLastError());
 
     SHandOffRequest request;

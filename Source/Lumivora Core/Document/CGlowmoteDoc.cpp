@@ -443,7 +443,7 @@ bool CGlowmoteDoc::Load(const FSSpec& file)
     return Load(path);
 }
 
-bool CGlowmoteDoc::Save(const std::string& path)
+bool CGlowmoteDoc::Write(const std::string& path, SLvFileStamp& written)
 {
     m_nLastCause = 0;
     m_strLastError.clear();
@@ -466,12 +466,28 @@ bool CGlowmoteDoc::Save(const std::string& path)
         return false;
     }
     const std::vector<uint8_t>& bytes = ar.GetMemoryData();
-    if (!SaveFileAtomically(path, bytes.data(), bytes.size(), &m_strLastError))
+    return Lv_SaveFileStamped(path, bytes.data(), bytes.size(), written, &m_strLastError);
+}
+
+bool CGlowmoteDoc::Save(const std::string& path)
+{
+    SLvFileStamp written;
+    if (!Write(path, written))
         return false;
     SetModifiedFlag(0);
     m_strStampedPath = path;
-    m_fileStamp = Lv_FileStampOf(path);
+    m_fileStamp = written;
     return true;
+}
+
+bool CGlowmoteDoc::SaveCopy(const std::string& path)
+{
+    const unsigned char bModified = m_bModified;
+    SLvFileStamp unused;
+    const bool bSaved = Write(path, unused);
+    // Writing captures a thumbnail when there is none, which marks the project changed.
+    m_bModified = bModified;
+    return bSaved;
 }
 
 bool CGlowmoteDoc::FileChangedOnDisk(const std::string& path) const

@@ -62,9 +62,14 @@ public:
     // target only when every write, the flush and the close succeeded; the modified flag is
     // cleared only then. False (with the reason in GetLastError()) leaves the old file and the
     // flag as they were.
+    // The file written is the project's from now on: the changed-on-disk check looks at it.
     bool Save(const std::string& path);
     bool Save(const FSSpec& file);
     bool Save(const char* path) { return Save(std::string(path != nullptr ? path : "")); }
+    // Writes the project to another file (the copy handed to LvRender) the same way, leaving the
+    // modified flag and what the changed-on-disk check knows of the project's own file as they
+    // were.
+    bool SaveCopy(const std::string& path);
     // Whether another program changed the file at path, or put another in its place, since this
     // document last read or wrote it there: a save would lose that version. False when the file
     // is as it was, is gone, or was not the one last read or written.
@@ -88,6 +93,8 @@ public:
 private:
     void Store(CLvArchive& ar);
     void Read(CLvArchive& ar);
+    // Writes the project to path; the stamp of the file written in written.
+    bool Write(const std::string& path, SLvFileStamp& written);
     // The thumbnail block: the model's picture, captured first when it holds none.
     void SaveThumbnail(CLvArchive& ar);
     void LoadThumbnail(CLvArchive& ar);

@@ -282,6 +282,12 @@ std::string FileNameOf(const std::string& path)
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
 } // namespace
 
 int Lv_CountLibraryTemplates(const CLvObArray& folders)
@@ -296,19 +302,26 @@ uint8_t Lv_LibraryCountByte(int templates)
     return templates < 256 ? static_cast<uint8_t>(templates) : 0xFF;
 }
 
-SLvFileStamp Lv_FileStampOf(const std::string& path)
+SLvFileStamp Lv_FileStampFrom(const struct stat& info)
 {
-    struct stat info = {};
     SLvFileStamp stamp;
-    if (path.empty() || ::stat(path.c_str(), &info) != 0)
-        return stamp;
     stamp.bKnown = true;
     stamp.nDevice = static_cast<uint64_t>(info.st_dev);
     stamp.nInode = static_cast<uint64_t>(info.st_ino);
     stamp.nSize = static_cast<int64_t>(info.st_size);
     stamp.nModifiedSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
     stamp.nModifiedNanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+    stamp.nChangedSeconds = static_cast<int64_t>(info.st_ctim.tv_sec);
+    stamp.nChangedNanoseconds = static_cast<int64_t>(info.st_ctim.tv_nsec);
     return stamp;
+}
+
+SLvFileStamp Lv_FileStampOf(const std::string& path)
+{
+    struct stat info = {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return {};
+    return Lv_FileStampFrom(info);
 }
 
 bool Lv_FileChangedSince(const std::string& path, const SLvFileStamp& stamp)
@@ -319,25 +332,52 @@ bool Lv_FileChangedSince(const std::string& path, const SLvFileStamp& stamp)
     return now.bKnown && now != stamp;
 }
 
-bool CLvLibraryStore::LibraryFileChanged() const
+bool Lv_SaveFileStamped(const std::string& path, const void* data, size_t size, SLvFileStamp& written,
+                        std::string* error)
 {
-    return Lv_FileChangedSince(LibraryFilePath(), m_fileStamp);
-}
-
-bool CLvLibraryStore::BackUpLibraryFileOnDisk()
-{
-    const std::string file = LibraryFilePath();
-    std::vector<uint8_t> bytes;
-    std::string error;
-    const bool bRead = ReadSmallFile(file, std::numeric_limits<size_t>::max(), bytes, error);
-    const std::string backups = Lv_UserFolder(kLvBackupFolderName, true);
-    if (!bRead || backups.empty())
+    written = {};
+    AtomicFile file(path);
+    if (!(file.Open() && file.Write(data, size) && file.Commit()))
     {
-        AfxMessageBox("Error saving backup of library: " + FileNameOf(file), kMsgBoxOKOnly);
+        if (error != nullptr)
+            *error = file.Error();
         return false;
     }
-    return Lv_WriteLibraryBackup(backups + "/", FileNameOf(file), Whole().m_nMaxBackups, bytes.data(),
-                                 bytes.size()) >= 0;
+    const struct stat& info = file.WrittenStat();
+    // A file written without a rename of its own (another user's, given the new bytes where it
+    // is) has no status of the save's: the name's is the nearest there is.
+    written = info.st_ino != 0 || info.st_dev != 0 ? Lv_FileStampFrom(info) : Lv_FileStampOf(file.Target());
+    return true;
+}
+
+bool CLvLibraryStore::LibraryFileChanged() const
+{
+    const std::string path = LibraryFilePath();
+    if (path == m_strStampedPath)
+        return Lv_FileChangedSince(path, m_fileStamp);
+    if (path == m_strWrittenPath)
+        return Lv_FileChangedSince(path, m_writtenStamp);
+    return false;
+}
+
+std::string CLvLibraryStore::ReplacedCopyPath(std::time_t when) const
+{
+    const std::string backups = Lv_UserFolder(kLvBackupFolderName, false);
+    const std::string file = LibraryFilePath();
+    return Lv_BackupFolderFor(backups, FolderOf(file), false) + "/" +
+           Lv_ReplacedCopyName(FileNameOf(file), when);
+}
+
+bool CLvLibraryStore::KeepLibraryFileOnDisk(std::string& kept, std::string& error)
+{
+    const std::string backups = Lv_UserFolder(kLvBackupFolderName, true);
+    const std::string file = LibraryFilePath();
+    if (backups.empty() || Lv_BackupFolderFor(backups, FolderOf(file), true).empty())
+    {
+        error = "the library backups folder cannot be made";
+        return false;
+    }
+    return Lv_KeepCopyOf(file, kept, error);
 }
 
 std::string CLvLibraryStore::LibraryFilePath() const
@@ -377,7 +417,9 @@ int CLvLibraryStore::LoadLibrary(const char* path)
         throw;
     }
     m_bLibraryLoaded = 1;
+    m_strStampedPath = LibraryFilePath();
     m_fileStamp = stamp;
+    m_strWrittenPath.clear();
     saved.KeepNew();
     return 1;
 }
@@ -416,7 +458,8 @@ bool CLvLibraryStore::SaveLibrary(const char* path, std::string* pError)
     // room for one copy only the file the user works on gets it, and a library that could
     // not be written leaves no backup behind that nothing names.
     std::string error;
-    if (!SaveFileAtomically(target, bytes.data(), bytes.size(), &error))
+    SLvFileStamp written;
+    if (!Lv_SaveFileStamped(target, bytes.data(), bytes.size(), written, &error))
     {
         if (pError != nullptr)
             *pError = error;
@@ -424,13 +467,27 @@ bool CLvLibraryStore::SaveLibrary(const char* path, std::string* pError)
             AfxMessageBox("Error saving library: " + FileNameOf(target) + "\r" + error, kMsgBoxOKOnly);
         return false;
     }
-    // Every save names the file the library is kept in from now on (a Save As takes its name).
-    m_fileStamp = Lv_FileStampOf(target);
+    // Only a save of the library's own file moves its stamp; the file a Save As wrote keeps its
+    // own, which the library takes with the file's name.
+    if (target == LibraryFilePath())
+    {
+        m_strStampedPath = target;
+        m_fileStamp = written;
+    }
+    else
+    {
+        m_strWrittenPath = target;
+        m_writtenStamp = written;
+    }
     if (!bOldFormat)
     {
+        // Each folder's libraries have a ring of their own: one of the same name elsewhere
+        // never takes their slots.
         const std::string backups = Lv_UserFolder(kLvBackupFolderName, true);
-        Lv_WriteLibraryBackup(backups.empty() ? backups : backups + "/", FileNameOf(target),
-                              Whole().m_nMaxBackups, bytes.data(), bytes.size());
+        const std::string ring =
+            backups.empty() ? backups : Lv_BackupFolderFor(backups, FolderOf(target), true);
+        Lv_WriteLibraryBackup(ring.empty() ? ring : ring + "/", FileNameOf(target), Whole().m_nMaxBackups,
+                              bytes.data(), bytes.size());
     }
     if (CLvAppLinks::sm_hooks.pfnLibrarySaved != nullptr)
         CLvAppLinks::sm_hooks.pfnLibrarySaved();

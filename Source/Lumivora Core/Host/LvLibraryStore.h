@@ -4,7 +4,9 @@
 // lists. Part of m_app, reached through m_appLibrary.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,12 @@
 class CLvGlobal;
 class CMultiTexture;
 
-// A file as the library last read or wrote it: another program's change to it, or another
-// file put in its place, shows in one of these.
+struct stat;
+
+// A file as the library or the project last read or wrote it: another program's change to it,
+// or another file put in its place, shows in one of these. The change time is there because
+// nobody can set it back: an edit of the same size whose times were put back (cp -p, touch -r,
+// an archive unpacked over it) still moves it.
 struct SLvFileStamp
 {
     bool bKnown = false;
@@ -26,13 +32,23 @@ struct SLvFileStamp
     int64_t nSize = 0;
     int64_t nModifiedSeconds = 0;
     int64_t nModifiedNanoseconds = 0;
+    int64_t nChangedSeconds = 0;
+    int64_t nChangedNanoseconds = 0;
     bool operator==(const SLvFileStamp&) const = default;
 };
 // The stamp of the file at path as it is now (through links); not known when there is none.
 SLvFileStamp Lv_FileStampOf(const std::string& path);
+// The stamp of a file whose status was read (from its descriptor, say).
+SLvFileStamp Lv_FileStampFrom(const struct stat& info);
 // True when the file at path is there and is no longer the one stamped (false when the stamp is
 // not known).
 bool Lv_FileChangedSince(const std::string& path, const SLvFileStamp& stamp);
+// Writes the bytes to path as every save does (a new file renamed into place) and gives the
+// stamp of the file written, read from the file itself once it had its name: a change another
+// program makes under the name right after is not taken for the save's own. False (with the
+// reason in error, when given) leaves the old file as it was and the stamp unknown.
+bool Lv_SaveFileStamped(const std::string& path, const void* data, size_t size, SLvFileStamp& written,
+                        std::string* error = nullptr);
 
 class CLvLibraryStore
 {
@@ -62,10 +78,13 @@ public:
     // since the library last read or wrote it: a save would then lose that version. False when
     // the file is as it was, is gone, or was never read.
     bool LibraryFileChanged() const;
-    // Puts the library's own file, as it is on disk, among the library's backups, for a save
-    // that is to replace a version written by another program: true when the backup was
-    // written (a failure is reported as any failed backup is).
-    bool BackUpLibraryFileOnDisk();
+    // Where the library's own file, as it is on disk, is kept when a save is to replace a version
+    // written by another program: a dated name (Lv_ReplacedCopyName, at when) in the backups
+    // folder of the library's folder, which no ring of backups removes.
+    std::string ReplacedCopyPath(std::time_t when) const;
+    // Copies the library's own file as it is on disk to kept (from ReplacedCopyPath; a name taken
+    // by now gets a number): true with the path written in kept; false with the reason in error.
+    bool KeepLibraryFileOnDisk(std::string& kept, std::string& error);
     // The current library as its file's bytes, in memory and without a backup, and the
     // library read back from such bytes in place of the current one (name, folder and the
     // library-modified state untouched). Restore keeps the current library and throws as
@@ -128,8 +147,13 @@ protected:
     ~CLvLibraryStore() = default;
 
 private:
-    // The library's own file as the last load or save left it.
+    // The library's own file as the last load or save left it, and the file its last save under
+    // another name wrote (the stamp a Save As hands to the library once it takes that name). A
+    // save to any other file moves neither.
+    std::string m_strStampedPath;
     SLvFileStamp m_fileStamp;
+    std::string m_strWrittenPath;
+    SLvFileStamp m_writtenStamp;
 
     // The library code also reads settings and links of the state it belongs to.
     CLvGlobal& Whole();

@@ -7,6 +7,8 @@
 
 constexpr const char* kLvLibrariesFolderName = "Emitter Libraries";
 constexpr const char* kLvBackupFolderName = "library backups";
+// Where a project file's version on disk is kept when the user has a save replace it.
+constexpr const char* kLvProjectBackupFolderName = "project backups";
 
 // <appFolder>/Emitter Libraries: the shipped libraries.
 std::string Lv_ShippedLibraryFolder(const std::string& appFolder);

@@ -25,6 +25,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QSortFilterProxyModel>
 #include <QTest>
 #include <QTimer>
@@ -34,14 +35,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CEmitterPropsDlg.h"
 #include "CGlowmoteApp.h"
 #include "CLibraryTable.h"
+#include "CPropertiesPage.h"
+#include "LControls.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "LvLibraryFolders.h"
 #include "LvPreferencesFile.h"
 #include "LvQuitSignals.h"
 #include "UModalScript.h"
+#include "URenderProgram.h"
 #include "support_AppFiles.h"
 #include "support_ContextMenu.h"
 #include "support_DemoWindow.h"
@@ -902,23 +907,44 @@ StAnswers::Step Shot(const char* name, StAnswers::Step step)
     };
 }
 
-// The backups of the library's file that hold exactly these bytes.
-int BackupsHolding(const std::string& libraryName, const Bytes& bytes)
+// Waits until the file system's clock has moved past the change time of path, so that an edit
+// made now is not in the same tick as the read before it (no person's edit is).
+bool WaitPastChangeTimeOf(const fs::path& path)
 {
-    const std::string folder = Lv_UserFolder(kLvBackupFolderName, false);
-    std::error_code ec;
-    int n = 0;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().filename().string().rfind(libraryName + "_", 0) == 0 &&
-            ReadFileBytes(it->path().string()) == bytes)
-            ++n;
-    return n;
+    struct stat was = {};
+    ::stat(path.c_str(), &was);
+    const fs::path probe = path.parent_path() / ".clock probe";
+    return WaitUntil(
+        [&] {
+            WriteFileBytes(probe.string(), Bytes{1});
+            struct stat now = {};
+            ::stat(probe.c_str(), &now);
+            fs::remove(probe);
+            return now.st_ctim.tv_sec != was.st_ctim.tv_sec ? now.st_ctim.tv_sec > was.st_ctim.tv_sec
+                                                            : now.st_ctim.tv_nsec > was.st_ctim.tv_nsec;
+        },
+        5000);
+}
+
+// The file a changed-on-disk question says the version on disk is kept as: "... kept as “NAME”
+// in FOLDER."; empty when it names none.
+fs::path KeptPathIn(const std::string& question)
+{
+    const std::string as = "kept as \u201C";
+    const std::string in = "\u201D in ";
+    const size_t name = question.find(as);
+    const size_t folder = name == std::string::npos ? name : question.find(in, name);
+    const size_t end = question.rfind('.');
+    if (folder == std::string::npos || end == std::string::npos || end < folder)
+        return {};
+    return fs::path(question.substr(folder + in.size(), end - folder - in.size())) /
+           question.substr(name + as.size(), folder - name - as.size());
 }
 } // namespace
 
 // The library's own file, changed or replaced by another program since the library was read,
 // is not saved over unasked, at the quit nor before a Quick Load: the user is told and chooses
-// to replace it (the other version then lies in the library backups), to save the library
+// to replace it (the other version then lies where the question says), to save the library
 // elsewhere, or to stay. A file as it was read is saved without a question.
 TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
 {
@@ -926,7 +952,15 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
     {
         kUnchanged,
         kWrittenInPlace, // other bytes, the same file
-        kPutInItsPlace   // another file of the same size and time renamed over it
+        kPutInItsPlace,  // another file of the same size and time renamed over it
+        kTimesPutBack    // the same size written in place, its times set back as cp -p does
+    };
+    // What the user did between loading the library and the other program's change.
+    enum EBefore
+    {
+        kNothing,
+        kHandOff,          // File > Render with LvRender... of one frame
+        kSavedAsElsewhere, // Save Library As... into another folder
     };
     enum EVia
     {
@@ -947,9 +981,22 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
         EVia via;
         std::function<Steps(const fs::path& elsewhere)> answers;
         EOutcome outcome;
+        EBefore before = kNothing;
     };
+    const bool bRenderer = !FindRenderProgram().empty();
     const Case CASES[] = {
         {"not changed, Quit", kUnchanged, kQuit, [](const fs::path&) { return Steps{}; }, kReplaced},
+        {"same size, times put back, Quit, Replace", kTimesPutBack, kQuit,
+         [](const fs::path&) {
+             return Steps{Shot("library-changed-on-disk-times-put-back.png", Click("Replace"))};
+         },
+         kReplaced},
+        {"handed to LvRender, then same size, times put back, Quick Load, Replace", kTimesPutBack, kQuickLoad,
+         [](const fs::path&) { return Steps{Click("Replace")}; }, kReplaced, kHandOff},
+        {"saved as elsewhere, then same size, times put back, Quick Load, Cancel", kTimesPutBack, kQuickLoad,
+         [](const fs::path&) { return Steps{Click("Cancel")}; }, kStays, kSavedAsElsewhere},
+        {"saved as elsewhere, then put in its place, Quit, Replace", kPutInItsPlace, kQuit,
+         [](const fs::path&) { return Steps{Click("Replace")}; }, kReplaced, kSavedAsElsewhere},
         {"written in place, Quit, Replace", kWrittenInPlace, kQuit,
          [](const fs::path&) { return Steps{Shot("library_changed_on_disk.png", Click("Replace"))}; },
          kReplaced},
@@ -970,20 +1017,67 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
     for (const Case& c : CASES)
     {
         SCOPED_TRACE(c.name);
+        if (c.before == kHandOff && !bRenderer)
+            continue;
         const std::string name = "Mine" + std::to_string(++n) + ".lv3";
-        const fs::path own = m_scratch / name;
+        fs::path own = m_scratch / name;
         const fs::path elsewhere = m_scratch / ("Kept " + std::to_string(n) + ".lv3");
         WriteFileBytes(own.string(), m_starter);
         m_nEnds = 0;
         StartOn(own);
         AddFolder();
+        if (c.before == kHandOff)
+        {
+            const fs::path frames = m_scratch / ("frames " + std::to_string(n)) / "f.png";
+            const std::vector<std::string> unexpected = LvSaveOutputByHand(
+                {.strType = "PNG",
+                 .path = frames,
+                 .fnOther = [](QWidget& w) { return qobject_cast<QProgressDialog*>(&w) != nullptr; },
+                 .bSingle = true,
+                 .nCommand = LvFourCC("svoL")});
+            EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+            EXPECT_TRUE(WaitUntil([&] { return fs::is_regular_file(frames); }, 120000)) << "LvRender's frame";
+            EXPECT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 30000));
+        }
+        else if (c.before == kSavedAsElsewhere)
+        {
+            // The library now stands on the file saved; the change goes on there.
+            own = m_scratch / ("moved " + std::to_string(n)) / name;
+            fs::create_directories(own.parent_path());
+            StAnswers saveAs({TypePath(own)});
+            EXPECT_TRUE(LvLibraryMenuClick(1, {"Save Library As..."}).bClicked);
+            EXPECT_TRUE(WaitUntil(
+                [&] { return saveAs.AllUsed() && QApplication::activeModalWidget() == nullptr; }, 20000));
+            ASSERT_EQ(LibraryButtonText(), name);
+            ASSERT_EQ(CountIn(ReadFileBytes(own.string()), kNewFolder), 1) << "Save As wrote no work";
+            ASSERT_EQ(FolderRows().back(), kNewFolder);
+            // A change after the save, for the save at the end to write.
+            ASSERT_TRUE(LvLibraryMenuClick(1, {"New Folder"}).bClicked);
+        }
         const std::vector<std::string> changed = FolderRows();
 
         // Another program's version: the library's bytes with one thumbnail byte changed, so
         // that it is a library still and, put in place, of the same size.
-        Bytes theirs = m_starter;
+        Bytes theirs = ReadFileBytes(own.string());
         theirs.back() ^= 0x5A;
-        if (c.change == kWrittenInPlace)
+        if (c.change == kTimesPutBack)
+        {
+            struct stat was = {};
+            ASSERT_EQ(::stat(own.c_str(), &was), 0);
+            ASSERT_TRUE(WaitPastChangeTimeOf(own)) << "the file system's clock did not move";
+            const int fd = ::open(own.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::pwrite(fd, theirs.data(), theirs.size(), 0), static_cast<ssize_t>(theirs.size()));
+            const struct timespec times[2] = {was.st_atim, was.st_mtim};
+            EXPECT_EQ(::futimens(fd, times), 0);
+            ::close(fd);
+            struct stat now = {};
+            ASSERT_EQ(::stat(own.c_str(), &now), 0);
+            ASSERT_EQ(now.st_ino, was.st_ino);
+            ASSERT_EQ(now.st_size, was.st_size);
+            ASSERT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+        }
+        else if (c.change == kWrittenInPlace)
         {
             std::ofstream out(own, std::ios::binary | std::ios::in | std::ios::out);
             out.seekp(0, std::ios::end);
@@ -995,7 +1089,7 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
         {
             struct stat was = {};
             ASSERT_EQ(::stat(own.c_str(), &was), 0);
-            const fs::path made = m_scratch / ("." + name + ".new");
+            const fs::path made = own.parent_path() / ("." + name + ".new");
             WriteFileBytes(made.string(), theirs);
             const struct timespec times[2] = {was.st_atim, was.st_mtim};
             ASSERT_EQ(::utimensat(AT_FDCWD, made.c_str(), times, 0), 0);
@@ -1040,10 +1134,21 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
         switch (c.outcome)
         {
         case kReplaced:
-            EXPECT_EQ(CountIn(after, kNewFolder), 1) << "the work is not in " << own;
+            EXPECT_EQ(CountIn(after, kNewFolder), std::count_if(changed.begin(), changed.end(),
+                                                                [](const std::string& row) {
+                                                                    return row.find(kNewFolder) !=
+                                                                           std::string::npos;
+                                                                }))
+                << "the work is not in " << own;
             if (c.change != kUnchanged)
             {
-                EXPECT_EQ(BackupsHolding(name, onDisk), 1) << "the other version is not in the backups";
+                // Where the question said, under the backups folder, with the other version.
+                const fs::path kept = KeptPathIn(QuestionPart(seen));
+                EXPECT_EQ(kept.parent_path().parent_path(),
+                          fs::path(Lv_UserFolder(kLvBackupFolderName, false)))
+                    << QuestionPart(seen);
+                EXPECT_EQ(ReadFileBytes(kept.string()), onDisk)
+                    << "the other version is not kept as the question said";
             }
             break;
         case kSavedElsewhere:
@@ -1068,6 +1173,8 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
         }
         Stop();
     }
+    if (!bRenderer)
+        GTEST_SKIP() << "LvRender is not built: the hand-off's row did not run";
 }
 
 // A library the user may not replace is not replaced at the quit, not even by root: a file
@@ -1144,6 +1251,171 @@ TEST_F(LibrarySaveByHand, AProtectedOrInstalledLibraryIsNotReplacedAtQuit)
         Restart();
         EXPECT_EQ(LibraryButtonText(), elsewhere.filename().string());
         EXPECT_EQ(FolderRows(), changed) << "the work did not survive the restart";
+        Stop();
+    }
+}
+
+namespace
+{
+// The library emitter dialog: a value of its properties page changed, then OK clicked.
+StAnswers::Step EditInEmitterDialog(int& changedTo)
+{
+    return [&changedTo](QWidget& dialog) {
+        auto* props = dynamic_cast<CEmitterPropsDlg*>(LPane::FromWidget(&dialog));
+        QAbstractButton* ok = LvButtonLabelled(dialog, "OK");
+        if (props == nullptr || props->GetPropertiesPage() == nullptr || ok == nullptr)
+            return false;
+        auto* spin = props->GetPropertiesPage()->FindRequiredPane<LControl>(LvFourCC("arpl"));
+        changedTo = spin->GetValue() + 7;
+        spin->SetValue(changedTo);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return true;
+    };
+}
+} // namespace
+
+// An edit the user made in the library emitter dialog and kept with OK stays the library's,
+// marked changed, whatever became of its save: the changed-on-disk question cancelled (a user's
+// library another program changed), or the shipped library's own question (which says why it
+// cannot be saved where it is) answered with a cancelled Save As and Cancel. Quick Load, Load
+// Library... and Quit then each ask about it again; Cancel there keeps it, and a Save As at the
+// end writes it.
+TEST_F(LibrarySaveByHand, ALibraryEditKeptWithOKStaysMarkedChangedUntilSaved)
+{
+    using Steps = std::vector<StAnswers::Step>;
+    struct Case
+    {
+        const char* name;
+        bool bShipped;
+        const char* okQuestion;  // in the question the OK's save raises
+        const char* laterReason; // in the question each later command raises
+        Steps okAnswers;
+        const char* shot;
+    };
+    const std::vector<Case> CASES = {
+        {"a user's library changed on disk, its question cancelled", false,
+         "has been changed by another program", "has been changed by another program", Steps{Click("Cancel")},
+         "library-edit-kept-changed-on-disk.png"},
+        {"the shipped library, Save As cancelled, then Cancel", true, "cannot be saved where it is",
+         "installed with", Steps{Click("Save As..."), CancelFiles(), Click("Cancel")},
+         "library-edit-kept-shipped-library.png"},
+    };
+    const std::string userLibraries = Lv_UserFolder(kLvLibrariesFolderName, true);
+    ASSERT_FALSE(userLibraries.empty());
+    WriteFileBytes((fs::path(userLibraries) / "Other.lv3").string(), m_starter);
+    int n = 0;
+    for (const Case& c : CASES)
+    {
+        SCOPED_TRACE(c.name);
+        ++n;
+        const fs::path installed = m_scratch / ("installed" + std::to_string(n));
+        const fs::path library = c.bShipped ? installed / kLvLibrariesFolderName / "Starter.lv3"
+                                            : m_scratch / ("Mine" + std::to_string(n) + ".lv3");
+        fs::create_directories(library.parent_path());
+        WriteFileBytes(library.string(), m_starter);
+        fs::remove(LvPreferencesPath());
+        m_nEnds = 0;
+        Start();
+        if (c.bShipped)
+            m_app.m_strAppFolder = installed.string().c_str();
+        {
+            StModalScript script;
+            UModalScript::PushFile(library.string());
+            ASSERT_TRUE(LvLibraryMenuClick(1, {"Load Library..."}).bClicked);
+        }
+        ASSERT_EQ(LibraryButtonText(), library.filename().string());
+        Bytes onDisk = m_starter;
+        if (!c.bShipped)
+        {
+            // Another program's version: the same size, the times put back.
+            struct stat was = {};
+            ASSERT_EQ(::stat(library.c_str(), &was), 0);
+            onDisk.back() ^= 0x5A;
+            ASSERT_TRUE(WaitPastChangeTimeOf(library)) << "the file system's clock did not move";
+            const int fd = ::open(library.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::pwrite(fd, onDisk.data(), onDisk.size(), 0), static_cast<ssize_t>(onDisk.size()));
+            const struct timespec times[2] = {was.st_atim, was.st_mtim};
+            EXPECT_EQ(::futimens(fd, times), 0);
+            ::close(fd);
+        }
+        const std::vector<uint8_t> before = m_app.SnapshotLibrary();
+
+        int changedTo = 0;
+        std::vector<std::string> seen;
+        {
+            Steps steps{EditInEmitterDialog(changedTo)};
+            steps.push_back(Shot(c.shot, c.okAnswers.front()));
+            steps.insert(steps.end(), c.okAnswers.begin() + 1, c.okAnswers.end());
+            StAnswers answers(steps);
+            EXPECT_TRUE(LvLibraryMenuClick(LvLibraryTemplateRow(0, 0), {"Emitter Properties..."}).bClicked);
+            EXPECT_TRUE(WaitUntil(
+                [&] { return answers.AllUsed() && QApplication::activeModalWidget() == nullptr; }, 30000))
+                << "the dialog and its questions answered";
+            seen = answers.Seen();
+            EXPECT_EQ(answers.Unexpected(), 0);
+        }
+        ASSERT_GE(seen.size(), 2u) << "the OK asked nothing";
+        EXPECT_NE(seen[1].find(c.okQuestion), std::string::npos) << seen[1];
+        if (c.bShipped)
+        {
+            EXPECT_NE(seen[1].find(library.string() + ": "), std::string::npos) << seen[1];
+            EXPECT_NE(seen[1].find("installed with"), std::string::npos) << "no reason given: " << seen[1];
+        }
+        EXPECT_EQ(ReadFileBytes(library.string()), onDisk) << "the library's file was written";
+        EXPECT_NE(m_app.SnapshotLibrary(), before) << "the edit is not in the library";
+        EXPECT_EQ(mainWindow->m_bLibraryModified, 1) << "the edit kept is not marked changed";
+
+        // Each command that would drop the library asks, and Cancel keeps it; the quit from the
+        // menu bar first, straight after the dialog, whose end leaves the menus working.
+        enum EVia
+        {
+            kQuickLoad,
+            kLoadLibrary,
+            kQuit
+        };
+        for (const EVia via : {kQuit, kQuickLoad, kQuit, kLoadLibrary, kQuit})
+        {
+            SCOPED_TRACE(via == kQuickLoad ? "Quick Load" : via == kLoadLibrary ? "Load Library..." : "Quit");
+            std::vector<std::string> asked;
+            {
+                StAnswers answers({Click("Cancel")});
+                if (via == kQuickLoad)
+                    EXPECT_TRUE(LvLibraryMenuClick(1, {"Quick Load", "Other"}).bClicked);
+                else if (via == kLoadLibrary)
+                    EXPECT_TRUE(LvLibraryMenuClick(1, {"Load Library..."}).bClicked);
+                else
+                    EXPECT_TRUE(LvChooseMenuCommand(CGlowmoteApp::kCmdQuit));
+                EXPECT_TRUE(WaitUntil(
+                    [&] { return answers.AllUsed() && QApplication::activeModalWidget() == nullptr; }, 20000))
+                    << "no question came, or it stayed";
+                asked = answers.Seen();
+                EXPECT_EQ(answers.Unexpected(), 0);
+            }
+            ASSERT_EQ(asked.size(), 1u) << "went ahead without asking";
+            EXPECT_NE(asked[0].find(c.laterReason), std::string::npos) << asked[0];
+            EXPECT_NE(
+                asked[0].find(via == kQuit ? "before quitting Lumivora" : "before opening another library"),
+                std::string::npos)
+                << asked[0];
+            EXPECT_EQ(m_nEnds, 0) << "the program quit";
+            EXPECT_EQ(LibraryButtonText(), library.filename().string());
+            EXPECT_EQ(mainWindow->m_bLibraryModified, 1);
+        }
+        EXPECT_EQ(ReadFileBytes(library.string()), onDisk) << "the library's file was written";
+
+        // Saved at last under another name: the file holds the edit.
+        const fs::path saved = m_scratch / ("Saved " + std::to_string(n) + ".lv3");
+        {
+            StAnswers answers({TypePath(saved)});
+            EXPECT_TRUE(LvLibraryMenuClick(1, {"Save Library As..."}).bClicked);
+            EXPECT_TRUE(WaitUntil(
+                [&] { return answers.AllUsed() && QApplication::activeModalWidget() == nullptr; }, 20000));
+        }
+        EXPECT_EQ(mainWindow->m_bLibraryModified, 0);
+        EXPECT_EQ(ReadFileBytes(saved.string()), Bytes(m_app.SnapshotLibrary()))
+            << "the edit is not in the file";
+        EXPECT_NE(ReadFileBytes(saved.string()), Bytes(before));
         Stop();
     }
 }

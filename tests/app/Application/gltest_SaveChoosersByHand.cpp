@@ -35,6 +35,7 @@
 #include "CTreeTable.h"
 #include "LvAppLinks.h"
 #include "LvAppMenus.h"
+#include "LvLibraryFolders.h"
 #include "LvWriteTargets.h"
 #include "UModalScript.h"
 #include "URenderProgram.h"
@@ -624,6 +625,43 @@ TEST_F(SaveChoosersByHand, ANameThatIsALinkAsksAboutTheFileAtItsEnd)
     }
 }
 
+namespace save_choosers
+{
+// The file a changed-on-disk question says the version on disk is kept as: "... kept as “NAME”
+// in FOLDER."; empty when it names none.
+fs::path KeptPathIn(const std::string& question)
+{
+    const std::string as = "kept as \u201C";
+    const std::string in = "\u201D in ";
+    const size_t name = question.find(as);
+    const size_t folder = name == std::string::npos ? name : question.find(in, name);
+    const size_t end = question.rfind('.');
+    if (folder == std::string::npos || end == std::string::npos || end < folder)
+        return {};
+    return fs::path(question.substr(folder + in.size(), end - folder - in.size())) /
+           question.substr(name + as.size(), folder - name - as.size());
+}
+
+// Waits until the file system's clock has moved past the change time of path, so that an edit
+// made now is not in the same tick as the save before it (no person's edit is).
+bool WaitPastChangeTimeOf(const fs::path& path)
+{
+    struct stat was = {};
+    ::stat(path.c_str(), &was);
+    const fs::path probe = path.parent_path() / ".clock probe";
+    return WaitUntil(
+        [&] {
+            WriteFileBytes(probe.string(), Bytes{1});
+            struct stat now = {};
+            ::stat(probe.c_str(), &now);
+            fs::remove(probe);
+            return now.st_ctim.tv_sec != was.st_ctim.tv_sec ? now.st_ctim.tv_sec > was.st_ctim.tv_sec
+                                                            : now.st_ctim.tv_nsec > was.st_ctim.tv_nsec;
+        },
+        5000);
+}
+} // namespace save_choosers
+
 // Ctrl+S, or Save at the quit's question, on a project whose file another program changed since
 // it was opened, in place or by putting another file of the same size and time in its place: the
 // question names the file; Cancel leaves the other program's bytes (and the program running),
@@ -636,6 +674,14 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
         kUnchanged,
         kWrittenInPlace,
         kPutInItsPlace,
+        kTimesPutBack, // the same size written in place, its times set back as cp -p does
+    };
+    // What the user did between opening the project and the other program's change.
+    enum EBefore
+    {
+        kNothing,
+        kHandOff,          // File > Render with LvRender... of one frame
+        kSavedAsElsewhere, // File > Save As... into another folder
     };
     struct SCase
     {
@@ -643,8 +689,18 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
         EChange change;
         bool bReplace;
         bool bQuit = false;
+        EBefore before = kNothing;
     };
+    const bool bRenderer = !FindRenderProgram().empty();
     const SCase CASES[] = {
+        {"same size, times put back, Cancel", kTimesPutBack, false},
+        {"same size, times put back, Replace", kTimesPutBack, true},
+        {"handed to LvRender, then same size, times put back, Replace", kTimesPutBack, true, false, kHandOff},
+        {"handed to LvRender, then put in its place, Cancel", kPutInItsPlace, false, false, kHandOff},
+        {"saved as elsewhere, then same size, times put back, Cancel", kTimesPutBack, false, false,
+         kSavedAsElsewhere},
+        {"saved as elsewhere, then written in place, Replace", kWrittenInPlace, true, false,
+         kSavedAsElsewhere},
         {"unchanged", kUnchanged, true},
         {"written in place, Cancel", kWrittenInPlace, false},
         {"written in place, Replace", kWrittenInPlace, true},
@@ -663,13 +719,41 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
     for (const SCase& c : CASES)
     {
         SCOPED_TRACE(c.pszWhat);
+        if (c.before == kHandOff && !bRenderer)
+            continue;
         const std::string name = "Project " + std::to_string(++n) + ".lp3";
-        const fs::path project = into / name;
+        fs::path project = into / name;
         WriteFileBytes(project.string(), ProjectBytes());
         ASSERT_TRUE(mainWindow->LoadProject(project.string()));
         // The change made in the program.
         doc.m_strNotes = ("changed in the program, " + std::to_string(n)).c_str();
         doc.SetModifiedFlag(1);
+        if (c.before == kHandOff)
+        {
+            const fs::path frames = folder / ("frames " + std::to_string(n)) / "f.png";
+            const std::vector<std::string> unexpected = LvSaveOutputByHand(
+                {.strType = "PNG",
+                 .path = frames,
+                 .fnOther = [](QWidget& w) { return qobject_cast<QProgressDialog*>(&w) != nullptr; },
+                 .bSingle = true,
+                 .nCommand = LvFourCC("svoL")});
+            EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+            EXPECT_TRUE(WaitUntil([&] { return !stage->m_bOutputting; }, 120000)) << "the hand-off's end";
+            EXPECT_TRUE(fs::is_regular_file(frames)) << "LvRender wrote no frame";
+            EXPECT_EQ(doc.m_bModified, 1) << "the hand-off cleared the project's changed mark";
+        }
+        else if (c.before == kSavedAsElsewhere)
+        {
+            const fs::path elsewhere = into / ("elsewhere " + std::to_string(n)) / name;
+            fs::create_directories(elsewhere.parent_path());
+            SSaveAsAnswers answers(elsewhere.string(), false);
+            AnswerWhile(answers, [] { EXPECT_TRUE(LvChooseMenuCommand(LvFourCC("sava"))); });
+            ASSERT_TRUE(fs::is_regular_file(elsewhere)) << "Save As wrote nothing";
+            project = elsewhere;
+            ++n; // the folder's count below holds the project left behind too
+            doc.m_strNotes = ("changed again in the program, " + std::to_string(n)).c_str();
+            doc.SetModifiedFlag(1);
+        }
         const Bytes ours = ProjectBytes();
 
         Bytes theirs = ReadFileBytes(project.string());
@@ -678,12 +762,30 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
             theirs.insert(theirs.end(), kUsersFile.begin(), kUsersFile.end());
             WriteFileBytes(project.string(), theirs);
         }
+        else if (c.change == kTimesPutBack)
+        {
+            struct stat was = {};
+            ASSERT_EQ(::stat(project.c_str(), &was), 0);
+            ASSERT_TRUE(WaitPastChangeTimeOf(project)) << "the file system's clock did not move";
+            theirs.back() ^= 0x5A;
+            const int fd = ::open(project.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::pwrite(fd, theirs.data(), theirs.size(), 0), static_cast<ssize_t>(theirs.size()));
+            const struct timespec times[2] = {was.st_atim, was.st_mtim};
+            EXPECT_EQ(::futimens(fd, times), 0);
+            ::close(fd);
+            struct stat now = {};
+            ASSERT_EQ(::stat(project.c_str(), &now), 0);
+            ASSERT_EQ(now.st_ino, was.st_ino);
+            ASSERT_EQ(now.st_size, was.st_size);
+            ASSERT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+        }
         else if (c.change == kPutInItsPlace)
         {
             struct stat was = {};
             ASSERT_EQ(::stat(project.c_str(), &was), 0);
             theirs.back() ^= 0x5A;
-            const fs::path made = into / ("." + name + ".new");
+            const fs::path made = project.parent_path() / ("." + name + ".new");
             WriteFileBytes(made.string(), theirs);
             const struct timespec times[2] = {was.st_atim, was.st_mtim};
             ASSERT_EQ(::utimensat(AT_FDCWD, made.c_str(), times, 0), 0);
@@ -738,6 +840,8 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
         EXPECT_TRUE(unexpected.empty()) << "unexpected window: " << unexpected.front();
         if (c.change == kPutInItsPlace && c.bReplace)
             LvSaveScreenshot(question, "project-changed-on-disk-question.png");
+        if (c.change == kTimesPutBack && c.bReplace && c.before == kHandOff)
+            LvSaveScreenshot(question, "project-changed-on-disk-after-hand-off.png");
         const Bytes after = ReadFileBytes(project.string());
         if (c.change == kUnchanged)
         {
@@ -754,6 +858,17 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
         {
             EXPECT_TRUE(after == ours) << "the project was not written";
             EXPECT_EQ(doc.m_bModified, 0);
+            if (c.change != kUnchanged && !asked.empty())
+            {
+                // The other program's version, where the question said: among the project
+                // backups, under a name no later save takes.
+                const fs::path kept = KeptPathIn(asked[0]);
+                EXPECT_EQ(kept.parent_path().parent_path(),
+                          fs::path(Lv_UserFolder(kLvProjectBackupFolderName, false)))
+                    << asked[0];
+                EXPECT_TRUE(ReadFileBytes(kept.string()) == theirs)
+                    << "the other version is not kept as said";
+            }
         }
         else
         {
@@ -764,4 +879,6 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
             << "a file was left beside the project";
         EXPECT_EQ(ends, c.bQuit && c.bReplace ? 1 : 0) << "the program's end";
     }
+    if (!bRenderer)
+        GTEST_SKIP() << "LvRender is not built: the hand-off's rows did not run";
 }

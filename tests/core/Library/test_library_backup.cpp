@@ -22,7 +22,9 @@ protected:
         m_app.m_strLibraryFolder = (m_libs.Path() + "/").c_str();
     }
 
-    std::string BackupFolder() const { return m_data.Path() + "/sparkwright/Lumivora/library backups/"; }
+    std::string BackupsRoot() const { return m_data.Path() + "/sparkwright/Lumivora/library backups"; }
+    // The ring of the library's folder within the backups.
+    std::string BackupFolder() const { return Lv_BackupFolderFor(BackupsRoot(), m_libs.Path(), false) + "/"; }
     std::string Slot(int n) const { return Lv_BackupFileName(BackupFolder(), "Sparks", n); }
     bool Exists(int n) const
     {
@@ -43,6 +45,7 @@ protected:
     {
         ::mkdir((m_data.Path() + "/sparkwright").c_str(), 0700);
         ::mkdir((m_data.Path() + "/sparkwright/Lumivora").c_str(), 0700);
+        ::mkdir(BackupsRoot().c_str(), 0700);
         ::mkdir(BackupFolder().c_str(), 0700);
         for (int n = from; n <= to; ++n)
             WriteFileBytes(Slot(n), Bytes{uint8_t(n)});
