@@ -70,12 +70,12 @@ public:
         kReadNoData,   // no text at all
         kReadInvalid,  // not keyframe data, or no block to read
         kReadNoValues, // nothing complete was read
-        kReadBadLine,  // a line of a text file holds numbers that make no whole row
+        kReadBadLine,  // a line holds numbers that make no whole row, or no key can take
     };
 
     // A number is at most this many characters; a longer run is cut.
     static constexpr int kMaxNumberChars = 20;
-    // Frames read outside this range drop their row: no project is that long, and a frame
+    // A frame read outside this range refuses the import: no project is that long, and a frame
     // far beyond it would make the export bake billions of rows.
     static constexpr int32_t kMaxFrame = 1000000;
     // The most rows an export writes; a curved path spanning more frames is refused.
@@ -103,12 +103,16 @@ public:
     // byte-order mark dropped, so text from any editor counts its lines the same way.
     static std::string NormaliseLineEnds(std::span<const uint8_t> text);
 
-    // Keyframe data as copied from a compositing program, in any line-end convention.
+    // Keyframe data as copied from a compositing program, in any line-end convention. A row
+    // with a number no key can take (not a number, too large, a frame out of range) gives
+    // kReadBadLine, no values and, in pProblem, the message that names its line.
     static EReadResult ReadClipboard(std::span<const uint8_t> text, const SKeyTextReadOptions& options,
-                                     std::vector<SKeyTextValue>& values);
+                                     std::vector<SKeyTextValue>& values, std::string* pProblem = nullptr);
     // A text file of numbers, one row a line, any separators: frame, x and y (or frame and
-    // angle); lines without numbers are passed over. A line with numbers that make no whole row
-    // gives kReadBadLine, no values and, in pProblem, the message that names the line.
+    // angle); lines without numbers are passed over. A line with numbers that make no whole row,
+    // or with a number no key can take (not a number such as "-inf", "--" or ".", too large, a
+    // frame below 0 or above kMaxFrame), gives kReadBadLine, no values and, in pProblem, the
+    // message that names the line.
     static EReadResult ReadFile(std::span<const uint8_t> bytes, const SKeyTextReadOptions& options,
                                 std::vector<SKeyTextValue>& values, std::string* pProblem = nullptr);
     // The message of a refused line (counted from 1) of the text file.

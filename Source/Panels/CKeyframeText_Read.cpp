@@ -1,5 +1,6 @@
 #include "CKeyframeText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -68,34 +69,97 @@ bool FitsInt32(int64_t v)
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
 }
 
-// The numbers of one row as read, before they are checked.
-struct SRawRow
+// Whether a run starts with a number at all: "-", "--3", "." and the sign of "-inf" hold no
+// digit where the C library's conversion would read one, and would become a key at 0.
+bool IsNumber(std::string_view run)
 {
-    std::optional<int64_t> frame, first, second;
+    std::size_t i = 0;
+    if (i < run.size() && run[i] == '-')
+        ++i;
+    if (i < run.size() && run[i] == '.')
+        ++i;
+    return i < run.size() && IsDigit(run[i]);
+}
+
+// A number of one row as read, with where it stands on its line for the message.
+struct SRawNumber
+{
+    std::string_view run;
+    std::string_view shown; // the run and the letters that follow it ("-inf")
 };
 
-// Appends the row when its frame and values are usable: frames 0..kMaxFrame (truncated),
-// values whose thousandths fit 32 bits, also after the flip.
-void Append(const SRawRow& raw, const SKeyTextReadOptions& options, std::vector<SKeyTextValue>& values)
+SRawNumber RawNumber(std::string_view run, const char* lineEnd)
 {
-    if (!raw.frame || !raw.first || (!options.bAngle && !raw.second))
-        return;
-    const int64_t frame = *raw.frame / 1000;
-    if (frame < 0 || frame > CKeyframeText::kMaxFrame || !FitsInt32(*raw.first))
-        return;
-    SKeyTextValue v;
-    v.nFrame = static_cast<int32_t>(frame);
-    v.nFirst = static_cast<int32_t>(*raw.first);
-    if (!options.bAngle)
+    const char* shownEnd = run.data() + run.size();
+    while (shownEnd < lineEnd &&
+           ((*shownEnd >= 'a' && *shownEnd <= 'z') || (*shownEnd >= 'A' && *shownEnd <= 'Z')))
+        ++shownEnd;
+    return {run, {run.data(), static_cast<std::size_t>(shownEnd - run.data())}};
+}
+
+// Makes the row's key; on a number no key can take, the reason, with the number as written.
+// Frames 0..kMaxFrame (truncated), values whose thousandths fit 32 bits, also after the flip.
+std::string MakeValue(const SRawNumber& frameNumber, const SRawNumber& first, const SRawNumber* second,
+                      const SKeyTextReadOptions& options, SKeyTextValue& v)
+{
+    const auto quoted = [](const SRawNumber& n) { return "\"" + std::string(n.shown) + "\""; };
+    for (const SRawNumber* n : {&frameNumber, &first, second})
     {
-        int64_t second = *raw.second;
-        if (options.bFlipY)
-            second = static_cast<int64_t>(options.nStageHeight) * 1000 - second;
-        if (!FitsInt32(second))
-            return;
-        v.nSecond = static_cast<int32_t>(second);
+        if (n != nullptr && !IsNumber(n->run))
+            return quoted(*n) + ", which is not a number";
     }
-    values.push_back(v);
+    const std::optional<int64_t> frame = Thousandths(frameNumber.run);
+    if (!frame || *frame / 1000 < 0 || *frame / 1000 > CKeyframeText::kMaxFrame)
+        return "the frame " + quoted(frameNumber) + ", outside 0 to " +
+               std::to_string(CKeyframeText::kMaxFrame);
+    const char* const tooLarge = options.bAngle ? ", too large for an angle" : ", too large for a position";
+    const std::optional<int64_t> firstValue = Thousandths(first.run);
+    if (!firstValue || !FitsInt32(*firstValue))
+        return quoted(first) + tooLarge;
+    v.nFrame = static_cast<int32_t>(*frame / 1000);
+    v.nFirst = static_cast<int32_t>(*firstValue);
+    v.nSecond = 0;
+    if (second != nullptr)
+    {
+        std::optional<int64_t> secondValue = Thousandths(second->run);
+        if (secondValue && options.bFlipY)
+            *secondValue = static_cast<int64_t>(options.nStageHeight) * 1000 - *secondValue;
+        if (!secondValue || !FitsInt32(*secondValue))
+            return quoted(*second) + tooLarge;
+        v.nSecond = static_cast<int32_t>(*secondValue);
+    }
+    return {};
+}
+
+// A line as a message shows it: tabs as spaces, cut after 60 characters.
+std::string ShownLine(std::string_view text)
+{
+    std::string shown;
+    for (const char c : text)
+    {
+        if (shown.size() >= 60)
+        {
+            shown += "...";
+            break;
+        }
+        shown += c == '\t' ? ' ' : c;
+    }
+    return shown;
+}
+
+// The message of a row refused for one of its numbers.
+std::string BadNumberMessage(const char* source, int nLine, std::string_view text, const std::string& reason)
+{
+    return "Line " + std::to_string(nLine) + " of " + source + " holds " + reason + ":\r\"" +
+           ShownLine(text) + "\"\rNothing was imported.";
+}
+
+// The end of the line that pos stands on.
+const char* LineEnd(const char* pos, const char* end)
+{
+    while (pos < end && *pos != kCR)
+        ++pos;
+    return pos;
 }
 
 // A cursor that cannot pass the end of the data.
@@ -162,12 +226,12 @@ private:
 };
 
 // A clipboard number: the run, then the character that ends it is consumed.
-std::optional<int64_t> ClipboardNumber(CTextCursor& cursor, bool consumeEnd)
+SRawNumber ClipboardNumber(CTextCursor& cursor, const char* lineEnd)
 {
-    const std::optional<int64_t> value = Thousandths(cursor.TakeNumber());
-    if (consumeEnd && !cursor.AtEnd())
+    const SRawNumber number = RawNumber(cursor.TakeNumber(), lineEnd);
+    if (!cursor.AtEnd())
         cursor.Skip();
-    return value;
+    return number;
 }
 } // namespace
 
@@ -190,7 +254,8 @@ std::string CKeyframeText::NormaliseLineEnds(std::span<const uint8_t> text)
 
 CKeyframeText::EReadResult CKeyframeText::ReadClipboard(std::span<const uint8_t> bytes,
                                                         const SKeyTextReadOptions& options,
-                                                        std::vector<SKeyTextValue>& values)
+                                                        std::vector<SKeyTextValue>& values,
+                                                        std::string* pProblem)
 {
     const std::string text = NormaliseLineEnds(bytes);
     if (text.empty())
@@ -235,20 +300,35 @@ CKeyframeText::EReadResult CKeyframeText::ReadClipboard(std::span<const uint8_t>
         // A blank line, the next block or the end mark stops the rows.
         if (cursor.AtEnd() || !IsNumberChar(cursor.Peek()))
             break;
-        SRawRow row;
-        row.frame = ClipboardNumber(cursor, true);
+        const char* const rowStart = cursor.Pos();
+        const char* const lineEnd = LineEnd(rowStart, text.data() + dataEnd);
+        const SRawNumber frame = ClipboardNumber(cursor, lineEnd);
         if (!cursor.SkipToNumber())
             break;
-        row.first = ClipboardNumber(cursor, true);
+        const SRawNumber first = ClipboardNumber(cursor, LineEnd(cursor.Pos(), text.data() + dataEnd));
+        SRawNumber second;
         if (!options.bAngle)
         {
             if (!cursor.SkipToNumber())
                 break;
-            row.second = ClipboardNumber(cursor, true);
+            second = ClipboardNumber(cursor, LineEnd(cursor.Pos(), text.data() + dataEnd));
             if (bZColumn && cursor.SkipToNumber())
                 cursor.TakeNumber();
         }
-        Append(row, options, values);
+        SKeyTextValue v;
+        const std::string reason = MakeValue(frame, first, options.bAngle ? nullptr : &second, options, v);
+        if (!reason.empty())
+        {
+            // The rows stand one a line; the line is counted as the text was given.
+            const int nLine = 1 + static_cast<int>(std::count(text.data(), rowStart, kCR));
+            values.clear();
+            if (pProblem != nullptr)
+                *pProblem =
+                    BadNumberMessage("the clipboard data", nLine,
+                                     {rowStart, static_cast<std::size_t>(lineEnd - rowStart)}, reason);
+            return kReadBadLine;
+        }
+        values.push_back(v);
         while (!cursor.AtEnd() && static_cast<signed char>(cursor.Peek()) < kRowSeparatorLimit)
             cursor.Skip();
     }
@@ -272,32 +352,38 @@ CKeyframeText::EReadResult CKeyframeText::ReadFile(std::span<const uint8_t> byte
         // A number ends at the first other character, which is consumed, or after
         // kMaxNumberChars, where the rest starts the next number.
         CTextCursor cursor(pos, lineEnd);
-        std::vector<std::optional<int64_t>> numbers;
+        std::vector<SRawNumber> numbers;
         while (cursor.SkipToNumber())
         {
             const std::string_view run = cursor.TakeNumber();
             if (!cursor.AtEnd() && !IsNumberChar(cursor.Peek()))
                 cursor.Skip();
-            numbers.push_back(Thousandths(run));
+            numbers.push_back(RawNumber(run, lineEnd));
         }
+        const std::string_view lineText{pos, static_cast<std::size_t>(lineEnd - pos)};
         // Each row stands on a line of its own. Numbers that do not make up one row there (a
         // comma-decimal "100,5" reads as two) would make keys nobody wrote: nothing is taken.
         if (!numbers.empty() && numbers.size() != columns)
         {
             values.clear();
             if (pProblem != nullptr)
-                *pProblem = BadLineMessage(line, {pos, static_cast<std::size_t>(lineEnd - pos)},
-                                           numbers.size(), options.bAngle);
+                *pProblem = BadLineMessage(line, lineText, numbers.size(), options.bAngle);
             return kReadBadLine;
         }
         if (!numbers.empty())
         {
-            SRawRow row;
-            row.frame = numbers[0];
-            row.first = numbers[1];
-            if (!options.bAngle)
-                row.second = numbers[2];
-            Append(row, options, values);
+            SKeyTextValue v;
+            const std::string reason =
+                MakeValue(numbers[0], numbers[1], options.bAngle ? nullptr : &numbers[2], options, v);
+            // A key at 0 for "-inf", or a row left out, would be a path nobody wrote.
+            if (!reason.empty())
+            {
+                values.clear();
+                if (pProblem != nullptr)
+                    *pProblem = BadNumberMessage("the text file", line, lineText, reason);
+                return kReadBadLine;
+            }
+            values.push_back(v);
         }
         pos = lineEnd;
         if (pos < end && *pos == kCR && pos + 1 < end && pos[1] == kLF)
@@ -310,16 +396,7 @@ CKeyframeText::EReadResult CKeyframeText::ReadFile(std::span<const uint8_t> byte
 
 std::string CKeyframeText::BadLineMessage(int nLine, std::string_view text, std::size_t nNumbers, bool bAngle)
 {
-    std::string shown;
-    for (const char c : text)
-    {
-        if (shown.size() >= 60)
-        {
-            shown += "...";
-            break;
-        }
-        shown += c == '\t' ? ' ' : c;
-    }
+    const std::string shown = ShownLine(text);
     std::string message = "Line " + std::to_string(nLine) + " of the text file holds " +
                           std::to_string(nNumbers) + (nNumbers == 1 ? " number" : " numbers") +
                           " where a key needs " + (bAngle ? "2: frame and angle" : "3: frame, x and y") +

@@ -396,9 +396,13 @@ void CKeyframeTransfer::Import(CStageModel& model, const SKeyTarget& target, con
     else
     {
         bytes = ClipboardBytes();
+        std::string problem;
         switch (CKeyframeText::ReadClipboard({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()},
-                                             options, values))
+                                             options, values, &problem))
         {
+        case CKeyframeText::kReadBadLine:
+            Message(problem.c_str());
+            return;
         case CKeyframeText::kReadNoData:
             Message(CKeyframeText::kNoClipboardData);
             return;

@@ -250,9 +250,19 @@ TEST_F(KeyframeImportByHand, DamagedOrOversizedFilesEndInAMessageWithTheKeysAsTh
          [this] { return WriteText("short.txt", "0 1 2\n12\t-7.5\t"); },
          "Line 2 of the text file holds 2 numbers where a key needs 3: frame, x and y:\n\"12 -7.5 \"\n"
          "Nothing was imported."},
-        {"frames out of range and values past any coordinate",
-         [this] { return WriteText("range.txt", "-4 1 2\n2000000 1 2\n5 99999999999999999 1\n"); },
-         CKeyframeText::kNoValidData},
+        {"a frame out of range among good rows",
+         [this] { return WriteText("range.txt", "0 1 2\n2000000 1 2\n5 6 7\n"); },
+         "Line 2 of the text file holds the frame \"2000000\", outside 0 to 1000000:\n\"2000000 1 2\"\n"
+         "Nothing was imported."},
+        {"a value past any coordinate",
+         [this] { return WriteText("large.txt", "0 1 2\n5 99999999999999999 1\n"); },
+         "Line 2 of the text file holds \"99999999999999999\", too large for a position:\n"
+         "\"5 99999999999999999 1\"\nNothing was imported."},
+        {"infinity, as a spreadsheet writes it",
+         [this] { return WriteText("inf.txt", "0 1 2\n1 -inf 210\n2 3 4\n"); },
+         "Line 2 of the text file holds \"-inf\", which is not a number:\n\"1 -inf 210\"\nNothing was "
+         "imported.",
+         "keyframe_import_inf"},
         {"a file of eight gigabytes", oversized, CKeyframeText::kTooLargeToImport, "keyframe_import_huge"},
         {"more rows than an import takes",
          [this] {

@@ -460,20 +460,20 @@ TEST_F(KeyframeText, ReadsTheClipboardRulesInEveryLineEndConvention)
          R::kReadOK,
          {{1, 12000, 7000}}},
         {"longest numeric prefix",
-         kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t1\t1-2\t-\r\t2\t.5.5\t--3\r" + kEnd,
+         kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t1\t1-2\t-.5\r\t2\t.5.5\t3--\r" + kEnd,
          false,
          false,
          R::kReadOK,
-         {{1, 1000, 0}, {2, 500, 0}}},
-        {"rows past 32-bit thousandths or the frame range are dropped",
+         {{1, 1000, -500}, {2, 500, 3000}}},
+        {"the edges of 32-bit thousandths and of the frame range",
          kHeader6 +
-             "Position\r\n\tFrame\tX pixels\tY pixels\r\t1\t2147483.647\t0\r\t2\t2147483.648\t0\r"
-             "\t1000001\t0\t0\r\t-1\t0\t0\r\t1000000\t0\t-99999999999999999999\r\t3\t0\t0\r" +
+             "Position\r\n\tFrame\tX pixels\tY pixels\r\t1\t2147483.647\t-2147483.648\r"
+             "\t1000000\t0\t0\r\t-0.5\t1\t1\r" +
              kEnd,
          false,
          false,
          R::kReadOK,
-         {{1, 2147483647, 0}, {3, 0, 0}}},
+         {{1, 2147483647, -2147483647 - 1}, {1000000, 0, 0}, {0, 1000, 1000}}},
         {"bytes of other characters between rows",
          kHeader6 + kPosition6 + "\t0\t1\t2\t0 \xC2\xA0\r\t1\t3\t4\t0\r" + kEnd,
          true,
@@ -538,10 +538,6 @@ TEST_F(KeyframeText, ReadsTextFilesWithAnySeparators)
          false,
          {{1, 2500, -3000}, {2, 4000, 5000}}},
         {"angle pairs", "0 90\n5 -45.125\n", true, {{0, 90000, 0}, {5, -45125, 0}}},
-        {"rows out of range are dropped",
-         "-2 1 1\n3000000 1 1\n4 1 99999999999\n5 1 1\n",
-         false,
-         {{5, 1000, 1000}}},
         {"nothing", "", false, {}},
         {"lines without numbers between rows",
          "frame x y\r\n\r\n0 1 2\n\nend\n3 4 5",
@@ -607,6 +603,79 @@ TEST_F(KeyframeText, ALineThatIsNoWholeRowRefusesTheFile)
         {
             EXPECT_EQ(problem.rfind("Line 2 of the text file holds ", 0), 0u) << problem;
             EXPECT_NE(problem.find("\"" + std::string(60, '7') + "...\""), std::string::npos) << problem;
+        }
+    }
+}
+
+// A number no key can take refuses the import from the text file and from the clipboard alike:
+// read as the C library reads it, "-inf" would be a key at 0, and a frame or value out of range
+// would leave its row out of a path nobody wrote that way. The message names the line and the
+// number as written; nothing is taken, however many good rows stand around it.
+TEST_F(KeyframeText, ANumberNoKeyCanTakeRefusesTheImport)
+{
+    struct SCase
+    {
+        std::string line; // a row between two good ones
+        bool angle;
+        std::string reason;
+        bool flipY = false;
+    };
+    const SCase cases[] = {
+        {"1 -inf 210", false, "\"-inf\", which is not a number"},
+        {"1 -nan 210", false, "\"-nan\", which is not a number"},
+        {"1 -- 210", false, "\"--\", which is not a number"},
+        {"1 . 210", false, "\".\", which is not a number"},
+        {"1 20 -", false, "\"-\", which is not a number"},
+        {"-. 20 30", false, "\"-.\", which is not a number"},
+        {"1 --3 4", false, "\"--3\", which is not a number"},
+        {"1 99999999999 2", false, "\"99999999999\", too large for a position"},
+        {"1 2 2147483.648", false, "\"2147483.648\", too large for a position"},
+        {"1 2 -9999999999999999999", false, "\"-9999999999999999999\", too large for a position"},
+        // Flipped, a value that fits becomes one that does not.
+        {"1 2 -2147483", false, "\"-2147483\", too large for a position", true},
+        {"-1 5 6", false, "the frame \"-1\", outside 0 to 1000000"},
+        {"1000001 5 6", false, "the frame \"1000001\", outside 0 to 1000000"},
+        {"3000000000000 5 6", false, "the frame \"3000000000000\", outside 0 to 1000000"},
+        {"3 -inf", true, "\"-inf\", which is not a number"},
+        {"3 9999999", true, "\"9999999\", too large for an angle"},
+        {"-7 45", true, "the frame \"-7\", outside 0 to 1000000"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        SKeyTextReadOptions options;
+        options.bAngle = c.angle;
+        options.bFlipY = c.flipY;
+        options.nStageHeight = 480;
+        const std::string good0 = c.angle ? "0 10" : "0 1 2";
+        const std::string good1 = c.angle ? "5 20" : "5 6 7";
+
+        std::vector<SKeyTextValue> values{{9, 9, 9}};
+        std::string problem;
+        EXPECT_EQ(CKeyframeText::ReadFile(Bytes(good0 + "\r\n" + c.line + "\r\n" + good1 + "\r\n"), options,
+                                          values, &problem),
+                  CKeyframeText::kReadBadLine);
+        EXPECT_TRUE(values.empty());
+        EXPECT_EQ(problem, "Line 2 of the text file holds " + c.reason + ":\r\"" + c.line +
+                               "\"\rNothing was imported.");
+
+        // The clipboard's rows are lines 11 to 13: the header's eight, the block's heading and
+        // its column headings before them.
+        const std::string block =
+            c.angle ? "Rotation\r\n\tFrame\tdegrees\r" : "Position\r\n\tFrame\tX pixels\tY pixels\r";
+        const std::string clip =
+            kHeader6 + block + "\t" + good0 + "\r\t" + c.line + "\r\t" + good1 + "\r" + kEnd;
+        for (int ends = kAsWritten; ends <= kBOM; ++ends)
+        {
+            SCOPED_TRACE(testing::Message() << "clipboard, line ends " << ends);
+            values = {{9, 9, 9}};
+            problem.clear();
+            EXPECT_EQ(CKeyframeText::ReadClipboard(Bytes(Convert(clip, static_cast<ELineEnds>(ends))),
+                                                   options, values, &problem),
+                      CKeyframeText::kReadBadLine);
+            EXPECT_TRUE(values.empty());
+            EXPECT_EQ(problem, "Line 12 of the clipboard data holds " + c.reason + ":\r\"" + c.line +
+                                   "\"\rNothing was imported.");
         }
     }
 }
