@@ -90,8 +90,8 @@ const std::vector<SEdit>& Edits()
          [](const std::string& path, const std::string& work, const Bytes& theirs) {
              const std::string other = work + "/theirs";
              WriteFileBytes(other, theirs);
-             return Run("touch -r " + Quoted(path) + " " + Quoted(other) + " && cp -p " + Quoted(other) + " " +
-                        Quoted(path));
+             return Run("touch -r " + Quoted(path) + " " + Quoted(other) + " && cp -p " + Quoted(other) +
+                        " " + Quoted(path));
          }},
         {"written in place, then touch -r from a copy made before",
          [](const std::string& path, const std::string& work, const Bytes& theirs) {
@@ -99,7 +99,8 @@ const std::vector<SEdit>& Edits()
              if (Run("cp -p " + Quoted(path) + " " + Quoted(reference)) != 0)
                  return -1;
              std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-             out.write(reinterpret_cast<const char*>(theirs.data()), static_cast<std::streamsize>(theirs.size()));
+             out.write(reinterpret_cast<const char*>(theirs.data()),
+                       static_cast<std::streamsize>(theirs.size()));
              out.close();
              return Run("touch -r " + Quoted(reference) + " " + Quoted(path));
          }},
@@ -109,9 +110,10 @@ const std::vector<SEdit>& Edits()
              fs::create_directories(packed);
              const std::string name = fs::path(path).filename().string();
              WriteFileBytes(packed + "/" + name, theirs);
-             return Run("touch -r " + Quoted(path) + " " + Quoted(packed + "/" + name) + " && tar --format=posix -C " +
-                        Quoted(packed) + " -cf " + Quoted(work + "/a.tar") + " " + Quoted(name) + " && tar -C " +
-                        Quoted(fs::path(path).parent_path().string()) + " -xf " + Quoted(work + "/a.tar"));
+             return Run("touch -r " + Quoted(path) + " " + Quoted(packed + "/" + name) +
+                        " && tar --format=posix -C " + Quoted(packed) + " -cf " + Quoted(work + "/a.tar") +
+                        " " + Quoted(name) + " && tar -C " + Quoted(fs::path(path).parent_path().string()) +
+                        " -xf " + Quoted(work + "/a.tar"));
          }},
         {"another file of the same size and times renamed over it",
          [](const std::string& path, const std::string& work, const Bytes& theirs) {
@@ -220,7 +222,8 @@ TEST_F(ProjectStamp, AnEditOfTheProjectsFileIsSeenHoweverItsTimesWerePutBack)
              EXPECT_TRUE(t.m_doc.Load(t.Own()));
              return t.Own();
          }},
-        {"saved", [](ProjectStamp& t) {
+        {"saved",
+         [](ProjectStamp& t) {
              EXPECT_TRUE(t.m_doc.Save(t.Own()));
              return t.Own();
          }},
