@@ -547,6 +547,52 @@ TEST_F(SaveChoosersByHand, AnImageSequenceAsksAboutItsNumberedFiles)
         GTEST_SKIP() << "LvRender is not built: the hand-off's rows did not run";
 }
 
+// File > Save Output of a PNG sequence whose first numbered name is the user's link to a file in
+// another folder: the question names the file at the link's end, and Yes writes that file, the
+// link staying a link.
+TEST_F(SaveChoosersByHand, SaveOutputAsksAboutTheFileAtTheEndOfALink)
+{
+    using namespace save_choosers;
+    const fs::path into = folder / "linked";
+    const fs::path elsewhere = folder / "elsewhere";
+    fs::create_directories(into);
+    fs::create_directories(elsewhere);
+    WriteFileBytes((elsewhere / "real.png").string(), kUsersFile);
+    WriteFileBytes((into / "shot0002.png").string(), kUsersFile);
+    fs::create_symlink(elsewhere / "real.png", into / "shot0001.png");
+    std::vector<std::string> questions;
+    const std::vector<std::string> unexpected = LvSaveOutputByHand(
+        {.strType = "PNG",
+         .path = into / "shot",
+         .fnOther =
+             [&](QWidget& w) {
+                 auto* dialog = dynamic_cast<LDialogBox*>(LPane::FromWidget(&w));
+                 LPane* text = dialog != nullptr ? dialog->FindPaneByID(LvFourCC("mesg")) : nullptr;
+                 if (text == nullptr)
+                     return false;
+                 if (text->GetDescriptor().rfind("Filenames will be", 0) == 0)
+                 {
+                     PostKeyClick(&w, Qt::Key_Return);
+                     return true;
+                 }
+                 if (text->GetDescriptor().find("Replace") == std::string::npos)
+                     return false;
+                 LvSaveScreenshot(w.grab().toImage(), "save-output-question-about-a-link.png");
+                 return AnswerMessage(w, questions, true);
+             },
+         .nFirst = 1,
+         .nLast = 2});
+    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+    EXPECT_TRUE(WaitUntil([&] { return !stage->m_bOutputting; }, 120000)) << "the output's end";
+    EXPECT_EQ(questions,
+              std::vector<std::string>{"shot0001.png (a link to " + (elsewhere / "real.png").string() +
+                                       ") and 1 other frame of this range already exist. Replace them?"});
+    EXPECT_TRUE(fs::is_symlink(into / "shot0001.png"));
+    const Bytes end = ReadFileBytes((elsewhere / "real.png").string());
+    EXPECT_TRUE(end.size() > 8 && end[1] == 'P' && end[2] == 'N' && end[3] == 'G')
+        << "the link's end was not written";
+}
+
 // File > Save As... with a name typed without its extension where a folder bears that name with
 // it: the message says so, the dialog stays (met again, then closed), and nothing is written
 // into the folder or beside it; the project keeps its name.

@@ -96,11 +96,13 @@ const std::vector<SWriter>& Writers()
          }},
         {"PNG still", "s0001.png",
          [](const std::string& target) {
-             return MediaWritten([&] { lvmedia::ImageWriter::Write(target, lvmedia::OutputType::Png, KillPicture()); });
+             return MediaWritten(
+                 [&] { lvmedia::ImageWriter::Write(target, lvmedia::OutputType::Png, KillPicture()); });
          }},
         {"Targa still", "s0001.tga",
          [](const std::string& target) {
-             return MediaWritten([&] { lvmedia::ImageWriter::Write(target, lvmedia::OutputType::Targa, KillPicture()); });
+             return MediaWritten(
+                 [&] { lvmedia::ImageWriter::Write(target, lvmedia::OutputType::Targa, KillPicture()); });
          }},
         {"movie", "m.mov",
          [](const std::string& target) {
@@ -150,7 +152,9 @@ bool Lack(ELacks eLacks)
     constexpr std::uint32_t kNr = offsetof(struct seccomp_data, nr);
     constexpr std::uint32_t kArchAt = offsetof(struct seccomp_data, arch);
     // The low half of an argument, on a little-endian machine.
-    constexpr auto kArg = [](int n) { return static_cast<std::uint32_t>(offsetof(struct seccomp_data, args) + 8 * n); };
+    constexpr auto kArg = [](int n) {
+        return static_cast<std::uint32_t>(offsetof(struct seccomp_data, args) + 8 * n);
+    };
     constexpr std::uint32_t kAllow = SECCOMP_RET_ALLOW;
     auto error = [](int nError) { return static_cast<std::uint32_t>(SECCOMP_RET_ERRNO | nError); };
     std::vector<sock_filter> program = {
@@ -266,8 +270,9 @@ class SaveKills : public ::testing::TestWithParam<ELacks>
 INSTANTIATE_TEST_SUITE_P(FileSystems, SaveKills,
                          ::testing::Values(ELacks::kNothing, ELacks::kUnnamedFilesLinksAndSafeRenames),
                          [](const ::testing::TestParamInfo<ELacks>& info) {
-                             return info.param == ELacks::kNothing ? std::string("AsItIs")
-                                                                   : std::string("WithoutTmpfileLinksOrSafeRenames");
+                             return info.param == ELacks::kNothing
+                                        ? std::string("AsItIs")
+                                        : std::string("WithoutTmpfileLinksOrSafeRenames");
                          });
 
 TEST_P(SaveKills, AKillAtEveryStepLeavesTheOldFileOrTheNewOneWhole)

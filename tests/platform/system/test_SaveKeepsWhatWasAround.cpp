@@ -88,7 +88,8 @@ TEST(SaveKeepsWhatWasAround, TheNewFileIsPrivateUntilItHasTheName)
         ASSERT_TRUE(file.Commit()) << file.Error();
         SetSaveStepHook(nullptr);
         // 0600 until the last step before the rename, which gives 0666 (438).
-        EXPECT_EQ(seen, (std::vector<std::string>{"created 384", "written 384", "synced 384", "finished 438"}));
+        EXPECT_EQ(seen,
+                  (std::vector<std::string>{"created 384", "written 384", "synced 384", "finished 438"}));
         EXPECT_EQ(ModeOf(target), 0666u);
     }
 }
@@ -103,10 +104,11 @@ TEST(SaveKeepsWhatWasAround, ANewFileGetsWhatAFileMadeInItsFolderGets)
         mode_t nUmask;
         const char* pszDefaultAcl;
     };
-    for (const SCase& c : {SCase{"umask 022", 022, nullptr}, SCase{"umask 077", 077, nullptr},
-                           SCase{"umask 002", 002, nullptr},
-                           SCase{"a default list", 077, "u::rwx,u:65533:rw-,g::r-x,m::rwx,o::---"},
-                           SCase{"a default list with a narrow mask", 022, "u::rw-,u:65533:rwx,g::rwx,m::r--,o::r--"}})
+    for (const SCase& c :
+         {SCase{"umask 022", 022, nullptr}, SCase{"umask 077", 077, nullptr},
+          SCase{"umask 002", 002, nullptr},
+          SCase{"a default list", 077, "u::rwx,u:65533:rw-,g::r-x,m::rwx,o::---"},
+          SCase{"a default list with a narrow mask", 022, "u::rw-,u:65533:rwx,g::rwx,m::r--,o::r--"}})
     {
         SCOPED_TRACE(c.pszLabel);
         const StUmask mask(c.nUmask);
