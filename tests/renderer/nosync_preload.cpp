@@ -6,18 +6,18 @@
 
 extern "C"
 {
-__attribute__((visibility("default"))) int fsync(int)
-{
-    return 0;
-}
+    __attribute__((visibility("default"))) int fsync(int)
+    {
+        return 0;
+    }
 
-__attribute__((visibility("default"))) int fdatasync(int)
-{
-    return 0;
-}
+    __attribute__((visibility("default"))) int fdatasync(int)
+    {
+        return 0;
+    }
 
-__attribute__((visibility("default"))) int sync_file_range(int, off64_t, off64_t, unsigned int)
-{
-    return 0;
-}
+    __attribute__((visibility("default"))) int sync_file_range(int, off64_t, off64_t, unsigned int)
+    {
+        return 0;
+    }
 }

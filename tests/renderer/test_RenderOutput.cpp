@@ -398,11 +398,12 @@ TEST(RenderOutput, AStillThatCannotTakeItsNameEndsTheSequenceThere)
                 {
                     strError = e.what();
                 }
-                // The failure is said by the frame after it, or at the latest by the end.
+                // The failure is said by its own frame or one after it, or at the latest by the end.
                 try
                 {
                     pSink->Finish();
-                    ADD_FAILURE() << "the sequence finished as if every still had its name";
+                    if (strError.empty())
+                        ADD_FAILURE() << "the sequence finished as if every still had its name";
                 }
                 catch (const std::exception& e)
                 {

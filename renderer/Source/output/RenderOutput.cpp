@@ -77,11 +77,12 @@ lvmedia::OutputType RenderOutputType(uint32_t nFileType)
 namespace
 {
 // Puts a sequence's staged stills under their names, in the order they come, on a thread of its
-// own: the encoders go on to the next frames while a still's sync waits for the disk (one
-// encoder of Targa or JPEG stills waited on every still's sync and its folder's, one still at a
-// time). A few stills wait at most, so that a slow disk holds the encoders back instead of
-// gathering files. Once a still fails to take its name, no later still takes one: those waiting
-// and those added after are dropped, leaving nothing behind.
+// own: the one encoder goes on to the next frames while a still's sync waits for the disk (it
+// waited on every still's sync and its folder's, one still at a time: the demo's Targa, JPEG,
+// TIFF and SGI stills on 3 cores took 1.3-1.6x the time they took with syncs made no-ops). A few
+// stills wait at most, so that a slow disk holds the encoder back instead of gathering files. Once a still
+// fails to take its name, no later still takes one: those waiting and those added after are dropped, leaving
+// nothing behind.
 class CStillNamer
 {
 public:
@@ -238,21 +239,22 @@ public:
             // The frames' own encoding says what is wrong.
         }
     }
-    // In frame order: the encoder that stores goes back to encoding while the namer waits on
-    // the disk.
+    // The other encoders go on while the one that stores waits on the still's sync, which its
+    // encoder started: handed to the namer instead, the demo's PNG stills on 3 cores were no
+    // quicker.
     void StoreFrame(IEncodedFrame& encoded, int) override
     {
-        m_namer.Add(std::move(static_cast<SEncodedStill&>(encoded).pStill));
+        static_cast<SEncodedStill&>(encoded).still.PutInPlace(m_folders);
     }
 
 private:
     struct SEncodedStill : IEncodedFrame
     {
         SEncodedStill(const std::string& strPath, const std::vector<uint8_t>& arrBytes)
-            : pStill(std::make_unique<lvmedia::StagedStill>(strPath, arrBytes))
+            : still(strPath, arrBytes)
         {
         }
-        std::unique_ptr<lvmedia::StagedStill> pStill;
+        lvmedia::StagedStill still;
     };
 
     std::string FramePath(int nNumber) const
