@@ -255,6 +255,11 @@ void CMainFrame::ConnectStage()
     };
     m_pStage->m_fnGetTitle = [this] { return GetTitle(); };
     m_pStage->m_fnSetTitle = [this](const std::string& title) { SetTitle(title); };
+    // The stage point under the pointer, as the stage reads it.
+    m_pStage->m_fnPositionCaption = [this](const std::string& text) {
+        if (LStaticText* position = Readout(kPanePosition))
+            position->SetDescriptor(text);
+    };
     // Before swupdate replaces the program, what the user has is on disk. The install ends the
     // program as a quit does, so a library that cannot be saved gets the quit's question, and
     // staying stops the install.

@@ -608,6 +608,15 @@ void CProjectSettingsDlg::EditNotes()
     }
 }
 
+std::string CProjectSettingsDlg::StageSizeNote(int typedWidth, int typedHeight, int width, int height)
+{
+    return "The stage is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, not " +
+           std::to_string(typedWidth) + " x " + std::to_string(typedHeight) + ": the smallest stage is " +
+           std::to_string(CStageModel::kMinStageSide) + " x " + std::to_string(CStageModel::kMinStageSide) +
+           " pixels and the largest " + std::to_string(CStageModel::kMaxStageSide) + " x " +
+           std::to_string(CStageModel::kMaxStageSide) + ".";
+}
+
 void CProjectSettingsDlg::ReadControls()
 {
     m_nBlurFrames = std::max(Control(kSubFramesArrows)->GetValue() + 1, CStageModel::kMinBlurFrames);
@@ -629,7 +638,13 @@ void CProjectSettingsDlg::ReadControls()
 
 void CProjectSettingsDlg::OnOK()
 {
+    const int typedWidth = Field(kWidthField)->GetValue();
+    const int typedHeight = Field(kHeightField)->GetValue();
     ReadControls();
+    // A size the stage cannot take is not changed without a word.
+    if (typedWidth != m_nStageWidth || typedHeight != m_nStageHeight)
+        AfxMessageBox(StageSizeNote(typedWidth, typedHeight, m_nStageWidth, m_nStageHeight).c_str(),
+                      kMessageOKOnly);
     SStageGuides guides = m_pStage->GetGuides();
     StoreTo(m_pStage->GetStageModel(), guides, m_app);
     m_pStage->SetGuides(guides);

@@ -8,6 +8,8 @@
 #include "CProjectSettings.h"
 #include "LListener.h"
 
+#include <string>
+
 class LControl;
 class LEditText;
 
@@ -36,6 +38,9 @@ public:
 
     unsigned char m_bFromList = 0;
     IProjectSettingsStage* m_pStage = nullptr; // set by the caller before the dialog runs
+
+    // The message that OK shows when the stage size typed is out of the stage's range.
+    static std::string StageSizeNote(int typedWidth, int typedHeight, int width, int height);
 
 private:
     LControl* Control(PaneIDT id) const;

@@ -80,7 +80,8 @@ SPaneSpec OutputLayout()
     d.arrSubPanes.push_back(Field(D::kSizeField, QRect(112, 84, 56, 24)));
     d.arrSubPanes.push_back(Arrows(D::kSizeArrows, QRect(170, 84, 16, 24), kMaxPercent));
     d.arrSubPanes.push_back(Label(QRect(192, 86, 20, 22), "%"));
-    d.arrSubPanes.push_back(Label(QRect(216, 86, 200, 22), "(0 x 0)", D::kSizeCaption));
+    // Two lines: a frame cut from the stage says which part and why.
+    d.arrSubPanes.push_back(Label(QRect(216, 78, 240, 40), "(0 x 0)", D::kSizeCaption));
 
     SPaneSpec compress = Group(D::kCompressGroup, QRect(20, 120, 430, 84), "Image options");
     compress.arrSubPanes.push_back(U::CheckBox(D::kCompressBox, QRect(10, 24, 300, 22), "Compress"));
@@ -156,15 +157,42 @@ COutputDlg::SOutputSize COutputDlg::CalcSize(bool handOff, bool movie, int stage
     if (handOff)
         return {stageWidth, stageHeight};
     const int limitWidth = movie ? maxWidth - maxWidth % 4 : maxWidth;
-    int w = stageWidth * percent / 100;
+    // The whole pixels the stage covers at that size: a frame taller or wider would hold a
+    // row or column of background where the stage shows a picture.
+    const int pictureHeight = static_cast<int>(static_cast<long long>(stageHeight) * percent / 100);
+    int w = static_cast<int>(static_cast<long long>(stageWidth) * percent / 100);
     float scale = static_cast<float>(percent) / 100.0f;
     if (movie && w % 4 != 0 && stageWidth > 0)
     {
-        w = w % 4 == 3 ? w + 1 : w - w % 4;
+        w -= w % 4;
         scale = static_cast<float>(w) / static_cast<float>(stageWidth);
     }
-    return {std::min(w, limitWidth),
-            std::min(maxHeight, static_cast<int>(scale * static_cast<float>(stageHeight) + 0.5f))};
+    const int h = std::min(pictureHeight, static_cast<int>(scale * static_cast<float>(stageHeight) + 0.5f));
+    return {std::min(w, limitWidth), std::min(maxHeight, h)};
+}
+
+std::string COutputDlg::SizeCaption(bool handOff, bool movie, int stageWidth, int stageHeight, int maxWidth,
+                                    int maxHeight, int percent)
+{
+    const SOutputSize size = CalcSize(handOff, movie, stageWidth, stageHeight, maxWidth, maxHeight, percent);
+    char text[160];
+    std::snprintf(text, sizeof text, "(%d x %d)", size.nWidth, size.nHeight);
+    std::string caption = text;
+    if (handOff)
+        return caption;
+    const long long pictureWidth = static_cast<long long>(stageWidth) * percent / 100;
+    const long long pictureHeight = static_cast<long long>(stageHeight) * percent / 100;
+    if (size.nWidth >= pictureWidth && size.nHeight >= pictureHeight)
+        return caption;
+    std::snprintf(text, sizeof text, " the top left of the stage's %lld x %lld: ", pictureWidth,
+                  pictureHeight);
+    caption += text;
+    const bool byWindow = size.nWidth >= maxWidth - (movie ? maxWidth % 4 : 0) || size.nHeight >= maxHeight;
+    if (byWindow)
+        caption += "the stage window shows no more";
+    else
+        caption += "a movie's width is a multiple of 4";
+    return caption;
 }
 
 void COutputDlg::CalcSizes()
@@ -300,9 +328,8 @@ void COutputDlg::ShowAlphaOptions(bool show)
 
 void COutputDlg::ShowSize()
 {
-    char text[48];
-    std::snprintf(text, sizeof text, "(%d x %d)", m_nOutWidth, m_nOutHeight);
-    m_pSizeCaption->SetDescriptor(text);
+    m_pSizeCaption->SetDescriptor(SizeCaption(m_bHandOff != 0, m_bMovie != 0, m_nStageWidth, m_nStageHeight,
+                                              m_nMaxWidth, m_nMaxHeight, m_nSizePercent));
 }
 
 void COutputDlg::SetSingleFrame(bool single)

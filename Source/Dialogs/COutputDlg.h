@@ -59,10 +59,16 @@ public:
         int nWidth = 0, nHeight = 0;
     };
     // The output size shown for a stage drawn at percent: a hand-off writes the whole stage;
-    // the stage draws at most the pane's visible size, width and height limited each on its
-    // own, and a movie's width becomes a multiple of 4 (its height scaled to match).
+    // otherwise no more than the whole pixels the stage covers at that size, at most the
+    // pane's visible size (width and height limited each on its own), and for a movie a
+    // width cut down to a multiple of 4 (its height scaled to match). A frame smaller than
+    // the stage drawn holds the stage's top-left part.
     static SOutputSize CalcSize(bool handOff, bool movie, int stageWidth, int stageHeight, int maxWidth,
                                 int maxHeight, int percent);
+    // The size caption: the size written and, when it is less than the stage drawn at
+    // percent, which part is written and why.
+    static std::string SizeCaption(bool handOff, bool movie, int stageWidth, int stageHeight, int maxWidth,
+                                   int maxHeight, int percent);
     void CalcSizes();
 
     void InitDialog() override;

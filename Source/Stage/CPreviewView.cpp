@@ -320,7 +320,7 @@ void CPreviewView::DrawPicture()
     const int w = m_pLayer->m_nBgWidth, h = m_pLayer->m_nBgHeight;
     const int x0 = (-w) / 2 + W / 2;
     // The bottom row's place, as the stage puts footage.
-    const int y0 = h / 2 + H / 2 - 1;
+    const int y0 = Lv_PictureBottom(H / 2, h);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glMatrixMode(GL_MODELVIEW);

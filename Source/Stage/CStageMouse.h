@@ -166,8 +166,8 @@ public:
     static void RotatePointI(int& x, int& y, float angle);
     static float DragZoom(float zoomAtDrag, int dx, bool keepFullSize);
     static int ScrubFrame(int savedFrame, int dx);
-    // Pane-local to stage coordinates about a centre (m_nCenterX for clicks, half the view
-    // width for drags: they differ on odd widths).
+    // Pane-local to stage coordinates about a centre: the stage's unit square a pane point
+    // lies in, so that a point left of or above the centre is not taken a unit towards it.
     static QPoint PaneToStage(QPoint pt, float zoom, float centerX, float centerY, float scrollX,
                               float scrollY);
     // The position caption for a stage point: sign, |x|, y after moving the origin to the

@@ -9,6 +9,7 @@
 #include "CLayer.h"
 #include "CLayerSimulator.h"
 #include "CResimulationBusy.h"
+#include "CStageMouse.h"
 #include "LvAppLinks.h"
 #include "LvGL.h"
 #include "LvGlobalRef.h"
@@ -119,8 +120,8 @@ SStageGeometry SStageGeometry::Compute(int viewWidth, int viewHeight, int stageW
     g.nHalfStageHeight = stageHeight / 2;
     g.nStageLeft = g.nCenterX - stageWidth / 2;
     g.nStageRight = g.nStageLeft + stageWidth;
-    // Where a stage-sized picture (footage, an output's frame) lies: one unit higher than
-    // centred, as every stored project was framed.
+    // Where a stage-sized picture (footage, an output's frame) lies: its rows on the grid
+    // that clicks and keys use, as its columns are.
     g.nStageBottom = Lv_PictureBottom(g.nCenterY, stageHeight);
     g.nStageTop = g.nStageBottom - stageHeight;
     const float z = zoom * devicePixelRatio;
@@ -228,8 +229,8 @@ void CStageView::ApplyGeometry(const SStageGeometry& g)
 
 QPoint CStageView::PaneToLayer(QPoint pane) const
 {
-    return QPoint(static_cast<int>(pane.x() / m_fStageZoom - static_cast<float>(m_nCenterX) + m_fScrollX),
-                  static_cast<int>(pane.y() / m_fStageZoom - static_cast<float>(m_nCenterY) + m_fScrollY));
+    return CStageMouse::PaneToStage(pane, m_fStageZoom, static_cast<float>(m_nCenterX),
+                                    static_cast<float>(m_nCenterY), m_fScrollX, m_fScrollY);
 }
 
 QPointF CStageView::LayerToPane(QPointF layer) const

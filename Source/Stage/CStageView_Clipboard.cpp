@@ -29,10 +29,9 @@ void CStageView::OnEditPaste()
 
 void CStageView::PasteAtClick(QPoint portPt)
 {
-    // About half the view size, not the integer centre: the paste point of the contextual menu.
-    const QPoint stage =
-        CStageMouse::PaneToStage(portPt, m_fStageZoom, 0.5f * static_cast<float>(m_nViewWidth),
-                                 0.5f * static_cast<float>(m_nViewHeight), m_fScrollX, m_fScrollY);
+    // The paste point of the contextual menu is the point its click read.
+    const QPoint stage = CStageMouse::PaneToStage(portPt, m_fStageZoom, static_cast<float>(m_nCenterX),
+                                                  static_cast<float>(m_nCenterY), m_fScrollX, m_fScrollY);
     int x = stage.x(), y = stage.y();
     if (CLayer* layer = m_model.GetCurrentLayer())
     {

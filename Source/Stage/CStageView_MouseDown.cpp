@@ -163,6 +163,9 @@ void CStageMouse::MouseDown(QPoint pt)
     CLayer* layer = Layer();
     const int frame = Frame();
     const QPoint stage = ClickToStage(pt);
+    // The readout says the point the click took, whether or not the pointer was seen arriving.
+    m_host.SetPositionCaption(
+        PositionCaption(stage.x(), stage.y(), m_model.m_nStageWidth, m_model.m_nStageHeight));
     const auto finish = [this] {
         m_host.UpdateCursor();
         m_host.UpdateToolbarButtons();

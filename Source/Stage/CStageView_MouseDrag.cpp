@@ -70,8 +70,8 @@ int CStageMouse::ScrubFrame(int savedFrame, int dx)
 QPoint CStageMouse::PaneToStage(QPoint pt, float zoom, float centerX, float centerY, float scrollX,
                                 float scrollY)
 {
-    return QPoint(static_cast<int>(static_cast<float>(pt.x()) / zoom - centerX + scrollX),
-                  static_cast<int>(static_cast<float>(pt.y()) / zoom - centerY + scrollY));
+    return QPoint(static_cast<int>(std::floor(static_cast<float>(pt.x()) / zoom - centerX + scrollX)),
+                  static_cast<int>(std::floor(static_cast<float>(pt.y()) / zoom - centerY + scrollY)));
 }
 
 std::string CStageMouse::PositionCaption(int stageX, int stageY, int stageWidth, int stageHeight)
@@ -91,8 +91,8 @@ QPoint CStageMouse::ClickToStage(QPoint pt) const
 
 QPoint CStageMouse::DragToStage(QPoint pt) const
 {
-    return PaneToStage(pt, m_view.fStageZoom, 0.5f * static_cast<float>(m_view.nViewWidth),
-                       0.5f * static_cast<float>(m_view.nViewHeight), m_view.fScrollX, m_view.fScrollY);
+    // A drag reads the grid a click reads, whatever the parity of the view's size.
+    return ClickToStage(pt);
 }
 
 QPoint CStageMouse::StageToLayer(QPoint stage, bool rotate) const

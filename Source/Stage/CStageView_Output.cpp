@@ -52,8 +52,9 @@ const char* const kZoomQuestion =
 // The output frame in a pane of the given size at zoom, unscrolled, in window pixels from the
 // bottom: the rows and columns where the stage draws a picture of the stage's size (footage,
 // a blocker's cut-out of it), so that stage row r is written as row r. The view is the
-// pane's size over the zoom, as the stage's projection takes it; the frame starts at the
-// first pixel whose centre its bottom-left corner covers, where glDrawPixels starts.
+// pane's size over the zoom, as the stage's projection takes it. The frame holds the
+// stage's top-left pixel, the first whose centre the picture covers (where glDrawPixels
+// starts), and a frame smaller than the stage loses its right columns and bottom rows.
 QRect OutputFrame(QSize pane, float zoom, int stageWidth, int stageHeight, int outWidth, int outHeight)
 {
     const int viewWidth = static_cast<int>(static_cast<float>(pane.width()) / zoom);
@@ -64,8 +65,11 @@ QRect OutputFrame(QSize pane, float zoom, int stageWidth, int stageHeight, int o
     const int bottom = Lv_PictureBottom(viewHeight / 2, stageHeight);
     const double x = double(left) * pane.width() / viewWidth;
     const double y = double(viewHeight - bottom) * pane.height() / viewHeight;
-    return QRect(static_cast<int>(std::ceil(x - 0.5)), static_cast<int>(std::ceil(y - 0.5)), outWidth,
-                 outHeight);
+    // The whole rows the picture covers from its first: a frame of fewer rows starts as many
+    // rows higher, so that it ends at the picture's top row.
+    const int rows = static_cast<int>(double(stageHeight) * pane.height() / viewHeight);
+    return QRect(static_cast<int>(std::ceil(x - 0.5)),
+                 static_cast<int>(std::ceil(y - 0.5)) + std::max(0, rows - outHeight), outWidth, outHeight);
 }
 
 bool FrameFitsPane(QSize pane, float zoom, int stageWidth, int stageHeight, int outWidth, int outHeight)
@@ -461,8 +465,10 @@ void CStageView::DrawOutputFrame()
     int readY = rect.y();
     if (m_appSettings.m_bOutputAdjustW)
         readX += m_appSettings.m_nOutputAdjustX;
+    // Window rows count upward: a vertical shift of +1 reads the frame a row higher, as the
+    // dialog says, and the picture in it moves down.
     if (m_appSettings.m_bOutputAdjustH)
-        readY -= m_appSettings.m_nOutputAdjustY;
+        readY += m_appSettings.m_nOutputAdjustY;
     settings.nReadX = readX;
     settings.nReadY = readY;
     settings.nReadWidth = m_nOutputWidth;

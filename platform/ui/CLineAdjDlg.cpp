@@ -28,23 +28,30 @@ SPaneSpec Button(PaneIDT id, QRect frame, const char* title, MessageT message, s
 SPaneSpec LineAdjustLayout()
 {
     using D = CLineAdjDlg;
-    SPaneSpec d = LvMakePaneSpec(LvFourCC("dlog"), kPaneIDNone, QRect(0, 0, 360, 170), "Line Adjustment");
+    SPaneSpec d = LvMakePaneSpec(LvFourCC("dlog"), kPaneIDNone, QRect(0, 0, 390, 250), "Line Adjustment");
     d.arrSubPanes.push_back(
-        LvMakePaneSpec(LvFourCC("stxt"), kPaneIDNone, QRect(20, 22, 150, 22), "Horizontal shift:"));
+        LvMakePaneSpec(LvFourCC("stxt"), kPaneIDNone, QRect(20, 22, 172, 22), "Horizontal shift (+ right):"));
     d.arrSubPanes.push_back(
-        LvMakePaneSpec(LvFourCC("stxt"), D::kHorizontalValue, QRect(172, 22, 30, 22), "0"));
-    d.arrSubPanes.push_back(Arrows(D::kHorizontalArrows, QRect(204, 20, 16, 26)));
+        LvMakePaneSpec(LvFourCC("stxt"), D::kHorizontalValue, QRect(196, 22, 30, 22), "0"));
+    d.arrSubPanes.push_back(Arrows(D::kHorizontalArrows, QRect(228, 20, 16, 26)));
     d.arrSubPanes.push_back(
-        LvMakePaneSpec(LvFourCC("cbox"), D::kHorizontalBox, QRect(236, 22, 110, 22), "Adjust width"));
+        LvMakePaneSpec(LvFourCC("cbox"), D::kHorizontalBox, QRect(260, 22, 120, 22), "Adjust width"));
     d.arrSubPanes.push_back(
-        LvMakePaneSpec(LvFourCC("stxt"), kPaneIDNone, QRect(20, 62, 150, 22), "Vertical shift:"));
-    d.arrSubPanes.push_back(LvMakePaneSpec(LvFourCC("stxt"), D::kVerticalValue, QRect(172, 62, 30, 22), "0"));
-    d.arrSubPanes.push_back(Arrows(D::kVerticalArrows, QRect(204, 60, 16, 26)));
+        LvMakePaneSpec(LvFourCC("stxt"), kPaneIDNone, QRect(20, 62, 172, 22), "Vertical shift (+ up):"));
+    d.arrSubPanes.push_back(LvMakePaneSpec(LvFourCC("stxt"), D::kVerticalValue, QRect(196, 62, 30, 22), "0"));
+    d.arrSubPanes.push_back(Arrows(D::kVerticalArrows, QRect(228, 60, 16, 26)));
     d.arrSubPanes.push_back(
-        LvMakePaneSpec(LvFourCC("cbox"), D::kVerticalBox, QRect(236, 62, 110, 22), "Adjust height"));
+        LvMakePaneSpec(LvFourCC("cbox"), D::kVerticalBox, QRect(260, 62, 120, 22), "Adjust height"));
+    // What a shift does, and that it needs its box: without the box it is kept but not used.
+    d.arrSubPanes.push_back(LvMakePaneSpec(LvFourCC("stxt"), kPaneIDNone, QRect(20, 100, 350, 92),
+                                           "The output's frame is read that many pixels right of or above "
+                                           "the stage, so the picture in it moves left or down. Save "
+                                           "Output uses a shift only while its \"Adjust width\" or "
+                                           "\"Adjust height\" box is ticked; the box also widens the "
+                                           "stage's border by a pixel."));
     d.arrSubPanes.push_back(
-        Button(LvFourCC("canc"), QRect(160, 126, 88, 28), "Cancel", msg_Cancel, kButtonCancel));
-    d.arrSubPanes.push_back(Button(LvFourCC("okay"), QRect(256, 126, 88, 28), "OK", msg_OK, kButtonDefault));
+        Button(LvFourCC("canc"), QRect(190, 206, 88, 28), "Cancel", msg_Cancel, kButtonCancel));
+    d.arrSubPanes.push_back(Button(LvFourCC("okay"), QRect(286, 206, 88, 28), "OK", msg_OK, kButtonDefault));
     return d;
 }
 } // namespace

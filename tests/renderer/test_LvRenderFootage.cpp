@@ -1,15 +1,19 @@
 // Layer footage through the LvRender program from its command line: a movie held past its
 // end shows its out point whichever frame the render starts at, and opaque footage never
 // becomes the alpha channel of an output that has one.
+#include "CEmitter.h"
 #include "CLayer.h"
 #include "ImageWriter.h"
 #include "LvNumberedMovie.h"
+#include "LvTestTools.h"
 #include "support_LvRenderRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -170,5 +174,122 @@ TEST_F(LvRenderFootage, APaddedStageWritesTheFootagePixelForPixel)
             EXPECT_EQ(nColour, 0);
             EXPECT_EQ(nAlpha, 0);
         }
+    }
+}
+
+namespace
+{
+// A plate whose every pixel holds its own place: R = x mod 256, G = y mod 256, B the parts of x
+// and y above 255. Bottom row first, as the writer takes it.
+std::vector<uint8_t> CoordinatePlate(int nWidth, int nHeight)
+{
+    std::vector<uint8_t> pixels(size_t(nWidth) * nHeight * 4);
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x)
+        {
+            uint8_t* p = &pixels[(size_t(nHeight - 1 - y) * nWidth + x) * 4];
+            p[0] = uint8_t(x % 256);
+            p[1] = uint8_t(y % 256);
+            p[2] = uint8_t(x / 256 + 8 * (y / 256));
+            p[3] = 255;
+        }
+    return pixels;
+}
+
+// Where a particle of full red lies over the plate in a frame (top row first): each pixel near
+// (x, y) weighted by how much of the particle covers it, told from the red channel as
+// (red - plate red) / (255 - plate red). The centre of those weights counted in pixel indices:
+// a dot centred on the stage point (x, y), the top-left corner of the plate's pixel (x, y),
+// weighs the pixels x - 1 and x alike and gives x - 0.5.
+std::pair<double, double> ParticleCentre(const std::vector<uint8_t>& frame, int nWidth, int nHeight, int x,
+                                         int y)
+{
+    double sum = 0, sx = 0, sy = 0;
+    for (int j = std::max(0, y - 16); j < std::min(nHeight, y + 16); ++j)
+        for (int i = std::max(0, x - 16); i < std::min(nWidth, x + 16); ++i)
+        {
+            const double plate = i % 256;
+            const double red = frame[(size_t(j) * nWidth + i) * 4];
+            const double w = std::max(0.0, (red - plate) / (255.0 - plate));
+            sum += w;
+            sx += w * i;
+            sy += w * j;
+        }
+    return sum > 0 ? std::pair(sx / sum, sy / sum) : std::pair(-1.0, -1.0);
+}
+} // namespace
+
+// Stage point (x, y) is plate pixel (x, y) and output pixel (x, y) for even and odd stage
+// sizes: a still particle keyed at a stage point (as keyframe text of x, y puts it, half the
+// stage off the centre) is centred on that plate pixel's top-left corner in LvRender's frame,
+// and every pixel away from the particles is the plate's own, colour and alpha apart.
+TEST_F(LvRenderFootage, AKeyedStagePointIsThePlatePixelOfThatPlace)
+{
+    struct Case
+    {
+        int nWidth, nHeight;
+        std::vector<std::pair<int, int>> points;
+    };
+    // Points with a plate red below 220 around them, away from the frame's edges.
+    const Case cases[] = {
+        {320, 240, {{20, 17}, {160, 120}, {299, 222}}},
+        {321, 241, {{20, 17}, {160, 120}, {300, 223}}},
+        {1920, 1080, {{20, 17}, {960, 540}, {1000, 601}, {1899, 1062}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.nWidth << " x " << c.nHeight);
+        m_fixture.nWidth = c.nWidth;
+        m_fixture.nHeight = c.nHeight;
+        const std::vector<uint8_t> plate = CoordinatePlate(c.nWidth, c.nHeight);
+        const std::string strPlate = "grid" + std::to_string(c.nHeight) + ".png";
+        lvmedia::ImageWriter::Write((m_home.Root() / strPlate).string(), lvmedia::OutputType::Png,
+                                    lvmedia::RgbaView::BottomUp(plate.data(), c.nWidth, c.nHeight));
+        const SSceneSpec spec{.nEmitters = int(c.points.size()),
+                              .fParticlesPerSecond = 30.0f,
+                              .fLifeSeconds = 10.0f,
+                              .fVelocity = 0.0f,
+                              .fSize = 5.0f,
+                              .nStageWidth = c.nWidth};
+        ASSERT_TRUE(WriteFootageProject(
+            strPlate,
+            [&](CLayer& layer) {
+                for (size_t i = 0; i < c.points.size(); ++i)
+                {
+                    // As keyframe text of x, y keys it: a key at frame 0 half the stage off.
+                    auto* e = static_cast<CEmitter*>(layer.m_arrEmitters[int(i)]);
+                    e->AddKey(0, float(c.points[i].first - c.nWidth / 2),
+                              float(c.points[i].second - c.nHeight / 2));
+                }
+            },
+            spec));
+        const std::string strStem = "g" + std::to_string(c.nHeight) + "_";
+        ASSERT_EQ(Render(m_out / (strStem + ".png"), 5, 5), 0) << Stderr();
+        const std::vector<uint8_t> frame =
+            lvtest::FfmpegDecodeRgba((m_out / (strStem + "0005.png")).string());
+        ASSERT_EQ(frame.size(), plate.size());
+        for (const auto& [x, y] : c.points)
+        {
+            const auto [cx, cy] = ParticleCentre(frame, c.nWidth, c.nHeight, x, y);
+            EXPECT_NEAR(cx, x - 0.5, 0.25) << "the particle keyed at " << x << ", " << y;
+            EXPECT_NEAR(cy, y - 0.5, 0.25) << "the particle keyed at " << x << ", " << y;
+        }
+        // Away from the particles the frame is the plate, top row first.
+        int nColour = 0, nAlpha = 0;
+        for (int y = 0; y < c.nHeight; ++y)
+            for (int x = 0; x < c.nWidth; ++x)
+            {
+                const bool nearParticle = std::any_of(c.points.begin(), c.points.end(), [&](const auto& p) {
+                    return std::abs(p.first - x) <= 16 && std::abs(p.second - y) <= 16;
+                });
+                if (nearParticle)
+                    continue;
+                const uint8_t* got = &frame[(size_t(y) * c.nWidth + x) * 4];
+                const uint8_t* want = &plate[(size_t(c.nHeight - 1 - y) * c.nWidth + x) * 4];
+                nColour += std::equal(got, got + 3, want) ? 0 : 1;
+                nAlpha += got[3] == 255 ? 0 : 1;
+            }
+        EXPECT_EQ(nColour, 0);
+        EXPECT_EQ(nAlpha, 0);
     }
 }

@@ -299,8 +299,10 @@ void CBlocker::CopyFootage(int ddx, int ddy)
     const unsigned char* footage = source->m_pBgPixels.get();
     for (int r = 0; r <= m_nImageHeight; ++r)
     {
-        // The footage is centred on the stage origin and stored bottom row first.
-        const long long row = fh / 2 - 1 - (static_cast<long long>(m_rcBounds.bottom) - r + ddy);
+        // The footage is centred on the stage origin and stored bottom row first. The bitmap's
+        // row r is drawn over the stage's unit row just above its point's y, where the layer
+        // shows footage row fh / 2 + y - 1 counted from the top.
+        const long long row = fh - fh / 2 - (static_cast<long long>(m_rcBounds.bottom) - r + ddy);
         if (row < 0 || row >= fh)
             continue;
         for (int j = 0; j < m_nImageWidth; ++j)

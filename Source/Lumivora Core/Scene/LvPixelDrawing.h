@@ -11,17 +11,18 @@ void Lv_DrawPixelsClipped(const unsigned char* pixels, int width, int height, in
                           int yLimit, float zoom);
 
 // The bottom edge (y down) of a picture height rows high centred on centerY: footage, a
-// stage-sized picture and so the output frame itself. Half of it lies below the centre and
-// the whole one unit higher, as every stored project was framed, so its top row is
-// centerY + height / 2 - 1 - height and an odd height reaches one row further up than down.
+// stage-sized picture and so the output frame itself. Its top row starts height / 2 above the
+// centre, as its first column starts width / 2 left of it: pixel (x, y) of a stage-sized
+// picture is the unit square whose top-left corner is the stage point (x, y), counted from
+// the stage's top-left corner, and a click anywhere in that square reads (x, y).
 inline int Lv_PictureBottom(int centerY, int height)
 {
-    return centerY + height / 2 - 1;
+    return centerY - height / 2 + height;
 }
 
 // The centre row of a drawable that is exactly a frame of this height (a render's): the one
-// whose stage-sized picture has the drawable's bottom edge, so the frame's top row is its first.
+// whose stage-sized picture fills it, so the frame's top row is its first.
 inline int Lv_FrameCenterY(int height)
 {
-    return height + 1 - height / 2;
+    return height / 2;
 }

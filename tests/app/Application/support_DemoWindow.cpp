@@ -520,6 +520,10 @@ std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers)
                 TypeNumberOver(end->GetWidget(), answers.nLast);
             ClickBoxTo(*dialog, COutputDlg::kAlphaBox, answers.bAlpha);
             ClickBoxTo(*dialog, COutputDlg::kRemoveBlackBox, answers.bRemoveBlack);
+            if (answers.nPercent > 0)
+                TypeNumberOver(dialog->FindPaneByID(COutputDlg::kSizeField)->GetWidget(), answers.nPercent);
+            if (answers.fnOptionsShown)
+                answers.fnOptionsShown(*w);
             ClickButton(*w, answers.bCancelOptions ? "Cancel" : "OK");
             return;
         }

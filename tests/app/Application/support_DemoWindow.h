@@ -193,6 +193,10 @@ struct SOutputAnswers
     std::optional<bool> bSingle{};
     std::optional<bool> bAlpha{};
     std::optional<bool> bRemoveBlack{};
+    // The size in percent typed into the options' size field; 0 leaves it as it shows.
+    int nPercent = 0;
+    // Done with the options window as it shows, before its OK (a picture of it, say).
+    std::function<void(QWidget&)> fnOptionsShown{};
     // The options closed with Cancel rather than OK.
     bool bCancelOptions = false;
     // How long the file names' notice is read before Return: the stage draws meanwhile.

@@ -323,6 +323,12 @@ TEST_F(ProjectSettingsDlg, OKClampsTheStageAndTheSubFrames)
             Type(d, "httx", c.height);
         }});
         EXPECT_EQ(std::pair(stage.m_model.m_nStageWidth, stage.m_model.m_nStageHeight), std::pair(c.w, c.h));
+        // The stage size is not changed without a word: OK says the range and what it took.
+        const std::vector<std::string> said = Messages();
+        ASSERT_FALSE(said.empty()) << "OK said nothing of the size it changed";
+        EXPECT_EQ(said.back(), "The stage is " + std::to_string(c.w) + " x " + std::to_string(c.h) +
+                                   " pixels, not " + c.width + " x " + c.height +
+                                   ": the smallest stage is 2 x 2 pixels and the largest 8192 x 8192.");
         EXPECT_EQ(stage.m_model.m_nBlurFrames, 2) << "untouched sub-frames are stored as 2";
         EXPECT_FLOAT_EQ(m_app.m_fBlurStep, 0.5f);
     }

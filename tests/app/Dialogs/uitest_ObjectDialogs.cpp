@@ -2,12 +2,14 @@
 // show when they open, what a click or a typed value does, and what OK and Cancel leave.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QSlider>
 #include <QTest>
 
@@ -287,6 +289,26 @@ TEST_F(ObjectDialogs, LineAdjustmentCancelledAfterClicksChangesNothing)
     EXPECT_EQ(m_app.m_nOutputAdjustY, -1);
     EXPECT_EQ(m_app.m_bOutputAdjustW, 1);
     EXPECT_EQ(m_app.m_bOutputAdjustH, 0);
+}
+
+// The dialog says which way a positive shift takes the frame read, so which way the picture
+// moves, and that a shift is used only while its box is ticked.
+TEST_F(ObjectDialogs, LineAdjustmentSaysWhichWayAShiftMovesAndThatItNeedsItsBox)
+{
+    StModalScript script;
+    std::string texts;
+    LvScriptDialog(CLineAdjDlg::kResID, {[&](LDialogBox& d) {
+                       for (const QLabel* label : d.GetWidget()->findChildren<QLabel*>())
+                           texts += label->text().toStdString() + "\n";
+                       if (const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR"))
+                           d.GetWidget()->grab().save(QString(dir) + "/line_adjustment_dialog.png");
+                   }},
+                   msg_Cancel);
+    EXPECT_FALSE(COutputDlg::RunLineAdjust(nullptr));
+    for (const char* said :
+         {"Horizontal shift (+ right):", "Vertical shift (+ up):", "the picture in it moves left or down",
+          "uses a shift only while its \"Adjust width\" or \"Adjust height\" box is ticked"})
+        EXPECT_NE(texts.find(said), std::string::npos) << said << " in\n" << texts;
 }
 
 TEST_F(ObjectDialogs, LineAdjustmentFromTheOutputDialogStoresAllFourAfterOK)

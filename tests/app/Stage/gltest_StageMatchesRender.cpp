@@ -150,9 +150,9 @@ public:
         layer.DrawBlockers(m_nWidth / 2, CenterY(m_nHeight), 1.0f, -1, m_nHeight + 1, mode);
     }
     // Written out rather than taken from the drawing code, so that a fault there cannot move
-    // this picture along with the one it is compared with: a stage-sized picture's bottom edge
-    // lies at centre + h/2 - 1 and the drawable is h rows high.
-    static int CenterY(int height) { return height + 1 - height / 2; }
+    // this picture along with the one it is compared with: a stage-sized picture's rows start
+    // h/2 above the centre, as its columns start w/2 left of it, and the drawable is h rows high.
+    static int CenterY(int height) { return height / 2; }
     void ResimulateLayer(CLayer&, int) override { ADD_FAILURE() << "the picture only draws"; }
     void StepLayer(CLayer&, int, int) override { ADD_FAILURE() << "the picture only draws"; }
 
@@ -513,8 +513,9 @@ protected:
         const QImage rgba = pane.convertToFormat(QImage::Format_RGBA8888);
         const SStageGeometry g = stage->Geometry();
         const int w = Model().m_nStageWidth, h = Model().m_nStageHeight;
-        // The stage draws a stage-sized picture with its bottom edge at centre + h/2 - 1.
-        const QRect frame(g.nCenterX - w / 2, g.nCenterY + h / 2 - 1 - h, w, h);
+        // The stage draws a stage-sized picture from h/2 above its centre, as wide ones from w/2
+        // left of it.
+        const QRect frame(g.nCenterX - w / 2, g.nCenterY - h / 2, w, h);
         const QRect stageRect(g.nScissorX, rgba.height() - g.nScissorY - g.nScissorHeight, g.nScissorWidth,
                               g.nScissorHeight);
         const QRect shown = frame.intersected(stageRect).intersected(rgba.rect());

@@ -175,7 +175,14 @@ TEST(OutputDlg, CalcSizeTable)
     const Case cases[] = {
         {"movie 50% of 642: 321 down to 320, height by 320/642", false, true, 642, 480, 2000, 2000, 50, 320,
          239},
-        {"movie 50% of 646: 323 up to 324", false, true, 646, 480, 2000, 2000, 50, 324, 241},
+        {"movie 50% of 646: 323 down to 320, as the stage drawn has no column 324", false, true, 646, 480,
+         2000, 2000, 50, 320, 238},
+        {"movie 100% of 321 x 241: 320 wide, the height scaled to 240", false, true, 321, 241, 2000, 2000,
+         100, 320, 240},
+        {"images at 50% of 321 x 241 hold only the 120 whole rows the stage draws", false, false, 321, 241,
+         2000, 2000, 50, 160, 120},
+        {"images at 200% of 321 x 241", false, false, 321, 241, 2000, 2000, 200, 642, 482},
+        {"images at 33% of 320 x 240: 105.6 x 79.2 drawn", false, false, 320, 240, 2000, 2000, 33, 105, 79},
         {"images keep odd widths", false, false, 642, 480, 2000, 2000, 50, 321, 240},
         {"zoom 0.5 of 640 x 480", false, false, 640, 480, 2000, 2000, 50, 320, 240},
         {"the pane limits the width only", false, false, 1920, 1080, 800, 2000, 100, 800, 1080},
@@ -190,6 +197,29 @@ TEST(OutputDlg, CalcSizeTable)
         EXPECT_EQ(size.nWidth, c.w) << c.what;
         EXPECT_EQ(size.nHeight, c.h) << c.what;
     }
+}
+
+TEST(OutputDlg, SizeCaptionSaysWhichPartOfTheStageIsWrittenAndWhy)
+{
+    struct Case
+    {
+        bool handOff, movie;
+        int stageW, stageH, maxW, maxH, percent;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {false, false, 320, 240, 2000, 2000, 100, "(320 x 240)"},
+        {false, false, 321, 241, 2000, 2000, 50, "(160 x 120)"},
+        {false, true, 320, 240, 2000, 2000, 100, "(320 x 240)"},
+        {false, true, 321, 241, 2000, 2000, 100,
+         "(320 x 240) the top left of the stage's 321 x 241: a movie's width is a multiple of 4"},
+        {false, false, 1920, 1080, 800, 2000, 100,
+         "(800 x 1080) the top left of the stage's 1920 x 1080: the stage window shows no more"},
+        {true, true, 321, 241, 300, 200, 37, "(321 x 241)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(COutputDlg::SizeCaption(c.handOff, c.movie, c.stageW, c.stageH, c.maxW, c.maxH, c.percent),
+                  c.caption);
 }
 
 TEST(RenderHandOff, ProgressLinesAndExitStatuses)

@@ -14,18 +14,19 @@ TEST(StageGeometry, RectangleAndScissorTable)
         int centerX, centerY, halfH, left, top, right, bottom;
         int sx, sy, sw, sh;
     } cases[] = {
-        // A 640 x 480 pane at zoom 1 with a 320 x 240 stage.
-        {640, 480, 320, 240, 1.0f, 0, 0, 320, 240, 120, 160, 119, 480, 359, 160, 121, 320, 240},
+        // A 640 x 480 pane at zoom 1 with a 320 x 240 stage: the stage's rows start half its
+        // height above the centre, as its columns start half its width left of it.
+        {640, 480, 320, 240, 1.0f, 0, 0, 320, 240, 120, 160, 120, 480, 360, 160, 120, 320, 240},
         // Odd view height: the centre truncates and the box, counted from the view's bottom
         // edge, starts a row higher up from it.
-        {640, 481, 320, 240, 1.0f, 0, 0, 320, 240, 120, 160, 119, 480, 359, 160, 122, 320, 240},
-        // Odd stage height: half 120; the extra row lies above the centre, as footage of that
-        // height is drawn, so the bottom stays where an even height's is.
-        {640, 480, 320, 241, 1.0f, 0, 0, 320, 240, 120, 160, 118, 480, 359, 160, 121, 320, 241},
+        {640, 481, 320, 240, 1.0f, 0, 0, 320, 240, 120, 160, 120, 480, 360, 160, 121, 320, 240},
+        // Odd stage height: half 120; the extra row lies below the centre, as the extra
+        // column of an odd width lies right of it, so the top stays where an even height's is.
+        {640, 480, 320, 241, 1.0f, 0, 0, 320, 240, 120, 160, 120, 480, 361, 160, 119, 320, 241},
         // Zoom 2: the pane shows a 320 x 240 view that the stage fills.
-        {320, 240, 320, 240, 2.0f, 0, 0, 160, 120, 120, 0, -1, 320, 239, 0, 2, 640, 480},
+        {320, 240, 320, 240, 2.0f, 0, 0, 160, 120, 120, 0, 0, 320, 240, 0, 0, 640, 480},
         // Scrolled: the box moves left by scroll x times the zoom and up by scroll y times it.
-        {320, 240, 320, 240, 2.0f, 10, 5, 160, 120, 120, 0, -1, 320, 239, -20, 12, 640, 480},
+        {320, 240, 320, 240, 2.0f, 10, 5, 160, 120, 120, 0, 0, 320, 240, -20, 10, 640, 480},
     };
     for (const auto& c : cases)
     {
@@ -49,7 +50,7 @@ TEST(StageGeometry, RectangleAndScissorTable)
     // The scissor box is in device pixels.
     const SStageGeometry hi = SStageGeometry::Compute(640, 480, 320, 240, 1.0f, 0, 0, 2.0f);
     EXPECT_EQ(hi.nScissorX, 320);
-    EXPECT_EQ(hi.nScissorY, 242);
+    EXPECT_EQ(hi.nScissorY, 240);
     EXPECT_EQ(hi.nScissorWidth, 640);
 }
 
