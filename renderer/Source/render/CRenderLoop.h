@@ -88,7 +88,10 @@ class CTextureReader;
 class CRenderLoop
 {
 public:
-    // Called after each written frame with the frames written and the frames to write.
+    // Called on the render's own thread with the frames stored so far (each count once, from 1
+    // up, as the stores are seen: after a handed-over frame and when the writers are done) and
+    // the frames to write. A frame counts once its file or movie sample was written: frames
+    // handed to the writers but lost to a full disk are never counted.
     using Progress = std::function<void(int nDone, int nTotal)>;
     // Called about four times a second while the project is stepped towards the first frame to
     // write, and once when it is there, with the frames stepped and the frames to step.
@@ -129,12 +132,17 @@ private:
     // Hands the frame drawn into m_frame to the writers (m_frame gets empty buffers); waits
     // while all buffers are taken. Throws what a write threw.
     void QueueFrame(int nNumber);
-    // Counts frame nFrame (0-based), handed to the writers or the reader, and reports it; true
-    // when a stop was asked for before the last frame.
+    // Counts frame nFrame (0-based), handed to the writers or the reader, and reports the frames
+    // stored since the last report; true when a stop was asked for before the last frame.
     bool HandedOver(int nFrame, int nTotal, const Progress& progress, const Cancelled& cancelled,
                     SRenderLoopResult& result);
     // Every frame handed over is written (or skipped after an error) and the writers have ended.
     void StopWriters();
+    // Run's steps and frames, up to the last frame, a stop or a failure (thrown).
+    void RunFrames(int nTotal, int nToStep, bool& bFirstCall, const Progress& progress,
+                   const Cancelled& cancelled, const Stepping& stepping, SRenderLoopResult& result);
+    // Reports each frame stored and not yet reported.
+    void ReportStored(int nTotal, const Progress& progress);
     void Writer();
 
     // A frame's pictures as read back: the colour (W x H x 4, bottom row first) and, when
@@ -222,6 +230,8 @@ private:
     void FaultInColdBuffer();
     int m_nQueued = 0;
     int m_nNextToStore = 0;
+    int m_nStored = 0;   // frames whose write succeeded
+    int m_nReported = 0; // of them, those the progress was told of
     bool m_bClosing = false;
     std::exception_ptr m_error;
     std::vector<std::thread> m_arrWriters;
