@@ -541,10 +541,10 @@ TEST_F(RenderLoop, SideBySideWritersStoreInOrderUpToACancelOrAFailure)
         m_arrProgress.clear();
         EXPECT_THROW(Render({.nFirst = 0, .nLast = 39}, source, sink), std::runtime_error);
         EXPECT_EQ(sink.m_arrStored, (std::vector<int>{1, 2, 3, 4, 5}));
-        // The progress counts the files stored, each once: frames handed to the writers after
-        // the failed one were drawn but never count.
-        EXPECT_EQ(m_arrProgress,
-                  (std::vector<std::pair<int, int>>{{1, 40}, {2, 40}, {3, 40}, {4, 40}, {5, 40}}));
+        // The last count told is the files stored: frames handed to the writers after the
+        // failed one were drawn but are taken back.
+        ASSERT_FALSE(m_arrProgress.empty());
+        EXPECT_EQ(m_arrProgress.back(), std::make_pair(5, 40));
     }
 }
 

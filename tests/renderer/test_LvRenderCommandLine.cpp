@@ -332,8 +332,8 @@ private:
 };
 } // namespace
 
-// A disk that fills up part way through a sequence: the progress lines count the frames stored,
-// so the last of them names as many frames as the folder holds; the failure names the file once
+// A disk that fills up part way through a sequence: the frames drawn ahead of the writers are taken
+// back, so the last progress line names as many frames as the folder holds; the failure names the file once
 // and ends the run with 2. The same for PNG (encoded side by side), Targa and a movie.
 TEST_F(LvRenderCommandLine, AFullDiskEndsTheProgressAtTheFramesStored)
 {

@@ -528,7 +528,11 @@ bool CRenderLoop::HandedOver(int nFrame, int nTotal, const Progress& progress, c
                              SRenderLoopResult& result)
 {
     ++result.nFramesWritten;
-    ReportStored(nTotal, progress);
+    // A stop asked for at the frame shown ends the render there: every frame handed over is
+    // written, so the count shown is the count that stays.
+    m_nReported = std::min(result.nFramesWritten, nTotal);
+    if (progress)
+        progress(m_nReported, nTotal);
     if (cancelled && cancelled() && nFrame < m_spec.nLast)
     {
         result.bCancelled = true;
@@ -545,9 +549,13 @@ void CRenderLoop::ReportStored(int nTotal, const Progress& progress)
         std::lock_guard lock(m_mutex);
         nStored = std::min(m_nStored, nTotal);
     }
-    // Told on this thread, never from a writer's: the window's readout lives here.
-    while (progress && m_nReported < nStored)
-        progress(++m_nReported, nTotal);
+    // After a failure the frames handed over but never written are taken back: the last count
+    // told is the frames that are there. Told on this thread, where the window's readout lives.
+    if (progress && nStored < m_nReported)
+    {
+        m_nReported = nStored;
+        progress(nStored, nTotal);
+    }
 }
 
 SFramePass CRenderLoop::NextPass(const SFramePass& pass, int nFrame, bool bSecondField)
@@ -629,8 +637,6 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
     }
     StopReader();
     StopWriters();
-    // The frames stored after the last one was handed over; after a failure, only those that
-    // made it to the disk.
     ReportStored(nTotal, progress);
     if (m_error)
         std::rethrow_exception(m_error);

@@ -88,10 +88,9 @@ class CTextureReader;
 class CRenderLoop
 {
 public:
-    // Called on the render's own thread with the frames stored so far (each count once, from 1
-    // up, as the stores are seen: after a handed-over frame and when the writers are done) and
-    // the frames to write. A frame counts once its file or movie sample was written: frames
-    // handed to the writers but lost to a full disk are never counted.
+    // Called after each frame handed to the writers with the frames handed over and the frames
+    // to write; a stop asked for there still writes every one of them. When a write fails, once
+    // more at the end with the frames stored, so the last count told is what is on the disk.
     using Progress = std::function<void(int nDone, int nTotal)>;
     // Called about four times a second while the project is stepped towards the first frame to
     // write, and once when it is there, with the frames stepped and the frames to step.
@@ -132,8 +131,8 @@ private:
     // Hands the frame drawn into m_frame to the writers (m_frame gets empty buffers); waits
     // while all buffers are taken. Throws what a write threw.
     void QueueFrame(int nNumber);
-    // Counts frame nFrame (0-based), handed to the writers or the reader, and reports the frames
-    // stored since the last report; true when a stop was asked for before the last frame.
+    // Counts frame nFrame (0-based), handed to the writers or the reader, and reports it; true
+    // when a stop was asked for before the last frame.
     bool HandedOver(int nFrame, int nTotal, const Progress& progress, const Cancelled& cancelled,
                     SRenderLoopResult& result);
     // Every frame handed over is written (or skipped after an error) and the writers have ended.
@@ -141,7 +140,7 @@ private:
     // Run's steps and frames, up to the last frame, a stop or a failure (thrown).
     void RunFrames(int nTotal, int nToStep, bool& bFirstCall, const Progress& progress,
                    const Cancelled& cancelled, const Stepping& stepping, SRenderLoopResult& result);
-    // Reports each frame stored and not yet reported.
+    // After the writers are done: the frames stored, when fewer than the count last told.
     void ReportStored(int nTotal, const Progress& progress);
     void Writer();
 
@@ -231,7 +230,7 @@ private:
     int m_nQueued = 0;
     int m_nNextToStore = 0;
     int m_nStored = 0;   // frames whose write succeeded
-    int m_nReported = 0; // of them, those the progress was told of
+    int m_nReported = 0; // the count the progress was last told
     bool m_bClosing = false;
     std::exception_ptr m_error;
     std::vector<std::thread> m_arrWriters;
