@@ -2,7 +2,10 @@
 
 #include <Magick++.h>
 
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "MagickSetup.h"
 #include "MediaFiles.h"
@@ -114,6 +117,67 @@ StillFormat SniffFormat(const std::vector<std::uint8_t>& arrData, const std::str
         "not an image this program reads (BMP, GIF, JPEG, PICT, PNG, Photoshop, SGI, Targa or TIFF)");
 }
 
+std::uint32_t Be32(const std::vector<std::uint8_t>& arrData, std::size_t nOffset)
+{
+    return (std::uint32_t{arrData[nOffset]} << 24) | (std::uint32_t{arrData[nOffset + 1]} << 16) |
+           (std::uint32_t{arrData[nOffset + 2]} << 8) | arrData[nOffset + 3];
+}
+
+// Why a PNG that the library could not decode has no picture, from its chunks: the file ends
+// before its end chunk (cut off, as by a copy or a download that stopped), or it has no image
+// data at all (a header alone). Empty when the chunks are whole: the data itself is damaged.
+std::string PngStructureProblem(const std::vector<std::uint8_t>& arrData)
+{
+    const std::string strNoPixels = "the PNG image holds no pixels: the file has a header and no image data";
+    const std::string strCut = "the PNG image is cut off: the file ends after " +
+                               std::to_string(arrData.size()) + " bytes, before the image's end";
+    std::size_t nPos = 8;
+    bool bImageData = false;
+    while (nPos + 8 <= arrData.size())
+    {
+        const std::uint64_t nLength = Be32(arrData, nPos);
+        if (nPos + 12 + nLength > arrData.size())
+            return strCut;
+        bImageData = bImageData || std::memcmp(&arrData[nPos + 4], "IDAT", 4) == 0;
+        if (std::memcmp(&arrData[nPos + 4], "IEND", 4) == 0)
+            return bImageData ? std::string() : strNoPixels;
+        nPos += 12 + nLength;
+    }
+    // The last whole chunk ends the file: a header alone has no pixels to lose.
+    if (nPos == arrData.size() && !bImageData)
+        return strNoPixels;
+    return strCut;
+}
+
+// The library's text without its source location ("... @ error/cache.c/OpenPixelCache/4246") and
+// its own name in front: the reason alone.
+std::string LibraryReason(const std::string& strWhat)
+{
+    std::string strReason = strWhat;
+    if (const std::size_t nAt = strReason.find(" @ "); nAt != std::string::npos)
+        strReason.resize(nAt);
+    // The client's name goes first, one word: "Magick: ", "LvRender: ".
+    if (const std::size_t nColon = strReason.find(": ");
+        nColon != std::string::npos && nColon < 40 && strReason.find(' ') > nColon)
+        strReason.erase(0, nColon + 2);
+    // The file name in the library's quotes ("`/a/b.png'") or empty quotes ("`'") adds nothing:
+    // the message names the file.
+    if (const std::size_t nQuote = strReason.find(" `"); nQuote != std::string::npos)
+        strReason.resize(nQuote);
+    while (!strReason.empty() && (strReason.back() == ' ' || strReason.back() == '.'))
+        strReason.pop_back();
+    return strReason.empty() ? std::string("the image library gave no reason") : strReason;
+}
+
+// The image is beyond what the library may hold, or what the process can get for the copy.
+MediaError TooLargeForMemory(StillFormat eFormat, std::size_t nWidth, std::size_t nHeight,
+                             const std::string& strPath)
+{
+    return MediaError(MediaErrorCause::TooLarge, strPath,
+                      std::string("the ") + CoderName(eFormat) + " image of " + std::to_string(nWidth) +
+                          " x " + std::to_string(nHeight) + " pixels is larger than memory allows");
+}
+
 int BitsPerPixel(const Magick::Image& image)
 {
     if (image.matte())
@@ -125,8 +189,14 @@ int BitsPerPixel(const Magick::Image& image)
 
 // Decodes (or with bPing only measures) the first image of the file with the coder its content
 // names. Everything the library reports as an error becomes Corrupt; warnings are quieted.
+struct HeaderSize
+{
+    std::size_t m_nWidth = 0;
+    std::size_t m_nHeight = 0;
+};
+
 Magick::Image Decode(const std::vector<std::uint8_t>& arrData, StillFormat eFormat, bool bPing,
-                     const std::string& strPath)
+                     const std::string& strPath, HeaderSize header = {})
 {
     Magick::Image image;
     image.quiet(true);
@@ -147,19 +217,49 @@ Magick::Image Decode(const std::vector<std::uint8_t>& arrData, StillFormat eForm
     }
     catch (const Magick::ErrorResourceLimit& error)
     {
-        // The library's own width and height limits, which match ours, caught it in the header.
+        // Measuring: the library's own width and height limits caught the header. Decoding a
+        // size that passed our checks: the pixels do not fit the memory the library may use.
+        if (!bPing && header.m_nWidth > 0 && header.m_nHeight > 0)
+            throw TooLargeForMemory(eFormat, header.m_nWidth, header.m_nHeight, strPath);
         throw MediaError(MediaErrorCause::TooLarge, strPath,
-                         std::string("the ") + CoderName(eFormat) + " image is too large: " + error.what());
+                         std::string("the ") + CoderName(eFormat) +
+                             " image is too large: " + LibraryReason(error.what()));
+    }
+    catch (const Magick::ErrorCache& error)
+    {
+        // The pixel cache could not be had in memory, mapped or on disk within the limits.
+        if (header.m_nWidth > 0 && header.m_nHeight > 0)
+            throw TooLargeForMemory(eFormat, header.m_nWidth, header.m_nHeight, strPath);
+        throw MediaError(MediaErrorCause::TooLarge, strPath,
+                         std::string("the ") + CoderName(eFormat) +
+                             " image is larger than memory allows: " + LibraryReason(error.what()));
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw TooLargeForMemory(eFormat, header.m_nWidth, header.m_nHeight, strPath);
     }
     catch (const Magick::Error& error)
     {
+        if (eFormat == StillFormat::Png)
+        {
+            if (std::string strWhy = PngStructureProblem(arrData); !strWhy.empty())
+                throw MediaError(MediaErrorCause::Corrupt, strPath, strWhy);
+        }
         throw MediaError(MediaErrorCause::Corrupt, strPath,
-                         std::string("cannot read the ") + CoderName(eFormat) + " image: " + error.what());
+                         std::string("cannot read the ") + CoderName(eFormat) +
+                             " image: " + LibraryReason(error.what()));
     }
     if (image.columns() == 0 || image.rows() == 0)
     {
+        // The coder gave up without an error (its warnings are quieted).
+        if (eFormat == StillFormat::Png)
+        {
+            if (std::string strWhy = PngStructureProblem(arrData); !strWhy.empty())
+                throw MediaError(MediaErrorCause::Corrupt, strPath, strWhy);
+        }
         throw MediaError(MediaErrorCause::Corrupt, strPath,
-                         std::string("the ") + CoderName(eFormat) + " image is empty");
+                         std::string("the ") + CoderName(eFormat) +
+                             " image holds no pixels: the file is cut off or damaged");
     }
     return image;
 }
@@ -190,7 +290,7 @@ Magick::Image DecodeChecked(const std::vector<std::uint8_t>& arrData, StillForma
     const Magick::Image header = Decode(arrData, eFormat, true, strPath);
     CheckImageSize(static_cast<int>(std::min<std::size_t>(header.columns(), 1u << 30)),
                    static_cast<int>(std::min<std::size_t>(header.rows(), 1u << 30)), limits, strPath);
-    Magick::Image image = Decode(arrData, eFormat, false, strPath);
+    Magick::Image image = Decode(arrData, eFormat, false, strPath, {header.columns(), header.rows()});
     if (image.columns() != header.columns() || image.rows() != header.rows())
     {
         throw MediaError(MediaErrorCause::Corrupt, strPath, "the image's size differs from its header");
@@ -250,16 +350,28 @@ RgbaImage ImageReader::Read(const std::string& strPath, const ImageLimits& limit
     RgbaImage result;
     result.m_nWidth = static_cast<int>(image.columns());
     result.m_nHeight = static_cast<int>(image.rows());
-    result.m_arrPixels.resize(static_cast<std::size_t>(result.m_nWidth) * result.m_nHeight * 4);
     try
     {
+        result.m_arrPixels.resize(static_cast<std::size_t>(result.m_nWidth) * result.m_nHeight * 4);
         image.write(0, 0, image.columns(), image.rows(), "RGBA", MagickCore::CharPixel,
                     result.m_arrPixels.data());
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw TooLargeForMemory(eFormat, image.columns(), image.rows(), strPath);
+    }
+    catch (const Magick::ErrorResourceLimit&)
+    {
+        throw TooLargeForMemory(eFormat, image.columns(), image.rows(), strPath);
+    }
+    catch (const Magick::ErrorCache&)
+    {
+        throw TooLargeForMemory(eFormat, image.columns(), image.rows(), strPath);
     }
     catch (const Magick::Error& error)
     {
         throw MediaError(MediaErrorCause::Corrupt, strPath,
-                         std::string("cannot convert the image: ") + error.what());
+                         std::string("cannot convert the image: ") + LibraryReason(error.what()));
     }
     bool bAlpha = image.matte();
     if (!bAlpha && eFormat == StillFormat::Pict)

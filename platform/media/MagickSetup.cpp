@@ -23,7 +23,10 @@ namespace
 // Only the formats this program reads and writes; no delegates (external programs), no filters,
 // no "@file" indirection, no other coder or module. BMP3, PNG24 and PNG32 are the writers' names
 // for plain 24-bit BMP and 24/32-bit PNG. Rules are applied in order, the last match winning, so the
-// allow-list follows the blanket refusals.
+// allow-list follows the blanket refusals. A resource named in a policy caps what the program may set
+// (a system's policy.xml caps memory at 256 MiB and the pixel area at 128 megapixels, where the
+// largest image we take, 16,384 x 16,384, needs 2 GiB of pixel cache): ours names each resource
+// StartMagick sets, with the same values, and being read after the system's, it is the one in force.
 const char kPolicyXml[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <policymap>
   <policy domain="delegate" rights="none" pattern="*"/>
@@ -34,6 +37,10 @@ const char kPolicyXml[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <policy domain="coder" rights="read" pattern="GIF"/>
   <policy domain="module" rights="none" pattern="*"/>
   <policy domain="module" rights="read|write" pattern="{BMP,BMP3,JPEG,PICT,PNG,PNG24,PNG32,PSD,SGI,TGA,TIFF,GIF}"/>
+  <policy domain="resource" name="memory" value="3GiB"/>
+  <policy domain="resource" name="map" value="3GiB"/>
+  <policy domain="resource" name="area" value="536870912"/>
+  <policy domain="resource" name="disk" value="4GiB"/>
   <policy domain="resource" name="width" value="1048576"/>
   <policy domain="resource" name="height" value="1048576"/>
   <policy domain="system" name="max-memory-request" value="2GiB"/>

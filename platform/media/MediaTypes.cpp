@@ -4,8 +4,11 @@ namespace lvmedia
 {
 
 MediaError::MediaError(MediaErrorCause eCause, const std::string& strPath, const std::string& strWhat)
-    : std::runtime_error(strPath.empty() ? strWhat : strPath + ": " + strWhat), m_eCause(eCause),
-      m_strPath(strPath)
+    // A reason that names the file already ("writing /a/f.png: No space left on device") is
+    // said as it stands: the path once.
+    : std::runtime_error(
+          strPath.empty() || strWhat.find(strPath) != std::string::npos ? strWhat : strPath + ": " + strWhat),
+      m_eCause(eCause), m_strPath(strPath)
 {
 }
 

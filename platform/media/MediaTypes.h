@@ -41,6 +41,7 @@ enum class MediaErrorCause
 class MediaError : public std::runtime_error
 {
 public:
+    // what() is "PATH: WHAT", or WHAT alone when it names the path already.
     MediaError(MediaErrorCause eCause, const std::string& strPath, const std::string& strWhat);
     MediaErrorCause Cause() const { return m_eCause; }
     const std::string& Path() const { return m_strPath; }

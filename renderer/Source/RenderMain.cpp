@@ -8,6 +8,7 @@
 #include "LvRegisterCoreClasses.h"
 #include "RenderRun.h"
 #include "RenderStartUp.h"
+#include "RenderSwitches.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,7 @@ namespace
 // switch: -log would open a log.
 bool IsRenderRun(int argc, const char* const* argv)
 {
-    CCmdLine cmdLine;
+    CCmdLine cmdLine(RenderSwitchNames());
     return cmdLine.SplitLine(argc, argv) > 0 && cmdLine.HasSwitch("-in") && cmdLine.HasSwitch("-out");
 }
 
@@ -38,7 +39,7 @@ bool IsRenderRun(int argc, const char* const* argv)
 // given; empty otherwise.
 std::string MissingHalfOfARender(int argc, const char* const* argv)
 {
-    CCmdLine cmdLine;
+    CCmdLine cmdLine(RenderSwitchNames());
     if (cmdLine.SplitLine(argc, argv) == 0)
         return {};
     const bool bIn = cmdLine.HasSwitch("-in");

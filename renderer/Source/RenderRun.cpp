@@ -166,19 +166,24 @@ int RenderProjectFile(const SRenderJob& job, CRenderProject& doc, CRenderSetting
             WriteRenderSettingsFile(strDefault, settings, strIgnored);
         });
 
-    const SRenderRange range = RenderRangeOf(s.m_nOutputFirst, s.m_nOutputLast, s.m_bBatch);
+    SRenderRange range = RenderRangeOf(s.m_nOutputFirst, s.m_nOutputLast, s.m_bBatch);
+    // One still has no frame after its first: an -end before the -start is said as the one
+    // frame rendered, not as the two a sequence would get.
+    if (s.m_bSingleImage && range.bLastMoved)
+        range.nLast = range.nFirst;
     std::vector<std::string> arrRangeSaid = RangeWarnings(range, s.m_nOutputFirst, s.m_nOutputLast, s);
+    if (s.m_bSingleImage)
+    {
+        const std::string strSingle = SingleStillWarning(range, s.m_nOutputFirst, s.m_nOutputLast, s);
+        if (!strSingle.empty())
+        {
+            arrRangeSaid.push_back(strSingle);
+            log.LogText("warning: " + strSingle);
+        }
+        range.nLast = range.nFirst;
+    }
     s.m_nOutputFirst = range.nFirst;
     s.m_nOutputLast = range.nLast;
-    if (s.m_bSingleImage && s.m_nOutputLast > s.m_nOutputFirst)
-    {
-        const std::string strFirst = std::to_string(int64_t(s.m_nOutputFirst) + 1);
-        arrRangeSaid.push_back("-single writes one still: frames " + strFirst + " to " +
-                               std::to_string(int64_t(s.m_nOutputLast) + 1) + " were asked for; frame " +
-                               strFirst + " is rendered");
-        log.LogText("warning: " + arrRangeSaid.back());
-        s.m_nOutputLast = s.m_nOutputFirst;
-    }
     if (s.m_bBatch && range.bFirstMoved)
         log.Log(kLogBadStartFrame);
     if (s.m_bBatch && range.bLastMoved)

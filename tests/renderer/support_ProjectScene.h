@@ -19,6 +19,7 @@ struct SSceneSpec
     int nPreRun = 0;         // frames each emitter runs ahead when it starts
     int nStageWidth = 64;    // the emitters sit on the stage's middle row
     bool bLayerShown = true;
+    bool bSecondAdditive = false; // the second emitter's particles are drawn additively
 };
 
 // Builds the scene in m_app's project arrays (creating m_app when there is none) and takes

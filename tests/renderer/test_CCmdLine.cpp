@@ -55,6 +55,36 @@ TEST(CCmdLine, SplitLine_GroupsArgumentsUnderTheirSwitches)
     }
 }
 
+// Told the program's switches, a switch whose value is a file's name takes the next word as the
+// name even when it starts with a dash; one of the program's own switches is never a name.
+TEST(CCmdLine, SplitLine_ANameMayStartWithADash)
+{
+    const std::vector<std::string> kSwitches = {
+        "-in", "-out", "-start", "-log", "-loadcompressorsettings", "-savecompressorsettings"};
+    const SSplitCase CASES[] = {
+        {"-out's name", CArgs{"-in", "p", "-out", "-dash.png"}, {{"-in", {"p"}}, {"-out", {"-dash.png"}}}},
+        {"-in's name", CArgs{"-in", "-p.lp3", "-out", "o"}, {{"-in", {"-p.lp3"}}, {"-out", {"o"}}}},
+        {"the compressor files' names",
+         CArgs{"-loadcompressorsettings", "-a", "-savecompressorsettings", "-b"},
+         {{"-loadcompressorsettings", {"-a"}}, {"-savecompressorsettings", {"-b"}}}},
+        {"a known switch is no name", CArgs{"-in", "-out", "o.mov"}, {{"-in", kEmpty}, {"-out", {"o.mov"}}}},
+        {"-out before -log", CArgs{"-out", "-log"}, {{"-out", kEmpty}, {"-log", kEmpty}}},
+        {"other switches take no dashed word", CArgs{"-start", "-x"}, {{"-start", kEmpty}, {"-x", kEmpty}}},
+    };
+    for (const SSplitCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszName);
+        CCmdLine cmdLine(kSwitches);
+        EXPECT_EQ(cmdLine.SplitLine(c.args.argc(), c.args.argv()), int(c.expected.size()));
+        for (const auto& [strSwitch, arrValues] : c.expected)
+        {
+            ASSERT_EQ(cmdLine.GetArgumentCount(strSwitch), int(arrValues.size())) << strSwitch;
+            for (size_t i = 0; i < arrValues.size(); ++i)
+                EXPECT_EQ(cmdLine.GetArgument(strSwitch, int(i)), arrValues[i]) << strSwitch;
+        }
+    }
+}
+
 TEST(CCmdLine, SplitLine_ClearsTheEarlierLine)
 {
     CCmdLine cmdLine;

@@ -538,8 +538,13 @@ TEST_F(RenderLoop, SideBySideWritersStoreInOrderUpToACancelOrAFailure)
         source.m_bAnyBuffer = bAnyBuffer;
         CSideBySideSink sink;
         sink.m_nFailing = 6;
+        m_arrProgress.clear();
         EXPECT_THROW(Render({.nFirst = 0, .nLast = 39}, source, sink), std::runtime_error);
         EXPECT_EQ(sink.m_arrStored, (std::vector<int>{1, 2, 3, 4, 5}));
+        // The last count told is the files stored: frames handed to the writers after the
+        // failed one were drawn but are taken back.
+        ASSERT_FALSE(m_arrProgress.empty());
+        EXPECT_EQ(m_arrProgress.back(), std::make_pair(5, 40));
     }
 }
 

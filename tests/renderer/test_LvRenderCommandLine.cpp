@@ -7,6 +7,7 @@
 #include "ImageWriter.h"
 #include "LvNumberedMovie.h"
 #include "LvTestFifo.h"
+#include "LvTestTools.h"
 #include "RenderStartUp.h"
 #include "support_LvRenderRun.h"
 
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +25,8 @@
 #include <thread>
 #include <utility>
 
+#include <sys/mount.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -221,6 +225,45 @@ TEST_F(LvRenderCommandLine, EachLineEndsWithItsStatusAndSaysWhatItDid)
          StillNames("f", {1}),
          "warning: -alpha -3 is below 0; 0 is used\n",
          "warning: -bogus is not a switch LvRender knows; it was left out\n"},
+        // -single renders one frame: what is said of the range is said of that one frame.
+        {"-single with -end before -start",
+         {"-in", P, "-out", Out("s.png"), "-start", "5", "-end", "3", "-single"},
+         0,
+         {"warning: -end 3 is before the first frame, 5; 5 is used: frame 5 is rendered\n"},
+         {"frames 5 to 6", "-single writes"},
+         {"s.png"}},
+        {"-single over a range typed",
+         {"-in", P, "-out", Out("s.png"), "-start", "3", "-end", "9", "-single"},
+         0,
+         {"warning: -single writes one still: frames 3 to 9 were asked for; frame 3 is rendered\n"},
+         {},
+         {"s.png"}},
+        {"-single without a range",
+         {"-in", P, "-out", Out("s.png"), "-single"},
+         0,
+         {"warning: -single writes one still: frame 1, the first of the project's frames 1 to 120, is "
+          "rendered\n"},
+         {"asked for"},
+         {"s.png"}},
+        {"-single with -start alone asked for its one frame",
+         {"-in", P, "-out", Out("s.png"), "-start", "7", "-single"},
+         0,
+         {},
+         {"-single writes", "warning"},
+         {"s.png"}},
+        {"-single keeps the name as typed",
+         {"-in", P, "-out", Out("x.PNG"), "-start", "2", "-end", "2", "-single"},
+         0,
+         {},
+         {},
+         {"x.PNG"}},
+        // A name with no room for ".mov" is refused, and not first promised as a movie.
+        {"an unknown extension too long to take .mov",
+         {"-in", P, "-out", Out("clip." + std::string(250, 'x'))},
+         3,
+         {"is too long to take the extension .mov"},
+         {"a movie is written"},
+         {}},
         {"-alpha for JPEG",
          {"-in", P, "-out", Out("f.jpg"), "-start", "1", "-end", "1", "-alpha", "10", "-log"},
          0,
@@ -259,6 +302,114 @@ TEST_F(LvRenderCommandLine, EachLineEndsWithItsStatusAndSaysWhatItDid)
                 EXPECT_EQ(Occurrences(Log(), strLogged), 1u) << strLogged << "\n---\n" << Log();
             }
     }
+}
+
+namespace
+{
+// A small tmpfs mounted for the scope; needs root (CI runs as root).
+class StSmallTmpfs
+{
+public:
+    StSmallTmpfs(const std::filesystem::path& folder, const char* pszSize) : m_folder(folder)
+    {
+        std::filesystem::create_directories(folder);
+        const std::string strOptions = std::string("size=") + pszSize;
+        m_bMounted =
+            ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, strOptions.c_str()) == 0;
+    }
+    ~StSmallTmpfs()
+    {
+        if (m_bMounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    StSmallTmpfs(const StSmallTmpfs&) = delete;
+    StSmallTmpfs& operator=(const StSmallTmpfs&) = delete;
+    bool IsMounted() const { return m_bMounted; }
+
+private:
+    std::filesystem::path m_folder;
+    bool m_bMounted = false;
+};
+} // namespace
+
+// A disk that fills up part way through a sequence: the frames drawn ahead of the writers are taken
+// back, so the last progress line names as many frames as the folder holds; the failure names the file once
+// and ends the run with 2. The same for PNG (encoded side by side), Targa and a movie.
+TEST_F(LvRenderCommandLine, AFullDiskEndsTheProgressAtTheFramesStored)
+{
+    const std::filesystem::path disk = m_home.Root() / "disk";
+    StSmallTmpfs tmpfs(disk, "48k");
+    if (!tmpfs.IsMounted())
+        GTEST_SKIP() << "not root, or no tmpfs to fill";
+    StNoDisplay noDisplay;
+    struct SCase
+    {
+        const char* pszName;
+        std::string strOut;
+    };
+    const SCase CASES[] = {{"PNG", "f.png"}, {"Targa", "f.tga"}, {"a movie", "m.mov"}};
+    for (const SCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszName);
+        for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(disk))
+            std::filesystem::remove_all(entry.path());
+        const std::string strOut = (disk / c.strOut).string();
+        const std::optional<int> status =
+            WaitProgramFor(Start({"-in", m_project.string(), "-out", strOut, "-start", "1", "-end", "120"}),
+                           std::chrono::seconds(120));
+        const std::string strErr = Stderr();
+        ASSERT_TRUE(status) << "still running after 2 minutes";
+        EXPECT_EQ(*status, 2) << strErr;
+        size_t nLastSaid = 0;
+        for (const std::string& strLine : LinesOf(strErr))
+        {
+            int nDone = 0, nTotal = 0;
+            if (std::sscanf(strLine.c_str(), "Frame %d of %d", &nDone, &nTotal) == 2)
+                nLastSaid = size_t(nDone);
+        }
+        const std::string strLast = LastLineOf(strErr);
+        EXPECT_EQ(strLast.rfind("LvRender: ", 0), 0u) << strLast;
+        EXPECT_NE(strLast.find(std::strerror(ENOSPC)), std::string::npos) << strLast;
+        const size_t nPath = strLast.find(disk.string());
+        EXPECT_NE(nPath, std::string::npos) << strLast;
+        EXPECT_EQ(strLast.find(disk.string(), nPath + 1), std::string::npos)
+            << "the path named twice: " << strLast;
+        if (c.strOut.ends_with(".mov"))
+        {
+            // An unfinished movie has no index to count its samples by: the progress stopped
+            // short of the end.
+            EXPECT_LT(nLastSaid, 120u);
+            continue;
+        }
+        size_t nStored = 0;
+        for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(disk))
+            nStored += entry.path().filename().string().rfind("f0", 0) == 0 ? 1 : 0;
+        EXPECT_GT(nStored, 0u) << "the disk held no frame at all";
+        EXPECT_LT(nStored, 120u) << "the disk did not fill up";
+        EXPECT_EQ(nLastSaid, nStored) << strErr;
+    }
+}
+
+// A name that starts with a dash is the name -out takes, not a switch: "-out -take2.png" in the
+// folder it is typed in writes -take20001.png there, and no warning calls it an unknown switch.
+TEST_F(LvRenderCommandLine, AnOutputNameMayStartWithADash)
+{
+    const std::filesystem::path here = m_home.Root() / "here";
+    std::filesystem::create_directory(here);
+    struct StInFolder
+    {
+        std::filesystem::path old = std::filesystem::current_path();
+        explicit StInFolder(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
+        ~StInFolder() { std::filesystem::current_path(old); }
+    } inFolder(here);
+    StNoDisplay noDisplay;
+    const std::optional<int> status =
+        WaitProgramFor(Start({"-in", m_project.string(), "-out", "-take2.png", "-start", "3", "-end", "4"}),
+                       std::chrono::seconds(60));
+    ASSERT_TRUE(status) << "still running after a minute";
+    EXPECT_EQ(*status, 0) << Stderr();
+    EXPECT_EQ(FileNamesIn(here), (std::vector<std::string>{"-take20003.png", "-take20004.png"})) << Stderr();
+    EXPECT_EQ(Stderr().find("warning"), std::string::npos) << Stderr();
 }
 
 // -savecompressorsettings naming a FIFO, a device, a link to one, a folder or a place in no folder:

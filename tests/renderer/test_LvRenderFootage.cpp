@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -292,4 +293,157 @@ TEST_F(LvRenderFootage, AKeyedStagePointIsThePlatePixelOfThatPlace)
         EXPECT_EQ(nColour, 0);
         EXPECT_EQ(nAlpha, 0);
     }
+}
+
+namespace
+{
+// ImageMagick's composite of an output with alpha over its plate: premultiplied (colour + plate x
+// (1 - alpha)), as the manual's recipe has it, or straight (colour x alpha + plate x (1 - alpha)),
+// the "over" of a program that takes the colours at full strength. Empty when it fails.
+std::vector<uint8_t> CompositeOverPlate(const std::filesystem::path& plate,
+                                        const std::filesystem::path& output,
+                                        const std::filesystem::path& result, bool bPremultiplied)
+{
+    const std::string strOutput = output.string();
+    // The manual's command: the plate times 1 - alpha, plus the colours (taken with the alpha
+    // off: ImageMagick reads a pixel of alpha 0 as black wherever it meets its alpha).
+    const std::vector<std::string> premultiplied = {
+        "convert",  plate.string(), "(",          strOutput,
+        "-alpha",   "extract",      "-negate",    ")",
+        "-compose", "multiply",     "-composite", "(",
+        strOutput,  "-alpha",       "off",        ")",
+        "-compose", "plus",         "-composite", "PNG24:" + result.string()};
+    const std::vector<std::string> straight = {"convert",  plate.string(), strOutput,
+                                               "-compose", "over",         "-composite",
+                                               "-alpha",   "off",          "PNG24:" + result.string()};
+    if (lvtest::RunTool(bPremultiplied ? premultiplied : straight).m_nExit != 0)
+        return {};
+    return lvtest::FfmpegDecodeRgba(result.string());
+}
+
+struct SComparison
+{
+    int nLargest = 0;   // the largest colour difference
+    size_t nWhere = 0;  // at this byte
+    int nOffByOne = 0;  // pixels off by exactly 1 level (in their largest channel)
+    int nNotOpaque = 0; // pixels of the composite whose alpha is not 255
+};
+
+SComparison Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    SComparison c;
+    for (size_t i = 0; i < a.size(); i += 4)
+    {
+        int nPixel = 0;
+        for (size_t k = 0; k < 3; ++k)
+        {
+            const int nOff = std::abs(int(a[i + k]) - int(b[i + k]));
+            nPixel = std::max(nPixel, nOff);
+            if (nOff > c.nLargest)
+            {
+                c.nLargest = nOff;
+                c.nWhere = i + k;
+            }
+        }
+        c.nOffByOne += nPixel == 1 ? 1 : 0;
+        c.nNotOpaque += a[i + 3] == 255 ? 0 : 1;
+    }
+    return c;
+}
+} // namespace
+
+// The recipe the manual gives for an output that a compositing program lays over its plate: the
+// footage hidden, a black background, -alpha 0 -cnia without -remove, composited premultiplied.
+// ImageMagick composites and ffmpeg decodes: every frame, as numbered PNGs and as a movie with
+// alpha, is the render with the plate inside within 1 level (2 where the renderer's 8-bit blending
+// of particles lying on one another rounds twice). Half the particles are additive: the straight
+// "over" of the colours divided by the alpha (-remove) drops them, and the alpha without -cnia,
+// which sums the particles, hides the plate where they overlap.
+TEST_F(LvRenderFootage, AnAlphaOutputCompositesBackOverItsPlate)
+{
+    m_fixture.nWidth = 128;
+    m_fixture.nHeight = 96;
+    const int nWidth = m_fixture.nWidth, nHeight = m_fixture.nHeight;
+    std::vector<uint8_t> pixels(size_t(nWidth) * nHeight * 4);
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x)
+        {
+            uint8_t* p = &pixels[(size_t(y) * nWidth + x) * 4];
+            p[0] = uint8_t(x * 4);
+            p[1] = uint8_t(y * 5);
+            p[2] = uint8_t(255 - x * 2 - y);
+            p[3] = 255;
+        }
+    const std::filesystem::path plate = m_home.Root() / "plate.png";
+    lvmedia::ImageWriter::Write(plate.string(), lvmedia::OutputType::Png,
+                                lvmedia::RgbaView::BottomUp(pixels.data(), nWidth, nHeight));
+    m_fixture.nBgRed = m_fixture.nBgGreen = m_fixture.nBgBlue = 0;
+    constexpr int kFrames = 8;
+    // Particles that lie on one another two or three deep at most, half of them additive.
+    const SSceneSpec scene{
+        .fParticlesPerSecond = 10.0f, .fVelocity = 60.0f, .nStageWidth = nWidth, .bSecondAdditive = true};
+    ASSERT_TRUE(WriteFootageProject("plate.png", {}, scene));
+    ASSERT_EQ(Render(m_out / "inside.png", 1, kFrames), 0) << Stderr();
+    ASSERT_TRUE(WriteFootageProject(
+        "plate.png", [](CLayer& layer) { layer.m_bShowBg = 0; }, scene));
+    ASSERT_EQ(Render(m_out / "matte.png", 1, kFrames, {"-alpha", "0", "-cnia"}), 0) << Stderr();
+    ASSERT_EQ(Render(m_out / "straight.png", 1, kFrames, {"-alpha", "0", "-cnia", "-remove"}), 0) << Stderr();
+    ASSERT_EQ(Render(m_out / "summed.png", 1, kFrames, {"-alpha", "0"}), 0) << Stderr();
+    ASSERT_EQ(Render(m_out / "matte.mov", 1, kFrames, {"-alpha", "0", "-cnia"}), 0) << Stderr();
+    // The movie's frames as ffmpeg decodes them, with their alpha.
+    ASSERT_EQ(
+        lvtest::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", "file:" + (m_out / "matte.mov").string(),
+                         "-pix_fmt", "rgba", (m_out / "movie%04d.png").string()})
+            .m_nExit,
+        0);
+
+    int nPartly = 0, nCovered = 0, nStraightWorst = 0, nSummedWorst = 0, nOffByOne = 0;
+    for (int frame = 1; frame <= kFrames; ++frame)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        char szNumber[8];
+        std::snprintf(szNumber, sizeof szNumber, "%04d", frame);
+        const std::vector<uint8_t> inside =
+            lvtest::FfmpegDecodeRgba((m_out / ("inside" + std::string(szNumber) + ".png")).string());
+        ASSERT_EQ(inside.size(), pixels.size());
+        for (const char* pszStem : {"matte", "movie"})
+        {
+            SCOPED_TRACE(pszStem);
+            const std::filesystem::path output = m_out / (pszStem + std::string(szNumber) + ".png");
+            const std::vector<uint8_t> rgba = lvtest::FfmpegDecodeRgba(output.string());
+            ASSERT_EQ(rgba.size(), pixels.size());
+            for (size_t i = 3; i < rgba.size(); i += 4)
+            {
+                nCovered += rgba[i] != 0 ? 1 : 0;
+                nPartly += rgba[i] != 0 && rgba[i] != 255 ? 1 : 0;
+            }
+            const std::vector<uint8_t> composite =
+                CompositeOverPlate(plate, output, m_out / "composite.png", true);
+            ASSERT_EQ(composite.size(), pixels.size());
+            const SComparison c = Compare(composite, inside);
+            // The renderer rounds each particle it blends to 8 bits, the composite once: where a
+            // half-transparent particle lies on another, a second level can be lost.
+            EXPECT_LE(c.nLargest, 2) << "pixel " << c.nWhere / 4 % size_t(nWidth) << ", "
+                                     << c.nWhere / 4 / size_t(nWidth) << " channel " << c.nWhere % 4 << ": "
+                                     << int(composite[c.nWhere]) << " composited, " << int(inside[c.nWhere])
+                                     << " rendered, alpha " << int(rgba[c.nWhere / 4 * 4 + 3]) << ", colour "
+                                     << int(rgba[c.nWhere]);
+            EXPECT_EQ(c.nNotOpaque, 0);
+            nOffByOne += c.nOffByOne;
+        }
+        const std::vector<uint8_t> straight = CompositeOverPlate(
+            plate, m_out / ("straight" + std::string(szNumber) + ".png"), m_out / "composite.png", false);
+        ASSERT_EQ(straight.size(), pixels.size());
+        nStraightWorst = std::max(nStraightWorst, Compare(straight, inside).nLargest);
+        const std::vector<uint8_t> summed = CompositeOverPlate(
+            plate, m_out / ("summed" + std::string(szNumber) + ".png"), m_out / "composite.png", true);
+        ASSERT_EQ(summed.size(), pixels.size());
+        nSummedWorst = std::max(nSummedWorst, Compare(summed, inside).nLargest);
+    }
+    EXPECT_GT(nCovered, 2000) << "particles cover the plate";
+    EXPECT_GT(nPartly, 1000) << "half-transparent particles";
+    // Within 1 level, and within 2 on a few pixels where particles lie on one another.
+    EXPECT_LT(nOffByOne, kFrames * 2 * nWidth * nHeight / 20) << "pixels off by 1 level";
+    EXPECT_GT(nStraightWorst, 10) << "straight colours drop the additive particles, whose alpha is 0";
+    EXPECT_GT(nSummedWorst, 10) << "an alpha that sums the particles hides the plate where they overlap";
 }

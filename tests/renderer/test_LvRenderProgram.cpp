@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -273,8 +274,9 @@ TEST_F(LvRenderProgram, ExitStatuses)
     EXPECT_EQ(Run({"-in", m_project.string(), "-out", "/proc/lumivora-test.mov", "-start", "1", "-end", "2",
                    "-log"}),
               2);
-    EXPECT_NE(Stderr().find("LvRender: Error creating movie. /proc/lumivora-test.mov: "), std::string::npos)
-        << Stderr();
+    // The file is named once, whoever found the failure.
+    EXPECT_NE(Stderr().find("LvRender: Error creating movie. "), std::string::npos) << Stderr();
+    EXPECT_EQ(Occurrences(Stderr(), "/proc/lumivora-test.mov"), 1u) << Stderr();
     EXPECT_EQ(Stderr().find("Frame "), std::string::npos) << Stderr();
     // The failures of status 2 and 3 are in their logs too; the movie's tells nothing of a render.
     const std::vector<std::filesystem::path> logs = m_home.LogFiles();
@@ -870,18 +872,49 @@ TEST_F(LvRenderProgram, HelpNamesEverySwitchAndExitStatus)
             << strSwitch;
     for (int nStatus = kExitRendered; nStatus <= kExitFootageMissing; ++nStatus)
         EXPECT_NE(strOut.find("\n  " + std::to_string(nStatus) + "  "), strOut.npos) << nStatus;
-    // Status 3 covers every path the README's table lists, the refused names too.
-    const size_t nThree = strOut.find("\n  3  "), nFour = strOut.find("\n  4  ");
-    ASSERT_LT(nThree, nFour);
-    std::string strThree = strOut.substr(nThree, nFour - nThree);
-    std::replace(strThree.begin(), strThree.end(), '\n', ' ');
-    while (strThree.find("  ") != std::string::npos)
-        strThree.replace(strThree.find("  "), 2, " ");
-    for (const char* pszCase :
-         {"the project does not exist or is not a file", "the output's folder does not exist",
-          "a folder, a device or a FIFO", "too long to take its number or extension", "may not be replaced",
-          "nothing is written"})
-        EXPECT_NE(strThree.find(pszCase), std::string::npos) << pszCase << " in" << strThree;
+    // Each status says what the README's table says, word for word (its code marks and links
+    // taken off, the lines of --help joined).
+    const auto squeezed = [](std::string str) {
+        std::replace(str.begin(), str.end(), '\n', ' ');
+        while (str.find("  ") != std::string::npos)
+            str.replace(str.find("  "), 2, " ");
+        while (!str.empty() && str.back() == ' ')
+            str.pop_back();
+        return str;
+    };
+    std::map<int, std::string> readme;
+    for (const std::string& strLine : LinesOf(ReadWholeFile(LV_README)))
+    {
+        if (strLine.size() < 6 || strLine[0] != '|' || strLine[1] != ' ' || strLine[2] < '0' ||
+            strLine[2] > '5' || strLine.compare(3, 3, " | ") != 0 || readme.count(strLine[2] - '0'))
+            continue;
+        std::string strText = strLine.substr(6, strLine.size() - 6 - (strLine.ends_with(" |") ? 2 : 0));
+        std::erase(strText, '`');
+        // "[What a save replaces](#what-a-save-replaces)" reads "What a save replaces".
+        for (size_t nOpen = strText.find('['); nOpen != std::string::npos; nOpen = strText.find('[', nOpen))
+        {
+            const size_t nClose = strText.find("](", nOpen);
+            const size_t nEnd = nClose == std::string::npos ? nClose : strText.find(')', nClose);
+            if (nEnd == std::string::npos)
+                break;
+            strText = strText.substr(0, nOpen) + strText.substr(nOpen + 1, nClose - nOpen - 1) +
+                      strText.substr(nEnd + 1);
+        }
+        readme[strLine[2] - '0'] = squeezed(strText);
+    }
+    ASSERT_EQ(readme.size(), 6u) << "the README's exit status table";
+    const size_t nTable = strOut.find("Exit status:\n");
+    ASSERT_NE(nTable, std::string::npos);
+    for (int nStatus = kExitRendered; nStatus <= kExitFootageMissing; ++nStatus)
+    {
+        const size_t nFrom = strOut.find("\n  " + std::to_string(nStatus) + "  ", nTable);
+        ASSERT_NE(nFrom, std::string::npos) << nStatus;
+        const size_t nTo = strOut.find("\n  " + std::to_string(nStatus + 1) + "  ", nFrom);
+        const size_t nText = nFrom + 6; // past "\n  N  "
+        const std::string strHelp =
+            squeezed(strOut.substr(nText, nTo == std::string::npos ? std::string::npos : nTo - nText));
+        EXPECT_EQ(strHelp, readme[nStatus]) << "status " << nStatus;
+    }
     EXPECT_TRUE(Stderr().empty()) << Stderr();
 }
 

@@ -44,7 +44,11 @@ TEST(RenderOutput, StillAndMovieNames)
     }
     // -single: the same name without its number.
     EXPECT_EQ(SingleStillPath("/a/b/shot.v2.png", OutputTypeCode("PNGf"), true), "/a/b/shot.v2.png");
-    EXPECT_EQ(SingleStillPath("/a/b/shot.PNG", OutputTypeCode("PNGf"), true), "/a/b/shot.png");
+    // As typed when it ends in the type's extension in any case; another extension is the type's.
+    EXPECT_EQ(SingleStillPath("/a/b/shot.PNG", OutputTypeCode("PNGf"), true), "/a/b/shot.PNG");
+    EXPECT_EQ(SingleStillPath("/a/b/shot.Tga", OutputTypeCode("TPIC"), true), "/a/b/shot.Tga");
+    EXPECT_EQ(SingleStillPath("/a/b/shot.tga", OutputTypeCode("PNGf"), true), "/a/b/shot.png");
+    EXPECT_EQ(SingleStillPath("/a/b/shot", OutputTypeCode("PNGf"), true), "/a/b/shot.png");
     EXPECT_EQ(SingleStillPath("/a/b/shot.v2", OutputTypeCode("TIFF"), false), "/a/b/shot.v2");
     EXPECT_EQ(MoviePath("/m/clip", true), "/m/clip.mov");
     EXPECT_EQ(MoviePath("/m/clip.mov", true), "/m/clip.mov");

@@ -1,5 +1,7 @@
 #include "CCmdLine.h"
 
+#include <algorithm>
+
 int CCmdLine::SplitLine(int argc, const char* const* argv)
 {
     m_mapSwitches.clear();
@@ -15,7 +17,7 @@ int CCmdLine::SplitLine(int argc, const char* const* argv)
             continue;
         }
         CCmdParam param;
-        if (i + 1 < argc && !IsSwitch(argv[i + 1]))
+        if (i + 1 < argc && (!IsSwitch(argv[i + 1]) || IsNameAfter(strArg, argv[i + 1])))
             param.m_arrStrings.push_back(argv[++i]);
         else
             param.m_arrStrings.push_back(std::string());
@@ -31,6 +33,22 @@ int CCmdLine::SplitLine(int argc, const char* const* argv)
 bool CCmdLine::IsSwitch(const std::string& strText)
 {
     return strText.size() >= 2 && strText[0] == '-' && !(strText[1] >= '0' && strText[1] <= '9');
+}
+
+bool CCmdLine::TakesAName(const std::string& strSwitch)
+{
+    return strSwitch == "-in" || strSwitch == "-out" || strSwitch == "-loadcompressorsettings" ||
+           strSwitch == "-savecompressorsettings";
+}
+
+bool CCmdLine::IsNameAfter(const std::string& strPrevious, const std::string& strWord) const
+{
+    if (!TakesAName(strPrevious))
+        return false;
+    if (!IsSwitch(strWord))
+        return true;
+    return !m_arrSwitches.empty() &&
+           std::find(m_arrSwitches.begin(), m_arrSwitches.end(), strWord) == m_arrSwitches.end();
 }
 
 bool CCmdLine::HasSwitch(const std::string& strSwitch) const

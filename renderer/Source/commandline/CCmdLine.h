@@ -6,6 +6,11 @@
 // the line ends. A repeated switch keeps its first occurrence; later values still join that
 // first occurrence's list, and each later occurrence is kept aside with the value it brought,
 // so that what was left out can be said. Arguments before the first switch are ignored.
+//
+// A switch whose value is a file's name (-in, -out, -loadcompressorsettings,
+// -savecompressorsettings) takes the next word as that name even when it starts with '-'
+// ("-out -dash.png"), unless the word is one of the program's own switches: "-in -out o.mov"
+// still leaves -in without a name.
 #pragma once
 
 #include "CCmdParam.h"
@@ -13,15 +18,23 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CCmdLine
 {
 public:
+    // arrSwitches: the program's own switches; empty, every word that looks like a switch is one.
+    explicit CCmdLine(std::vector<std::string> arrSwitches = {}) : m_arrSwitches(std::move(arrSwitches)) {}
+
     // Returns the number of distinct switches; argv[0] (the program) is skipped.
     int SplitLine(int argc, const char* const* argv);
 
     static bool IsSwitch(const std::string& strText);
+    // Whether the switch's value is a file's name.
+    static bool TakesAName(const std::string& strSwitch);
+    // Whether word, following previous on the line, is the name that previous takes.
+    bool IsNameAfter(const std::string& strPrevious, const std::string& strWord) const;
     bool HasSwitch(const std::string& strSwitch) const;
     // -1 when the switch is absent; never 0 for a switch that is present.
     int GetArgumentCount(const std::string& strSwitch) const;
@@ -41,6 +54,7 @@ public:
     const std::vector<SRepeat>& Repeats() const { return m_arrRepeats; }
 
 private:
+    std::vector<std::string> m_arrSwitches;
     // Keys compare as byte strings: switches are case-sensitive.
     std::map<std::string, CCmdParam> m_mapSwitches;
     std::vector<SRepeat> m_arrRepeats;

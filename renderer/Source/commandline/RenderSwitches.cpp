@@ -142,11 +142,14 @@ bool ApplyOut(SSwitchContext& c, const std::string& strValue)
     SetOutputType(c.settings, strValue);
     // "-out d.xyz" may be a typing mistake for a still type: the movie it writes instead is said.
     const std::string strExtension = OutputExtension(strValue);
+    const size_t nSlash = strValue.rfind('/');
+    const std::string strName = nSlash == std::string::npos ? strValue : strValue.substr(nSlash + 1);
+    // A name with no room for ".mov" is refused before the render, and that is all it is told.
+    constexpr size_t kMaxFileName = 255;
     if (!strExtension.empty() && OutputTypeIndexOf(strExtension) == 0 &&
-        c.settings.m_nFileType == kFileTypeMovie && c.settings.m_bAppendExtension)
+        c.settings.m_nFileType == kFileTypeMovie && c.settings.m_bAppendExtension &&
+        strName.size() + 4 <= kMaxFileName)
     {
-        const size_t nSlash = strValue.rfind('/');
-        const std::string strName = nSlash == std::string::npos ? strValue : strValue.substr(nSlash + 1);
         c.Warned("-out " + strValue + ": ." + strExtension + " is not an output type LvRender knows (" +
                  KnownExtensions() + "); a movie is written, named " + strName + ".mov");
     }
@@ -422,7 +425,7 @@ std::string OutputExtension(const std::string& strPath)
 
 std::string RefusedSwitchValue(int argc, const char* const* argv)
 {
-    CCmdLine cmdLine;
+    CCmdLine cmdLine(RenderSwitchNames());
     if (cmdLine.SplitLine(argc, argv) == 0 || !cmdLine.HasSwitch("-in") || !cmdLine.HasSwitch("-out"))
         return {};
     for (const SRenderSwitch& sw : SWITCHES)
@@ -439,10 +442,14 @@ std::string RefusedSwitchValue(int argc, const char* const* argv)
 std::vector<std::string> UnknownSwitches(int argc, const char* const* argv)
 {
     const std::vector<std::string> known = RenderSwitchNames();
+    const CCmdLine cmdLine(known);
     std::vector<std::string> unknown;
     for (int i = 1; i < argc; ++i)
     {
         const std::string strArg = argv[i];
+        // "-out -dash.png" names a file.
+        if (i > 1 && cmdLine.IsNameAfter(argv[i - 1], strArg))
+            continue;
         if (!CCmdLine::IsSwitch(strArg) || strArg == "--help" || strArg == "-h" ||
             std::find(known.begin(), known.end(), strArg) != known.end() ||
             std::find(unknown.begin(), unknown.end(), strArg) != unknown.end())
@@ -502,6 +509,25 @@ std::vector<std::string> RangeWarnings(const SRenderRange& range, int nAskedFirs
     return arr;
 }
 
+std::string SingleStillWarning(const SRenderRange& range, int nAskedFirst, int nAskedLast,
+                               const CRenderSettings& s)
+{
+    if (range.nLast <= range.nFirst)
+        return {};
+    const bool bStartTyped = !s.m_strStartTyped.empty() && FrameIndex(s.m_strStartTyped) == nAskedFirst;
+    const bool bEndTyped = !s.m_strEndTyped.empty() && FrameIndex(s.m_strEndTyped) == nAskedLast;
+    const std::string strFirst = std::to_string(int64_t(range.nFirst) + 1);
+    const std::string strLast = std::to_string(int64_t(range.nLast) + 1);
+    if (bEndTyped)
+        return "-single writes one still: frames " + strFirst + " to " + strLast + " were asked for; frame " +
+               strFirst + " is rendered";
+    // -start alone asked for its frame, which is the one rendered: nothing to say.
+    if (bStartTyped)
+        return {};
+    return "-single writes one still: frame " + strFirst + ", the first of the project's frames " + strFirst +
+           " to " + strLast + ", is rendered";
+}
+
 std::vector<std::string> RenderSwitchNames()
 {
     std::vector<std::string> names;
@@ -514,7 +540,7 @@ std::vector<std::string> RenderSwitchNames()
 bool ParseCommandLine(int argc, const char* const* argv, CRenderSettings& settings, CRenderLog& log,
                       std::vector<std::string>* pCorrections)
 {
-    CCmdLine cmdLine;
+    CCmdLine cmdLine(RenderSwitchNames());
     if (cmdLine.SplitLine(argc, argv) == 0)
         return false;
     log.Log(kLogRenderStarted);

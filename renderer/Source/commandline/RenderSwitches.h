@@ -47,6 +47,12 @@ SRenderRange RenderRangeOf(int nFirst, int nLast, bool bBatch);
 std::vector<std::string> RangeWarnings(const SRenderRange& range, int nAskedFirst, int nAskedLast,
                                        const CRenderSettings& settings);
 
+// What -single says of a range of more than one frame, of which it renders the first: the range
+// typed (-end given), or the project's range when neither -start nor -end was typed; empty when
+// -start alone was typed, which asked for the one frame rendered.
+std::string SingleStillWarning(const SRenderRange& range, int nAskedFirst, int nAskedLast,
+                               const CRenderSettings& settings);
+
 // Why the render run's command line cannot be acted on: a switch whose value must be a number
 // and is not ("-start needs a frame number, counted from 1; \"abc\" is not one"). Empty when
 // every value can be taken, and for a line that is no render run. Numbers out of range are not

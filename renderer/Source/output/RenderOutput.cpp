@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <climits>
+#include <cstddef>
 #include <filesystem>
 #include <system_error>
 #include <cstdio>
@@ -323,6 +325,17 @@ std::string SingleStillPath(const std::string& strOutputPath, uint32_t nFileType
     if (!bAppendExtension || !pType)
         return strOutputPath;
     const SStillNames names = RenderStillNames(strOutputPath, pType->m_pszExtension);
+    // The name as typed when it already ends in the type's extension in any case: "x.PNG" is
+    // written as x.PNG, never as an x.png beside it.
+    const std::string strTyped = strOutputPath.substr(names.strFolder.size());
+    const std::string strExtension = pType->m_pszExtension;
+    if (strTyped.size() > strExtension.size() &&
+        std::equal(strExtension.begin(), strExtension.end(),
+                   strTyped.end() - std::ptrdiff_t(strExtension.size()), [](char a, char b) {
+                       return std::tolower(static_cast<unsigned char>(a)) ==
+                              std::tolower(static_cast<unsigned char>(b));
+                   }))
+        return strOutputPath;
     const std::string strName = names.strPrefix + names.strSuffix;
     if (strName.size() > kMaxFileName)
         throw std::runtime_error("the output file name " + strName + " is too long");

@@ -257,6 +257,8 @@ void CRenderLoop::EncodeSideBySide(SQueuedFrame& frame, std::unique_lock<std::mu
                 ready.error = std::current_exception();
             }
             lock.lock();
+            if (!ready.error)
+                ++m_nStored;
         }
         if (ready.error && !m_error)
             m_error = ready.error;
@@ -289,6 +291,8 @@ void CRenderLoop::WriteInTurn(SQueuedFrame& frame, std::unique_lock<std::mutex>&
             error = std::current_exception();
         }
         lock.lock();
+        if (!error)
+            ++m_nStored;
     }
     if (error && !m_error)
         m_error = error;
@@ -524,8 +528,11 @@ bool CRenderLoop::HandedOver(int nFrame, int nTotal, const Progress& progress, c
                              SRenderLoopResult& result)
 {
     ++result.nFramesWritten;
+    // A stop asked for at the frame shown ends the render there: every frame handed over is
+    // written, so the count shown is the count that stays.
+    m_nReported = std::min(result.nFramesWritten, nTotal);
     if (progress)
-        progress(std::min(result.nFramesWritten, nTotal), nTotal);
+        progress(m_nReported, nTotal);
     if (cancelled && cancelled() && nFrame < m_spec.nLast)
     {
         result.bCancelled = true;
@@ -533,6 +540,22 @@ bool CRenderLoop::HandedOver(int nFrame, int nTotal, const Progress& progress, c
         return true;
     }
     return false;
+}
+
+void CRenderLoop::ReportStored(int nTotal, const Progress& progress)
+{
+    int nStored = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        nStored = std::min(m_nStored, nTotal);
+    }
+    // After a failure the frames handed over but never written are taken back: the last count
+    // told is the frames that are there. Told on this thread, where the window's readout lives.
+    if (progress && nStored < m_nReported)
+    {
+        m_nReported = nStored;
+        progress(nStored, nTotal);
+    }
 }
 
 SFramePass CRenderLoop::NextPass(const SFramePass& pass, int nFrame, bool bSecondField)
@@ -551,6 +574,8 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
     SRenderLoopResult result;
     m_nQueued = 0;
     m_nNextToStore = 0;
+    m_nStored = 0;
+    m_nReported = 0;
     m_encoded.clear();
     m_bStoring = false;
     m_bClosing = false;
@@ -577,10 +602,6 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
         int(std::clamp<int64_t>(int64_t(m_spec.nLast) - std::max(m_spec.nFirst, 0) + 1, 0, INT_MAX));
     const int nToStep = std::max(m_spec.nFirst, 0);
     bool bFirstCall = true;
-    // Stepping before the range draws nothing to read, so it is quick: a report per stepped
-    // frame would flood the output, one now and then keeps it alive.
-    constexpr auto kPreRollReport = std::chrono::milliseconds(250);
-    auto tReported = std::chrono::steady_clock::now() - kPreRollReport;
 
     // Each frame is drawn while the ones before rasterize in the other colour buffers, and a
     // thread with a context of its own reads them: read in this context, a picture would
@@ -602,6 +623,33 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
         }
     }
 
+    try
+    {
+        RunFrames(nTotal, nToStep, bFirstCall, progress, cancelled, stepping, result);
+    }
+    catch (...)
+    {
+        // What was stored before the failure is said; nothing after it.
+        StopReader();
+        StopWriters();
+        ReportStored(nTotal, progress);
+        throw;
+    }
+    StopReader();
+    StopWriters();
+    ReportStored(nTotal, progress);
+    if (m_error)
+        std::rethrow_exception(m_error);
+    return result;
+}
+
+void CRenderLoop::RunFrames(int nTotal, int nToStep, bool& bFirstCall, const Progress& progress,
+                            const Cancelled& cancelled, const Stepping& stepping, SRenderLoopResult& result)
+{
+    // Stepping before the range draws nothing to read, so it is quick: a report per stepped
+    // frame would flood the output, one now and then keeps it alive.
+    constexpr auto kPreRollReport = std::chrono::milliseconds(250);
+    auto tReported = std::chrono::steady_clock::now() - kPreRollReport;
     // The project is always stepped from frame 0, so a range alone draws what the same frames
     // of a longer range draw. The frame count is kept wide so a last frame at the top of the
     // int range cannot wrap it.
@@ -648,9 +696,4 @@ SRenderLoopResult CRenderLoop::Run(const Progress& progress, const Cancelled& ca
         if (HandedOver(nFrame, nTotal, progress, cancelled, result))
             break;
     }
-    StopReader();
-    StopWriters();
-    if (m_error)
-        std::rethrow_exception(m_error);
-    return result;
 }

@@ -88,7 +88,9 @@ class CTextureReader;
 class CRenderLoop
 {
 public:
-    // Called after each written frame with the frames written and the frames to write.
+    // Called after each frame handed to the writers with the frames handed over and the frames
+    // to write; a stop asked for there still writes every one of them. When a write fails, once
+    // more at the end with the frames stored, so the last count told is what is on the disk.
     using Progress = std::function<void(int nDone, int nTotal)>;
     // Called about four times a second while the project is stepped towards the first frame to
     // write, and once when it is there, with the frames stepped and the frames to step.
@@ -135,6 +137,11 @@ private:
                     SRenderLoopResult& result);
     // Every frame handed over is written (or skipped after an error) and the writers have ended.
     void StopWriters();
+    // Run's steps and frames, up to the last frame, a stop or a failure (thrown).
+    void RunFrames(int nTotal, int nToStep, bool& bFirstCall, const Progress& progress,
+                   const Cancelled& cancelled, const Stepping& stepping, SRenderLoopResult& result);
+    // After the writers are done: the frames stored, when fewer than the count last told.
+    void ReportStored(int nTotal, const Progress& progress);
     void Writer();
 
     // A frame's pictures as read back: the colour (W x H x 4, bottom row first) and, when
@@ -222,6 +229,8 @@ private:
     void FaultInColdBuffer();
     int m_nQueued = 0;
     int m_nNextToStore = 0;
+    int m_nStored = 0;   // frames whose write succeeded
+    int m_nReported = 0; // the count the progress was last told
     bool m_bClosing = false;
     std::exception_ptr m_error;
     std::vector<std::thread> m_arrWriters;

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <zlib.h>
+
 #include "ImageReader.h"
 #include "ImageWriter.h"
 #include "MediaProbe.h"
@@ -572,6 +574,168 @@ TEST(ImageReader, PictWhosePixelMapClaimsMoreRowsThanTheFileHoldsFailsFastAndSma
     const RgbaImage image = ImageReader::Read(strPath);
     EXPECT_EQ(image.m_nWidth, 7);
     EXPECT_EQ(image.m_nHeight, 5);
+}
+
+// What a footage file's failure is said as: the file named once, the reason in this program's
+// words (a PNG cut off is said to be cut off, one with a header alone to hold no pixels), never
+// the image library's text with its source location and quotes.
+TEST(ImageReader, FailuresAreSaidInOurOwnWords)
+{
+    TempDir dir;
+    const RgbaImage image = MakePattern(64, 64);
+    ImageWriter::Write(dir.File("ok.png"), OutputType::Png, RgbaView::Of(image), {true, 4, false});
+    const std::vector<std::uint8_t> arrPng = lvtest::ReadBytes(dir.File("ok.png"));
+    ASSERT_GT(arrPng.size(), 200u);
+    // The signature and the header chunk, then the end chunk.
+    std::vector<std::uint8_t> arrHeaderAndEnd(arrPng.begin(), arrPng.begin() + 33);
+    arrHeaderAndEnd.insert(arrHeaderAndEnd.end(), arrPng.end() - 12, arrPng.end());
+
+    struct Case
+    {
+        const char* m_pszName;
+        std::vector<std::uint8_t> m_arrData;
+        std::string m_strSaid;
+    };
+    const Case CASES[] = {
+        {"cut.png", std::vector<std::uint8_t>(arrPng.begin(), arrPng.begin() + 100),
+         "the PNG image is cut off"},
+        {"half.png", std::vector<std::uint8_t>(arrPng.begin(), arrPng.begin() + arrPng.size() / 2),
+         "the PNG image is cut off"},
+        {"noend.png", std::vector<std::uint8_t>(arrPng.begin(), arrPng.end() - 20),
+         "the PNG image is cut off"},
+        {"header.png", std::vector<std::uint8_t>(arrPng.begin(), arrPng.begin() + 33),
+         "the PNG image holds no pixels"},
+        {"headerend.png", arrHeaderAndEnd, "the PNG image holds no pixels"},
+        {"headonly.bmp", BmpHeader(1000, 1000), "BMP image"},
+        {"huge.bmp", BmpHeader(100000, 100000), "is larger than 16384 pixels on a side"},
+    };
+    for (const Case& test : CASES)
+    {
+        SCOPED_TRACE(test.m_pszName);
+        const std::string strPath = dir.File(test.m_pszName);
+        lvtest::WriteBytes(strPath, test.m_arrData);
+        try
+        {
+            ImageReader::Read(strPath);
+            ADD_FAILURE() << "read without an error";
+        }
+        catch (const MediaError& error)
+        {
+            const std::string strWhat = error.what();
+            EXPECT_EQ(strWhat.rfind(strPath + ": ", 0), 0u) << strWhat;
+            EXPECT_EQ(strWhat.find(strPath, 1), std::string::npos) << "the file is named once: " << strWhat;
+            EXPECT_NE(strWhat.find(test.m_strSaid), std::string::npos) << strWhat;
+            for (const char* pszRaw : {" @ ", "error/", "`", "empty"})
+                EXPECT_EQ(strWhat.find(pszRaw), std::string::npos) << pszRaw << " in " << strWhat;
+        }
+    }
+}
+
+namespace
+{
+// MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read.
+std::uint64_t AvailableMemory()
+{
+    std::FILE* pFile = std::fopen("/proc/meminfo", "r");
+    if (pFile == nullptr)
+        return 0;
+    char szLine[256];
+    unsigned long long nKib = 0;
+    while (std::fgets(szLine, sizeof szLine, pFile) != nullptr)
+        if (std::sscanf(szLine, "MemAvailable: %llu kB", &nKib) == 1)
+            break;
+    std::fclose(pFile);
+    return std::uint64_t{nKib} * 1024;
+}
+
+// A PNG of 16,384 x 16,384 RGB pixels, R = x mod 256, G = y mod 256, B = (x / 256) + 64 x (y /
+// 4096), written row by row through zlib, so the test never holds the whole picture.
+bool WriteLargestPng(const std::string& strPath)
+{
+    constexpr std::uint32_t kSide = kMaxImageSide;
+    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
+    if (pFile == nullptr)
+        return false;
+    const auto chunk = [pFile](const char* pszType, const std::vector<std::uint8_t>& arrData) {
+        std::vector<std::uint8_t> arr(8 + arrData.size() + 4);
+        PutBe32(arr, 0, static_cast<std::uint32_t>(arrData.size()));
+        std::memcpy(&arr[4], pszType, 4);
+        std::copy(arrData.begin(), arrData.end(), arr.begin() + 8);
+        PutBe32(arr, 8 + arrData.size(), Crc32(&arr[4], arrData.size() + 4));
+        std::fwrite(arr.data(), 1, arr.size(), pFile);
+    };
+    std::fwrite("\x89PNG\r\n\x1a\n", 1, 8, pFile);
+    std::vector<std::uint8_t> arrHeader(13, 0);
+    PutBe32(arrHeader, 0, kSide);
+    PutBe32(arrHeader, 4, kSide);
+    arrHeader[8] = 8; // bits a channel
+    arrHeader[9] = 2; // RGB
+    chunk("IHDR", arrHeader);
+    z_stream z{};
+    deflateInit(&z, Z_BEST_SPEED);
+    // Each row after the first is stored as its difference from the row above (filter "up"),
+    // which is nearly all zeros and ones: the file stays small.
+    std::vector<std::uint8_t> arrRow(1 + std::size_t{kSide} * 3), arrRaw(std::size_t{kSide} * 3),
+        arrAbove(std::size_t{kSide} * 3, 0);
+    std::vector<std::uint8_t> arrOut(1 << 20);
+    for (std::uint32_t y = 0; y <= kSide; ++y)
+    {
+        const bool bLast = y == kSide;
+        if (!bLast)
+        {
+            for (std::uint32_t x = 0; x < kSide; ++x)
+            {
+                arrRaw[x * 3] = static_cast<std::uint8_t>(x);
+                arrRaw[x * 3 + 1] = static_cast<std::uint8_t>(y);
+                arrRaw[x * 3 + 2] = static_cast<std::uint8_t>(x / 256 + 64 * (y / 4096));
+            }
+            arrRow[0] = y == 0 ? 0 : 2;
+            for (std::size_t i = 0; i < arrRaw.size(); ++i)
+                arrRow[1 + i] = static_cast<std::uint8_t>(arrRaw[i] - (y == 0 ? 0 : arrAbove[i]));
+            arrAbove.swap(arrRaw);
+        }
+        z.next_in = arrRow.data();
+        z.avail_in = bLast ? 0 : static_cast<uInt>(arrRow.size());
+        int nResult = Z_OK;
+        do
+        {
+            z.next_out = arrOut.data();
+            z.avail_out = static_cast<uInt>(arrOut.size());
+            nResult = deflate(&z, bLast ? Z_FINISH : Z_NO_FLUSH);
+            const std::size_t nOut = arrOut.size() - z.avail_out;
+            if (nOut > 0)
+                chunk("IDAT",
+                      std::vector<std::uint8_t>(arrOut.begin(), arrOut.begin() + std::ptrdiff_t(nOut)));
+        } while (bLast ? nResult == Z_OK : z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    chunk("IEND", {});
+    return std::fclose(pFile) == 0;
+}
+} // namespace
+
+// 16,384 pixels a side is the largest footage taken: such a PNG is read, every sample pixel where
+// the file put it, where the machine has the memory (the image library's cache of it is 2 GiB, our
+// copy 1 GiB); one a pixel wider is refused as too large, in our words.
+TEST(ImageReader, TheLargestImageIsReadWhereMemoryAllows)
+{
+    if (AvailableMemory() < (std::uint64_t{7} << 30))
+        GTEST_SKIP() << "needs 7 GiB of available memory";
+    TempDir dir;
+    const std::string strPath = dir.File("largest.png");
+    ASSERT_TRUE(WriteLargestPng(strPath));
+    const RgbaImage image = ImageReader::Read(strPath);
+    ASSERT_EQ(image.m_nWidth, kMaxImageSide);
+    ASSERT_EQ(image.m_nHeight, kMaxImageSide);
+    for (const auto& [x, y] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+             {0, 0}, {16383, 0}, {0, 16383}, {16383, 16383}, {300, 5000}, {12345, 9876}})
+    {
+        const std::uint8_t* p = &image.m_arrPixels[(std::size_t{y} * kMaxImageSide + x) * 4];
+        EXPECT_EQ(p[0], std::uint8_t(x)) << x << ", " << y;
+        EXPECT_EQ(p[1], std::uint8_t(y)) << x << ", " << y;
+        EXPECT_EQ(p[2], std::uint8_t(x / 256 + 64 * (y / 4096))) << x << ", " << y;
+        EXPECT_EQ(p[3], 255) << x << ", " << y;
+    }
 }
 
 TEST(ImageReader, PixelCapIsCheckedBeforeDecoding)
