@@ -11,8 +11,9 @@
 //   and layer keys, not layers: a layer added or duplicated goes on top, so no recorded index
 //   moves and nothing is recorded; a moved layer takes its records along, so every step stays
 //   undoable; a deleted layer empties the buffer, as its records could only be replayed into
-//   the wrong layer (the layers panel warns first); a name is not an undoable edit, nor is a
-//   selection. A moved object is one undo step of two moved records.
+//   the wrong layer (the layers panel warns first); a layer's name is not an undoable edit
+//   (an object renamed in the hierarchy is: its records hold the name), nor is a selection. A moved object is
+//   one undo step of two moved records.
 // - It leaves the windows alone: the caller redraws, rebuilds the hierarchy and marks the
 //   document modified after a true answer.
 #pragma once

@@ -142,7 +142,7 @@ void KeepStoredMarks(CEmitter* to, const CEmitter* from)
 
 CEmitter* MakeUndoEmitter(CEmitter* src)
 {
-    auto* copy = new CEmitter;
+    auto* copy = new CEmitter(CEmitter::kNoTemplate);
     copy->SetPropsEqual(src);
     copy->SetDataKeysEqual(src, kEmCopyAll);
     // A template the emitter names twice is copied once and named twice, as in the project:

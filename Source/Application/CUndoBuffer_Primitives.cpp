@@ -42,7 +42,7 @@ void CUndoBuffer::AddEmitter(CEmitter* src, int index, int rebuild)
     CLayer* layer = m_stage.GetCurrentLayer();
     if (layer == nullptr || src == nullptr)
         return;
-    auto* e = new CEmitter;
+    auto* e = new CEmitter(CEmitter::kNoTemplate);
     e->SetPropsEqual(src);
     e->SetDataKeysEqual(src, kEmCopyAll);
     e->m_arrEmitterTypes.RemoveAll();

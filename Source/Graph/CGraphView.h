@@ -133,6 +133,7 @@ public:
     void MouseEnter(QPoint portPt, const EventRecord& event) override;
     bool ObeyCommand(CommandT command, void* ioParam) override;
     void FindCommandStatus(CommandT command, SCommandStatus& status) override;
+    bool HandleKeyPress(const SKeyEvent& key) override;
     // N (value or position) and F (frame) of the main window's keys.
     void OnNumeric(bool frameOnly);
     // The graph-zoom dialog.

@@ -217,6 +217,25 @@ void CGraphView::MouseEnter(QPoint, const EventRecord&)
         SwitchTarget(this);
 }
 
+bool CGraphView::HandleKeyPress(const SKeyEvent& key)
+{
+    NoticeKeys();
+    // Delete after a click on a key of the graph means that key: passed up to the main window
+    // it would delete the selected objects instead. A key that may not go (the curve's first,
+    // an over-life curve's last) stays, and so does everything else. Without a clicked key (the
+    // graph then marks its first key only as where editing starts) Delete goes on to the
+    // objects.
+    const bool deleteKey =
+        (key.nKey == Qt::Key_Delete || key.nKey == Qt::Key_Backspace) && key.modifiers == 0;
+    if (!deleteKey || m_pEditor->SelectedKeyObject() == nullptr)
+        return LCommander::HandleKeyPress(key);
+    CGraphEditor::SStatus status;
+    if (m_pEditor->FindCommandStatus(LvFourCC("delt"), status) && status.bEnabled)
+        m_pEditor->OnDeletePoint();
+    Invalidate();
+    return true;
+}
+
 bool CGraphView::ObeyCommand(CommandT command, void* ioParam)
 {
     NoticeKeys();

@@ -1402,34 +1402,59 @@ void CHierarchyTree::StopInPlaceEdit(int wideOpen, const std::string& newName)
     }
     else if (CLayer* layer = GetLayer(item.layer))
     {
+        // A name typed in place is a step of its own: Undo and Redo put back whole copies of
+        // an object, so an earlier step taken back and done again would otherwise bring back
+        // the name its copies were taken with. The dialog's tree edits no scene object.
+        CUndoBuffer* undo = m_bDialogMode || m_pStage == nullptr ? nullptr : m_pHost->GetUndoBuffer();
+        // Records name the stage's current layer.
+        if (undo != nullptr && m_pStage->m_nCurLayer != item.layer)
+            m_pStage->SetCurLayer(item.layer);
+        const auto rename = [&](CLvString& text, auto* object, auto record, int before, int after,
+                                const char* step) {
+            if (std::string(static_cast<const char*>(text)) == name)
+                return;
+            const CLvString stepName(step);
+            if (undo != nullptr)
+                (undo->*record)(object, before, item.object, 1, stepName);
+            text = name.c_str();
+            if (undo != nullptr)
+                (undo->*record)(object, after, item.object, 1, stepName);
+            stored = true;
+        };
         // The row names its object; a row left over from before a change of the scene names
         // nothing and renames nothing.
+        auto* em = At<CEmitter>(layer->m_arrEmitters, item.object);
+        const auto renameInEmitter = [&](CLvString& text, const char* step) {
+            rename(text, em, &CUndoBuffer::SaveEmitterForUndo, kUndoEmitterBefore, kUndoEmitterAfter, step);
+        };
         switch (item.kind)
         {
         case kEmitter:
-            if (auto* e = At<CEmitter>(layer->m_arrEmitters, item.object))
-                e->m_strName = name.c_str(), stored = true;
+            if (em != nullptr)
+                renameInEmitter(em->m_strName, LvUndoNames::kRenameEmitter);
             break;
         case kDeflector:
             if (auto* d = At<CDeflector>(layer->m_arrDeflectors, item.object))
-                d->m_strName = name.c_str(), stored = true;
+                rename(d->m_strName, d, &CUndoBuffer::SaveDeflectorForUndo, kUndoDeflectorBefore,
+                       kUndoDeflectorAfter, LvUndoNames::kRenameDeflector);
             break;
         case kBlocker:
             if (auto* b = At<CBlocker>(layer->m_arrBlockers, item.object))
-                b->m_strName = name.c_str(), stored = true;
+                rename(b->m_strName, b, &CUndoBuffer::SaveBlockerForUndo, kUndoBlockerBefore,
+                       kUndoBlockerAfter, LvUndoNames::kRenameBlocker);
             break;
         case kForce:
             if (auto* f = At<CForce>(layer->m_arrForces, item.object))
-                f->m_strName = name.c_str(), stored = true;
+                rename(f->m_strName, f, &CUndoBuffer::SaveForceForUndo, kUndoForceBefore, kUndoForceAfter,
+                       LvUndoNames::kRenameForce);
             break;
         case kParticleType:
-            if (CEmParticleType* pt = ParticleTypeOfRow(item))
-                pt->m_strName = name.c_str(), stored = true;
+            if (CEmParticleType* pt = ParticleTypeOfRow(item); pt != nullptr && em != nullptr)
+                renameInEmitter(pt->m_strName, LvUndoNames::kRenameParticleType);
             break;
         case kFreeEmitterType:
-            if (auto* e = At<CEmitter>(layer->m_arrEmitters, item.object))
-                if (auto* fe = At<CEmitterType>(e->m_arrEmitterTypes, item.subObject))
-                    fe->m_strName = name.c_str(), stored = true;
+            if (auto* fe = em != nullptr ? At<CEmitterType>(em->m_arrEmitterTypes, item.subObject) : nullptr)
+                renameInEmitter(fe->m_strName, LvUndoNames::kRenameFreeEmitter);
             break;
         default:
             break;

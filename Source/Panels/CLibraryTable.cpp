@@ -437,6 +437,14 @@ void CLibraryTable::StartRowDrag(int wideOpen)
     DoDrag(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
 }
 
+bool CLibraryTable::IsEmitterDrag(const QMimeData* mime, const QObject* source) const
+{
+    // The drag began with a click that selected its row.
+    STableItem item;
+    return !m_appSettings.m_bPlaying && LDragAndDrop::ItemIsAcceptable(mime, source) &&
+           GetItem(GetSelectedRow(), item) && item.kind == kKindEmitter;
+}
+
 void CLibraryTable::ReceiveDragItem(const QByteArray&, QPoint)
 {
     ReceiveDrop(GetDropLine());

@@ -43,6 +43,8 @@ public:
     static constexpr int kThumbSide = 48;
     static constexpr std::int32_t kKindFolder = 1;
     static constexpr std::int32_t kKindEmitter = 2;
+    // Whether a drag is this panel's drag of an emitter row (the stage places what it drops).
+    bool IsEmitterDrag(const QMimeData* mime, const QObject* source) const;
 
     explicit CLibraryTable(const SPaneSpec& spec, LView* super = LPane::GetDefaultView(),
                            LCommander* superCommander = LCommander::GetDefaultCommander());

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 namespace
 {
@@ -148,7 +149,7 @@ void PasteEmitters(CUndoBuffer& undo, CLayer& layer, CLvObArray& clip, const std
     for (int i = 0; i < clip.GetSize(); ++i)
     {
         auto* c = static_cast<CEmitter*>(clip[i]);
-        auto* n = new CEmitter(c->m_fX, c->m_fY);
+        auto* n = new CEmitter(CEmitter::kNoTemplate, c->m_fX, c->m_fY);
         layer.m_arrEmitters.Add(n);
         const int index = layer.m_arrEmitters.GetSize() - 1;
         SelectOnly<CEmitter>(stage, layer, index);
@@ -160,7 +161,10 @@ void PasteEmitters(CUndoBuffer& undo, CLayer& layer, CLvObArray& clip, const std
         n->m_bSelected = 1;
         CStageClipboard::MakeNameUnique(n->m_strName, NamesBefore<CEmitter>(layer.m_arrEmitters, index));
 
-        // The clipboard emitter points at its own clipboard templates, in clipboard order.
+        // The clipboard emitter points at its own clipboard templates; the pasted one gets
+        // project copies of them, of its own template as well as of the ones it launches.
+        Lv_GiveProjectTemplates(app, *n, c->m_pEmitterType,
+                                c->m_bSuperEmitter ? &c->m_arrEmitterTypes : nullptr);
         if (c->m_bSuperEmitter)
         {
             // Not the engine's C-library generator: every re-simulation reseeds that, so
@@ -168,16 +172,10 @@ void PasteEmitters(CUndoBuffer& undo, CLayer& layer, CLvObArray& clip, const std
             const uint32_t s = Lv_NewSuperEmitterSeed(13711);
             n->m_nSeed = s;
             n->SeedRand(s, s, s);
-            for (int t = 0; t < c->m_arrEmitterTypes.GetSize(); ++t)
-            {
-                CEmitterType* type =
-                    Lv_ProjectTemplateCopy(app, static_cast<CEmitterType*>(c->m_arrEmitterTypes[t]));
-                n->m_arrEmitterTypes.Add(type);
-                type->SeedRand(Lv_NewSuperEmitterSeed(1222), s, s);
-            }
+            for (int t = 0; t < n->m_arrEmitterTypes.GetSize(); ++t)
+                static_cast<CEmitterType*>(n->m_arrEmitterTypes[t])
+                    ->SeedRand(Lv_NewSuperEmitterSeed(1222), s, s);
         }
-        else if (c->m_pEmitterType != nullptr)
-            n->m_pEmitterType = Lv_ProjectTemplateCopy(app, c->m_pEmitterType);
 
         for (int p = 0; p < c->m_arrPoints.GetSize(); ++p)
             n->m_arrPoints.Add(new CEPoint(static_cast<CEPoint*>(c->m_arrPoints[p])));
@@ -283,25 +281,30 @@ void CStageClipboard::Copy(const CStageModel& stage)
             auto* e = At<CEmitter>(layer->m_arrEmitters, i);
             if (!e->m_bSelected)
                 continue;
-            auto* c = new CEmitter;
+            auto* c = new CEmitter(CEmitter::kNoTemplate);
             m_clipEmitters.Add(c);
             c->SetPropsEqual(e);
             c->SetDataKeysEqual(e, kEmCopyAll);
+            // A super emitter draws with a template of its own too (its sizes' lock is read from
+            // it): the copy takes it along, or it would keep whatever the library offered.
+            // A template named twice (its own and a launched one) is copied once.
+            std::vector<std::pair<CEmitterType*, CEmitterType*>> copied;
+            const auto copyOf = [&](CEmitterType* type) -> CEmitterType* {
+                if (type == nullptr)
+                    return nullptr;
+                for (const auto& [from, to] : copied)
+                    if (from == type)
+                        return to;
+                auto* copy = new CEmitterType(type, 1);
+                m_clipEmitterTypes.Add(copy);
+                copied.emplace_back(type, copy);
+                return copy;
+            };
+            c->m_pEmitterType = copyOf(e->m_pEmitterType);
+            c->m_arrEmitterTypes.RemoveAll();
             if (e->m_bSuperEmitter)
-            {
                 for (int t = 0; t < e->m_arrEmitterTypes.GetSize(); ++t)
-                {
-                    auto* type = new CEmitterType(static_cast<CEmitterType*>(e->m_arrEmitterTypes[t]), 1);
-                    m_clipEmitterTypes.Add(type);
-                    c->m_arrEmitterTypes.Add(type);
-                }
-            }
-            else if (e->m_pEmitterType != nullptr)
-            {
-                auto* type = new CEmitterType(e->m_pEmitterType, 1);
-                m_clipEmitterTypes.Add(type);
-                c->m_pEmitterType = type;
-            }
+                    c->m_arrEmitterTypes.Add(copyOf(static_cast<CEmitterType*>(e->m_arrEmitterTypes[t])));
             for (int p = 0; p < e->m_arrPoints.GetSize(); ++p)
                 c->m_arrPoints.Add(new CEPoint(static_cast<CEPoint*>(e->m_arrPoints[p])));
             for (int k = 0; k < e->m_arrKeys.GetSize(); ++k)

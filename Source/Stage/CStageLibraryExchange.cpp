@@ -15,6 +15,8 @@
 #include "LvUiTypes.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -64,6 +66,24 @@ CEmitterType* Lv_ProjectTemplateCopy(CLvGlobal& app, CEmitterType* type)
     copy->m_nID = static_cast<uint32_t>(app.m_arrProjEmitterTypes.GetSize() - 1);
     app.AdjustLocalTextures(copy);
     return copy;
+}
+
+void Lv_GiveProjectTemplates(CLvGlobal& app, CEmitter& emitter, CEmitterType* own, const CLvObArray* launched)
+{
+    std::vector<std::pair<CEmitterType*, CEmitterType*>> copied;
+    const auto copyOf = [&](CEmitterType* type) -> CEmitterType* {
+        if (type == nullptr)
+            return nullptr;
+        for (const auto& [from, to] : copied)
+            if (from == type)
+                return to;
+        copied.emplace_back(type, Lv_ProjectTemplateCopy(app, type));
+        return copied.back().second;
+    };
+    emitter.m_pEmitterType = copyOf(own);
+    emitter.m_arrEmitterTypes.RemoveAll();
+    for (int i = 0; launched != nullptr && i < launched->GetSize(); ++i)
+        emitter.m_arrEmitterTypes.Add(copyOf(static_cast<CEmitterType*>((*launched)[i])));
 }
 
 SLibrarySelection SLibrarySelection::Of(CLvGlobal& app, CStageModel& stage)
@@ -175,7 +195,7 @@ CEmitter* Lv_ReplaceStageEmitter(CUndoBuffer& undo, const SLibraryExchangeAsk& a
     e->m_bTreeChanged = 0;
 
     undo.m_host.MakeGLContextCurrent();
-    auto* n = new CEmitter;
+    auto* n = new CEmitter(CEmitter::kNoTemplate);
     n->m_bInProject = 1;
     n->m_pLayer = &layer;
     n->m_pApp = &app;
@@ -183,14 +203,8 @@ CEmitter* Lv_ReplaceStageEmitter(CUndoBuffer& undo, const SLibraryExchangeAsk& a
         s->GetParticleType(i)->m_bEnabled = 1;
     n->SetPropsEqual(b);
     n->SetDataKeysEqual(b, kEmCopyAll);
-    if (!b->m_bSuperEmitter)
-        n->m_pEmitterType = Lv_ProjectTemplateCopy(app, s);
-    else
-    {
-        for (int i = 0; i < b->m_arrEmitterTypes.GetSize(); ++i)
-            n->m_arrEmitterTypes.Add(
-                Lv_ProjectTemplateCopy(app, static_cast<CEmitterType*>(b->m_arrEmitterTypes[i])));
-    }
+    // A super emitter draws with its own template too: a copy, not the library's.
+    Lv_GiveProjectTemplates(app, *n, s, b->m_bSuperEmitter ? &b->m_arrEmitterTypes : nullptr);
 
     const int tintR = n->m_nTintR, tintG = n->m_nTintG, tintB = n->m_nTintB;
     const int super = n->m_bSuperEmitter;

@@ -12,6 +12,7 @@ class CEmitter;
 class CEmitterType;
 class CLayer;
 class CLvGlobal;
+class CLvObArray;
 class CLvString;
 class CStageModel;
 class CUndoBuffer;
@@ -69,6 +70,13 @@ CEmitter* Lv_ReplaceStageEmitter(CUndoBuffer& undo, const SLibraryExchangeAsk& a
 // shapes until it is pointed at equal project shapes (copies added where there are none), so
 // nothing of the project refers to the source afterwards.
 CEmitterType* Lv_ProjectTemplateCopy(CLvGlobal& app, CEmitterType* type);
+
+// Gives emitter project copies (as above) of its own template and, for a super emitter, of the
+// templates it launches (launched, or null): its own first, then the launched ones in order, one
+// copy for each template however often it is named. Whatever the emitter named before is let
+// go, not deleted.
+void Lv_GiveProjectTemplates(CLvGlobal& app, CEmitter& emitter, CEmitterType* own,
+                             const CLvObArray* launched);
 
 // The question asked before a replacement.
 std::string Lv_ReplaceQuestion(const char* stageName, const char* libraryName);

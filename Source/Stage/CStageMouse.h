@@ -119,6 +119,12 @@ public:
     void MouseUp(QPoint pt);
     // Hover with the button up, pane-local.
     void MouseWithin(QPoint pt);
+    // Whether a library emitter dropped on the stage now would be placed: a layer to take it,
+    // and no playing, recording, polygon, path or zoom and scroll mode under way.
+    bool CanDropEmitter() const;
+    // The library's selected emitter dropped at a pane-local point: placed there, as a click
+    // with the select tool off places it.
+    void DropEmitter(QPoint pt);
     // The cursor resource the editing state asks for (130-139, 408, 409).
     int CursorResource(bool buttonDown) const;
     // The contextual menu for a click at a pane-local point, after ending any pointer-following

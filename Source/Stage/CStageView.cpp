@@ -167,6 +167,8 @@ void CStageView::FinishCreateSelf()
     // The accumulation is the OpenGL layer's emulation, always 16 bits; a pane without it
     // would draw high-quality blur black, so weak accumulation is never reported.
     m_bWeakAccum = GetAccumBits() < kLvAccumBits ? 1 : 0;
+    // An emitter dragged from the library panel is placed where it is dropped.
+    GetWidget()->setAcceptDrops(true);
 }
 
 void CStageView::Rebuild()

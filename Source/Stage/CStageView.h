@@ -39,6 +39,8 @@ class CMainFrame;
 class CStageMouse;
 class CStageMouseHost;
 class CResimulationBusy;
+class QMimeData;
+class QObject;
 
 // Where the stage sits in a pane: everything derives from the view size (pane pixels / zoom),
 // the stage size, the zoom and the scroll. Divisions truncate toward zero.
@@ -266,6 +268,11 @@ public:
     void MouseDrag(QPoint pt) override;
     void MouseUp(QPoint pt) override;
     void MouseWithin(QPoint portPt, const EventRecord& event) override;
+    // Takes the library panel's drags of an emitter: dropped on the stage, it is placed there.
+    bool HandleWidgetEvent(QEvent* event) override;
+    // A drag over the stage pane (drop false) or its drop at a pane-local point: true when it is
+    // the library panel's drag of an emitter that the stage can place now; a drop places it.
+    bool TakeLibraryDrag(const QMimeData* mime, const QObject* source, QPoint local, bool drop);
     void UpdateCursor();
     // The contextual click's menu (0: none) after ending any pointer-following mode.
     ResIDT DecideMouseMenu(QPoint localPt);

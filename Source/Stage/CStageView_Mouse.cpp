@@ -7,6 +7,7 @@
 #include "CGlowmoteDoc.h"
 #include "CGraphView.h"
 #include "CHostServices.h"
+#include "CLibraryTable.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CSmoothingDlg.h"
@@ -22,6 +23,7 @@
 
 #include <array>
 
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QStyleHints>
 
@@ -172,6 +174,35 @@ void CStageView::MouseUp(QPoint pt)
 {
     if (CLvGlobal::Exists())
         GetMouse().MouseUp(pt);
+}
+
+bool CStageView::HandleWidgetEvent(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return GLView::HandleWidgetEvent(event);
+    // Enter and move: accepted or not, the pointer shows whether a drop here would place the
+    // emitter.
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (TakeLibraryDrag(drag->mimeData(), drag->source(), drag->position().toPoint(), type == QEvent::Drop))
+        drag->acceptProposedAction();
+    else
+        drag->ignore();
+    return true;
+}
+
+bool CStageView::TakeLibraryDrag(const QMimeData* mime, const QObject* source, QPoint local, bool drop)
+{
+    CLibraryTable* library = m_pMainFrame != nullptr ? m_pMainFrame->GetLibrary() : nullptr;
+    if (library == nullptr || !library->IsEmitterDrag(mime, source) || !GetMouse().CanDropEmitter())
+        return false;
+    if (drop)
+    {
+        SwitchTarget(this);
+        GetMouse().DropEmitter(local);
+        UpdateCursor();
+    }
+    return true;
 }
 
 void CStageView::MouseWithin(QPoint portPt, const EventRecord&)

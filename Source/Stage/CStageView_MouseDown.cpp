@@ -751,6 +751,24 @@ void CStageMouse::PlaceObject()
         PlaceEmitter(*layer, m_nDownX, m_nDownY);
 }
 
+bool CStageMouse::CanDropEmitter() const
+{
+    return Layer() != nullptr && !m_app.m_bPlaying && !m_view.bRecordArmed && !m_bPolygonMode &&
+           !m_bAddPoint && !m_bMovePoint && !m_bMoveMode && !m_view.bShowOffsetPath &&
+           !m_view.bShowAnglePath && !m_view.bZoomDrag && !m_view.bScrollDrag;
+}
+
+void CStageMouse::DropEmitter(QPoint pt)
+{
+    if (!CanDropEmitter())
+        return;
+    const QPoint layerPt = StageToLayer(ClickToStage(pt), !m_view.bShowAnglePath);
+    PlaceEmitter(*Layer(), layerPt.x(), layerPt.y());
+    m_host.SetModified();
+    m_host.UpdateToolbarButtons();
+    m_host.RedrawStage();
+}
+
 void CStageMouse::PlaceEmitter(CLayer& layer, int ix, int iy)
 {
     // Without a valid library emitter there is nothing to copy: placing does nothing.

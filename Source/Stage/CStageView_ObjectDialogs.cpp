@@ -1,6 +1,7 @@
 // The property dialogs of the selected deflector, blocker and force, each one undo step:
 // the before record, the dialog, then on OK the name and switch read back and the after
-// record, on Cancel the values put back and the before record dropped.
+// record, on Cancel the values put back and the before record dropped. An OK that changed
+// nothing is no step.
 #include "CStageView.h"
 
 #include "CBlocker.h"
@@ -20,6 +21,9 @@
 #include "LvAppLinks.h"
 #include "LvGlobalRef.h"
 #include "UModalScript.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -61,14 +65,32 @@ CUndoBuffer& StageUndo(CStageView& view, CMainFrame* frame)
     return frame != nullptr ? frame->GetUndoBuffer() : view.GetMouse().Undo();
 }
 
-void AfterObjectDialog(CStageView& view, CMainFrame* frame)
+// The project's bytes as a dialog opens: an OK that leaves them so changed nothing.
+std::vector<uint8_t> OpeningBytes()
+{
+    return Lv_GlobalExists() && m_appLinks.m_pDoc != nullptr ? CStageView::ProjectSnapshot(*m_appLinks.m_pDoc)
+                                                             : std::vector<uint8_t>{};
+}
+
+// After OK: the step the dialog held is recorded (its after record by record) when the project
+// changed; an OK that changed nothing records no step and leaves the document as it was.
+template <class TRecord>
+void AfterObjectDialog(CStageView& view, CMainFrame* frame, CUndoBuffer& undo,
+                       const std::vector<uint8_t>& opening, TRecord record)
 {
     if (frame != nullptr)
         if (CTreeTable* tree = frame->GetHierarchy())
             tree->RebuildTree();
     view.RedrawWindow();
+    if (!opening.empty() && OpeningBytes() == opening)
+    {
+        undo.DropHeld();
+        return;
+    }
     if (Lv_GlobalExists() && m_appLinks.m_pDoc != nullptr)
         m_appLinks.m_pDoc->SetModifiedFlag(1);
+    undo.CommitHeld();
+    record();
 }
 } // namespace
 
@@ -83,6 +105,7 @@ void CStageView::DoDeflectorDialog()
     auto& dlg = DialogOf<CDeflectorPropsDlg>(handler);
     CUndoBuffer& undo = StageUndo(*this, m_pMainFrame);
     const CLvString step(LvUndoNames::kDeflectorPropertiesChange);
+    const std::vector<uint8_t> opening = OpeningBytes();
     undo.HoldDeflectorBefore(deflector, index, step);
     dlg.m_pDeflector = deflector;
     // The dialog writes these into the deflector as its controls move.
@@ -94,9 +117,8 @@ void CStageView::DoDeflectorDialog()
     if (RunToEnd(handler, CDeflectorPropsDlg::kResID))
     {
         deflector->m_strName = dlg.GetName().c_str();
-        AfterObjectDialog(*this, m_pMainFrame);
-        undo.CommitHeld();
-        undo.SaveDeflectorForUndo(deflector, kUndoDeflectorAfter, index, 1, step);
+        AfterObjectDialog(*this, m_pMainFrame, undo, opening,
+                          [&] { undo.SaveDeflectorForUndo(deflector, kUndoDeflectorAfter, index, 1, step); });
     }
     else
     {
@@ -120,6 +142,7 @@ void CStageView::DoBlockerDialog()
     auto& dlg = DialogOf<CBlockerPropertiesDlg>(handler);
     CUndoBuffer& undo = StageUndo(*this, m_pMainFrame);
     const CLvString step(LvUndoNames::kBlockerPropertiesChange);
+    const std::vector<uint8_t> opening = OpeningBytes();
     undo.HoldBlockerBefore(blocker, index, step);
     dlg.m_pBlocker = blocker;
     dlg.DoInit();
@@ -135,9 +158,8 @@ void CStageView::DoBlockerDialog()
         blocker->DigForImage();
         blocker->UpdateImage();
     }
-    AfterObjectDialog(*this, m_pMainFrame);
-    undo.CommitHeld();
-    undo.SaveBlockerForUndo(blocker, kUndoBlockerAfter, index, 1, step);
+    AfterObjectDialog(*this, m_pMainFrame, undo, opening,
+                      [&] { undo.SaveBlockerForUndo(blocker, kUndoBlockerAfter, index, 1, step); });
 }
 
 void CStageView::DoForceDialog()
@@ -151,6 +173,7 @@ void CStageView::DoForceDialog()
     auto& dlg = DialogOf<CForcePropertiesDlg>(handler);
     CUndoBuffer& undo = StageUndo(*this, m_pMainFrame);
     const CLvString step(LvUndoNames::kForcePropertiesChange);
+    const std::vector<uint8_t> opening = OpeningBytes();
     undo.HoldForceBefore(force, index, step);
     dlg.m_pForce = force;
     dlg.DoInit();
@@ -161,7 +184,6 @@ void CStageView::DoForceDialog()
     }
     force->m_strName = dlg.GetName().c_str();
     force->m_bVisible = dlg.m_bSwitch;
-    AfterObjectDialog(*this, m_pMainFrame);
-    undo.CommitHeld();
-    undo.SaveForceForUndo(force, kUndoForceAfter, index, 1, step);
+    AfterObjectDialog(*this, m_pMainFrame, undo, opening,
+                      [&] { undo.SaveForceForUndo(force, kUndoForceAfter, index, 1, step); });
 }

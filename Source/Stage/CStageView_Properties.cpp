@@ -162,13 +162,6 @@ void CStageView::RunEmitterDialog(int fps, CTreeTable* tree, CPreviewView* previ
     if (ok)
     {
         m_appSettings.m_nCurrentFrame = frame;
-        if (undo != nullptr)
-        {
-            undo->CommitHeld();
-            marked(emitter,
-                   [&] { undo->SaveEmitterForUndo(emitter, kUndoEmitterAfter, emitterIndex, 1, step); });
-        }
-        doc.SetModifiedFlag(1);
         emitter->GotoFrame(frame, 1, 1.0f);
     }
     else
@@ -219,6 +212,21 @@ void CStageView::RunEmitterDialog(int fps, CTreeTable* tree, CPreviewView* previ
     m_appSettings.m_nFps = fps;
     m_model.m_nStageWidth = stageWidth;
     m_model.m_nStageHeight = stageHeight;
+    if (ok)
+    {
+        // An OK that changed nothing (the project's bytes are those of the opening) is no
+        // step and no change of the document.
+        const bool changed = ProjectSnapshot(doc) != snapshot;
+        if (undo != nullptr && changed)
+        {
+            undo->CommitHeld();
+            marked(emitter,
+                   [&] { undo->SaveEmitterForUndo(emitter, kUndoEmitterAfter, emitterIndex, 1, step); });
+        }
+        else if (undo != nullptr)
+            undo->DropHeld();
+        doc.SetModifiedFlag(changed ? 1 : modified);
+    }
     MakeGLContextCurrent();
     m_appTextures.BuildLocalTextures();
     if (m_appLibrary.m_bLibraryShapesChanged)

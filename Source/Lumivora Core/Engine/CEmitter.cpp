@@ -111,6 +111,17 @@ CEmitter::CEmitter(float x, float y) : CEmitter()
     m_fY = m_fPrevY = y;
 }
 
+CEmitter::CEmitter(SNoTemplate)
+{
+    BasicInit(false);
+}
+
+CEmitter::CEmitter(SNoTemplate, float x, float y) : CEmitter(kNoTemplate)
+{
+    m_fX = m_fPrevX = x;
+    m_fY = m_fPrevY = y;
+}
+
 CEmitter::~CEmitter()
 {
     for (int i = 0; i < m_arrFreeEmitters.GetSize(); ++i)
@@ -129,15 +140,15 @@ CEmitter::~CEmitter()
     m_pMaskData = nullptr;
 }
 
-void CEmitter::BasicInit()
+void CEmitter::BasicInit(bool bindLibrary)
 {
-    InitState();
+    InitState(bindLibrary);
     DeleteDataKeys();
     for (const SEmitterProperty& p : EMITTER_PROPERTIES)
         (this->*p.pKeys).Add(new CDataKey(this->*p.pValue));
 }
 
-void CEmitter::InitState()
+void CEmitter::InitState(bool bindLibrary)
 {
     m_fX = m_fY = m_fPrevX = m_fPrevY = 0;
     m_fRateVariation = 0;
@@ -174,7 +185,7 @@ void CEmitter::InitState()
     m_nSeed = static_cast<uint32_t>(Lv_random(15021));
     SeedRand(m_nSeed, 0, 0);
 
-    const bool bLibrary = m_pApp != nullptr && m_pApp->m_bLibraryLoaded;
+    const bool bLibrary = bindLibrary && m_pApp != nullptr && m_pApp->m_bLibraryLoaded;
     if (bLibrary)
         BindLibraryTemplate();
     m_arrParticles.SetSize(0, 100);

@@ -99,11 +99,21 @@ public:
 
     CEmitter();
     CEmitter(float x, float y);
+    // A copy of another emitter in the making, given its templates (or none) by the code that
+    // makes it: it takes nothing from the library, whose templates a Quick Load frees under
+    // whatever still names them, and leaves the library's selection alone.
+    struct SNoTemplate
+    {
+    };
+    static constexpr SNoTemplate kNoTemplate{};
+    explicit CEmitter(SNoTemplate);
+    CEmitter(SNoTemplate, float x, float y);
     ~CEmitter() override;
     CEmitter(const CEmitter&) = delete;
     CEmitter& operator=(const CEmitter&) = delete;
 
-    void BasicInit();
+    // bindLibrary: the emitter starts with the library's selected template.
+    void BasicInit(bool bindLibrary = true);
 
     // The descriptor of property id 0..18, null for any other id.
     static const SEmitterProperty* GetProperty(int id);
@@ -341,7 +351,7 @@ private:
     // The state BasicInit gives, without the first keys: only for an emitter the archive reads
     // into, whose keys the stored arrays replace.
     explicit CEmitter(SForReading);
-    void InitState();
+    void InitState(bool bindLibrary = true);
 
     void BindLibraryTemplate();
     int SizeLocked() const;

@@ -97,9 +97,12 @@ void CEmitter::RebuildAddTimeArray()
 
 void CEmitter::RebuildSingleArray()
 {
+    // A super emitter emits no particles of its own: records made before it became one (from
+    // the library's template an emitter starts with) would name particle types a library load
+    // frees.
+    ClearArray(&m_arrSingles);
     if (m_bSuperEmitter)
         return;
-    ClearArray(&m_arrSingles);
     if (m_pEmitterType == nullptr)
         return;
     for (int i = 0; i < m_pEmitterType->m_arrParticleTypes.GetSize(); ++i)

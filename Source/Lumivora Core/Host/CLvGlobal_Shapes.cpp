@@ -136,6 +136,13 @@ void CLvProjectStore::AdjustLocalTextures(CEmParticleType* p)
 
 void CLvProjectStore::RemoveLocalEmitterType(CEmitterType* t)
 {
+    // Only a template of the project leaves it: one of anything else (a library's, which a
+    // load may already have freed) is not read, and its shapes are none of the project's.
+    bool bOwn = false;
+    for (int i = 0; i < m_arrProjEmitterTypes.GetSize() && !bOwn; ++i)
+        bOwn = t != nullptr && m_arrProjEmitterTypes[i] == t;
+    if (!bOwn)
+        return;
     for (int s = 0; s < m_arrProjShapes.GetSize(); ++s)
         static_cast<CMultiTexture*>(m_arrProjShapes[s])->m_bMarked = 0;
 

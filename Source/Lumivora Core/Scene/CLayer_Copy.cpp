@@ -33,7 +33,7 @@ void CopyObjects(const CLvObArray& from, CLvObArray& to, CLayer* layer)
 // super emitter of each free-emitter template), kept among the project's templates.
 CEmitter* CopyEmitter(CEmitter* src, CLayer* layer, CLvGlobal& app)
 {
-    auto* emitter = new CEmitter;
+    auto* emitter = new CEmitter(CEmitter::kNoTemplate);
     // An emitter whose template was never bound has none to copy.
     CEmitterType* type = src->m_pEmitterType != nullptr ? new CEmitterType(src->m_pEmitterType, 0) : nullptr;
     emitter->SetPropsEqual(src);

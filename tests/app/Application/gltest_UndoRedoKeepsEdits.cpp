@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QImage>
+#include <QMimeData>
 #include <QTest>
 #include <QWindow>
 
@@ -20,6 +21,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,9 @@
 #include "CEmitterPropsDlg.h"
 #include "CEmitterType.h"
 #include "CForce.h"
+#include "CBlocker.h"
+#include "CBlockerPropertiesDlg.h"
+#include "CDeflectorPropsDlg.h"
 #include "CForcePropertiesDlg.h"
 #include "CGlowmoteDoc.h"
 #include "CGraphDialogs.h"
@@ -35,6 +40,7 @@
 #include "CHierarchyTree.h"
 #include "CImportDlg.h"
 #include "CLayer.h"
+#include "CLibraryTable.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
 #include "CPropertiesPage.h"
@@ -44,6 +50,11 @@
 #include "CUndoBuffer.h"
 #include "GLPaneWidget.h"
 #include "LControls.h"
+#include "LDragAndDrop.h"
+#include "LInPlaceEditField.h"
+#include "LvLibraryReferences.h"
+#include "LvAppMenus.h"
+#include "LvLibraryFolders.h"
 #include "UModalScript.h"
 #include "support_app.h"
 #include "support_DemoWindow.h"
@@ -332,6 +343,62 @@ protected:
         ASSERT_EQ(LvDialogsShown(CEmitterPropsDlg::kResID), shown + 1) << "Properties... opened the dialog";
     }
 
+    // Nothing of the project, the undo buffer or the stage's clipboard points into the library:
+    // the next library read frees what they would point at.
+    void ExpectNothingNamesTheLibrary(const char* when)
+    {
+        std::vector<std::string> found = Lv_FindStrayTemplates(m_app, Model().m_layers);
+        const std::unordered_set<const void*> library = Lv_LibraryObjects(m_app);
+        const CLvObArray& clip = stage->m_clip.m_clipEmitters;
+        for (int i = 0; i < clip.GetSize(); ++i)
+            Lv_FindLibraryReferences(*static_cast<CEmitter*>(clip[i]), library,
+                                     "clipboard emitter " + std::to_string(i), found);
+        EXPECT_EQ(found, std::vector<std::string>{}) << when;
+    }
+    // Library > Quick Load > Other (or Another, when Other is the library in use), a copy of
+    // the library in use put among the user's libraries.
+    void QuickLoadOther()
+    {
+        if (!m_bQuickLoadReady)
+        {
+            // The copies lie among the user's libraries when the menu is made, as when the
+            // program starts.
+            const std::string libraries = Lv_UserFolder(kLvLibrariesFolderName, true);
+            ASSERT_FALSE(libraries.empty());
+            for (const char* copy : {"Other.lv3", "Another.lv3"})
+                fs::copy_file(m_app.LibraryFilePath(), fs::path(libraries) / copy,
+                              fs::copy_options::overwrite_existing);
+            m_app.BuildQuickLoadLibraryMenu();
+            Lv_RebuildQuickLoadMenus();
+            m_bQuickLoadReady = true;
+        }
+        const std::string name = std::string(m_app.m_strLibraryName) == "Other.lv3" ? "Another" : "Other";
+        ASSERT_TRUE(LvLibraryMenuClick(1, {"Quick Load", name}).bClicked) << "Quick Load lists " << name;
+        ASSERT_EQ(std::string(m_app.m_strLibraryName), name + ".lv3") << "Quick Load read " << name;
+    }
+    // The row of the current layer's blocker name, -1 when there is none.
+    int BlockerRow(const char* name)
+    {
+        CLayer* layer = Layer();
+        for (int b = 0; layer != nullptr && b < layer->m_arrBlockers.GetSize(); ++b)
+            if (std::string(static_cast<CBlocker*>(layer->m_arrBlockers[b])->m_strName) == name)
+                return LvTreeRowOf(*mainWindow->GetHierarchy(), LvTreeKind::kBlocker, Model().m_nCurLayer, b);
+        return -1;
+    }
+    // A double click on the row's name, the name typed over and Return.
+    void RenameInPlace(int row, const char* name)
+    {
+        CTreeTable& tree = *mainWindow->GetHierarchy();
+        ASSERT_GT(row, 0);
+        QTest::mouseDClick(tree.GetViewport(), Qt::LeftButton, {}, LvTreeRowPoint(tree, row));
+        ASSERT_NE(tree.GetEditField(), nullptr) << "the double click opened the name in place";
+        tree.GetEditField()->selectAll();
+        QTest::keyClicks(tree.GetEditField(), name);
+        QTest::keyClick(tree.GetEditField(), Qt::Key_Return);
+        ASSERT_EQ(tree.GetEditField(), nullptr) << "Return ended the editing";
+    }
+
+    bool m_bQuickLoadReady = false;
     QWidget* m_pStageWidget = nullptr;
     CGraphView* m_pGraph = nullptr;
     QWidget* m_pGraphWidget = nullptr;
@@ -400,6 +467,17 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
         EmitterRowMenu(e, item);
     };
     const auto atFrame41 = [&] { TypeFrame(41); };
+    // The layer's blocker Hill chosen in the hierarchy, then Shift+Right on the stage.
+    const auto selectBlocker = [&](const char* name) {
+        const int row = BlockerRow(name);
+        ASSERT_GT(row, 0) << "the layer has the blocker " << name;
+        LvClickTreeRow(*mainWindow->GetHierarchy(), row);
+        ASSERT_GE(Model().m_nCurBlocker, 0);
+    };
+    const auto nudgeOnStage = [&] {
+        PointerOntoStage(EmptyStagePlace());
+        WindowKey(Qt::Key_Right, Qt::ShiftModifier);
+    };
 
     const std::vector<SRow> rows = {
         // First, on the project as opened: everything undone gives it back.
@@ -522,6 +600,20 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
              stage->m_bSelectTool = 1;
          },
          "Undo Add Force", 1},
+        // The super emitter's own template is the project's copy, not the library's: Quick Load
+        // frees the library, and the frame typed after it, the undo and the redo draw with
+        // what the project holds. The redo adds no template of the new library's.
+        {"clipboard: Fireworks copied in the hierarchy, Ctrl+V on the stage, Quick Load, a frame typed",
+         [&] { rowMenuOf("Fireworks", "Copy"); },
+         [&] {
+             PointerOntoStage(EmptyStagePlace());
+             WindowKey(Qt::Key_V, Qt::ControlModifier);
+             ASSERT_EQ(UndoText(), "Undo Paste Emitter");
+             ExpectNothingNamesTheLibrary("after the paste");
+             QuickLoadOther();
+             TypeFrame(31);
+         },
+         "Undo Paste Emitter", 30, false, true},
         // The demo's other emitter there is the super emitter Fireworks, which launches its own
         // template.
         {"stage: Delete on the selected emitter", [&] { SelectEmitter(other); },
@@ -541,6 +633,23 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
                  << "Properties... opened the dialog";
          },
          "Undo Emitter Properties Change", 3},
+        // A name typed in place is a step: Undo takes it back and Redo brings it again, also
+        // when it came after another step on the same object.
+        {"hierarchy: a blocker nudged, then renamed in place", [&] { selectBlocker("Hill"); },
+         [&] {
+             nudgeOnStage();
+             ASSERT_EQ(UndoText(), "Undo Nudge Blocker");
+             RenameInPlace(BlockerRow("Hill"), "HillZ");
+         },
+         "Undo Rename Blocker", 1},
+        {"hierarchy: a blocker nudged, renamed in place and nudged again", [&] { selectBlocker("HillZ"); },
+         [&] {
+             nudgeOnStage();
+             RenameInPlace(BlockerRow("HillZ"), "HillY");
+             selectBlocker("HillY");
+             nudgeOnStage();
+         },
+         "Undo Nudge Blocker", 1},
         {"clipboard: the emitter's row copied, then its menu's Paste",
          [&] {
              SelectEmitter(em);
@@ -577,6 +686,7 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
         const int frameBefore = m_app.m_nCurrentFrame;
         row.command();
         ASSERT_EQ(UndoText(), row.undoText);
+        ExpectNothingNamesTheLibrary("after the command");
         ASSERT_TRUE(SaveLeavingOutSelections(a));
         const int frameAfter = m_app.m_nCurrentFrame;
         // The pointer brought onto the stage takes the keyboard from the frame field, which
@@ -596,6 +706,7 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
             PointerOntoStage(EmptyStagePlace());
         };
         showFrame(frameBefore);
+        ExpectNothingNamesTheLibrary("after the undo");
         ASSERT_TRUE(SaveLeavingOutSelections(u));
         const std::vector<char> bytesS = FileBytes(s), bytesU = FileBytes(u);
         EXPECT_TRUE(bytesS == bytesU)
@@ -611,6 +722,7 @@ TEST_F(UndoRedoKeepsEdits, EachCommandSavesTheSameAfterUndoAndRedo)
             WindowKey(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         ASSERT_EQ(UndoText(), row.undoText) << "Ctrl+Shift+Z did the steps again";
         showFrame(frameAfter);
+        ExpectNothingNamesTheLibrary("after the redo");
         ASSERT_TRUE(SaveLeavingOutSelections(b));
 
         const std::vector<char> bytesA = FileBytes(a), bytesB = FileBytes(b);
@@ -669,4 +781,237 @@ TEST_F(UndoRedoKeepsEdits, AnAngleKeyUndoneAndRedoneKeepsTheAngleRowSelected)
     EXPECT_TRUE(angleRowSelected()) << "after the redo";
     EXPECT_EQ(m_app.m_nGraphProperty, property) << "after the redo";
     EXPECT_EQ(m_app.m_pGraphKeys, angleKeys) << "after the redo";
+}
+
+// Delete with the pointer over the graph editor: a selected key goes, and only it; a key that
+// may not go stays and nothing else goes either; with no key selected Delete deletes the
+// selected emitter as everywhere else.
+TEST_F(UndoRedoKeepsEdits, DeleteOverTheGraphDeletesTheSelectedKey)
+{
+    StModalScript script;
+    const int em = PlainEmitter();
+    ASSERT_GE(em, 0);
+    struct Case
+    {
+        const char* name;
+        // The frame of the key clicked before Delete; -1 clicks none.
+        int nKeyFrame;
+        bool bKeyGoes;
+        int nEmittersLost;
+        const char* undoText;
+    };
+    const Case cases[] = {
+        {"a key added at frame 24, selected", 24, true, 0, "Undo Delete Data Key"},
+        {"the curve's first key, selected", 0, false, 0, "Undo"},
+        // Another row graphed: the selection of the last one is forgotten.
+        {"no key selected", -1, false, 1, "Undo Delete Emitter"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SelectEmitter(em);
+        ClickPropertyRow(c.nKeyFrame >= 0 ? kEmSizeX : kEmNumber, em);
+        if (c.nKeyFrame > 0 && KeyAt(c.nKeyFrame) == nullptr)
+        {
+            const CGraphLayout& layout = m_pGraph->GetLayout();
+            QTest::mouseClick(m_pGraphWidget, Qt::LeftButton, {},
+                              QPoint(layout.KeyFrameToX(c.nKeyFrame),
+                                     layout.ValueToY(layout.m_nFirstValue + 5 * layout.m_nValueStep)));
+            ASSERT_NE(KeyAt(c.nKeyFrame), nullptr) << "the click added the key";
+        }
+        if (c.nKeyFrame >= 0)
+            QTest::mouseClick(m_pGraphWidget, Qt::LeftButton, {}, KeyPoint(c.nKeyFrame));
+        m_app.ClearUndoArrays();
+        const int emitters = Layer()->m_arrEmitters.GetSize();
+        const int keys = m_app.m_pGraphKeys != nullptr ? m_app.m_pGraphKeys->GetSize() : 0;
+        GraphKey(Qt::Key_Delete);
+        EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), emitters - c.nEmittersLost);
+        EXPECT_EQ(UndoText(), c.undoText);
+        if (c.nEmittersLost == 0)
+        {
+            ASSERT_NE(m_app.m_pGraphKeys, nullptr);
+            EXPECT_EQ(m_app.m_pGraphKeys->GetSize(), keys - (c.bKeyGoes ? 1 : 0));
+            EXPECT_EQ(KeyAt(c.nKeyFrame) == nullptr, c.bKeyGoes);
+        }
+    }
+}
+
+// OK in a properties dialog that changed nothing records no step and leaves the project
+// unchanged; the same dialog with a change records its step.
+TEST_F(UndoRedoKeepsEdits, AnOkThatChangedNothingRecordsNoStep)
+{
+    StModalScript script;
+    const int em = PlainEmitter();
+    ASSERT_GE(em, 0);
+    CTreeTable& tree = *mainWindow->GetHierarchy();
+    const auto objectRow = [&](int kind, const char* layerName) {
+        for (int l = 0; l < Model().m_layers.GetSize(); ++l)
+            if (std::string(static_cast<CLayer*>(Model().m_layers[l])->m_strName) == layerName)
+                return LvTreeRowOf(tree, kind, l, 0);
+        return 0;
+    };
+    struct Case
+    {
+        const char* name;
+        int nKind;
+        const char* layer;
+        ResIDT nDialog;
+    };
+    const Case cases[] = {
+        {"the emitter dialog", kEmitter, "", CEmitterPropsDlg::kResID},
+        {"the blocker dialog", LvTreeKind::kBlocker, "Sky", CBlockerPropertiesDlg::kResID},
+        {"the force dialog", LvTreeKind::kForce, "Sky", CForcePropertiesDlg::kResID},
+        {"the deflector dialog", LvTreeKind::kDeflector, "Ground", CDeflectorPropsDlg::kResID},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The object chosen in the hierarchy first: the project remembers the selection.
+        int row = 0;
+        if (c.nKind == kEmitter)
+        {
+            SelectEmitter(em);
+            row = LvTreeRowOf(tree, kEmitter, Model().m_nCurLayer, em);
+        }
+        else
+            row = objectRow(c.nKind, c.layer);
+        ASSERT_GT(row, 0);
+        LvClickTreeRow(tree, row);
+        m_app.ClearUndoArrays();
+        const std::vector<std::uint8_t> before = ProjectBytes();
+        m_app.m_pDoc->SetModifiedFlag(0);
+        LvScriptDialog(c.nDialog, {}, msg_OK);
+        const int shown = LvDialogsShown(c.nDialog);
+        const SMenuClick click = LvContextMenuClick(tree.GetViewport(), LvTreeRowPoint(tree, row),
+                                                    {LvMenuItemNumber(kTreeMenu, "Properties...")});
+        ASSERT_TRUE(click.bClicked);
+        ASSERT_EQ(LvDialogsShown(c.nDialog), shown + 1) << "Properties... opened the dialog";
+        EXPECT_EQ(UndoText(), "Undo") << "no step";
+        EXPECT_EQ(m_app.m_pDoc->m_bModified, 0) << "the project is not marked changed";
+        EXPECT_TRUE(ProjectBytes() == before) << "the project's bytes changed";
+    }
+    // A change is a step.
+    SelectEmitter(em);
+    EmitterDialogByHand(em, 30, msg_OK);
+    EXPECT_EQ(UndoText(), "Undo Emitter Properties Change");
+}
+
+// An emitter row of the library panel dragged onto the stage is placed where it is dropped,
+// one undo step; a folder row, or a drag from anywhere else, is refused over the stage (the
+// pointer shows it cannot drop) and places nothing.
+TEST_F(UndoRedoKeepsEdits, ALibraryEmitterDroppedOnTheStageIsPlacedThere)
+{
+    StModalScript script;
+    CLibraryTable& library = *mainWindow->GetLibrary();
+    const int templateRow = LvLibraryTemplateRow(0, 0);
+    ASSERT_GT(templateRow, 0) << "the library shows its first template";
+    QMimeData mime;
+    mime.setData(LDragAndDrop::MimeTypeOf(CLibraryTable::kFlavor), "emitter");
+    QWidget stranger;
+    const QPointF layerPoint(60, -40);
+    const QPoint at = PaneOf(static_cast<float>(layerPoint.x()), static_cast<float>(layerPoint.y()));
+    const int emitters = Layer()->m_arrEmitters.GetSize();
+    m_app.ClearUndoArrays();
+
+    // The drag's press on the folder row selects the folder, whose row does not place.
+    QTest::mouseClick(library.GetViewport(), Qt::LeftButton, {}, library.GetCellRect(1).center());
+    EXPECT_FALSE(stage->TakeLibraryDrag(&mime, library.GetDragSource(), at, false)) << "a folder row";
+    // The press on a template row; a drag of the same data from elsewhere is refused.
+    QTest::mouseClick(library.GetViewport(), Qt::LeftButton, {}, library.GetCellRect(templateRow).center());
+    EXPECT_FALSE(stage->TakeLibraryDrag(&mime, &stranger, at, false)) << "another source";
+    EXPECT_FALSE(stage->TakeLibraryDrag(&mime, &stranger, at, true)) << "another source";
+    EXPECT_EQ(Layer()->m_arrEmitters.GetSize(), emitters) << "refused drags placed nothing";
+
+    EXPECT_TRUE(stage->TakeLibraryDrag(&mime, library.GetDragSource(), at, false)) << "over the stage";
+    ASSERT_TRUE(stage->TakeLibraryDrag(&mime, library.GetDragSource(), at, true)) << "the drop";
+    ASSERT_EQ(Layer()->m_arrEmitters.GetSize(), emitters + 1);
+    const CEmitter* placed = Emitter(emitters);
+    EXPECT_NEAR(placed->m_fX, layerPoint.x(), 1.0);
+    EXPECT_NEAR(placed->m_fY, layerPoint.y(), 1.0);
+    EXPECT_EQ(Model().m_nCurEmitter, emitters);
+    EXPECT_EQ(UndoText().rfind("Undo Add", 0), 0u) << UndoText();
+    ExpectNothingNamesTheLibrary("after the drop");
+    LvSaveScreenshot(mainWindow->GetWidget()->window()->grab().toImage(), "undo_library_drop.png");
+}
+
+// The super emitter Fireworks copied in the hierarchy and pasted with Ctrl+V on the stage,
+// then another library read (Quick Load, or Load Library...), then what a person does next
+// with the pasted emitter: a frame typed, Ctrl+Z, Ctrl+Z and Ctrl+Shift+Z, Delete, Cut, another
+// paste. Nothing of the project, the undo buffer or the clipboard names the library at any
+// point, so nothing is left pointing into the one the load freed (the sanitizer build reports
+// any use of it); a second load after each walk frees the library the walk used.
+TEST_F(UndoRedoKeepsEdits, APastedSuperEmitterOutlivesALibraryLoad)
+{
+    StModalScript script;
+    const auto rowMenuOf = [&](const char* name, const char* item) {
+        const int e = SelectEmitterRow("Sky", name);
+        ASSERT_GE(e, 0) << name;
+        EmitterRowMenu(e, item);
+    };
+    const auto keys = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
+        PointerOntoStage(EmptyStagePlace());
+        WindowKey(key, mods);
+    };
+    const auto loadLibrary = [&] {
+        const std::string current = m_app.LibraryFilePath();
+        const fs::path copy =
+            folder / (std::string(m_app.m_strLibraryName) == "Chosen.lv3" ? "Again.lv3" : "Chosen.lv3");
+        fs::copy_file(current, copy, fs::copy_options::overwrite_existing);
+        UModalScript::PushFile(copy.string());
+        ASSERT_TRUE(LvLibraryMenuClick(1, {"Load Library..."}).bClicked);
+        ASSERT_EQ(std::string(m_app.m_strLibraryName), copy.filename().string())
+            << "Load Library read the copy";
+    };
+    struct Walk
+    {
+        const char* name;
+        std::function<void()> then;
+    };
+    const Walk walks[] = {
+        {"a frame typed", [&] { TypeFrame(25); }},
+        {"Ctrl+Z", [&] { keys(Qt::Key_Z, Qt::ControlModifier); }},
+        {"Ctrl+Z, Ctrl+Shift+Z, a frame typed",
+         [&] {
+             keys(Qt::Key_Z, Qt::ControlModifier);
+             keys(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+             TypeFrame(12);
+         }},
+        {"Delete", [&] { keys(Qt::Key_Delete, {}); }},
+        {"Cut in the hierarchy, then pasted again",
+         [&] {
+             const int pasted = Model().m_nCurEmitter;
+             ASSERT_GE(pasted, 0);
+             EmitterRowMenu(pasted, "Cut");
+             keys(Qt::Key_V, Qt::ControlModifier);
+             TypeFrame(8);
+         }},
+    };
+    for (const bool quickLoad : {true, false})
+        for (const Walk& walk : walks)
+        {
+            SCOPED_TRACE(std::string(quickLoad ? "Quick Load, " : "Load Library..., ") + walk.name);
+            m_app.ClearUndoArrays();
+            TypeFrame(1);
+            rowMenuOf("Fireworks", "Copy");
+            const int emitters = Layer()->m_arrEmitters.GetSize();
+            keys(Qt::Key_V, Qt::ControlModifier);
+            ASSERT_EQ(UndoText(), "Undo Paste Emitter");
+            ASSERT_EQ(Layer()->m_arrEmitters.GetSize(), emitters + 1);
+            ExpectNothingNamesTheLibrary("after the paste");
+            if (quickLoad)
+                QuickLoadOther();
+            else
+                loadLibrary();
+            walk.then();
+            ExpectNothingNamesTheLibrary("after the walk");
+            if (quickLoad)
+                loadLibrary();
+            else
+                QuickLoadOther();
+            TypeFrame(20);
+            ExpectNothingNamesTheLibrary("after a second load");
+            // What the walk left goes, for the next walk.
+            for (int more = 0; more < 10 && mainWindow->GetUndoBuffer().CanUndo(); ++more)
+                keys(Qt::Key_Z, Qt::ControlModifier);
+        }
 }

@@ -10,6 +10,7 @@
 #include "CDeflector.h"
 #include "CEmParticleType.h"
 #include "CEmitter.h"
+#include "CEmitterGroup.h"
 #include "CEmitterType.h"
 #include "CForce.h"
 #include "CKey.h"
@@ -17,6 +18,9 @@
 #include "CLvGlobal.h"
 #include "CMultiTexture.h"
 #include "CStageClipboard.h"
+#include "CTextureGroup.h"
+#include "LvLibraryReferences.h"
+#include "LvKeyArrays.h"
 #include "LvRandom.h"
 #include "support_ClipScene.h"
 
@@ -359,4 +363,128 @@ TEST(StageClipboard, NothingSelectedEmptiesTheClipboardAndAnEmptyPasteOnlyMarksM
     EXPECT_EQ(s.Layer()->m_arrForces.GetSize(), 1);
     EXPECT_EQ(s.host.nModified, modified + 1);
     EXPECT_EQ(s.undo.CountSteps(), 0);
+}
+
+namespace
+{
+// A library folder of one template, whose particle type draws with a shape of the library's
+// shape folder, and its library emitter, made the library's selection: the template a new
+// emitter starts with.
+void AddLibraryFolder(const char* name, int seed)
+{
+    auto* shapes = new CTextureGroup;
+    shapes->m_arrShapes.Add(CClipScene::Shape(seed));
+    m_app.m_arrTextureGroups.Add(shapes);
+    auto* type = new CEmitterType;
+    type->m_strName = name;
+    auto* pt = new CEmParticleType;
+    pt->m_pShape = static_cast<CMultiTexture*>(shapes->m_arrShapes[0]);
+    type->m_arrParticleTypes.Add(pt);
+    auto* folder = new CEmitterGroup;
+    folder->m_arrEmitterTypes.Add(type);
+    auto* libraryEmitter = new CEmitter(CEmitter::kNoTemplate);
+    libraryEmitter->m_pEmitterType = type;
+    folder->m_arrEmitters.Add(libraryEmitter);
+    m_app.m_arrEmitterGroups.Add(folder);
+    m_app.m_bLibraryLoaded = 1;
+    m_app.m_nSelGroup = m_app.m_arrEmitterGroups.GetSize() - 1;
+    m_app.m_nSelEmitter = 0;
+}
+
+// What reading another library does to the one loaded: its folders and shapes are freed.
+void FreeLibrary()
+{
+    Lv_DeleteObjects(m_app.m_arrEmitterGroups);
+    Lv_DeleteObjects(m_app.m_arrTextureGroups);
+}
+
+std::vector<std::string> ProjectTemplateNames()
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < m_app.m_arrProjEmitterTypes.GetSize(); ++i)
+        names.push_back(Name(static_cast<CEmitterType*>(m_app.m_arrProjEmitterTypes[i])->m_strName));
+    return names;
+}
+
+bool IsProjectTemplate(const CEmitterType* type)
+{
+    for (int i = 0; i < m_app.m_arrProjEmitterTypes.GetSize(); ++i)
+        if (m_app.m_arrProjEmitterTypes[i] == type)
+            return true;
+    return false;
+}
+} // namespace
+
+// A super emitter draws with a template of its own besides the ones it launches. Copied and
+// pasted while a library is loaded, it and its clipboard copy point at nothing of the library;
+// the library freed (another one read in its place, with another template selected), the
+// paste is undone and redone: the project holds the same templates as after the paste, none
+// of the new library's. Under AddressSanitizer a pointer left into the freed library reports.
+TEST(StageClipboard, APastedSuperEmitterDrawsOnlyWithProjectTemplatesThroughALibraryLoadUndoAndRedo)
+{
+    struct Case
+    {
+        const char* name;
+        // The super emitter's own template is also the first one it launches, as a super
+        // emitter read from a project file has it.
+        bool bOwnLaunched;
+        int nTemplatesAdded;
+    };
+    for (const Case& c : {Case{"own template apart", false, 3}, Case{"own template launched too", true, 2}})
+    {
+        SCOPED_TRACE(c.name);
+        CClipScene s;
+        AddLibraryFolder("Campfire", 9);
+        CEmitterType* own = s.ProjectTemplate("Fireworks", {1});
+        CEmitterType* sparkle = s.ProjectTemplate("Sparkle", {2});
+        CEmitterType* trail = s.ProjectTemplate("Trail", {3, 4});
+        CEmitter* source = s.AddEmitter("Fireworks", 0, 0, {sparkle, trail}, true);
+        source->m_pEmitterType = c.bOwnLaunched ? sparkle : own;
+        source->m_pEmitterType->m_bSizeLocked = 0;
+        source->RebuildSingleArray();
+        s.stage.SetCurEmitter(0);
+        ASSERT_EQ(Lv_FindStrayTemplates(m_app, s.stage.m_layers), std::vector<std::string>{});
+
+        CStageClipboard clip;
+        clip.Copy(s.stage);
+        ASSERT_EQ(clip.m_clipEmitters.GetSize(), 1);
+        auto* copied = static_cast<CEmitter*>(clip.m_clipEmitters[0]);
+        std::vector<std::string> found;
+        Lv_FindLibraryReferences(*copied, Lv_LibraryObjects(m_app), "the clipboard's copy", found);
+        EXPECT_EQ(found, std::vector<std::string>{});
+        ASSERT_NE(copied->m_pEmitterType, nullptr);
+        EXPECT_EQ(Name(copied->m_pEmitterType->m_strName), c.bOwnLaunched ? "Sparkle" : "Fireworks");
+        EXPECT_EQ(clip.m_clipEmitterTypes.GetSize(), c.nTemplatesAdded);
+
+        const int before = m_app.m_arrProjEmitterTypes.GetSize();
+        clip.Paste(s.undo, std::nullopt);
+        ASSERT_EQ(s.Layer()->m_arrEmitters.GetSize(), 2);
+        CEmitter* pasted = s.Emitter(1);
+        ASSERT_NE(pasted->m_pEmitterType, nullptr);
+        EXPECT_TRUE(IsProjectTemplate(pasted->m_pEmitterType));
+        EXPECT_NE(pasted->m_pEmitterType, source->m_pEmitterType);
+        EXPECT_EQ(pasted->m_pEmitterType->m_bSizeLocked, 0) << "the own template's size lock came along";
+        ASSERT_EQ(pasted->m_arrEmitterTypes.GetSize(), 2);
+        EXPECT_EQ(pasted->m_pEmitterType == pasted->m_arrEmitterTypes[0], c.bOwnLaunched);
+        EXPECT_EQ(m_app.m_arrProjEmitterTypes.GetSize(), before + c.nTemplatesAdded);
+        EXPECT_EQ(Lv_FindStrayTemplates(m_app, s.stage.m_layers), std::vector<std::string>{});
+        const std::vector<std::string> pastedNames = ProjectTemplateNames();
+
+        FreeLibrary();
+        AddLibraryFolder("Steam Vent", 11);
+        pasted->GotoFrame(4, 1, 1.0f);
+        s.undo.Undo();
+        EXPECT_EQ(s.Layer()->m_arrEmitters.GetSize(), 1);
+        EXPECT_EQ(m_app.m_arrProjEmitterTypes.GetSize(), before);
+        s.undo.Redo();
+        ASSERT_EQ(s.Layer()->m_arrEmitters.GetSize(), 2);
+        EXPECT_EQ(ProjectTemplateNames(), pastedNames) << "the redo put back the templates the paste added";
+        EXPECT_TRUE(IsProjectTemplate(s.Emitter(1)->m_pEmitterType));
+        EXPECT_EQ(Lv_FindStrayTemplates(m_app, s.stage.m_layers), std::vector<std::string>{});
+        // The clipboard survives the load too, and pastes again.
+        FreeLibrary();
+        clip.Paste(s.undo, std::nullopt);
+        EXPECT_EQ(s.Layer()->m_arrEmitters.GetSize(), 3);
+        EXPECT_EQ(Lv_FindStrayTemplates(m_app, s.stage.m_layers), std::vector<std::string>{});
+    }
 }

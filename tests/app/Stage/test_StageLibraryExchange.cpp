@@ -16,6 +16,7 @@
 #include "CLvGlobal.h"
 #include "CMultiTexture.h"
 #include "CStageLibraryExchange.h"
+#include "LvLibraryReferences.h"
 #include "CTextureGroup.h"
 #include "support_ClipScene.h"
 
@@ -207,6 +208,10 @@ TEST(StageLibraryExchange, AReplacedSuperEmitterGetsANewSeedAndTheLibraryEmitter
     EXPECT_EQ(n->m_bSuperEmitter, 1);
     ASSERT_EQ(n->m_arrEmitterTypes.GetSize(), 1);
     EXPECT_NE(n->m_arrEmitterTypes[0], s.libType);
+    // Its own template too is the project's copy (the one it launches, as the library emitter
+    // launches its own), never the library's, which a library load frees.
+    EXPECT_EQ(n->m_pEmitterType, n->m_arrEmitterTypes[0]);
+    EXPECT_EQ(Lv_FindStrayTemplates(m_app, s.stage.m_layers), std::vector<std::string>{});
     EXPECT_EQ(s.libEmitter->m_nSeed, 4242u);
     const uint32_t first = n->m_nSeed;
     CEmitter* again = Lv_ReplaceStageEmitter(s.undo, s.Answers(true, true, 0));
