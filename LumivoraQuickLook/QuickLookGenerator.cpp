@@ -190,8 +190,8 @@ int RunQuickLook(int argc, const char* const argv[])
         return LvPrintHelp(
             "usage: LumivoraQuickLook -s SIZE INPUT OUTPUT.png\n"
             "\n"
-            "Draws the picture a Lumivora project (.lp3) or emitter library (.lv3) keeps of\n"
-            "itself into OUTPUT.png, at most SIZE pixels wide and high: the desktop's\n"
+            "Draws the picture a Lumivora project (.lp3, .lpf) or emitter library (.lv3, .lvl,\n"
+            ".elc) keeps of itself into OUTPUT.png, at most SIZE pixels wide and high: the desktop's\n"
             "thumbnailer. SIZE is a whole number from 1 to 16384.\n"
             "\n"
             "  --help, -h   this text\n"

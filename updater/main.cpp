@@ -53,7 +53,8 @@ int main(int argc, char** argv)
             "\n"
             "Exit status:\n"
             "  0  every package was installed\n"
-            "  1  the arguments were wrong, or the install failed and was rolled back\n"
+            "  1  the arguments were wrong, the install failed and was rolled back, or Lumivora could\n"
+            "     not be started again\n"
             "  2  a package was refused before anything was installed\n");
     std::setlocale(LC_ALL, "");
     std::unique_ptr<QCoreApplication> app;

@@ -34,8 +34,8 @@ long long NowMs()
 
 // Runs the program with the arguments and the environment changes (NAME=VALUE sets, NAME alone
 // removes), reading both outputs; a program still running after the time is killed.
-SRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
-         int timeoutMs)
+SRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                const std::vector<std::string>& env, int timeoutMs)
 {
     SRun run;
     int out[2], err[2];
@@ -112,19 +112,17 @@ TEST(ProgramHelp, EveryProgramPrintsItsUseAndEndsWithStatusZero)
         const char* name;
         const char* path;
     } programs[] = {
-        {"Lumivora", LV_LUMIVORA_EXE},
-        {"LvRender", LV_LVRENDER_EXE},
-        {"LvRenderBatch", LV_BATCH_EXE},
-        {"Lumiscope", LV_LUMISCOPE_EXE},
-        {"LumivoraQuickLook", LV_QUICKLOOK_EXE},
-        {"swupdate", LV_SWUPDATE_EXE},
+        {"Lumivora", LV_LUMIVORA_EXE},           {"LvRender", LV_LVRENDER_EXE},
+        {"LvRenderBatch", LV_BATCH_EXE},         {"Lumiscope", LV_LUMISCOPE_EXE},
+        {"LumivoraQuickLook", LV_QUICKLOOK_EXE}, {"swupdate", LV_SWUPDATE_EXE},
     };
     // Empty folders of its own for each run: a program that started instead of printing its use
     // would leave its preferences or a log there.
     std::string base = (std::filesystem::temp_directory_path() / "lv-help.XXXXXX").string();
     ASSERT_NE(mkdtemp(base.data()), nullptr);
     const std::string home = base;
-    const std::vector<std::string> folders{"XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
+    const std::vector<std::string> folders{"XDG_CONFIG_HOME=" + home + "/config",
+                                           "XDG_DATA_HOME=" + home + "/data",
                                            "XDG_STATE_HOME=" + home + "/state", "HOME=" + home};
     std::vector<std::string> noDisplay = folders;
     noDisplay.insert(noDisplay.end(), {"DISPLAY", "WAYLAND_DISPLAY"});
@@ -144,7 +142,8 @@ TEST(ProgramHelp, EveryProgramPrintsItsUseAndEndsWithStatusZero)
                 EXPECT_EQ(run.nStatus, 0) << run.strErr;
                 EXPECT_EQ(run.strOut.rfind(std::string("usage: ") + p.name, 0), 0u) << run.strOut;
                 EXPECT_NE(run.strOut.find("--help"), std::string::npos) << run.strOut;
-                EXPECT_NE(run.strOut.find("xit status"), std::string::npos) << "no exit statuses:\n" << run.strOut;
+                EXPECT_NE(run.strOut.find("xit status"), std::string::npos) << "no exit statuses:\n"
+                                                                            << run.strOut;
                 EXPECT_EQ(run.strErr, "");
             }
     // Nothing was written: no preferences, no log.
