@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "LvThumbnailScanner.h"
+#include "ProgramHelp.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -180,8 +181,25 @@ QImage FitWithin(const QImage& image, int size)
                         Qt::SmoothTransformation);
 }
 
+static_assert(kQuickLookMaxSize == 16384, "the help text names the largest size");
+
 int RunQuickLook(int argc, const char* const argv[])
 {
+    // Asked for alone: a file named -h is still a file when the line has all four words.
+    if (argc == 2 && LvAsksForHelp(argc, argv))
+        return LvPrintHelp(
+            "usage: LumivoraQuickLook -s SIZE INPUT OUTPUT.png\n"
+            "\n"
+            "Draws the picture a Lumivora project (.lp3, .lpf) or emitter library (.lv3, .lvl,\n"
+            ".elc) keeps of itself into OUTPUT.png, at most SIZE pixels wide and high: the desktop's\n"
+            "thumbnailer. SIZE is a whole number from 1 to 16384.\n"
+            "\n"
+            "  --help, -h   this text\n"
+            "\n"
+            "Exit status:\n"
+            "  0  written\n"
+            "  1  nothing to draw in INPUT, or the PNG could not be written (no output is left)\n"
+            "  2  the arguments are not as above\n");
     int nSize = 0;
     if (argc != 5 || std::strcmp(argv[1], "-s") != 0)
     {

@@ -23,6 +23,8 @@
 #include "UModalScript.h"
 #include "UReanimator.h"
 
+#include <QUrl>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -366,8 +368,16 @@ void CGlowmoteApp::OpenManual()
         AfxMessageBox(("The manual cannot be found:\r" + path).c_str(), kMessageOKOnly);
         return;
     }
+    // The usual cause is a desktop with no program set for web pages: the page is a plain
+    // file any browser opens, so the box says which file and how.
     const auto notOpened = [path] {
-        AfxMessageBox(("The manual could not be opened:\r" + path).c_str(), kMessageOKOnly);
+        AfxMessageBox(
+            ("No program for web pages was found to show the manual. Open this file in a web "
+             "browser (File > Open File, or type its address into the address bar):\r" +
+             path + "\r\rIts address: " +
+             QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString())
+                .c_str(),
+            kMessageOKOnly);
     };
     if (!Opener())
         UInternetConfig2::OpenWithDesktop(path, notOpened);

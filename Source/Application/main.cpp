@@ -4,6 +4,7 @@
 #include "CLumivoraHostServices.h"
 #include "CLvGlobal.h"
 #include "LvRegisterCoreClasses.h"
+#include "ProgramHelp.h"
 #include "UToolkit.h"
 
 #include <QApplication>
@@ -12,8 +13,25 @@
 #include <string>
 #include <vector>
 
+namespace
+{
+const char* const kHelp =
+    "usage: Lumivora [PROJECT]\n"
+    "\n"
+    "Opens Lumivora's window, the authoring tool for particle effects; with a project file\n"
+    "(.lp3), that project (only the first one named). Without one, an untitled project opens.\n"
+    "Settings are kept in $XDG_CONFIG_HOME/sparkwright (~/.config/sparkwright). Needs a display.\n"
+    "\n"
+    "  --help, -h   this text\n"
+    "\n"
+    "Exit status: 0 once the program quits (Quit, SIGTERM, SIGINT or SIGHUP).\n";
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Before anything looks for a display: help is read on terminals without one too.
+    if (LvAsksForHelp(argc, argv))
+        return LvPrintHelp(kHelp);
     UToolkit::PrepareApplication();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Lumivora");

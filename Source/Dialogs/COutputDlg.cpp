@@ -66,7 +66,7 @@ SPaneSpec OutputLayout()
 {
     using U = ULayoutSpecs;
     using D = COutputDlg;
-    SPaneSpec d = U::Pane(LvFourCC("dlog"), kPaneIDNone, QRect(0, 0, 470, 400), "Output Options");
+    SPaneSpec d = U::Pane(LvFourCC("dlog"), kPaneIDNone, QRect(0, 0, 470, 440), "Output Options");
 
     d.arrSubPanes.push_back(Label(QRect(20, 20, 90, 22), "Start frame:"));
     d.arrSubPanes.push_back(Field(D::kStartField, QRect(112, 18, 70, 24)));
@@ -101,8 +101,9 @@ SPaneSpec OutputLayout()
         U::CheckBox(D::kAdditiveBox, QRect(10, 84, 400, 22), "Additive particles add no alpha"));
     d.arrSubPanes.push_back(std::move(alpha));
 
-    d.arrSubPanes.push_back(Button(D::kLineAdjustButton, QRect(20, 360, 110, 28), "Line Adjust..."));
-    d.arrSubPanes.push_back(Button(D::kBackButton, QRect(140, 360, 80, 28), "Back"));
+    d.arrSubPanes.push_back(Label(QRect(20, 336, 430, 52), "", D::kWhoWritesNote));
+    d.arrSubPanes.push_back(Button(D::kLineAdjustButton, QRect(20, 400, 110, 28), "Line Adjust..."));
+    d.arrSubPanes.push_back(Button(D::kBackButton, QRect(140, 400, 80, 28), "Back"));
     U::AddOkCancel(d);
     return d;
 }
@@ -195,6 +196,15 @@ std::string COutputDlg::SizeCaption(bool handOff, bool movie, int stageWidth, in
     return caption;
 }
 
+std::string COutputDlg::WhoWritesNote(bool handOff, const std::string& handOffWhy)
+{
+    if (!handOff)
+        return "Lumivora writes this output itself, drawing each frame on the stage.";
+    return "LvRender writes this output" +
+           (handOffWhy.empty() ? std::string(", as asked") : ": " + handOffWhy) +
+           ". Size, Line Adjust... and the image options do not apply.";
+}
+
 void COutputDlg::CalcSizes()
 {
     const SOutputSize size = CalcSize(m_bHandOff != 0, m_bMovie != 0, m_nStageWidth, m_nStageHeight,
@@ -248,6 +258,7 @@ void COutputDlg::InitDialog()
         m_bCompressAllowed = 0;
     }
     EnableIf(lineAdjust, !m_bHandOff);
+    Find<LPane>(kWhoWritesNote, false)->SetDescriptor(WhoWritesNote(m_bHandOff != 0, m_strHandOffWhy));
 
     m_pStartArrows->SetMinValue(1);
     m_pStartArrows->SetMaxValue(kMaxFrame);

@@ -42,6 +42,7 @@ public:
     static constexpr PaneIDT kSizeArrows = LvFourCC("zmar");
     static constexpr PaneIDT kSizeField = LvFourCC("zmtx");
     static constexpr PaneIDT kLineAdjustButton = LvFourCC("adfr");
+    static constexpr PaneIDT kWhoWritesNote = LvFourCC("stwh");
     static constexpr PaneIDT kBackButton = LvFourCC("bnbk");
     static constexpr PaneIDT kCancelButton = LvFourCC("canc");
     static constexpr PaneIDT kOKButton = LvFourCC("okay");
@@ -71,6 +72,10 @@ public:
                                    int maxHeight, int percent);
     void CalcSizes();
 
+    // The dialog's one line on who writes the output: Lumivora from its stage, or LvRender, then
+    // why (handOffWhy: empty when the user asked for LvRender) and which settings do not apply.
+    static std::string WhoWritesNote(bool handOff, const std::string& handOffWhy);
+
     void InitDialog() override;
     void OnOK() override;
     void ListenToMessage(MessageT message, void* ioParam) override;
@@ -92,6 +97,9 @@ public:
     int m_nMaxWidth = 0, m_nMaxHeight = 0;
     int m_nThreshold = 0;
     std::string m_strTitle;
+    // Why the output goes to LvRender, when it was not asked for: "the 1920 x 1080 stage at 100%
+    // does not fit in the stage pane (1010 x 640)".
+    std::string m_strHandOffWhy;
 
 private:
     template <class T>

@@ -193,11 +193,37 @@ bool CStageView::FailOutput(const std::string& message)
     return false;
 }
 
+namespace
+{
+// Says a range past the project's last frame and ends it there.
+void ClampOutputRangeToProject()
+{
+    // A frame past the project's end is most often a typing slip (1200 for 120): the output ends
+    // at the project's last frame, and the project's own range stays as it was.
+    const int last = m_appSettings.m_nPlayEnd;
+    const int start = m_appSettings.m_nOutputStart, end = m_appSettings.m_nOutputEnd;
+    if (end <= last)
+        return;
+    m_appSettings.m_nOutputEnd = last;
+    m_appSettings.m_nOutputStart = std::min(start, last);
+    const std::string lastText = std::to_string(last + 1);
+    std::string said = start > last ? "The start frame, " + std::to_string(start + 1) +
+                                          ", and the end frame, " + std::to_string(end + 1) + ", are"
+                                    : "The end frame, " + std::to_string(end + 1) + ", is";
+    said += " past the project's last frame, " + lastText + "; ";
+    said += start >= last ? "frame " + lastText + " is written."
+                          : "frames " + std::to_string(start + 1) + " to " + lastText + " are written.";
+    AfxMessageBox(said, kMsgBoxOKOnly);
+}
+} // namespace
+
 bool CStageView::SetUpOutput(bool forceHandOff)
 {
     if (m_appSettings.m_bPlaying)
         TogglePlayback(true);
     bool handOff = forceHandOff;
+    // Empty while the hand-off is only the user's choice.
+    std::string handOffWhy;
     if (m_fStageZoom != 1.0f && AfxMessageBox(kZoomQuestion, kMsgBoxYesNo) == kMsgBoxOK)
         m_fStageZoom = 1.0f;
     m_fScrollX = m_fScrollY = 0;
@@ -259,8 +285,13 @@ bool CStageView::SetUpOutput(bool forceHandOff)
                 m_pMainFrame->SaveLayout(kLayoutBeforeOutput);
                 m_pMainFrame->LoadLayout(kLayoutForOutput);
             }
-            if (!fits(GetFrameSize()))
+            if (const QSize largest = GetFrameSize(); !fits(largest))
             {
+                handOffWhy = "the " + std::to_string(m_model.m_nStageWidth) + " x " +
+                             std::to_string(m_model.m_nStageHeight) + " stage at " +
+                             std::to_string(static_cast<int>(100.0f * m_fStageZoom + 0.5f)) +
+                             "% zoom does not fit in the stage pane (" + std::to_string(largest.width()) +
+                             " x " + std::to_string(largest.height()) + ")";
                 if (m_bLayoutSaved && m_pMainFrame != nullptr)
                     m_pMainFrame->LoadLayout(kLayoutBeforeOutput);
                 m_bLayoutSaved = 0;
@@ -284,6 +315,7 @@ bool CStageView::SetUpOutput(bool forceHandOff)
         dlg.m_nStageHeight = m_model.m_nStageHeight;
         dlg.m_nSizePercent = static_cast<int>(100.0f * m_fStageZoom + 0.5f);
         dlg.m_bHandOff = handOff ? 1 : 0;
+        dlg.m_strHandOffWhy = handOffWhy;
         // LvRender writes alpha only into the types its command line accepts it for.
         const bool handOffAlpha = info->eType != lvmedia::OutputType::Pict;
         dlg.m_bAlphaAllowed = (movie ? CMovieCodecDlg::KeepsAlpha(compressor.eCodec) : info->bAlpha) &&
@@ -320,8 +352,7 @@ bool CStageView::SetUpOutput(bool forceHandOff)
     const bool movie = info.eType == lvmedia::OutputType::Movie;
     m_eMovieCodec = compressor.eCodec;
     m_nMovieQuality = compressor.nQuality;
-    if (m_appSettings.m_nOutputEnd > m_appSettings.m_nPlayEnd)
-        m_appSettings.m_nPlayEnd = m_appSettings.m_nOutputEnd;
+    ClampOutputRangeToProject();
     if (options.m_bQualityAllowed)
         m_nJpegQuality = options.m_nQuality;
     m_bKeepBlack = options.m_bRemoveBlack ? 0 : 1;

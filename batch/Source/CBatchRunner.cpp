@@ -237,7 +237,8 @@ void CBatchRunner::Finish(const std::string& strStoppedBy)
     }
     const std::string n = std::to_string(m_arrEntries.size());
     if (strStoppedBy.empty())
-        m_strSummary = "All " + n + (m_arrEntries.size() == 1 ? " job" : " jobs") + " rendered.";
+        m_strSummary =
+            m_arrEntries.size() == 1 ? std::string("The job was rendered.") : "All " + n + " jobs rendered.";
     else if (strStoppedBy == kStoppedByUser)
         m_strSummary = "Stopped after job " + std::to_string(m_nJob + 1) + " of " + n + ".";
     else if (strStoppedBy == kStoppedInJob)

@@ -462,7 +462,7 @@ void CBatchApp::Quit()
     else
         // Not quit(): that asks every window to close, and closing the main window asks Quit
         // again, which would put the question a second time or refuse the quit.
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(m_nExitStatus);
 }
 
 std::string CBatchApp::DefaultOptionsPath()
@@ -515,8 +515,11 @@ void CBatchApp::QuitOnSignal()
     {
         std::string saved, error;
         if (!m_batch.DoSaveButton(m_strRecoveryPath, m_renderer.string(), saved, error))
+        {
             std::fprintf(stderr, "LvRenderBatch: the unsaved queue could not be kept in %s: %s\n",
                          m_strRecoveryPath.c_str(), error.c_str());
+            m_nExitStatus = 1;
+        }
     }
     Quit();
 }

@@ -46,6 +46,9 @@ public:
     std::string m_strRecoveryPath = DefaultRecoveryPath();
     // What quitting does once allowed; the program's event loop ends when nobody set it.
     void SetQuitHandler(std::function<void()> handler) { m_onQuit = std::move(handler); }
+    // What the program ends with: 1 once a stop signal could not keep an unsaved queue, so a
+    // session or script that stopped it learns that work was lost; 0 otherwise.
+    int ExitStatus() const { return m_nExitStatus; }
     bool IsQueueChanged() const { return m_bQueueChanged; }
 
     bool ObeyCommand(CommandT command, void* ioParam) override;
@@ -72,6 +75,7 @@ public:
     void DoRender();
 
 private:
+    int m_nExitStatus = 0;
     LListBox* List() const;
     int Selection() const;
     void RebuildList(int nSelection);

@@ -97,6 +97,12 @@ GLPaneWidget::GLPaneWidget(GLView* view, QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
     m_pSurface->setFormat(SurfaceFormat(m_format));
     m_pContainer = QWidget::createWindowContainer(m_pSurface, this);
+    // Native from the start. The container places its window in its own native window when it
+    // has one at its first showing, else in the top-level window at the pane's offset; but it
+    // decides again at every later showing (a restore after minimise, any unmap and map), and
+    // a container made native after the first showing then placed its window at (0, 0) of the
+    // top-level window: the picture went over the menu bar and the pane stayed black.
+    m_pContainer->setAttribute(Qt::WA_NativeWindow);
     m_pContainer->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_pContainer->setFocusPolicy(Qt::NoFocus);
 }

@@ -1,9 +1,62 @@
 #include "LDialogBox.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
+#include <QWindow>
 
 #include "LControls.h"
+#include "UModalScript.h"
 #include "UReanimator.h"
+
+namespace
+{
+// Keys typed at a dialog that is not on the screen yet were meant for something the user can
+// see: a dialog opened by a double click took the name typed right after it, and once the next
+// command's shortcut and a path, and renamed a layer to that path. A dialog's window takes keys
+// only once it is exposed; Qt paints a window when its exposure is handled, so by the time a
+// later key is read, the dialog is on the screen.
+class CDialogArrival : public QObject
+{
+public:
+    static void Install()
+    {
+        static CDialogArrival* filter = nullptr;
+        if (filter == nullptr && qApp != nullptr)
+        {
+            filter = new CDialogArrival;
+            qApp->installEventFilter(filter);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type())
+        {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return IsUnshownDialog(watched);
+        default:
+            return false;
+        }
+    }
+
+private:
+    static bool IsUnshownDialog(QObject* object)
+    {
+        const auto* widget = qobject_cast<QWidget*>(object);
+        if (widget == nullptr)
+            return false;
+        const QWidget* top = widget->window();
+        // A script answering in a test is no one typing ahead of the screen.
+        if (top->windowType() != Qt::Dialog || UModalScript::IsActive())
+            return false;
+        const QWindow* handle = top->windowHandle();
+        return handle == nullptr || !handle->isExposed();
+    }
+};
+} // namespace
 
 LDialogBox::LDialogBox(const SPaneSpec& spec, LCommander* super) : LWindow(spec, super)
 {
@@ -14,6 +67,7 @@ LDialogBox::LDialogBox(const SPaneSpec& spec, LCommander* super) : LWindow(spec,
         widget->setParent(parent, widget->windowFlags() | Qt::Dialog);
     widget->setWindowFlag(Qt::Dialog, true);
     widget->setWindowModality(Qt::ApplicationModal);
+    CDialogArrival::Install();
 }
 
 void LDialogBox::FinishCreateSelf()

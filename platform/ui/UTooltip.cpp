@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QScreen>
+#include <QToolTip>
 
 #include "UTextTraits.h"
 #include "UThemes.h"
@@ -22,6 +23,36 @@ UTooltip::WindowMaker& Maker()
     static UTooltip::WindowMaker maker;
     return maker;
 }
+
+// A tip belongs to the window under the pointer: a dialog or message that opens over it takes
+// it away at once. No mouse event reaches that window while the dialog runs, so waiting for
+// one left a tip on the screen through two dialogs.
+class CTipLeavesForDialogs : public QObject
+{
+public:
+    static void Install()
+    {
+        static CTipLeavesForDialogs* filter = nullptr;
+        if (filter == nullptr && qApp != nullptr)
+        {
+            filter = new CTipLeavesForDialogs;
+            qApp->installEventFilter(filter);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && widget->isWindow() && widget->windowType() == Qt::Dialog)
+        {
+            UTooltip::HideTooltip();
+            QToolTip::hideText();
+        }
+        return false;
+    }
+};
 
 // The window's content widget paints nothing itself; this pane covers it and draws the tip.
 class CTipFace : public LPane
@@ -167,8 +198,10 @@ bool UTooltip::InitTooltip()
 void UTooltip::ShowTooltip(const QRect& globalFrame, ResIDT traitsID, const std::string& text,
                            const RGBColor& face, const RGBColor& highlight, const RGBColor& shadow)
 {
-    if (InitTooltip())
-        sWindow->SetTooltip(globalFrame, traitsID, text, face, highlight, shadow);
+    if (!InitTooltip())
+        return;
+    CTipLeavesForDialogs::Install();
+    sWindow->SetTooltip(globalFrame, traitsID, text, face, highlight, shadow);
 }
 
 void UTooltip::HideTooltip()

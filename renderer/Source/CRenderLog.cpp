@@ -96,8 +96,11 @@ std::string ComposeFacts(const SLogFacts& facts)
     if (s.m_nMotionBlur)
         str += std::string("Project uses ") + (s.m_nHQBlur ? "HQ" : "regular") + " motion blur (" +
                std::to_string(s.m_nBlurSubFrames - 1) + " extra frames)\n";
+    // An unattended run is one nobody watches; who started it is all the log can say truly:
+    // LvRender itself cannot tell a queue's job from a command typed at a shell.
     if (s.m_bBatch)
-        str += "Rendered from a batch process\n";
+        str += s.m_bFromLV ? "Rendered for Lumivora, unattended\n"
+                           : "Rendered from the command line, unattended\n";
     str += s.m_bHardwareGL ? "Using hardware acceleration\n" : "Using software rendering\n";
     return str;
 }

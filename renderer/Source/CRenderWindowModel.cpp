@@ -204,6 +204,7 @@ bool CRenderWindowModel::LoadSettings(const std::string& strPath, const ProjectL
     if (!ReadRenderSettingsFile(strPath, r, strError))
         return false;
     CRenderSettings& s = m_settings;
+    m_bRangeAwaitsProject = false;
 
     s.m_strProjectPath = r.strProjectPath;
     const std::optional<std::filesystem::path> project = ResolveInputPath(r.strProjectPath);
@@ -261,5 +262,6 @@ bool CRenderWindowModel::LoadSettings(const std::string& strPath, const ProjectL
         s.SetOverride(EOverride(e));
     ShowThreshold();
     UpdateButtons();
+    m_bRangeAwaitsProject = !s.m_bProjectLoaded;
     return true;
 }

@@ -51,6 +51,10 @@ public:
     // (the reason goes to strError).
     bool SaveSettings(const std::string& strPath, std::string& strError) const;
     bool LoadSettings(const std::string& strPath, const ProjectLoader& loadProject, std::string& strError);
+    // Set by LoadSettings when the file's project could not be read: the frame range it gave
+    // waits for the project the user chooses next, and is kept where that project has its frames.
+    bool RangeAwaitsProject() const { return m_bRangeAwaitsProject; }
+    void ForgetAwaitingRange() { m_bRangeAwaitsProject = false; }
     // What LoadSettings says of a project or output path (strWhat) it cannot use, and why.
     static std::string SettingsPathMessage(const std::string& strPath, const std::string& strWhy,
                                            const std::string& strWhat);
@@ -61,6 +65,7 @@ private:
     void SetOutputType(int nIndex);
 
     CRenderSettings& m_settings;
+    bool m_bRangeAwaitsProject = false;
 
     friend struct SWindowMessages;
 };

@@ -74,6 +74,7 @@ TEST_F(BatchRunner, StatusesStopTheRunWhereTheyShould)
         std::string summary;
     } cases[] = {
         {{"a.png", "b.png", "c.png"}, {"rendered", "rendered", "rendered"}, 3, "All 3 jobs rendered."},
+        {{"a.png"}, {"rendered"}, 1, "The job was rendered."},
         {{"a.png", "status2.png", "c.png"},
          {"rendered", "failed: the fake renderer was asked to fail", "waiting"},
          2,

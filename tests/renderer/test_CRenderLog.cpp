@@ -176,7 +176,13 @@ TEST(CRenderLog, Log_RenderFacts)
              s.m_bHardwareGL = false;
          },
          "Saving alpha channel\nProject uses HQ motion blur (7 extra frames)\n"
-         "Rendered from a batch process\nUsing software rendering\n"},
+         "Rendered from the command line, unattended\nUsing software rendering\n"},
+        {"a movie handed over by Lumivora",
+         [](CRenderSettings& s) {
+             s.m_bBatch = true;
+             s.m_bFromLV = true;
+         },
+         "Rendered for Lumivora, unattended\nUsing hardware acceleration\n"},
         {"regular blur",
          [](CRenderSettings& s) {
              s.m_nMotionBlur = 1;

@@ -5,13 +5,31 @@
 #include "LvQuitSignals.h"
 #include "LvRegisterCoreClasses.h"
 #include "UEventLoop.h"
+#include "ProgramHelp.h"
 #include "UToolkit.h"
 
 #include <QApplication>
 #include <QSurfaceFormat>
 
+namespace
+{
+const char* const kHelp =
+    "usage: Lumiscope\n"
+    "\n"
+    "Opens a window that plays the emitters of one emitter library (.lv3), one at a time, in a\n"
+    "loop, with a keyword search over the libraries indexed. It opens the library of the last\n"
+    "run, or asks for one. Needs a display.\n"
+    "\n"
+    "  --help, -h   this text\n"
+    "\n"
+    "Exit status: 0 once the program quits (Quit, SIGTERM, SIGINT or SIGHUP).\n";
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Before anything looks for a display: help is read on terminals without one too.
+    if (LvAsksForHelp(argc, argv))
+        return LvPrintHelp(kHelp);
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Lumiscope");
     UToolkit::Initialize();

@@ -423,6 +423,7 @@ void CLVRender::ListenToMessage(MessageT message, void* ioParam)
         {
             m_settings.ResetVars();
             m_settings.ClearOverrides();
+            m_model.ForgetAwaitingRange();
             m_project.clear();
             m_output.clear();
             PreviewPane()->Clear();
@@ -546,9 +547,23 @@ bool CLVRender::LoadProjectFile(const fs::path& project)
 {
     m_project = project;
     m_settings.m_strProjectPath = project.string();
+    // A range restored from settings whose project could not be read was the user's choice for
+    // the project chosen now; any other project brings its own range.
+    const bool bKeepRange = m_model.RangeAwaitsProject();
+    const int nKeptFirst = m_settings.m_nOutputFirst, nKeptLast = m_settings.m_nOutputLast;
+    m_model.ForgetAwaitingRange();
     m_settings.ClearProjectOverrides();
     std::string strError;
     const bool bRead = m_doc.Load(project.string(), m_settings, strError) == EProjectRead::kRead;
+    // Kept only inside the project's own frames: a range past its end came from another project.
+    if (bRead && bKeepRange && nKeptFirst >= 0 && nKeptFirst <= nKeptLast &&
+        nKeptLast <= m_settings.m_nOutputLast)
+    {
+        m_settings.m_nOutputFirst = nKeptFirst;
+        m_settings.m_nOutputLast = nKeptLast;
+        m_settings.SetOverride(kOverrideFirstFrame);
+        m_settings.SetOverride(kOverrideLastFrame);
+    }
     // The render reads the project again; the scene is not kept in between.
     m_doc.DeleteContents();
     m_settings.m_bProjectLoaded = bRead;

@@ -701,3 +701,153 @@ TEST_F(LumivoraUnderWindowManager, SplashShowsOverTheMainWindowAndUnderAMessage)
                                     << Describe(samples);
     EXPECT_EQ(message.nUnder, 0) << "the splash covered the message\n" << Describe(samples);
 }
+
+namespace
+{
+// The window as the screen shows it: the root window's picture cut to the window's place, so
+// the panes' own windows are in it where the screen has them. Null when it cannot be taken.
+QImage ScreenOfWindow(const QProcessEnvironment& env, const QString& id, const QString& file)
+{
+    const QString info = RunTool("xwininfo", {"-id", id}, env);
+    const auto value = [&info](const QString& key) {
+        const qsizetype at = info.indexOf(key);
+        return at < 0 ? -1 : info.mid(at + key.size()).section('\n', 0, 0).trimmed().toInt();
+    };
+    const QRect place(value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"),
+                      value("Height:"));
+    if (place.width() <= 0 || place.height() <= 0)
+        return {};
+    QProcess import;
+    import.setProcessEnvironment(env);
+    import.start("import", {"-window", "root", file});
+    if (!import.waitForFinished(20000) || import.exitCode() != 0)
+        return {};
+    const QImage root(file);
+    return root.isNull() ? QImage() : root.copy(place).convertToFormat(QImage::Format_RGB32);
+}
+
+// The share of pixels where a colour channel differs by more than a rounding step.
+double ChangedShare(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    qint64 changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+    {
+        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (std::abs(qRed(ra[x]) - qRed(rb[x])) > 2 || std::abs(qGreen(ra[x]) - qGreen(rb[x])) > 2 ||
+                std::abs(qBlue(ra[x]) - qBlue(rb[x])) > 2)
+                ++changed;
+    }
+    return double(changed) / (double(a.width()) * a.height());
+}
+
+// Whether the first rows of both pictures (the menu bar) hold the same pixels.
+bool SameRows(const QImage& a, const QImage& b, int rows)
+{
+    if (a.width() != b.width() || a.height() < rows || b.height() < rows)
+        return false;
+    for (int y = 0; y < rows; ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), static_cast<std::size_t>(a.width()) * 4) != 0)
+            return false;
+    return true;
+}
+
+// Whether xwininfo reports the window as viewable.
+bool Viewable(const QProcessEnvironment& env, const QString& id)
+{
+    return RunTool("xwininfo", {"-id", id}, env).contains("Map State: IsViewable");
+}
+} // namespace
+
+// Minimised and restored, unmapped and mapped again, or made smaller and given its size back,
+// each with real X requests under a window manager: the main window's picture is the one it
+// showed before (the stage stands still, the emitter preview plays nothing), the menu bar's
+// pixels are unchanged, and the stage and the preview draw in their own places, not from the
+// window's corner over the menu bar and the panels, with the stage's place left black.
+TEST_F(LumivoraUnderWindowManager, PanesDrawInTheirOwnPlacesAfterMinimiseUnmapAndResize)
+{
+    if (!HaveTool("xdotool") || !HaveTool("import"))
+        GTEST_SKIP() << "xdotool and import (imagemagick) are needed";
+    const QProcessEnvironment& env = m_env;
+    QProcess program;
+    program.setProcessEnvironment(m_env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(LV_LUMIVORA_EXE, {QString::fromStdString(DemoProjectPath())});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QString id;
+    const bool shown = WaitUntil(
+        [&] {
+            id = RunTool("xdotool",
+                         {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name",
+                          "^Demo$"},
+                         env)
+                     .section('\n', 0, 0)
+                     .trimmed();
+            return !id.isEmpty() || program.state() == QProcess::NotRunning;
+        },
+        90000);
+    ASSERT_TRUE(shown && !id.isEmpty()) << "the demo's window did not show";
+
+    const QString folder = QString::fromStdString(m_state.Path());
+    int shots = 0;
+    const auto shoot = [&] {
+        return ScreenOfWindow(env, id, folder + "/shot" + QString::number(shots++ % 4) + ".png");
+    };
+    // The splash goes after three seconds and the stage draws the demo's first frame: the
+    // picture to keep is the one that stays.
+    QImage before;
+    ASSERT_TRUE(WaitedFor(
+        [&] {
+            const QImage now = shoot();
+            const bool still = !before.isNull() && ChangedShare(before, now) < 0.001;
+            before = now;
+            return still;
+        },
+        "the main window's picture to settle", 90000));
+    constexpr int kMenuRows = 18;
+
+    const struct
+    {
+        const char* what;
+        QStringList away, back;
+    } cases[] = {
+        {"minimised and restored", {"windowminimize", id}, {"windowactivate", id}},
+        {"unmapped and mapped again", {"windowunmap", id}, {"windowmap", id}},
+        {"made smaller and given its size back",
+         {"windowsize", id, QString::number(before.width() - 240), QString::number(before.height() - 160)},
+         {"windowsize", id, QString::number(before.width()), QString::number(before.height())}},
+    };
+    const char* dir = std::getenv("LV_UI_SCREENSHOT_DIR");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RunTool("xdotool", c.away, env);
+        if (c.away.front() != "windowsize")
+            EXPECT_TRUE(
+                WaitedFor([&] { return !Viewable(env, id); }, "the window to leave the screen", 20000));
+        else
+            EXPECT_TRUE(WaitedFor([&] { return shoot().width() == before.width() - 240; },
+                                  "the window to become smaller", 20000));
+        RunTool("xdotool", c.back, env);
+        ASSERT_TRUE(WaitedFor([&] { return Viewable(env, id); }, "the window to come back", 20000));
+        // The picture is drawn again a moment after the window is back; one the same as before
+        // is waited for, and the last one taken is what is judged.
+        QImage after;
+        WaitUntil(
+            [&] {
+                after = shoot();
+                return SameRows(before, after, kMenuRows) && ChangedShare(before, after) < 0.01;
+            },
+            30000);
+        if (dir != nullptr && c.away.front() == "windowminimize")
+            after.save(QString(dir) + "/lumivora_after_restore.png");
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_TRUE(SameRows(before, after, kMenuRows)) << "the menu bar's pixels changed";
+        EXPECT_LT(ChangedShare(before, after), 0.01) << "the window's picture is not the one before";
+    }
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(30000));
+}

@@ -154,7 +154,10 @@ TEST_F(ShippedContent, HelpMenuSaysWhereTheManualIsWhenTheDesktopCannotOpenIt)
         std::string strBox;   // what the box says when it cannot open it
     };
     const SItem items[] = {
-        {"Lumivora Manual", manual.string(), "The manual could not be opened:\n" + manual.string()},
+        {"Lumivora Manual", manual.string(),
+         "No program for web pages was found to show the manual. Open this file in a web browser (File > "
+         "Open File, or type its address into the address bar):\n" +
+             manual.string() + "\n\nIts address: file://" + manual.string()},
         {"Lumivora on the Web", "https://www.sparkwright.com/lumivora",
          "The web browser could not be started."},
     };

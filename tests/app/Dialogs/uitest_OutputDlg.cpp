@@ -227,6 +227,45 @@ TEST_F(OutputDlgTest, HandOffShowsTheStageSizeAndOffersNoSize)
               kDialogOK);
 }
 
+// One line says who writes the output; for a hand-off, why and what does not apply then.
+TEST_F(OutputDlgTest, ALineSaysWhoWritesTheOutputAndWhy)
+{
+    const std::string notApplying = ". Size, Line Adjust... and the image options do not apply.";
+    const struct
+    {
+        const char* what;
+        unsigned char bHandOff;
+        std::string why, line;
+    } cases[] = {
+        {"the stage writes it", 0, "",
+         "Lumivora writes this output itself, drawing each frame on the stage."},
+        {"LvRender asked for", 1, "", "LvRender writes this output, as asked" + notApplying},
+        {"the stage does not fit", 1,
+         "the 1920 x 1080 stage at 100% zoom does not fit in the stage pane (1010 x 640)",
+         "LvRender writes this output: the 1920 x 1080 stage at 100% zoom does not fit in the stage pane "
+         "(1010 x 640)" +
+             notApplying},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        COutputDlg dlg;
+        Images(dlg, true, true, true);
+        dlg.m_bHandOff = c.bHandOff;
+        dlg.m_strHandOffWhy = c.why;
+        std::string line;
+        bool visible = false;
+        ASSERT_EQ(Run(dlg, {[&](LDialogBox& d) {
+                          line = Text(d, COutputDlg::kWhoWritesNote);
+                          visible = d.FindRequiredPane(COutputDlg::kWhoWritesNote)->IsVisible();
+                          EXPECT_EQ(Control(d, COutputDlg::kLineAdjustButton)->IsEnabled(), !c.bHandOff);
+                      }}),
+                  kDialogOK);
+        EXPECT_EQ(line, c.line);
+        EXPECT_TRUE(visible);
+    }
+}
+
 TEST_F(OutputDlgTest, BackAndCancelBothAnswer100)
 {
     COutputDlg back;

@@ -311,19 +311,57 @@ TEST_F(RenderOutputScenario, StageWiderThanThePaneIsHandedToLvRender)
     StModalScript script;
     PushType(kTypePng);
     UModalScript::PushFile((folder / "wide.png").string());
-    std::string size;
-    PushDialog(COutputDlg::kResID, {[&size](LDialogBox& d) {
+    std::string size, line;
+    PushDialog(COutputDlg::kResID, {[&size, &line](LDialogBox& d) {
                    size = d.FindRequiredPane(COutputDlg::kSizeCaption)->GetDescriptor();
+                   line = d.FindRequiredPane(COutputDlg::kWhoWritesNote)->GetDescriptor();
+                   EXPECT_TRUE(QTest::qWaitForWindowExposed(d.GetWidget()));
+                   QTest::qWait(150);
+                   SaveDialogPicture(d.GetWidget()->grab().toImage(), "output_options_handoff.png");
                }});
     stage->SaveOutput(true);
     EXPECT_FALSE(stage->m_bOutputting);
     EXPECT_EQ(size, "(2600 x 100)");
+    // Why it went to LvRender, with the sizes, and what does not apply then.
+    EXPECT_EQ(
+        line.rfind("LvRender writes this output: the 2600 x 100 stage at 100% zoom does not fit in the stage "
+                   "pane (",
+                   0),
+        0u)
+        << line;
+    EXPECT_NE(line.find("). Size, Line Adjust... and the image options do not apply"), std::string::npos)
+        << line;
     EXPECT_TRUE(LvMessagesShown().empty());
     const auto files = FilesIn(folder, ".png");
     ASSERT_EQ(files.size(), 10u);
     const lvmedia::RgbaImage first = lvmedia::ImageReader::Read(files.front().string());
     EXPECT_EQ(first.m_nWidth, 2600);
     EXPECT_EQ(first.m_nHeight, 100);
+}
+
+// An end frame past the project's last (1200 for a project of 10 frames) is said and the output
+// ends at the project's last frame; the project's own range stays as it was.
+TEST_F(RenderOutputScenario, AnEndPastTheProjectIsSaidAndTheOutputEndsAtItsLastFrame)
+{
+    StModalScript script;
+    PushType(kTypePng);
+    UModalScript::PushFile((folder / "end.png").string());
+    PushDialog(COutputDlg::kResID, {[](LDialogBox& d) {
+                   QWidget* end = d.FindRequiredPane<LEditText>(COutputDlg::kEndField)->GetWidget();
+                   QTest::keyClick(end, Qt::Key_A, Qt::ControlModifier);
+                   QTest::keyClicks(end, "1200");
+               }});
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    stage->SaveOutput(true);
+    ASSERT_TRUE(stage->m_bOutputting) << "the output did not start";
+    ASSERT_TRUE(WaitForOutput());
+    ASSERT_FALSE(LvMessagesShown().empty());
+    EXPECT_EQ(LvMessagesShown().front(),
+              "The end frame, 1200, is past the project's last frame, 10; frames 1 to 10 are written.");
+    EXPECT_EQ(FilesIn(folder, ".png").size(), 10u);
+    EXPECT_EQ(m_app.m_nPlayEnd, 9) << "the project's range was changed";
+    EXPECT_EQ(m_app.m_nOutputEnd, 9);
 }
 
 TEST_F(RenderOutputScenario, StageFramesEqualLvRendersWithAlphaFieldsAndBlur)

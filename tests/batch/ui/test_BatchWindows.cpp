@@ -845,6 +845,47 @@ TEST_F(BatchWindows, StopSignalKeepsAnUnsavedQueueForTheNextStart)
     LvRemoveQuitSignals();
 }
 
+// A stop signal whose unsaved queue cannot be kept (its file's folder is gone, as a full disk or
+// a removed folder leaves it) says so and ends the program with status 1; one with nothing to
+// keep, or that kept it, ends with 0.
+TEST_F(BatchWindows, AStopThatCannotKeepTheQueueEndsWithANonZeroStatus)
+{
+    const struct
+    {
+        const char* what;
+        fs::path recovery;
+        bool bChange;
+        int nStatus;
+    } cases[] = {
+        {"nothing to keep", folder.Path() / "Recovery.lrb", false, 0},
+        {"the queue kept", folder.Path() / "Recovery.lrb", true, 0},
+        {"the queue's file cannot be written", folder.Path() / "gone" / "Recovery.lrb", true, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove(c.recovery);
+        int quits = 0;
+        app = std::make_unique<CBatchApp>(FindRenderProgram());
+        app->HandleNew();
+        app->MainWindow()->SetCloseHandler([] {});
+        app->m_strRecoveryPath = c.recovery.string();
+        app->SetQuitHandler([&] { ++quits; });
+        LvInstallQuitSignals([this] { app->QuitOnSignal(); });
+        if (c.bChange)
+        {
+            ScriptAdd((folder.Path() / "a.lp3").string(), 5, (folder.Path() / "a").string(),
+                      [](LDialogBox&) {});
+            Click(kMainAddButton);
+        }
+        std::raise(SIGTERM);
+        EXPECT_TRUE(WaitedFor([&] { return quits == 1; }, "the quit the signal asks for"));
+        LvRemoveQuitSignals();
+        EXPECT_EQ(app->ExitStatus(), c.nStatus);
+        EXPECT_EQ(fs::exists(c.recovery), c.bChange && c.nStatus == 0);
+    }
+}
+
 TEST_F(BatchWindows, QuitWhileRenderingAsksFirstAndStartsNoNextJobMeanwhile)
 {
     // The stand-in renderer: its jobs take as long as their output names ask.

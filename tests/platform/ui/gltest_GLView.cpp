@@ -1,11 +1,14 @@
 // The OpenGL pane on a real display: keywords, projection, click tracking, read-back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include <QApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QTest>
 
 #include <GL/gl.h>
@@ -205,6 +208,52 @@ TEST_F(GLPane, PixelsDrawnInThePaneReadBack)
 
 // Every pane draws into its own drawable: a second (alpha) picture, a stencil and an
 // accumulation buffer a widget's framebuffer lacks, and the widget shows the colour picture.
+// The screen shows the pane's picture in the pane's place after its window was hidden and shown
+// again (what a minimise and a restore do to it) and then changed size, as on the first showing:
+// not from the window's corner, over whatever the window holds there.
+TEST_F(GLPane, AfterItsWindowWasHiddenAndShownThePaneDrawsInItsOwnPlace)
+{
+    const QRgb red = 0xFF0000, blue = 0x0000FF;
+    QWidget* top = window->GetWidget();
+    // What the screen shows at a point of the window: the X server's pixels, native child
+    // windows (the pane's own) and all.
+    const auto screenAt = [top](QPoint inWindow) {
+        const QPoint global = top->mapToGlobal(inWindow);
+        const QImage shot =
+            QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage();
+        return shot.isNull() ? QRgb(0) : shot.pixel(0, 0) & 0xFFFFFF;
+    };
+    const QPoint paneAt = W()->mapTo(top, QPoint(0, 0));
+    ASSERT_GE(std::min(paneAt.x(), paneAt.y()), 5) << "the window's corner must lie outside the pane";
+    const struct
+    {
+        const char* what;
+        QSize change;
+    } cases[] = {{"hidden and shown", {}}, {"hidden, shown and given another size", {40, 30}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const QSize size = top->size();
+        ASSERT_TRUE(
+            WaitedFor([&] { return screenAt(paneAt + QPoint(25, 15)) == red; }, "the pane's picture"));
+        window->Hide();
+        ASSERT_TRUE(WaitedFor([&] { return !top->windowHandle()->isExposed(); }, "the window to go"));
+        window->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+        if (c.change.isValid())
+            top->resize(size + c.change);
+        // Every pane's place moves with the window's layout; the window's own corner keeps its
+        // background.
+        W()->update();
+        EXPECT_TRUE(WaitedFor([&] { return screenAt(paneAt + QPoint(25, 15)) == red; },
+                              "the rectangle in the pane's place, 25, 15 into it"));
+        EXPECT_EQ(screenAt(paneAt + QPoint(300, 300)), blue);
+        EXPECT_NE(screenAt(QPoint(3, 3)), blue) << "the pane's picture at the window's corner";
+        EXPECT_NE(screenAt(QPoint(3, 3)), red) << "the pane's picture at the window's corner";
+        top->resize(size);
+    }
+}
+
 TEST_F(GLPane, DrawsIntoItsOwnDrawableWithAccumulation)
 {
     struct BlurView : GLView

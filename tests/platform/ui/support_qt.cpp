@@ -31,6 +31,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "UTickClock.h"
 #include "UToolkit.h"
@@ -157,7 +158,9 @@ void CModalAnswerer::Look()
             LvCloseUnanswered(a.pWindow);
         }
     QWidget* w = QApplication::activeModalWidget();
-    if (w == nullptr || !w->isVisible() || w == m_pLast)
+    // Answered as a person answers: once it is on the screen (a dialog takes no keys before).
+    if (w == nullptr || !w->isVisible() || w == m_pLast || w->windowHandle() == nullptr ||
+        !w->windowHandle()->isExposed())
         return;
     m_pLast = w;
     const auto known = std::find_if(m_arrAnswered.begin(), m_arrAnswered.end(),

@@ -264,6 +264,48 @@ TEST(DialogKitInteractive, RealClicksEndTheModalLoop)
     }
 }
 
+// Keys typed before a dialog is on the screen (right after the double click that opens it, or
+// the next command's shortcut and a path) do not reach it: its name stays, Return typed then
+// does not close it. Typed once it shows, they do.
+TEST(DialogKitInteractive, KeysReachADialogOnlyOnceItIsOnTheScreen)
+{
+    LCommander app;
+    struct TypedAhead : CRenameDlg
+    {
+        void InitDialog() override
+        {
+            CRenameDlg::InitDialog();
+            // The dialog is made but not shown yet: what a quick hand types meanwhile.
+            QWidget* field = m_pDialog->FindRequiredPane(LvFourCC("name"))->GetWidget();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, "/home/me/shot.lp3");
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+    };
+    TypedAhead dlg;
+    dlg.m_bUseName = true;
+    dlg.m_strName = "Layer 1";
+    std::string before, after;
+    QTimer::singleShot(0, [&] {
+        LWindow* shown = nullptr;
+        for (LWindow* w : LWindow::GetWindows())
+            if (w->FindPaneByID(LvFourCC("name")) != nullptr)
+                shown = w;
+        ASSERT_NE(shown, nullptr);
+        auto* name = shown->FindRequiredPane<LEditText>(LvFourCC("name"));
+        before = name->GetText();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown->GetWidget()));
+        QTest::keyClick(name->GetWidget(), Qt::Key_End);
+        QTest::keyClicks(name->GetWidget(), " glow");
+        after = name->GetText();
+        QTest::keyClick(name->GetWidget(), Qt::Key_Return);
+    });
+    EXPECT_EQ(dlg.DoModal(&app, kRenameDialogID), kDialogOK);
+    EXPECT_EQ(before, "Layer 1") << "keys typed before the dialog showed reached it";
+    EXPECT_EQ(after, "Layer 1 glow");
+    EXPECT_EQ(dlg.m_szName, "Layer 1 glow");
+}
+
 // A box with a text longer than its layout's lines (a path and the system's reason) shows every
 // line, with its buttons below the text: the label is as tall as the text's lines are in its
 // font, wrapped at its width.

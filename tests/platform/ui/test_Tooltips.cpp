@@ -180,6 +180,7 @@ TEST_F(Tooltips, TipGoesAfterItsTimeAndWhenADialogComesUp)
             dialog->setGeometry(600, 400, 120, 80);
             dialog->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+            EXPECT_FALSE(Shown()) << "gone as the dialog opened, before any mouse event";
             // A desktop may leave the pane's window active under the dialog (it shares the
             // activation with its dialogs): the tip must go all the same.
             window.GetWidget()->activateWindow();

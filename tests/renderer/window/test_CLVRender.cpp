@@ -516,6 +516,59 @@ TEST_F(RenderWindow, SettingsSaveClearAndLoadThroughTheButtons)
     EXPECT_EQ(h.Text(kOutputText), "(no output chosen)");
 }
 
+// Settings whose project has moved: the box says so, and once the project is chosen again the
+// range the settings gave stays where the project has those frames; a range past the project's
+// end, or a project chosen later on, brings the project's own range (the demo's 1 to 120).
+TEST_F(RenderWindow, ARangeRestoredWithoutItsProjectIsKeptForTheProjectChosenAgain)
+{
+    const struct
+    {
+        const char* what;
+        const char* first;
+        const char* last;
+        int nFirstShown, nLastShown;
+    } cases[] = {
+        {"a range inside the project", "1", "3", 1, 3},
+        {"a range ending at the project's last frame", "118", "120", 118, 120},
+        {"a range past the project's end", "100", "500", 1, 120},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const fs::path moved = home.Out() / "moved.lp3";
+        fs::copy_file(DemoProject(), moved, fs::copy_options::overwrite_existing);
+        SWindowHand h = Hand();
+        h.ChooseProject(moved.string());
+        ASSERT_TRUE(settings.m_bProjectLoaded);
+        h.C(kTypePopup)->SetValue(5);
+        h.ChooseOutput((home.Out() / "shot").string());
+        h.Type(kFirstField, c.first);
+        h.Type(kLastField, c.last);
+        const std::string saved = (home.Out() / "moved.ps3").string();
+        UModalScript::PushFile(saved);
+        h.Click(kSaveButton);
+        ASSERT_TRUE(fs::exists(saved));
+        fs::remove(moved);
+
+        UModalScript::PushFile(saved);
+        h.Click(kLoadButton);
+        EXPECT_TRUE(WasShown("The settings' project cannot be used"));
+        EXPECT_FALSE(settings.m_bProjectLoaded);
+        h.ChooseProject(DemoProject());
+        ASSERT_TRUE(settings.m_bProjectLoaded);
+        EXPECT_EQ(h.C(kFirstSpin)->GetValue(), c.nFirstShown);
+        EXPECT_EQ(h.C(kLastSpin)->GetValue(), c.nLastShown);
+        EXPECT_EQ(h.Text(kLastField), std::to_string(c.nLastShown));
+        EXPECT_EQ(settings.m_nOutputFirst, c.nFirstShown - 1);
+        EXPECT_EQ(settings.m_nOutputLast, c.nLastShown - 1);
+
+        // Only the first project chosen after the settings inherits their range.
+        h.ChooseProject(DemoProject());
+        EXPECT_EQ(h.C(kFirstSpin)->GetValue(), 1);
+        EXPECT_EQ(h.C(kLastSpin)->GetValue(), 120);
+    }
+}
+
 TEST_F(RenderWindow, PathsTheSettingsFileCannotKeepAreRefusedWhenChosen)
 {
     SWindowHand h = Hand();
