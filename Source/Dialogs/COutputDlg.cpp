@@ -185,14 +185,13 @@ std::string COutputDlg::SizeCaption(bool handOff, bool movie, int stageWidth, in
     const long long pictureHeight = static_cast<long long>(stageHeight) * percent / 100;
     if (size.nWidth >= pictureWidth && size.nHeight >= pictureHeight)
         return caption;
-    std::snprintf(text, sizeof text, " the top left of the stage's %lld x %lld: ", pictureWidth,
-                  pictureHeight);
+    std::snprintf(text, sizeof text, " the top left of %lld x %lld: ", pictureWidth, pictureHeight);
     caption += text;
     const bool byWindow = size.nWidth >= maxWidth - (movie ? maxWidth % 4 : 0) || size.nHeight >= maxHeight;
     if (byWindow)
-        caption += "the stage window shows no more";
+        caption += "the window shows no more";
     else
-        caption += "a movie's width is a multiple of 4";
+        caption += "movie widths are multiples of 4";
     return caption;
 }
 

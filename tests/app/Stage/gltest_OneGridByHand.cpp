@@ -159,8 +159,9 @@ protected:
         ASSERT_EQ(stage->m_fStageZoom, 1.0f);
         const std::string name = "plate" + std::to_string(width) + "x" + std::to_string(height) + ".png";
         const std::vector<std::uint8_t> pixels = PlatePixels(width, height);
-        lvmedia::ImageWriter::Write((folder / name).string(), lvmedia::OutputType::Png,
-                                    lvmedia::RgbaView{pixels.data(), width, height, std::ptrdiff_t(width) * 4});
+        lvmedia::ImageWriter::Write(
+            (folder / name).string(), lvmedia::OutputType::Png,
+            lvmedia::RgbaView{pixels.data(), width, height, std::ptrdiff_t(width) * 4});
         CLayer& layer = *stage->GetLayer(0);
         layer.m_strBgFolder = PathToFolderText(folder.string()).c_str();
         layer.m_arrBgFiles.RemoveAll();
@@ -258,8 +259,9 @@ TEST_F(OneGridByHand, AClickOnAPlatePixelReadsItPlacesAnEmitterThereAndItsKeyfra
         const int W = c.nWidth, H = c.nHeight;
         // The corners, the pixels either side of the centre and one more; a stage larger than
         // the pane shows only its middle, where the centre's pixels are.
-        const std::vector<std::pair<int, int>> points = {
-            {0, 0}, {W - 1, H - 1}, {W / 2, H / 2}, {W / 2 - 1, H / 2 - 1}, {17, H - 5}, {W / 2 + 37, H / 2 - 61}};
+        const std::vector<std::pair<int, int>> points = {{0, 0},         {W - 1, H - 1},
+                                                         {W / 2, H / 2}, {W / 2 - 1, H / 2 - 1},
+                                                         {17, H - 5},    {W / 2 + 37, H / 2 - 61}};
         // The add-emitter tool, from its toolbar button.
         LToolbarButton* tool = mainWindow->GetToolbarButton(LvFourCC("emmi"));
         ASSERT_NE(tool, nullptr);
@@ -344,8 +346,8 @@ TEST_F(OneGridByHand, SaveOutputWritesThePlateInPlaceAtEverySize)
         UsePlate(c.nWidth, c.nHeight);
         std::string caption;
         int width = 0, height = 0;
-        const std::string name = std::to_string(c.nWidth) + "_" + std::to_string(c.nPercent) +
-                                 (c.bMovie ? ".mov" : ".png");
+        const std::string name =
+            std::to_string(c.nWidth) + "_" + std::to_string(c.nPercent) + (c.bMovie ? ".mov" : ".png");
         const std::vector<std::uint8_t> frame =
             SaveOutput(name, c.nPercent, c.bMovie, width, height, [&](QWidget& options) {
                 auto* dialog = dynamic_cast<LWindow*>(LPane::FromWidget(&options));
@@ -376,12 +378,13 @@ TEST_F(OneGridByHand, SaveOutputWritesThePlateInPlaceAtEverySize)
                     const std::uint8_t* p = &frame[(size_t(j) * width + i) * 4];
                     bool inSquare = false;
                     for (int d = 0; d < 4; ++d)
-                        inSquare = inSquare || SRgb{p[0], p[1], p[2]} == PlateColour(2 * i + d % 2, 2 * j + d / 2);
+                        inSquare =
+                            inSquare || SRgb{p[0], p[1], p[2]} == PlateColour(2 * i + d % 2, 2 * j + d / 2);
                     ++against.nCompared;
                     if (!inSquare && against.strFirst.empty())
-                        against.strFirst = "output " + std::to_string(i) + "," + std::to_string(j) + " holds " +
-                                           std::to_string(p[0]) + "," + std::to_string(p[1]) + "," +
-                                           std::to_string(p[2]);
+                        against.strFirst = "output " + std::to_string(i) + "," + std::to_string(j) +
+                                           " holds " + std::to_string(p[0]) + "," + std::to_string(p[1]) +
+                                           "," + std::to_string(p[2]);
                     against.nColour += inSquare ? 0 : 1;
                     against.nAlpha += p[3] == 255 ? 0 : 1;
                 }
@@ -415,8 +418,8 @@ TEST_F(OneGridByHand, ALineAdjustmentMovesThePlateAsItsDialogSays)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "shift " << c.nX << "," << c.nY << " boxes " << c.bWidthBox << ","
-                                        << c.bHeightBox);
+        SCOPED_TRACE(testing::Message()
+                     << "shift " << c.nX << "," << c.nY << " boxes " << c.bWidthBox << "," << c.bHeightBox);
         UsePlate(320, 240);
         m_app.m_nOutputAdjustX = c.nX;
         m_app.m_nOutputAdjustY = c.nY;
@@ -424,8 +427,8 @@ TEST_F(OneGridByHand, ALineAdjustmentMovesThePlateAsItsDialogSays)
         m_app.m_bOutputAdjustH = c.bHeightBox ? 1 : 0;
         int width = 0, height = 0;
         const std::vector<std::uint8_t> frame = SaveOutput(
-            "adjust" + std::to_string(c.nX) + std::to_string(c.nY) + std::to_string(c.bWidthBox) + ".png", 100,
-            false, width, height);
+            "adjust" + std::to_string(c.nX) + std::to_string(c.nY) + std::to_string(c.bWidthBox) + ".png",
+            100, false, width, height);
         ASSERT_EQ(std::pair(width, height), std::pair(320, 240));
         const SAgainstPlate against =
             CompareWithPlate(frame, width, height, [&](int i, int j) -> std::optional<std::pair<int, int>> {

@@ -212,9 +212,9 @@ TEST(OutputDlg, SizeCaptionSaysWhichPartOfTheStageIsWrittenAndWhy)
         {false, false, 321, 241, 2000, 2000, 50, "(160 x 120)"},
         {false, true, 320, 240, 2000, 2000, 100, "(320 x 240)"},
         {false, true, 321, 241, 2000, 2000, 100,
-         "(320 x 240) the top left of the stage's 321 x 241: a movie's width is a multiple of 4"},
+         "(320 x 240) the top left of 321 x 241: movie widths are multiples of 4"},
         {false, false, 1920, 1080, 800, 2000, 100,
-         "(800 x 1080) the top left of the stage's 1920 x 1080: the stage window shows no more"},
+         "(800 x 1080) the top left of 1920 x 1080: the window shows no more"},
         {true, true, 321, 241, 300, 200, 37, "(321 x 241)"},
     };
     for (const Case& c : cases)
