@@ -99,7 +99,8 @@ void Lv_FindLibraryReferences(const CEmitter& emitter, const std::unordered_set<
         const CEmitterType* type = types[i];
         if (type == nullptr)
             continue;
-        const std::string which = i == 0 ? who + ": its template" : who + ": launched template " + std::to_string(i - 1);
+        const std::string which =
+            i == 0 ? who + ": its template" : who + ": launched template " + std::to_string(i - 1);
         if (library.contains(type))
             found.push_back(which + " is the library's");
         else
@@ -141,8 +142,7 @@ std::vector<std::string> Lv_FindStrayTemplates(const CLvGlobal& g, const CLvObAr
         for (int e = 0; layer != nullptr && e < layer->m_arrEmitters.GetSize(); ++e)
         {
             const auto* emitter = static_cast<const CEmitter*>(layer->m_arrEmitters[e]);
-            const std::string who =
-                "layer " + std::to_string(l) + " " + Named("emitter", emitter->m_strName);
+            const std::string who = "layer " + std::to_string(l) + " " + Named("emitter", emitter->m_strName);
             for (const CEmitterType* type : NamedTemplates(*emitter))
                 if (type != nullptr && !library.contains(type) && !Contains(g.m_arrProjEmitterTypes, type))
                     found.push_back(who + ": names a template that is not the project's");
