@@ -31,6 +31,7 @@
 #include <QStorageInfo>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "CAutoUpdateDlg.h"
 #include "CAutoUpdater.h"
@@ -237,6 +238,9 @@ private:
             });
             return;
         }
+        // A person acts on what is on the screen: a dialog takes no keys before.
+        if (top != nullptr && (top->windowHandle() == nullptr || !top->windowHandle()->isExposed()))
+            return;
         if (m_nNext >= m_steps.size() || !m_steps[m_nNext].ready(top))
             return;
         // Moved on before acting: the action may run a loop in which later steps happen. It runs

@@ -27,6 +27,9 @@ protected:
         m_pDlg->m_nWidth = 640;
         m_pDlg->m_nHeight = 480;
         m_pDlg->DoInit();
+        // Typed into as a person types: once it is on the screen, where a dialog takes keys.
+        m_pDlg->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pDlg->GetWidget()));
     }
 
     std::string Text(PaneIDT id) { return m_pDlg->FindRequiredPane<LPane>(id)->GetDescriptor(); }

@@ -416,6 +416,8 @@ TEST_F(ShownWindowOutput, LateStartStepsEachFrameOnce)
     if (FindRenderProgram().empty())
         GTEST_SKIP() << "LvRender is not built";
     constexpr int kFirst = 61, kLast = 65;
+    // A project long enough for the range: an output past the project's last frame ends there.
+    m_app.m_nPlayEnd = 99;
     const std::uint64_t layers = static_cast<std::uint64_t>(stage->GetLayerCount());
     fs::create_directories(folder / "stage");
     const std::uint64_t before = CLayerSimulator::FramesStepped();
