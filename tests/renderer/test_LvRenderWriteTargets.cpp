@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -132,12 +133,12 @@ TEST_F(LvRenderSharedFolder, TwoRendersIntoOneFolderAtOnce)
 // synced fails the render, saying so.
 TEST_F(LvRenderSharedFolder, AMovieSaveMetAtItsStepsByTheSystem)
 {
-    if (::access("/usr/bin/strace", X_OK) != 0)
+    if (std::system("strace -V >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no strace to inject the system's answers";
     const auto render = [&](const fs::path& folder, const std::string& inject) {
         std::vector<std::string> argv;
         if (!inject.empty())
-            argv = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + inject};
+            argv = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + inject};
         argv.insert(argv.end(), {LVRENDER_EXE, "-in", m_project, "-out", (folder / "m.mov").string(),
                                  "-start", "1", "-end", "2"});
         const std::optional<int> status =

@@ -831,8 +831,16 @@ TEST_F(LumivoraUnderWindowManager, PanesDrawInTheirOwnPlacesAfterMinimiseUnmapAn
         else
             EXPECT_TRUE(WaitedFor([&] { return shoot().width() == before.width() - 240; },
                                   "the window to become smaller", 20000));
-        RunTool("xdotool", c.back, env);
-        ASSERT_TRUE(WaitedFor([&] { return Viewable(env, id); }, "the window to come back", 20000));
+        // The window manager may drop an activation that comes while it still lays the window
+        // away (its iconify animation on a busy machine): asked again, as a person clicks again.
+        bool bBack = false;
+        for (int nTry = 0; nTry < 6 && !bBack; ++nTry)
+        {
+            RunTool("xdotool", c.back, env);
+            bBack = static_cast<bool>(
+                WaitedFor([&] { return Viewable(env, id); }, "the window to come back", 5000));
+        }
+        ASSERT_TRUE(bBack) << "the window did not come back after 6 requests";
         // The picture is drawn again a moment after the window is back; one the same as before
         // is waited for, and the last one taken is what is judged.
         QImage after;

@@ -239,14 +239,15 @@ TEST_F(BlockerTest, BitmapShowsTheBackgroundColourOrTheFootageUnderIt)
     }
     GiveFootage(layer, 4, 4, footage);
     blocker.UpdateImage();
-    // Bitmap row r holds stage y = 3 - r; column j stage x = j.
+    // Bitmap row r holds stage y = 3 - r; column j stage x = j. The row is drawn over the unit
+    // row just above its point's y, where the layer shows footage top row 2 + y - 1.
     struct
     {
         int nColumn, nRow;
         int nRed, nGreen;
     } cases[] = {
-        {0, 3, 22, 100}, // stage (0, 0): footage column 2, top row 2
-        {1, 2, 33, 100}, // stage (1, 1): footage column 3, top row 3
+        {0, 3, 21, 100}, // stage (0, 0): footage column 2, top row 1
+        {1, 2, 32, 100}, // stage (1, 1): footage column 3, top row 2
         {2, 2, 10, 20},  // stage (2, 1): right of the footage
         {0, 0, 10, 20},  // stage (0, 3): below the footage
     };
@@ -261,7 +262,7 @@ TEST_F(BlockerTest, BitmapShowsTheBackgroundColourOrTheFootageUnderIt)
     // pixels: stage (0, 0) now shows footage column 1.
     layer.m_fOffsetX = -2;
     blocker.UpdateImage();
-    EXPECT_EQ(blocker.Bitmap()[(3 * blocker.m_nImageWidth) * 4], 12);
+    EXPECT_EQ(blocker.Bitmap()[(3 * blocker.m_nImageWidth) * 4], 11);
 }
 
 TEST_F(BlockerTest, GotoFrameReportsWhatNeedsARebuild)
