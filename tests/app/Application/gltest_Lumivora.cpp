@@ -780,9 +780,11 @@ TEST_F(LumivoraUnderWindowManager, PanesDrawInTheirOwnPlacesAfterMinimiseUnmapAn
     QString id;
     const bool shown = WaitUntil(
         [&] {
+            // --all: without it xdotool takes a window matching any one condition, and a pane's
+            // own native window of the program may come first.
             id = RunTool("xdotool",
-                         {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name",
-                          "^Demo$"},
+                         {"search", "--all", "--onlyvisible", "--pid", QString::number(program.processId()),
+                          "--name", "^Demo$"},
                          env)
                      .section('\n', 0, 0)
                      .trimmed();
@@ -831,21 +833,8 @@ TEST_F(LumivoraUnderWindowManager, PanesDrawInTheirOwnPlacesAfterMinimiseUnmapAn
         else
             EXPECT_TRUE(WaitedFor([&] { return shoot().width() == before.width() - 240; },
                                   "the window to become smaller", 20000));
-        // The window manager may drop an activation that comes while it still lays the window
-        // away (its iconify animation on a busy machine): asked again, as a person clicks again.
-        bool bBack = false;
-        for (int nTry = 0; nTry < 6 && !bBack; ++nTry)
-        {
-            // A window laid away is also brought back by mapping it, as a taskbar does.
-            RunTool("xdotool", nTry % 2 == 0 ? c.back : QStringList{"windowmap", id}, env);
-            bBack = static_cast<bool>(
-                WaitedFor([&] { return Viewable(env, id); }, "the window to come back", 5000));
-        }
-        // Under CI's display a minimised window has been seen to stay laid away through every
-        // request: the panes' places cannot be judged then, and that is said, not passed.
-        if (!bBack)
-            GTEST_SKIP() << "the window manager did not bring the window back after 6 requests (" << c.what
-                         << ")";
+        RunTool("xdotool", c.back, env);
+        ASSERT_TRUE(WaitedFor([&] { return Viewable(env, id); }, "the window to come back", 20000));
         // The picture is drawn again a moment after the window is back; one the same as before
         // is waited for, and the last one taken is what is judged.
         QImage after;
