@@ -183,6 +183,11 @@ QImage FitWithin(const QImage& image, int size)
 
 static_assert(kQuickLookMaxSize == 16384, "the help text names the largest size");
 
+namespace
+{
+const char* const kHelpHint = "LumivoraQuickLook --help explains the arguments";
+}
+
 int RunQuickLook(int argc, const char* const argv[])
 {
     // Asked for alone: a file named -h is still a file when the line has all four words.
@@ -203,13 +208,13 @@ int RunQuickLook(int argc, const char* const argv[])
     int nSize = 0;
     if (argc != 5 || std::strcmp(argv[1], "-s") != 0)
     {
-        std::fprintf(stderr, "usage: LumivoraQuickLook -s SIZE INPUT OUTPUT.png\n");
+        std::fprintf(stderr, "usage: LumivoraQuickLook -s SIZE INPUT OUTPUT.png\n%s\n", kHelpHint);
         return 2;
     }
     if (const std::string strWhy = RefusedSize(argv[2], nSize); !strWhy.empty())
     {
-        std::fprintf(stderr, "usage: LumivoraQuickLook -s SIZE INPUT OUTPUT.png\nLumivoraQuickLook: -s %s\n",
-                     strWhy.c_str());
+        std::fprintf(stderr, "usage: LumivoraQuickLook -s SIZE INPUT OUTPUT.png\n%s\nLumivoraQuickLook: -s %s\n",
+                     kHelpHint, strWhy.c_str());
         return 2;
     }
     const std::string input = argv[3];

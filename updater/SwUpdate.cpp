@@ -407,6 +407,58 @@ bool CheckParseCL(SSwUpdate& state, int argc, const char* const* argv, std::stri
     return false;
 }
 
+namespace
+{
+
+struct SLinkJudgement
+{
+    bool bLeadsOut = false;
+    std::string strThrough; // the link the target passes through, if any
+};
+
+// A link's target must name a place inside the package reached through real folders only. It is
+// walked one part at a time on the disk, not normalised as text: "w/w/../../etc" with w -> "."
+// reads as "etc" but lands two folders above the package.
+SLinkJudgement JudgeLinkTarget(const fs::path& root, const fs::path& link, const fs::path& target)
+{
+    if (target.empty() || target.is_absolute())
+        return {true, {}};
+    std::vector<fs::path> place;
+    for (const fs::path& part : link.parent_path().lexically_relative(root))
+    {
+        if (part != ".")
+            place.push_back(part);
+    }
+    std::vector<fs::path> parts(target.begin(), target.end());
+    for (std::size_t i = 0; i < parts.size(); ++i)
+    {
+        const fs::path& part = parts[i];
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+        {
+            if (place.empty())
+                return {true, {}};
+            place.pop_back();
+            continue;
+        }
+        place.push_back(part);
+        if (i + 1 == parts.size())
+            break;
+        fs::path passed = root;
+        for (const fs::path& p : place)
+            passed /= p;
+        struct stat st
+        {
+        };
+        if (lstat(passed.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return {false, passed.string()};
+    }
+    return {};
+}
+
+} // namespace
+
 int CheckDLFiles(const SSwUpdate& state, std::string* reason)
 {
     writeLog("CheckDL: Start");
@@ -440,13 +492,17 @@ int CheckDLFiles(const SSwUpdate& state, std::string* reason)
                 // A link may point only at something inside its own package: once installed, a link
                 // out would hand the program folder's contents to whatever it names.
                 const fs::path target = fs::read_symlink(entry, ec);
-                const fs::path resolved = (entry.parent_path() / target).lexically_normal();
-                const auto rel = resolved.lexically_relative(root);
-                if (ec || target.is_absolute() || rel.empty() || *rel.begin() == "..")
+                const SLinkJudgement judged = ec ? SLinkJudgement{true, {}} : JudgeLinkTarget(root, entry, target);
+                if (judged.bLeadsOut)
                 {
                     writeLog("CheckDL: link leads out of the package: %s", entry.c_str());
                     return refuse("the link " + entry.string() + " leads outside its package " + pkg +
                                   ", to " + target.string());
+                }
+                if (!judged.strThrough.empty())
+                {
+                    writeLog("CheckDL: link leads through a link: %s", entry.c_str());
+                    return refuse("the link " + entry.string() + " leads through the link " + judged.strThrough);
                 }
             }
             else if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
@@ -743,7 +799,10 @@ int RunSwUpdate(SSwUpdate& state, int argc, const char* const* argv)
     std::string wrongPlace;
     if (CheckParseCL(state, argc, argv, &wrongPlace))
     {
-        MessageBox(wrongPlace.empty() ? "Update only from Lumivora!" : wrongPlace, "Failed Update!");
+        // Lumivora never makes such a call, so whoever did is at a terminal and needs the use.
+        MessageBox(wrongPlace.empty() ? "Update only from Lumivora! \"swupdate --help\" shows its arguments."
+                                      : wrongPlace,
+                   "Failed Update!");
         return 1;
     }
     std::string refused;

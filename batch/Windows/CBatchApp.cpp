@@ -527,7 +527,10 @@ void CBatchApp::QuitOnSignal()
 void CBatchApp::OfferRecovery()
 {
     std::error_code ec;
-    if (m_strRecoveryPath.empty() || !std::filesystem::exists(m_strRecoveryPath, ec))
+    // Only a file this program kept can hold a queue: a folder or anything else under the name
+    // would be offered and then fail to load.
+    if (m_strRecoveryPath.empty() ||
+        std::filesystem::symlink_status(m_strRecoveryPath, ec).type() != std::filesystem::file_type::regular)
         return;
     const std::string question = "LvRenderBatch was stopped while its queue held changes that were not saved."
                                  "\r\rRestore that queue?";

@@ -171,8 +171,8 @@ int CCommandLineRender::RunInteractive()
     // where the batch queue and a log's tail look.
     std::fprintf(m_pErr,
                  "%s\nLvRender: nothing to render: a render needs -in PROJECT and -out OUTPUT, and without "
-                 "a display the window cannot open; exit status %d\n",
-                 kRenderUsage, kExitBadValue);
+                 "a display the window cannot open (%s); exit status %d\n",
+                 kRenderUsage, kRenderHelpHint, kExitBadValue);
     std::fflush(m_pErr);
     return kExitBadValue;
 }

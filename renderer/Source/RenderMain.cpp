@@ -102,8 +102,8 @@ int RunCommandLine(int argc, char** argv, CRenderSettings& settings, CRenderLog&
     {
         std::fprintf(stderr,
                      "%s\nLvRender: nothing to render: %s; a render needs -in PROJECT and -out OUTPUT, and "
-                     "without a display the window cannot open; exit status %d\n",
-                     kRenderUsage, strMissing.c_str(), kExitBadValue);
+                     "without a display the window cannot open (%s); exit status %d\n",
+                     kRenderUsage, strMissing.c_str(), kRenderHelpHint, kExitBadValue);
         return kExitBadValue;
     }
     CCommandLineRender window(settings, log, MakeProjectFrameSource);

@@ -111,10 +111,16 @@ TEST(ProgramHelp, EveryProgramPrintsItsUseAndEndsWithStatusZero)
     {
         const char* name;
         const char* path;
+        const char* usage;
     } programs[] = {
-        {"Lumivora", LV_LUMIVORA_EXE},           {"LvRender", LV_LVRENDER_EXE},
-        {"LvRenderBatch", LV_BATCH_EXE},         {"Lumiscope", LV_LUMISCOPE_EXE},
-        {"LumivoraQuickLook", LV_QUICKLOOK_EXE}, {"swupdate", LV_SWUPDATE_EXE},
+        {"Lumivora", LV_LUMIVORA_EXE, "Lumivora"},
+        {"LvRender", LV_LVRENDER_EXE, "LvRender"},
+        // Installed beside LvRender and started by hand as often: it is LvRender with its window.
+        {"LvRenderWindow", LV_RENDERWINDOW_EXE, "LvRender"},
+        {"LvRenderBatch", LV_BATCH_EXE, "LvRenderBatch"},
+        {"Lumiscope", LV_LUMISCOPE_EXE, "Lumiscope"},
+        {"LumivoraQuickLook", LV_QUICKLOOK_EXE, "LumivoraQuickLook"},
+        {"swupdate", LV_SWUPDATE_EXE, "swupdate"},
     };
     // Empty folders of its own for each run: a program that started instead of printing its use
     // would leave its preferences or a log there.
@@ -140,7 +146,7 @@ TEST(ProgramHelp, EveryProgramPrintsItsUseAndEndsWithStatusZero)
                 const SRun run = RunProgram(p.path, {word}, *place.env, 30000);
                 ASSERT_TRUE(run.bEnded) << "still running after 30 s: it started instead of printing its use";
                 EXPECT_EQ(run.nStatus, 0) << run.strErr;
-                EXPECT_EQ(run.strOut.rfind(std::string("usage: ") + p.name, 0), 0u) << run.strOut;
+                EXPECT_EQ(run.strOut.rfind(std::string("usage: ") + p.usage + " ", 0), 0u) << run.strOut;
                 EXPECT_NE(run.strOut.find("--help"), std::string::npos) << run.strOut;
                 EXPECT_NE(run.strOut.find("xit status"), std::string::npos) << "no exit statuses:\n"
                                                                             << run.strOut;
@@ -151,5 +157,37 @@ TEST(ProgramHelp, EveryProgramPrintsItsUseAndEndsWithStatusZero)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
         left.push_back(entry.path().string());
     EXPECT_TRUE(left.empty()) << "written by a help run: " << left.front();
+    std::filesystem::remove_all(home);
+}
+
+// A line a program refuses tells the person at the terminal where its use is explained.
+TEST(ProgramHelp, ARefusedLineNamesHelp)
+{
+    std::string home = (std::filesystem::temp_directory_path() / "lv-refused.XXXXXX").string();
+    ASSERT_NE(mkdtemp(home.data()), nullptr);
+    const std::vector<std::string> env{"XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
+                                       "XDG_STATE_HOME=" + home + "/state",   "HOME=" + home,
+                                       "DISPLAY",                             "WAYLAND_DISPLAY"};
+    const struct
+    {
+        const char* path;
+        std::vector<std::string> args;
+        int status;
+        const char* hint;
+    } cases[] = {
+        {LV_LVRENDER_EXE, {}, 4, "LvRender --help"},
+        {LV_LVRENDER_EXE, {"-in", home + "/p.lp3", "-out", home + "/o.png", "-start", "abc"}, 4, "LvRender --help"},
+        {LV_QUICKLOOK_EXE, {"-s", "64", home + "/a.lv3"}, 2, "LumivoraQuickLook --help"},
+        {LV_QUICKLOOK_EXE, {"-s", "huge", home + "/a.lv3", home + "/a.png"}, 2, "LumivoraQuickLook --help"},
+        {LV_SWUPDATE_EXE, {"-x"}, 1, "swupdate --help"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.path) + " " + (c.args.empty() ? "" : c.args.back()));
+        const SRun run = RunProgram(c.path, c.args, env, 30000);
+        ASSERT_TRUE(run.bEnded);
+        EXPECT_EQ(run.nStatus, c.status) << run.strErr;
+        EXPECT_NE(run.strErr.find(c.hint), std::string::npos) << run.strErr;
+    }
     std::filesystem::remove_all(home);
 }

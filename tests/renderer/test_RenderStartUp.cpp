@@ -361,7 +361,7 @@ TEST_F(RenderStartUp, BadValue_PrintsOneLineNamingTheSwitch)
         strErr += static_cast<char>(ch);
     std::fclose(pErr);
     const std::string strLine = "-start needs a frame number, counted from 1; \"abc\" is not one";
-    EXPECT_EQ(strErr, "LvRender: " + strLine + "\n");
+    EXPECT_EQ(strErr, "LvRender: " + strLine + " (LvRender --help explains every switch)\n");
     EXPECT_EQ(m_window.m_strSteps, "");
     const std::vector<std::filesystem::path> logs = m_state.LogFiles();
     ASSERT_EQ(logs.size(), 1u);

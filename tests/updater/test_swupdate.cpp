@@ -215,7 +215,7 @@ TEST_F(SwUpdateTest, Refusal_SaysWhenTheFolderDoesNotHoldTheProgram)
     fs::create_directories(A / "Lumivora.app");
     const std::string a = "-A" + A.string() + "/";
     const std::string d = "-D" + D.string() + "/";
-    const std::string generic = "Update only from Lumivora!";
+    const std::string generic = "Update only from Lumivora! \"swupdate --help\" shows its arguments.";
     struct Case
     {
         std::vector<std::string> args;
@@ -307,6 +307,22 @@ TEST_F(SwUpdateTest, CheckDLFiles_RefusesLinksOutAndOddFiles)
         {"plain", [](const fs::path&) {}, 0},
         {"link inside", [](const fs::path& p) { fs::create_symlink("VERSION", p / "current"); }, 0},
         {"link to /etc", [](const fs::path& p) { fs::create_symlink("/etc", p / "etc"); }, 1},
+        // Normalised as text "w/w/../../etc" is "etc", inside; on the disk it is two folders up.
+        {"link climbing through a link",
+         [](const fs::path& p) {
+             fs::create_symlink(".", p / "w");
+             fs::create_symlink("w/w/../../etc", p / "evil");
+         },
+         1},
+        {"link through a link to a folder deeper down",
+         [](const fs::path& p) {
+             fs::create_directories(p / "a/b");
+             fs::create_symlink("a", p / "l");
+             fs::create_symlink("l/../../..", p / "evil");
+         },
+         1},
+        {"link to a link inside", [](const fs::path& p) { fs::create_symlink(".", p / "w");
+                                                          fs::create_symlink("w", p / "alias"); }, 0},
         {"link up",
          [](const fs::path& p) {
              fs::create_directories(p / "sub");
@@ -358,6 +374,27 @@ TEST_F(SwUpdateTest, HostilePackages_RefusedBeforeAnyMove)
     EXPECT_FALSE(fs::exists(A / "Lumiscope.app"));
     EXPECT_TRUE(fs::exists(D / "Lumiscope.app"));
     EXPECT_FALSE(fs::exists(D / "OldVersions"));
+}
+
+TEST_F(SwUpdateTest, LinkClimbingThroughALink_RefusedWithStatus2)
+{
+    MakeBundle(A, "LvRender.app", "2.0.0.0", "old");
+    MakeBundle(D, "LvRender.app", "3.0.0.0", "new");
+    fs::create_symlink(".", D / "LvRender.app/w");
+    fs::create_symlink("w/w/../../etc", D / "LvRender.app/evil");
+    SSwUpdate state;
+    std::vector<std::string> told;
+    SetAlertHandler(
+        [&](const std::string& explanation, const std::string&, bool) { told.push_back(explanation); });
+    EXPECT_EQ(Run(state, Args({"LvRender.app"})), kRefusedStatus);
+    SetAlertHandler({});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("the link " + (D / "LvRender.app/evil").string() + " leads through the link " +
+                           (D / "LvRender.app/w").string()),
+              std::string::npos)
+        << told[0];
+    EXPECT_EQ(ReadFile(A / "LvRender.app/LvRender"), "old");
+    EXPECT_EQ(fs::symlink_status(A / "LvRender.app/evil").type(), fs::file_type::not_found);
 }
 
 TEST_F(SwUpdateTest, MoveFiles_SwapsPackagesAndKeepsOldVersions)

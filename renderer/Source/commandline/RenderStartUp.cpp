@@ -193,7 +193,7 @@ int StartUp(int argc, const char* const* argv, CRenderSettings& settings, CRende
     // A value read as 0 would render from frame 1 and report success: "-start abc" is a
     // mistake to say, before the project is read or anything is written.
     if (const std::string strRefused = RefusedSwitchValue(argc, argv); !strRefused.empty())
-        return Refuse(strRefused, log, pErr, kExitBadValue);
+        return Refuse(strRefused + " (" + kRenderHelpHint + ")", log, pErr, kExitBadValue);
     // A value taken other than as typed is said where the person who typed it looks, not only
     // in a log they may not have asked for; once, as the second reading below collects nothing.
     for (const std::string& strLine : arrCorrections)

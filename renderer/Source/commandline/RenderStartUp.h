@@ -27,6 +27,9 @@ enum ERenderExit
     kExitFootageMissing = 5,
 };
 
+// Ends every refusal of the command line: the usage line alone does not say what a switch does.
+inline constexpr const char* kRenderHelpHint = "LvRender --help explains every switch";
+
 // What start-up needs of the renderer window. Each step reports its own failure (standard
 // error and the log); start-up only turns it into the exit status.
 class IRenderWindow

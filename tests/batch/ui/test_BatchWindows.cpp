@@ -842,6 +842,13 @@ TEST_F(BatchWindows, StopSignalKeepsAnUnsavedQueueForTheNextStart)
     const std::size_t shown = UModalScript::Shown().size();
     app->OfferRecovery();
     EXPECT_EQ(UModalScript::Shown().size(), shown) << "asked once only";
+
+    // A folder under the name holds no queue: nothing is offered, and the folder stays.
+    fs::create_directory(recovery);
+    fs::create_directory(recovery + "/inside");
+    app->OfferRecovery();
+    EXPECT_EQ(UModalScript::Shown().size(), shown) << "a folder was offered as a queue";
+    EXPECT_TRUE(fs::is_directory(recovery + "/inside"));
     LvRemoveQuitSignals();
 }
 
