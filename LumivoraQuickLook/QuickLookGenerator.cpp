@@ -213,7 +213,8 @@ int RunQuickLook(int argc, const char* const argv[])
     }
     if (const std::string strWhy = RefusedSize(argv[2], nSize); !strWhy.empty())
     {
-        std::fprintf(stderr, "usage: LumivoraQuickLook -s SIZE INPUT OUTPUT.png\n%s\nLumivoraQuickLook: -s %s\n",
+        std::fprintf(stderr,
+                     "usage: LumivoraQuickLook -s SIZE INPUT OUTPUT.png\n%s\nLumivoraQuickLook: -s %s\n",
                      kHelpHint, strWhy.c_str());
         return 2;
     }

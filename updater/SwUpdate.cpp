@@ -492,7 +492,8 @@ int CheckDLFiles(const SSwUpdate& state, std::string* reason)
                 // A link may point only at something inside its own package: once installed, a link
                 // out would hand the program folder's contents to whatever it names.
                 const fs::path target = fs::read_symlink(entry, ec);
-                const SLinkJudgement judged = ec ? SLinkJudgement{true, {}} : JudgeLinkTarget(root, entry, target);
+                const SLinkJudgement judged =
+                    ec ? SLinkJudgement{true, {}} : JudgeLinkTarget(root, entry, target);
                 if (judged.bLeadsOut)
                 {
                     writeLog("CheckDL: link leads out of the package: %s", entry.c_str());
@@ -502,7 +503,8 @@ int CheckDLFiles(const SSwUpdate& state, std::string* reason)
                 if (!judged.strThrough.empty())
                 {
                     writeLog("CheckDL: link leads through a link: %s", entry.c_str());
-                    return refuse("the link " + entry.string() + " leads through the link " + judged.strThrough);
+                    return refuse("the link " + entry.string() + " leads through the link " +
+                                  judged.strThrough);
                 }
             }
             else if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))

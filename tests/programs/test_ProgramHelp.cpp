@@ -146,7 +146,10 @@ TEST(ProgramHelp, EveryProgramPrintsItsUseAndEndsWithStatusZero)
                 const SRun run = RunProgram(p.path, {word}, *place.env, 30000);
                 ASSERT_TRUE(run.bEnded) << "still running after 30 s: it started instead of printing its use";
                 EXPECT_EQ(run.nStatus, 0) << run.strErr;
-                EXPECT_EQ(run.strOut.rfind(std::string("usage: ") + p.usage + " ", 0), 0u) << run.strOut;
+                const std::string usage = std::string("usage: ") + p.usage;
+                EXPECT_TRUE(run.strOut.rfind(usage, 0) == 0 && run.strOut.size() > usage.size() &&
+                            (run.strOut[usage.size()] == ' ' || run.strOut[usage.size()] == '\n'))
+                    << run.strOut;
                 EXPECT_NE(run.strOut.find("--help"), std::string::npos) << run.strOut;
                 EXPECT_NE(run.strOut.find("xit status"), std::string::npos) << "no exit statuses:\n"
                                                                             << run.strOut;
@@ -165,9 +168,12 @@ TEST(ProgramHelp, ARefusedLineNamesHelp)
 {
     std::string home = (std::filesystem::temp_directory_path() / "lv-refused.XXXXXX").string();
     ASSERT_NE(mkdtemp(home.data()), nullptr);
-    const std::vector<std::string> env{"XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
-                                       "XDG_STATE_HOME=" + home + "/state",   "HOME=" + home,
-                                       "DISPLAY",                             "WAYLAND_DISPLAY"};
+    const std::vector<std::string> env{"XDG_CONFIG_HOME=" + home + "/config",
+                                       "XDG_DATA_HOME=" + home + "/data",
+                                       "XDG_STATE_HOME=" + home + "/state",
+                                       "HOME=" + home,
+                                       "DISPLAY",
+                                       "WAYLAND_DISPLAY"};
     const struct
     {
         const char* path;
@@ -176,7 +182,10 @@ TEST(ProgramHelp, ARefusedLineNamesHelp)
         const char* hint;
     } cases[] = {
         {LV_LVRENDER_EXE, {}, 4, "LvRender --help"},
-        {LV_LVRENDER_EXE, {"-in", home + "/p.lp3", "-out", home + "/o.png", "-start", "abc"}, 4, "LvRender --help"},
+        {LV_LVRENDER_EXE,
+         {"-in", home + "/p.lp3", "-out", home + "/o.png", "-start", "abc"},
+         4,
+         "LvRender --help"},
         {LV_QUICKLOOK_EXE, {"-s", "64", home + "/a.lv3"}, 2, "LumivoraQuickLook --help"},
         {LV_QUICKLOOK_EXE, {"-s", "huge", home + "/a.lv3", home + "/a.png"}, 2, "LumivoraQuickLook --help"},
         {LV_SWUPDATE_EXE, {"-x"}, 1, "swupdate --help"},

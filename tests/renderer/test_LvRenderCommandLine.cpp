@@ -155,7 +155,8 @@ TEST_F(LvRenderCommandLine, EachLineEndsWithItsStatusAndSaysWhatItDid)
          {"-in", P, "-start", "1"},
          4,
          {"LvRender: nothing to render: no output was given (-out); a render needs -in PROJECT and -out "
-          "OUTPUT, and without a display the window cannot open (LvRender --help explains every switch); exit status 4\n"},
+          "OUTPUT, and without a display the window cannot open (LvRender --help explains every switch); "
+          "exit status 4\n"},
          {},
          {}},
         {"-start 0",

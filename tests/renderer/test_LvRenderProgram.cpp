@@ -227,15 +227,18 @@ TEST_F(LvRenderProgram, ExitStatuses)
         {"-start that is no number",
          {"-in", m_project.string(), "-out", (m_out / "v.png").string(), "-start", "abc", "-end", "2"},
          4,
-         "LvRender: -start needs a frame number, counted from 1; \"abc\" is not one (LvRender --help explains every switch)\n"},
+         "LvRender: -start needs a frame number, counted from 1; \"abc\" is not one (LvRender --help "
+         "explains every switch)\n"},
         {"-end without its value",
          {"-in", m_project.string(), "-out", (m_out / "v.png").string(), "-start", "1", "-end"},
          4,
-         "LvRender: -end needs a frame number, counted from 1; none was given (LvRender --help explains every switch)\n"},
+         "LvRender: -end needs a frame number, counted from 1; none was given (LvRender --help explains "
+         "every switch)\n"},
         {"-alpha that is no number",
          {"-in", m_project.string(), "-out", (m_out / "v.png").string(), "-alpha", "half"},
          4,
-         "LvRender: -alpha needs a number from 0 to 40 (or lp3); \"half\" is not one (LvRender --help explains every switch)\n"},
+         "LvRender: -alpha needs a number from 0 to 40 (or lp3); \"half\" is not one (LvRender --help "
+         "explains every switch)\n"},
         // Written beside it as pipe.mov before.
         {"a FIFO in the output's place",
          {"-in", m_project.string(), "-out", (m_out / "pipe").string(), "-start", "1", "-end", "1"},

@@ -321,8 +321,12 @@ TEST_F(SwUpdateTest, CheckDLFiles_RefusesLinksOutAndOddFiles)
              fs::create_symlink("l/../../..", p / "evil");
          },
          1},
-        {"link to a link inside", [](const fs::path& p) { fs::create_symlink(".", p / "w");
-                                                          fs::create_symlink("w", p / "alias"); }, 0},
+        {"link to a link inside",
+         [](const fs::path& p) {
+             fs::create_symlink(".", p / "w");
+             fs::create_symlink("w", p / "alias");
+         },
+         0},
         {"link up",
          [](const fs::path& p) {
              fs::create_directories(p / "sub");
