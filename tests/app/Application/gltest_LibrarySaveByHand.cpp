@@ -979,7 +979,8 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
     {
         kReplaced,       // the work is in the file, the other version in the backups
         kSavedElsewhere, // the work is in the file typed; the other version stays in place
-        kStays           // nothing written; the library still changed
+        kStays,          // nothing written; the library still changed
+        kGivenUp         // nothing written; the changes dropped with the library
     };
     using Steps = std::vector<StAnswers::Step>;
     struct Case
@@ -1017,6 +1018,8 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
          [](const fs::path&) { return Steps{Click("Cancel")}; }, kStays},
         {"put in its place, Quick Load, Replace", kPutInItsPlace, kQuickLoad,
          [](const fs::path&) { return Steps{Click("Replace")}; }, kReplaced},
+        {"written in place, Quick Load, Don't Save", kWrittenInPlace, kQuickLoad,
+         [](const fs::path&) { return Steps{Click("Don't Save")}; }, kGivenUp},
         {"a hard link made, Quit", kLinkMade, kQuit, [](const fs::path&) { return Steps{}; }, kReplaced},
         {"chmod, Quick Load", kModeChanged, kQuickLoad, [](const fs::path&) { return Steps{}; }, kReplaced},
         {"setfattr, Quit", kAttributeSet, kQuit, [](const fs::path&) { return Steps{}; }, kReplaced},
@@ -1229,6 +1232,10 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
             EXPECT_EQ(after, onDisk) << "the other program's version changed";
             EXPECT_EQ(CountIn(ReadFileBytes(elsewhere.string()), kNewFolder), 1)
                 << "the work is not in " << elsewhere;
+            break;
+        case kGivenUp:
+            EXPECT_EQ(after, onDisk) << "the other program's version changed";
+            EXPECT_EQ(replacedCopies(), copiesBefore) << "a copy was kept though nothing was replaced";
             break;
         case kStays:
             EXPECT_EQ(after, onDisk) << "the other program's version changed";
