@@ -129,6 +129,7 @@ bool CMainFrame::SaveProject()
         switch (LvAskAboutChangedFile(text, [this] { return SaveProjectAs(); }))
         {
         case LvChangedFileAnswer::kCancel:
+        case LvChangedFileAnswer::kDontSave: // not offered here
             return false;
         case LvChangedFileAnswer::kSavedAs:
             return true;

@@ -701,16 +701,25 @@ CLibraryTable::EChangedFile CLibraryTable::AskAboutChangedFile(const std::string
     // The name is fixed now, so that the question says exactly where the other version goes.
     std::string kept = m_appLibrary.ReplacedCopyPath(std::time(nullptr));
     const std::size_t slash = kept.find_last_of('/');
-    const std::string text = "The library file \u201C" + std::string(m_appLibrary.m_strLibraryName) +
-                             "\u201D has been changed by another program since Lumivora read it."
-                             "\n\nDo you want to replace it with your library" +
-                             (beforeWhat.empty() ? std::string() : " " + beforeWhat) +
-                             "?\nThe version on disk will be kept as \u201C" + kept.substr(slash + 1) +
-                             "\u201D in " + kept.substr(0, slash) + ".";
-    switch (LvAskAboutChangedFile(text, [this] { return SaveLibraryAs(); }))
+    // Before the library is dropped (the quit, another library) its changes may be given up, as
+    // the question of a save that cannot happen offers too; before a save alone that would only
+    // be Cancel.
+    const bool bDontSave = !beforeWhat.empty();
+    const std::string text =
+        "The library file \u201C" + std::string(m_appLibrary.m_strLibraryName) +
+        "\u201D has been changed by another program since Lumivora read it."
+        "\n\nDo you want to replace it with your library" +
+        (beforeWhat.empty() ? std::string() : " " + beforeWhat) + "?\n" +
+        (bDontSave ? "Your changes to the library will be lost if you don't save them.\n" : "") +
+        "The version on disk will be kept as \u201C" + kept.substr(slash + 1) + "\u201D in " +
+        kept.substr(0, slash) + ".";
+    switch (LvAskAboutChangedFile(
+        text, [this] { return SaveLibraryAs(); }, bDontSave))
     {
     case LvChangedFileAnswer::kCancel:
         return EChangedFile::kStay;
+    case LvChangedFileAnswer::kDontSave:
+        return EChangedFile::kGiveUp;
     case LvChangedFileAnswer::kSavedAs:
         return EChangedFile::kSavedAsOther;
     case LvChangedFileAnswer::kReplace:
@@ -737,6 +746,7 @@ bool CLibraryTable::SaveLibraryOrAsk()
     case EChangedFile::kNotKept:
         return AskToSaveElsewhere(reason, {});
     case EChangedFile::kStay:
+    case EChangedFile::kGiveUp:
         break;
     }
     return false;
@@ -781,6 +791,10 @@ bool CLibraryTable::SaveChangesBefore(const std::string& beforeWhat)
         case EChangedFile::kStay:
             return false;
         case EChangedFile::kSavedAsOther:
+            return true;
+        // Marked changed still, as after the other question's Don't Save: what replaces the
+        // library (or ends the program) clears the mark.
+        case EChangedFile::kGiveUp:
             return true;
         case EChangedFile::kWrite:
             if (m_appLibrary.SaveLibrary(nullptr, &error))

@@ -140,13 +140,15 @@ private:
     struct SKept;
     // Before the library replaces its own file that another program changed since the library
     // read it: the user chooses to replace it (the version on disk then goes to the backups),
-    // to save the library under another name (Save As), or to stay.
+    // to save the library under another name (Save As), or to stay; with beforeWhat (the library
+    // is to be dropped) also to go on without the changes.
     enum class EChangedFile
     {
         kWrite,        // unchanged, or to be replaced: save to the file
         kNotKept,      // to be replaced, but its version could not be backed up (error says so)
         kSavedAsOther, // saved under another name
         kStay,
+        kGiveUp, // nothing written: the changes are dropped with the library
     };
     EChangedFile AskAboutChangedFile(const std::string& beforeWhat, std::string& error);
     void RunCancelSafe(const LvLibraryDialogRunner& runner, bool bManager);

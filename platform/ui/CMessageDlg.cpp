@@ -76,7 +76,7 @@ int LvAskSaveChanges(const std::string& documentName, const std::string& appName
 }
 
 int LvAskSaveChangesAs(const std::string& text, const std::string& saveButton,
-                       const std::string& dontSaveButton)
+                       const std::string& dontSaveButton, const std::string& fourthButton)
 {
     // The keyboard target goes back where it was once the question is gone, as after any modal
     // dialog: otherwise it falls with the dialog's commanders to nobody, and the menus stay dead
@@ -99,7 +99,13 @@ int LvAskSaveChangesAs(const std::string& text, const std::string& saveButton,
     dialog->FindRequiredPane<LPushButton>(LvFourCC("okay"))->SetDescriptor(saveButton);
     if (!dontSaveButton.empty())
         dialog->FindRequiredPane<LPushButton>(kDontSaveButtonID)->SetDescriptor(dontSaveButton);
-    GrowToFitText(*dialog, *message, {LvFourCC("okay"), LvFourCC("canc"), kDontSaveButtonID});
+    auto* fourth = dialog->FindRequiredPane<LPushButton>(kFourthButtonID);
+    if (fourthButton.empty())
+        fourth->Hide();
+    else
+        fourth->SetDescriptor(fourthButton);
+    GrowToFitText(*dialog, *message,
+                  {LvFourCC("okay"), LvFourCC("canc"), kDontSaveButtonID, kFourthButtonID});
     dialog->Select();
     UModalScript::RecordShown(kSaveChangesDialogID, *dialog);
     for (;;)
@@ -111,18 +117,23 @@ int LvAskSaveChangesAs(const std::string& text, const std::string& saveButton,
             return kSaveChangesCancel;
         if (message == static_cast<MessageT>(kDontSaveButtonID))
             return kSaveChangesDontSave;
+        if (message == static_cast<MessageT>(kFourthButtonID))
+            return kSaveChangesFourth;
     }
 }
 
-LvChangedFileAnswer LvAskAboutChangedFile(const std::string& text, const std::function<bool()>& saveAs)
+LvChangedFileAnswer LvAskAboutChangedFile(const std::string& text, const std::function<bool()>& saveAs,
+                                          bool bDontSave)
 {
     for (;;)
     {
-        const int answer = LvAskSaveChangesAs(text, "Save As...", "Replace");
+        const int answer = LvAskSaveChangesAs(text, "Save As...", "Replace", bDontSave ? "Don't Save" : "");
         if (answer == kSaveChangesCancel)
             return LvChangedFileAnswer::kCancel;
         if (answer == kSaveChangesDontSave)
             return LvChangedFileAnswer::kReplace;
+        if (answer == kSaveChangesFourth)
+            return LvChangedFileAnswer::kDontSave;
         if (saveAs())
             return LvChangedFileAnswer::kSavedAs;
     }

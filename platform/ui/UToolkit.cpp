@@ -74,6 +74,8 @@ SPaneSpec SaveChangesLayout()
     d.arrSubPanes.back().strText = "Save";
     d.arrSubPanes.push_back(Button(kDontSaveButtonID, QRect(16, 110, 110, 28), "Don't Save",
                                    static_cast<MessageT>(kDontSaveButtonID), 0));
+    d.arrSubPanes.push_back(
+        Button(kFourthButtonID, QRect(132, 110, 110, 28), "", static_cast<MessageT>(kFourthButtonID), 0));
     return d;
 }
 

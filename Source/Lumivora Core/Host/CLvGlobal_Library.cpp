@@ -8,12 +8,14 @@
 #include "CLvArchive.h"
 #include "CLvGlobal.h"
 #include "CTextureGroup.h"
+#include "ContentDigest.h"
 #include "LvKeyArrays.h"
 #include "LvLibraryBackup.h"
 #include "LvLibraryFile.h"
 #include "LvLibraryFolders.h"
 #include "LvOwnedObjects.h"
 #include "RenderFileBytes.h"
+#include "UniqueFd.h"
 
 #include <cstring>
 #include <limits>
@@ -302,7 +304,9 @@ uint8_t Lv_LibraryCountByte(int templates)
     return templates < 256 ? static_cast<uint8_t>(templates) : 0xFF;
 }
 
-SLvFileStamp Lv_FileStampFrom(const struct stat& info)
+namespace
+{
+SLvFileStamp StatusStamp(const struct stat& info)
 {
     SLvFileStamp stamp;
     stamp.bKnown = true;
@@ -316,20 +320,44 @@ SLvFileStamp Lv_FileStampFrom(const struct stat& info)
     return stamp;
 }
 
+bool SameStatus(const SLvFileStamp& a, const SLvFileStamp& b)
+{
+    return a.nDevice == b.nDevice && a.nInode == b.nInode && a.nSize == b.nSize &&
+           a.nModifiedSeconds == b.nModifiedSeconds && a.nModifiedNanoseconds == b.nModifiedNanoseconds &&
+           a.nChangedSeconds == b.nChangedSeconds && a.nChangedNanoseconds == b.nChangedNanoseconds;
+}
+} // namespace
+
 SLvFileStamp Lv_FileStampOf(const std::string& path)
 {
-    struct stat info = {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+    if (path.empty())
         return {};
-    return Lv_FileStampFrom(info);
+    // The status and the bytes from one descriptor: both of the same file, whatever is renamed
+    // under its name meanwhile. The status first, so that an edit made while the bytes are read
+    // moves the change time past it and is looked at again.
+    const UniqueFd fd = OpenRegularFile(path);
+    struct stat info = {};
+    if (!fd.IsValid() || ::fstat(fd.Get(), &info) != 0)
+        return {};
+    SLvFileStamp stamp = StatusStamp(info);
+    stamp.bDigest = DigestOfFd(fd.Get(), stamp.arrDigest);
+    return stamp;
 }
 
 bool Lv_FileChangedSince(const std::string& path, const SLvFileStamp& stamp)
 {
     if (!stamp.bKnown)
         return false;
+    struct stat info = {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return false;
+    const SLvFileStamp status = StatusStamp(info);
+    if (SameStatus(status, stamp))
+        return false;
+    if (status.nSize != stamp.nSize || !stamp.bDigest)
+        return true;
     const SLvFileStamp now = Lv_FileStampOf(path);
-    return now.bKnown && now != stamp;
+    return !now.bDigest || now.nSize != stamp.nSize || now.arrDigest != stamp.arrDigest;
 }
 
 bool Lv_SaveFileStamped(const std::string& path, const void* data, size_t size, SLvFileStamp& written,
@@ -343,10 +371,8 @@ bool Lv_SaveFileStamped(const std::string& path, const void* data, size_t size, 
             *error = file.Error();
         return false;
     }
-    const struct stat& info = file.WrittenStat();
-    // A file written without a rename of its own (another user's, given the new bytes where it
-    // is) has no status of the save's: the name's is the nearest there is.
-    written = info.st_ino != 0 || info.st_dev != 0 ? Lv_FileStampFrom(info) : Lv_FileStampOf(file.Target());
+    written = StatusStamp(file.WrittenStat());
+    written.bDigest = DigestOf(data, size, written.arrDigest);
     return true;
 }
 
@@ -468,13 +494,15 @@ bool CLvLibraryStore::SaveLibrary(const char* path, std::string* pError)
         return false;
     }
     // Only a save of the library's own file moves its stamp; the file a Save As wrote keeps its
-    // own, which the library takes with the file's name.
-    if (target == LibraryFilePath())
+    // own, which the library takes with the file's name. Whichever record names the file written
+    // is its record from now on: a Save As elsewhere and back onto the file the library was read
+    // from is the library's own save, not another program's.
+    if (target == LibraryFilePath() || target == m_strStampedPath)
     {
         m_strStampedPath = target;
         m_fileStamp = written;
     }
-    else
+    if (target != LibraryFilePath())
     {
         m_strWrittenPath = target;
         m_writtenStamp = written;

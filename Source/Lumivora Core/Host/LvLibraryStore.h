@@ -4,6 +4,7 @@
 // lists. Part of m_app, reached through m_appLibrary.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -18,12 +19,13 @@
 class CLvGlobal;
 class CMultiTexture;
 
-struct stat;
-
-// A file as the library or the project last read or wrote it: another program's change to it,
-// or another file put in its place, shows in one of these. The change time is there because
-// nobody can set it back: an edit of the same size whose times were put back (cp -p, touch -r,
-// an archive unpacked over it) still moves it.
+// A file as the library or the project last read or wrote it. Only a change of its content is
+// another program's change: a link made to the file, a new mode or a new attribute moves its
+// change time but keeps its bytes, and saving over it loses nothing. The status spares reading
+// the file again while nothing at all happened to it; once anything did, the size and the digest
+// of the bytes read or written say whether the content is still that. The change time is the sign
+// to look at because nobody can set it back: an edit of the same size whose times were put back
+// (cp -p, touch -r, an archive unpacked over it) still moves it, and its bytes then tell.
 struct SLvFileStamp
 {
     bool bKnown = false;
@@ -34,19 +36,22 @@ struct SLvFileStamp
     int64_t nModifiedNanoseconds = 0;
     int64_t nChangedSeconds = 0;
     int64_t nChangedNanoseconds = 0;
+    // Without a digest (none could be made) any change of the status counts as a change.
+    bool bDigest = false;
+    std::array<uint8_t, 32> arrDigest{};
     bool operator==(const SLvFileStamp&) const = default;
 };
-// The stamp of the file at path as it is now (through links); not known when there is none.
+// The stamp of the file at path as it is now (through links), its bytes read for the digest; not
+// known when there is none or it cannot be read.
 SLvFileStamp Lv_FileStampOf(const std::string& path);
-// The stamp of a file whose status was read (from its descriptor, say).
-SLvFileStamp Lv_FileStampFrom(const struct stat& info);
-// True when the file at path is there and is no longer the one stamped (false when the stamp is
-// not known).
+// True when the file at path is there and its content is no longer the one stamped, or cannot be
+// read to tell (false when the stamp is not known).
 bool Lv_FileChangedSince(const std::string& path, const SLvFileStamp& stamp);
 // Writes the bytes to path as every save does (a new file renamed into place) and gives the
-// stamp of the file written, read from the file itself once it had its name: a change another
-// program makes under the name right after is not taken for the save's own. False (with the
-// reason in error, when given) leaves the old file as it was and the stamp unknown.
+// stamp of the file written: its status read from the file itself once it had its name (a change
+// another program makes under the name right after is not taken for the save's own), the digest
+// that of the bytes. False (with the reason in error, when given) leaves the old file as it was
+// and the stamp unknown.
 bool Lv_SaveFileStamped(const std::string& path, const void* data, size_t size, SLvFileStamp& written,
                         std::string* error = nullptr);
 

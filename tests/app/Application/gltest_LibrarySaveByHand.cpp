@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "CEmitterPropsDlg.h"
@@ -945,7 +947,9 @@ fs::path KeptPathIn(const std::string& question)
 // The library's own file, changed or replaced by another program since the library was read,
 // is not saved over unasked, at the quit nor before a Quick Load: the user is told and chooses
 // to replace it (the other version then lies where the question says), to save the library
-// elsewhere, or to stay. A file as it was read is saved without a question.
+// elsewhere, or to stay. A file whose bytes are as they were read is saved without a question
+// and without a kept copy: untouched, given a hard link, a new mode or a new attribute, or
+// written by the library's own Save As elsewhere and back.
 TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
 {
     enum EChange
@@ -953,7 +957,10 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
         kUnchanged,
         kWrittenInPlace, // other bytes, the same file
         kPutInItsPlace,  // another file of the same size and time renamed over it
-        kTimesPutBack    // the same size written in place, its times set back as cp -p does
+        kTimesPutBack,   // the same size written in place, its times set back as cp -p does
+        kLinkMade,       // the bytes as they were: a hard link made to the file
+        kModeChanged,    // ... its mode changed (chmod)
+        kAttributeSet    // ... a user attribute set (setfattr)
     };
     // What the user did between loading the library and the other program's change.
     enum EBefore
@@ -961,6 +968,7 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
         kNothing,
         kHandOff,          // File > Render with LvRender... of one frame
         kSavedAsElsewhere, // Save Library As... into another folder
+        kThereAndBack,     // Save Library As... into another folder, then back onto its file
     };
     enum EVia
     {
@@ -971,7 +979,8 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
     {
         kReplaced,       // the work is in the file, the other version in the backups
         kSavedElsewhere, // the work is in the file typed; the other version stays in place
-        kStays           // nothing written; the library still changed
+        kStays,          // nothing written; the library still changed
+        kGivenUp         // nothing written; the changes dropped with the library
     };
     using Steps = std::vector<StAnswers::Step>;
     struct Case
@@ -1009,16 +1018,39 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
          [](const fs::path&) { return Steps{Click("Cancel")}; }, kStays},
         {"put in its place, Quick Load, Replace", kPutInItsPlace, kQuickLoad,
          [](const fs::path&) { return Steps{Click("Replace")}; }, kReplaced},
+        {"written in place, Quick Load, Don't Save", kWrittenInPlace, kQuickLoad,
+         [](const fs::path&) { return Steps{Click("Don't Save")}; }, kGivenUp},
+        {"a hard link made, Quit", kLinkMade, kQuit, [](const fs::path&) { return Steps{}; }, kReplaced},
+        {"chmod, Quick Load", kModeChanged, kQuickLoad, [](const fs::path&) { return Steps{}; }, kReplaced},
+        {"setfattr, Quit", kAttributeSet, kQuit, [](const fs::path&) { return Steps{}; }, kReplaced},
+        {"saved as elsewhere and back, Quit", kUnchanged, kQuit, [](const fs::path&) { return Steps{}; },
+         kReplaced, kThereAndBack},
+        {"saved as elsewhere and back, then same size, times put back, Quit, Replace", kTimesPutBack, kQuit,
+         [](const fs::path&) { return Steps{Click("Replace")}; }, kReplaced, kThereAndBack},
     };
     const std::string userLibraries = Lv_UserFolder(kLvLibrariesFolderName, true);
     ASSERT_FALSE(userLibraries.empty());
     WriteFileBytes((fs::path(userLibraries) / "Other.lv3").string(), m_starter);
+    const auto replacedCopies = [] {
+        int count = 0;
+        std::error_code ec;
+        const fs::path backups(Lv_UserFolder(kLvBackupFolderName, false));
+        for (fs::recursive_directory_iterator it(backups, ec), end; !ec && it != end; it.increment(ec))
+            count += it->path().filename().string().find("(replaced ") != std::string::npos;
+        return count;
+    };
+    std::vector<std::string> skipped;
     int n = 0;
     for (const Case& c : CASES)
     {
         SCOPED_TRACE(c.name);
         if (c.before == kHandOff && !bRenderer)
+        {
+            skipped.push_back(std::string(c.name) + ": LvRender is not built");
             continue;
+        }
+        const bool bAsked =
+            c.change == kWrittenInPlace || c.change == kPutInItsPlace || c.change == kTimesPutBack;
         const std::string name = "Mine" + std::to_string(++n) + ".lv3";
         fs::path own = m_scratch / name;
         const fs::path elsewhere = m_scratch / ("Kept " + std::to_string(n) + ".lv3");
@@ -1054,7 +1086,29 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
             // A change after the save, for the save at the end to write.
             ASSERT_TRUE(LvLibraryMenuClick(1, {"New Folder"}).bClicked);
         }
+        else if (c.before == kThereAndBack)
+        {
+            // Away into another folder, a change, and back onto the file it was read from (the
+            // save dialog asks whether to replace it).
+            const fs::path away = m_scratch / ("away " + std::to_string(n)) / name;
+            fs::create_directories(away.parent_path());
+            for (const std::vector<StAnswers::Step>& steps :
+                 {std::vector<StAnswers::Step>{TypePath(away)},
+                  std::vector<StAnswers::Step>{TypePath(own), Click("Yes")}})
+            {
+                StAnswers saveAs(steps);
+                EXPECT_TRUE(LvLibraryMenuClick(1, {"Save Library As..."}).bClicked);
+                EXPECT_TRUE(WaitUntil(
+                    [&] { return saveAs.AllUsed() && QApplication::activeModalWidget() == nullptr; }, 20000));
+                EXPECT_EQ(saveAs.Unexpected(), 0);
+                ASSERT_TRUE(LvLibraryMenuClick(1, {"New Folder"}).bClicked);
+            }
+            ASSERT_EQ(LibraryButtonText(), name);
+            ASSERT_EQ(CountIn(ReadFileBytes(own.string()), kNewFolder), 2) << "the way back wrote no work";
+            ASSERT_EQ(CountIn(ReadFileBytes(away.string()), kNewFolder), 1);
+        }
         const std::vector<std::string> changed = FolderRows();
+        const int copiesBefore = replacedCopies();
 
         // Another program's version: the library's bytes with one thumbnail byte changed, so
         // that it is a library still and, put in place, of the same size.
@@ -1095,6 +1149,28 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
             ASSERT_EQ(::utimensat(AT_FDCWD, made.c_str(), times, 0), 0);
             fs::rename(made, own);
         }
+        else if (c.change == kLinkMade || c.change == kModeChanged || c.change == kAttributeSet)
+        {
+            struct stat was = {};
+            ASSERT_EQ(::stat(own.c_str(), &was), 0);
+            ASSERT_TRUE(WaitPastChangeTimeOf(own)) << "the file system's clock did not move";
+            if (c.change == kLinkMade)
+                ASSERT_EQ(::link(own.c_str(), (m_scratch / ("link " + std::to_string(n))).c_str()), 0)
+                    << std::strerror(errno);
+            else if (c.change == kModeChanged)
+                ASSERT_EQ(::chmod(own.c_str(), (was.st_mode & 07777) ^ S_IWGRP), 0) << std::strerror(errno);
+            else if (::setxattr(own.c_str(), "user.lumivora.tag", "x", 1, 0) != 0)
+            {
+                skipped.push_back(std::string(c.name) + ": " + std::strerror(errno));
+                Stop();
+                continue;
+            }
+            struct stat now = {};
+            ASSERT_EQ(::stat(own.c_str(), &now), 0);
+            ASSERT_TRUE(now.st_ctim.tv_sec != was.st_ctim.tv_sec ||
+                        now.st_ctim.tv_nsec != was.st_ctim.tv_nsec)
+                << "the change time did not move: the case shows nothing";
+        }
         const Bytes onDisk = ReadFileBytes(own.string());
 
         std::vector<std::string> seen;
@@ -1114,9 +1190,10 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
             EXPECT_TRUE(answers.AllUsed()) << "the dialogs were not those expected";
             EXPECT_EQ(answers.Unexpected(), 0);
         }
-        if (c.change == kUnchanged)
+        if (!bAsked)
         {
             EXPECT_TRUE(seen.empty()) << "asked about a file as it was read: " << QuestionPart(seen);
+            EXPECT_EQ(replacedCopies(), copiesBefore) << "a copy of a file nobody changed was kept";
         }
         else
         {
@@ -1140,7 +1217,7 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
                                                                            std::string::npos;
                                                                 }))
                 << "the work is not in " << own;
-            if (c.change != kUnchanged)
+            if (bAsked)
             {
                 // Where the question said, under the backups folder, with the other version.
                 const fs::path kept = KeptPathIn(QuestionPart(seen));
@@ -1155,6 +1232,10 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
             EXPECT_EQ(after, onDisk) << "the other program's version changed";
             EXPECT_EQ(CountIn(ReadFileBytes(elsewhere.string()), kNewFolder), 1)
                 << "the work is not in " << elsewhere;
+            break;
+        case kGivenUp:
+            EXPECT_EQ(after, onDisk) << "the other program's version changed";
+            EXPECT_EQ(replacedCopies(), copiesBefore) << "a copy was kept though nothing was replaced";
             break;
         case kStays:
             EXPECT_EQ(after, onDisk) << "the other program's version changed";
@@ -1173,8 +1254,8 @@ TEST_F(LibrarySaveByHand, ALibraryFileChangedOnDiskIsNotSavedOverUnasked)
         }
         Stop();
     }
-    if (!bRenderer)
-        GTEST_SKIP() << "LvRender is not built: the hand-off's row did not run";
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped.size() << " rows did not run, the first: " << skipped.front();
 }
 
 // A library the user may not replace is not replaced at the quit, not even by root: a file
@@ -1418,4 +1499,96 @@ TEST_F(LibrarySaveByHand, ALibraryEditKeptWithOKStaysMarkedChangedUntilSaved)
         EXPECT_NE(ReadFileBytes(saved.string()), Bytes(before));
         Stop();
     }
+}
+
+namespace
+{
+// Every file under folder with its bytes, by its path below it.
+std::map<std::string, Bytes> FilesIn(const fs::path& folder)
+{
+    std::map<std::string, Bytes> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file())
+            files[fs::relative(it->path(), folder).string()] = ReadFileBytes(it->path().string());
+    return files;
+}
+} // namespace
+
+// A library edit kept with OK over a file another program changed can be given up at the quit:
+// the question offers Replace, Don't Save, Cancel and Save As...; Don't Save ends the program and
+// writes no library file anywhere (the other program's version stays, no copy of it is kept, no
+// backup is made), and the next start opens that version.
+TEST_F(LibrarySaveByHand, AKeptLibraryEditOverAChangedFileIsGivenUpWithDontSaveAtQuit)
+{
+    const fs::path library = m_scratch / "libraries" / "Mine.lv3";
+    fs::create_directories(library.parent_path());
+    WriteFileBytes(library.string(), m_starter);
+    StartOn(library);
+
+    // Another program's version: the same size, the times put back.
+    Bytes theirs = m_starter;
+    theirs.back() ^= 0x5A;
+    struct stat was = {};
+    ASSERT_EQ(::stat(library.c_str(), &was), 0);
+    ASSERT_TRUE(WaitPastChangeTimeOf(library)) << "the file system's clock did not move";
+    const int fd = ::open(library.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, theirs.data(), theirs.size(), 0), static_cast<ssize_t>(theirs.size()));
+    const struct timespec times[2] = {was.st_atim, was.st_mtim};
+    EXPECT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+
+    // The edit kept with OK; its save's question cancelled.
+    const std::vector<uint8_t> before = m_app.SnapshotLibrary();
+    int changedTo = 0;
+    {
+        StAnswers answers({EditInEmitterDialog(changedTo), Click("Cancel")});
+        EXPECT_TRUE(LvLibraryMenuClick(LvLibraryTemplateRow(0, 0), {"Emitter Properties..."}).bClicked);
+        EXPECT_TRUE(WaitUntil(
+            [&] { return answers.AllUsed() && QApplication::activeModalWidget() == nullptr; }, 30000))
+            << "the dialog and its question answered";
+        EXPECT_EQ(answers.Unexpected(), 0);
+    }
+    ASSERT_NE(m_app.SnapshotLibrary(), before) << "the edit is not in the library";
+    ASSERT_EQ(mainWindow->m_bLibraryModified, 1);
+    ASSERT_EQ(ReadFileBytes(library.string()), theirs);
+
+    const fs::path backups(Lv_UserFolder(kLvBackupFolderName, false));
+    const std::map<std::string, Bytes> backupsBefore = FilesIn(backups);
+    const std::map<std::string, Bytes> librariesBefore = FilesIn(library.parent_path());
+    std::vector<std::string> buttons;
+    std::vector<std::string> seen;
+    {
+        StAnswers answers({Shot("library-changed-on-disk-quit-dont-save.png", [&](QWidget& dialog) {
+            for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+                if (b->isVisible())
+                    buttons.push_back(b->text().toStdString());
+            return Click("Don't Save")(dialog);
+        })});
+        EXPECT_TRUE(LvChooseMenuCommand(CGlowmoteApp::kCmdQuit));
+        EXPECT_TRUE(WaitUntil([&] { return answers.AllUsed() && m_nEnds > 0; }, 20000))
+            << "the question answered and the program ended";
+        seen = answers.Seen();
+        EXPECT_EQ(answers.Unexpected(), 0);
+    }
+    ASSERT_EQ(seen.size(), 1u) << "not one question";
+    EXPECT_NE(seen[0].find("\u201CMine.lv3\u201D has been changed by another program"), std::string::npos)
+        << seen[0];
+    EXPECT_NE(seen[0].find("before quitting Lumivora"), std::string::npos) << seen[0];
+    std::sort(buttons.begin(), buttons.end());
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Cancel", "Don't Save", "Replace", "Save As..."}));
+    EXPECT_EQ(m_nEnds, 1) << "the program did not quit";
+    EXPECT_EQ(FilesIn(library.parent_path()), librariesBefore) << "a library file was written beside it";
+    EXPECT_EQ(FilesIn(backups), backupsBefore) << "a backup or a kept copy was written";
+
+    // The next start stands on the other program's version, without the edit: the library as
+    // first read, but for the one thumbnail byte the other program changed (the last).
+    Restart();
+    EXPECT_EQ(LibraryButtonText(), "Mine.lv3");
+    std::vector<uint8_t> now = m_app.SnapshotLibrary();
+    ASSERT_FALSE(now.empty());
+    now.back() ^= 0x5A;
+    EXPECT_EQ(now, before) << "not the other program's version as it is on disk";
+    Stop();
 }

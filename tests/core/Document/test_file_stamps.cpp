@@ -1,7 +1,9 @@
 // What the project and the library know of their own files: another program's edit is seen
 // however it hides (the same size with the times put back by cp -p, touch -r or tar x, another
-// file renamed into place), and a save to any other file (the copy handed to the renderer, a Save
-// As elsewhere, the backups) never makes a change of the own file look like the program's own.
+// file renamed into place), a save to any other file (the copy handed to the renderer, a Save
+// As elsewhere, the backups) never makes a change of the own file look like the program's own,
+// and what leaves the bytes as they were (a link, a mode, an attribute, the library's own Save
+// As there and back) is no change.
 #include "CGlowmoteDoc.h"
 #include "CLvGlobal.h"
 #include "CStageModel.h"
@@ -13,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +30,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -331,6 +337,137 @@ TEST_F(LibraryStamp, AnEditOfTheLibrarysFileIsSeenHoweverItsTimesWerePutBack)
             EXPECT_FALSE(m_app.LibraryFileChanged());
         }
     }
+}
+
+namespace
+{
+// What another program may do to a file without touching its bytes: each moves the file's change
+// time, none is a change of the file. Returns "" when done, the system's reason when it failed, or
+// "SKIP: " and why the file system here cannot take it.
+struct SKeepsBytes
+{
+    const char* pszHow;
+    std::function<std::string(const std::string& path, const std::string& work)> apply;
+};
+
+const std::vector<SKeepsBytes>& KeepsBytes()
+{
+    static const std::vector<SKeepsBytes> changes = {
+        {"a hard link made to it",
+         [](const std::string& path, const std::string& work) {
+             static int nLinks = 0;
+             const std::string link = work + "/another name " + std::to_string(++nLinks);
+             return ::link(path.c_str(), link.c_str()) == 0 ? std::string() : std::strerror(errno);
+         }},
+        {"chmod",
+         [](const std::string& path, const std::string&) {
+             struct stat info = {};
+             if (::stat(path.c_str(), &info) != 0)
+                 return std::string(std::strerror(errno));
+             return ::chmod(path.c_str(), (info.st_mode & 07777) ^ S_IWGRP) == 0 ? std::string()
+                                                                                 : std::strerror(errno);
+         }},
+        {"setfattr of a user attribute",
+         [](const std::string& path, const std::string&) {
+             static int nTags = 0;
+             const std::string value = "tagged " + std::to_string(++nTags);
+             if (::setxattr(path.c_str(), "user.lumivora.tag", value.data(), value.size(), 0) == 0)
+                 return std::string();
+             return "SKIP: " + std::string(std::strerror(errno));
+         }},
+    };
+    return changes;
+}
+
+// Applies change to path once the clock has moved on, and checks that only the change time moved.
+// A skip reason when the file system cannot take the change.
+std::string ApplyKeepingBytes(const SKeepsBytes& change, const std::string& path, const std::string& work)
+{
+    const Bytes before = ReadFileBytes(path);
+    struct stat was = {};
+    EXPECT_EQ(::stat(path.c_str(), &was), 0);
+    EXPECT_TRUE(WaitPastChangeTimeOf(path)) << "the file system's clock did not move";
+    const std::string why = change.apply(path, work);
+    if (why.rfind("SKIP: ", 0) == 0)
+        return why.substr(6);
+    EXPECT_EQ(why, "") << "the change was not made";
+    struct stat now = {};
+    EXPECT_EQ(::stat(path.c_str(), &now), 0);
+    EXPECT_TRUE(Later(now.st_ctim, was.st_ctim)) << "the change time did not move: the case shows nothing";
+    EXPECT_EQ(ReadFileBytes(path), before);
+    return {};
+}
+} // namespace
+
+// A new link, mode or attribute leaves the project's bytes as they were: that is no other
+// program's change of the file, after a read or a save; the edit of its bytes after them still is.
+TEST_F(ProjectStamp, ALinkModeOrAttributeAloneIsNoChange)
+{
+    std::set<std::string> skipped;
+    for (const bool bRead : {true, false})
+    {
+        SCOPED_TRACE(bRead ? "read" : "saved");
+        ASSERT_TRUE(m_doc.Save(Own()));
+        if (bRead)
+        {
+            m_doc.OnNewDocument();
+            ASSERT_TRUE(m_doc.Load(Own()));
+        }
+        for (const SKeepsBytes& change : KeepsBytes())
+        {
+            SCOPED_TRACE(change.pszHow);
+            const std::string skip = ApplyKeepingBytes(change, Own(), m_work);
+            if (!skip.empty())
+            {
+                skipped.insert(std::string(change.pszHow) + ": " + skip);
+                continue;
+            }
+            EXPECT_FALSE(m_doc.FileChangedOnDisk(Own())) << "taken for another program's change";
+        }
+        ApplyEdit(Edits()[0], Own(), m_work);
+        EXPECT_TRUE(m_doc.FileChangedOnDisk(Own())) << "an edit after them was not seen";
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << *skipped.begin();
+}
+
+// The same for the library's file, and the library's own Save As into another folder and back
+// onto the file it was read from, with edits between: its own saves, never another program's. An
+// edit of the file after all that is still seen.
+TEST_F(LibraryStamp, ALinkModeAttributeOrItsOwnSaveAsThereAndBackIsNoChange)
+{
+    ASSERT_TRUE(m_app.SaveLibrary(Own().c_str()));
+    ASSERT_EQ(m_app.LoadLibrary(Own().c_str()), 1);
+    std::set<std::string> skipped;
+    for (const SKeepsBytes& change : KeepsBytes())
+    {
+        SCOPED_TRACE(change.pszHow);
+        const std::string skip = ApplyKeepingBytes(change, Own(), m_work);
+        if (!skip.empty())
+        {
+            skipped.insert(std::string(change.pszHow) + ": " + skip);
+            continue;
+        }
+        EXPECT_FALSE(m_app.LibraryFileChanged()) << "taken for another program's change";
+    }
+
+    // Save As elsewhere (the library takes that name), then Save As back onto its first file.
+    m_app.m_nNextTemplateId += 11;
+    ASSERT_TRUE(m_app.SaveLibrary(Other().c_str()));
+    Adopt(Other());
+    EXPECT_FALSE(m_app.LibraryFileChanged()) << "the Save As elsewhere taken for another program's";
+    m_app.m_nNextTemplateId += 11;
+    ASSERT_TRUE(WaitPastChangeTimeOf(Own())) << "the file system's clock did not move";
+    ASSERT_TRUE(m_app.SaveLibrary(Own().c_str()));
+    Adopt(Own());
+    const Bytes ours = ReadFileBytes(Own());
+    EXPECT_NE(ours, ReadFileBytes(Other())) << "the way back wrote no bytes of its own";
+    EXPECT_FALSE(m_app.LibraryFileChanged()) << "the library's own Save As back taken for another program's";
+
+    ApplyEdit(Edits()[0], Own(), m_work);
+    EXPECT_TRUE(m_app.LibraryFileChanged()) << "an edit after them was not seen";
+    if (!skipped.empty())
+        GTEST_SKIP() << *skipped.begin();
 }
 
 namespace

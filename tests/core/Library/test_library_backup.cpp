@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <set>
+#include <vector>
 #include <sys/stat.h>
 
 namespace
@@ -112,6 +113,48 @@ TEST_F(LibraryBackupTest, SuccessiveSaves_KeepAtMostMaxBackups)
         EXPECT_LE(Present().size(), 4u);
     }
     EXPECT_EQ(written, (std::vector<int>{0, 1, 2, 3, 4, 0, 1}));
+}
+
+// The number the preferences set is the number kept: after many saves the ring holds that
+// many backups, the library's last saves, whatever the number.
+TEST_F(LibraryBackupTest, ManySaves_KeepTheLastSavesAsManyAsThePreferenceSays)
+{
+    for (const int max : {1, 2, 7})
+    {
+        SCOPED_TRACE(max);
+        std::filesystem::remove_all(BackupsRoot());
+        m_app.m_nMaxBackups = max;
+        std::vector<Bytes> saved;
+        for (int i = 0; i < 12; ++i)
+        {
+            m_app.m_nNextTemplateId = 500 + i; // bytes of its own each time
+            ASSERT_TRUE(m_app.SaveLibrary(nullptr));
+            saved.push_back(ReadFileBytes(m_libs.Path() + "/Sparks"));
+        }
+        std::set<Bytes> held;
+        for (const int n : Present())
+            held.insert(ReadFileBytes(Slot(n)));
+        EXPECT_EQ(Present().size(), static_cast<size_t>(max));
+        EXPECT_EQ(held, std::set<Bytes>(saved.end() - max, saved.end()));
+    }
+}
+
+// Backups kept loose in the backups folder, as before each folder had a ring of its own, could
+// be of any folder's library of that name: no save counts, changes or removes them.
+TEST_F(LibraryBackupTest, LooseBackupsOfBeforeTheRingsWereByFolderStayAsTheyAre)
+{
+    Make(0, 0);
+    std::vector<std::pair<std::string, Bytes>> loose;
+    for (int n = 0; n <= 4; ++n)
+    {
+        loose.emplace_back(Lv_BackupFileName(BackupsRoot() + "/", "Sparks", n), Bytes{uint8_t(0xA0 + n)});
+        WriteFileBytes(loose.back().first, loose.back().second);
+    }
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(m_app.SaveLibrary(nullptr));
+    for (const auto& [path, bytes] : loose)
+        EXPECT_EQ(ReadFileBytes(path), bytes) << path;
+    EXPECT_EQ(Present().size(), 4u) << "the folder's own ring";
 }
 
 TEST_F(LibraryBackupTest, OlderFormat_WritesNoBackup)
