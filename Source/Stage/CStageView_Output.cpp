@@ -259,7 +259,10 @@ bool CStageView::SetUpOutput(bool forceHandOff)
         std::error_code error;
         const std::string rememberedName =
             fs::is_directory(remembered, error) ? std::string() : fs::path(remembered).filename().string();
-        if (!designator.AskDesignateFile(rememberedName.find('.') != std::string::npos ? rememberedName : ""))
+        // The last name is offered for this type: going Back to another type, "rwl.png" as a
+        // TIFF sequence is offered as rwl.tif, not as a name the dialog makes rwl.png.tif.
+        if (!designator.AskDesignateFile(
+                Lv_OutputNameForType(rememberedName, movie ? ".mov" : info->pszExtension)))
             return false;
         outputPath = designator.GetFilePath();
         m_appSettings.m_strFolder6 = outputPath.c_str();
