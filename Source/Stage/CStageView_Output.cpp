@@ -162,6 +162,22 @@ struct CStageView::SOutputState
     bool bStopping = false;
     // A frame failed and that was said: stopping says nothing more.
     bool bFailed = false;
+
+    // An output the stage never stopped (the program ended during it) still keeps every frame
+    // it counted as written.
+    ~SOutputState()
+    {
+        if (!pStills)
+            return;
+        try
+        {
+            pStills->Finish();
+        }
+        catch (const lvmedia::MediaError&)
+        {
+            // Nobody is left to tell: the stills before the one that failed have their names.
+        }
+    }
 };
 
 void CStageView::SaveOutput(bool ask)
