@@ -71,6 +71,25 @@ SOutputName Lv_SplitOutputName(const std::string& fileName)
     return {names.strPrefix, fileName.substr(names.strPrefix.size())};
 }
 
+std::string Lv_OutputNameForType(const std::string& lastName, const std::string& extension)
+{
+    if (lastName.empty())
+        return {};
+    const SOutputName name = Lv_SplitOutputName(lastName);
+    // The type's own extension as it was typed, whatever its case.
+    if (!name.strExt.empty() && name.strExt.size() == extension.size() &&
+        EndsWithIgnoringCase(name.strExt, extension))
+        return lastName;
+    // A name ending in its dot takes the extension after that dot.
+    const bool typeExtension =
+        name.strExt == "." ||
+        std::any_of(std::begin(OUTPUT_TYPES), std::end(OUTPUT_TYPES), [&](const auto& info) {
+            return name.strExt.size() == std::char_traits<char>::length(info.pszExtension) &&
+                   EndsWithIgnoringCase(name.strExt, info.pszExtension);
+        });
+    return (typeExtension ? name.strBase : lastName) + extension;
+}
+
 std::string Lv_OutputFrameName(const SOutputName& name, int number, bool single)
 {
     if (single)

@@ -39,6 +39,11 @@ struct SOutputName
     std::string strExt;
 };
 SOutputName Lv_SplitOutputName(const std::string& fileName);
+// The name the file dialog proposes for an output of the type with this extension, from the
+// last output's name: an extension of one of the output types there gives way to this one
+// ("rwl.png" as TIFF: "rwl.tif"), any other name gets it after its own ("shot.v2": "shot.v2.tif");
+// no last name, no name.
+std::string Lv_OutputNameForType(const std::string& lastName, const std::string& extension);
 // "shot0001.tga"; a single image has no number.
 std::string Lv_OutputFrameName(const SOutputName& name, int number, bool single);
 

@@ -4,19 +4,15 @@
 #include "CRenderSettings.h"
 #include "CompressorSettings.h"
 #include "AtomicFile.h"
-#include "FolderSyncs.h"
 #include "ImageWriter.h"
 #include "MovieWriter.h"
+#include "StillSequenceWriter.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <climits>
@@ -25,7 +21,6 @@
 #include <system_error>
 #include <cstdio>
 #include <stdexcept>
-#include <thread>
 
 namespace
 {
@@ -78,114 +73,6 @@ lvmedia::OutputType RenderOutputType(uint32_t nFileType)
 
 namespace
 {
-// Puts a sequence's staged stills under their names, in the order they come, on a thread of its
-// own: the one encoder goes on to the next frames while a still's sync waits for the disk (it
-// waited on every still's sync and its folder's, one still at a time: the demo's Targa, JPEG,
-// TIFF and SGI stills on 3 cores took 1.3-1.6x the time they took with syncs made no-ops). A few
-// stills wait at most, so that a slow disk holds the encoder back instead of gathering files. Once a still
-// fails to take its name, no later still takes one: those waiting and those added after are dropped, leaving
-// nothing behind.
-class CStillNamer
-{
-public:
-    explicit CStillNamer(FolderSyncs& folders) : m_folders(folders) {}
-    // What still waits is dropped, as after a failure.
-    ~CStillNamer()
-    {
-        std::deque<std::unique_ptr<lvmedia::StagedStill>> dropped;
-        {
-            std::lock_guard lock(m_mutex);
-            m_bClosing = true;
-            dropped.swap(m_waiting);
-        }
-        m_changed.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    CStillNamer(const CStillNamer&) = delete;
-    CStillNamer& operator=(const CStillNamer&) = delete;
-
-    // Queues the still after those added before. Throws the failure of an earlier still's
-    // naming (lvmedia::MediaError); the still given is then dropped.
-    void Add(std::unique_ptr<lvmedia::StagedStill> pStill)
-    {
-        std::unique_lock lock(m_mutex);
-        if (!m_thread.joinable())
-            m_thread = std::thread(&CStillNamer::Run, this);
-        m_changed.wait(lock, [this] { return m_waiting.size() < kMaxWaiting || m_error; });
-        if (m_error)
-        {
-            lock.unlock();
-            pStill.reset();
-            std::rethrow_exception(m_error);
-        }
-        m_waiting.push_back(std::move(pStill));
-        m_changed.notify_all();
-    }
-
-    // Returns once every still added has its name; throws like Add.
-    void Finish()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return (m_waiting.empty() && !m_bNaming) || m_error; });
-        if (m_error)
-            std::rethrow_exception(m_error);
-    }
-
-private:
-    // Enough for the disk to take a few stills at once while the next are encoded.
-    static constexpr size_t kMaxWaiting = 4;
-
-    void Run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;)
-        {
-            m_changed.wait(lock, [this] { return m_bClosing || !m_waiting.empty(); });
-            if (m_waiting.empty())
-                return;
-            std::unique_ptr<lvmedia::StagedStill> pStill = std::move(m_waiting.front());
-            m_waiting.pop_front();
-            m_bNaming = true;
-            lock.unlock();
-            std::exception_ptr error;
-            try
-            {
-                pStill->PutInPlace(m_folders);
-            }
-            catch (...)
-            {
-                error = std::current_exception();
-            }
-            pStill.reset();
-            std::deque<std::unique_ptr<lvmedia::StagedStill>> dropped;
-            lock.lock();
-            m_bNaming = false;
-            if (error && !m_error)
-            {
-                m_error = error;
-                dropped.swap(m_waiting);
-            }
-            m_changed.notify_all();
-            if (!dropped.empty())
-            {
-                lock.unlock();
-                dropped.clear();
-                lock.lock();
-            }
-        }
-    }
-
-    FolderSyncs& m_folders;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::unique_ptr<lvmedia::StagedStill>> m_waiting;
-    bool m_bNaming = false;
-    bool m_bClosing = false;
-    std::exception_ptr m_error;
-    std::thread m_thread;
-};
-
 class CStillSequenceSink : public IFrameSink
 {
 public:
@@ -197,22 +84,14 @@ public:
     }
 
     // The one encoder writes the still beside its name and starts it on its way to the disk; the
-    // namer syncs and names it while the next frame is encoded.
+    // writer's thread syncs and names it while the next frame is encoded (it waited on every
+    // still's sync and its folder's, one still at a time: the demo's Targa, JPEG, TIFF and SGI
+    // stills on 3 cores took 1.3-1.6x the time they took with syncs made no-ops).
     void WriteFrame(const lvmedia::RgbaView& frame, int nNumber) override
     {
-        const std::string strPath = FramePath(nNumber);
-        m_namer.Add(std::make_unique<lvmedia::StagedStill>(
-            strPath, lvmedia::ImageWriter::Encode(strPath, m_type.m_eType, frame, m_options)));
+        m_writer.Write(FramePath(nNumber), m_type.m_eType, frame, m_options);
     }
-    // The folder's new names go to the disk once for the whole sequence: synced after every
-    // still, the demo's stills waited on the disk for a sixth of the render, one at a time.
-    void Finish() override
-    {
-        m_namer.Finish();
-        if (!m_folders.Sync())
-            throw std::runtime_error(std::string("cannot flush the output folder: ") + std::strerror(errno) +
-                                     " (the stills have their names, but may not keep them after a crash)");
-    }
+    void Finish() override { m_writer.Finish(); }
     // A PNG without alpha is written from the colour bytes alone.
     bool ReadsAlpha() const override
     {
@@ -246,7 +125,7 @@ public:
     // quicker.
     void StoreFrame(IEncodedFrame& encoded, int) override
     {
-        static_cast<SEncodedStill&>(encoded).still.PutInPlace(m_folders);
+        static_cast<SEncodedStill&>(encoded).still.PutInPlace(m_writer.Folders());
     }
 
 private:
@@ -269,9 +148,7 @@ private:
     SOutputSpec m_spec;
     const lvmedia::StillTypeInfo& m_type;
     lvmedia::ImageWriteOptions m_options;
-    FolderSyncs m_folders;
-    // After m_folders: its thread, which names into them, ends before they go.
-    CStillNamer m_namer{m_folders};
+    lvmedia::StillSequenceWriter m_writer;
 };
 
 class CMovieSink : public IFrameSink

@@ -467,6 +467,8 @@ std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers)
     if (!answers.fnFiles)
         std::filesystem::create_directories(answers.path.parent_path());
     std::vector<std::string> unexpected;
+    std::string type = answers.strType;
+    bool wentBack = answers.strBackToType.empty();
     const CModalAnswerer answerer([&](QWidget* w) {
         if (auto* files = qobject_cast<QFileDialog*>(w))
         {
@@ -495,7 +497,7 @@ std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers)
         {
             auto* popup = qobject_cast<QComboBox*>(types->GetWidget());
             QTest::keyClick(popup, Qt::Key_Home);
-            for (int i = 0; i < popup->count() && popup->currentText().toStdString() != answers.strType; ++i)
+            for (int i = 0; i < popup->count() && popup->currentText().toStdString() != type; ++i)
                 QTest::keyClick(popup, Qt::Key_Down);
             ClickButton(*w, "OK");
             return;
@@ -513,6 +515,13 @@ std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers)
         }
         if (LPane* end = dialog->FindPaneByID(COutputDlg::kEndField))
         {
+            if (!wentBack)
+            {
+                wentBack = true;
+                type = answers.strBackToType;
+                ClickButton(*w, "Back");
+                return;
+            }
             ClickBoxTo(*dialog, COutputDlg::kSingleBox, answers.bSingle);
             if (answers.nFirst > 0)
                 TypeNumberOver(dialog->FindPaneByID(COutputDlg::kStartField)->GetWidget(), answers.nFirst);

@@ -199,6 +199,9 @@ struct SOutputAnswers
     std::function<void(QWidget&)> fnOptionsShown{};
     // The options closed with Cancel rather than OK.
     bool bCancelOptions = false;
+    // When given, the options are first left with Back and this type picked in the popup that
+    // comes again; the file dialog and the options after it are answered as above.
+    std::string strBackToType{};
     // How long the file names' notice is read before Return: the stage draws meanwhile.
     int nNoticeReadMs = 0;
     // The menu command chosen: File > Save Output, or File > Render with LvRender... ("svoL").

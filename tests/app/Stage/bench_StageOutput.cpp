@@ -4,7 +4,8 @@
 // same project. The two steps after drawing are timed apart: reading the finished picture back
 // from each drawable, and encoding the frames the stage wrote with the media layer alone.
 // Frames per second are the "fps" counters. An output from a late start (frames 100-120 of the
-// demo with its emitters sixteen times over) is timed on its own case.
+// demo with its emitters sixteen times over) is timed on its own case, and so is the whole
+// demo's PNG sequence, which scripts/bench-render times with and without syncs.
 //
 // Needs a display: run under xvfb-run.
 #include <benchmark/benchmark.h>
@@ -62,6 +63,8 @@ constexpr int kFrames = 10;
 constexpr int kLateFirst = 99;
 constexpr int kLateFrames = 21;
 constexpr int kLateCopies = 16;
+// The whole demo, as the renderer's sync table writes it.
+constexpr int kSequenceFrames = 120;
 constexpr ResIDT kSaveTypeDialog = 152;
 constexpr int kTypeMovie = 1;
 constexpr int kTypePng = 5;
@@ -326,6 +329,36 @@ void BM_StageOutput(benchmark::State& state)
     SetFps(state);
 }
 
+// Save Output's whole job as the renderer's sync table times it: the demo's 120 frames at
+// 1920 x 1080 as a PNG sequence, into an empty folder on a synced disk. scripts/bench-render
+// runs it as shipped and with the syncs made no-ops (tests/renderer/nosync_preload.cpp).
+void BM_StageOutputSequence(benchmark::State& state)
+{
+    LV_NEED_STAGE(state)
+    const fs::path sequence = s.m_folder / "sequence";
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::error_code error;
+        fs::remove_all(sequence, error);
+        fs::create_directories(sequence, error);
+        ::sync();
+        state.ResumeTiming();
+        if (!s.StageOutput(kPng, 0, kSequenceFrames, "sequence/demo"))
+        {
+            state.SkipWithError("the output did not start");
+            return;
+        }
+    }
+    size_t written = 0;
+    for (const auto& entry : fs::directory_iterator(sequence))
+        written += entry.path().extension() == ".png" ? 1 : 0;
+    if (written != static_cast<size_t>(kSequenceFrames))
+        state.SkipWithError(("the output left " + std::to_string(written) + " frames").c_str());
+    state.counters["fps"] =
+        benchmark::Counter(double(kSequenceFrames), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // An output from a late frame: frames 100-120 (as the output dialog counts them) of the demo
 // with every emitter sixteen times over, as a PNG sequence. The frames before the first one
 // are stepped too, so the start frame adds to the time.
@@ -442,6 +475,7 @@ BENCHMARK(BM_StageOutput)
     ->ArgName("png0_qtrle1")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_StageOutputSequence)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_StageReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 // After the cases that write frames 61-70: it changes the stage's project for good.
 BENCHMARK(BM_StageOutputLateStart)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,7 +3,9 @@
 // rendered by the built LvRender, and hand-offs to a stub LvRender that records what it got.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include "CMovieCodecDlg.h"
 #include "COutputDlg.h"
 #include "CRenderHandOff.h"
+#include "AtomicFile.h"
 #include "CStageView.h"
 #include "ImageReader.h"
 #include "ImageWriter.h"
@@ -299,6 +302,87 @@ TEST_F(RenderOutputScenario, WriteErrorStopsTheOutputWithAMessage)
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_NE(shown[1].find("The output stopped"), std::string::npos) << shown[1];
     EXPECT_FALSE(m_app.m_bPlaying);
+}
+
+// A still is named after the frames after it were handed over: the one that cannot take its
+// name is said once, by name, the stills before it keep theirs and none after it is written.
+TEST_F(RenderOutputScenario, AStillThatCannotTakeItsNameEndsTheSequenceThere)
+{
+    StModalScript script;
+    m_app.m_nPlayEnd = 11;
+    SetBeforeRenameHook([this](const std::string& target) {
+        if (fs::path(target).filename() == "shot0004.png")
+            fs::create_directory(folder / "shot0004.png");
+    });
+    struct StHookCleared
+    {
+        ~StHookCleared() { SetBeforeRenameHook(nullptr); }
+    } cleared;
+    PushType(kTypePng);
+    UModalScript::PushFile((folder / "shot.png").string());
+    PushDialog(COutputDlg::kResID, {});
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    stage->SaveOutput(true);
+    ASSERT_TRUE(stage->m_bOutputting);
+    ASSERT_TRUE(WaitForOutput(120));
+    const auto shown = LvMessagesShown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[1].find("The output stopped"), std::string::npos) << shown[1];
+    EXPECT_NE(shown[1].find("shot0004.png"), std::string::npos) << shown[1];
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"shot0001.png", "shot0002.png", "shot0003.png", "shot0004.png"}));
+    EXPECT_TRUE(fs::is_directory(folder / "shot0004.png"));
+    for (const char* kept : {"shot0001.png", "shot0003.png"})
+        EXPECT_EQ(lvmedia::ImageReader::Read((folder / kept).string()).m_nWidth, 400) << kept;
+    EXPECT_FALSE(m_app.m_bPlaying);
+}
+
+// Stopped part way, the sequence keeps every frame the title counted as written, whole, and
+// nothing beside them.
+TEST_F(RenderOutputScenario, StoppingAStillSequenceKeepsEveryFrameItCounted)
+{
+    StModalScript script;
+    m_app.m_nPlayEnd = 59;
+    int counted = 0;
+    const auto setTitle = stage->m_fnSetTitle;
+    stage->m_fnSetTitle = [&](const std::string& title) {
+        std::sscanf(title.c_str(), "Writing frame %d", &counted);
+        if (setTitle)
+            setTitle(title);
+    };
+    PushType(kTypePng);
+    UModalScript::PushFile((folder / "part.png").string());
+    PushDialog(COutputDlg::kResID, {});
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    stage->SaveOutput(true);
+    ASSERT_TRUE(stage->m_bOutputting);
+    EXPECT_TRUE(WaitedFor([&] { return counted >= 5; }, "five frames to be counted as written"));
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    stage->SaveOutput(true);
+    stage->m_fnSetTitle = setTitle;
+    EXPECT_FALSE(stage->m_bOutputting);
+    ASSERT_GE(counted, 5);
+    ASSERT_LT(counted, 60);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected;
+    for (int n = 1; n <= counted; ++n)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "part%04d.png", n);
+        expected.push_back(name);
+    }
+    EXPECT_EQ(names, expected);
+    const lvmedia::RgbaImage last = lvmedia::ImageReader::Read((folder / expected.back()).string());
+    EXPECT_EQ(last.m_nWidth, 400);
+    EXPECT_EQ(last.m_nHeight, 300);
 }
 
 TEST_F(RenderOutputScenario, StageWiderThanThePaneIsHandedToLvRender)

@@ -216,6 +216,37 @@ TEST_F(RenderOutputByHand, FileDialogStartsInTheDocumentsFolderThenWhereTheLastO
     EXPECT_EQ(second.name, "later.png");
 }
 
+// Back from the options to choose another type: the file dialog offers the name chosen before
+// with the new type's extension in place of the old one, and that is the name written.
+TEST_F(RenderOutputByHand, BackToAnotherTypeOffersTheNameWithItsExtension)
+{
+    using namespace output_by_hand;
+    int shown = 0;
+    std::string offered;
+    const std::vector<std::string> unexpected =
+        LvSaveOutputByHand({.fnFiles =
+                                [&](QFileDialog& dialog) {
+                                    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+                                    if (shown++ == 0)
+                                    {
+                                        PostEntry(name, QString::fromStdString((folder / "rwl.png").string()),
+                                                  "the file dialog's name field");
+                                        return;
+                                    }
+                                    offered = name->text().toStdString();
+                                    SaveDialogPicture(dialog.grab().toImage(), "output_back_to_tiff.png");
+                                    PostEntry(name, name->text(), "the file dialog's name field");
+                                },
+                            .nLast = 2,
+                            .strBackToType = "TIFF"});
+    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+    EXPECT_EQ(shown, 2) << "the file dialog comes again after Back";
+    EXPECT_EQ(offered, "rwl.tif");
+    ASSERT_TRUE(WaitedFor([&] { return !stage->m_bOutputting; }, "the TIFF output to end"));
+    EXPECT_TRUE(fs::exists(folder / "rwl0002.tif"));
+    EXPECT_FALSE(fs::exists(folder / "rwl.png0002.tif"));
+}
+
 // A stage wider than any pane is handed to LvRender (a stub here, which renders nothing): the
 // current frame moves to the output's first, and the graph's frame line moves with it, where
 // typing that frame puts it.

@@ -129,6 +129,32 @@ TEST(RenderOutput, NamesSplitAtTheLastDot)
     EXPECT_EQ(Lv_OutputFrameName(shot, 7, true), "shot.final.tga");
 }
 
+TEST(RenderOutput, TheLastNameIsOfferedWithTheChosenTypesExtension)
+{
+    struct Case
+    {
+        const char* last;
+        const char* extension;
+        const char* offered;
+    };
+    const Case cases[] = {
+        {"rwl.png", ".tif", "rwl.tif"},
+        {"shot.final.tga", ".png", "shot.final.png"},
+        {"CLIP.MOV", ".jpg", "CLIP.jpg"},
+        {"clip.mov", ".mov", "clip.mov"},
+        // Typed in another case, the type's own extension stays as typed.
+        {"shot.PNG", ".png", "shot.PNG"},
+        // Not an output type's extension: part of the name.
+        {"shot.v2", ".tif", "shot.v2.tif"},
+        {"shot", ".png", "shot.png"},
+        {".hidden", ".png", ".hidden.png"},
+        {"a.", ".sgi", "a.sgi"},
+        {"", ".png", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Lv_OutputNameForType(c.last, c.extension), c.offered) << c.last << " as " << c.extension;
+}
+
 TEST(RenderOutput, HandOffsWriteTheExtensionInLowerCase)
 {
     // LvRender tells the type by the extension exactly as written.
