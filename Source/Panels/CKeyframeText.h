@@ -45,9 +45,11 @@ struct SKeyTextValue
 
 struct SKeyTextReadOptions
 {
-    bool bAngle = false;   // rows of frame and degrees
-    bool bZColumn = false; // clipboard rows carry a Z value after Y
-    bool bFlipY = false;   // Y becomes stage height minus Y
+    bool bAngle = false; // rows of frame and degrees
+    // Clipboard rows carry a Z value after Y. The reader goes by the block's column headings,
+    // which name every number of a row, so data read with the wrong choice still reads whole.
+    bool bZColumn = false;
+    bool bFlipY = false; // Y becomes stage height minus Y
     int nStageHeight = 0;
 };
 
@@ -73,8 +75,6 @@ public:
         kReadBadLine,  // a line holds numbers that make no whole row, or no key can take
     };
 
-    // A number is at most this many characters; a longer run is cut.
-    static constexpr int kMaxNumberChars = 20;
     // A frame read outside this range refuses the import: no project is that long, and a frame
     // far beyond it would make the export bake billions of rows.
     static constexpr int32_t kMaxFrame = 1000000;
@@ -103,20 +103,23 @@ public:
     // byte-order mark dropped, so text from any editor counts its lines the same way.
     static std::string NormaliseLineEnds(std::span<const uint8_t> text);
 
-    // Keyframe data as copied from a compositing program, in any line-end convention. A row
-    // with a number no key can take (not a number, too large, a frame out of range) gives
-    // kReadBadLine, no values and, in pProblem, the message that names its line.
+    // Both readers take one row a line, in any line-end convention (CR, LF, CR LF): as many
+    // numbers as the row needs, separated by tabs, spaces, commas or semicolons, each a plain
+    // decimal number read whole (an optional sign, digits and at most one point; "1e5",
+    // "0x10", "1.2.3", "10-20", "inf" are not). A line that is no such row, or holds a number
+    // no key can take (too large, a frame below 0 or above kMaxFrame), gives kReadBadLine, no
+    // values and, in pProblem, the message that names the line, counted from 1.
+    //
+    // Keyframe data as copied from a compositing program: the eight header lines, a block
+    // heading, its column headings, which say how many numbers each row holds, then the rows up
+    // to a blank line followed by the next block, or to "End of Keyframe Data" or the end of
+    // the text. Blank lines may stand among the rows.
     static EReadResult ReadClipboard(std::span<const uint8_t> text, const SKeyTextReadOptions& options,
                                      std::vector<SKeyTextValue>& values, std::string* pProblem = nullptr);
-    // A text file of numbers, one row a line, any separators: frame, x and y (or frame and
-    // angle); lines without numbers are passed over. A line with numbers that make no whole row,
-    // or with a number no key can take (not a number such as "-inf", "--" or ".", too large, a
-    // frame below 0 or above kMaxFrame), gives kReadBadLine, no values and, in pProblem, the
-    // message that names the line.
+    // A text file of numbers: frame, x and y (or frame and angle) on each line. Lines that
+    // hold no number (headings, notes, blank lines) are passed over.
     static EReadResult ReadFile(std::span<const uint8_t> bytes, const SKeyTextReadOptions& options,
                                 std::vector<SKeyTextValue>& values, std::string* pProblem = nullptr);
-    // The message of a refused line (counted from 1) of the text file.
-    static std::string BadLineMessage(int nLine, std::string_view text, std::size_t nNumbers, bool bAngle);
 
     // The frames of the values read made key frames. Data starting at frame 0 or 1 says how
     // it counts; otherwise askZeroBased decides, and the first values are repeated at frame 0

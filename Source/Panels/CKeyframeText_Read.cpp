@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -11,52 +10,92 @@ namespace
 {
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
-constexpr int kHeaderLineEnds = 8;
-// Rows end at anything below '-' taken as a signed byte: tabs, spaces, line ends, the
-// punctuation up to ',' and every byte of a multi-byte character.
-constexpr signed char kRowSeparatorLimit = '-';
-
-bool IsNumberChar(char c)
-{
-    return (c >= '0' && c <= '9') || c == '.' || c == '-';
-}
+// The lines before a clipboard block: the heading, a blank line, the five source lines and
+// the blank line after them.
+constexpr std::size_t kHeaderLines = 8;
+constexpr std::string_view kEndMark = "End of Keyframe Data";
+// Wider than any row: a line holding more fields than this is refused for its count alone.
+constexpr std::size_t kMaxFields = 16;
 
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-// A run of number characters converts as its longest numeric prefix, as the C library's
-// conversion reads it ("1-2" is 1, "-" is 0), but exactly in decimal: "1.001" is 1001
-// thousandths, where a binary double times 1000 would truncate it to 1000. Empty when the
-// value is too large to be any coordinate.
-std::optional<int64_t> Thousandths(std::string_view run)
+bool IsLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// What stands between the numbers of a row. A comma too, so a file of comma-separated values
+// reads, and a decimal comma shows up as one number too many instead of a number cut short.
+bool IsSeparator(char c)
+{
+    return c == ' ' || c == '\t' || c == ',' || c == ';';
+}
+
+// An optional sign, then digits with at most one point among or around them, at least one
+// digit: what the export writes, and what any program writes for a number in fixed notation.
+// "1e5", "0x10", "1.2.3", "10-20", "inf" and "NaN" are not; read by their longest numeric
+// prefix they would become keys nobody wrote.
+bool IsPlainNumber(std::string_view s)
 {
     std::size_t i = 0;
-    const bool negative = i < run.size() && run[i] == '-';
-    if (negative)
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        ++i;
+    bool digit = false;
+    bool point = false;
+    for (; i < s.size(); ++i)
+    {
+        if (IsDigit(s[i]))
+            digit = true;
+        else if (s[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+// Words that other programs write where a number should be. A line of words holding one of
+// them is a row whose values are missing, not a heading to pass over.
+bool IsNumberWord(std::string_view s)
+{
+    if (!s.empty() && (s[0] == '-' || s[0] == '+'))
+        s.remove_prefix(1);
+    const auto is = [s](std::string_view word) {
+        return s.size() == word.size() && std::equal(s.begin(), s.end(), word.begin(), [](char a, char b) {
+                   return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+               });
+    };
+    return is("inf") || is("infinity") || is("nan");
+}
+
+// A plain number in thousandths, exactly in decimal: "1.001" is 1001, where a binary double
+// times 1000 would truncate it to 1000; digits past the third decimal are cut. Empty when the
+// value is too large to be any coordinate.
+std::optional<int64_t> Thousandths(std::string_view s)
+{
+    std::size_t i = 0;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
         ++i;
     const std::size_t intStart = i;
-    while (i < run.size() && IsDigit(run[i]))
+    while (i < s.size() && IsDigit(s[i]))
         ++i;
-    const std::string_view intDigits = run.substr(intStart, i - intStart);
+    const std::string_view intDigits = s.substr(intStart, i - intStart);
     int64_t frac = 0;
-    if (i < run.size() && run[i] == '.')
+    if (i < s.size() && s[i] == '.')
     {
-        ++i;
         int scale = 100;
-        while (i < run.size() && IsDigit(run[i]))
-        {
-            frac += (run[i] - '0') * scale;
-            scale /= 10;
-            ++i;
-        }
+        for (++i; i < s.size() && scale > 0; ++i, scale /= 10)
+            frac += (s[i] - '0') * scale;
     }
     uint64_t whole = 0;
     if (!intDigits.empty())
     {
         const auto [ptr, ec] = std::from_chars(intDigits.data(), intDigits.data() + intDigits.size(), whole);
-        // Far past anything a 32-bit value of thousandths holds; the caller drops the row.
+        // Far past anything a 32-bit value of thousandths holds; the caller refuses the row.
         if (ec != std::errc() || whole > 1'000'000'000'000ULL)
             return std::nullopt;
     }
@@ -69,67 +108,45 @@ bool FitsInt32(int64_t v)
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
 }
 
-// Whether a run starts with a number at all: "-", "--3", "." and the sign of "-inf" hold no
-// digit where the C library's conversion would read one, and would become a key at 0.
-bool IsNumber(std::string_view run)
+// The fields of one line, split at separators; the first kMaxFields are kept, the rest only
+// counted and judged.
+struct SFields
 {
-    std::size_t i = 0;
-    if (i < run.size() && run[i] == '-')
-        ++i;
-    if (i < run.size() && run[i] == '.')
-        ++i;
-    return i < run.size() && IsDigit(run[i]);
-}
+    std::string_view field[kMaxFields];
+    std::size_t nCount = 0;
+    bool bDigit = false;        // a digit stands somewhere on the line
+    bool bNumberWord = false;   // a field is a word standing for a number ("NaN")
+    std::string_view notNumber; // the first field that is not a plain number, if any
 
-// A number of one row as read, with where it stands on its line for the message.
-struct SRawNumber
-{
-    std::string_view run;
-    std::string_view shown; // the run and the letters that follow it ("-inf")
+    explicit SFields(std::string_view line)
+    {
+        std::size_t i = 0;
+        while (i < line.size())
+        {
+            while (i < line.size() && IsSeparator(line[i]))
+                ++i;
+            const std::size_t start = i;
+            for (; i < line.size() && !IsSeparator(line[i]); ++i)
+            {
+                if (IsDigit(line[i]))
+                    bDigit = true;
+            }
+            if (i > start)
+            {
+                const std::string_view f = line.substr(start, i - start);
+                if (nCount < kMaxFields)
+                    field[nCount] = f;
+                ++nCount;
+                bNumberWord = bNumberWord || IsNumberWord(f);
+                if (notNumber.empty() && !IsPlainNumber(f))
+                    notNumber = f;
+            }
+        }
+    }
+    bool Empty() const { return nCount == 0; }
+    // A line that starts with a word and names no number: the next block of the clipboard.
+    bool IsHeading() const { return !Empty() && IsLetter(field[0][0]) && !bNumberWord; }
 };
-
-SRawNumber RawNumber(std::string_view run, const char* lineEnd)
-{
-    const char* shownEnd = run.data() + run.size();
-    while (shownEnd < lineEnd &&
-           ((*shownEnd >= 'a' && *shownEnd <= 'z') || (*shownEnd >= 'A' && *shownEnd <= 'Z')))
-        ++shownEnd;
-    return {run, {run.data(), static_cast<std::size_t>(shownEnd - run.data())}};
-}
-
-// Makes the row's key; on a number no key can take, the reason, with the number as written.
-// Frames 0..kMaxFrame (truncated), values whose thousandths fit 32 bits, also after the flip.
-std::string MakeValue(const SRawNumber& frameNumber, const SRawNumber& first, const SRawNumber* second,
-                      const SKeyTextReadOptions& options, SKeyTextValue& v)
-{
-    const auto quoted = [](const SRawNumber& n) { return "\"" + std::string(n.shown) + "\""; };
-    for (const SRawNumber* n : {&frameNumber, &first, second})
-    {
-        if (n != nullptr && !IsNumber(n->run))
-            return quoted(*n) + ", which is not a number";
-    }
-    const std::optional<int64_t> frame = Thousandths(frameNumber.run);
-    if (!frame || *frame / 1000 < 0 || *frame / 1000 > CKeyframeText::kMaxFrame)
-        return "the frame " + quoted(frameNumber) + ", outside 0 to " +
-               std::to_string(CKeyframeText::kMaxFrame);
-    const char* const tooLarge = options.bAngle ? ", too large for an angle" : ", too large for a position";
-    const std::optional<int64_t> firstValue = Thousandths(first.run);
-    if (!firstValue || !FitsInt32(*firstValue))
-        return quoted(first) + tooLarge;
-    v.nFrame = static_cast<int32_t>(*frame / 1000);
-    v.nFirst = static_cast<int32_t>(*firstValue);
-    v.nSecond = 0;
-    if (second != nullptr)
-    {
-        std::optional<int64_t> secondValue = Thousandths(second->run);
-        if (secondValue && options.bFlipY)
-            *secondValue = static_cast<int64_t>(options.nStageHeight) * 1000 - *secondValue;
-        if (!secondValue || !FitsInt32(*secondValue))
-            return quoted(*second) + tooLarge;
-        v.nSecond = static_cast<int32_t>(*secondValue);
-    }
-    return {};
-}
 
 // A line as a message shows it: tabs as spaces, cut after 60 characters.
 std::string ShownLine(std::string_view text)
@@ -147,91 +164,134 @@ std::string ShownLine(std::string_view text)
     return shown;
 }
 
-// The message of a row refused for one of its numbers.
-std::string BadNumberMessage(const char* source, int nLine, std::string_view text, const std::string& reason)
+std::string LineMessage(const char* source, int nLine, const std::string& what, std::string_view text)
 {
-    return "Line " + std::to_string(nLine) + " of " + source + " holds " + reason + ":\r\"" +
-           ShownLine(text) + "\"\rNothing was imported.";
+    return "Line " + std::to_string(nLine) + " of " + source + " " + what + ":\r\"" + ShownLine(text) + "\"";
 }
 
-// The end of the line that pos stands on.
-const char* LineEnd(const char* pos, const char* end)
+// A desktop that writes decimal commas: its "100,5" is read as the two numbers 100 and 5.
+bool HasDecimalComma(std::string_view text)
 {
-    while (pos < end && *pos != kCR)
-        ++pos;
-    return pos;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i)
+    {
+        if (text[i] == ',' && IsDigit(text[i - 1]) && IsDigit(text[i + 1]))
+            return true;
+    }
+    return false;
 }
 
-// A cursor that cannot pass the end of the data.
-class CTextCursor
+// How one reader takes its rows: where they come from, and how many numbers a row holds.
+struct SRowShape
 {
-public:
-    CTextCursor(const char* begin, const char* end) : m_pPos(begin), m_pEnd(end) {}
-
-    bool AtEnd() const { return m_pPos >= m_pEnd; }
-    char Peek() const { return *m_pPos; }
-    void Skip() { ++m_pPos; }
-    std::size_t Left() const { return static_cast<std::size_t>(m_pEnd - m_pPos); }
-    const char* Pos() const { return m_pPos; }
-
-    // Moves to just after the count-th CR from here; false when there are fewer.
-    bool PassLineEnds(int count)
-    {
-        while (count > 0)
-        {
-            const void* cr = std::memchr(m_pPos, kCR, Left());
-            if (cr == nullptr)
-                return false;
-            m_pPos = static_cast<const char*>(cr) + 1;
-            --count;
-        }
-        return true;
-    }
-
-    bool Find(char c)
-    {
-        const void* at = std::memchr(m_pPos, c, Left());
-        if (at == nullptr)
-            return false;
-        m_pPos = static_cast<const char*>(at);
-        return true;
-    }
-
-    bool StartsWith(std::string_view s) const
-    {
-        return Left() >= s.size() && std::memcmp(m_pPos, s.data(), s.size()) == 0;
-    }
-
-    // A run of at most kMaxNumberChars number characters from here (the end of the data
-    // also ends it).
-    std::string_view TakeNumber()
-    {
-        const char* start = m_pPos;
-        while (!AtEnd() && IsNumberChar(*m_pPos) && m_pPos - start < CKeyframeText::kMaxNumberChars)
-            ++m_pPos;
-        return {start, static_cast<std::size_t>(m_pPos - start)};
-    }
-
-    // Skips to the next number character; false at the end of the data.
-    bool SkipToNumber()
-    {
-        while (!AtEnd() && !IsNumberChar(*m_pPos))
-            ++m_pPos;
-        return !AtEnd();
-    }
-
-private:
-    const char* m_pPos;
-    const char* m_pEnd;
+    const char* pSource;  // "the text file", "the clipboard data"
+    std::size_t nColumns; // numbers on each row; the key takes the first two or three
+    std::string columnsSaid;
 };
 
-// A clipboard number: the run, then the character that ends it is consumed.
-SRawNumber ClipboardNumber(CTextCursor& cursor, const char* lineEnd)
+// One row read into its key, or the message that refuses the import for it. A row is one
+// line holding exactly the shape's count of plain numbers; the frame lies in 0..kMaxFrame
+// (read as written, so "-0.5" is below 0) and is truncated; the values' thousandths fit 32
+// bits, also after the flip.
+std::string ReadRow(std::string_view line, int nLine, const SFields& fields, const SRowShape& shape,
+                    const SKeyTextReadOptions& options, SKeyTextValue& v)
 {
-    const SRawNumber number = RawNumber(cursor.TakeNumber(), lineEnd);
-    if (!cursor.AtEnd())
-        cursor.Skip();
-    return number;
+    const auto refuse = [&](const std::string& what) {
+        return LineMessage(shape.pSource, nLine, what, line) + "\rNothing was imported.";
+    };
+    const auto quoted = [](std::string_view s) {
+        return "\"" + (s.size() > 40 ? std::string(s.substr(0, 40)) + "..." : std::string(s)) + "\"";
+    };
+    if (!fields.notNumber.empty())
+        return refuse("holds " + quoted(fields.notNumber) + ", which is not a number");
+    if (fields.nCount != shape.nColumns)
+    {
+        std::string message =
+            LineMessage(shape.pSource, nLine,
+                        "holds " + std::to_string(fields.nCount) +
+                            (fields.nCount == 1 ? " number" : " numbers") + " where " + shape.columnsSaid,
+                        line);
+        if (HasDecimalComma(line))
+            message += "\rWrite decimals with a point (100.5, not 100,5).";
+        return message + "\rNothing was imported.";
+    }
+    const std::string_view frameText = fields.field[0];
+    const std::optional<int64_t> frame = Thousandths(frameText);
+    if (!frame || *frame < 0 || *frame / 1000 > CKeyframeText::kMaxFrame)
+        return refuse("holds the frame " + quoted(frameText) + ", outside 0 to " +
+                      std::to_string(CKeyframeText::kMaxFrame));
+    const char* const tooLarge = options.bAngle ? ", too large for an angle" : ", too large for a position";
+    const std::optional<int64_t> first = Thousandths(fields.field[1]);
+    if (!first || !FitsInt32(*first))
+        return refuse("holds " + quoted(fields.field[1]) + tooLarge);
+    v.nFrame = static_cast<int32_t>(*frame / 1000);
+    v.nFirst = static_cast<int32_t>(*first);
+    v.nSecond = 0;
+    if (!options.bAngle)
+    {
+        std::optional<int64_t> second = Thousandths(fields.field[2]);
+        if (second && options.bFlipY)
+            *second = static_cast<int64_t>(options.nStageHeight) * 1000 - *second;
+        if (!second || !FitsInt32(*second))
+            return refuse("holds " + quoted(fields.field[2]) + tooLarge);
+        v.nSecond = static_cast<int32_t>(*second);
+    }
+    return {};
+}
+
+// The text's lines, each without its line end; the text has one CR a line end.
+class CLines
+{
+public:
+    explicit CLines(std::string_view text)
+    {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= text.size(); ++i)
+        {
+            if (i == text.size() || text[i] == kCR)
+            {
+                // The end of the text after a final line end starts no line.
+                if (i < text.size() || i > start)
+                    m_lines.push_back(text.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+    }
+    std::size_t Count() const { return m_lines.size(); }
+    std::string_view operator[](std::size_t i) const { return m_lines[i]; }
+
+private:
+    std::vector<std::string_view> m_lines;
+};
+
+// The line from its first character that is not a tab or space: the clipboard indents its
+// rows and column headings.
+std::string_view Indented(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    return s;
+}
+
+std::string_view Trimmed(std::string_view s)
+{
+    s = Indented(s);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool IsEndMark(std::string_view line)
+{
+    return Trimmed(line).substr(0, kEndMark.size()) == kEndMark;
+}
+
+CKeyframeText::EReadResult Refuse(std::vector<SKeyTextValue>& values, std::string* pProblem,
+                                  std::string problem)
+{
+    values.clear();
+    if (pProblem != nullptr)
+        *pProblem = std::move(problem);
+    return CKeyframeText::kReadBadLine;
 }
 } // namespace
 
@@ -262,75 +322,73 @@ CKeyframeText::EReadResult CKeyframeText::ReadClipboard(std::span<const uint8_t>
         return kReadNoData;
     if (text.compare(0, 11, "Adobe After") != 0)
         return kReadInvalid;
-
-    // The data ends two characters before the closing "End of Keyframe Data" line, which
-    // leaves out the two blank lines before it; without one the text's end is the data's.
-    std::size_t dataEnd = text.size();
-    if (const std::size_t endMark = text.find("End"); endMark != std::string::npos)
-        dataEnd = endMark >= 2 ? endMark - 2 : 0;
-    CTextCursor cursor(text.data(), text.data() + dataEnd);
-
-    // Header line, blank line, the five source lines and the blank line after them.
-    if (!cursor.PassLineEnds(kHeaderLineEnds))
+    const CLines lines(text);
+    if (lines.Count() <= kHeaderLines)
         return kReadInvalid;
+    // The data ends at the closing line; without one, at the end of the text.
+    std::size_t end = kHeaderLines;
+    while (end < lines.Count() && !IsEndMark(lines[end]))
+        ++end;
 
-    bool bZColumn = options.bZColumn && !options.bAngle;
-    if (options.bAngle)
-    {
-        if (!cursor.Find('R'))
-            return kReadInvalid;
-    }
-    else if (cursor.StartsWith("Motion Tra"))
-    {
-        // Tracker data never has a Z column, whatever the user picked.
-        bZColumn = false;
-    }
-    else if (!cursor.Find('P'))
-    {
+    // The block: a rotation for the angle, tracker data, else the first position block.
+    std::size_t heading = kHeaderLines;
+    const bool tracker = !options.bAngle && lines[heading].substr(0, 10) == "Motion Tra";
+    const char letter = options.bAngle ? 'R' : 'P';
+    while (!tracker && heading < end && lines[heading].find(letter) == std::string_view::npos)
+        ++heading;
+    // The column headings name the numbers of every row, tab-separated ("X pixels").
+    const std::size_t columnLine = heading + 1;
+    if (columnLine >= end)
         return kReadInvalid;
-    }
-    // The rest of the heading line and the column headings.
-    if (!cursor.PassLineEnds(2))
-        return kReadInvalid;
-
-    while (!cursor.AtEnd())
+    std::vector<std::string_view> names;
     {
-        while (!cursor.AtEnd() && cursor.Peek() == '\t')
-            cursor.Skip();
-        // A blank line, the next block or the end mark stops the rows.
-        if (cursor.AtEnd() || !IsNumberChar(cursor.Peek()))
-            break;
-        const char* const rowStart = cursor.Pos();
-        const char* const lineEnd = LineEnd(rowStart, text.data() + dataEnd);
-        const SRawNumber frame = ClipboardNumber(cursor, lineEnd);
-        if (!cursor.SkipToNumber())
-            break;
-        const SRawNumber first = ClipboardNumber(cursor, LineEnd(cursor.Pos(), text.data() + dataEnd));
-        SRawNumber second;
-        if (!options.bAngle)
+        std::string_view rest = lines[columnLine];
+        while (!rest.empty())
         {
-            if (!cursor.SkipToNumber())
-                break;
-            second = ClipboardNumber(cursor, LineEnd(cursor.Pos(), text.data() + dataEnd));
-            if (bZColumn && cursor.SkipToNumber())
-                cursor.TakeNumber();
+            const std::size_t tab = std::min(rest.find('\t'), rest.size());
+            if (const std::string_view name = Trimmed(rest.substr(0, tab)); !name.empty())
+                names.push_back(name);
+            rest.remove_prefix(std::min(tab + 1, rest.size()));
         }
+    }
+    const std::size_t needed = options.bAngle ? 2 : 3;
+    std::string said = "the column headings name " + std::to_string(names.size());
+    if (names.size() <= 6 && lines[columnLine].size() <= 80)
+    {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            said += (i == 0 ? ": " : ", ") + std::string(names[i]);
+    }
+    if (names.size() < needed)
+        return Refuse(values, pProblem,
+                      LineMessage("the clipboard data", static_cast<int>(columnLine) + 1,
+                                  "names " + std::to_string(names.size()) +
+                                      (names.size() == 1 ? " column" : " columns") + " where a key needs " +
+                                      (options.bAngle ? "2: frame and angle" : "3: frame, x and y"),
+                                  Indented(lines[columnLine])) +
+                          "\rNothing was imported.");
+    const SRowShape shape{"the clipboard data", names.size(), said};
+
+    // Rows, one a line. Blank lines may stand among them; a line of words after a blank line
+    // starts the next block. Any other line refuses the import: read past, it would shift the
+    // rows after it or end them without a word.
+    bool afterBlank = false;
+    for (std::size_t i = columnLine + 1; i < end; ++i)
+    {
+        const std::string_view line = Indented(lines[i]);
+        const SFields fields(line);
+        if (fields.Empty())
+        {
+            afterBlank = true;
+            continue;
+        }
+        if (afterBlank && fields.IsHeading())
+            break;
         SKeyTextValue v;
-        const std::string reason = MakeValue(frame, first, options.bAngle ? nullptr : &second, options, v);
-        if (!reason.empty())
-        {
-            // The rows stand one a line; the line is counted as the text was given.
-            const int nLine = 1 + static_cast<int>(std::count(text.data(), rowStart, kCR));
-            values.clear();
-            if (pProblem != nullptr)
-                *pProblem =
-                    BadNumberMessage("the clipboard data", nLine,
-                                     {rowStart, static_cast<std::size_t>(lineEnd - rowStart)}, reason);
-            return kReadBadLine;
-        }
+        std::string problem = ReadRow(line, static_cast<int>(i) + 1, fields, shape, options, v);
+        if (!problem.empty())
+            return Refuse(values, pProblem, std::move(problem));
         values.push_back(v);
-        while (!cursor.AtEnd() && static_cast<signed char>(cursor.Peek()) < kRowSeparatorLimit)
-            cursor.Skip();
+        afterBlank = false;
     }
     return kReadOK;
 }
@@ -339,78 +397,25 @@ CKeyframeText::EReadResult CKeyframeText::ReadFile(std::span<const uint8_t> byte
                                                    const SKeyTextReadOptions& options,
                                                    std::vector<SKeyTextValue>& values, std::string* pProblem)
 {
-    const std::size_t columns = options.bAngle ? 2 : 3;
-    const char* pos = reinterpret_cast<const char*>(bytes.data());
-    const char* const end = pos + bytes.size();
-    int line = 0;
-    while (pos < end)
+    const std::string text = NormaliseLineEnds(bytes);
+    const CLines lines(text);
+    const SRowShape shape{"the text file", options.bAngle ? std::size_t(2) : std::size_t(3),
+                          options.bAngle ? "a key needs 2: frame and angle"
+                                         : "a key needs 3: frame, x and y"};
+    for (std::size_t i = 0; i < lines.Count(); ++i)
     {
-        ++line;
-        const char* lineEnd = pos;
-        while (lineEnd < end && *lineEnd != kCR && *lineEnd != kLF)
-            ++lineEnd;
-        // A number ends at the first other character, which is consumed, or after
-        // kMaxNumberChars, where the rest starts the next number.
-        CTextCursor cursor(pos, lineEnd);
-        std::vector<SRawNumber> numbers;
-        while (cursor.SkipToNumber())
-        {
-            const std::string_view run = cursor.TakeNumber();
-            if (!cursor.AtEnd() && !IsNumberChar(cursor.Peek()))
-                cursor.Skip();
-            numbers.push_back(RawNumber(run, lineEnd));
-        }
-        const std::string_view lineText{pos, static_cast<std::size_t>(lineEnd - pos)};
-        // Each row stands on a line of its own. Numbers that do not make up one row there (a
-        // comma-decimal "100,5" reads as two) would make keys nobody wrote: nothing is taken.
-        if (!numbers.empty() && numbers.size() != columns)
-        {
-            values.clear();
-            if (pProblem != nullptr)
-                *pProblem = BadLineMessage(line, lineText, numbers.size(), options.bAngle);
-            return kReadBadLine;
-        }
-        if (!numbers.empty())
-        {
-            SKeyTextValue v;
-            const std::string reason =
-                MakeValue(numbers[0], numbers[1], options.bAngle ? nullptr : &numbers[2], options, v);
-            // A key at 0 for "-inf", or a row left out, would be a path nobody wrote.
-            if (!reason.empty())
-            {
-                values.clear();
-                if (pProblem != nullptr)
-                    *pProblem = BadNumberMessage("the text file", line, lineText, reason);
-                return kReadBadLine;
-            }
-            values.push_back(v);
-        }
-        pos = lineEnd;
-        if (pos < end && *pos == kCR && pos + 1 < end && pos[1] == kLF)
-            ++pos;
-        if (pos < end)
-            ++pos;
+        const std::string_view line = lines[i];
+        const SFields fields(line);
+        // Headings, notes and blank lines hold no number and are passed over.
+        if (!fields.bDigit && !fields.bNumberWord)
+            continue;
+        SKeyTextValue v;
+        std::string problem = ReadRow(line, static_cast<int>(i) + 1, fields, shape, options, v);
+        if (!problem.empty())
+            return Refuse(values, pProblem, std::move(problem));
+        values.push_back(v);
     }
     return kReadOK;
-}
-
-std::string CKeyframeText::BadLineMessage(int nLine, std::string_view text, std::size_t nNumbers, bool bAngle)
-{
-    const std::string shown = ShownLine(text);
-    std::string message = "Line " + std::to_string(nLine) + " of the text file holds " +
-                          std::to_string(nNumbers) + (nNumbers == 1 ? " number" : " numbers") +
-                          " where a key needs " + (bAngle ? "2: frame and angle" : "3: frame, x and y") +
-                          ":\r\"" + shown + "\"";
-    // A desktop that writes decimal commas: its "100,5" is read as the two numbers 100 and 5.
-    for (std::size_t i = 1; i + 1 < text.size(); ++i)
-    {
-        if (text[i] == ',' && IsDigit(text[i - 1]) && IsDigit(text[i + 1]))
-        {
-            message += "\rWrite decimals with a point (100.5, not 100,5).";
-            break;
-        }
-    }
-    return message + "\rNothing was imported.";
 }
 
 CKeyframeText::EReadResult CKeyframeText::MakeKeyFrames(std::vector<SKeyTextValue>& values,

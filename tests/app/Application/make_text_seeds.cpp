@@ -46,8 +46,9 @@ int main(int argc, char** argv)
         {{0, 10.5f, 20.25f, false}, {1, 11.0f, 21.0f, true}, {2, 320.0f, -40.125f, false}},
         {{7, -5.0f, 480.0f, false}, {30, 100.0f, 100.0f, false}},
     };
-    // The option byte: angle, Z column, flip, tall stage, file reader, first-frame answer.
-    constexpr std::uint8_t kAngle = 1, kZColumn = 2, kFlip = 4, kFile = 16, kZeroBased = 32;
+    // The option byte: angle, Z column, flip, tall stage, file reader, first-frame answer, and
+    // the round trip, where the rest makes rows to write and read back.
+    constexpr std::uint8_t kAngle = 1, kZColumn = 2, kFlip = 4, kFile = 16, kZeroBased = 32, kRoundTrip = 64;
     int n = 0;
     for (size_t p = 0; p < paths.size(); ++p)
     {
@@ -67,6 +68,24 @@ int main(int argc, char** argv)
             ok = WriteSeed(keyframes / ("file-" + std::to_string(n++)),
                            std::string(1, static_cast<char>(base | kFile)) + file) &&
                  ok;
+        }
+    }
+
+    // Round trips: the layout byte, then rows of a frame, a flag and two float values, from a
+    // fixed generator so the seeds stay the same from build to build.
+    std::uint32_t state = 20261218;
+    for (int layout = 0; layout < 4; ++layout)
+    {
+        for (const std::uint8_t options : {std::uint8_t{0}, std::uint8_t(kAngle | kZColumn), kFlip})
+        {
+            std::string bytes(1, static_cast<char>(kRoundTrip | options));
+            bytes += static_cast<char>(layout);
+            for (int i = 0; i < 12 * 40; ++i)
+            {
+                state = state * 1664525u + 1013904223u;
+                bytes += static_cast<char>(state >> 24);
+            }
+            ok = WriteSeed(keyframes / ("roundtrip-" + std::to_string(n++)), bytes) && ok;
         }
     }
 

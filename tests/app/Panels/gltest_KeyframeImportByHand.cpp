@@ -17,8 +17,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -112,9 +114,11 @@ protected:
     }
 
     // Right-clicks the selected row and chooses Import > Keyframe Data...; answers the windows
-    // that come up as a person would: the text-file source picked, the layer boxes unticked and
-    // OK clicked; the path typed into the file dialog; a message read and closed with Return.
-    SImportRun ImportByHand(const std::string& path, const char* shotPrefix = nullptr)
+    // that come up as a person would: the text-file source picked (or the first, the clipboard
+    // with a Z column), the layer boxes unticked and OK clicked; the path typed into the file
+    // dialog; a message read and closed with Return.
+    SImportRun ImportByHand(const std::string& path, const char* shotPrefix = nullptr,
+                            bool bClipboard = false)
     {
         SImportRun run;
         const auto answer = [&](QWidget* w) {
@@ -141,7 +145,7 @@ protected:
             {
                 run.bOptionsShown = true;
                 source->setFocus();
-                QTest::keyClick(source, Qt::Key_End);
+                QTest::keyClick(source, bClipboard ? Qt::Key_Home : Qt::Key_End);
                 for (QCheckBox* box : w->findChildren<QCheckBox*>())
                     if (box->isChecked())
                         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
@@ -283,4 +287,44 @@ TEST_F(KeyframeImportByHand, DamagedOrOversizedFilesEndInAMessageWithTheKeysAsTh
         EXPECT_EQ(KeysOf(*emitter), before);
     }
     EXPECT_EQ(std::string(static_cast<const char*>(mainWindow->GetUndoBuffer().UndoText())), "Undo");
+}
+
+// Keyframe data pasted from the clipboard through the same menu: a row with a number written
+// with an exponent is refused with its line named and the emitter's keys kept, where it was
+// read across the line end into keys no line holds; the same data with the row written out
+// becomes the path.
+TEST_F(KeyframeImportByHand, PastedKeyframeDataIsTakenOnlyWhenEveryRowIsOneKey)
+{
+    CEmitter* emitter = SelectEmitterRow();
+    ASSERT_NE(emitter, nullptr);
+    const Keys before = KeysOf(*emitter);
+    const auto clipboardText = [](const char* middleRow) {
+        return std::string("Adobe After Effects 6.0 Keyframe Data\r\n\r\n\tUnits Per Second\t30\r\n"
+                           "\tSource Width\t640\r\n\tSource Height\t480\r\n\tSource Pixel Aspect Ratio\t1\r\n"
+                           "\tComp Pixel Aspect Ratio\t1\r\n\r\nTransform\tPosition\r\n"
+                           "\tFrame\tX pixels\tY pixels\tZ pixels\r\n\t0\t200\t100\t0\r\n") +
+               middleRow + "\t2\t220\t140\t0\r\n\r\n\r\nEnd of Keyframe Data";
+    };
+
+    QGuiApplication::clipboard()->setText(QString::fromStdString(clipboardText("\t1\t1e5\t120\t0\r\n")));
+    SImportRun run = ImportByHand("", "keyframe_paste_refused", true);
+    EXPECT_TRUE(run.bOptionsShown);
+    EXPECT_FALSE(run.bFileDialogShown);
+    EXPECT_EQ(run.messages,
+              std::vector<std::string>{"Line 12 of the clipboard data holds \"1e5\", which is not a "
+                                       "number:\n\"1 1e5 120 0\"\nNothing was imported."});
+    EXPECT_EQ(KeysOf(*emitter), before);
+    EXPECT_EQ(std::string(static_cast<const char*>(mainWindow->GetUndoBuffer().UndoText())), "Undo");
+
+    QGuiApplication::clipboard()->setText(QString::fromStdString(clipboardText("\t1\t100000\t120\t0\r\n")));
+    run = ImportByHand("", nullptr, true);
+    EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+    const float halfW = static_cast<float>(Model().m_nStageWidth / 2);
+    const float halfH = static_cast<float>(Model().m_nStageHeight / 2);
+    const Keys expected = {
+        {0, 200 - halfW, 100 - halfH}, {1, 100000 - halfW, 120 - halfH}, {2, 220 - halfW, 140 - halfH}};
+    EXPECT_EQ(KeysOf(*emitter), expected);
+    EXPECT_EQ(std::string(static_cast<const char*>(mainWindow->GetUndoBuffer().UndoText())),
+              "Undo Import Position Data");
+    EXPECT_EQ(m_app.m_nImportMode, 0) << "the clipboard source is kept for next time";
 }

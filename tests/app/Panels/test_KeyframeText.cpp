@@ -384,14 +384,33 @@ TEST_F(KeyframeText, ReadsTheClipboardRulesInEveryLineEndConvention)
          false,
          R::kReadOK,
          {{0, 320000, 240000}, {10, 420000, 140000}}},
-        // Read without the Z column the numbers fall out of step: the first row's Z value
-        // becomes the next row's frame; the last row runs into the end and is dropped.
-        {"Z column not skipped",
+        // The column headings name the Z column, so it is skipped whatever the user picked:
+        // rows never fall out of step.
+        {"Z column named but not picked",
          kHeader6 + kPosition6 + twoRows + kEnd,
          false,
          false,
          R::kReadOK,
-         {{0, 320000, 240000}, {0, 10000, 420000}}},
+         {{0, 320000, 240000}, {10, 420000, 140000}}},
+        {"Z column picked but not named",
+         kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t0\t1\t2\r\t1\t3\t4\r" + kEnd,
+         true,
+         false,
+         R::kReadOK,
+         {{0, 1000, 2000}, {1, 3000, 4000}}},
+        // Rows of other programs: trailing tabs, spaces around the numbers.
+        {"tracker rows with trailing tabs",
+         kHeader6 +
+             "Motion Trackers\tTracker #1\tTrack Point #1\tFeature Center\r\n\tFrame\tX pixels\tY "
+             "pixels\t\r\n"
+             "\t0\t363.5\t221.5\t\r\n\t1\t 364 \t222.25\t\r\n\r\n"
+             "Motion Trackers\tTracker #1\tTrack Point "
+             "#1\tConfidence\r\n\tFrame\tpercent\t\r\n\t0\t100\t\r\n" +
+             kEnd,
+         false,
+         false,
+         R::kReadOK,
+         {{0, 363500, 221500}, {1, 364000, 222250}}},
         {"4.0 text",
          kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t3\t-1.5\t.25\r\t4\t-0.001\t7\r" + kEnd,
          false,
@@ -433,53 +452,50 @@ TEST_F(KeyframeText, ReadsTheClipboardRulesInEveryLineEndConvention)
          true,
          false,
          R::kReadOK,
-         {}},
-        {"no end mark: the text's end ends the data",
-         kHeader6 + kPosition6 + "\t0\t1\t2\t0\r\t5\t6\t7",
-         true,
-         false,
-         R::kReadOK,
-         {{0, 1000, 2000}, {5, 6000, 7000}}},
-        {"a row cut short at the end is dropped",
-         kHeader6 + kPosition6 + "\t0\t1\t2\t0\r\t5\t6",
+         {{0, 1000, 2000}}},
+        // After a blank line a line of words starts the next block; its rows are not taken.
+        {"the next block after a blank line",
+         kHeader6 + kPosition6 +
+             "\t0\t1\t2\t0\r\rTransform\tScale\r\tFrame\tX percent\tY percent\r\t0\t9\t9\r" + kEnd,
          true,
          false,
          R::kReadOK,
          {{0, 1000, 2000}}},
-        {"an exponent is two numbers, a plus sign a separator",
-         kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t2\t1e3\r\t4\t+5\t6\r" + kEnd,
-         false,
-         false,
-         R::kReadOK,
-         {{2, 1000, 3000}, {4, 5000, 6000}}},
-        {"the 21st number character is dropped",
-         kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t1\t" + std::string(17, '0') + "12.57\r" +
-             kEnd,
-         false,
-         false,
-         R::kReadOK,
-         {{1, 12000, 7000}}},
-        {"longest numeric prefix",
-         kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t1\t1-2\t-.5\r\t2\t.5.5\t3--\r" + kEnd,
-         false,
-         false,
-         R::kReadOK,
-         {{1, 1000, -500}, {2, 500, 3000}}},
-        {"the edges of 32-bit thousandths and of the frame range",
-         kHeader6 +
-             "Position\r\n\tFrame\tX pixels\tY pixels\r\t1\t2147483.647\t-2147483.648\r"
-             "\t1000000\t0\t0\r\t-0.5\t1\t1\r" +
-             kEnd,
-         false,
-         false,
-         R::kReadOK,
-         {{1, 2147483647, -2147483647 - 1}, {1000000, 0, 0}, {0, 1000, 1000}}},
-        {"bytes of other characters between rows",
-         kHeader6 + kPosition6 + "\t0\t1\t2\t0 \xC2\xA0\r\t1\t3\t4\t0\r" + kEnd,
+        {"blank lines and no rows", kHeader6 + kPosition6 + "\r\r" + kEnd, true, false, R::kReadOK, {}},
+        {"no end mark: the text's end ends the data",
+         kHeader6 + kPosition6 + "\t0\t1\t2\t0\r\t5\t6\t7\t0",
          true,
          false,
          R::kReadOK,
-         {{0, 1000, 2000}, {1, 3000, 4000}}},
+         {{0, 1000, 2000}, {5, 6000, 7000}}},
+        {"a row cut short at the end of the text",
+         kHeader6 + kPosition6 + "\t0\t1\t2\t0\r\t5\t6",
+         true,
+         false,
+         R::kReadBadLine,
+         {}},
+        {"signs, points at either end, digits past the third decimal",
+         kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t4\t+5\t-.5\r\t5.\t6.\t-7.0009\r" + kEnd,
+         false,
+         false,
+         R::kReadOK,
+         {{4, 5000, -500}, {5, 6000, -7000}}},
+        {"a long number is read whole",
+         kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\r\t1\t" + std::string(17, '0') + "12.57\t7\r" +
+             kEnd,
+         false,
+         false,
+         R::kReadOK,
+         {{1, 12570, 7000}}},
+        {"the edges of 32-bit thousandths and of the frame range",
+         kHeader6 +
+             "Position\r\n\tFrame\tX pixels\tY pixels\r\t1\t2147483.647\t-2147483.648\r"
+             "\t1000000\t0\t0\r\t0.999\t1\t1\r\t-0\t2\t2\r" +
+             kEnd,
+         false,
+         false,
+         R::kReadOK,
+         {{1, 2147483647, -2147483647 - 1}, {1000000, 0, 0}, {0, 1000, 1000}, {0, 2000, 2000}}},
     };
     const char* endNames[] = {"CR", "LF", "CR LF", "BOM"};
     for (const SCase& c : cases)
@@ -532,11 +548,12 @@ TEST_F(KeyframeText, ReadsTextFilesWithAnySeparators)
          "0\t320.000\t240.000\r\n\t1\t-0.250\t-1.500\r\n",
          false,
          {{0, 320000, 240000}, {1, -250, -1500}}},
-        {"letters and a byte-order mark between numbers",
+        {"semicolons, spaces and a byte-order mark",
          "\xEF\xBB\xBF"
-         "frame 1 x=2.5 y=-3;\rframe 2 x=4 y=5\r",
+         "1;2.5; -3\r2 ;4;5\r",
          false,
          {{1, 2500, -3000}, {2, 4000, 5000}}},
+        {"a long number is read whole", "1 " + std::string(17, '0') + "12.57 6\n", false, {{1, 12570, 6000}}},
         {"angle pairs", "0 90\n5 -45.125\n", true, {{0, 90000, 0}, {5, -45125, 0}}},
         {"nothing", "", false, {}},
         {"lines without numbers between rows",
@@ -576,13 +593,10 @@ TEST_F(KeyframeText, ALineThatIsNoWholeRowRefusesTheFile)
         {"a row short of a number", "0 1 2\r\n3 4", false,
          "Line 2 of the text file holds 2 numbers where a key needs 3: frame, x and y:\r\"3 4\"\r"
          "Nothing was imported."},
-        {"a heading with one number", "frames at 30 fps\n0 1 2\n", false,
-         "Line 1 of the text file holds 1 number where a key needs 3: frame, x and y:\r\"frames at 30 fps\"\r"
+        // A line with a number on it is a row, or nothing is taken.
+        {"a heading with a number", "frames at 30 fps\n0 1 2\n", false,
+         "Line 1 of the text file holds \"frames\", which is not a number:\r\"frames at 30 fps\"\r"
          "Nothing was imported."},
-        // After 20 characters the rest starts the next number: one too many on the line.
-        {"a number longer than 20 characters", "1 " + std::string(17, '0') + "12.57 6\n", false,
-         "Line 1 of the text file holds 4 numbers where a key needs 3: frame, x and y:\r\"1 " +
-             std::string(17, '0') + "12.57 6\"\rNothing was imported."},
         {"a long line is cut in the message", "0 1 2\n" + std::string(70, '7') + ",5 1 2\n", false, ""},
     };
     for (const SCase& c : cases)
@@ -607,39 +621,63 @@ TEST_F(KeyframeText, ALineThatIsNoWholeRowRefusesTheFile)
     }
 }
 
-// A number no key can take refuses the import from the text file and from the clipboard alike:
-// read as the C library reads it, "-inf" would be a key at 0, and a frame or value out of range
-// would leave its row out of a path nobody wrote that way. The message names the line and the
-// number as written; nothing is taken, however many good rows stand around it.
-TEST_F(KeyframeText, ANumberNoKeyCanTakeRefusesTheImport)
+// A row that is not one key's plain numbers refuses the import from the text file and from the
+// clipboard alike, in every line-end convention: read by its longest numeric prefix or across
+// the line end, "-inf" would be a key at 0, "1.2.3" a key at 1.2, a missing number would take
+// the next row's frame, and a frame or value out of range would leave its row out of a path
+// nobody wrote that way. The message names the line and the number as written; nothing is
+// taken, however many good rows stand around it.
+TEST_F(KeyframeText, ARowThatIsNotOneKeysPlainNumbersRefusesTheImport)
 {
     struct SCase
     {
         std::string line; // a row between two good ones
         bool angle;
-        std::string reason;
+        std::string reason;     // after "holds "
+        std::string clipReason; // the clipboard's, when it says it otherwise
         bool flipY = false;
     };
+    const std::string needs3 = " where a key needs 3: frame, x and y";
+    const std::string named3 = " where the column headings name 3: Frame, X pixels, Y pixels";
     const SCase cases[] = {
-        {"1 -inf 210", false, "\"-inf\", which is not a number"},
-        {"1 -nan 210", false, "\"-nan\", which is not a number"},
-        {"1 -- 210", false, "\"--\", which is not a number"},
-        {"1 . 210", false, "\".\", which is not a number"},
-        {"1 20 -", false, "\"-\", which is not a number"},
-        {"-. 20 30", false, "\"-.\", which is not a number"},
-        {"1 --3 4", false, "\"--3\", which is not a number"},
-        {"1 99999999999 2", false, "\"99999999999\", too large for a position"},
-        {"1 2 2147483.648", false, "\"2147483.648\", too large for a position"},
-        {"1 2 -9999999999999999999", false, "\"-9999999999999999999\", too large for a position"},
+        {"1 -inf 210", false, "\"-inf\", which is not a number", ""},
+        {"1 inf 210", false, "\"inf\", which is not a number", ""},
+        {"1 Infinity 210", false, "\"Infinity\", which is not a number", ""},
+        {"1 -nan 210", false, "\"-nan\", which is not a number", ""},
+        {"NaN NaN NaN", false, "\"NaN\", which is not a number", ""},
+        {"1 1e5 210", false, "\"1e5\", which is not a number", ""},
+        {"1 0x10 210", false, "\"0x10\", which is not a number", ""},
+        {"1 1.2.3 210", false, "\"1.2.3\", which is not a number", ""},
+        {"1 10-20 210", false, "\"10-20\", which is not a number", ""},
+        {"1 -- 210", false, "\"--\", which is not a number", ""},
+        {"1 . 210", false, "\".\", which is not a number", ""},
+        {"1 20 -", false, "\"-\", which is not a number", ""},
+        {"-. 20 30", false, "\"-.\", which is not a number", ""},
+        {"1 --3 4", false, "\"--3\", which is not a number", ""},
+        {"1 +-3 4", false, "\"+-3\", which is not a number", ""},
+        {"Snowfall 210 0", false, "\"Snowfall\", which is not a number", ""},
+        {"frame 1 x=2.5 y=-3", false, "\"frame\", which is not a number", ""},
+        {"1 2 3\xC2\xA0", false, "\"3\xC2\xA0\", which is not a number", ""},
+        {"1 210", false, "2 numbers" + needs3, "2 numbers" + named3},
+        {"1 210 0 5", false, "4 numbers" + needs3, "4 numbers" + named3},
+        {"1", false, "1 number" + needs3, "1 number" + named3},
+        {"1 99999999999 2", false, "\"99999999999\", too large for a position", ""},
+        {"1 2 2147483.648", false, "\"2147483.648\", too large for a position", ""},
+        {"1 2 -9999999999999999999", false, "\"-9999999999999999999\", too large for a position", ""},
         // Flipped, a value that fits becomes one that does not.
-        {"1 2 -2147483", false, "\"-2147483\", too large for a position", true},
-        {"-1 5 6", false, "the frame \"-1\", outside 0 to 1000000"},
-        {"1000001 5 6", false, "the frame \"1000001\", outside 0 to 1000000"},
-        {"3000000000000 5 6", false, "the frame \"3000000000000\", outside 0 to 1000000"},
-        {"3 -inf", true, "\"-inf\", which is not a number"},
-        {"3 9999999", true, "\"9999999\", too large for an angle"},
-        {"-7 45", true, "the frame \"-7\", outside 0 to 1000000"},
+        {"1 2 -2147483", false, "\"-2147483\", too large for a position", "", true},
+        {"-1 5 6", false, "the frame \"-1\", outside 0 to 1000000", ""},
+        {"-0.5 5 6", false, "the frame \"-0.5\", outside 0 to 1000000", ""},
+        {"1000001 5 6", false, "the frame \"1000001\", outside 0 to 1000000", ""},
+        {"3000000000000 5 6", false, "the frame \"3000000000000\", outside 0 to 1000000", ""},
+        {"3 -inf", true, "\"-inf\", which is not a number", ""},
+        {"3 4.5.6", true, "\"4.5.6\", which is not a number", ""},
+        {"3 45 0", true, "3 numbers where a key needs 2: frame and angle",
+         "3 numbers where the column headings name 2: Frame, degrees"},
+        {"3 9999999", true, "\"9999999\", too large for an angle", ""},
+        {"-7 45", true, "the frame \"-7\", outside 0 to 1000000", ""},
     };
+    const char* endNames[] = {"CR", "LF", "CR LF", "BOM"};
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.line);
@@ -649,33 +687,82 @@ TEST_F(KeyframeText, ANumberNoKeyCanTakeRefusesTheImport)
         options.nStageHeight = 480;
         const std::string good0 = c.angle ? "0 10" : "0 1 2";
         const std::string good1 = c.angle ? "5 20" : "5 6 7";
+        const std::string shown = "\"" + c.line + "\"\rNothing was imported.";
 
-        std::vector<SKeyTextValue> values{{9, 9, 9}};
-        std::string problem;
-        EXPECT_EQ(CKeyframeText::ReadFile(Bytes(good0 + "\r\n" + c.line + "\r\n" + good1 + "\r\n"), options,
-                                          values, &problem),
-                  CKeyframeText::kReadBadLine);
-        EXPECT_TRUE(values.empty());
-        EXPECT_EQ(problem, "Line 2 of the text file holds " + c.reason + ":\r\"" + c.line +
-                               "\"\rNothing was imported.");
-
-        // The clipboard's rows are lines 11 to 13: the header's eight, the block's heading and
-        // its column headings before them.
+        // The file's bad row is line 2; the clipboard's rows are lines 11 to 13: the header's
+        // eight, the block's heading and its column headings before them.
+        const std::string file = good0 + "\r" + c.line + "\r" + good1 + "\r";
         const std::string block =
             c.angle ? "Rotation\r\n\tFrame\tdegrees\r" : "Position\r\n\tFrame\tX pixels\tY pixels\r";
         const std::string clip =
             kHeader6 + block + "\t" + good0 + "\r\t" + c.line + "\r\t" + good1 + "\r" + kEnd;
         for (int ends = kAsWritten; ends <= kBOM; ++ends)
         {
-            SCOPED_TRACE(testing::Message() << "clipboard, line ends " << ends);
+            SCOPED_TRACE(endNames[ends]);
+            std::vector<SKeyTextValue> values{{9, 9, 9}};
+            std::string problem;
+            EXPECT_EQ(CKeyframeText::ReadFile(Bytes(Convert(file, static_cast<ELineEnds>(ends))), options,
+                                              values, &problem),
+                      CKeyframeText::kReadBadLine);
+            EXPECT_TRUE(values.empty());
+            EXPECT_EQ(problem, "Line 2 of the text file holds " + c.reason + ":\r" + shown);
+
             values = {{9, 9, 9}};
             problem.clear();
             EXPECT_EQ(CKeyframeText::ReadClipboard(Bytes(Convert(clip, static_cast<ELineEnds>(ends))),
                                                    options, values, &problem),
                       CKeyframeText::kReadBadLine);
             EXPECT_TRUE(values.empty());
-            EXPECT_EQ(problem, "Line 12 of the clipboard data holds " + c.reason + ":\r\"" + c.line +
-                                   "\"\rNothing was imported.");
+            EXPECT_EQ(problem, "Line 12 of the clipboard data holds " +
+                                   (c.clipReason.empty() ? c.reason : c.clipReason) + ":\r" + shown);
+        }
+    }
+}
+
+// Lines the clipboard's layout has no place for: words or a row where a row of the block
+// should stand, and column headings that name too few numbers for a key.
+TEST_F(KeyframeText, TheClipboardRefusesLinesOutOfItsLayout)
+{
+    struct SCase
+    {
+        const char* name;
+        std::string text;
+        bool angle;
+        std::string problem;
+    };
+    const std::string rows = "\t0\t1\t2\t0\r";
+    const SCase cases[] = {
+        {"a block heading straight after a row",
+         kHeader6 + kPosition6 + rows + "Transform\tScale\r\t0\t100\t100\t100\r" + kEnd, false,
+         "Line 12 of the clipboard data holds \"Transform\", which is not a number:\r\"Transform Scale\"\r"
+         "Nothing was imported."},
+        {"a word after a blank line that stands for a number",
+         kHeader6 + kPosition6 + rows + "\rnan\t3\t4\t0\r" + kEnd, false,
+         "Line 13 of the clipboard data holds \"nan\", which is not a number:\r\"nan 3 4 0\"\rNothing was "
+         "imported."},
+        {"column headings naming too few", kHeader6 + "Position\r\n\tFrame\tX pixels\r\t0\t1\r" + kEnd, false,
+         "Line 10 of the clipboard data names 2 columns where a key needs 3: frame, x and y:\r\"Frame X "
+         "pixels\"\r"
+         "Nothing was imported."},
+        {"no column headings", kHeader6 + "Rotation\r\r\t0\t1\r" + kEnd, true,
+         "Line 10 of the clipboard data names 0 columns where a key needs 2: frame and angle:\r\"\"\r"
+         "Nothing was imported."},
+    };
+    for (const SCase& c : cases)
+    {
+        for (int ends = kAsWritten; ends <= kBOM; ++ends)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", line ends " << ends);
+            SKeyTextReadOptions options;
+            options.bAngle = c.angle;
+            options.bZColumn = true;
+            std::vector<SKeyTextValue> values{{9, 9, 9}};
+            std::string problem;
+            EXPECT_EQ(CKeyframeText::ReadClipboard(Bytes(Convert(c.text, static_cast<ELineEnds>(ends))),
+                                                   options, values, &problem),
+                      CKeyframeText::kReadBadLine);
+            EXPECT_TRUE(values.empty());
+            EXPECT_EQ(problem, c.problem);
         }
     }
 }

@@ -435,9 +435,11 @@ TEST_F(KeyframeTransfer, FailuresAndCancelChangeNothing)
         const char* name;
         int source;       // dialog item, 0: cancel the dialog
         std::string clip; // clipboard text
-        std::string file; // chosen file: "" cancels the chooser, "missing" names none
+        std::string file; // chosen file's text: "" cancels the chooser, "missing" names none
         std::string message;
     };
+    const std::string position =
+        kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\tZ pixels\r\t0\t1\t2\t0\r";
     const SCase cases[] = {
         {"cancel in the dialog", 0, "", "", ""},
         {"cancel in the chooser", 3, "", "", ""},
@@ -447,7 +449,19 @@ TEST_F(KeyframeTransfer, FailuresAndCancelChangeNothing)
          kHeader6 + "Position\r\n\tFrame\tX pixels\tY pixels\tZ pixels\r\r\rEnd of Keyframe Data", "",
          "No valid data was found."},
         {"file that cannot be opened", 3, "", "missing", "Error opening text file"},
-        {"file of letters", 3, "", "letters", "No valid data was found."},
+        {"file of letters", 3, "", "no numbers here\n", "No valid data was found."},
+        // A row that is not one key's plain numbers: the import refused with the line named.
+        {"a clipboard row holding inf", 1,
+         position + "\t1\tinf\t2\t0\r\t2\t3\t4\t0\r\r\rEnd of Keyframe Data", "",
+         "Line 12 of the clipboard data holds \"inf\", which is not a number:\r\"1 inf 2 0\"\rNothing was "
+         "imported."},
+        {"a clipboard row short of its Z value", 2,
+         position + "\t1\t2\t3\r\n\t2\t3\t4\t0\r\n\r\nEnd of Keyframe Data", "",
+         "Line 12 of the clipboard data holds 3 numbers where the column headings name 4: Frame, X pixels, Y "
+         "pixels, Z pixels:\r\"1 2 3\"\rNothing was imported."},
+        {"a file row holding 1.2.3", 3, "", "0 1 2\n1 1.2.3 4\n2 3 4\n",
+         "Line 2 of the text file holds \"1.2.3\", which is not a number:\r\"1 1.2.3 4\"\rNothing was "
+         "imported."},
     };
     const std::vector<uint8_t> before = Serialised(*m_pLayer);
     for (const SCase& c : cases)
@@ -457,7 +471,7 @@ TEST_F(KeyframeTransfer, FailuresAndCancelChangeNothing)
         CKeyframeTransfer::SetClipboardBytes(c.clip);
         m_strChosen = c.file.empty()        ? ""
                       : c.file == "missing" ? (m_dir / "none.txt").string()
-                                            : WriteFile("letters.txt", "no numbers here\n");
+                                            : WriteFile("chosen.txt", c.file);
         AnswerImport(c.source == 0 ? 1 : c.source, false, false, false, c.source != 0);
         CKeyframeTransfer::Import(m_model, EmitterTarget(0), m_hooks);
         EXPECT_EQ(Messages(),
