@@ -12,6 +12,7 @@
 #include "LvMotionPath.h"
 #include "LvPixelDrawing.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -196,8 +197,10 @@ void CBlocker::StageDisplacement(int& ddx, int& ddy) const
     float sy = m_fY;
     if (m_pLayer != nullptr)
         Lv_RotatePoint(m_fX + m_pLayer->m_fOffsetX, m_fY + m_pLayer->m_fOffsetY, m_pLayer->m_fAngle, sx, sy);
-    ddx = Lv_HandleCoord(sx - m_fX + 0.5f);
-    ddy = Lv_HandleCoord(sy - m_fY + 0.5f);
+    // Rounded to the nearest pixel either way: truncating -8.5 to -8 would put a blocker on a
+    // layer moved up or left one pixel short of the outline drawn for it.
+    ddx = Lv_HandleCoord(std::floor(sx - m_fX + 0.5f));
+    ddy = Lv_HandleCoord(std::floor(sy - m_fY + 0.5f));
 }
 
 CBlocker::SImageInputs CBlocker::CurrentInputs() const
