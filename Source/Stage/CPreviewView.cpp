@@ -318,8 +318,8 @@ void CPreviewView::DrawPicture()
 {
     const int W = m_nViewWidth, H = m_nViewHeight;
     const int w = m_pLayer->m_nBgWidth, h = m_pLayer->m_nBgHeight;
-    const int x0 = (-w) / 2 + W / 2;
-    // The bottom row's place, as the stage puts footage.
+    // The bottom-left pixel's place, as the stage puts footage.
+    const int x0 = Lv_PictureLeft(W / 2, w);
     const int y0 = Lv_PictureBottom(H / 2, h);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

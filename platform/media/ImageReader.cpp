@@ -2,6 +2,7 @@
 
 #include <Magick++.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -281,6 +282,170 @@ bool AnyTransparent(const std::uint8_t* pAlpha, std::size_t nCount, std::size_t 
     return false;
 }
 
+std::uint32_t Le32(const std::vector<std::uint8_t>& arrData, std::size_t nOffset)
+{
+    return std::uint32_t{arrData[nOffset]} | (std::uint32_t{arrData[nOffset + 1]} << 8) |
+           (std::uint32_t{arrData[nOffset + 2]} << 16) | (std::uint32_t{arrData[nOffset + 3]} << 24);
+}
+
+unsigned Le16(const std::vector<std::uint8_t>& arrData, std::size_t nOffset)
+{
+    return unsigned{arrData[nOffset]} | (unsigned{arrData[nOffset + 1]} << 8);
+}
+
+std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b)
+{
+    return (a + b - 1) / b;
+}
+
+// The fewest bytes in which a file of this format can hold the pixels its header claims, by
+// the format's best possible compression; 0 where the format sets no such bound (TIFF's fax
+// codings, BMP's run-lengths that may end the picture early, arithmetic-coded JPEG) or the
+// header cannot be read here. A coder takes the memory for the whole picture before it finds
+// the file short, so this is checked first.
+std::uint64_t LeastBytesForPixels(const std::vector<std::uint8_t>& arrData, StillFormat eFormat,
+                                  std::uint64_t nWidth, std::uint64_t nHeight)
+{
+    const std::uint64_t nPixels = nWidth * nHeight;
+    const std::size_t nSize = arrData.size();
+    switch (eFormat)
+    {
+    case StillFormat::Png: {
+        // Deflate turns at most 258 bytes into 2 bits: no stream expands more than 1032 times.
+        if (nSize < 33)
+            return 0;
+        const unsigned nDepth = arrData[24];
+        const unsigned nColourType = arrData[25];
+        const unsigned nChannels = nColourType == 2 ? 3 : nColourType == 4 ? 2 : nColourType == 6 ? 4 : 1;
+        return CeilDiv(nPixels * nChannels * std::max(nDepth, 1u), 8) / 1032;
+    }
+    case StillFormat::Jpeg: {
+        // A Huffman-coded scan spends at least one bit on every 8 x 8 block of a component.
+        std::size_t nPos = 2;
+        while (nPos + 4 <= nSize && arrData[nPos] == 0xFF)
+        {
+            const unsigned nMarker = arrData[nPos + 1];
+            if (nMarker == 0xFF)
+            {
+                ++nPos;
+                continue;
+            }
+            const std::size_t nLength = (std::size_t{arrData[nPos + 2]} << 8) | arrData[nPos + 3];
+            const bool bFrame =
+                nMarker >= 0xC0 && nMarker <= 0xCF && nMarker != 0xC4 && nMarker != 0xC8 && nMarker != 0xCC;
+            if (!bFrame)
+            {
+                nPos += 2 + nLength;
+                continue;
+            }
+            if (nMarker >= 0xC9 || nPos + 10 > nSize)
+                return 0; // arithmetic coding
+            const std::size_t nComponents = arrData[nPos + 9];
+            if (nPos + 10 + 3 * nComponents > nSize)
+                return 0;
+            unsigned nMaxH = 1, nMaxV = 1;
+            for (std::size_t i = 0; i < nComponents; ++i)
+            {
+                nMaxH = std::max(nMaxH, unsigned{arrData[nPos + 11 + 3 * i]} >> 4);
+                nMaxV = std::max(nMaxV, unsigned{arrData[nPos + 11 + 3 * i]} & 15u);
+            }
+            std::uint64_t nBlocks = 0;
+            for (std::size_t i = 0; i < nComponents; ++i)
+            {
+                const unsigned nH = std::max(unsigned{arrData[nPos + 11 + 3 * i]} >> 4, 1u);
+                const unsigned nV = std::max(unsigned{arrData[nPos + 11 + 3 * i]} & 15u, 1u);
+                nBlocks = std::max(nBlocks, CeilDiv(CeilDiv(nWidth * nH, nMaxH), 8) *
+                                                CeilDiv(CeilDiv(nHeight * nV, nMaxV), 8));
+            }
+            return nBlocks / 8;
+        }
+        return 0;
+    }
+    case StillFormat::Gif:
+        // An LZW code of at least 2 bits stands for at most 4096 pixels.
+        return nPixels / (4096 * 4);
+    case StillFormat::Bmp: {
+        if (nSize < 34 || Le32(arrData, 14) < 40)
+            return 0;
+        const unsigned nBits = Le16(arrData, 28);
+        const std::uint32_t nCompression = Le32(arrData, 30);
+        if (nCompression != 0 && nCompression != 3 && nCompression != 6)
+            return 0;
+        // Rows are padded to 4 bytes; the last one need not be.
+        const std::uint64_t nRow = CeilDiv(nWidth * nBits, 8);
+        return nHeight == 0 ? 0 : CeilDiv(nWidth * nBits, 32) * 4 * (nHeight - 1) + nRow;
+    }
+    case StillFormat::Targa: {
+        if (nSize < 18)
+            return 0;
+        const unsigned nType = arrData[2];
+        const std::uint64_t nBytes = CeilDiv(std::max(unsigned{arrData[16]}, 8u), 8);
+        if (nType == 1 || nType == 2 || nType == 3)
+            return nPixels * nBytes;
+        // A run-length packet: a count byte and one pixel for up to 128 pixels.
+        return CeilDiv(nPixels, 128) * (1 + nBytes);
+    }
+    case StillFormat::Sgi: {
+        if (nSize < 12)
+            return 0;
+        const std::uint64_t nBytes = std::max(unsigned{arrData[3]}, 1u);
+        const std::uint64_t nChannels =
+            std::max((std::uint64_t{arrData[10]} << 8) | arrData[11], std::uint64_t{1});
+        if (arrData[2] == 0)
+            return 512 + nPixels * nChannels * nBytes;
+        // Run-length rows may share their data, but each row of each channel has its start and
+        // its length in the tables, and a row holds runs of at most 127 pixels.
+        return 512 + 8 * nHeight * nChannels + CeilDiv(nWidth, 127) * (1 + nBytes);
+    }
+    case StillFormat::Photoshop: {
+        if (nSize < 26)
+            return 0;
+        const std::uint64_t nChannels =
+            std::max((std::uint64_t{arrData[12]} << 8) | arrData[13], std::uint64_t{1});
+        const std::uint64_t nDepth =
+            std::max((std::uint64_t{arrData[22]} << 8) | arrData[23], std::uint64_t{1});
+        // Colour mode data, resources, then layers: each a length and its bytes; then the
+        // merged picture's compression.
+        std::uint64_t nPos = 26;
+        for (int i = 0; i < 3; ++i)
+        {
+            if (nPos + 4 > nSize)
+                return 0;
+            nPos += 4 + Be32(arrData, static_cast<std::size_t>(nPos));
+        }
+        if (nPos + 2 > nSize)
+            return 0;
+        const unsigned nCompression = (unsigned{arrData[nPos]} << 8) | arrData[nPos + 1];
+        const std::uint64_t nRowBytes = CeilDiv(nWidth * nDepth, 8);
+        if (nCompression == 0)
+            return nPos + 2 + nRowBytes * nHeight * nChannels;
+        if (nCompression == 1) // PackBits: a count and a byte for up to 128 bytes, each row's length first
+            return nPos + 2 + nHeight * nChannels * (2 + CeilDiv(nRowBytes, 128) * 2);
+        if (nCompression == 2 || nCompression == 3)
+            return nPos + 2 + nRowBytes * nHeight * nChannels / 1032;
+        return 0;
+    }
+    case StillFormat::Tiff:
+    case StillFormat::Pict:
+        return 0;
+    }
+    return 0;
+}
+
+// Refuses a file too short to hold the pixels its header claims, before they are decoded.
+void CheckFileCanHoldPixels(const std::vector<std::uint8_t>& arrData, StillFormat eFormat,
+                            std::uint64_t nWidth, std::uint64_t nHeight, const std::string& strPath)
+{
+    const std::uint64_t nLeast = LeastBytesForPixels(arrData, eFormat, nWidth, nHeight);
+    if (nLeast <= arrData.size())
+        return;
+    throw MediaError(MediaErrorCause::Corrupt, strPath,
+                     std::string("the ") + CoderName(eFormat) + " image is cut off: its header claims " +
+                         std::to_string(nWidth) + " x " + std::to_string(nHeight) +
+                         " pixels, which need at least " + std::to_string(nLeast) +
+                         " bytes, and the file holds " + std::to_string(arrData.size()));
+}
+
 // Measures the file from its header, refuses sizes beyond the limits, then decodes it.
 Magick::Image DecodeChecked(const std::vector<std::uint8_t>& arrData, StillFormat eFormat,
                             const ImageLimits& limits, const std::string& strPath)
@@ -290,6 +455,7 @@ Magick::Image DecodeChecked(const std::vector<std::uint8_t>& arrData, StillForma
     const Magick::Image header = Decode(arrData, eFormat, true, strPath);
     CheckImageSize(static_cast<int>(std::min<std::size_t>(header.columns(), 1u << 30)),
                    static_cast<int>(std::min<std::size_t>(header.rows(), 1u << 30)), limits, strPath);
+    CheckFileCanHoldPixels(arrData, eFormat, header.columns(), header.rows(), strPath);
     Magick::Image image = Decode(arrData, eFormat, false, strPath, {header.columns(), header.rows()});
     if (image.columns() != header.columns() || image.rows() != header.rows())
     {

@@ -10,7 +10,9 @@
 #include "LvGeometry.h"
 #include "LvKeyLayouts.h"
 #include "LvMotionPath.h"
+#include "LvPixelDrawing.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -195,8 +197,10 @@ void CBlocker::StageDisplacement(int& ddx, int& ddy) const
     float sy = m_fY;
     if (m_pLayer != nullptr)
         Lv_RotatePoint(m_fX + m_pLayer->m_fOffsetX, m_fY + m_pLayer->m_fOffsetY, m_pLayer->m_fAngle, sx, sy);
-    ddx = Lv_HandleCoord(sx - m_fX + 0.5f);
-    ddy = Lv_HandleCoord(sy - m_fY + 0.5f);
+    // Rounded to the nearest pixel either way: truncating -8.5 to -8 would put a blocker on a
+    // layer moved up or left one pixel short of the outline drawn for it.
+    ddx = Lv_HandleCoord(std::floor(sx - m_fX + 0.5f));
+    ddy = Lv_HandleCoord(std::floor(sy - m_fY + 0.5f));
 }
 
 CBlocker::SImageInputs CBlocker::CurrentInputs() const
@@ -297,17 +301,19 @@ void CBlocker::CopyFootage(int ddx, int ddy)
     const int fw = source->m_nBgWidth;
     const int fh = source->m_nBgHeight;
     const unsigned char* footage = source->m_pBgPixels.get();
+    // The footage lies on the grid the layer draws it on, centred on the stage origin, and is
+    // stored bottom row first, as the bitmap is: the bitmap's row r is drawn over the stage's
+    // unit row whose bottom edge is the rectangle's bottom less r.
+    const long long footageLeft = Lv_PictureLeft(0, fw);
+    const long long footageBottom = Lv_PictureBottom(0, fh);
     for (int r = 0; r <= m_nImageHeight; ++r)
     {
-        // The footage is centred on the stage origin and stored bottom row first. The bitmap's
-        // row r is drawn over the stage's unit row just above its point's y, where the layer
-        // shows footage row fh / 2 + y - 1 counted from the top.
-        const long long row = fh - fh / 2 - (static_cast<long long>(m_rcBounds.bottom) - r + ddy);
+        const long long row = footageBottom - (static_cast<long long>(m_rcBounds.bottom) - r + ddy);
         if (row < 0 || row >= fh)
             continue;
         for (int j = 0; j < m_nImageWidth; ++j)
         {
-            const long long column = static_cast<long long>(m_rcBounds.left) + j + ddx + fw / 2;
+            const long long column = static_cast<long long>(m_rcBounds.left) + j + ddx - footageLeft;
             if (column < 0 || column >= fw)
                 continue;
             std::memcpy(m_pBitmap.get() + (static_cast<size_t>(r) * m_nImageWidth + j) * 4,

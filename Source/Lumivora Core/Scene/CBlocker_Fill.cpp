@@ -128,7 +128,10 @@ CBlocker::EdgeState* BuildList(CBlocker::EdgeState* edges, const std::vector<std
         const int drift = ea - sa;
         const int absDrift = std::abs(drift);
         CBlocker::EdgeState* e = &edges[used++];
-        e->*pass.pDir = drift > 0 ? 1 : -1;
+        // An edge along a column (row) lies on the pixel grid: it takes the direction whose
+        // error term (0) says so, which makes it cover the pixels on its inner side whole. As
+        // -1 it would give them the coverage of the pixels beyond it: nothing.
+        e->*pass.pDir = drift >= 0 ? 1 : -1;
         e->*pass.pPos = sa;
         e->*pass.pStart = sl;
         if (absDrift > run)
@@ -248,24 +251,36 @@ void CBlocker::MoveXSortedToAET(int row)
 
 void CBlocker::ScanOutAET(int row)
 {
+    // Scan line row runs along the top of the pixel row that fill row row + 1 holds, as the
+    // column pass has it. An edge's m_nX is the first column right of where it crosses, so the
+    // pixel it crosses is the one before: the left edge's coverage goes there, the right
+    // edge's on its last span pixel, and every pixel between is inside. Where one span ends
+    // in the pixel the next begins in, the two parts of that pixel add up.
+    int lastColumn = -1;
+    int lastAlpha = 0;
     for (EdgeState* left = m_pActiveEdges; left != nullptr && left->m_pNext != nullptr;
          left = left->m_pNext->m_pNext)
     {
         const EdgeState* right = left->m_pNext;
+        if (right->m_nX <= left->m_nX)
+            continue;
         int alphaLeft = EdgeAlpha(*left);
         if (left->m_nDirX == -1)
             alphaLeft = 255 - alphaLeft;
         int alphaRight = EdgeAlpha(*right);
         if (right->m_nDirX == 1)
             alphaRight = 255 - alphaRight;
+        if (left->m_nStepX == 0)
+        {
+            const int c = left->m_nX - 1;
+            PutAlpha(c, row + 1, c == lastColumn ? std::min(255, lastAlpha + alphaLeft) : alphaLeft);
+        }
         for (int c = left->m_nX; c < right->m_nX; ++c)
         {
-            int alpha = 255;
-            if (c == left->m_nX && left->m_nStepX == 0)
-                alpha = alphaLeft;
-            else if (c == right->m_nX - 1 && right->m_nStepX == 0)
-                alpha = alphaRight;
-            PutAlpha(c, row, alpha);
+            const int alpha = c == right->m_nX - 1 && right->m_nStepX == 0 ? alphaRight : 255;
+            PutAlpha(c, row + 1, alpha);
+            lastColumn = c;
+            lastAlpha = alpha;
         }
     }
 }

@@ -52,7 +52,7 @@ std::string JoinPath(const std::string& folder, const std::string& name)
 // the mask is drawn from the same corner so that it covers what the footage shows.
 void FootageCorner(const CLayer& layer, int centerX, int centerY, int& x0, int& y0)
 {
-    x0 = -layer.m_nBgWidth / 2 + centerX;
+    x0 = Lv_PictureLeft(centerX, layer.m_nBgWidth);
     y0 = Lv_PictureBottom(centerY, layer.m_nBgHeight);
 }
 
@@ -353,8 +353,9 @@ uint32_t CLayer::GetColorAtPoint(float x, float y, unsigned char* alpha)
     }
     if (m_nBgCenterX == kCentreNotSet || m_nBgCenterY == kCentreNotSet)
     {
-        m_nBgCenterX = m_nBgWidth / 2;
-        m_nBgCenterY = m_nBgHeight / 2;
+        // The layer origin's place in the footage, on the grid the footage is drawn on.
+        m_nBgCenterX = -Lv_PictureLeft(0, m_nBgWidth);
+        m_nBgCenterY = m_nBgHeight - Lv_PictureBottom(0, m_nBgHeight);
     }
     const int column = std::clamp(Lv_HandleCoord(x) + m_nBgCenterX, 0, m_nBgWidth - 1);
     const int row = std::clamp(Lv_HandleCoord(y) + m_nBgCenterY, 0, m_nBgHeight - 1);

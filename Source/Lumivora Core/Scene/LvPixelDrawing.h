@@ -10,11 +10,17 @@
 void Lv_DrawPixelsClipped(const unsigned char* pixels, int width, int height, int x, int y, int xLimit,
                           int yLimit, float zoom);
 
-// The bottom edge (y down) of a picture height rows high centred on centerY: footage, a
-// stage-sized picture and so the output frame itself. Its top row starts height / 2 above the
-// centre, as its first column starts width / 2 left of it: pixel (x, y) of a stage-sized
-// picture is the unit square whose top-left corner is the stage point (x, y), counted from
-// the stage's top-left corner, and a click anywhere in that square reads (x, y).
+// The grid on which a picture centred on a point lies: footage, a blocker's copy of it, a
+// stage-sized picture and so the output frame itself. Its first column starts width / 2 left
+// of the centre and its top row height / 2 above it: pixel (x, y) of a stage-sized picture is
+// the unit square whose top-left corner is the stage point (x, y), counted from the stage's
+// top-left corner, and a click anywhere in that square reads (x, y).
+inline int Lv_PictureLeft(int centerX, int width)
+{
+    return centerX - width / 2;
+}
+
+// The bottom edge (y down) of a picture height rows high centred on centerY, on that grid.
 inline int Lv_PictureBottom(int centerY, int height)
 {
     return centerY - height / 2 + height;

@@ -137,8 +137,11 @@ TEST_F(BlockerTest, NoPointsOrNoLayerMeansNoBitmap)
     EXPECT_TRUE(m_host.m_arrMessages.empty());
 }
 
-TEST_F(BlockerTest, SquareFillCoversItsInsideWithTheEdgesAntialiasedByTheirErrorTerms)
+TEST_F(BlockerTest, SquareFillCoversEveryPixelInsideItsOutline)
 {
+    // Fill row y holds the pixels between the outline's rows y - 1 and y; column x those
+    // between its columns x and x + 1. The ten by ten square covers rows 1 to 10 and columns
+    // 0 to 9, whole: its edges run along the pixels' own edges.
     CLayer layer;
     CBlocker blocker;
     Shape(blocker, layer, 20, 30, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
@@ -146,48 +149,35 @@ TEST_F(BlockerTest, SquareFillCoversItsInsideWithTheEdgesAntialiasedByTheirError
     ASSERT_EQ(blocker.m_nImageWidth, 11);
     ASSERT_EQ(blocker.m_nImageHeight, 10);
 
-    const std::vector<int> inside = {255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0};
-    for (int y = 1; y <= 9; ++y)
+    const std::vector<int> inside = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0};
+    for (int y = 1; y <= 10; ++y)
         EXPECT_EQ(AlphaRow(blocker, y), inside) << "fill row " << y;
-    // The bottom edge gets the column pass's 0; the top row (the last in memory, not drawn)
-    // its 255 up to the right edge.
-    EXPECT_EQ(AlphaRow(blocker, 10), std::vector<int>(11, 0));
-    EXPECT_EQ(AlphaRow(blocker, 0), (std::vector<int>{255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0}));
+    // The row above the outline (the last in memory, not drawn) is outside.
+    EXPECT_EQ(AlphaRow(blocker, 0), std::vector<int>(11, 0));
 }
 
-TEST_F(BlockerTest, SteepEdgesGiveTheirEndPixelsPartialAlpha)
+TEST_F(BlockerTest, SteepEdgesGiveThePixelsTheyCrossPartialAlpha)
 {
-    // The left edge runs 10 rows down and 5 columns left: the row pass steps it one column
-    // every second row, its error alternating between -9 and -4 (alpha 255 - 229 and
-    // 255 - 102). The right edge is vertical: its last span pixel gets 0.
+    // The left edge runs 10 rows down and 5 columns left: it crosses one pixel column in every
+    // two rows, the upper row of each pair less than the lower (its error alternating between
+    // -9 and -4: alpha 255 - 229 and 255 - 102); every pixel right of it is inside, up to the
+    // vertical right edge. The bottom row ends in the corner pixel the left edge crosses.
     CLayer layer;
     CBlocker blocker;
     Shape(blocker, layer, 0, 0, {{5, 0}, {15, 0}, {15, 10}, {0, 10}});
     blocker.UpdateImage();
     ASSERT_EQ(blocker.m_nImageWidth, 16);
     ASSERT_EQ(blocker.m_nImageHeight, 10);
-    struct
+    for (int row = 1; row <= 10; ++row)
     {
-        int nRow;
-        int nFirst;
-        int nAlpha;
-    } rows[] = {{1, 5, 153}, {2, 4, 26},  {3, 4, 153}, {4, 3, 26}, {5, 3, 153},
-                {6, 2, 26},  {7, 2, 153}, {8, 1, 26},  {9, 1, 153}};
-    for (const auto& r : rows)
-    {
+        const int crossed = 4 - (row - 1) / 2;
         std::vector<int> expected(16, 0);
-        expected[r.nFirst] = r.nAlpha;
-        for (int x = r.nFirst + 1; x < 14; ++x)
+        expected[crossed] = row % 2 == 1 ? 26 : 153;
+        for (int x = crossed + 1; x <= 14; ++x)
             expected[x] = 255;
-        EXPECT_EQ(AlphaRow(blocker, r.nRow), expected) << "fill row " << r.nRow;
+        EXPECT_EQ(AlphaRow(blocker, row), expected) << "fill row " << row;
     }
-    // Row 0 is the top edge: the column pass gives its pixels 255 (over the row pass's 26 at
-    // the corner); the undrawn row shows where the shape starts.
-    std::vector<int> top(16, 0);
-    for (int x = 5; x <= 14; ++x)
-        top[x] = 255;
-    EXPECT_EQ(AlphaRow(blocker, 0), top);
-    EXPECT_EQ(AlphaRow(blocker, 10), std::vector<int>(16, 0));
+    EXPECT_EQ(AlphaRow(blocker, 0), std::vector<int>(16, 0));
 }
 
 TEST_F(BlockerTest, FillIsDeterministicAndNeedsThreePoints)
@@ -258,11 +248,14 @@ TEST_F(BlockerTest, BitmapShowsTheBackgroundColourOrTheFootageUnderIt)
         EXPECT_EQ(p[1], c.nGreen) << c.nColumn << ", " << c.nRow;
     }
 
-    // The layer's offset, rounded to whole pixels, moves the blocker over other footage
-    // pixels: stage (0, 0) now shows footage column 1.
-    layer.m_fOffsetX = -2;
-    blocker.UpdateImage();
-    EXPECT_EQ(blocker.Bitmap()[(3 * blocker.m_nImageWidth) * 4], 11);
+    // The layer's offset, rounded to whole pixels either way, moves the blocker over other
+    // footage pixels: its corner at stage (0, 0) now stands over footage column 0, or 1.
+    for (const auto& [offset, red] : {std::pair{-2.0f, 1}, {-1.4f, 11}, {-1.6f, 1}})
+    {
+        layer.m_fOffsetX = offset;
+        blocker.UpdateImage();
+        EXPECT_EQ(blocker.Bitmap()[(3 * blocker.m_nImageWidth) * 4], red) << "offset " << offset;
+    }
 }
 
 TEST_F(BlockerTest, GotoFrameReportsWhatNeedsARebuild)
@@ -496,6 +489,132 @@ TEST_F(BlockerGLTest, ShowsTheBackgroundColourOverParticlesInsideItsPolygonOnly)
     Grab();
     EXPECT_TRUE(NearColor(Stage(5, 180), {10, 20, 30, 255}, 1));
     EXPECT_TRUE(NearColor(Stage(40, 180), {0, 0, 0, 255}, 1));
+}
+
+namespace
+{
+// Where a stage point lies against a polygon (stage coordinates): inside, outside, or on it.
+enum class ESide
+{
+    kInside,
+    kOutside,
+    kOn
+};
+ESide SideOf(const std::vector<std::pair<double, double>>& polygon, double x, double y)
+{
+    bool inside = false;
+    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++)
+    {
+        const auto [ax, ay] = polygon[j];
+        const auto [bx, by] = polygon[i];
+        const double cross = (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+        if (cross == 0 && x >= std::min(ax, bx) && x <= std::max(ax, bx) && y >= std::min(ay, by) &&
+            y <= std::max(ay, by))
+            return ESide::kOn;
+        if ((ay > y) != (by > y) && x < ax + (bx - ax) * (y - ay) / (by - ay))
+            inside = !inside;
+    }
+    return inside ? ESide::kInside : ESide::kOutside;
+}
+
+// How a stage pixel (the unit square right of and below the point (x, y)) lies against the
+// polygon, from a grid of points over the square, its edges included: whole inside, whole
+// outside, or crossed by an edge (and then not judged).
+ESide PixelSide(const std::vector<std::pair<double, double>>& polygon, int x, int y)
+{
+    constexpr int kSteps = 8;
+    bool in = false, out = false;
+    for (int i = 0; i <= kSteps; ++i)
+        for (int j = 0; j <= kSteps; ++j)
+        {
+            const ESide side = SideOf(polygon, x + double(i) / kSteps, y + double(j) / kSteps);
+            in = in || side == ESide::kInside;
+            out = out || side == ESide::kOutside;
+            const bool onEdgeOfSquare = i == 0 || j == 0 || i == kSteps || j == kSteps;
+            if (side == ESide::kOn && !onEdgeOfSquare)
+                in = out = true;
+        }
+    return in && out ? ESide::kOn : in ? ESide::kInside : ESide::kOutside;
+}
+} // namespace
+
+// Drawn as the renderer draws (pixel (x, y) is the unit square right of and below the stage
+// point (x, y)), a blocker hides every particle pixel inside its outline and none outside it,
+// for straight and slanted edges, one span or two in a row.
+TEST_F(BlockerGLTest, HidesEveryPixelInsideItsOutlineAndNoneOutside)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, kWidth, kHeight, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    m_app.m_nBgRed = 10;
+    m_app.m_nBgGreen = 20;
+    m_app.m_nBgBlue = 30;
+    struct
+    {
+        const char* pszCase;
+        float fX, fY, fLayerX, fLayerY;
+        std::vector<std::pair<float, float>> arrCorners;
+    } cases[] = {
+        {"60 x 50 rectangle", 37, 41, 0, 0, {{0, 0}, {60, 0}, {60, 50}, {0, 50}}},
+        {"the same, its corners listed the other way round",
+         37,
+         41,
+         0,
+         0,
+         {{0, 0}, {0, 50}, {60, 50}, {60, 0}}},
+        {"on a moved layer", 20, 30, 13, -9, {{0, 0}, {60, 0}, {60, 50}, {0, 50}}},
+        {"slanted edges", 100, 20, 0, 0, {{0, 0}, {40, 40}, {-30, 70}, {-45, 15}}},
+        {"two spans in a row",
+         30,
+         30,
+         0,
+         0,
+         {{0, 0}, {90, 0}, {90, 80}, {60, 80}, {60, 30}, {30, 30}, {30, 80}, {0, 80}}},
+    };
+    const RGBA particle = {255, 255, 255, 255};
+    for (const auto& c : cases)
+        for (const int alphaOnly : {0, 1})
+        {
+            SCOPED_TRACE(std::string(c.pszCase) + (alphaOnly ? ", alpha" : ", colour"));
+            CLayer layer;
+            layer.m_fOffsetX = c.fLayerX;
+            layer.m_fOffsetY = c.fLayerY;
+            CBlocker blocker;
+            Shape(blocker, layer, c.fX, c.fY, {});
+            std::vector<std::pair<double, double>> outline;
+            for (const auto& [x, y] : c.arrCorners)
+            {
+                AddPoint(blocker, x, y);
+                outline.emplace_back(c.fX + c.fLayerX + x, c.fY + c.fLayerY + y);
+            }
+            blocker.UpdateImage();
+            Clear();
+            glColor3ub(particle[0], particle[1], particle[2]);
+            glRecti(-1, -1, kWidth + 1, kHeight + 1);
+            blocker.DrawGL(0, 0, 1.0f, kHeight, -1, alphaOnly);
+            Grab();
+            const RGBA hidden = alphaOnly ? RGBA{0, 0, 0, 255} : RGBA{10, 20, 30, 255};
+            int inside = 0, shown = 0, outside = 0, hiddenOutside = 0;
+            std::string first;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                {
+                    const ESide side = PixelSide(outline, x, y);
+                    const RGBA got = Stage(x, y);
+                    const bool sameAsHidden = std::equal(got.begin(), got.begin() + 3, hidden.begin());
+                    const bool sameAsParticle = std::equal(got.begin(), got.begin() + 3, particle.begin());
+                    if (side == ESide::kInside && (++inside, !sameAsHidden) && ++shown == 1)
+                        first = "inside at " + std::to_string(x) + ", " + std::to_string(y) + ": " +
+                                Describe(got);
+                    if (side == ESide::kOutside && (++outside, !sameAsParticle) && ++hiddenOutside == 1)
+                        first += " outside at " + std::to_string(x) + ", " + std::to_string(y) + ": " +
+                                 Describe(got);
+                }
+            EXPECT_GT(inside, 1000);
+            EXPECT_EQ(shown, 0) << "pixels inside the outline that show the particles; " << first;
+            EXPECT_EQ(hiddenOutside, 0) << "pixels outside the outline it hides; " << first;
+        }
 }
 
 TEST_F(BlockerGLTest, LayerMovesAndDrawsItsActiveBlockers)

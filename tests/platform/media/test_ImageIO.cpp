@@ -576,6 +576,161 @@ TEST(ImageReader, PictWhosePixelMapClaimsMoreRowsThanTheFileHoldsFailsFastAndSma
     EXPECT_EQ(image.m_nHeight, 5);
 }
 
+namespace
+{
+// A header of each format claiming 16,384 x 16,384 pixels, followed by a few bytes of data.
+std::vector<std::uint8_t> TargaClaiming(unsigned nType)
+{
+    std::vector<std::uint8_t> arrData(18 + 64, 0);
+    arrData[2] = static_cast<std::uint8_t>(nType);
+    arrData[13] = arrData[15] = 0x40; // width and height 0x4000, little-endian
+    arrData[16] = 32;
+    return arrData;
+}
+
+std::vector<std::uint8_t> SgiClaiming(bool bRunLength)
+{
+    std::vector<std::uint8_t> arrData(512 + 64, 0);
+    arrData[0] = 0x01;
+    arrData[1] = 0xDA;
+    arrData[2] = bRunLength ? 1 : 0;
+    arrData[3] = 1;
+    arrData[5] = 3;                 // dimension
+    arrData[6] = arrData[8] = 0x40; // x and y size 0x4000, big-endian
+    arrData[11] = 3;                // channels
+    return arrData;
+}
+
+std::vector<std::uint8_t> PhotoshopClaiming()
+{
+    std::vector<std::uint8_t> arrData = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3};
+    for (int i = 0; i < 2; ++i)
+        arrData.insert(arrData.end(), {0, 0, 0x40, 0}); // height, width
+    arrData.insert(arrData.end(), {0, 8, 0, 3});        // 8 bits, RGB
+    arrData.insert(arrData.end(), 12, 0);               // no colour data, resources or layers
+    arrData.insert(arrData.end(), 2 + 64, 0);           // raw pixels, far too few
+    return arrData;
+}
+
+// A JPEG the writer made, its frame header patched to claim another size.
+std::vector<std::uint8_t> JpegClaiming(std::vector<std::uint8_t> arrJpeg, unsigned nSide)
+{
+    for (std::size_t i = 2; i + 9 < arrJpeg.size(); ++i)
+        if (arrJpeg[i] == 0xFF && (arrJpeg[i + 1] == 0xC0 || arrJpeg[i + 1] == 0xC2))
+        {
+            for (const std::size_t nAt : {i + 5, i + 7})
+            {
+                arrJpeg[nAt] = static_cast<std::uint8_t>(nSide >> 8);
+                arrJpeg[nAt + 1] = static_cast<std::uint8_t>(nSide);
+            }
+            return arrJpeg;
+        }
+    return {};
+}
+
+// A 1-bit grey PNG of one colour, deflated as tightly as zlib can: near the 1032:1 that no
+// deflate stream can pass.
+std::vector<std::uint8_t> TightestPng(std::uint32_t nWidth, std::uint32_t nHeight)
+{
+    std::vector<std::uint8_t> arrRaw(std::size_t{nHeight} * (1 + (nWidth + 7) / 8), 0);
+    uLongf nPacked = compressBound(static_cast<uLong>(arrRaw.size()));
+    std::vector<std::uint8_t> arrPacked(nPacked);
+    compress2(arrPacked.data(), &nPacked, arrRaw.data(), static_cast<uLong>(arrRaw.size()), 9);
+    arrPacked.resize(nPacked);
+    std::vector<std::uint8_t> arrPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto chunk = [&arrPng](const char* pszType, const std::vector<std::uint8_t>& arrData) {
+        const std::size_t nAt = arrPng.size();
+        arrPng.resize(nAt + 12 + arrData.size());
+        PutBe32(arrPng, nAt, static_cast<std::uint32_t>(arrData.size()));
+        std::memcpy(&arrPng[nAt + 4], pszType, 4);
+        std::copy(arrData.begin(), arrData.end(), arrPng.begin() + std::ptrdiff_t(nAt + 8));
+        PutBe32(arrPng, nAt + 8 + arrData.size(), Crc32(&arrPng[nAt + 4], arrData.size() + 4));
+    };
+    std::vector<std::uint8_t> arrHeader(13, 0);
+    PutBe32(arrHeader, 0, nWidth);
+    PutBe32(arrHeader, 4, nHeight);
+    arrHeader[8] = 1; // one bit a pixel, grey
+    chunk("IHDR", arrHeader);
+    chunk("IDAT", arrPacked);
+    chunk("IEND", {});
+    return arrPng;
+}
+} // namespace
+
+// A footage file whose header claims far more pixels than its bytes can hold, by the best its
+// format can compress, is refused as cut off before the coder takes memory for the pixels (a
+// 1 GiB picture here): at once, naming the size. Files of one colour, compressed as far as each
+// format goes, are read.
+TEST(ImageReader, FileTooShortForThePixelsItsHeaderClaimsIsRefusedBeforeDecoding)
+{
+    TempDir dir;
+    const RgbaImage small = MakePattern(1, 1);
+    ImageWriter::Write(dir.File("one.png"), OutputType::Png, RgbaView::Of(small), {true, 4, false});
+    const std::vector<std::uint8_t> arrPng = lvtest::ReadBytes(dir.File("one.png"));
+    ASSERT_LT(arrPng.size(), 256u);
+    ImageWriter::Write(dir.File("one.jpg"), OutputType::Jpeg, RgbaView::Of(MakePattern(16, 16)));
+    const std::vector<std::uint8_t> arrJpeg = JpegClaiming(lvtest::ReadBytes(dir.File("one.jpg")), 16384);
+    ASSERT_FALSE(arrJpeg.empty()) << "no frame header in the JPEG";
+
+    const struct
+    {
+        const char* m_pszName;
+        std::vector<std::uint8_t> m_arrData;
+    } CLAIMS[] = {
+        {"claims.png", PngClaiming(arrPng, 16384, 16384)},
+        {"claims.jpg", arrJpeg},
+        {"claims.bmp", BmpHeader(16384, 16384)},
+        {"claims.tga", TargaClaiming(2)},
+        {"claimsrle.tga", TargaClaiming(10)},
+        {"claims.sgi", SgiClaiming(false)},
+        {"claimsrle.sgi", SgiClaiming(true)},
+        {"claims.psd", PhotoshopClaiming()},
+    };
+    for (const auto& claim : CLAIMS)
+    {
+        SCOPED_TRACE(claim.m_pszName);
+        const std::string strPath = dir.File(claim.m_pszName);
+        lvtest::WriteBytes(strPath, claim.m_arrData);
+        const long nPeakBefore = PeakRssKib();
+        try
+        {
+            ImageReader::Read(strPath);
+            ADD_FAILURE() << "read without an error";
+        }
+        catch (const MediaError& error)
+        {
+            EXPECT_EQ(error.Cause(), MediaErrorCause::Corrupt) << error.what();
+            EXPECT_NE(std::string(error.what()).find("cut off: its header claims 16384 x 16384 pixels"),
+                      std::string::npos)
+                << error.what();
+        }
+        EXPECT_LT(PeakRssKib() - nPeakBefore, 300L * 1024) << "KiB more at the peak";
+    }
+
+    const std::vector<std::uint8_t> arrTight = TightestPng(8192, 1024);
+    ASSERT_LT(arrTight.size(), 8192u * 1024 / 8 / 1032 * 11 / 10) << "not within a tenth of the bound";
+    lvtest::WriteBytes(dir.File("tight.png"), arrTight);
+    const RgbaImage tight = ImageReader::Read(dir.File("tight.png"));
+    EXPECT_EQ(tight.m_nWidth, 8192);
+    EXPECT_EQ(tight.m_nHeight, 1024);
+
+    RgbaImage plain;
+    plain.m_nWidth = 2048;
+    plain.m_nHeight = 1024;
+    for (std::size_t i = 0; i < std::size_t{2048} * 1024; ++i)
+        plain.m_arrPixels.insert(plain.m_arrPixels.end(), {90, 90, 90, 255});
+    for (const StillCase& still : STILL_CASES)
+    {
+        SCOPED_TRACE(Describe(still.m_eType, still.m_bCompress));
+        const std::string strPath =
+            dir.File("plain" + std::string(ImageWriter::FindStillType(still.m_eType)->m_pszExtension));
+        ImageWriter::Write(strPath, still.m_eType, RgbaView::Of(plain), {true, 4, still.m_bCompress});
+        const RgbaImage read = ImageReader::Read(strPath);
+        EXPECT_EQ(read.m_nWidth, 2048);
+        EXPECT_EQ(read.m_nHeight, 1024);
+    }
+}
+
 // What a footage file's failure is said as: the file named once, the reason in this program's
 // words (a PNG cut off is said to be cut off, one with a header alone to hold no pixels), never
 // the image library's text with its source location and quotes.
