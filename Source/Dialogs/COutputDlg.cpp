@@ -152,47 +152,66 @@ bool COutputDlg::RunLineAdjust(LCommander* commander)
     return true;
 }
 
-COutputDlg::SOutputSize COutputDlg::CalcSize(bool handOff, bool movie, int stageWidth, int stageHeight,
-                                             int maxWidth, int maxHeight, int percent)
+COutputDlg::SOutputSize COutputDlg::CalcSize(bool handOff, const std::string& evenSizeCodec, int stageWidth,
+                                             int stageHeight, int maxWidth, int maxHeight, int percent)
 {
-    if (handOff)
-        return {stageWidth, stageHeight};
-    const int limitWidth = movie ? maxWidth - maxWidth % 4 : maxWidth;
-    // The whole pixels the stage covers at that size: a frame taller or wider would hold a
-    // row or column of background where the stage shows a picture.
-    const int pictureHeight = static_cast<int>(static_cast<long long>(stageHeight) * percent / 100);
-    int w = static_cast<int>(static_cast<long long>(stageWidth) * percent / 100);
-    float scale = static_cast<float>(percent) / 100.0f;
-    if (movie && w % 4 != 0 && stageWidth > 0)
+    SOutputSize size{stageWidth, stageHeight};
+    if (!handOff)
     {
-        w -= w % 4;
-        scale = static_cast<float>(w) / static_cast<float>(stageWidth);
+        // The whole pixels the stage covers at that size: a frame taller or wider would hold a
+        // row or column of background where the stage shows a picture.
+        size.nWidth =
+            std::min(static_cast<int>(static_cast<long long>(stageWidth) * percent / 100), maxWidth);
+        size.nHeight =
+            std::min(static_cast<int>(static_cast<long long>(stageHeight) * percent / 100), maxHeight);
     }
-    const int h = std::min(pictureHeight, static_cast<int>(scale * static_cast<float>(stageHeight) + 0.5f));
-    return {std::min(w, limitWidth), std::min(maxHeight, h)};
+    // Only what the codec needs is cut, from the right and the bottom, as LvRender cuts it.
+    if (!evenSizeCodec.empty())
+    {
+        size.nWidth -= size.nWidth % 2;
+        size.nHeight -= size.nHeight % 2;
+    }
+    size.nWidth = std::max(size.nWidth, 0);
+    size.nHeight = std::max(size.nHeight, 0);
+    return size;
 }
 
-std::string COutputDlg::SizeCaption(bool handOff, bool movie, int stageWidth, int stageHeight, int maxWidth,
-                                    int maxHeight, int percent)
+std::string COutputDlg::SizeCaption(bool handOff, const std::string& evenSizeCodec, int stageWidth,
+                                    int stageHeight, int maxWidth, int maxHeight, int percent)
 {
-    const SOutputSize size = CalcSize(handOff, movie, stageWidth, stageHeight, maxWidth, maxHeight, percent);
-    char text[160];
+    const SOutputSize size =
+        CalcSize(handOff, evenSizeCodec, stageWidth, stageHeight, maxWidth, maxHeight, percent);
+    char text[200];
     std::snprintf(text, sizeof text, "(%d x %d)", size.nWidth, size.nHeight);
     std::string caption = text;
-    if (handOff)
+    const long long pictureWidth = handOff ? stageWidth : static_cast<long long>(stageWidth) * percent / 100;
+    const long long pictureHeight =
+        handOff ? stageHeight : static_cast<long long>(stageHeight) * percent / 100;
+    if (size.nWidth >= pictureWidth && size.nHeight >= pictureHeight && size.nWidth > 0 && size.nHeight > 0)
         return caption;
-    const long long pictureWidth = static_cast<long long>(stageWidth) * percent / 100;
-    const long long pictureHeight = static_cast<long long>(stageHeight) * percent / 100;
-    if (size.nWidth >= pictureWidth && size.nHeight >= pictureHeight)
-        return caption;
-    std::snprintf(text, sizeof text, " the top left of %lld x %lld: ", pictureWidth, pictureHeight);
-    caption += text;
-    const bool byWindow = size.nWidth >= maxWidth - (movie ? maxWidth % 4 : 0) || size.nHeight >= maxHeight;
+    const bool byWindow = !handOff && (pictureWidth > maxWidth || pictureHeight > maxHeight);
+    const long long shownWidth = handOff ? pictureWidth : std::min<long long>(pictureWidth, maxWidth);
+    const long long shownHeight = handOff ? pictureHeight : std::min<long long>(pictureHeight, maxHeight);
+    const bool byCodec = size.nWidth < shownWidth || size.nHeight < shownHeight;
+    std::string why;
     if (byWindow)
-        caption += "the window shows no more";
-    else
-        caption += "movie widths are multiples of 4";
-    return caption;
+        why = "the window shows no more";
+    if (byCodec)
+        why += std::string(why.empty() ? "" : "; ") + evenSizeCodec + " needs an even width and height";
+    if (pictureWidth <= 0 || pictureHeight <= 0)
+        why = "the stage at that size covers no whole pixel";
+    if (size.nWidth <= 0 || size.nHeight <= 0)
+    {
+        std::snprintf(text, sizeof text, " nothing to write: ");
+        return caption + text + why;
+    }
+    std::snprintf(text, sizeof text, " the top left of %lld x %lld: ", pictureWidth, pictureHeight);
+    return caption + text + why;
+}
+
+bool COutputDlg::SizeWritable() const
+{
+    return m_nOutWidth > 0 && m_nOutHeight > 0;
 }
 
 std::string COutputDlg::WhoWritesNote(bool handOff, const std::string& handOffWhy)
@@ -206,8 +225,9 @@ std::string COutputDlg::WhoWritesNote(bool handOff, const std::string& handOffWh
 
 void COutputDlg::CalcSizes()
 {
-    const SOutputSize size = CalcSize(m_bHandOff != 0, m_bMovie != 0, m_nStageWidth, m_nStageHeight,
-                                      m_nMaxWidth, m_nMaxHeight, m_nSizePercent);
+    const SOutputSize size =
+        CalcSize(m_bHandOff != 0, m_bMovie ? m_strEvenSizeCodec : std::string(), m_nStageWidth,
+                 m_nStageHeight, m_nMaxWidth, m_nMaxHeight, m_nSizePercent);
     m_nOutWidth = size.nWidth;
     m_nOutHeight = size.nHeight;
 }
@@ -338,8 +358,12 @@ void COutputDlg::ShowAlphaOptions(bool show)
 
 void COutputDlg::ShowSize()
 {
-    m_pSizeCaption->SetDescriptor(SizeCaption(m_bHandOff != 0, m_bMovie != 0, m_nStageWidth, m_nStageHeight,
-                                              m_nMaxWidth, m_nMaxHeight, m_nSizePercent));
+    m_pSizeCaption->SetDescriptor(SizeCaption(m_bHandOff != 0, m_bMovie ? m_strEvenSizeCodec : std::string(),
+                                              m_nStageWidth, m_nStageHeight, m_nMaxWidth, m_nMaxHeight,
+                                              m_nSizePercent));
+    // A frame of no pixels cannot be written: the caption says why, and OK waits for a size
+    // that gives one.
+    EnableIf(m_pDialog->FindRequiredPane<LControl>(kOKButton), SizeWritable());
 }
 
 void COutputDlg::SetSingleFrame(bool single)

@@ -61,15 +61,18 @@ public:
     };
     // The output size shown for a stage drawn at percent: a hand-off writes the whole stage;
     // otherwise no more than the whole pixels the stage covers at that size, at most the
-    // pane's visible size (width and height limited each on its own), and for a movie a
-    // width cut down to a multiple of 4 (its height scaled to match). A frame smaller than
-    // the stage drawn holds the stage's top-left part.
-    static SOutputSize CalcSize(bool handOff, bool movie, int stageWidth, int stageHeight, int maxWidth,
-                                int maxHeight, int percent);
+    // pane's visible size (width and height limited each on its own). evenSizeCodec names a
+    // movie codec that takes only even sizes (empty for any other output): its odd width or
+    // height loses one column or row. A frame smaller than the stage drawn holds the stage's
+    // top-left part.
+    static SOutputSize CalcSize(bool handOff, const std::string& evenSizeCodec, int stageWidth,
+                                int stageHeight, int maxWidth, int maxHeight, int percent);
     // The size caption: the size written and, when it is less than the stage drawn at
-    // percent, which part is written and why.
-    static std::string SizeCaption(bool handOff, bool movie, int stageWidth, int stageHeight, int maxWidth,
-                                   int maxHeight, int percent);
+    // percent, which part is written and why, or why nothing can be.
+    static std::string SizeCaption(bool handOff, const std::string& evenSizeCodec, int stageWidth,
+                                   int stageHeight, int maxWidth, int maxHeight, int percent);
+    // The size has pixels to write; OK is offered only then.
+    bool SizeWritable() const;
     void CalcSizes();
 
     // The dialog's one line on who writes the output: Lumivora from its stage, or LvRender, then
@@ -100,6 +103,8 @@ public:
     // Why the output goes to LvRender, when it was not asked for: "the 1920 x 1080 stage at 100%
     // does not fit in the stage pane (1010 x 640)".
     std::string m_strHandOffWhy;
+    // The movie codec's name when it takes only even sizes; empty otherwise.
+    std::string m_strEvenSizeCodec;
 
 private:
     template <class T>

@@ -116,6 +116,22 @@ SStageGeometry SStageGeometry::Compute(int viewWidth, int viewHeight, int stageW
     SStageGeometry g;
     g.nCenterX = viewWidth / 2;
     g.nCenterY = viewHeight / 2;
+    // Below 100 % a pixel spans n units (2 at 50 %): a stage edge between two of them would
+    // split each pixel across two stage pixels of different squares, and which half a pixel
+    // shows would depend on the pane's parity (the first footage row on one, the third on
+    // another). The centre moves by less than a pixel so that both edges lie on whole pixels.
+    const float scale = zoom * devicePixelRatio;
+    if (scale > 0.0f && scale < 1.0f)
+    {
+        const int n = static_cast<int>(std::lround(1.0f / scale));
+        if (n > 1 && std::fabs(1.0f / scale - static_cast<float>(n)) < 1e-4f)
+        {
+            const auto mod = [n](long v) { return static_cast<int>(((v % n) + n) % n); };
+            g.nCenterX -= mod(long(g.nCenterX) - stageWidth / 2 - std::lround(scrollX));
+            const long bottomEdge = long(g.nCenterY) - stageHeight / 2 + stageHeight;
+            g.nCenterY += mod(long(viewHeight) - bottomEdge + std::lround(scrollY));
+        }
+    }
     g.nHalfStageWidth = stageWidth / 2;
     g.nHalfStageHeight = stageHeight / 2;
     g.nStageLeft = g.nCenterX - stageWidth / 2;

@@ -332,6 +332,7 @@ private:
     bool SetUpOutput(bool forceHandOff);
     void StopOutput();
     void DrawOutputFrame();
+    float DevicePixelRatio() const;
     bool HandOff(FourCharCode fileType, const std::string& outputPath, int alphaStep);
     bool FailOutput(const std::string& message);
     // Shared only so that the stage's other sources need not see its definition.

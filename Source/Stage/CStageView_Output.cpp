@@ -50,33 +50,70 @@ constexpr size_t kMaxProgressTitle = 32;
 const char* const kZoomQuestion =
     "Stage zoom is not 100%, so output will not be full-size.    \n\nSet zoom to 100% ?";
 
-// The output frame in a pane of the given size at zoom, unscrolled, in window pixels from the
-// bottom: the rows and columns where the stage draws a picture of the stage's size (footage,
-// a blocker's cut-out of it), so that stage row r is written as row r. The view is the
-// pane's size over the zoom, as the stage's projection takes it. The frame holds the
-// stage's top-left pixel, the first whose centre the picture covers (where glDrawPixels
-// starts), and a frame smaller than the stage loses its right columns and bottom rows.
-QRect OutputFrame(QSize pane, float zoom, int stageWidth, int stageHeight, int outWidth, int outHeight)
+// Where an output frame is drawn in a pane of the given size at zoom, unscrolled. The stage's projection
+// takes the pane over its size divided by the zoom truncated to whole units, which puts the stage's corner on
+// a half pixel at 50 % for a pane of one parity and stretches the scale of an odd pane at 200 %: the frame
+// would then hold other pixels than the stage's own, one row or column off or a background row in it. So the
+// frame is drawn with a projection of its own: one stage unit exactly zoom pixels and the stage's bottom-left
+// corner on the whole pixel nearest to where the pane shows it. The frame holds the stage's top-left pixel; a
+// frame smaller than the stage loses its right columns and bottom rows.
+struct SOutputFrame
 {
+    QRect rect; // the pixels read, in window rows from the bottom
+    // The projection: the stage units at the window's left, right, bottom and top edges (y
+    // down).
+    double fLeft = 0, fRight = 0, fBottom = 0, fTop = 0;
+    double fScale = 0;
+    QSize device;
+    int nPictureBottom = 0; // the window row of the picture's bottom edge
+};
+
+SOutputFrame OutputFrame(QSize pane, float zoom, float dpr, int stageWidth, int stageHeight, int outWidth,
+                         int outHeight)
+{
+    SOutputFrame frame;
+    const QSize device(static_cast<int>(pane.width() * dpr), static_cast<int>(pane.height() * dpr));
+    const double scale = static_cast<double>(zoom) * dpr;
+    if (scale <= 0 || device.isEmpty())
+        return frame;
+    // The stage's units as the pane's own projection lays them out.
     const int viewWidth = static_cast<int>(static_cast<float>(pane.width()) / zoom);
     const int viewHeight = static_cast<int>(static_cast<float>(pane.height()) / zoom);
     if (viewWidth <= 0 || viewHeight <= 0)
-        return {};
-    const int left = viewWidth / 2 - stageWidth / 2;
-    const int bottom = Lv_PictureBottom(viewHeight / 2, stageHeight);
-    const double x = double(left) * pane.width() / viewWidth;
-    const double y = double(viewHeight - bottom) * pane.height() / viewHeight;
-    // The whole rows the picture covers from its first: a frame of fewer rows starts as many
+        return frame;
+    const SStageGeometry g =
+        SStageGeometry::Compute(viewWidth, viewHeight, stageWidth, stageHeight, zoom, 0.0f, 0.0f, dpr);
+    // The picture's bottom-left corner is where its pixels are drawn from (the raster
+    // position), which the rasterizer takes to a whole pixel: that corner is put on one.
+    const int x = static_cast<int>(std::lround(double(g.nStageLeft) * device.width() / viewWidth));
+    const int bottom =
+        static_cast<int>(std::lround(double(viewHeight - g.nStageBottom) * device.height() / viewHeight));
+    // The whole rows the picture covers from its bottom: a frame of fewer rows starts as many
     // rows higher, so that it ends at the picture's top row.
-    const int rows = static_cast<int>(double(stageHeight) * pane.height() / viewHeight);
-    return QRect(static_cast<int>(std::ceil(x - 0.5)),
-                 static_cast<int>(std::ceil(y - 0.5)) + std::max(0, rows - outHeight), outWidth, outHeight);
+    const int rows = static_cast<int>(stageHeight * scale);
+    frame.rect = QRect(x, bottom + std::max(0, rows - outHeight), outWidth, outHeight);
+    frame.fLeft = g.nStageLeft - x / scale;
+    frame.fRight = frame.fLeft + device.width() / scale;
+    frame.fBottom = g.nStageBottom + bottom / scale;
+    frame.fTop = frame.fBottom - device.height() / scale;
+    frame.nPictureBottom = bottom;
+    frame.fScale = scale;
+    frame.device = device;
+    return frame;
 }
 
-bool FrameFitsPane(QSize pane, float zoom, int stageWidth, int stageHeight, int outWidth, int outHeight)
+// The whole stage's picture must lie in the pane: its footage is drawn from its bottom-left
+// pixel, which draws nothing outside the window.
+bool FrameFitsPane(QSize pane, float zoom, float dpr, int stageWidth, int stageHeight, int outWidth,
+                   int outHeight)
 {
-    const QRect frame = OutputFrame(pane, zoom, stageWidth, stageHeight, outWidth, outHeight);
-    return !frame.isEmpty() && QRect(QPoint(0, 0), pane).contains(frame);
+    const SOutputFrame frame = OutputFrame(pane, zoom, dpr, stageWidth, stageHeight, outWidth, outHeight);
+    if (frame.rect.isEmpty() || !QRect(QPoint(0, 0), frame.device).contains(frame.rect))
+        return false;
+    const double pictureTop = frame.nPictureBottom + stageHeight * frame.fScale;
+    const double pictureRight = frame.rect.x() + stageWidth * frame.fScale;
+    return frame.nPictureBottom >= 0 && pictureTop <= frame.device.height() &&
+           pictureRight <= frame.device.width();
 }
 
 // The output-type dialog: the file type, or none after Cancel.
@@ -157,8 +194,6 @@ struct CStageView::SOutputState
     std::unique_ptr<lvmedia::StillSequenceWriter> pStills;
     lvmedia::ImageWriteOptions imageOptions;
     std::vector<uint8_t> arrRgba;
-    std::vector<uint8_t> arrPadded;
-    int nMovieHeight = 0;
     bool bStopping = false;
     // A frame failed and that was said: stopping says nothing more.
     bool bFailed = false;
@@ -246,7 +281,9 @@ bool CStageView::SetUpOutput(bool forceHandOff)
     bool handOff = forceHandOff;
     // Empty while the hand-off is only the user's choice.
     std::string handOffWhy;
-    if (m_fStageZoom != 1.0f && AfxMessageBox(kZoomQuestion, kMsgBoxYesNo) == kMsgBoxOK)
+    // LvRender writes the stage's full size whatever the zoom: the question is only for the
+    // stage's own output, whose size the zoom sets.
+    if (!forceHandOff && m_fStageZoom != 1.0f && AfxMessageBox(kZoomQuestion, kMsgBoxYesNo) == kMsgBoxOK)
         m_fStageZoom = 1.0f;
     m_fScrollX = m_fScrollY = 0;
     AdjustOpenGLWindowSize();
@@ -292,6 +329,7 @@ bool CStageView::SetUpOutput(bool forceHandOff)
         m_appSettings.m_nOutputStart = m_appSettings.m_nPlayStart;
         m_appSettings.m_nOutputEnd = m_appSettings.m_nPlayEnd;
         const QSize pane = GetFrameSize();
+        const QSize shown = pane;
         const int outWidth =
             static_cast<int>(static_cast<float>(m_model.m_nStageWidth) * m_fStageZoom + 0.5f);
         const int outHeight =
@@ -299,8 +337,8 @@ bool CStageView::SetUpOutput(bool forceHandOff)
         // The frame lies one unit above the pane's centre: a pane just the output's size
         // leaves its top row out.
         const auto fits = [&](QSize size) {
-            return FrameFitsPane(size, m_fStageZoom, m_model.m_nStageWidth, m_model.m_nStageHeight, outWidth,
-                                 outHeight);
+            return FrameFitsPane(size, m_fStageZoom, DevicePixelRatio(), m_model.m_nStageWidth,
+                                 m_model.m_nStageHeight, outWidth, outHeight);
         };
         if (!handOff && !fits(pane))
         {
@@ -310,13 +348,21 @@ bool CStageView::SetUpOutput(bool forceHandOff)
                 m_pMainFrame->SaveLayout(kLayoutBeforeOutput);
                 m_pMainFrame->LoadLayout(kLayoutForOutput);
             }
-            if (const QSize largest = GetFrameSize(); !fits(largest))
+            if (!fits(GetFrameSize()))
             {
+                // Said in the pane's own units, as the window shows it: first the pane on the
+                // screen, then the largest the output's layout made of it, which is taken
+                // back at once.
+                const QSize largest = GetFrameSize();
+                const auto sizeText = [](QSize size) {
+                    return std::to_string(size.width()) + " x " + std::to_string(size.height());
+                };
                 handOffWhy = "the " + std::to_string(m_model.m_nStageWidth) + " x " +
                              std::to_string(m_model.m_nStageHeight) + " stage at " +
                              std::to_string(static_cast<int>(100.0f * m_fStageZoom + 0.5f)) +
-                             "% zoom does not fit in the stage pane (" + std::to_string(largest.width()) +
-                             " x " + std::to_string(largest.height()) + ")";
+                             "% zoom does not fit in the stage pane (" + sizeText(shown) + ")";
+                if (largest != shown)
+                    handOffWhy += ", nor in the largest the window gives it (" + sizeText(largest) + ")";
                 if (m_bLayoutSaved && m_pMainFrame != nullptr)
                     m_pMainFrame->LoadLayout(kLayoutBeforeOutput);
                 m_bLayoutSaved = 0;
@@ -350,6 +396,9 @@ bool CStageView::SetUpOutput(bool forceHandOff)
         dlg.m_nQuality = m_nJpegQuality;
         dlg.m_bSaveAlpha = m_bSaveAlpha;
         dlg.m_bMovie = movie ? 1 : 0;
+        if (const lvmedia::MovieCodecInfo* codec = lvmedia::FindMovieCodec(compressor.eCodec);
+            movie && codec != nullptr && codec->m_bEvenSize)
+            dlg.m_strEvenSizeCodec = codec->m_pszName;
         dlg.m_bRemoveBlack = m_bKeepBlack ? 0 : 1;
         COutputDlg::RegisterLayout();
         if (dlg.DoModal(this, COutputDlg::kResID) != kDialogOK)
@@ -440,12 +489,9 @@ bool CStageView::SetUpOutput(bool forceHandOff)
     {
         m_strMoviePath = outputPath;
         lvmedia::MovieSettings settings;
+        // The options' size is already what the codec takes.
         settings.m_nWidth = m_nOutputWidth;
-        // H.264 takes even sizes only: an odd height gets its last row once more.
-        const lvmedia::MovieCodecInfo* codec = lvmedia::FindMovieCodec(compressor.eCodec);
-        state->nMovieHeight = codec != nullptr && codec->m_bEvenSize ? m_nOutputHeight + (m_nOutputHeight & 1)
-                                                                     : m_nOutputHeight;
-        settings.m_nHeight = state->nMovieHeight;
+        settings.m_nHeight = m_nOutputHeight;
         settings.m_nFps = std::clamp(m_appSettings.m_nFps, 1, 1000);
         settings.m_nHundredths = std::clamp(m_appSettings.m_nFpsHundredths, 0, 99);
         settings.m_eCodec = compressor.eCodec;
@@ -502,6 +548,11 @@ bool CStageView::SetUpOutput(bool forceHandOff)
     return true;
 }
 
+float CStageView::DevicePixelRatio() const
+{
+    return GetGLWidget() != nullptr ? static_cast<float>(GetGLWidget()->devicePixelRatioF()) : 1.0f;
+}
+
 void CStageView::DrawOutputFrame()
 {
     SOutputState& out = *m_pOutput;
@@ -516,8 +567,10 @@ void CStageView::DrawOutputFrame()
     settings.bFields = m_appSettings.m_nFields != 0;
 
     // The frame's rectangle in the drawable, moved by the line adjustment.
-    const QRect rect = OutputFrame(GetFrameSize(), m_fStageZoom, m_model.m_nStageWidth,
-                                   m_model.m_nStageHeight, m_nOutputWidth, m_nOutputHeight);
+    const SOutputFrame placed =
+        OutputFrame(GetFrameSize(), m_fStageZoom, DevicePixelRatio(), m_model.m_nStageWidth,
+                    m_model.m_nStageHeight, m_nOutputWidth, m_nOutputHeight);
+    const QRect rect = placed.rect;
     int readX = rect.x();
     int readY = rect.y();
     if (m_appSettings.m_bOutputAdjustW)
@@ -560,7 +613,15 @@ void CStageView::DrawOutputFrame()
     }
     m_bResimulate = 0;
     out.bFirstFrame = false;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(placed.fLeft, placed.fRight, placed.fBottom, placed.fTop, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
     m_composer.ComposeFrame(settings, frame, out.arrRgba);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
     glDisable(GL_SCISSOR_TEST);
     m_nSimulatedFrame = frame;
     ++m_nFramesDrawn;
@@ -571,18 +632,7 @@ void CStageView::DrawOutputFrame()
     {
         if (out.pMovie)
         {
-            if (out.nMovieHeight != m_nOutputHeight)
-            {
-                const size_t row = static_cast<size_t>(m_nOutputWidth) * 4;
-                out.arrPadded.resize(row * static_cast<size_t>(out.nMovieHeight));
-                for (int y = 0; y < out.nMovieHeight; ++y)
-                    std::copy_n(picture.m_pPixels + picture.m_nStride * std::min(y, m_nOutputHeight - 1), row,
-                                out.arrPadded.data() + row * static_cast<size_t>(y));
-                out.pMovie->WriteFrame({out.arrPadded.data(), m_nOutputWidth, out.nMovieHeight,
-                                        static_cast<std::ptrdiff_t>(row)});
-            }
-            else
-                out.pMovie->WriteFrame(picture);
+            out.pMovie->WriteFrame(picture);
         }
         else
         {

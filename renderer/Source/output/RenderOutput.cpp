@@ -155,11 +155,17 @@ class CMovieSink : public IFrameSink
 {
 public:
     CMovieSink(const std::string& strPath, const lvmedia::MovieSettings& settings)
-        : m_strPath(strPath), m_writer(strPath, settings)
+        : m_strPath(strPath), m_nWidth(settings.m_nWidth), m_nHeight(settings.m_nHeight),
+          m_writer(strPath, settings)
     {
     }
 
-    void WriteFrame(const lvmedia::RgbaView& frame, int) override { m_writer.WriteFrame(frame); }
+    // A movie cut to the sizes its codec takes holds the frame's top-left part.
+    void WriteFrame(const lvmedia::RgbaView& frame, int) override
+    {
+        m_writer.WriteFrame({frame.m_pPixels, std::min(frame.m_nWidth, m_nWidth),
+                             std::min(frame.m_nHeight, m_nHeight), frame.m_nStride});
+    }
     void Finish() override { m_writer.Finish(); }
     // A re-render stopped part way would leave fewer frames than the movie it replaces held, and
     // those are the user's work: the earlier movie stays. With nothing under the name, the
@@ -178,6 +184,7 @@ public:
 
 private:
     std::string m_strPath;
+    int m_nWidth, m_nHeight;
     lvmedia::MovieWriter m_writer;
 };
 } // namespace
@@ -327,6 +334,18 @@ std::unique_ptr<IFrameSink> OpenFrameSink(const SOutputSpec& spec)
     lvmedia::MovieSettings settings;
     settings.m_nWidth = spec.nWidth;
     settings.m_nHeight = spec.nHeight;
+    // A codec that takes even sizes only loses the odd last column or row, no more.
+    if (const lvmedia::MovieCodecInfo* pCodec = lvmedia::FindMovieCodec(compressor.eCodec);
+        pCodec != nullptr && pCodec->m_bEvenSize)
+    {
+        settings.m_nWidth -= settings.m_nWidth % 2;
+        settings.m_nHeight -= settings.m_nHeight % 2;
+        if (settings.m_nWidth <= 0 || settings.m_nHeight <= 0)
+            throw std::runtime_error(std::string(pCodec->m_pszName) +
+                                     " needs an even width and height: the " + std::to_string(spec.nWidth) +
+                                     " x " + std::to_string(spec.nHeight) +
+                                     " stage leaves no pixel to write");
+    }
     settings.m_nFps = spec.nFps;
     settings.m_nHundredths = spec.nHundredths;
     settings.m_eCodec = compressor.eCodec;

@@ -502,10 +502,22 @@ std::vector<std::string> LvSaveOutputByHand(const SOutputAnswers& answers)
             ClickButton(*w, "OK");
             return;
         }
-        if (dialog->FindPaneByID(CMovieCodecDlg::kCodecPopup) != nullptr)
+        if (LPane* codecs = dialog->FindPaneByID(CMovieCodecDlg::kCodecPopup))
         {
             if (answers.bMovie)
+            {
+                if (!answers.strCodec.empty())
+                {
+                    auto* popup = qobject_cast<QComboBox*>(codecs->GetWidget());
+                    QTest::keyClick(popup, Qt::Key_Home);
+                    for (int i = 0;
+                         i < popup->count() && popup->currentText().toStdString() != answers.strCodec; ++i)
+                        QTest::keyClick(popup, Qt::Key_Down);
+                    if (popup->currentText().toStdString() != answers.strCodec)
+                        unexpected.push_back("no codec " + answers.strCodec + " in the codec popup");
+                }
                 ClickButton(*w, "OK");
+            }
             else
             {
                 unexpected.push_back("the codec window of a still output");

@@ -178,6 +178,9 @@ struct SOutputAnswers
     // A movie type: its codec window comes up and is answered with OK; for any other type
     // that window is not expected.
     bool bMovie = false;
+    // The codec as its popup names it, picked there with the arrow keys; empty leaves it as it
+    // shows.
+    std::string strCodec{};
     // The path entered in the file dialog, its folder made first; or, when given, what is
     // done in the file dialog instead.
     std::filesystem::path path{};

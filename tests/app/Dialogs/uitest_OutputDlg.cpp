@@ -211,6 +211,49 @@ TEST_F(OutputDlgTest, SizeStepperAndFieldStayInStep)
     EXPECT_EQ(dlg.m_nSizePercent, 51);
 }
 
+// A size that leaves no pixel to write cannot be confirmed: OK is grey while the caption says
+// why, and a size typed that gives pixels offers it again.
+TEST_F(OutputDlgTest, ASizeWithNoPixelGreysOKAndSaysWhy)
+{
+    struct Case
+    {
+        const char* pszCodec;
+        int nStage, nPercent;
+        const char* pszCaption;
+    };
+    const Case cases[] = {
+        {"H.264", 2, 50, "(0 x 0) nothing to write: H.264 needs an even width and height"},
+        {"", 2, 10, "(0 x 0) nothing to write: the stage at that size covers no whole pixel"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszCaption);
+        COutputDlg dlg;
+        Images(dlg, false, false, false);
+        dlg.m_bMovie = 1;
+        dlg.m_strEvenSizeCodec = c.pszCodec;
+        dlg.m_nStageWidth = dlg.m_nStageHeight = c.nStage;
+        dlg.m_nSizePercent = c.nPercent;
+        std::string caption, captionAfter;
+        bool okBefore = true, okAfter = false;
+        ASSERT_EQ(Run(dlg, {[&](LDialogBox& d) {
+                          caption = Text(d, COutputDlg::kSizeCaption);
+                          okBefore = Control(d, COutputDlg::kOKButton)->IsEnabled();
+                          auto* size = d.FindRequiredPane<LEditText>(COutputDlg::kSizeField);
+                          size->SelectAll();
+                          QTest::keyClicks(size->GetWidget(), "100");
+                          captionAfter = Text(d, COutputDlg::kSizeCaption);
+                          okAfter = Control(d, COutputDlg::kOKButton)->IsEnabled();
+                      }}),
+                  kDialogOK);
+        EXPECT_EQ(caption, c.pszCaption);
+        EXPECT_FALSE(okBefore);
+        EXPECT_EQ(captionAfter, "(2 x 2)");
+        EXPECT_TRUE(okAfter);
+        EXPECT_EQ(dlg.m_nOutWidth, 2);
+    }
+}
+
 TEST_F(OutputDlgTest, HandOffShowsTheStageSizeAndOffersNoSize)
 {
     COutputDlg dlg;

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QProgressDialog>
 #include <QTest>
 
 #include "CEmitter.h"
@@ -188,6 +189,30 @@ protected:
         return std::nullopt;
     }
 
+    // The main window made a pixel wider or higher than base where needed, so that the stage
+    // pane's width and height have the parities asked for.
+    void PaneOfParity(QSize base, bool oddWidth, bool oddHeight)
+    {
+        QWidget* window = mainWindow->GetWidget()->window();
+        QSize want = base;
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            if (window->size() != want)
+            {
+                window->resize(want);
+                ASSERT_TRUE(WaitedFor([&] { return window->size() == want && LvMainWindowSettled(); },
+                                      "the main window to take its new size with its panes settled"));
+            }
+            const QSize pane = stage->GetFrameSize();
+            const int dx = (pane.width() % 2 != 0) != oddWidth ? 1 : 0;
+            const int dy = (pane.height() % 2 != 0) != oddHeight ? 1 : 0;
+            if (dx == 0 && dy == 0)
+                return;
+            want += QSize(dx, dy);
+        }
+        FAIL() << "the stage pane never took the parity asked for";
+    }
+
     std::string PositionShown() { return mainWindow->FindPaneByID(kPanePosition)->GetDescriptor(); }
 
     // File > Save Output of the current frame alone as a PNG at percent (or of frames 1 to 2 as
@@ -326,76 +351,196 @@ TEST_F(OneGridByHand, AClickOnAPlatePixelReadsItPlacesAnEmitterThereAndItsKeyfra
     }
 }
 
-TEST_F(OneGridByHand, SaveOutputWritesThePlateInPlaceAtEverySize)
+// How far a frame is from the plate drawn at percent: every pixel its plate pixel, or at 50 %
+// one of the four plate pixels of its 2 x 2 square (which one is the rasterizer's choice), none
+// background, none from a square beside it.
+SAgainstPlate AgainstPlateAt(const std::vector<std::uint8_t>& frame, int width, int height, int percent)
 {
+    if (percent != 50)
+        return CompareWithPlate(frame, width, height, [&](int i, int j) {
+            return std::optional(std::pair(i * 100 / percent, j * 100 / percent));
+        });
+    SAgainstPlate against;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+        {
+            const std::uint8_t* p = &frame[(size_t(j) * width + i) * 4];
+            bool inSquare = false;
+            for (int d = 0; d < 4; ++d)
+                inSquare = inSquare || SRgb{p[0], p[1], p[2]} == PlateColour(2 * i + d % 2, 2 * j + d / 2);
+            ++against.nCompared;
+            if (!inSquare && against.strFirst.empty())
+                against.strFirst = "output " + std::to_string(i) + "," + std::to_string(j) + " holds " +
+                                   std::to_string(p[0]) + "," + std::to_string(p[1]) + "," +
+                                   std::to_string(p[2]);
+            against.nColour += inSquare ? 0 : 1;
+            against.nAlpha += p[3] == 255 ? 0 : 1;
+        }
+    return against;
+}
+
+// The stage's picture on the screen at 50 %, against the plate: its top-left pixel is the
+// first screen pixel (row by row) that shows one of the plate's first square, and from there
+// every pixel of the stage's whole squares shows its square.
+SAgainstPlate ScreenAgainstPlateAtHalf(const QImage& shown, int stageWidth, int stageHeight)
+{
+    SAgainstPlate against;
+    std::optional<QPoint> corner;
+    for (int j = 0; j < shown.height() && !corner; ++j)
+        for (int i = 0; i < shown.width() && !corner; ++i)
+        {
+            const std::uint8_t* p = shown.constScanLine(j) + i * 4;
+            for (int d = 0; d < 4 && !corner; ++d)
+                if (SRgb{p[0], p[1], p[2]} == PlateColour(d % 2, d / 2))
+                    corner = QPoint(i, j);
+        }
+    if (!corner)
+    {
+        against.strFirst = "no pixel of the plate's first square is shown";
+        against.nColour = 1;
+        return against;
+    }
+    const int width = stageWidth / 2, height = stageHeight / 2;
+    if (corner->x() + width > shown.width() || corner->y() + height > shown.height())
+    {
+        against.strFirst = "the stage's squares reach past the pane";
+        against.nColour = 1;
+        return against;
+    }
+    const QImage part = shown.copy(corner->x(), corner->y(), width, height);
+    std::vector<std::uint8_t> pixels(size_t(width) * height * 4);
+    for (int j = 0; j < height; ++j)
+        std::copy_n(part.constScanLine(j), size_t(width) * 4, pixels.data() + size_t(j) * width * 4);
+    return AgainstPlateAt(pixels, width, height, 50);
+}
+
+TEST_F(OneGridByHand, SaveOutputWritesThePlateInPlaceAtEverySizeWhateverThePanesParity)
+{
+    const QSize base = mainWindow->GetWidget()->window()->size();
+    const SStageCase stages[] = {{320, 240}, {321, 241}};
+    for (const bool oddPaneWidth : {false, true})
+        for (const bool oddPaneHeight : {false, true})
+        {
+            PaneOfParity(base, oddPaneWidth, oddPaneHeight);
+            if (HasFatalFailure())
+                return;
+            const QSize pane = stage->GetFrameSize();
+            for (const SStageCase& c : stages)
+                for (const int percent : {50, 100, 200})
+                    for (const bool movie : {false, true})
+                    {
+                        SCOPED_TRACE(testing::Message() << "pane " << pane.width() << " x " << pane.height()
+                                                        << ", " << c.nWidth << " x " << c.nHeight << " at "
+                                                        << percent << " %" << (movie ? ", movie" : ""));
+                        UsePlate(c.nWidth, c.nHeight);
+                        std::string caption;
+                        int width = 0, height = 0;
+                        const std::string name = std::to_string(c.nWidth) + "_" + std::to_string(percent) +
+                                                 "_" + std::to_string(pane.width()) + "x" +
+                                                 std::to_string(pane.height()) + (movie ? ".mov" : ".png");
+                        const std::vector<std::uint8_t> frame =
+                            SaveOutput(name, percent, movie, width, height, [&](QWidget& options) {
+                                auto* dialog = dynamic_cast<LWindow*>(LPane::FromWidget(&options));
+                                if (dialog != nullptr)
+                                    caption = dialog->FindPaneByID(COutputDlg::kSizeCaption)->GetDescriptor();
+                            });
+                        // The whole pixels the stage covers at that size, an odd stage's
+                        // movie whole too.
+                        const int outWidth = c.nWidth * percent / 100, outHeight = c.nHeight * percent / 100;
+                        ASSERT_EQ(std::pair(width, height), std::pair(outWidth, outHeight));
+                        ASSERT_EQ(frame.size(), size_t(width) * height * 4);
+                        EXPECT_EQ(caption,
+                                  "(" + std::to_string(width) + " x " + std::to_string(height) + ")");
+                        const SAgainstPlate against = AgainstPlateAt(frame, width, height, percent);
+                        EXPECT_EQ(against.nColour, 0) << against.strFirst;
+                        EXPECT_EQ(against.nAlpha, 0);
+                        EXPECT_EQ(against.nCompared, width * height);
+                        if (percent == 50 && !movie)
+                        {
+                            // The zoom stays at the output's: the stage on the screen at 50 %
+                            // starts with the plate's first 2 x 2 square and shows every square
+                            // in place after it.
+                            WaitForDrawing();
+                            const QImage shown =
+                                stage->ReadPicture().convertToFormat(QImage::Format_RGBA8888);
+                            const SAgainstPlate onScreen =
+                                ScreenAgainstPlateAtHalf(shown, c.nWidth, c.nHeight);
+                            EXPECT_EQ(onScreen.nColour, 0) << "on the screen: " << onScreen.strFirst;
+                            EXPECT_EQ(onScreen.nCompared, width * height);
+                            if (c.nWidth == 321 && oddPaneWidth && oddPaneHeight)
+                                ShootWholeStage("one_grid_321x241_at_50_percent.png");
+                        }
+                        if (against.nColour != 0)
+                            LvSaveScreenshot(
+                                QImage(frame.data(), width, height, QImage::Format_RGBA8888).copy(),
+                                ("one_grid_output_" + name + ".png").c_str());
+                        mainWindow->NewProject();
+                    }
+        }
+}
+
+// A codec that takes even sizes only loses an odd stage's last column and row, and no more,
+// in Save Output as in LvRender; the options' caption says so.
+TEST_F(OneGridByHand, AnEvenSizedCodecCutsOnlyTheOddColumnAndRowInSaveOutputAndLvRender)
+{
+    if (FindRenderProgram().empty())
+        GTEST_SKIP() << "LvRender is not built beside the tests";
     struct Case
     {
-        int nWidth, nHeight, nPercent;
-        bool bMovie;
+        int nWidth, nHeight;
+        const char* pszCodec;
+        CommandT nCommand;
         int nOutWidth, nOutHeight;
+        const char* pszCaption;
     };
+    const CommandT saveOutput = LvFourCC("svoT"), withRenderer = LvFourCC("svoL");
     const Case cases[] = {
-        {320, 240, 100, false, 320, 240}, {320, 240, 50, false, 160, 120}, {320, 240, 200, false, 640, 480},
-        {321, 241, 100, false, 321, 241}, {321, 241, 50, false, 160, 120}, {321, 241, 200, false, 642, 482},
-        {321, 241, 100, true, 320, 240},
+        {321, 241, "H.264", saveOutput, 320, 240,
+         "(320 x 240) the top left of 321 x 241: H.264 needs an even width and height"},
+        {321, 241, "H.264", withRenderer, 320, 240,
+         "(320 x 240) the top left of 321 x 241: H.264 needs an even width and height"},
+        {241, 641, "H.264", saveOutput, 240, 640,
+         "(240 x 640) the top left of 241 x 641: H.264 needs an even width and height"},
+        {321, 241, "Animation", withRenderer, 321, 241, "(321 x 241)"},
+        {2, 2, "Animation", saveOutput, 2, 2, "(2 x 2)"},
+        {2, 2, "Animation", withRenderer, 2, 2, "(2 x 2)"},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.nWidth << " x " << c.nHeight << " at " << c.nPercent << " %"
-                                        << (c.bMovie ? ", movie" : ""));
+        SCOPED_TRACE(testing::Message() << c.nWidth << " x " << c.nHeight << " " << c.pszCodec
+                                        << (c.nCommand == saveOutput ? " by Save Output" : " by LvRender"));
         UsePlate(c.nWidth, c.nHeight);
+        const fs::path path =
+            folder / "out" / (std::to_string(c.nWidth) + c.pszCodec + std::to_string(c.nCommand) + ".mov");
         std::string caption;
-        int width = 0, height = 0;
-        const std::string name =
-            std::to_string(c.nWidth) + "_" + std::to_string(c.nPercent) + (c.bMovie ? ".mov" : ".png");
-        const std::vector<std::uint8_t> frame =
-            SaveOutput(name, c.nPercent, c.bMovie, width, height, [&](QWidget& options) {
-                auto* dialog = dynamic_cast<LWindow*>(LPane::FromWidget(&options));
-                if (dialog != nullptr)
-                    caption = dialog->FindPaneByID(COutputDlg::kSizeCaption)->GetDescriptor();
-                if (c.bMovie)
-                    LvSaveScreenshot(options.grab().toImage(), "output_options_odd_movie.png");
-            });
-        ASSERT_EQ(std::pair(width, height), std::pair(c.nOutWidth, c.nOutHeight));
-        ASSERT_EQ(frame.size(), size_t(width) * height * 4);
-        LvSaveScreenshot(QImage(frame.data(), width, height, QImage::Format_RGBA8888).copy(),
-                         ("one_grid_output_" + name + ".png").c_str());
-        EXPECT_EQ(caption.rfind("(" + std::to_string(width) + " x " + std::to_string(height) + ")", 0), 0u)
-            << caption;
-        if (c.bMovie)
-        {
-            EXPECT_NE(caption.find("top left"), std::string::npos) << caption;
-        }
-        const int scale = c.nPercent;
-        SAgainstPlate against;
-        if (scale == 50)
-        {
-            // Every output pixel is one of the four plate pixels of its 2 x 2 square (which one
-            // is the rasterizer's choice): none is background, none from a square beside it.
-            for (int j = 0; j < height; ++j)
-                for (int i = 0; i < width; ++i)
-                {
-                    const std::uint8_t* p = &frame[(size_t(j) * width + i) * 4];
-                    bool inSquare = false;
-                    for (int d = 0; d < 4; ++d)
-                        inSquare =
-                            inSquare || SRgb{p[0], p[1], p[2]} == PlateColour(2 * i + d % 2, 2 * j + d / 2);
-                    ++against.nCompared;
-                    if (!inSquare && against.strFirst.empty())
-                        against.strFirst = "output " + std::to_string(i) + "," + std::to_string(j) +
-                                           " holds " + std::to_string(p[0]) + "," + std::to_string(p[1]) +
-                                           "," + std::to_string(p[2]);
-                    against.nColour += inSquare ? 0 : 1;
-                    against.nAlpha += p[3] == 255 ? 0 : 1;
-                }
-        }
-        else
-            against = CompareWithPlate(frame, width, height, [&](int i, int j) {
-                return std::optional(std::pair(i * 100 / scale, j * 100 / scale));
-            });
-        EXPECT_EQ(against.nColour, 0) << against.strFirst;
-        EXPECT_EQ(against.nAlpha, 0);
-        EXPECT_EQ(against.nCompared, width * height);
+        bool shot = false;
+        SOutputAnswers answers{
+            .strType = "QuickTime Movie",
+            .bMovie = true,
+            .strCodec = c.pszCodec,
+            .path = path,
+            // LvRender's progress while it renders.
+            .fnOther = [](QWidget& w) { return qobject_cast<QProgressDialog*>(&w) != nullptr; },
+            .nFirst = 1,
+            .nLast = 2,
+            .bAlpha = false,
+            .fnOptionsShown =
+                [&](QWidget& options) {
+                    auto* dialog = dynamic_cast<LWindow*>(LPane::FromWidget(&options));
+                    if (dialog != nullptr)
+                        caption = dialog->FindPaneByID(COutputDlg::kSizeCaption)->GetDescriptor();
+                    if (!shot && c.nWidth == 321 && c.nCommand == saveOutput)
+                        LvSaveScreenshot(options.grab().toImage(), "output_options_odd_stage_h264.png");
+                    shot = true;
+                },
+            .nCommand = c.nCommand};
+        const std::vector<std::string> unexpected = LvSaveOutputByHand(answers);
+        EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+        EXPECT_TRUE(WaitedFor([&] { return !stage->m_bOutputting; }, "the output to end", 60000));
+        EXPECT_EQ(caption, c.pszCaption);
+        ASSERT_TRUE(fs::exists(path)) << path;
+        EXPECT_EQ(lvtest::FfprobeStreamEntry(path.string(), "width"), std::to_string(c.nOutWidth));
+        EXPECT_EQ(lvtest::FfprobeStreamEntry(path.string(), "height"), std::to_string(c.nOutHeight));
         mainWindow->NewProject();
     }
 }

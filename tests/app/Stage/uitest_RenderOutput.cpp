@@ -191,35 +191,42 @@ TEST(RenderOutput, OutputTypesCarryWhatTheirFilesCan)
 
 TEST(OutputDlg, CalcSizeTable)
 {
+    // An empty codec name: a codec that takes any size (and every still type).
+    const std::string any, h264 = "H.264";
     struct Case
     {
         const char* what;
-        bool handOff, movie;
+        bool handOff;
+        const std::string& codec;
         int stageW, stageH, maxW, maxH, percent;
         int w, h;
     };
     const Case cases[] = {
-        {"movie 50% of 642: 321 down to 320, height by 320/642", false, true, 642, 480, 2000, 2000, 50, 320,
-         239},
-        {"movie 50% of 646: 323 down to 320, as the stage drawn has no column 324", false, true, 646, 480,
-         2000, 2000, 50, 320, 238},
-        {"movie 100% of 321 x 241: 320 wide, the height scaled to 240", false, true, 321, 241, 2000, 2000,
-         100, 320, 240},
-        {"images at 50% of 321 x 241 hold only the 120 whole rows the stage draws", false, false, 321, 241,
+        {"movie 50% of 642 x 480 keeps its odd width", false, any, 642, 480, 2000, 2000, 50, 321, 240},
+        {"movie 100% of 321 x 241 is whole", false, any, 321, 241, 2000, 2000, 100, 321, 241},
+        {"movie 100% of 241 x 641 is whole", false, any, 241, 641, 2000, 2000, 100, 241, 641},
+        {"H.264 at 100% of 321 x 241 loses one column and one row", false, h264, 321, 241, 2000, 2000, 100,
+         320, 240},
+        {"H.264 at 100% of 241 x 641", false, h264, 241, 641, 2000, 2000, 100, 240, 640},
+        {"a 2 x 2 movie at 100%", false, any, 2, 2, 2000, 2000, 100, 2, 2},
+        {"H.264 at 50% of 2 x 2 has no pixel", false, h264, 2, 2, 2000, 2000, 50, 0, 0},
+        {"images at 50% of 321 x 241 hold only the 120 whole rows the stage draws", false, any, 321, 241,
          2000, 2000, 50, 160, 120},
-        {"images at 200% of 321 x 241", false, false, 321, 241, 2000, 2000, 200, 642, 482},
-        {"images at 33% of 320 x 240: 105.6 x 79.2 drawn", false, false, 320, 240, 2000, 2000, 33, 105, 79},
-        {"images keep odd widths", false, false, 642, 480, 2000, 2000, 50, 321, 240},
-        {"zoom 0.5 of 640 x 480", false, false, 640, 480, 2000, 2000, 50, 320, 240},
-        {"the pane limits the width only", false, false, 1920, 1080, 800, 2000, 100, 800, 1080},
-        {"the pane limits the height only", false, false, 640, 1080, 2000, 600, 100, 640, 600},
-        {"a movie's limit width is a multiple of 4", false, true, 1920, 1080, 803, 2000, 100, 800, 1080},
-        {"hand-off writes the whole stage", true, true, 1920, 1080, 300, 200, 37, 1920, 1080},
+        {"images at 200% of 321 x 241", false, any, 321, 241, 2000, 2000, 200, 642, 482},
+        {"images at 33% of 320 x 240: 105.6 x 79.2 drawn", false, any, 320, 240, 2000, 2000, 33, 105, 79},
+        {"zoom 0.5 of 640 x 480", false, any, 640, 480, 2000, 2000, 50, 320, 240},
+        {"the pane limits the width only", false, any, 1920, 1080, 800, 2000, 100, 800, 1080},
+        {"the pane limits the height only", false, any, 640, 1080, 2000, 600, 100, 640, 600},
+        {"a movie's width limited by an odd pane stays odd", false, any, 1920, 1080, 803, 2000, 100, 803,
+         1080},
+        {"H.264 limited by an odd pane", false, h264, 1920, 1080, 803, 2000, 100, 802, 1080},
+        {"hand-off writes the whole stage", true, any, 1920, 1080, 300, 200, 37, 1920, 1080},
+        {"hand-off of H.264 writes what LvRender writes", true, h264, 321, 241, 300, 200, 37, 320, 240},
     };
     for (const Case& c : cases)
     {
         const auto size =
-            COutputDlg::CalcSize(c.handOff, c.movie, c.stageW, c.stageH, c.maxW, c.maxH, c.percent);
+            COutputDlg::CalcSize(c.handOff, c.codec, c.stageW, c.stageH, c.maxW, c.maxH, c.percent);
         EXPECT_EQ(size.nWidth, c.w) << c.what;
         EXPECT_EQ(size.nHeight, c.h) << c.what;
     }
@@ -227,24 +234,36 @@ TEST(OutputDlg, CalcSizeTable)
 
 TEST(OutputDlg, SizeCaptionSaysWhichPartOfTheStageIsWrittenAndWhy)
 {
+    const std::string any, h264 = "H.264";
     struct Case
     {
-        bool handOff, movie;
+        bool handOff;
+        const std::string& codec;
         int stageW, stageH, maxW, maxH, percent;
         const char* caption;
     };
     const Case cases[] = {
-        {false, false, 320, 240, 2000, 2000, 100, "(320 x 240)"},
-        {false, false, 321, 241, 2000, 2000, 50, "(160 x 120)"},
-        {false, true, 320, 240, 2000, 2000, 100, "(320 x 240)"},
-        {false, true, 321, 241, 2000, 2000, 100,
-         "(320 x 240) the top left of 321 x 241: movie widths are multiples of 4"},
-        {false, false, 1920, 1080, 800, 2000, 100,
+        {false, any, 320, 240, 2000, 2000, 100, "(320 x 240)"},
+        {false, any, 321, 241, 2000, 2000, 50, "(160 x 120)"},
+        {false, any, 321, 241, 2000, 2000, 100, "(321 x 241)"},
+        {false, h264, 321, 241, 2000, 2000, 100,
+         "(320 x 240) the top left of 321 x 241: H.264 needs an even width and height"},
+        {false, h264, 320, 241, 2000, 2000, 100,
+         "(320 x 240) the top left of 320 x 241: H.264 needs an even width and height"},
+        {false, any, 1920, 1080, 800, 2000, 100,
          "(800 x 1080) the top left of 1920 x 1080: the window shows no more"},
-        {true, true, 321, 241, 300, 200, 37, "(321 x 241)"},
+        {false, h264, 1920, 1081, 800, 2000, 100,
+         "(800 x 1080) the top left of 1920 x 1081: the window shows no more; H.264 needs an even width and "
+         "height"},
+        {false, h264, 2, 2, 2000, 2000, 50, "(0 x 0) nothing to write: H.264 needs an even width and height"},
+        {false, any, 50, 50, 2000, 2000, 1,
+         "(0 x 0) nothing to write: the stage at that size covers no whole pixel"},
+        {true, any, 321, 241, 300, 200, 37, "(321 x 241)"},
+        {true, h264, 321, 241, 300, 200, 37,
+         "(320 x 240) the top left of 321 x 241: H.264 needs an even width and height"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(COutputDlg::SizeCaption(c.handOff, c.movie, c.stageW, c.stageH, c.maxW, c.maxH, c.percent),
+        EXPECT_EQ(COutputDlg::SizeCaption(c.handOff, c.codec, c.stageW, c.stageH, c.maxW, c.maxH, c.percent),
                   c.caption);
 }
 
