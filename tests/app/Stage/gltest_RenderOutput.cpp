@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -340,6 +342,36 @@ TEST_F(RenderOutputScenario, AStillThatCannotTakeItsNameEndsTheSequenceThere)
     for (const char* kept : {"shot0001.png", "shot0003.png"})
         EXPECT_EQ(lvmedia::ImageReader::Read((folder / kept).string()).m_nWidth, 400) << kept;
     EXPECT_FALSE(m_app.m_bPlaying);
+}
+
+// The window's thread never waits on a still's sync: each still is synced and named on the
+// writer's own thread, every one of them by the time the output has ended.
+TEST_F(RenderOutputScenario, StillsAreSyncedAndNamedOffTheWindowsThread)
+{
+    StModalScript script;
+    m_app.m_nPlayEnd = 3;
+    std::mutex mutex;
+    std::vector<std::thread::id> naming;
+    SetBeforeRenameHook([&](const std::string&) {
+        std::lock_guard lock(mutex);
+        naming.push_back(std::this_thread::get_id());
+    });
+    struct StHookCleared
+    {
+        ~StHookCleared() { SetBeforeRenameHook(nullptr); }
+    } cleared;
+    PushType(kTypePng);
+    UModalScript::PushFile((folder / "off.png").string());
+    PushDialog(COutputDlg::kResID, {});
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    stage->SaveOutput(true);
+    ASSERT_TRUE(stage->m_bOutputting);
+    ASSERT_TRUE(WaitForOutput(120));
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(naming.size(), 4u);
+    for (const std::thread::id id : naming)
+        EXPECT_NE(id, std::this_thread::get_id());
+    EXPECT_EQ(FilesIn(folder, ".png").size(), 4u);
 }
 
 // Stopped part way, the sequence keeps every frame the title counted as written, whole, and
