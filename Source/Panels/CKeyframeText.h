@@ -99,7 +99,7 @@ public:
     static constexpr const char* kTooManyRows = "The keys span too many frames to be written as text.";
     static constexpr const char* kDefaultFileName = "export_data.txt";
 
-    // The clipboard text with every CR LF and lone LF turned into CR and a leading UTF-8
+    // The text with every CR LF and lone LF turned into CR and a leading UTF-8
     // byte-order mark dropped, so text from any editor counts its lines the same way.
     static std::string NormaliseLineEnds(std::span<const uint8_t> text);
 

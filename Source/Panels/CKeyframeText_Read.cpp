@@ -14,7 +14,8 @@ constexpr char kLF = '\n';
 // the blank line after them.
 constexpr std::size_t kHeaderLines = 8;
 constexpr std::string_view kEndMark = "End of Keyframe Data";
-// Wider than any row: a line holding more fields than this is refused for its count alone.
+// More fields than a key takes from any row; a line's fields past these are counted and
+// judged but not kept.
 constexpr std::size_t kMaxFields = 16;
 
 bool IsDigit(char c)
