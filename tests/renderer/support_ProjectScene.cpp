@@ -75,7 +75,7 @@ CSceneProject::CSceneProject(const SSceneSpec& spec)
         type->m_pShape = shape;
         type->m_arrColorPoints.Add(new CColorPoint(255, 128 + 60 * (i % 2), 40 * (i % 3)));
         type->m_arrAlphaPoints.Add(new CAlphaPoint(255));
-        type->m_bIntense = spec.bSecondAdditive && i == 1 ? 1 : 0;
+        type->m_bIntense = (spec.bSecondAdditive && i == 1) || (spec.bFirstAdditive && i == 0) ? 1 : 0;
         SetConstant(type->m_arrNumber, spec.fParticlesPerSecond);
         SetConstant(type->m_arrLife, spec.fLifeSeconds);
         SetConstant(type->m_arrVelocity, spec.fVelocity);

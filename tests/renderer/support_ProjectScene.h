@@ -20,6 +20,7 @@ struct SSceneSpec
     int nStageWidth = 64;    // the emitters sit on the stage's middle row
     bool bLayerShown = true;
     bool bSecondAdditive = false; // the second emitter's particles are drawn additively
+    bool bFirstAdditive = false;  // so are the first's, which are drawn under the second's
 };
 
 // Builds the scene in m_app's project arrays (creating m_app when there is none) and takes

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -321,6 +323,48 @@ std::vector<uint8_t> CompositeOverPlate(const std::filesystem::path& plate,
     return lvtest::FfmpegDecodeRgba(result.string());
 }
 
+// The filter graph of the ffmpeg command on LvRender's manual page, its lines joined; empty when
+// the page has none.
+std::string ManualFfmpegGraph()
+{
+    const std::string page = ReadWholeFile(LV_LVRENDER_PAGE);
+    const size_t command = page.find("<pre>ffmpeg ");
+    const size_t graph = page.find("-filter_complex", command);
+    const size_t open = page.find('"', graph);
+    const size_t close = page.find('"', open + 1);
+    if (command == std::string::npos || graph == std::string::npos || open == std::string::npos ||
+        close == std::string::npos || close > page.find("</pre>", command))
+        return {};
+    return std::regex_replace(page.substr(open + 1, close - open - 1), std::regex(R"(\\\n\s*)"), "");
+}
+
+// The manual's ffmpeg command: the output, the plate, the graph.
+std::vector<uint8_t> CompositeWithFfmpeg(const std::filesystem::path& plate,
+                                         const std::filesystem::path& output,
+                                         const std::filesystem::path& result)
+{
+    if (lvtest::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", "file:" + output.string(), "-i",
+                         "file:" + plate.string(), "-filter_complex", ManualFfmpegGraph(),
+                         "file:" + result.string()})
+            .m_nExit != 0)
+        return {};
+    return lvtest::FfmpegDecodeRgba(result.string());
+}
+
+// ffmpeg's overlay told that the colours are premultiplied, which the manual warns against.
+std::vector<uint8_t> OverlayPremultiplied(const std::filesystem::path& plate,
+                                          const std::filesystem::path& output,
+                                          const std::filesystem::path& result)
+{
+    if (lvtest::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", "file:" + plate.string(), "-i",
+                         "file:" + output.string(), "-filter_complex",
+                         "[0][1]overlay=alpha=premultiplied:format=rgb,format=rgb24",
+                         "file:" + result.string()})
+            .m_nExit != 0)
+        return {};
+    return lvtest::FfmpegDecodeRgba(result.string());
+}
+
 struct SComparison
 {
     int nLargest = 0;   // the largest colour difference
@@ -446,4 +490,112 @@ TEST_F(LvRenderFootage, AnAlphaOutputCompositesBackOverItsPlate)
     EXPECT_LT(nOffByOne, kFrames * 2 * nWidth * nHeight / 20) << "pixels off by 1 level";
     EXPECT_GT(nStraightWorst, 10) << "straight colours drop the additive particles, whose alpha is 0";
     EXPECT_GT(nSummedWorst, 10) << "an alpha that sums the particles hides the plate where they overlap";
+}
+
+// Additive light drawn under half-transparent particles, piled many deep, over a plate bright
+// enough that the two pass white. The render with the plate inside clips the light at white before the
+// particles over it mix in; the composite of the manual's recipe clips once, at the end. So the composite is
+// never darker (but for rounding: up to five levels on a few pixels under deep stacks), and
+// brighter only under a half-transparent alpha, by at most (1 - alpha) x the plate: what the
+// manual says. ffmpeg's multiply-and-add gives ImageMagick's composite in every
+// pixel; ffmpeg's premultiplied overlay drops the light where it lies alone (alpha 0).
+TEST_F(LvRenderFootage, AdditiveLightPastWhiteCompositesBrighterWithinTheManualsBound)
+{
+    m_fixture.nWidth = 128;
+    m_fixture.nHeight = 96;
+    const int nWidth = m_fixture.nWidth, nHeight = m_fixture.nHeight;
+    std::vector<uint8_t> pixels(size_t(nWidth) * nHeight * 4);
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x)
+        {
+            uint8_t* p = &pixels[(size_t(y) * nWidth + x) * 4];
+            p[0] = uint8_t(150 + x % 100);
+            p[1] = uint8_t(120 + y);
+            p[2] = uint8_t(200 + (x + y) % 50);
+            p[3] = 255;
+        }
+    const std::filesystem::path plate = m_home.Root() / "plate.png";
+    lvmedia::ImageWriter::Write(plate.string(), lvmedia::OutputType::Png,
+                                lvmedia::RgbaView::BottomUp(pixels.data(), nWidth, nHeight));
+    m_fixture.nBgRed = m_fixture.nBgGreen = m_fixture.nBgBlue = 0;
+    constexpr int kFrames = 8;
+    // The two emitters 8 pixels apart: the second's particles lie over the first's light.
+    const SSceneSpec scene{.fParticlesPerSecond = 120.0f,
+                           .fVelocity = 40.0f,
+                           .fSize = 20.0f,
+                           .nPreRun = 30,
+                           .nStageWidth = 16,
+                           .bFirstAdditive = true};
+    ASSERT_TRUE(WriteFootageProject("plate.png", {}, scene));
+    ASSERT_EQ(Render(m_out / "inside.png", 1, kFrames), 0) << Stderr();
+    ASSERT_TRUE(WriteFootageProject(
+        "plate.png", [](CLayer& layer) { layer.m_bShowBg = 0; }, scene));
+    ASSERT_EQ(Render(m_out / "matte.png", 1, kFrames, {"-alpha", "0", "-cnia"}), 0) << Stderr();
+
+    ASSERT_NE(ManualFfmpegGraph().find("blend=all_mode=addition"), std::string::npos)
+        << "no ffmpeg command on the manual's page";
+    const std::vector<uint8_t> plateRgba = lvtest::FfmpegDecodeRgba(plate.string());
+    ASSERT_EQ(plateRgba.size(), pixels.size());
+    constexpr int kRounding = 5;
+    int nBrighter = 0, nBrightest = 0, nLightAlone = 0, nLightDropped = 0, nOutside = 0, nDeeplyRounded = 0;
+    std::ostringstream first;
+    for (int frame = 1; frame <= kFrames; ++frame)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        char szNumber[8];
+        std::snprintf(szNumber, sizeof szNumber, "%04d", frame);
+        const std::vector<uint8_t> inside =
+            lvtest::FfmpegDecodeRgba((m_out / ("inside" + std::string(szNumber) + ".png")).string());
+        const std::filesystem::path output = m_out / ("matte" + std::string(szNumber) + ".png");
+        const std::vector<uint8_t> matte = lvtest::FfmpegDecodeRgba(output.string());
+        const std::vector<uint8_t> composite =
+            CompositeOverPlate(plate, output, m_out / "composite.png", true);
+        const std::vector<uint8_t> ffmpeg = CompositeWithFfmpeg(plate, output, m_out / "ffmpeg.png");
+        const std::vector<uint8_t> overlay = OverlayPremultiplied(plate, output, m_out / "overlay.png");
+        ASSERT_EQ(inside.size(), pixels.size());
+        ASSERT_EQ(matte.size(), pixels.size());
+        ASSERT_EQ(composite.size(), pixels.size());
+        ASSERT_EQ(ffmpeg.size(), pixels.size());
+        ASSERT_EQ(overlay.size(), pixels.size());
+        EXPECT_TRUE(ffmpeg == composite) << "ffmpeg's composite differs from ImageMagick's";
+        for (size_t i = 0; i < inside.size(); i += 4)
+        {
+            const int alpha = matte[i + 3];
+            bool bLight = false;
+            for (size_t k = 0; k < 3; ++k)
+            {
+                const int got = composite[i + k], want = inside[i + k], under = plateRgba[i + k];
+                const int bound = alpha == 0 || alpha == 255 ? 0 : (255 - alpha) * under / 255;
+                // The renderer rounds each particle it blends to 8 bits, the composite once:
+                // two levels where particles lie on one another, up to five under deep stacks.
+                if ((got < want - kRounding || got > want + bound + kRounding) && ++nOutside == 1)
+                    first << "pixel " << i / 4 % size_t(nWidth) << ", " << i / 4 / size_t(nWidth)
+                          << " channel " << k << ": " << got << " composited, " << want << " rendered, alpha "
+                          << alpha << ", plate " << under;
+                nDeeplyRounded += got < want - 2 ? 1 : 0;
+                if (got > want + kRounding)
+                {
+                    ++nBrighter;
+                    nBrightest = std::max(nBrightest, got - want);
+                }
+                bLight = bLight || (alpha == 0 && matte[i + k] > 8);
+            }
+            if (bLight)
+            {
+                ++nLightAlone;
+                nLightDropped += std::equal(&overlay[i], &overlay[i] + 3, &plateRgba[i]) ? 1 : 0;
+            }
+        }
+    }
+    std::printf(
+        "brighter: %d channels, by up to %d levels; rounded by more than 2: %d channels; light alone: "
+        "%d pixels, %d dropped by the overlay\n",
+        nBrighter, nBrightest, nDeeplyRounded, nLightAlone, nLightDropped);
+    EXPECT_EQ(nOutside, 0) << "channels darker than rendered or brighter than (1 - alpha) x plate, beyond "
+                              "rounding; the first: "
+                           << first.str();
+    EXPECT_LT(nDeeplyRounded, kFrames * nWidth * nHeight * 3 / 100) << "channels rounded by more than 2";
+    EXPECT_GT(nBrighter, 100) << "the light passes white under half-transparent particles";
+    EXPECT_GT(nLightAlone, 100) << "additive light lies alone";
+    EXPECT_GT(nLightDropped, nLightAlone * 9 / 10) << "the premultiplied overlay keeps the light";
 }

@@ -4,7 +4,8 @@
 // rendered by LvRender from the saved project, and run by LvRenderBatch as a job, for an even
 // and an odd stage height. Each writes the plate exactly, row for row: colour and alpha are
 // compared on their own. Over it, on a layer of its own, a blocker filled from the layer below
-// shows the plate where it stands, and one without that box shows the background colour.
+// shows the plate where it stands, and one without that box shows the background colour on
+// every pixel inside its outline, 40 x 65, and on none outside.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,16 +111,17 @@ struct SRect
 };
 constexpr SRect kFilledFromBelow{-60, -40, -10, 30};
 constexpr SRect kOwnLayer{15, -20, 55, 45};
-// How far the antialiased edge of a blocker may reach from its corners, either way.
+// How far the antialiased edge of the blocker filled from below may reach from its corners,
+// either way, where it blends the plate over itself.
 constexpr int kEdge = 3;
 
-// Where a rectangle of layer coordinates lands in an output of a stage of the given size:
-// output column = x + width / 2; the frame's top row lies height + 1 - height / 2 above the
-// centre (a stage-sized picture's bottom edge is one unit above centred).
+// The output pixels inside a rectangle of layer coordinates: the layer's origin is the stage's
+// centre, (width / 2, height / 2) counted from the frame's top-left corner, and output pixel
+// (x, y) is the unit square right of and below that point of the stage.
 SBox OutputBox(const SRect& r, int width, int height)
 {
     const int dx = width / 2;
-    const int dy = height + 1 - height / 2;
+    const int dy = height / 2;
     return {r.x0 + dx, r.y0 + dy, r.x1 + dx, r.y1 + dy};
 }
 
@@ -317,12 +319,10 @@ protected:
                 const uint8_t* want = &plate.m_arrPixels[i];
                 int tolerance = 0;
                 bool colourOk = true;
-                if (blockersOn && own.Grown(kEdge).Holds(x, y))
-                {
-                    if (!own.Grown(-kEdge).Holds(x, y))
-                        continue; // the edge blends the background over the plate
+                // The blocker without the box hides every pixel inside its outline and none
+                // outside: its edges run along the pixels' own.
+                if (blockersOn && own.Holds(x, y))
                     want = kBackground;
-                }
                 else if (blockersOn && below.Grown(kEdge).Holds(x, y) && !below.Grown(-kEdge).Holds(x, y))
                     tolerance = 1;
                 for (int c = 0; c < 3; ++c)
