@@ -71,8 +71,9 @@ public:
     // were.
     bool SaveCopy(const std::string& path);
     // Whether another program changed the file at path, or put another in its place, since this
-    // document last read or wrote it there: a save would lose that version. False when the file
-    // is as it was, is gone, or was not the one last read or written.
+    // document last read or wrote it there: a save would lose that version. False when its bytes
+    // are as they were (a new link, mode or attribute changes none), when it is gone, or when it
+    // was not the one last read or written.
     bool FileChangedOnDisk(const std::string& path) const;
 
     // The stage's model this document reads and writes (not owned). Until one is set, Load

@@ -81,7 +81,8 @@ public:
     std::string LibraryFilePath() const;
     // Whether another program changed the library's own file, or put another in its place,
     // since the library last read or wrote it: a save would then lose that version. False when
-    // the file is as it was, is gone, or was never read.
+    // its bytes are as they were (a new link, mode or attribute changes none), when it is gone,
+    // or when it was never read.
     bool LibraryFileChanged() const;
     // Where the library's own file, as it is on disk, is kept when a save is to replace a version
     // written by another program: a dated name (Lv_ReplacedCopyName, at when) in the backups
