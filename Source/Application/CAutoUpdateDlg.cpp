@@ -399,7 +399,9 @@ bool CAutoUpdateDlg::DoInit(bool automatic)
     const int freeApps = APUpdateList(m_strAPList);
     if (freeApps > 0)
         m_pSelectA->Enable();
-    if (automatic && freeLibs + freeApps == 0)
+    // Only a check that reached the lists may end quietly: after "Open AutoUpdate dialog anyway?"
+    // was answered OK, the dialog opens.
+    if (automatic && answered && freeLibs + freeApps == 0)
         return false;
     // Said in the automatic check too: "Checking for updates..." would stay up after the check.
     // Opened without the lists, the dialog goes on saying why its lists are empty.

@@ -220,7 +220,7 @@ void CGlowmoteApp::StopPreview()
             preview->StopAnimating();
 }
 
-void CGlowmoteApp::StartUp()
+void CGlowmoteApp::StartUp(const std::string& project)
 {
     // Before the first window, so the main window, the splash and every dialog carry it.
     UToolkit::SetProgramIcon("lumivora");
@@ -284,8 +284,10 @@ void CGlowmoteApp::StartUp()
         m_appSettings.m_bShiftAtLaunch = 0;
     }
     splash.reset();
+    if (!project.empty() && !m_bQuitting)
+        m_pMainWindow->DoFinderLoad(project);
 
-    if (m_appSettings.m_bAutoUpdate != 0 &&
+    if (m_appSettings.m_bAutoUpdate != 0 && !m_bQuitting &&
         Lv_IsUpdateDue(m_appSettings.m_tLastCheck, m_appSettings.m_nUpdateDays, Lv_AbsoluteTimeNow()))
         m_pMainWindow->CheckForUpdates(true);
 }
@@ -295,8 +297,8 @@ void CGlowmoteApp::OpenDocList(const std::vector<std::string>& files)
     if (files.empty())
         return;
     if (m_pMainWindow == nullptr)
-        StartUp();
-    if (m_pMainWindow != nullptr && !m_bQuitting)
+        StartUp(files.front());
+    else if (!m_bQuitting)
         m_pMainWindow->DoFinderLoad(files.front());
 }
 

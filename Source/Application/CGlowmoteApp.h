@@ -48,8 +48,10 @@ public:
 
     // Before the first event: folders, attachments, preferences, library folders, menus.
     void Initialize();
-    // Opens the main window and the splash, loads the last library, starts a new project.
-    void StartUp();
+    // Opens the main window and the splash, loads the last library, starts a new project, or
+    // opens project when one is named, then runs the update check when one is due: the project
+    // is open behind the check's questions.
+    void StartUp(const std::string& project = {});
     // The files of the command line: the first project is opened, the rest ignored.
     void OpenDocList(const std::vector<std::string>& files);
     // The whole run: Initialize, StartUp, the files, the event loop. Returns the exit status.

@@ -175,8 +175,14 @@ public:
     // A mouse press at portPt anywhere in the window, before the pane under it handles it.
     void Click(QPoint portPt);
     void EditGotoFrame();
+    // The emitter and live particle counts of the frame the stage shows.
+    void ShowCounts();
     void TogglePlay();
     void UpdateToolbarButtons();
+    // The buttons and frame controls whose enabling no longer matches their commands' are set
+    // again: edits made outside the dispatcher (a click on the stage, a key in the graph) change
+    // what the buttons can do.
+    void SyncToolbarButtons();
     void SetToolbarButtonImage(LToolbarButton* button, ResIDT id);
     void RestoreSaveButton();
     // An output ended: its button, the fields and the tools it locked come back, and the
@@ -201,6 +207,8 @@ public:
     std::uint32_t m_nLastTick = 0;
     // A readout update posted by playback and not yet shown.
     bool m_bFrameRateDue = false;
+    // A toolbar check posted after a click or a key and not yet made.
+    bool m_bToolbarSyncDue = false;
     static constexpr int kMaxFrame = 99999;
 
 protected:

@@ -459,6 +459,14 @@ void CMainFrame::EditGotoFrame()
         if (CGraphView* graph = GetGraph())
             graph->Invalidate();
     }
+    ShowCounts();
+}
+
+void CMainFrame::ShowCounts()
+{
+    if (m_pStage == nullptr)
+        return;
+    const CStageModel& model = m_pStage->GetModel();
     long long emitters = 0, particles = 0;
     auto live = [](const CEmitter& e) {
         long long n = 0;

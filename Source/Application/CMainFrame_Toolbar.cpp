@@ -112,6 +112,21 @@ std::optional<SKeyEvent> WindowTextKey(const QKeyEvent& key)
 
 bool CMainFrame::CClickWatch::eventFilter(QObject* watched, QEvent* event)
 {
+    // Whatever a click or a key did (an object placed on the stage, a key typed in the graph,
+    // a dialog's OK), the buttons show it once its handling is over, without waiting for the
+    // window's idle time.
+    if ((event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) &&
+        !m_frame.m_bToolbarSyncDue)
+    {
+        m_frame.m_bToolbarSyncDue = true;
+        QMetaObject::invokeMethod(
+            m_frame.GetWidget(),
+            [frame = &m_frame] {
+                frame->m_bToolbarSyncDue = false;
+                LvGuardEvent([frame] { frame->SyncToolbarButtons(); });
+            },
+            Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType())
     {
         auto* widget = static_cast<QWidget*>(watched);
@@ -134,6 +149,9 @@ bool CMainFrame::CClickWatch::eventFilter(QObject* watched, QEvent* event)
     QWidget* content = m_frame.GetContentWidget();
     if (content == nullptr || (widget != content && !content->isAncestorOf(widget)))
         return false;
+    // A button pressed right after an edit answers for the state the edit left, before the
+    // idle time that would have shown it comes.
+    LvGuardEvent([this] { m_frame.SyncToolbarButtons(); });
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint port = widget->mapTo(content, mouse->position().toPoint());
     LvGuardEvent([&] { m_frame.Click(port); });
@@ -229,8 +247,10 @@ void CMainFrame::ConnectStage()
     m_pStage->m_fnEditDrawn = [this] {
         if (CGraphView* graph = GetGraph())
             graph->RefreshTitle();
+        ShowCounts();
     };
     m_pStage->m_fnAfterAdvance = [this] {
+        ShowCounts();
         // Playback ended by itself: the play button shows play again.
         if (m_appSettings.m_bPlaying == 0)
         {
@@ -329,25 +349,41 @@ SDispatchState CMainFrame::CurrentState() const
     return s;
 }
 
+namespace
+{
+// Sets a pane's enabling to its command's; true when that changed it.
+bool EnableAsCommand(LPane* pane, CommandT code, const SDispatchState& state)
+{
+    if (pane == nullptr)
+        return false;
+    const auto answer = Lv_CommandStatus(code, state);
+    const bool enabled = answer && answer->bEnabled;
+    if (enabled == pane->IsEnabled())
+        return false;
+    if (enabled)
+        pane->Enable();
+    else
+        pane->Disable();
+    return true;
+}
+} // namespace
+
 void CMainFrame::UpdateToolbarButtons()
 {
-    const SDispatchState state = CurrentState();
-    auto enable = [&](LPane* pane, CommandT code) {
-        if (pane == nullptr)
-            return;
-        const auto answer = Lv_CommandStatus(code, state);
-        if (answer && answer->bEnabled)
-            pane->Enable();
-        else
-            pane->Disable();
-    };
-    for (int i = 0; i < kToolbarButtonCount; ++i)
-        enable(m_pButtons[i], Code(kToolbarCodes[static_cast<size_t>(i)]));
-    for (PaneIDT id : kFramePanes)
-        enable(FrameControl(id), static_cast<CommandT>(id));
+    SyncToolbarButtons();
     for (LToolbarButton* b : m_pButtons)
         if (b != nullptr)
             b->Refresh();
+}
+
+void CMainFrame::SyncToolbarButtons()
+{
+    const SDispatchState state = CurrentState();
+    for (int i = 0; i < kToolbarButtonCount; ++i)
+        if (EnableAsCommand(m_pButtons[i], Code(kToolbarCodes[static_cast<size_t>(i)]), state))
+            m_pButtons[i]->Refresh();
+    for (PaneIDT id : kFramePanes)
+        EnableAsCommand(FrameControl(id), static_cast<CommandT>(id), state);
 }
 
 void CMainFrame::SetToolbarButtonImage(LToolbarButton* button, ResIDT id)
@@ -442,6 +478,7 @@ void CMainFrame::SetProjectEndFrame(int frame)
 
 void CMainFrame::SpendTime(const EventRecord&)
 {
+    SyncToolbarButtons();
     ShowFrameRate();
 }
 

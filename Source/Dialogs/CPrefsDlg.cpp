@@ -154,7 +154,7 @@ SPaneSpec GeneralPageLayout()
     } boxes[] = {{"chkc", "Curved motion keys"},    {"chdc", "Curved data keys"},
                  {"chsd", "Delete without asking"}, {"chsA", "Back to the select tool after adding"},
                  {"chAA", "One object per add"},    {"chse", "Objects while editing layer motion"},
-                 {"chex", "Append file extension"}, {"chsa", "Further option"}};
+                 {"chex", "Append file extension"}, {"chsa", "Further option (kept, no effect)"}};
     int y = 244;
     for (const auto& box : boxes)
     {

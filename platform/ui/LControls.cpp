@@ -260,7 +260,68 @@ void LPopupButton::ShowValue(std::int32_t value)
 
 // ---- list
 
-LListBox::LListBox(const SPaneSpec& spec, LView* super) : LControl(ItemRange(spec), super, new QListWidget)
+namespace
+{
+// A list shows whole rows. The height its layout gives seldom holds a whole number of them in
+// the font of the day: what is left over stays empty below the last whole row, rather than a row
+// shown cut through its letters.
+class CWholeRowsList : public QListWidget
+{
+public:
+    CWholeRowsList()
+    {
+        // The space under the last whole row looks like the list's own, not a gap in it.
+        setBackgroundRole(QPalette::Base);
+        setAutoFillBackground(true);
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        switch (e->type())
+        {
+        case QEvent::Resize:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::Show:
+            FitRows();
+            break;
+        default:
+            break;
+        }
+        return QListWidget::event(e);
+    }
+    void rowsInserted(const QModelIndex& parent, int start, int end) override
+    {
+        QListWidget::rowsInserted(parent, start, end);
+        FitRows();
+    }
+
+private:
+    void FitRows()
+    {
+        int spare = 0;
+        if (count() > 0)
+        {
+            // The rows as laid out, not as the delegate proposes them: the view may space them.
+            executeDelayedItemsLayout();
+            const QRect first = visualItemRect(item(0));
+            const int pitch = count() > 1 ? visualItemRect(item(1)).top() - first.top() : first.height();
+            const int top = first.top() + verticalOffset();
+            const int inner = height() - 2 * frameWidth() - top;
+            spare = pitch > 0 && inner > pitch ? inner % pitch : 0;
+        }
+        if (spare != m_nSpare)
+        {
+            m_nSpare = spare;
+            setViewportMargins(0, 0, 0, spare);
+        }
+    }
+    int m_nSpare = 0;
+};
+} // namespace
+
+LListBox::LListBox(const SPaneSpec& spec, LView* super) : LControl(ItemRange(spec), super, new CWholeRowsList)
 {
     for (const std::string& row : spec.arrItems)
         List()->addItem(Q(row));

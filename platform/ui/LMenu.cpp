@@ -92,6 +92,8 @@ QKeySequence ShortcutOf(const SMenuItem& item)
     const auto key = static_cast<Qt::Key>(std::toupper(static_cast<unsigned char>(item.cKey)));
     return QKeySequence(QKeyCombination(UModifiers::ToQt(keys), key));
 }
+
+void RefillBarMenus(const LMenu& menu);
 } // namespace
 
 LMenu::LMenu(ResIDT menuID, std::string title, std::vector<SMenuItem> items)
@@ -133,6 +135,7 @@ CommandT LMenu::CommandFromIndex(int item) const
 void LMenu::Register(const LMenu& menu)
 {
     Menus().insert_or_assign(menu.GetMenuID(), menu);
+    RefillBarMenus(menu);
 }
 
 LMenu* LMenu::Find(ResIDT menuID)
@@ -188,6 +191,87 @@ QMenuBar* LMenuBar::BuildQMenuBar(QWidget* parent) const
     return bar;
 }
 
+namespace
+{
+void FillQMenu(QMenu& q, const LMenu& menu, const LvMenuItemDecorator& decorate)
+{
+    for (int i = 1; i <= menu.CountItems(); ++i)
+    {
+        const SMenuItem& item = menu.GetItems()[i - 1];
+        if (item.strText == "-")
+        {
+            q.addSeparator();
+        }
+        else if (item.nSubmenuID != kResIDNone)
+        {
+            if (QMenu* sub = LvBuildQMenu(item.nSubmenuID, &q, decorate))
+                q.addMenu(sub)->setText(QString::fromStdString(item.strText));
+        }
+        else
+        {
+            decorate(*q.addAction(QString::fromStdString(item.strText)), menu.GetMenuID(), i, item);
+        }
+    }
+}
+
+void DecorateBarItem(QAction& a, ResIDT id, int i, const SMenuItem& item)
+{
+    const CommandT command = LMenu::Find(id)->CommandFromIndex(i);
+    a.setProperty(kStatusCommand, command);
+    a.setShortcut(ShortcutOf(item));
+    QObject::connect(&a, &QAction::triggered,
+                     [command] { LvGuardEvent([command] { LCommander::ProcessCommand(command); }); });
+}
+
+// Every menu, submenus too, asks for its items' status when it opens.
+void WireBarMenus(const QList<QMenu*>& menus)
+{
+    for (QMenu* m : menus)
+        QObject::connect(m, &QMenu::aboutToShow,
+                         [m] { LvGuardEvent([m] { LMenuBar::UpdateMenuStatus(*m); }); });
+    WatchShortcuts(menus);
+}
+
+const char* const kReplacedMenu = "lvReplaced";
+
+// A menu changed while the program runs (the recent files after a save, the quick-load
+// libraries after a download) is shown as it now is by the menu bars built before. The old
+// items go later: the change may come from one of them while it is being chosen.
+void RefillBarMenus(const LMenu& menu)
+{
+    auto& live = BarMenus();
+    live.erase(std::remove(live.begin(), live.end(), nullptr), live.end());
+    std::vector<QMenu*> shown;
+    for (const QPointer<QMenu>& m : live)
+        if (m->property("lvMenuID").toInt() == menu.GetMenuID() && !m->property(kReplacedMenu).toBool())
+            shown.push_back(m);
+    for (QMenu* q : shown)
+    {
+        for (QAction* a : q->actions())
+        {
+            q->removeAction(a);
+            if (QMenu* sub = a->menu())
+            {
+                for (QMenu* gone : sub->findChildren<QMenu*>())
+                    gone->setProperty(kReplacedMenu, true);
+                sub->setProperty(kReplacedMenu, true);
+                sub->deleteLater();
+            }
+            else if (a->parent() == q)
+            {
+                a->deleteLater();
+            }
+        }
+        FillQMenu(*q, menu, DecorateBarItem);
+        QList<QMenu*> added;
+        for (QAction* a : q->actions())
+            if (QMenu* sub = a->menu())
+                added += sub->findChildren<QMenu*>() << sub;
+        WireBarMenus(added);
+    }
+}
+} // namespace
+
 QMenu* LvBuildQMenu(ResIDT menuID, QWidget* parent, const LvMenuItemDecorator& decorate)
 {
     const LMenu* menu = LMenu::Find(menuID);
@@ -195,43 +279,18 @@ QMenu* LvBuildQMenu(ResIDT menuID, QWidget* parent, const LvMenuItemDecorator& d
         return nullptr;
     auto* q = new QMenu(QString::fromStdString(menu->GetTitle()), parent);
     q->setProperty("lvMenuID", static_cast<int>(menuID));
-    for (int i = 1; i <= menu->CountItems(); ++i)
-    {
-        const SMenuItem& item = menu->GetItems()[i - 1];
-        if (item.strText == "-")
-        {
-            q->addSeparator();
-        }
-        else if (item.nSubmenuID != kResIDNone)
-        {
-            if (QMenu* sub = LvBuildQMenu(item.nSubmenuID, q, decorate))
-                q->addMenu(sub)->setText(QString::fromStdString(item.strText));
-        }
-        else
-        {
-            decorate(*q->addAction(QString::fromStdString(item.strText)), menuID, i, item);
-        }
-    }
+    FillQMenu(*q, *menu, decorate);
     return q;
 }
 
 QMenu* LMenuBar::BuildQMenu(ResIDT menuID, QWidget* parent)
 {
-    QMenu* q = LvBuildQMenu(menuID, parent, [](QAction& a, ResIDT id, int i, const SMenuItem& item) {
-        const CommandT command = LMenu::Find(id)->CommandFromIndex(i);
-        a.setProperty(kStatusCommand, command);
-        a.setShortcut(ShortcutOf(item));
-        QObject::connect(&a, &QAction::triggered,
-                         [command] { LvGuardEvent([command] { LCommander::ProcessCommand(command); }); });
-    });
+    QMenu* q = LvBuildQMenu(menuID, parent, DecorateBarItem);
     if (q == nullptr)
         return new QMenu(parent);
-    // Every menu, submenus too, asks for its items' status when it opens.
     QList<QMenu*> menus = q->findChildren<QMenu*>();
     menus.append(q);
-    for (QMenu* m : menus)
-        QObject::connect(m, &QMenu::aboutToShow, [m] { LvGuardEvent([m] { UpdateMenuStatus(*m); }); });
-    WatchShortcuts(menus);
+    WireBarMenus(menus);
     return q;
 }
 

@@ -12,8 +12,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
+#include <QTimer>
 
+#include "LDialogBox.h"
 #include "UEventLoop.h"
 #include "UModifiers.h"
 #include "UReanimator.h"
@@ -81,6 +84,68 @@ protected:
     }
 };
 
+// Dialogs as they show and close:
+// - A dialog built from a layout keeps the layout's size, which nothing in it can follow:
+//   resizable, it got the window manager's grip handle along its bottom edge, drawn there as a
+//   clipped line.
+// - A dialog that closes gives the keyboard back to the window that was active when it opened.
+//   The window manager would give it to the dialog's parent at best, and when a question over a
+//   file dialog closes and the file dialog at once after it (Save As over an existing name), its
+//   choice could fall on a window already gone: no window had the keyboard until one was
+//   clicked.
+class CDialogWatch : public QObject
+{
+public:
+    static void Install()
+    {
+        static CDialogWatch* watch = nullptr;
+        if (watch == nullptr && qApp != nullptr)
+        {
+            watch = new CDialogWatch(qApp);
+            qApp->installEventFilter(watch);
+        }
+    }
+
+protected:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || !widget->isWindow() || !widget->windowFlags().testFlag(Qt::Dialog))
+            return false;
+        if (event->type() == QEvent::Show)
+        {
+            if (dynamic_cast<LDialogBox*>(LPane::FromWidget(widget)) != nullptr)
+                widget->setFixedSize(widget->size());
+            QWidget* active = QApplication::activeWindow();
+            if (active != nullptr && active != widget)
+                widget->setProperty(kOpener, QVariant::fromValue(QPointer<QWidget>(active)));
+            return false;
+        }
+        const QPointer<QWidget> opener = widget->property(kOpener).value<QPointer<QWidget>>();
+        widget->setProperty(kOpener, QVariant());
+        if (opener.isNull())
+            return false;
+        // After the events of the closing: a dialog closed to open the next one leaves the
+        // keyboard to that one.
+        QTimer::singleShot(0, opener, [opener] {
+            QWidget* active = QApplication::activeWindow();
+            if (opener.isNull() || !opener->isVisible() || (active != nullptr && active->isVisible()))
+                return;
+            if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != opener)
+                return;
+            opener->activateWindow();
+        });
+        return false;
+    }
+
+private:
+    static constexpr const char* kOpener = "lvDialogOpener";
+};
+
 // The content: however the window gets a new size, its panes follow.
 class LWindowContent : public LPaneWidget
 {
@@ -111,6 +176,7 @@ LWindow::LWindow(const SPaneSpec& spec, LCommander* super)
         main->resize(spec.rFrame.size());
     }
     AllWindows().push_back(this);
+    CDialogWatch::Install();
 }
 
 LWindow::~LWindow()
@@ -147,6 +213,9 @@ void LWindow::SetMenuBar(QMenuBar* menuBar)
 
 void LWindow::ResizeFrameBy(int dw, int dh, bool bRefresh)
 {
+    // A dialog shown at its layout's size grows only when told to.
+    if (QWidget* widget = GetWidget(); widget->minimumSize() == widget->maximumSize())
+        widget->setFixedSize(widget->size() + QSize(dw, dh));
     LPane::ResizeFrameBy(dw, dh, bRefresh);
     // A hidden window lays out its content only when shown; the panes need their new places now.
     QMainWindow* main = GetMainWindow();

@@ -49,6 +49,7 @@
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
 #include "CGraphDialogs.h"
+#include "CGraphView.h"
 #include "CHierarchyTree.h"
 #include "CKey.h"
 #include "CLayer.h"
@@ -80,6 +81,7 @@
 #include "UModalScript.h"
 #include "UModifiers.h"
 #include "support_DemoWindow.h"
+#include "support_QtApp.h"
 #include "support_UpdateServer.h"
 #include "support_qt.h"
 #include "GLPaneWidget.h"
@@ -715,6 +717,108 @@ TEST_F(CommandCensus, EveryToolbarButtonReachesItsCommand)
         row.check();
     }
     std::printf("command census: %zu toolbar rows\n", rows.size());
+}
+
+// After each kind of change a person makes (an emitter placed with a click on the stage, a key
+// typed with N in the graph, Undo and Redo by key and by button, a save, an open), each button
+// of the toolbar is enabled exactly when the menu item it stands for is, as the opened menus
+// show their items; and the toolbar's Undo and Redo, clicked at once after the change, do what
+// the menu's do.
+TEST_F(CommandCensus, EveryToolbarButtonFollowsItsMenuTwin)
+{
+    StModalScript script;
+    const int plain = PlainEmitter();
+    ASSERT_GE(plain, 0);
+    const auto expectTwins = [&](const std::string& after) {
+        SCOPED_TRACE("after " + after);
+        const auto items = MenuCommands();
+        for (const char* code : kToolbarCodes)
+        {
+            const CommandT button = Code(code);
+            const auto twin = items.find(Lv_MenuTwin(button));
+            if (twin == items.end())
+            {
+                ADD_FAILURE() << "no menu item for the button " << code;
+                continue;
+            }
+            EXPECT_EQ(mainWindow->GetToolbarButton(button)->IsEnabled(), twin->second->isEnabled())
+                << "the button " << code << " and its menu item " << twin->second->text().toStdString();
+        }
+    };
+    const auto clickButton = [&](const char* code) {
+        LToolbarButton* button = mainWindow->GetToolbarButton(Code(code));
+        ASSERT_NE(button, nullptr);
+        QApplication::setActiveWindow(mainWindow->GetWidget());
+        QTest::mouseClick(button->GetWidget(), Qt::LeftButton);
+    };
+    const auto windowKey = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
+        PointerOntoStage(EmptyStagePlace());
+        QApplication::setActiveWindow(mainWindow->GetWidget());
+        QTest::keyClick(mainWindow->GetWidget()->window()->windowHandle(), key, mods);
+        QApplication::processEvents();
+    };
+    const auto emitters = [&] { return Layer()->m_arrEmitters.GetSize(); };
+    expectTwins("the project was opened");
+    EXPECT_FALSE(mainWindow->GetToolbarButton(Code("undo"))->IsEnabled()) << "nothing to undo yet";
+
+    // An emitter placed: the select tool off by its button, a click on an empty place.
+    if (stage->m_bSelectTool != 0)
+        clickButton("emmi");
+    ASSERT_EQ(stage->m_bSelectTool, 0);
+    const int before = emitters();
+    const QPoint at = EmptyStagePlace();
+    PointerOntoStage(at);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(WaitedFor([&] { return emitters() == before + 1; }, "the click to place an emitter"));
+    clickButton("undo");
+    EXPECT_EQ(emitters(), before) << "the toolbar's Undo, clicked at once, took the emitter back";
+    expectTwins("an emitter placed and the toolbar's Undo");
+    clickButton("redo");
+    EXPECT_EQ(emitters(), before + 1) << "the toolbar's Redo put the emitter back";
+    expectTwins("the toolbar's Redo");
+    clickButton("emmi");
+    ASSERT_EQ(stage->m_bSelectTool, 1);
+
+    // A key typed with N on the plain emitter's size row of the graph.
+    SelectOnly(plain);
+    CTreeTable& tree = *mainWindow->GetHierarchy();
+    const int sizeRow = LvTreeRowOf(tree, kEmSizeX, Model().m_nCurLayer, plain);
+    ASSERT_GT(sizeRow, 0);
+    LvClickTreeRow(tree, sizeRow);
+    ASSERT_EQ(m_app.m_nGraphProperty, kEmSizeX);
+    TypeFrame(31);
+    m_app.ClearUndoArrays();
+    mainWindow->UpdateToolbarButtons();
+    LvScriptDialog(CNumericDlg::kResID, {[](LDialogBox& d) {
+                       auto* field = d.FindRequiredPane<LEditText>(CNumericDlg::kPaneEdit);
+                       field->SelectAll();
+                       QTest::keyClicks(field->GetWidget(), "75");
+                   }},
+                   msg_OK);
+    CGraphView* graph = mainWindow->GetGraph();
+    ASSERT_NE(graph, nullptr);
+    LCommander::SwitchTarget(graph);
+    QTest::keyClick(graph->GetWidget(), Qt::Key_N);
+    QApplication::processEvents();
+    ASSERT_EQ(LvDialogsShown(CNumericDlg::kResID), 1) << "N asked for the key's value";
+    expectTwins("a key typed with N");
+    EXPECT_TRUE(mainWindow->GetToolbarButton(Code("undo"))->IsEnabled());
+    windowKey(Qt::Key_Z, Qt::ControlModifier);
+    expectTwins("Ctrl+Z");
+    EXPECT_FALSE(mainWindow->GetToolbarButton(Code("undo"))->IsEnabled()) << "the one step was undone";
+    windowKey(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    expectTwins("Ctrl+Shift+Z");
+
+    // A save by key, then the project opened again from the menu.
+    ASSERT_NE(m_app.m_pDoc->m_bModified, 0);
+    windowKey(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(m_app.m_pDoc->m_bModified, 0) << "Ctrl+S saved";
+    expectTwins("Ctrl+S");
+    EXPECT_FALSE(mainWindow->GetToolbarButton(Code("save"))->IsEnabled());
+    UModalScript::PushFile(m_strProject);
+    ASSERT_TRUE(ChooseFromMenuBar(Code("open")));
+    EXPECT_EQ(mainWindow->GetTitle(), "Census");
+    expectTwins("File > Open");
 }
 
 namespace

@@ -540,6 +540,38 @@ bool UpdateDialogShownBy(qint64 pid)
 }
 } // namespace
 
+// At the first start with a project named on the command line and no update server to reach,
+// the project is open behind the start's question "Could not connect to server. Open
+// AutoUpdate dialog anyway?", and its OK opens the update dialog.
+TEST_F(LumivoraProgram, OfflineStartUpQuestionHasTheNamedProjectBehindItAndItsOKOpensTheDialog)
+{
+    if (!HaveTool("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    m_updates.StopListening();
+    QProcess program;
+    program.setProcessEnvironment(m_env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(LV_LUMIVORA_EXE, {QString::fromStdString(DemoProjectPath())});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const bool asked = WaitUntil(
+        [&] { return DialogShownBy(program.processId()) || program.state() == QProcess::NotRunning; }, 90000);
+    ASSERT_TRUE(asked && program.state() == QProcess::Running) << "no question at the start";
+    QString question;
+    for (const QString& id : VisibleWindowsOf(program.processId(), ""))
+        if (RunTool("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"}).contains("_NET_WM_WINDOW_TYPE_DIALOG"))
+            question = id;
+    ASSERT_FALSE(question.isEmpty());
+    EXPECT_TRUE(WindowNamed("Demo", program.processId()))
+        << "the project named is not open behind the question";
+    EXPECT_TRUE(VisibleWindowsOf(program.processId(), "^untitled$").isEmpty());
+    RunTool("xdotool", {"windowfocus", "--sync", question});
+    RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+    EXPECT_TRUE(WaitedFor([&] { return UpdateDialogShownBy(program.processId()); },
+                          "the update dialog after OK", 60000))
+        << "OK opened nothing";
+    ASSERT_TRUE(StopWithSignal(program, SIGTERM, 15000)) << "still running after the stop";
+}
+
 // A stop (SIGTERM, SIGINT, or the terminal closing: SIGHUP) while the first start's update
 // check offers a library in its dialog ends the program at once, as during the start's other
 // questions: no preferences file appears.

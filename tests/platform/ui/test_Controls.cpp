@@ -1,6 +1,7 @@
 // Control adapters: counting from 1, number filters, radio groups, swatches, keys in dialogs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +32,39 @@ struct Controls : ::testing::Test
     }
 };
 } // namespace
+
+// A list shows whole rows at every height its layout may give it, in the font of the day and
+// in a larger one: the part of the last row shown is all of it.
+TEST_F(Controls, AListShowsOnlyWholeRows)
+{
+    for (const int pointSize : {0, 14})
+        for (const int height : {48, 53, 60, 101})
+        {
+            SCOPED_TRACE("height " + std::to_string(height) + ", point size " + std::to_string(pointSize));
+            SPaneSpec spec =
+                Items("lbox", "list", {"Custom", "1.33", "1.66", "1.85", "2.35", "2.40", "3.00"});
+            spec.rFrame.setHeight(height);
+            LListBox list(spec, &window);
+            auto* widget = static_cast<QListWidget*>(list.GetWidget());
+            if (pointSize > 0)
+            {
+                QFont font = widget->font();
+                font.setPointSize(pointSize);
+                widget->setFont(font);
+            }
+            widget->show();
+            QApplication::processEvents();
+            int lastShown = -1;
+            for (int row = 0; row < widget->count(); ++row)
+                if (widget->visualItemRect(widget->item(row)).intersects(widget->viewport()->rect()))
+                    lastShown = row;
+            ASSERT_GE(lastShown, 0);
+            const QRect last = widget->visualItemRect(widget->item(lastShown));
+            EXPECT_LE(last.bottom(), widget->viewport()->rect().bottom())
+                << "row " << lastShown << " is cut: it ends at " << last.bottom() << ", the list shows "
+                << widget->viewport()->height() << " pixels";
+        }
+}
 
 TEST_F(Controls, PopupListAndTabsCountFromOne)
 {

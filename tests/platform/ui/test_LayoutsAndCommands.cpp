@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 
@@ -221,6 +222,55 @@ TEST(Menus, OpeningAMenuAsksTheChainAndChoosingRunsTheCommand)
     EXPECT_EQ(byPosition.arrObeyed, std::vector<CommandT>{kMenuID * 65536 + 4});
     LCommander::SwitchTarget(nullptr);
     LMenu::Unregister(kMenuID);
+}
+
+// A submenu registered again while the program runs (the recent files after a save) is what a
+// menu bar built before shows, its new items run their own commands, and an item chosen from
+// the old list that registers the menu again is not deleted under its own signal.
+TEST(Menus, ABarBuiltBeforeShowsASubmenuRegisteredAgain)
+{
+    constexpr ResIDT kFileID = 4310, kRecentID = 4311;
+    const CommandT first = LvFourCC("RF0A");
+    LMenu::Register(LMenu(kFileID, "File", {{"Open Recent", cmd_Nothing, 0, 0, kRecentID}}));
+    LMenu::Register(LMenu(kRecentID, "Open Recent", {{"Old", first, 0, 0, kResIDNone}}));
+    std::unique_ptr<QMenuBar> bar(LMenuBar({kFileID}).BuildQMenuBar());
+    QMenu* recent = bar->findChildren<QMenu*>().at(0)->findChild<QMenu*>();
+    ASSERT_NE(recent, nullptr);
+    const auto texts = [&] {
+        std::vector<std::string> t;
+        for (QAction* a : recent->actions())
+            t.push_back(a->text().toStdString());
+        return t;
+    };
+    ASSERT_EQ(texts(), std::vector<std::string>{"Old"});
+
+    struct Reregisters : TestCommander
+    {
+        using TestCommander::TestCommander;
+        bool ObeyCommand(CommandT command, void* ioParam) override
+        {
+            const bool obeyed = TestCommander::ObeyCommand(command, ioParam);
+            LMenu::Register(LMenu(4311, "Open Recent",
+                                  {{"Newest", LvFourCC("RF0A"), 0, 0, kResIDNone},
+                                   {"Older", LvFourCC("RF0B"), 0, 0, kResIDNone}}));
+            return obeyed;
+        }
+    } window(nullptr, first);
+    TestCommander second(&window, first + 1);
+    LCommander::SwitchTarget(&second);
+    recent->actions().at(0)->trigger();
+    EXPECT_EQ(window.arrObeyed, std::vector<CommandT>{first});
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Newest", "Older"}));
+    LMenuBar::UpdateMenuStatus(*recent);
+    ASSERT_TRUE(recent->actions().at(1)->isEnabled());
+    recent->actions().at(1)->trigger();
+    EXPECT_EQ(second.arrObeyed, std::vector<CommandT>{first + 1}) << "the new item runs its own command";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(recent->actions().size(), 2) << "the old item went";
+    LCommander::SwitchTarget(nullptr);
+    bar.reset();
+    LMenu::Unregister(kFileID);
+    LMenu::Unregister(kRecentID);
 }
 
 TEST(WindowMenuBar, ContentKeepsItsLayoutSizeWhenABarIsSetBeforeTheWindowShows)
