@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -711,7 +714,8 @@ bool WaitPastChangeTimeOf(const fs::path& path)
 // Ctrl+S, or Save at the quit's question, on a project whose file another program changed since
 // it was opened, in place or by putting another file of the same size and time in its place: the
 // question names the file; Cancel leaves the other program's bytes (and the program running),
-// Replace writes the project. A file as it was opened is saved without a question.
+// Replace writes the project. A file whose bytes are as they were opened is saved without a
+// question: untouched, or given a hard link, a new mode or a new attribute.
 TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
 {
     using namespace save_choosers;
@@ -721,6 +725,9 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
         kWrittenInPlace,
         kPutInItsPlace,
         kTimesPutBack, // the same size written in place, its times set back as cp -p does
+        kLinkMade,     // the bytes as they were: a hard link made to the file
+        kModeChanged,  // ... its mode changed (chmod)
+        kAttributeSet, // ... a user attribute set (setfattr)
     };
     // What the user did between opening the project and the other program's change.
     enum EBefore
@@ -748,6 +755,9 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
         {"saved as elsewhere, then written in place, Replace", kWrittenInPlace, true, false,
          kSavedAsElsewhere},
         {"unchanged", kUnchanged, true},
+        {"a hard link made", kLinkMade, true},
+        {"chmod", kModeChanged, true},
+        {"setfattr", kAttributeSet, true},
         {"written in place, Cancel", kWrittenInPlace, false},
         {"written in place, Replace", kWrittenInPlace, true},
         {"put in its place, Cancel", kPutInItsPlace, false},
@@ -761,12 +771,20 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
     CGlowmoteDoc& doc = *m_appLinks.m_pDoc;
     const fs::path into = folder / "changed on disk";
     fs::create_directories(into);
+    const fs::path links = folder / "links";
+    fs::create_directories(links);
+    std::vector<std::string> skipped;
     int n = 0;
     for (const SCase& c : CASES)
     {
         SCOPED_TRACE(c.pszWhat);
         if (c.before == kHandOff && !bRenderer)
+        {
+            skipped.push_back(std::string(c.pszWhat) + ": LvRender is not built");
             continue;
+        }
+        const bool bAsked =
+            c.change == kWrittenInPlace || c.change == kPutInItsPlace || c.change == kTimesPutBack;
         const std::string name = "Project " + std::to_string(++n) + ".lp3";
         fs::path project = into / name;
         WriteFileBytes(project.string(), ProjectBytes());
@@ -837,6 +855,27 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
             ASSERT_EQ(::utimensat(AT_FDCWD, made.c_str(), times, 0), 0);
             fs::rename(made, project);
         }
+        else if (c.change == kLinkMade || c.change == kModeChanged || c.change == kAttributeSet)
+        {
+            struct stat was = {};
+            ASSERT_EQ(::stat(project.c_str(), &was), 0);
+            ASSERT_TRUE(WaitPastChangeTimeOf(project)) << "the file system's clock did not move";
+            if (c.change == kLinkMade)
+                ASSERT_EQ(::link(project.c_str(), (links / name).c_str()), 0) << std::strerror(errno);
+            else if (c.change == kModeChanged)
+                ASSERT_EQ(::chmod(project.c_str(), (was.st_mode & 07777) ^ S_IWGRP), 0)
+                    << std::strerror(errno);
+            else if (::setxattr(project.c_str(), "user.lumivora.tag", "x", 1, 0) != 0)
+            {
+                skipped.push_back(std::string(c.pszWhat) + ": " + std::strerror(errno));
+                continue;
+            }
+            struct stat now = {};
+            ASSERT_EQ(::stat(project.c_str(), &now), 0);
+            ASSERT_TRUE(now.st_ctim.tv_sec != was.st_ctim.tv_sec ||
+                        now.st_ctim.tv_nsec != was.st_ctim.tv_nsec)
+                << "the change time did not move: the case shows nothing";
+        }
         ASSERT_TRUE(ReadFileBytes(project.string()) == theirs);
 
         std::vector<std::string> asked;
@@ -889,7 +928,7 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
         if (c.change == kTimesPutBack && c.bReplace && c.before == kHandOff)
             LvSaveScreenshot(question, "project-changed-on-disk-after-hand-off.png");
         const Bytes after = ReadFileBytes(project.string());
-        if (c.change == kUnchanged)
+        if (!bAsked)
         {
             EXPECT_TRUE(asked.empty()) << "asked about a file as it was opened: " << asked.front();
         }
@@ -904,7 +943,7 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
         {
             EXPECT_TRUE(after == ours) << "the project was not written";
             EXPECT_EQ(doc.m_bModified, 0);
-            if (c.change != kUnchanged && !asked.empty())
+            if (bAsked && !asked.empty())
             {
                 // The other program's version, where the question said: among the project
                 // backups, under a name no later save takes.
@@ -925,6 +964,6 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
             << "a file was left beside the project";
         EXPECT_EQ(ends, c.bQuit && c.bReplace ? 1 : 0) << "the program's end";
     }
-    if (!bRenderer)
-        GTEST_SKIP() << "LvRender is not built: the hand-off's rows did not run";
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped.size() << " rows did not run, the first: " << skipped.front();
 }
