@@ -49,13 +49,13 @@ constexpr size_t kMaxProgressTitle = 32;
 const char* const kZoomQuestion =
     "Stage zoom is not 100%, so output will not be full-size.    \n\nSet zoom to 100% ?";
 
-// Where an output frame is drawn in a pane of the given size at zoom, unscrolled. The stage's
-// projection takes the pane over its size divided by the zoom truncated to whole units, which
-// stretches the scale of an odd pane at 200 % and, with the pane's parity, moves the stage by
-// parts of a pixel: the frame would then hold other pixels than the stage's own, one row or
-// column off or a background row in it. So the frame is drawn on a viewport of its own, one
-// stage unit exactly zoom pixels, the stage's bottom-left corner (where its pictures are drawn
-// from) on the whole pixel nearest to where the pane shows it. The frame holds the stage's
+// An output frame in a pane of the given size at zoom, unscrolled: the stage's picture with its
+// bottom-left corner (where its pictures are drawn from) on the whole pixel nearest to where
+// the pane shows it, one stage unit exactly zoom pixels, and the frame's rows and columns in
+// it. The stage's own projection takes the pane over its size divided by the zoom truncated to
+// whole units, which stretches the scale of an odd pane at 200 % and moves the stage by parts
+// of a pixel with the pane's parity; a frame read from there would hold other pixels than the
+// stage's own, one row or column off or a background row in it. The frame holds the stage's
 // top-left pixel; a frame smaller than the stage loses its right columns and bottom rows.
 struct SOutputFrame
 {
