@@ -101,7 +101,8 @@ SPaneSpec OutputLayout()
         U::CheckBox(D::kAdditiveBox, QRect(10, 84, 400, 22), "Additive particles add no alpha"));
     d.arrSubPanes.push_back(std::move(alpha));
 
-    d.arrSubPanes.push_back(Label(QRect(20, 336, 430, 52), "", D::kWhoWritesNote));
+    // Four lines: a hand-off names the stage, both pane sizes and what does not apply.
+    d.arrSubPanes.push_back(Label(QRect(20, 330, 430, 68), "", D::kWhoWritesNote));
     d.arrSubPanes.push_back(Button(D::kLineAdjustButton, QRect(20, 400, 110, 28), "Line Adjust..."));
     d.arrSubPanes.push_back(Button(D::kBackButton, QRect(140, 400, 80, 28), "Back"));
     U::AddOkCancel(d);

@@ -50,19 +50,17 @@ constexpr size_t kMaxProgressTitle = 32;
 const char* const kZoomQuestion =
     "Stage zoom is not 100%, so output will not be full-size.    \n\nSet zoom to 100% ?";
 
-// Where an output frame is drawn in a pane of the given size at zoom, unscrolled. The stage's projection
-// takes the pane over its size divided by the zoom truncated to whole units, which puts the stage's corner on
-// a half pixel at 50 % for a pane of one parity and stretches the scale of an odd pane at 200 %: the frame
-// would then hold other pixels than the stage's own, one row or column off or a background row in it. So the
-// frame is drawn with a projection of its own: one stage unit exactly zoom pixels and the stage's bottom-left
-// corner on the whole pixel nearest to where the pane shows it. The frame holds the stage's top-left pixel; a
-// frame smaller than the stage loses its right columns and bottom rows.
+// An output frame in a pane of the given size at zoom, unscrolled: the stage's picture with its
+// bottom-left corner (where its pictures are drawn from) on the whole pixel nearest to where
+// the pane shows it, one stage unit exactly zoom pixels, and the frame's rows and columns in
+// it. The stage's own projection takes the pane over its size divided by the zoom truncated to
+// whole units, which stretches the scale of an odd pane at 200 % and moves the stage by parts
+// of a pixel with the pane's parity; a frame read from there would hold other pixels than the
+// stage's own, one row or column off or a background row in it. The frame holds the stage's
+// top-left pixel; a frame smaller than the stage loses its right columns and bottom rows.
 struct SOutputFrame
 {
     QRect rect; // the pixels read, in window rows from the bottom
-    // The projection: the stage units at the window's left, right, bottom and top edges (y
-    // down).
-    double fLeft = 0, fRight = 0, fBottom = 0, fTop = 0;
     double fScale = 0;
     QSize device;
     int nPictureBottom = 0; // the window row of the picture's bottom edge
@@ -92,10 +90,6 @@ SOutputFrame OutputFrame(QSize pane, float zoom, float dpr, int stageWidth, int 
     // rows higher, so that it ends at the picture's top row.
     const int rows = static_cast<int>(stageHeight * scale);
     frame.rect = QRect(x, bottom + std::max(0, rows - outHeight), outWidth, outHeight);
-    frame.fLeft = g.nStageLeft - x / scale;
-    frame.fRight = frame.fLeft + device.width() / scale;
-    frame.fBottom = g.nStageBottom + bottom / scale;
-    frame.fTop = frame.fBottom - device.height() / scale;
     frame.nPictureBottom = bottom;
     frame.fScale = scale;
     frame.device = device;
@@ -566,10 +560,19 @@ void CStageView::DrawOutputFrame()
     settings.bKeepBlack = m_bKeepBlack != 0;
     settings.bFields = m_appSettings.m_nFields != 0;
 
-    // The frame's rectangle in the drawable, moved by the line adjustment.
-    const SOutputFrame placed =
-        OutputFrame(GetFrameSize(), m_fStageZoom, DevicePixelRatio(), m_model.m_nStageWidth,
-                    m_model.m_nStageHeight, m_nOutputWidth, m_nOutputHeight);
+    // The frame's rectangle in the drawable, moved by the line adjustment. The picture is
+    // drawn at the drawable's corner, as LvRender's drawable holds it: moved anywhere else the
+    // same vertices land on window coordinates whose float sums round otherwise, and a few
+    // pixels of a frame came out a level apart from LvRender's. Only a line adjustment that
+    // reads left of or below the picture moves it in by the pixels it reads there.
+    SOutputFrame placed = OutputFrame(GetFrameSize(), m_fStageZoom, DevicePixelRatio(), m_model.m_nStageWidth,
+                                      m_model.m_nStageHeight, m_nOutputWidth, m_nOutputHeight);
+    {
+        const int originX = m_appSettings.m_bOutputAdjustW ? std::max(0, -m_appSettings.m_nOutputAdjustX) : 0;
+        const int originY = m_appSettings.m_bOutputAdjustH ? std::max(0, -m_appSettings.m_nOutputAdjustY) : 0;
+        placed.rect.translate(originX - placed.rect.x(), originY - placed.nPictureBottom);
+        placed.nPictureBottom = originY;
+    }
     const QRect rect = placed.rect;
     int readX = rect.x();
     int readY = rect.y();
@@ -591,7 +594,8 @@ void CStageView::DrawOutputFrame()
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     LvDrawBuffer(GL_FRONT);
-    glClearColor(settings.nBgRed / 255.0f, settings.nBgGreen / 255.0f, settings.nBgBlue / 255.0f, 1.0f);
+    // As LvRender starts its picture: the background with an alpha of 0.
+    glClearColor(settings.nBgRed / 255.0f, settings.nBgGreen / 255.0f, settings.nBgBlue / 255.0f, 0.0f);
     if (out.bFirstFrame || !settings.bNoErase)
         glClear(GL_COLOR_BUFFER_BIT);
     // Only the rectangle read is drawn, as LvRender's drawable holds no more than the frame.
@@ -613,15 +617,31 @@ void CStageView::DrawOutputFrame()
     }
     m_bResimulate = 0;
     out.bFirstFrame = false;
+    // The frame is drawn in LvRender's own numbers: the stage centred on the frame's own
+    // centre and a projection of the frame's size, on a viewport that starts at the picture's
+    // corner. Centred on the pane's centre the same particles lie at other coordinates, whose
+    // float sums round otherwise, and the frames differed from LvRender's by a level here and
+    // there.
+    const int savedCenterX = m_nCenterX, savedCenterY = m_nCenterY;
+    m_nCenterX = settings.nCenterX = m_model.m_nStageWidth / 2;
+    m_nCenterY = settings.nCenterY = Lv_FrameCenterY(m_model.m_nStageHeight);
+    const double scale = placed.fScale;
+    const int viewportWidth = static_cast<int>(std::ceil(m_model.m_nStageWidth * scale));
+    const int viewportHeight = static_cast<int>(std::ceil(m_model.m_nStageHeight * scale));
+    glViewport(rect.x(), placed.nPictureBottom, viewportWidth, viewportHeight);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(placed.fLeft, placed.fRight, placed.fBottom, placed.fTop, -1.0, 1.0);
+    glOrtho(0.0, viewportWidth / scale, m_model.m_nStageHeight,
+            m_model.m_nStageHeight - viewportHeight / scale, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     m_composer.ComposeFrame(settings, frame, out.arrRgba);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
+    glViewport(0, 0, placed.device.width(), placed.device.height());
+    m_nCenterX = savedCenterX;
+    m_nCenterY = savedCenterY;
     glDisable(GL_SCISSOR_TEST);
     m_nSimulatedFrame = frame;
     ++m_nFramesDrawn;

@@ -468,7 +468,7 @@ TEST_F(OneGridByHand, SaveOutputWritesThePlateInPlaceAtEverySizeWhateverThePanes
                             EXPECT_EQ(onScreen.nColour, 0) << "on the screen: " << onScreen.strFirst;
                             EXPECT_EQ(onScreen.nCompared, width * height);
                             if (c.nWidth == 321 && oddPaneWidth && oddPaneHeight)
-                                ShootWholeStage("one_grid_321x241_at_50_percent.png");
+                                LvSaveScreenshot(shown, "one_grid_321x241_stage_at_50_percent.png");
                         }
                         if (against.nColour != 0)
                             LvSaveScreenshot(
@@ -543,6 +543,120 @@ TEST_F(OneGridByHand, AnEvenSizedCodecCutsOnlyTheOddColumnAndRowInSaveOutputAndL
         EXPECT_EQ(lvtest::FfprobeStreamEntry(path.string(), "height"), std::to_string(c.nOutHeight));
         mainWindow->NewProject();
     }
+}
+
+// LvRender writes the whole stage at any zoom, so Render with LvRender... asks nothing about
+// the zoom; a stage too large for the pane goes to LvRender, and the options' line names the
+// pane as the window shows it.
+TEST_F(OneGridByHand, RenderWithLvRenderAsksNothingOfTheZoomAndTheHandOffNamesThePaneShown)
+{
+    if (FindRenderProgram().empty())
+        GTEST_SKIP() << "LvRender is not built beside the tests";
+    UsePlate(320, 240);
+    // The zoom as the wheel leaves it, not 100 %.
+    stage->m_fStageZoom = 0.5f;
+    stage->AdjustOpenGLWindowSize();
+    WaitForDrawing();
+    const fs::path frame = folder / "out" / "handoff.png";
+    const auto progress = [](QWidget& w) { return qobject_cast<QProgressDialog*>(&w) != nullptr; };
+    // A question about the zoom would be a notice other than the file names'.
+    std::vector<std::string> unexpected = LvSaveOutputByHand({.strType = "PNG",
+                                                              .path = frame,
+                                                              .fnOther = progress,
+                                                              .bSingle = true,
+                                                              .nCommand = LvFourCC("svoL")});
+    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+    EXPECT_TRUE(fs::is_regular_file(frame)) << "LvRender wrote no frame";
+    EXPECT_EQ(stage->m_fStageZoom, 0.5f) << "the zoom stays as it was";
+
+    ResizeStage(2400, 1400);
+    ASSERT_TRUE(ChooseFromStageMenu(Lv_Cmd("z100")).bClicked);
+    const QSize shown = stage->GetFrameSize();
+    std::string line;
+    unexpected = LvSaveOutputByHand(
+        {.strType = "PNG",
+         .path = folder / "out" / "large.png",
+         .bSingle = true,
+         .fnOptionsShown =
+             [&](QWidget& options) {
+                 auto* dialog = dynamic_cast<LWindow*>(LPane::FromWidget(&options));
+                 if (dialog != nullptr)
+                     line = dialog->FindPaneByID(COutputDlg::kWhoWritesNote)->GetDescriptor();
+                 LvSaveScreenshot(options.grab().toImage(), "output_options_handoff_pane.png");
+             },
+         .bCancelOptions = true});
+    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+    const std::string pane =
+        "(" + std::to_string(shown.width()) + " x " + std::to_string(shown.height()) + ")";
+    EXPECT_NE(line.find("does not fit in the stage pane " + pane), std::string::npos) << line;
+}
+
+// Save Output and LvRender on the same project, footage and particles over it, write the same
+// bytes: every pixel of every frame, colour and alpha each.
+TEST_F(OneGridByHand, SaveOutputAndLvRenderWriteTheSameFramesOfFootageAndParticles)
+{
+    if (FindRenderProgram().empty())
+        GTEST_SKIP() << "LvRender is not built beside the tests";
+    constexpr int kWidth = 321, kHeight = 241, kFrames = 8;
+    UsePlate(kWidth, kHeight);
+    // Two emitters placed with the add-emitter tool, one at the centre and one off it.
+    LToolbarButton* tool = mainWindow->GetToolbarButton(LvFourCC("emmi"));
+    ASSERT_NE(tool, nullptr);
+    if (stage->m_bSelectTool)
+        QTest::mouseClick(tool->GetWidget(), Qt::LeftButton, {}, tool->GetWidget()->rect().center());
+    const QImage picture = stage->ReadPicture().convertToFormat(QImage::Format_RGBA8888);
+    for (const auto& [x, y] : {std::pair(kWidth / 2, kHeight / 2), std::pair(57, 181)})
+    {
+        const std::optional<QPoint> at = ScreenPixelOf(picture, x, y);
+        ASSERT_TRUE(at.has_value());
+        PointerOntoStage(*at);
+        QTest::mouseClick(stage->GetGLWidget(), Qt::LeftButton, {}, *at, 10);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+    }
+    ASSERT_EQ(stage->GetLayer(0)->m_arrEmitters.GetSize(), 2);
+    QTest::mouseClick(tool->GetWidget(), Qt::LeftButton, {}, tool->GetWidget()->rect().center());
+
+    const fs::path own = folder / "same" / "own.png", rendered = folder / "same" / "lv.png";
+    const std::vector<std::string> unexpected = LvSaveOutputByHand(
+        {.strType = "PNG", .path = own, .nFirst = 1, .nLast = kFrames, .bSingle = false, .bAlpha = false});
+    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+    ASSERT_TRUE(WaitedFor([&] { return !stage->m_bOutputting; }, "the output to end", 60000));
+    const SLvRenderRun run = SaveAndRunLvRender(folder / "same" / "job.lp3", rendered, 1, kFrames);
+    ASSERT_EQ(run.nStatus, 0) << run.strErrors;
+
+    int particlesSeen = 0;
+    for (int frame = 1; frame <= kFrames; ++frame)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", frame);
+        const std::vector<std::uint8_t> a =
+            lvtest::FfmpegDecodeRgba((folder / "same" / ("own" + std::string(number) + ".png")).string());
+        const std::vector<std::uint8_t> b =
+            lvtest::FfmpegDecodeRgba((folder / "same" / ("lv" + std::string(number) + ".png")).string());
+        ASSERT_EQ(a.size(), size_t(kWidth) * kHeight * 4);
+        ASSERT_EQ(b.size(), a.size());
+        int colour = 0, alpha = 0, worst = 0;
+        std::string first;
+        for (size_t i = 0; i < a.size(); i += 4)
+        {
+            bool differs = false;
+            for (size_t c = 0; c < 3; ++c)
+            {
+                worst = std::max(worst, std::abs(int(a[i + c]) - int(b[i + c])));
+                differs = differs || a[i + c] != b[i + c];
+            }
+            if (differs && first.empty())
+                first = "pixel " + std::to_string(i / 4 % kWidth) + "," + std::to_string(i / 4 / kWidth);
+            colour += differs ? 1 : 0;
+            alpha += a[i + 3] != b[i + 3] ? 1 : 0;
+            const int x = int(i / 4 % kWidth), y = int(i / 4 / kWidth);
+            particlesSeen += SRgb{b[i], b[i + 1], b[i + 2]} == PlateColour(x, y) ? 0 : 1;
+        }
+        EXPECT_EQ(colour, 0) << first << ", by up to " << worst << " levels";
+        EXPECT_EQ(alpha, 0);
+    }
+    EXPECT_GT(particlesSeen, 1000) << "the frames hold particles over the footage";
 }
 
 // A line adjustment of +1 reads the frame a pixel right of or above the stage, as its dialog
