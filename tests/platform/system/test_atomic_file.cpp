@@ -29,6 +29,21 @@ std::vector<std::string> Entries(const std::string& folder)
     return names;
 }
 
+// How many of this process's descriptors are open on the folder, as the system lists them.
+std::size_t DescriptorsOpenOn(const std::string& folder)
+{
+    std::size_t nOpen = 0;
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec))
+    {
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path(), unreadable) == real)
+            ++nOpen;
+    }
+    return nOpen;
+}
+
 // Lowers the file-size limit for one test, so writes past it fail with EFBIG the way a full
 // disk fails them.
 class ScopedFileSizeLimit
@@ -163,9 +178,11 @@ TEST(AtomicFile, CommitsWhoseFolderSyncWaitsHoldEachFolderOnce)
         ASSERT_TRUE(file.Commit(&folders)) << file.Error();
         EXPECT_EQ(ReadFile(target), target);
     }
-    EXPECT_EQ(folders.Waiting(), 2u);
+    EXPECT_EQ(DescriptorsOpenOn(dir.Path()), 1u);
+    EXPECT_EQ(DescriptorsOpenOn(dir / "b"), 1u);
     EXPECT_TRUE(folders.Sync());
-    EXPECT_EQ(folders.Waiting(), 0u);
+    EXPECT_EQ(DescriptorsOpenOn(dir.Path()), 0u);
+    EXPECT_EQ(DescriptorsOpenOn(dir / "b"), 0u);
     EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"a1", "a2", "a3", "b"}));
     EXPECT_EQ(Entries(dir / "b"), std::vector<std::string>{"b1"});
 }
