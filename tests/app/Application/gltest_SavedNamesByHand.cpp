@@ -243,7 +243,13 @@ TEST_F(SavedNamesByHand, ASaveWhoseFileAnotherProgramSwapsIsReportedAndTheProjec
     m_app.m_pDoc->SetModifiedFlag(1);
     {
         const StSwapAtSync swap(into, target.filename().string());
-        UModalScript::PushResult(kDialogOK, kMessageDialogID);
+        SModalStep shoot;
+        shoot.action = [](LDialogBox& dialog) {
+            LvSaveScreenshot(dialog.GetWidget()->grab().toImage(), "save-swapped-temporary-message.png");
+        };
+        SModalStep ok;
+        ok.nMessage = msg_OK;
+        UModalScript::PushAnswer({kMessageDialogID, {shoot, ok}});
         EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("save")));
     }
     const std::vector<std::string> said = LvMessagesShown();
