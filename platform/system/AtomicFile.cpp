@@ -264,18 +264,30 @@ bool MayGiveGroup(gid_t gid)
     return nGot > 0 && std::find(groups.begin(), groups.begin() + nGot, gid) != groups.begin() + nGot;
 }
 
-// Whether the names of the folder, or the file named name in it ("" for the folder itself), can
-// be neither removed nor replaced: append-only or immutable.
-bool KeepsItsNames(int folder, const char* name)
+// The group a file made in the folder gets: the folder's where it passes its group on (setgid),
+// the saver's otherwise.
+gid_t NewFileGroup(int folder)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(folder, &info) == 0 && (info.st_mode & S_ISGID) != 0)
+        return info.st_gid;
+    return ::getegid();
+}
+
+// Which of the attributes that keep a name, the folder's (name "") or its file's, it has:
+// STATX_ATTR_APPEND, STATX_ATTR_IMMUTABLE, or 0.
+std::uint64_t KeptBy(int folder, const char* name)
 {
     struct statx info
     {
     };
     const int nFlags = *name ? AT_SYMLINK_NOFOLLOW : AT_EMPTY_PATH;
     if (::statx(folder, name, nFlags, STATX_BASIC_STATS, &info) != 0)
-        return false;
+        return 0;
     constexpr std::uint64_t kKept = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
-    return (info.stx_attributes & info.stx_attributes_mask & kKept) != 0;
+    return info.stx_attributes & info.stx_attributes_mask & kKept;
 }
 
 // The old file, opened to read what it has around its content: for reading, or where its owner
@@ -320,7 +332,7 @@ std::string WhyNotReplaceableAt(int folder, const std::string& name, struct stat
     existing = {};
     // The new file would take the name and could never lose its temporary one: refused before
     // a temporary is left there for good.
-    if (KeepsItsNames(folder, ""))
+    if (KeptBy(folder, "") != 0)
         return "its folder is append-only or immutable (no name in it can be removed or replaced): "
                "save in another folder";
     struct stat info
@@ -349,6 +361,14 @@ std::string WhyNotReplaceableAt(int folder, const std::string& name, struct stat
     // change hands, and its owner's rights with it.
     if (!bRoot && info.st_uid != ::geteuid())
         return "it belongs to user " + UserName(info.st_uid) + ": ask them, or save under another name";
+    // Before the right to write: the system answers an immutable file's write right with a bare
+    // "Operation not permitted", which says nothing of why.
+    if (const std::uint64_t nKept = KeptBy(folder, name.c_str()); nKept != 0)
+        return (nKept & STATX_ATTR_IMMUTABLE) != 0
+                   ? "it is immutable: no program may change, replace or remove it until that attribute is "
+                     "taken off (chattr -i)"
+                   : "it is append-only: it may only grow, never be replaced, until that attribute is taken "
+                     "off (chattr -a)";
     // The effective user's right, as open() would judge it: the one who saves. Root may write
     // anything, yet a file without a write bit was protected on purpose, for root too.
     if ((info.st_mode & 0222) == 0 || ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0)
@@ -359,12 +379,11 @@ std::string WhyNotReplaceableAt(int folder, const std::string& name, struct stat
             reason += " (the file is write-protected)";
         return reason;
     }
-    if (!MayGiveGroup(info.st_gid))
+    // In a folder that passes its group on, the new file gets that group whoever saves it.
+    if (info.st_gid != NewFileGroup(folder) && !MayGiveGroup(info.st_gid))
         return "it is in the group " + GroupName(info.st_gid) +
                ", which you are not in, so its new version could not keep that group: ask its members, "
                "or save under another name";
-    if (KeepsItsNames(folder, name.c_str()))
-        return "it is append-only or immutable";
     UniqueFd old = OpenOld(folder, name);
     if (!old.IsValid())
         return std::strerror(errno);
@@ -871,11 +890,19 @@ bool AtomicFile::PutInPlace()
         if (eGiven == kChanged)
             continue;
         Step("finished");
+        // A rename goes by name, and in a folder others may write to, another program can put a
+        // file of its own under the temporary's name while this one is written: that file would
+        // take the target's name in place of the one written here. Looked at before the rename,
+        // and for what came in between, after it.
+        if (!HoldsWrittenFile(m_strTempName))
+            return Replaced(false, bExists);
         if (BeforeRename())
             BeforeRename()(m_strTarget);
         const int nResult =
             bExists ? ::renameat(m_folder.Get(), m_strTempName.c_str(), m_folder.Get(), m_strName.c_str())
                     : RenameNoReplace(m_folder.Get(), m_strTempName, m_strName);
+        if (nResult == 0 && !HoldsWrittenFile(m_strName) && !MayBeALaterSaveOfOwn())
+            return Replaced(true, bExists);
         if (nResult == 0)
         {
             // From the descriptor, not the name: the file this save wrote, whatever another program
@@ -892,6 +919,50 @@ bool AtomicFile::PutInPlace()
     }
     errno = EEXIST;
     return Fail("cannot replace");
+}
+
+bool AtomicFile::HoldsWrittenFile(const std::string& name) const
+{
+    struct stat written
+    {
+    };
+    struct stat named
+    {
+    };
+    return ::fstat(fileno(m_pFile), &written) == 0 &&
+           ::fstatat(m_folder.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           written.st_dev == named.st_dev && written.st_ino == named.st_ino;
+}
+
+bool AtomicFile::MayBeALaterSaveOfOwn() const
+{
+    // Once the rename is done another save of the same user may replace the file at once (two
+    // programs saving their settings): the name then holds a file of the saver's, and the save
+    // did what it should. Only a file of someone else can be what the rename itself moved.
+    struct stat now
+    {
+    };
+    return ::fstatat(m_folder.Get(), m_strName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(now.st_mode) && now.st_uid == ::geteuid();
+}
+
+bool AtomicFile::Replaced(bool bRenamed, bool bHadOld)
+{
+    m_strError = "cannot save " + m_strTarget +
+                 ": the file being written was replaced by another program; nothing was saved";
+    // What is under either name now is another program's: never removed here.
+    struct stat now
+    {
+    };
+    if (bRenamed && ::fstatat(m_folder.Get(), m_strName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0)
+        m_strError += " (" + m_strTarget + " now holds " +
+                      (S_ISREG(now.st_mode) ? "a file of user " + UserName(now.st_uid)
+                                            : std::string("something that is not a regular file")) +
+                      (bHadOld ? ", and its old version is gone)" : ")");
+    m_strTempName.clear();
+    m_strTempPath.clear();
+    m_bFailed = true;
+    return false;
 }
 
 bool AtomicFile::StartWriteOut()

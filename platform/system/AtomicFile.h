@@ -31,9 +31,11 @@ std::string ResolvedTarget(const std::string& target);
 // this a write-protected file, or another user's file in a shared folder, would be replaced
 // unasked, and a FIFO or a device would become a plain file. Refused: a file without a write bit
 // (for root too), another user's file (the new one would be the saver's; root keeps any owner),
-// a file of a group the saver is not in, a file whose access list or attributes cannot be read,
-// anything that is not a regular file, a file in the programs' shipped data folder, a name in a
-// folder that keeps its names (append-only), and a link into a folder that does not exist. The
+// a file of a group the saver is not in (unless the folder gives its new version that group
+// anyway: setgid), a file whose access list or attributes cannot be read, an immutable or
+// append-only file, anything that is not a regular file, a file in the programs' shipped data
+// folder, a name in a folder that keeps its names (append-only or immutable), and a link into a
+// folder that does not exist. The
 // reason reads on after "cannot replace PATH: " ("it belongs to user nobody: ask them, or save
 // under another name", "it is a FIFO (named pipe), not a regular file", "shared/shot0001.png is
 // a link of another user").
@@ -95,9 +97,14 @@ public:
     // made in its folder gets), and puts it under the target's name: checked once more just
     // before, a name that was free with a rename that cannot replace what came meanwhile. Until
     // then the new file is the saver's alone (mode 0600). False when any step failed; the target
-    // is then untouched. The folder is synced too, so that the new name reaches the disk (a sync
-    // that fails fails the save), unless folders are given: it is then added to them, and synced
-    // with them.
+    // is then untouched, but for one case: the rename goes by name, so just before it the
+    // temporary's name must hold the file written here, and just after it the target's that file
+    // or one of the saver's own (a later save). When another program put a file of its own
+    // there, the save has failed ("the file being written was replaced by another program;
+    // nothing was saved"), and that file is left wherever it is, under the target's name too
+    // when the rename took it there. The folder is synced too, so
+    // that the new name reaches the disk (a sync that fails fails the save), unless folders are
+    // given: it is then added to them, and synced with them.
     bool Commit(FolderSyncs* pFoldersLater = nullptr);
 
     // The still writers read a sequence's folder for leftovers once per run, not once per frame.
@@ -127,6 +134,14 @@ private:
     bool Fail(const char* step);
     bool Refuse(const std::string& reason);
     bool PutInPlace();
+    // Whether the folder's entry name is the file this save wrote (not another put in its place).
+    bool HoldsWrittenFile(const std::string& name) const;
+    // Whether what holds the target's name after the rename, not the file written, may be one
+    // another save of this user put there since.
+    bool MayBeALaterSaveOfOwn() const;
+    // Fails the save whose temporary's name came to hold another program's file, found before
+    // the rename or (bRenamed) after it; bHadOld when the name held a file before.
+    bool Replaced(bool bRenamed, bool bHadOld);
     enum EGiven
     {
         kGiven,

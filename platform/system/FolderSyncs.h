@@ -26,8 +26,6 @@ public:
     // Syncs every folder kept, then forgets them. False (errno set) when a sync failed: the
     // names made there may not outlive a crash.
     [[nodiscard]] bool Sync();
-    // Folders waiting for a sync.
-    std::size_t Waiting() const { return m_arrFolders.size(); }
 
 private:
     struct SFolder

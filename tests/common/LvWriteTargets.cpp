@@ -15,7 +15,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -227,6 +237,10 @@ const std::vector<SWriteTargetRow>& WriteTargetRows()
          "is a link of another user"},
         {EWriteTarget::kFolderPartLinkNothingThere, "another user's link among the folders to no file",
          E::kRefused, "is a link of another user"},
+        {EWriteTarget::kSetgidFolderGroup, "own file of the group a setgid folder gives", E::kReplaced,
+         nullptr},
+        {EWriteTarget::kTemporarySwapped, "its temporary swapped by another user at the sync", E::kSwapped,
+         "the file being written was replaced by another program; nothing was saved"},
     };
     return rows;
 }
@@ -387,6 +401,18 @@ bool MakeWriteTarget(EWriteTarget eTarget, const fs::path& path, std::string& wh
     }
     case EWriteTarget::kAppearsAtRename:
         return true;
+    case EWriteTarget::kSetgidFolderGroup:
+        // The saver is not in the group, yet every file made in the folder gets it.
+        if (!IsRoot())
+            return why = "a folder of another group needs root to be made", false;
+        if (::chown(path.parent_path().c_str(), static_cast<uid_t>(-1), kOtherUid) != 0 ||
+            ::chmod(path.parent_path().c_str(), 02777) != 0)
+            return why = std::string("cannot make the folder setgid: ") + std::strerror(errno), false;
+        WriteBytes(path, own, 0664, kOtherUid);
+        return true;
+    case EWriteTarget::kTemporarySwapped:
+        WriteBytes(path, own, 0644);
+        return true;
     }
     return false;
 }
@@ -517,6 +543,7 @@ void ExpectRowOutcome(const SWriteTargetRow& row, const fs::path& target, const 
         EXPECT_EQ(after.strKind, "file") << Describe(after);
         EXPECT_FALSE(after.strBytes.empty());
         return;
+    case EWriteExpect::kSwapped:
     case EWriteExpect::kRefused:
         break;
     }
@@ -567,6 +594,190 @@ std::map<std::string, std::string> FilesIn(const fs::path& folder)
 }
 } // namespace
 
+namespace
+{
+bool IsTemporaryOf(const std::string& entry, const std::string& name)
+{
+    const std::string prefix = "." + name + ".lvtmp-";
+    return entry.size() == prefix.size() + 6 && entry.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Reads what came on the descriptor up to a newline, waiting a bounded time; "" when nothing did.
+std::string ReadRequest(int fd)
+{
+    std::string text;
+    char c = 0;
+    pollfd ready{fd, POLLIN, 0};
+    while (::poll(&ready, 1, 60000) == 1 && ::read(fd, &c, 1) == 1 && c != '\n')
+        text += c;
+    return text;
+}
+
+// The test's end of the held sync: a socket a save about to sync its file connects to, and a
+// thread that answers each such save once it has swapped kOtherUid's file onto the temporary
+// of name in folder (the first time it finds that temporary). A save in a process forked from
+// this one asks through the step hook; a program started meanwhile through the preload the
+// environment names.
+class CHeldSyncSwap
+{
+public:
+    CHeldSyncSwap(const fs::path& folder, const std::string& name) : m_folder(folder), m_strName(name)
+    {
+        std::string pattern = (fs::temp_directory_path() / "lv-held-sync-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make the socket's folder");
+        m_socketFolder = pattern;
+        // The saving user connects to the socket.
+        fs::permissions(m_socketFolder, static_cast<fs::perms>(0755));
+        m_strSocket = (m_socketFolder / "sync").string();
+        m_listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_strSocket.c_str());
+        if (m_listen < 0 ||
+            ::bind(m_listen, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::chmod(m_strSocket.c_str(), 0777) != 0 || ::listen(m_listen, 16) != 0 ||
+            ::pipe2(m_stop, O_CLOEXEC) != 0)
+            throw std::runtime_error(std::string("cannot listen for held syncs: ") + std::strerror(errno));
+        m_thread = std::thread([this] { Serve(); });
+        for (const char* pszName : {"LV_TEST_HELD_SYNC", "LD_PRELOAD"})
+        {
+            const char* pszWas = std::getenv(pszName);
+            m_arrWere.emplace_back(pszName, pszWas ? std::optional<std::string>(pszWas) : std::nullopt);
+        }
+        ::setenv("LV_TEST_HELD_SYNC", m_strSocket.c_str(), 1);
+        ::setenv("LD_PRELOAD", LV_HELD_SYNC_PRELOAD, 1);
+        SetSaveStepHook([socket = m_strSocket](const char* step) {
+            if (std::strcmp(step, "synced") == 0)
+                AskAndWait(socket, "any\n");
+        });
+    }
+
+    ~CHeldSyncSwap()
+    {
+        SetSaveStepHook(nullptr);
+        for (const auto& [name, was] : m_arrWere)
+        {
+            if (was)
+                ::setenv(name.c_str(), was->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        (void)::write(m_stop[1], "x", 1);
+        m_thread.join();
+        for (const int fd : {m_listen, m_stop[0], m_stop[1]})
+            ::close(fd);
+        std::error_code ec;
+        fs::remove_all(m_socketFolder, ec);
+    }
+    CHeldSyncSwap(const CHeldSyncSwap&) = delete;
+    CHeldSyncSwap& operator=(const CHeldSyncSwap&) = delete;
+
+    // The temporary's name kOtherUid's file took ("" when no save of name synced); why the swap
+    // failed, if it did.
+    std::string SwappedOnto() const
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return m_strSwappedOnto;
+    }
+    std::string Trouble() const
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return m_strTrouble;
+    }
+
+private:
+    static void AskAndWait(const std::string& socketPath, const std::string& request)
+    {
+        const int link = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+        if (link >= 0 && ::connect(link, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            ::write(link, request.data(), request.size()) == static_cast<ssize_t>(request.size()))
+        {
+            pollfd answer{link, POLLIN, 0};
+            char byte = 0;
+            if (::poll(&answer, 1, 120000) == 1)
+                (void)::read(link, &byte, 1);
+        }
+        if (link >= 0)
+            ::close(link);
+    }
+
+    void Serve()
+    {
+        for (;;)
+        {
+            pollfd ready[2] = {{m_listen, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            if (::poll(ready, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (ready[1].revents != 0)
+                return;
+            if ((ready[0].revents & POLLIN) == 0)
+                continue;
+            const int link = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (link < 0)
+                continue;
+            Answer(ReadRequest(link));
+            (void)::write(link, "1", 1);
+            ::close(link);
+        }
+    }
+
+    // Swaps onto the temporary the request names: any of name's ("any"), or the one that is the
+    // file of that device and inode.
+    void Answer(const std::string& request)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            if (!m_strSwappedOnto.empty())
+                return;
+        }
+        unsigned long long nDevice = 0;
+        unsigned long long nInode = 0;
+        const bool bAny = request == "any";
+        if (!bAny && std::sscanf(request.c_str(), "%llu %llu", &nDevice, &nInode) != 2)
+            return;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(m_folder, ec))
+        {
+            const std::string entryName = entry.path().filename().string();
+            struct stat info
+            {
+            };
+            if (!IsTemporaryOf(entryName, m_strName) || ::lstat(entry.path().c_str(), &info) != 0 ||
+                (!bAny && (info.st_dev != nDevice || info.st_ino != nInode)))
+                continue;
+            const fs::path theirs = m_folder / "theirs-to-swap";
+            const SWriteOutcome swapped = RunAsUser(kOtherUid, [&] {
+                std::ofstream(theirs, std::ios::binary) << kSwappedInBytes;
+                if (::chmod(theirs.c_str(), 0644) != 0 || ::rename(theirs.c_str(), entry.path().c_str()) != 0)
+                    return SWriteOutcome{false, std::strerror(errno)};
+                return SWriteOutcome{true, {}};
+            });
+            const std::lock_guard<std::mutex> guard(m_lock);
+            m_strSwappedOnto = entryName;
+            if (!swapped.bWritten)
+                m_strTrouble = "the other user could not swap the temporary: " + swapped.strMessage;
+            return;
+        }
+    }
+
+    fs::path m_folder;
+    std::string m_strName;
+    fs::path m_socketFolder;
+    std::string m_strSocket;
+    int m_listen = -1;
+    int m_stop[2] = {-1, -1};
+    std::thread m_thread;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_arrWere;
+    mutable std::mutex m_lock;
+    std::string m_strSwappedOnto;
+    std::string m_strTrouble;
+};
+} // namespace
+
 void RunWriteTargetRow(const SWriteTargetRow& row, const std::string& name,
                        const std::function<SWriteOutcome(const fs::path& folder)>& write)
 {
@@ -601,8 +812,20 @@ void RunWriteTargetRow(const SWriteTargetRow& row, const std::string& name,
             if (::lstat(target.c_str(), &info) != 0)
                 ::mkfifo(target.c_str(), 0666);
         });
+    std::optional<CHeldSyncSwap> swap;
+    if (row.eTarget == EWriteTarget::kTemporarySwapped)
+        swap.emplace(writeFolder, name);
     const SWriteOutcome outcome = write(writeFolder);
     SetBeforeRenameHook(nullptr);
+    const std::string swappedOnto = swap ? swap->SwappedOnto() : std::string();
+    if (swap)
+    {
+        const std::string trouble = swap->Trouble();
+        swap.reset();
+        ASSERT_FALSE(swappedOnto.empty())
+            << "no save of " << name << " synced a temporary: " << outcome.strMessage;
+        ASSERT_EQ(trouble, "");
+    }
     ExpectRowOutcome(row, target, before, outcome);
     // Every file written holds what the same write put in the empty folder, through the links it
     // followed: no old bytes behind the new ones, nothing of another write.
@@ -624,6 +847,22 @@ void RunWriteTargetRow(const SWriteTargetRow& row, const std::string& name,
         EXPECT_EQ(beside.erase(LeftoverName(name)), 1u);
     }
     std::map<std::string, STargetState> now = StatesBeside(folder.Root(), name);
+    if (!swappedOnto.empty())
+    {
+        // The other user's file is theirs: the failed save leaves it where they put it.
+        const auto theirs = now.find(swappedOnto);
+        if (theirs == now.end())
+            ADD_FAILURE() << "the other user's file under " << swappedOnto << " was removed";
+        else
+        {
+            EXPECT_EQ(theirs->second.strBytes, kSwappedInBytes) << Describe(theirs->second);
+            if (IsRoot())
+            {
+                EXPECT_EQ(theirs->second.nUid, kOtherUid) << Describe(theirs->second);
+            }
+            now.erase(theirs);
+        }
+    }
     if (row.eExpect == EWriteExpect::kThroughLink)
         for (const char* pszWent : {"real-file", "hop"})
         {

@@ -54,6 +54,10 @@ enum class EWriteTarget
     kFolderOwnersLinkSticky,     // the same in a sticky folder of kOtherUid
     kFolderPartLink,             // written through the folder link "via", kOtherUid's, to the saver's folder
     kFolderPartLinkNothingThere, // the same with no file at the name yet
+    kSetgidFolderGroup,          // the saver's own file of group kOtherUid in a setgid folder of that group
+    // The saver's own file; while the new version waits at its sync, kOtherUid renames a file of
+    // theirs onto its temporary (a team folder without the sticky bit lets any member do that).
+    kTemporarySwapped,
 };
 
 // What a writer does with the row's target.
@@ -63,6 +67,9 @@ enum class EWriteExpect
     kThroughLink, // written at the end of the link, the link kept
     kReplaced,    // a new file under the name, with the mode, owner, group, list and attributes kept
     kNewFile,     // a new file under the name
+    // The save fails with the reason, the target is as it was, and the other user's file stays
+    // where it was put: under the temporary's name.
+    kSwapped,
 };
 
 struct SWriteTargetRow
@@ -162,8 +169,14 @@ void PrintTo(const SWriteTargetRow& row, std::ostream* out);
 #define LV_EACH_WRITE_TARGET_IN_PROCESS(Suite)                                                               \
     INSTANTIATE_TEST_SUITE_P(Targets, Suite, ::testing::ValuesIn(WriteTargetRows()), WriteTargetRowName)
 
+// What kOtherUid's file swapped onto a temporary holds.
+constexpr const char* kSwappedInBytes = "a file of another user";
+
 // Tries one writer against one row: a fresh folder and the target under name; write gets the
-// shared folder and writes (or refuses) the file called name in it. The same write into an
+// shared folder and writes (or refuses) the file called name in it. For kTemporarySwapped the
+// swap is made in another process while the save of name waits at its sync: a save in a process
+// the test forked waits through the step hook; a program the write starts is given the preload
+// held_sync_preload (its sync waits for the test) through the environment it inherits. The same write into an
 // empty folder first gives the bytes every file it writes must hold. A row this process cannot
 // make fails the test when it is root and skips it otherwise, as does a row the file system
 // cannot hold (no access lists or user attributes).

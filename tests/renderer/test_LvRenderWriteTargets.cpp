@@ -1,7 +1,8 @@
 // LvRender's command line against what may be under the names it writes: each numbered still
 // of the range, the movie and the compressor-settings file. A name it may not replace ends
 // the run with status 3 before anything is written, naming the file and the reason; through a
-// link to a regular file the file is written. Run as an unprivileged user.
+// link to a regular file the file is written. A file another user swaps in for the one being
+// written fails the render (status 2) and is never put in place as LvRender's. Run as an unprivileged user.
 #include "LvWriteTargets.h"
 #include "support_ProjectScene.h"
 #include "support_RenderTest.h"
@@ -45,10 +46,11 @@ protected:
         const fs::path err = fs::path(m_state.Path()) / "stderr.txt";
         const int status = WaitProgram(SpawnProgram(argv, fs::path(m_state.Path()) / "stdout.txt", err));
         const std::string text = ReadWholeFile(err);
-        // A refusal is a mistake in the line: status 3, as for a path that does not resolve.
+        // A refusal is a mistake in the line: status 3, as for a path that does not resolve. A
+        // save another program spoiled failed in the render: status 2.
         if (status != 0)
         {
-            EXPECT_EQ(status, 3) << text;
+            EXPECT_EQ(status, text.find("replaced by another program") != std::string::npos ? 2 : 3) << text;
         }
         return {status == 0, text};
     }

@@ -14,6 +14,10 @@
 
 #include <QTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "AtomicFile.h"
 #include "CMainFrame.h"
 #include "CMessageDlg.h"
 #include "CProjectSettingsDlg.h"
@@ -185,4 +189,80 @@ TEST_F(SavedNamesByHand, EveryWriterSavesUnderTheLongestNameTheFileSystemTakes)
         std::sort(both.begin(), both.end());
         EXPECT_EQ(LvFolderEntries(into), both);
     }
+}
+
+namespace
+{
+// While a save of the file called name waits at its sync, another process renames a file of its
+// own onto that save's temporary, as a member of a team folder without the sticky bit can: the
+// saves of one test in turn, until the object goes. The swapped-in file holds kTheirs.
+constexpr const char* kTheirs = "another program's file";
+
+class StSwapAtSync
+{
+public:
+    StSwapAtSync(const fs::path& folder, const std::string& name)
+    {
+        SetSaveStepHook([folder, name](const char* step) {
+            if (std::strcmp(step, "synced") != 0)
+                return;
+            fs::path temp;
+            for (const auto& entry : fs::directory_iterator(folder))
+                if (entry.path().filename().string().rfind("." + name + ".lvtmp-", 0) == 0)
+                    temp = entry.path();
+            if (temp.empty())
+                return;
+            const fs::path theirs = folder / "theirs";
+            WriteFileBytes(theirs.string(), Bytes(kTheirs, kTheirs + std::strlen(kTheirs)));
+            const pid_t child = ::fork();
+            if (child == 0)
+                ::_exit(::rename(theirs.c_str(), temp.c_str()) == 0 ? 0 : 1);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+        });
+    }
+    ~StSwapAtSync() { SetSaveStepHook(nullptr); }
+    StSwapAtSync(const StSwapAtSync&) = delete;
+    StSwapAtSync& operator=(const StSwapAtSync&) = delete;
+};
+} // namespace
+
+// File > Save of a project whose temporary another program swaps for a file of its own while it
+// is written: the save says it failed and why, the project stays marked changed (so Quit still
+// asks), the project's file keeps its last saved version, and the other program's file is left
+// where it put it.
+TEST_F(SavedNamesByHand, ASaveWhoseFileAnotherProgramSwapsIsReportedAndTheProjectStaysChanged)
+{
+    const fs::path into = folder / "team";
+    fs::create_directory(into);
+    const fs::path target = into / "Swapped.lp3";
+    StModalScript script;
+    SaveProjectAs(target);
+    ASSERT_EQ(LvMessagesShown(), std::vector<std::string>{});
+    const Bytes saved = ReadFileBytes(target.string());
+    m_app.m_pDoc->SetModifiedFlag(1);
+    {
+        const StSwapAtSync swap(into, target.filename().string());
+        SModalStep shoot;
+        shoot.action = [](LDialogBox& dialog) {
+            LvSaveScreenshot(dialog.GetWidget()->grab().toImage(), "save-swapped-temporary-message.png");
+        };
+        SModalStep ok;
+        ok.nMessage = msg_OK;
+        UModalScript::PushAnswer({kMessageDialogID, {shoot, ok}});
+        EXPECT_TRUE(LvChooseMenuCommand(Lv_Cmd("save")));
+    }
+    const std::vector<std::string> said = LvMessagesShown();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("The project \"Swapped.lp3\" could not be saved:\ncannot save " + target.string() +
+                           ": the file being written was replaced by another program; nothing was saved"),
+              std::string::npos)
+        << said[0];
+    EXPECT_EQ(m_app.m_pDoc->m_bModified, 1);
+    EXPECT_EQ(ReadFileBytes(target.string()), saved);
+    std::vector<std::string> entries = LvFolderEntries(into);
+    std::sort(entries.begin(), entries.end());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1], "Swapped.lp3");
+    EXPECT_EQ(ReadFileBytes((into / entries[0]).string()), Bytes(kTheirs, kTheirs + std::strlen(kTheirs)));
 }

@@ -367,3 +367,45 @@ TEST_F(ShapeTab, ExportWritesEachFrameAtItsOwnSizeAndAsksOnceBeforeReplacing)
     EXPECT_NE(LvMessagesShown().back().find("too long to take the extension .png"), std::string::npos)
         << LvMessagesShown().back();
 }
+
+// A numbered name of the export that is the user's link to a file elsewhere: the question names
+// the file at the link's end, the one replaced; No writes nothing, Replace writes that file
+// through the link, which stays a link.
+TEST_F(ShapeTab, ExportAsksAboutTheFileAtTheEndOfALink)
+{
+    Build();
+    const fs::path folder = fs::path(m_state.DataHome()) / "export linked";
+    const fs::path end = fs::path(m_state.DataHome()) / "elsewhere" / "real.png";
+    fs::create_directories(folder);
+    fs::create_directories(end.parent_path());
+    std::ofstream(end) << "old";
+    fs::create_symlink(end, folder / "spark0001.png");
+    m_app.m_nSelTexture = 1;
+    m_pTab->OnChangeSelection();
+    auto exportAs = [&](int answer) {
+        SModalAnswer type;
+        type.nResID = CChangeShapeTab::kExportTypeID;
+        type.arrSteps = {
+            LvAct([](LDialogBox& dlg) { LvPickPopupItem(dlg, CChangeShapeTab::kPaneExportType, 1); }),
+            LvPress(true)};
+        UModalScript::PushAnswer(type);
+        UModalScript::PushFile((folder / "spark.png").string());
+        UModalScript::PushResult(answer, kMessageDialogID);
+        Click(CChangeShapeTab::kButtonExport);
+    };
+    const std::string question = "\"spark0001.png\" (a link to \"" + end.string() +
+                                 "\") already exists in this folder.\n\nReplace it?";
+    exportAs(kDialogCancel);
+    ASSERT_FALSE(LvMessagesShown().empty());
+    EXPECT_EQ(LvMessagesShown().back(), question);
+    EXPECT_FALSE(fs::exists(folder / "spark0000.png")) << "No writes nothing";
+
+    exportAs(kDialogOK);
+    EXPECT_NE(std::find(LvMessagesShown().begin(), LvMessagesShown().end(), question),
+              LvMessagesShown().end());
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink(folder / "spark0001.png", ec), end) << "the link was replaced";
+    EXPECT_GT(lvmedia::ImageReader::Read(end.string()).m_nWidth, 0)
+        << "the file at the link's end was not written";
+    EXPECT_TRUE(fs::is_regular_file(folder / "spark0000.png"));
+}

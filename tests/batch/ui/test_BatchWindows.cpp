@@ -1408,7 +1408,8 @@ TEST_F(BatchWindows, LoadAsksBeforeReplacingAChangedQueue)
 // Add... of a still job whose folder holds frames of its range and files of names that look alike
 // (shot.png; shot0002.png beside shot.v2's frames): one question names the first frame the job
 // writes that exists, and the others; No adds no job, Yes adds it with the output whose numbered
-// names those are (LvRender's own test shows the names it writes from it).
+// names those are (LvRender's own test shows the names it writes from it). Where the first of
+// them is the user's link to a file elsewhere, the question names that file, the one replaced.
 TEST_F(BatchWindows, AStillJobAsksAboutTheNumberedFilesOfItsRange)
 {
     struct SCase
@@ -1416,8 +1417,15 @@ TEST_F(BatchWindows, AStillJobAsksAboutTheNumberedFilesOfItsRange)
         const char* pszTyped;
         std::vector<std::string> arrExisting;
         std::string strQuestion;
+        std::string strLinked = {}; // made a link to linkEnd instead of a file
     };
+    const fs::path linkEnd = folder.Path() / "elsewhere" / "real.png";
     const SCase CASES[] = {
+        {"linked",
+         {"linked0003.png"},
+         "linked0002.png (a link to " + linkEnd.string() +
+             ") and 1 other frame of this range already exist. Replace them?",
+         "linked0002.png"},
         {"shot",
          {"shot.png", "shot0002.png", "shot0003.png"},
          "shot0002.png and 1 other frame of this range already exist. Replace them?"},
@@ -1432,6 +1440,12 @@ TEST_F(BatchWindows, AStillJobAsksAboutTheNumberedFilesOfItsRange)
         fs::create_directories(into);
         for (const std::string& name : c.arrExisting)
             std::ofstream(into / name) << "the user's file";
+        if (!c.strLinked.empty())
+        {
+            fs::create_directories(linkEnd.parent_path());
+            std::ofstream(linkEnd) << "the user's file";
+            fs::create_symlink(linkEnd, into / c.strLinked);
+        }
         for (const bool bReplace : {false, true})
         {
             SCOPED_TRACE(std::string(c.pszTyped) + (bReplace ? ", Yes" : ", No"));
@@ -1459,6 +1473,11 @@ TEST_F(BatchWindows, AStillJobAsksAboutTheNumberedFilesOfItsRange)
             {
                 std::ifstream in(into / name);
                 EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's file") << name;
+            }
+            if (!c.strLinked.empty())
+            {
+                std::error_code ec;
+                EXPECT_EQ(fs::read_symlink(into / c.strLinked, ec), linkEnd) << "the link changed";
             }
         }
     }

@@ -10,7 +10,13 @@
 
 #include <acl/libacl.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/acl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -18,7 +24,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -246,4 +255,155 @@ TEST(SaveKeepsWhatWasAround, AFolderThatKeepsItsNamesIsRefusedBeforeWriting)
     flags &= ~FS_APPEND_FL;
     ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
     ::close(fd);
+}
+
+namespace
+{
+// Sets or clears one of the flags chattr sets; false (errno set) where the file system or the
+// process cannot.
+bool SetFileFlag(const std::string& path, int nFlag, bool bOn)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = bOn ? flags | nFlag : flags & ~nFlag;
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    const int nError = errno;
+    ::close(fd);
+    errno = nError;
+    return ok;
+}
+} // namespace
+
+// A file that no program may replace is refused before anything is written, with the reason: the
+// system's own answer to an immutable file's write right is a bare "Operation not permitted", and
+// an append-only one would get as far as the rename.
+TEST(SaveKeepsWhatWasAround, AnImmutableOrAppendOnlyFileIsRefusedWithItsReason)
+{
+    struct SCase
+    {
+        int nFlag;
+        const char* pszSaid;
+    };
+    for (const SCase c :
+         {SCase{FS_IMMUTABLE_FL, "it is immutable"}, SCase{FS_APPEND_FL, "it is append-only"}})
+    {
+        SCOPED_TRACE(c.pszSaid);
+        TempDir dir;
+        const std::string target = dir / "kept.lp3";
+        WriteFile(target, "old");
+        if (!SetFileFlag(target, c.nFlag, true))
+            GTEST_SKIP() << "no such flag here (needs root and a file system that keeps it): "
+                         << std::strerror(errno);
+        std::string error;
+        const bool bSaved = SaveFileAtomically(target, "new", 3, &error);
+        const std::string why = WhyNotReplaceable(target);
+        const std::vector<std::string> entries = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(dir.Path()))
+                names.push_back(entry.path().filename().string());
+            return names;
+        }();
+        SetFileFlag(target, c.nFlag, false);
+        EXPECT_FALSE(bSaved);
+        EXPECT_NE(error.find("cannot replace " + target + ": " + c.pszSaid), std::string::npos) << error;
+        EXPECT_EQ(error.find("Operation not permitted"), std::string::npos) << error;
+        EXPECT_NE(why.find(c.pszSaid), std::string::npos) << why;
+        EXPECT_EQ(entries, std::vector<std::string>{"kept.lp3"});
+        EXPECT_EQ(ReadFile(target), "old");
+    }
+}
+
+namespace
+{
+#if defined(__x86_64__)
+constexpr std::uint32_t kFilterArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kFilterArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t kFilterArch = 0;
+#endif
+
+// Makes one system call fail with EIO for this process from now on, as a file system whose
+// attributes cannot be read answers; false where no filter can be set.
+bool FailSystemCall(long nCall)
+{
+    if (kFilterArch == 0)
+        return false;
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kFilterArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nCall), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog fprog{static_cast<unsigned short>(std::size(program)), program};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &fprog) == 0;
+}
+
+// Saves "new" over target in a child process in which nCall fails: "saved", "no filter", or
+// the error the save gave.
+std::string SaveWhileFailing(const std::string& target, long nCall)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::close(fds[0]);
+        std::string said = "no filter";
+        if (FailSystemCall(nCall))
+        {
+            std::string error;
+            said = SaveFileAtomically(target, "new", 3, &error) ? "saved" : error;
+        }
+        (void)!::write(fds[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return said;
+}
+} // namespace
+
+// The new version of a file whose access list or attributes cannot be read could not be given
+// them: refused before anything is written, with that reason, and the file left as it was.
+TEST(SaveKeepsWhatWasAround, AFileWhoseAccessListOrAttributesCannotBeReadIsRefused)
+{
+    struct SCase
+    {
+        long nCall;
+        const char* pszSaid;
+    };
+    for (const SCase c : {SCase{SYS_flistxattr, "its extended attributes cannot be read"},
+                          SCase{SYS_fgetxattr, "its access list cannot be read"}})
+    {
+        SCOPED_TRACE(c.pszSaid);
+        TempDir dir;
+        const std::string target = dir / "listed.lp3";
+        WriteFile(target, "old");
+        ::chmod(target.c_str(), 0640);
+        const std::string said = SaveWhileFailing(target, c.nCall);
+        if (said == "no filter")
+            GTEST_SKIP() << "no system-call filter here";
+        EXPECT_NE(said.find("cannot replace " + target + ": " + c.pszSaid), std::string::npos) << said;
+        EXPECT_EQ(ReadFile(target), "old");
+        EXPECT_EQ(ModeOf(target), 0640u);
+        std::vector<std::string> entries;
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            entries.push_back(entry.path().filename().string());
+        EXPECT_EQ(entries, std::vector<std::string>{"listed.lp3"});
+    }
 }

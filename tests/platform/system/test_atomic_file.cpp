@@ -29,6 +29,21 @@ std::vector<std::string> Entries(const std::string& folder)
     return names;
 }
 
+// How many of this process's descriptors are open on the folder, as the system lists them.
+std::size_t DescriptorsOpenOn(const std::string& folder)
+{
+    std::size_t nOpen = 0;
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec))
+    {
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path(), unreadable) == real)
+            ++nOpen;
+    }
+    return nOpen;
+}
+
 // Lowers the file-size limit for one test, so writes past it fail with EFBIG the way a full
 // disk fails them.
 class ScopedFileSizeLimit
@@ -163,9 +178,11 @@ TEST(AtomicFile, CommitsWhoseFolderSyncWaitsHoldEachFolderOnce)
         ASSERT_TRUE(file.Commit(&folders)) << file.Error();
         EXPECT_EQ(ReadFile(target), target);
     }
-    EXPECT_EQ(folders.Waiting(), 2u);
+    EXPECT_EQ(DescriptorsOpenOn(dir.Path()), 1u);
+    EXPECT_EQ(DescriptorsOpenOn(dir / "b"), 1u);
     EXPECT_TRUE(folders.Sync());
-    EXPECT_EQ(folders.Waiting(), 0u);
+    EXPECT_EQ(DescriptorsOpenOn(dir.Path()), 0u);
+    EXPECT_EQ(DescriptorsOpenOn(dir / "b"), 0u);
     EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"a1", "a2", "a3", "b"}));
     EXPECT_EQ(Entries(dir / "b"), std::vector<std::string>{"b1"});
 }
@@ -376,4 +393,63 @@ TEST(AtomicFile, AFileWithoutAWriteBitIsKeptFromRootToo)
     EXPECT_TRUE(SaveFileAtomically(writable, "new", 3, &error)) << error;
     EXPECT_EQ(ReadFile(writable), "new");
     EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"Mine.lv3", "Starter.lv3"}));
+}
+
+// In a shared folder a killed save of another user leaves a temporary of theirs beside the
+// target, which nobody holds: this user's next save of that target leaves it to them, as it
+// could not tell a save of theirs that is still starting from a killed one.
+TEST(AtomicFile, AnotherUsersLeftoverTemporaryIsLeftToThem)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the leftover another owner";
+    TempDir dir;
+    const std::string target = dir / "Shared.lp3";
+    WriteFile(target, "old");
+    const std::string theirs = dir / ".Shared.lp3.lvtmp-Othr01";
+    WriteFile(theirs, "another user's half-written save");
+    constexpr uid_t kOther = 65533;
+    ASSERT_EQ(chown(theirs.c_str(), kOther, kOther), 0);
+    std::string error;
+    ASSERT_TRUE(SaveFileAtomically(target, "new", 3, &error)) << error;
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{".Shared.lp3.lvtmp-Othr01", "Shared.lp3"}));
+    EXPECT_EQ(ReadFile(theirs), "another user's half-written save");
+}
+
+// Another user renames a file of theirs onto the save's temporary in the last moment before the
+// rename: the rename takes that file to the target's name. The save says it failed and what the
+// name now holds, and leaves that file there; it is never reported as saved.
+TEST(AtomicFile, AFileSwappedOntoTheTemporaryJustBeforeTheRenameFailsTheSave)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the swapped-in file another owner";
+    for (const bool bOld : {true, false})
+    {
+        SCOPED_TRACE(bOld ? "over a file" : "a new name");
+        TempDir dir;
+        const std::string target = dir / "Swapped.lp3";
+        if (bOld)
+            WriteFile(target, "old");
+        AtomicFile file(target);
+        ASSERT_TRUE(file.Open());
+        ASSERT_TRUE(file.Write("new", 3));
+        const std::string temp = file.TempPath();
+        SetBeforeRenameHook([&](const std::string&) {
+            WriteFile(dir / "theirs", "another program's");
+            EXPECT_EQ(chown((dir / "theirs").c_str(), 65533, 65533), 0);
+            fs::rename(dir / "theirs", temp);
+        });
+        const bool bSaved = file.Commit();
+        SetBeforeRenameHook(nullptr);
+        EXPECT_FALSE(bSaved);
+        EXPECT_NE(file.Error().find("cannot save " + target +
+                                    ": the file being written was replaced by another program; nothing "
+                                    "was saved (" +
+                                    target + " now holds a file of user "),
+                  std::string::npos)
+            << file.Error();
+        EXPECT_EQ(file.Error().find("its old version is gone") != std::string::npos, bOld) << file.Error();
+        EXPECT_EQ(ReadFile(target), "another program's");
+        EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"Swapped.lp3"});
+    }
 }

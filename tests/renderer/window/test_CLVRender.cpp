@@ -966,3 +966,58 @@ TEST_F(RenderWindow, AnImageSequenceAsksAboutItsNumberedFiles)
         EXPECT_EQ(ReadFile(into / name) == "the user's file", !written) << name;
     }
 }
+
+// An image sequence whose first numbered name is the user's link to a file in another folder:
+// the question names the file at the link's end, as that is the file the render replaces. After
+// Yes the render writes that file through the link, which stays a link.
+TEST_F(RenderWindow, AnImageSequenceAsksAboutTheFileAtTheEndOfALink)
+{
+    SWindowHand h = Hand();
+    h.ChooseProject(DemoProject());
+    ASSERT_TRUE(settings.m_bProjectLoaded);
+    h.C(kTypePopup)->SetValue(5);
+    h.Type(kFirstField, "1");
+    h.Type(kLastField, "2");
+    const fs::path into = home.Out() / "linked";
+    const fs::path end = home.Out() / "elsewhere" / "real.png";
+    fs::create_directories(into);
+    fs::create_directories(end.parent_path());
+    std::ofstream(end) << "the user's file";
+    std::ofstream(into / "shot0002.png") << "the user's file";
+    fs::create_symlink(end, into / "shot0001.png");
+    SSaveAsAnswers answers((into / "shot").string(), true);
+    std::vector<std::string> questions, unexpected;
+    {
+        StNoModalScript real;
+        const CModalAnswerer answerer([&](QWidget* w) {
+            if (answers.Answer(*w))
+                return;
+            auto* box = dynamic_cast<LDialogBox*>(LPane::FromWidget(w));
+            LPane* text = box != nullptr ? box->FindPaneByID(LvFourCC("mesg")) : nullptr;
+            if (text != nullptr)
+            {
+                questions.push_back(text->GetDescriptor());
+                SaveShot(w, "lvrender-sequence-question-about-a-link.png");
+                PostKeyClick(w, Qt::Key_Return);
+                return;
+            }
+            unexpected.push_back(w->windowTitle().toStdString());
+            PostKeyClick(w, Qt::Key_Escape);
+        });
+        h.Click(kOutputButton);
+        EXPECT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 30000))
+            << "a window stayed open";
+    }
+    EXPECT_TRUE(unexpected.empty()) << "unexpected window: " << unexpected.front();
+    EXPECT_EQ(questions, std::vector<std::string>{"shot0001.png (a link to " + end.string() +
+                                                  ") and 1 other frame of this range already exist. "
+                                                  "Replace them?"});
+    ASSERT_EQ(settings.m_strOutputPath, (into / "shot.png").string());
+
+    h.Click(kRenderButton);
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_symlink(into / "shot0001.png", ec)) << "the link was replaced";
+    EXPECT_EQ(fs::read_symlink(into / "shot0001.png", ec), end);
+    EXPECT_NE(ReadFile(end), "the user's file") << "the file at the link's end was not written";
+    EXPECT_NE(ReadFile(into / "shot0002.png"), "the user's file");
+}
