@@ -2,12 +2,19 @@
 
 #include <Magick++.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <string>
 
 #include "AtomicFile.h"
+#include "Folders.h"
 #include "MagickSetup.h"
 #include "MediaFiles.h"
 #include "PngEncoder.h"
+#include "UniqueFd.h"
 
 namespace lvmedia
 {
@@ -56,6 +63,44 @@ const StillTypeCoder* FindCoder(OutputType eType)
 }
 
 // The library takes packed rows, top first: a view with another stride is packed first.
+// The image library's TIFF coder cannot finish some pictures in memory: when the encoded bytes
+// reach about 64 KiB just as it writes its directory (a plain 2048 x 1024 frame with alpha and
+// run-length compression, as an empty first frame is), it fails with "IO error writing tag data".
+// The same picture written to a file is whole, so it goes through a private temporary file.
+std::vector<std::uint8_t> EncodeThroughFile(Magick::Image& image, const std::string& strCoder)
+{
+    std::string strFolder;
+    if (!FindFolder(LvFolder::kTemporary, strFolder, false))
+        strFolder = "/tmp";
+    std::string strName = strFolder + "/lv-encode-XXXXXX";
+    const UniqueFd fd(mkostemp(strName.data(), O_CLOEXEC));
+    if (!fd.IsValid())
+        throw Magick::ErrorFileOpen(std::string("no temporary file for the encoder: ") +
+                                    std::strerror(errno));
+    struct SRemove
+    {
+        const std::string& m_strName;
+        ~SRemove() { unlink(m_strName.c_str()); }
+    } remove{strName};
+    image.write(strCoder + ":" + strName);
+    struct stat st
+    {
+    };
+    if (fstat(fd.Get(), &st) != 0)
+        throw Magick::ErrorFileOpen(std::string("cannot read the encoded file: ") + std::strerror(errno));
+    std::vector<std::uint8_t> arrBytes(static_cast<std::size_t>(st.st_size));
+    std::size_t nDone = 0;
+    while (nDone < arrBytes.size())
+    {
+        const ssize_t n =
+            pread(fd.Get(), arrBytes.data() + nDone, arrBytes.size() - nDone, static_cast<off_t>(nDone));
+        if (n <= 0)
+            throw Magick::ErrorFileOpen(std::string("cannot read the encoded file: ") + std::strerror(errno));
+        nDone += static_cast<std::size_t>(n);
+    }
+    return arrBytes;
+}
+
 Magick::Image Constitute(const RgbaView& view)
 {
     const std::size_t nRow = static_cast<std::size_t>(view.m_nWidth) * 4;
@@ -158,6 +203,8 @@ std::vector<std::uint8_t> EncodeWithMagick(const std::string& strPath, OutputTyp
             break;
         }
         image.magick(bAlpha ? pType->m_pszAlphaCoder : pType->m_pszCoder);
+        if (eType == OutputType::Tiff)
+            return EncodeThroughFile(image, bAlpha ? pType->m_pszAlphaCoder : pType->m_pszCoder);
         image.write(&blob);
     }
     catch (const Magick::Error& error)

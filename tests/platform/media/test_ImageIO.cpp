@@ -267,6 +267,35 @@ TEST(ImageWriter, AlphaIsWrittenOnlyWhenAskedAndCarried)
     }
 }
 
+// Plain frames of these sizes, with alpha and run-length compression, encode to about 64 KiB,
+// where the image library once failed to finish a TIFF in memory ("IO error writing tag data").
+TEST(ImageWriter, PlainAlphaTiffsNearSixtyFourKiBAreWritten)
+{
+    TempDir dir;
+    const struct
+    {
+        int w, h;
+    } sizes[] = {{2048, 1024}, {1024, 2048}, {2040, 1023}, {4096, 512}, {1920, 1080}};
+    for (const auto& size : sizes)
+        for (const std::uint8_t level : {std::uint8_t{0}, std::uint8_t{128}})
+        {
+            SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h) + " of " +
+                         std::to_string(level));
+            RgbaImage image;
+            image.m_nWidth = size.w;
+            image.m_nHeight = size.h;
+            image.m_arrPixels.assign(static_cast<std::size_t>(size.w) * size.h * 4, level);
+            const std::string strPath = dir.File("plain.tif");
+            ASSERT_NO_THROW(
+                ImageWriter::Write(strPath, OutputType::Tiff, RgbaView::Of(image), {true, 4, true}));
+            const RgbaImage back = ImageReader::Read(strPath);
+            ASSERT_EQ(back.m_nWidth, size.w);
+            ASSERT_EQ(back.m_nHeight, size.h);
+            EXPECT_EQ(Compare(back.m_arrPixels.data(), image.m_arrPixels.data(), size.w * size.h).m_nAlpha,
+                      0);
+        }
+}
+
 TEST(ImageWriter, BottomUpViewIsWrittenUpright)
 {
     TempDir dir;
