@@ -442,6 +442,23 @@ void CGraphEditor::MouseDown(int x, int y, SGraphKeys keys)
     m_host.ShowCursor(keys.bCommand ? EGraphCursor::kMoveAll : EGraphCursor::kDrag);
 }
 
+bool CGraphEditor::SelectKeyAt(int x, int y)
+{
+    if (m_bMouseDown)
+        return false;
+    CLvObArray* arr = Keys();
+    int handle = 0;
+    const int hit = arr != nullptr ? HitTest(arr, x, y, handle) : -1;
+    if (hit < 0)
+        return false;
+    if (handle == 0)
+    {
+        m_nSelKey = hit;
+        Grab(arr, hit);
+    }
+    return true;
+}
+
 void CGraphEditor::MovePlayRange(int f)
 {
     const int middle = (m_appSettings.m_nPlayStart + m_appSettings.m_nPlayEnd) / 2;

@@ -148,6 +148,10 @@ public:
     // past an edge.
     void RepeatDrag();
     bool IsTracking() const { return m_bMouseDown; }
+    // A right click: the key under the point becomes the selected key as a press on it makes
+    // it, with nothing dragged or added, so that the graph's menu acts on that key. A handle
+    // belongs to the selected key already; elsewhere nothing changes. True when a key was hit.
+    bool SelectKeyAt(int x, int y);
     // Whether holding still at the last point would scroll.
     bool WantsRepeat() const;
 

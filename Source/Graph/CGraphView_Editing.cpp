@@ -286,6 +286,11 @@ void CGraphView::AttachMenu()
     auto menu = std::make_unique<CCMAttachment>();
     menu->SetMenuID(CGraphEditor::kGraphMenu);
     menu->SetCommandTarget(this);
+    menu->SetClickSelector([this](QPoint local) {
+        NoticeKeys();
+        if (m_pEditor->SelectKeyAt(local.x(), local.y()))
+            Invalidate();
+    });
     AddAttachment(menu.release());
 }
 

@@ -267,35 +267,9 @@ CLvObArray* ForceArray(CForce* f, int code)
 
 // ---- Expanded state -----------------------------------------------------------------------
 
-unsigned char& SHierarchyExpandState::Slot(int kind, int object, int t, int p)
+unsigned char& SHierarchyExpandState::Slot(int kind, int layer, int object, int t, int p)
 {
-    const bool inTables = object >= 0 && object < kObjects && t < 8 && p < 8;
-    if (inTables)
-    {
-        switch (kind)
-        {
-        case kEmitter:
-            return em_object[static_cast<size_t>(object)][0];
-        case kFreeEmitterType:
-            if (t >= 0)
-                return em_object[static_cast<size_t>(object)][static_cast<size_t>(1 + t)];
-            break;
-        case kParticleType:
-            if (p >= 0)
-                return em_object[static_cast<size_t>(object)]
-                                [static_cast<size_t>(t <= 0 ? 9 + p : 9 + 8 * t + p)];
-            break;
-        case kDeflector:
-            return df_object[static_cast<size_t>(object)];
-        case kBlocker:
-            return bl_object[static_cast<size_t>(object)];
-        case kForce:
-            return fr_object[static_cast<size_t>(object)];
-        default:
-            break;
-        }
-    }
-    return overflow[{kind, object, t, p}];
+    return m_mapSlots[{kind, layer, object, t, p}];
 }
 
 void SHierarchyExpandState::Clear()
@@ -402,13 +376,13 @@ void CHierarchyTree::SaveExpandedState()
         case kDeflector:
         case kBlocker:
         case kForce:
-            st.Slot(item.kind, item.object, -1, -1) = open;
+            st.Slot(item.kind, item.layer, item.object, -1, -1) = open;
             break;
         case kFreeEmitterType:
-            st.Slot(item.kind, item.object, item.subObject, -1) = open;
+            st.Slot(item.kind, item.layer, item.object, item.subObject, -1) = open;
             break;
         case kParticleType:
-            st.Slot(item.kind, item.object, item.subObject, item.subSubObject) = open;
+            st.Slot(item.kind, item.layer, item.object, item.subObject, item.subSubObject) = open;
             break;
         default:
             break;
@@ -452,7 +426,7 @@ void CHierarchyTree::BuildMainTree()
             auto* em = At<CEmitter>(layer->m_arrEmitters, e);
             const int row = AddTreeItem(Str(em->m_strName), kEmitter, l, e, -1, -1, layerRow, 1);
             AddEmitterSubData(row, l, e);
-            if (st.Slot(kEmitter, e, -1, -1) == 0)
+            if (st.Slot(kEmitter, l, e, -1, -1) == 0)
                 m_rows.DeepCollapse(row);
             if (e == layer->m_nSelEmitter)
                 remembered = row;
@@ -479,7 +453,7 @@ void CHierarchyTree::BuildMainTree()
                     AddBlockerSubData(row, l, i);
                 else
                     AddForceSubData(row, l, i);
-                if (st.Slot(o.kind, i, -1, -1) == 0)
+                if (st.Slot(o.kind, l, i, -1, -1) == 0)
                     m_rows.DeepCollapse(row);
                 if (i == o.sel)
                     remembered = row;
@@ -583,7 +557,7 @@ void CHierarchyTree::AddEmitterRows(int emitterRow, int layer, int emitter, CEmi
             for (int p = fe->m_arrParticleTypes.GetSize() - 1; p >= 0; --p)
                 AddParticleTypeData(fe->GetParticleType(p), layer, emitter, t, p, feRow);
             const bool open =
-                mainTree ? st.Slot(kFreeEmitterType, emitter, t, -1) != 0 : fe->m_bExpanded != 0;
+                mainTree ? st.Slot(kFreeEmitterType, layer, emitter, t, -1) != 0 : fe->m_bExpanded != 0;
             if (!open)
                 m_rows.DeepCollapse(feRow);
         }
@@ -624,9 +598,9 @@ void CHierarchyTree::AddParticleTypeData(CEmParticleType* type, int layer, int e
             continue;
         AddTreeItem(SizeLabel(r, locked), r.kind, layer, emitter, freeEmitter, particle, row, 0);
     }
-    const bool open =
-        m_bLibraryTree ? type->m_bExpanded != 0
-                       : Lv_HierarchyExpandState().Slot(kParticleType, emitter, freeEmitter, particle) != 0;
+    const bool open = m_bLibraryTree ? type->m_bExpanded != 0
+                                     : Lv_HierarchyExpandState().Slot(kParticleType, layer, emitter,
+                                                                      freeEmitter, particle) != 0;
     if (!open)
         m_rows.Collapse(row);
 }
@@ -1118,7 +1092,9 @@ void CHierarchyTree::SelectLayer(int layer, int kind)
         const int row = FindRow(layerRow, kEmitter, layer, cur->m_nSelEmitter);
         if (row == 0)
             return;
-        if (kind != kEmitter)
+        // Opened only when the row to select lies inside it: the emitter's own row shows as it
+        // is, so that a paste or an undo that selects it opens no row the person did not.
+        if (kind == 17 || kind == 18 || kind == kEmitterPoint)
             m_rows.Expand(row);
         if (kind == 17 || kind == 18)
             target = FindRow(row, kind, layer, cur->m_nSelEmitter);

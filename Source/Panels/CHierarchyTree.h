@@ -41,23 +41,17 @@ constexpr int kEmitterPoints = 30000;
 constexpr int kPolygonPoints = 30002;
 } // namespace LvTreeKind
 
-// The expanded state of the main tree's rows, kept for the whole run and never stored. The
-// tables are shared by object index across layers; rows past them (object 20 and up, free
-// type 8 and up, particle type 8 and up) keep theirs in a map of their own indices.
+// The expanded state of the main tree's rows, kept for the whole run and never stored. Each
+// row keeps its own by its layer and indices: a state shared by rows of other layers would
+// open, at the next rebuild, rows that nobody opened there (a paste, a replacement from the
+// library and a library load all rebuild), pushing the rows in use out of sight.
 struct SHierarchyExpandState
 {
-    static constexpr int kObjects = 20;
-    static constexpr int kEmitterFlags = 73;
-
-    std::array<std::array<unsigned char, kEmitterFlags>, kObjects> em_object{};
-    std::array<unsigned char, kObjects> df_object{};
-    std::array<unsigned char, kObjects> bl_object{};
-    std::array<unsigned char, kObjects> fr_object{};
-    // Key: row kind, object, free-emitter type, particle type.
-    std::map<std::array<int, 4>, unsigned char> overflow;
+    // Key: row kind, layer, object, free-emitter type, particle type.
+    std::map<std::array<int, 5>, unsigned char> m_mapSlots;
 
     // The slot of a row; kind is 71, 72, 73, 74, 75 or 76; t and p -1 when none.
-    unsigned char& Slot(int kind, int object, int t, int p);
+    unsigned char& Slot(int kind, int layer, int object, int t, int p);
     void Clear();
 };
 SHierarchyExpandState& Lv_HierarchyExpandState();

@@ -280,6 +280,8 @@ void CLayerTable::FinishCreateSelf()
         auto menu = std::make_unique<CCMAttachment>();
         menu->SetMenuID(kMenuID);
         menu->SetCommandTarget(this);
+        menu->SetClickSelector(
+            [this](QPoint local) { ContextClickAt(local + QPoint(0, GetScrollPosition())); });
         AddAttachment(menu.release());
     }
     UpdateScrollbar();
@@ -620,6 +622,18 @@ bool CLayerTable::ClickAt(QPoint imagePt, int clickCount)
         RedrawStage();
     }
     return made >= 0 && !flipped;
+}
+
+bool CLayerTable::ContextClickAt(QPoint imagePt)
+{
+    const int count = LayerCount();
+    if (m_pModel == nullptr || imagePt.y() < 0 || imagePt.y() >= kRowHeight * count)
+        return false;
+    // Rows run from the top layer down.
+    const int layer = count - 1 - imagePt.y() / kRowHeight;
+    if (layer != CurrentLayer() && Edits(*m_pModel).SelectLayer(layer))
+        AfterClickLayer();
+    return true;
 }
 
 void CLayerTable::MouseEnter(QPoint, const EventRecord&)

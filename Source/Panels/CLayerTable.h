@@ -83,6 +83,10 @@ public:
     // Clicks at a point of the image (count 2: double click). A single click answers
     // whether it made a row current, which may start a drag.
     bool ClickAt(QPoint imagePt, int clickCount);
+    // A right click at a point of the image makes the layer there current, as a click on its
+    // row does but without the row's switches, so that the contextual menu acts on it. False
+    // below the last row.
+    bool ContextClickAt(QPoint imagePt);
     int GetScrollPosition() const;
     void ScrollImageTo(int y);
     QWidget* GetViewport() const;

@@ -189,6 +189,7 @@ void CLibraryTable::FinishCreateSelf()
     auto menu = std::make_unique<CCMAttachment>();
     menu->SetMenuID(kMenuID);
     menu->SetCommandTarget(this);
+    menu->SetClickSelector([this](QPoint local) { ContextClickAt(local); });
     AddAttachment(menu.release());
     LView* holder = GetSuperView();
     if (holder == nullptr || holder->FindPaneByID(CLibraryButton::kPaneID) != nullptr ||
@@ -419,6 +420,21 @@ void CLibraryTable::ClickCell(int wideOpen, QPoint, int clickCount, std::uint16_
     SingleClick(item);
     if (clickCount > 1)
         DoPropertiesDialog();
+}
+
+bool CLibraryTable::ContextClickAt(QPoint local)
+{
+    // While playing the library stays as it is, as it does for a click.
+    if (m_appSettings.m_bPlaying)
+        return false;
+    return LHierarchyCommander::ContextClickAt(local);
+}
+
+void CLibraryTable::ContextClickCell(int wideOpen)
+{
+    STableItem item;
+    if (GetItem(wideOpen, item))
+        SingleClick(item);
 }
 
 bool CLibraryTable::CanExpand(int wideOpen) const

@@ -130,6 +130,8 @@ protected:
     void FinishCreateSelf() override;
     void DrawCell(QPainter& painter, int wideOpen, const QRect& cell) override;
     void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers) override;
+    bool ContextClickAt(QPoint local) override;
+    void ContextClickCell(int wideOpen) override;
     // Every folder row has a triangle, an empty one too.
     bool CanExpand(int wideOpen) const override;
     void ReceiveDragItem(const QByteArray& data, QPoint local) override;

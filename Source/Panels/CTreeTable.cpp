@@ -220,6 +220,7 @@ void CTreeTable::FinishCreateSelf()
         auto menu = std::make_unique<CCMAttachment>();
         menu->SetMenuID(LvTreeCommand::kTreeMenu);
         menu->SetCommandTarget(this);
+        menu->SetClickSelector([this](QPoint local) { ContextClickAt(local); });
         AddAttachment(menu.release());
     }
     // The main window's tree carries the name button above it, in the same holder.
@@ -345,6 +346,14 @@ void CTreeTable::ClickCell(int wideOpen, QPoint local, int clickCount, std::uint
         if (!m_tree.m_bDialogMode)
             RedrawStage();
     }
+}
+
+void CTreeTable::ContextClickCell(int)
+{
+    // As after a click: the row has been applied as the person's choice alone, and the tree's
+    // commands answer the menu.
+    m_tree.m_bUserClick = 0;
+    LCommander::SwitchTarget(this);
 }
 
 void CTreeTable::ReceiveDragItem(const QByteArray&, QPoint)

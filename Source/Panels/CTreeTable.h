@@ -109,6 +109,7 @@ protected:
     void SelectionChanged() override;
     void BeginRowClick(int wideOpen, int clickCount, std::uint16_t modifiers) override;
     void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers) override;
+    void ContextClickCell(int wideOpen) override;
     bool MayDragRow(int wideOpen) const override { return m_tree.MayDragRow(wideOpen); }
     void ReceiveDragItem(const QByteArray& data, QPoint local) override;
     void RenameRow(int wideOpen, const std::string& text) override;

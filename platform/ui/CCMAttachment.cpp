@@ -108,8 +108,10 @@ QMenu* CCMAttachment::PrepareMenu()
     return menu;
 }
 
-void CCMAttachment::DoCMMClick(QPoint localPt)
+void CCMAttachment::DoCMMClick(QPoint localPt, bool byPointer)
 {
+    if (byPointer && m_fnSelectAt)
+        m_fnSelectAt(localPt);
     if (m_bUseStageMenu)
     {
         if (m_pStageView == nullptr)
@@ -146,5 +148,5 @@ void CCMAttachment::ExecuteSelf(MessageT, void* ioParam)
 {
     const auto* event = static_cast<const SMouseDownEvent*>(ioParam);
     SetExecuteHost(false);
-    DoCMMClick(event != nullptr ? event->whereLocal : QPoint());
+    DoCMMClick(event != nullptr ? event->whereLocal : QPoint(), event != nullptr && event->nButton == 2);
 }

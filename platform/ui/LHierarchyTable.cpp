@@ -270,6 +270,17 @@ void LHierarchyTable::ClickAt(QPoint local, int clickCount, std::uint16_t modifi
     ClickCell(row, local, clickCount, modifiers);
 }
 
+bool LHierarchyTable::ContextClickAt(QPoint local)
+{
+    const int row = RowAtPoint(local);
+    if (row == 0)
+        return false;
+    BeginRowClick(row, 1, 0);
+    SelectRow(row);
+    ContextClickCell(row);
+    return true;
+}
+
 void LHierarchyTable::ClickCell(int, QPoint, int, std::uint16_t) {}
 
 bool LHierarchyTable::HandleScrollKey(int qtKey)

@@ -70,6 +70,10 @@ public:
     // A click on a row (count 2: double click); the triangle toggles, any other place calls
     // BeginRowClick, selects and then calls ClickCell.
     void ClickAt(QPoint local, int clickCount, std::uint16_t modifiers = 0);
+    // A right click: the row under the point is selected as a click selects it, without what a
+    // click does to triangles or in the row, so that the contextual menu acts on that row.
+    // Empty space keeps the selection. False when no row was there.
+    virtual bool ContextClickAt(QPoint local);
     // Home, End, Page Up, Page Down; true when the key was one of them.
     bool HandleScrollKey(int qtKey);
 
@@ -100,6 +104,8 @@ protected:
         (void)wideOpen, (void)clickCount, (void)modifiers;
     }
     virtual void ClickCell(int wideOpen, QPoint local, int clickCount, std::uint16_t modifiers);
+    // A right click selected the row (ContextClickAt).
+    virtual void ContextClickCell(int wideOpen) { (void)wideOpen; }
     // Whether the row shows a disclosure triangle; the default: while it has rows under it.
     virtual bool CanExpand(int wideOpen) const { return m_rows.HasChildren(wideOpen); }
     // The mouse moved far enough with the button down after a click on the row.

@@ -308,8 +308,11 @@ bool LPane::HandleWidgetEvent(QEvent* event)
     }
     case QEvent::ContextMenu: {
         auto* ce = static_cast<QContextMenuEvent*>(event);
-        SMouseDownEvent ev = LvMakeMouseDownEvent(*this, ce->pos(), 2, UModifiers::FromQt(ce->modifiers()),
-                                                  UTickClock::TickCount() * 1000 / 60);
+        // The menu key asks for a menu without pointing at anything: no button.
+        const int button = ce->reason() == QContextMenuEvent::Mouse ? 2 : 0;
+        SMouseDownEvent ev =
+            LvMakeMouseDownEvent(*this, ce->pos(), button, UModifiers::FromQt(ce->modifiers()),
+                                 UTickClock::TickCount() * 1000 / 60);
         // An attachment that shows a menu tells the host not to go on.
         return !ExecuteAttachments(msg_ContextClick, &ev);
     }

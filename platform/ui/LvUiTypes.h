@@ -75,7 +75,7 @@ struct SMouseDownEvent
     QPoint whereLocal; // in the clicked pane
     QPoint wherePort;  // in the pane's window
     EventRecord macEvent;
-    int nButton = 1; // 1 left, 2 right, 3 middle
+    int nButton = 1; // 1 left, 2 right, 3 middle; 0 none (a menu asked for by key)
 };
 
 // Key press routed along the commander chain.

@@ -8,8 +8,10 @@
 #include <QMimeData>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "CCMAttachment.h"
@@ -17,13 +19,18 @@
 #include "CGlowmoteApp.h"
 #include "CGlowmoteDoc.h"
 #include "CLayer.h"
+#include "CLibraryTable.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
+#include "CMessageDlg.h"
+#include "CNameDlg.h"
+#include "CReplaceOptionsDlg.h"
 #include "CStageView.h"
 #include "CSuperEmitterListDlg.h"
 #include "CGraphView.h"
 #include "CTreeTable.h"
 #include "CUndoBuffer.h"
+#include "LvStageCommands.h"
 #include "UModalScript.h"
 #include "support_DemoWindow.h"
 
@@ -50,6 +57,26 @@ protected:
     std::string ButtonText() const
     {
         return mainWindow->FindPaneByID(CHierarchyButton::kPaneID)->GetDescriptor();
+    }
+
+    // The rows shown, each as what it stands for (kind, layer, object, types) and whether it
+    // is open (when it has rows to show); names left out, so that a renamed object is the same
+    // row.
+    std::set<std::string> ShownRows() const
+    {
+        std::set<std::string> shown;
+        const LHierarchyRows& rows = m_pTree->Rows();
+        for (int s = 1; s <= rows.CountShownRows(); ++s)
+        {
+            const int row = rows.GetWideOpenIndex(s);
+            STableItem it;
+            m_pTree->Tree().GetItem(row, it);
+            shown.insert(std::to_string(it.kind) + "/" + std::to_string(it.layer) + "/" +
+                         std::to_string(it.object) + "/" + std::to_string(it.subObject) + "/" +
+                         std::to_string(it.subSubObject) +
+                         (rows.HasChildren(row) && rows.IsExpanded(row) ? " open" : ""));
+        }
+        return shown;
     }
 
     CTreeTable* m_pTree = nullptr;
@@ -294,4 +321,71 @@ TEST_F(HierarchyPanelShown, PointerOntoTheStageEndsANameTypedInPlace)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
     EXPECT_EQ(Stage().m_bSelectTool, selectTool ? 0 : 1) << "the key went to the stage";
     EXPECT_EQ(std::string(static_cast<const char*>(emitter->m_strName)), "Halo");
+}
+
+// The rows a person opened stay open and no other row opens: a paste, a replacement from the
+// library and a library load must not push the rows in use out of sight.
+TEST_F(HierarchyPanelShown, APasteAReplacementAndALibraryLoadOpenNoRowThePersonDidNot)
+{
+    StModalScript script;
+    CStageModel& model = Model();
+    int l = 0;
+    for (int i = 0; i < model.m_layers.GetSize(); ++i)
+        if (static_cast<CLayer*>(model.m_layers[i])->m_arrEmitters.GetSize() >
+            static_cast<CLayer*>(model.m_layers[l])->m_arrEmitters.GetSize())
+            l = i;
+    auto* layer = static_cast<CLayer*>(model.m_layers[l]);
+    ASSERT_GE(layer->m_arrEmitters.GetSize(), 2) << "the demo has a layer of two emitters";
+    // Every object row closed, then emitter 0 opened with a click on its triangle.
+    for (int row = 1; row <= m_pTree->Rows().CountAllRows(); ++row)
+    {
+        STableItem it;
+        m_pTree->Tree().GetItem(row, it);
+        if (it.kind != kLayer)
+            m_pTree->Rows().Collapse(row);
+    }
+    m_pTree->RebuildTree();
+    const int opened = RowOf(kEmitter, l, 0);
+    m_pTree->ScrollRowIntoView(opened);
+    QTest::mouseClick(m_pTree->GetViewport(), Qt::LeftButton, {}, m_pTree->GetTriangleRect(opened).center());
+    ASSERT_TRUE(m_pTree->Rows().IsExpanded(opened));
+    const std::set<std::string> before = ShownRows();
+
+    // Emitter 1 copied and pasted from the Edit menu: only the pasted emitter's row is new, and
+    // it shows closed.
+    const int n = layer->m_arrEmitters.GetSize();
+    LvClickTreeRow(*m_pTree, RowOf(kEmitter, l, 1));
+    ASSERT_EQ(model.m_nCurEmitter, 1);
+    ASSERT_TRUE(LvChooseMenuCommand(LvFourCC("copy")));
+    ASSERT_TRUE(LvChooseMenuCommand(LvFourCC("past")));
+    ASSERT_EQ(layer->m_arrEmitters.GetSize(), n + 1);
+    std::set<std::string> expected = before;
+    expected.insert(std::to_string(kEmitter) + "/" + std::to_string(l) + "/" + std::to_string(n) + "/-1/-1");
+    EXPECT_EQ(ShownRows(), expected) << "after the paste";
+
+    // The pasted emitter replaced by the first library template, from the stage's menu on it.
+    CLibraryTable& library = *mainWindow->GetLibrary();
+    const int templateRow = LvLibraryTemplateRow(0, 0);
+    ASSERT_NE(templateRow, 0);
+    QTest::mouseClick(library.GetViewport(), Qt::LeftButton, {}, library.GetCellRect(templateRow).center());
+    ASSERT_EQ(model.m_nCurEmitter, n);
+    UModalScript::PushResult(kDialogOK, kMessageDialogID);
+    UModalScript::PushResult(kDialogOK, CReplaceOptionsDlg::kResID);
+    UModalScript::PushResult(kDialogOK, CNameDlg::kResID);
+    auto* pasted = static_cast<CEmitter*>(layer->m_arrEmitters[n]);
+    const int replace = LvMenuItemOfCommand(LvStageMenu::kObject, LvFourCC("repl"));
+    ASSERT_NE(replace, 0);
+    const SMenuClick click =
+        LvContextMenuClick(Stage().GetGLWidget(), PaneOf(pasted->m_fX, pasted->m_fY), {replace});
+    ASSERT_TRUE(click.bClicked) << "the stage's menu of the emitter offers the replacement";
+    ASSERT_EQ(UndoText(), "Undo Replace Emitter");
+    EXPECT_EQ(ShownRows(), expected) << "after the replacement";
+
+    // Another library loaded from the library panel's menu.
+    UModalScript::PushFile(StarterLibraryPath());
+    const SMenuClick load = LvLibraryMenuClick(LvLibraryTemplateRow(0, 0), {"Load Library..."});
+    ASSERT_TRUE(load.bClicked);
+    EXPECT_EQ(UModalScript::PendingFileAnswers(), 0u) << "the library was asked for";
+    EXPECT_EQ(ShownRows(), expected) << "after the library load";
+    EXPECT_TRUE(m_pTree->Rows().IsExpanded(RowOf(kEmitter, l, 0))) << "the row opened stays open";
 }

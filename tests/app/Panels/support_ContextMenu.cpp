@@ -42,7 +42,8 @@ void PointAt(QMenu& menu, QPoint to)
 }
 } // namespace
 
-SMenuClick LvPopupClick(const std::function<void()>& open, const std::vector<int>& items)
+SMenuClick LvPopupClick(const std::function<void()>& open, const std::vector<int>& items,
+                        const std::function<void(QMenu&)>& shown)
 {
     SMenuClick result;
     if (items.empty())
@@ -71,6 +72,8 @@ SMenuClick LvPopupClick(const std::function<void()>& open, const std::vector<int
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu == nullptr || menu == handled || !menu->isVisible())
             return;
+        if (!result.bShown && shown)
+            shown(*menu);
         result.bShown = true;
         const QList<QAction*> actions = menu->actions();
         const int index = items[level] - 1;
@@ -114,7 +117,8 @@ SMenuClick LvPopupClick(const std::function<void()>& open, const std::vector<int
     return result;
 }
 
-SMenuClick LvContextMenuClick(QWidget* target, QPoint at, const std::vector<int>& items)
+SMenuClick LvContextMenuClick(QWidget* target, QPoint at, const std::vector<int>& items,
+                              const std::function<void(QMenu&)>& shown)
 {
     if (target == nullptr)
         return {};
@@ -126,7 +130,7 @@ SMenuClick LvContextMenuClick(QWidget* target, QPoint at, const std::vector<int>
             QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
             QApplication::sendEvent(target, &event);
         },
-        items);
+        items, shown);
 }
 
 int LvMenuItemNumber(ResIDT menu, const std::string& text)

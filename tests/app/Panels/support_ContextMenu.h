@@ -10,6 +10,7 @@
 
 #include "LvUiTypes.h"
 
+class QMenu;
 class QWidget;
 
 struct SMenuClick
@@ -22,11 +23,14 @@ struct SMenuClick
 
 // Right-clicks target at a point of its own and chooses the item numbered items.back() (from 1,
 // separators counting) of the submenus numbered by the items before it. The menu's command,
-// and any dialog it opens under a modal script, has run when this returns.
-SMenuClick LvContextMenuClick(QWidget* target, QPoint at, const std::vector<int>& items);
+// and any dialog it opens under a modal script, has run when this returns. shown, when given,
+// sees the menu as it first shows (a picture of it, say).
+SMenuClick LvContextMenuClick(QWidget* target, QPoint at, const std::vector<int>& items,
+                              const std::function<void(QMenu&)>& shown = {});
 
 // The same for a menu that open makes appear (a menu bar's menu opened with a click).
-SMenuClick LvPopupClick(const std::function<void()>& open, const std::vector<int>& items);
+SMenuClick LvPopupClick(const std::function<void()>& open, const std::vector<int>& items,
+                        const std::function<void(QMenu&)>& shown = {});
 
 // The number (from 1, separators counting) of a registered menu's item by its text or by its
 // command; 0 when there is none.

@@ -220,7 +220,7 @@ TEST_F(HierarchyTreeTest, APointEmitterListsItsPropertiesAndParticleTypesInOrder
     e->m_pEmitterType->GetParticleType(1)->m_bSizeLocked = 0;
     e->m_pEmitterType->GetParticleType(1)->m_bUseEmitterEmission = 0;
     e->m_pEmitterType->GetParticleType(1)->m_bColorFromLayer = 1;
-    Lv_HierarchyExpandState().em_object[0][0] = 1;
+    Lv_HierarchyExpandState().Slot(kEmitter, 0, 0, -1, -1) = 1;
     m_tree.RebuildTree();
     // Expected rows from the tables of the layout (all children of the emitter, level 2).
     std::string want = "71 Sparks 0,0,-1,-1 1 1\n";
@@ -346,7 +346,9 @@ TEST_F(HierarchyTreeTest, ASuperEmitterListsItsFreeTypesInOrderWithTheirParticle
     EXPECT_EQ(it.editable, 1);
 }
 
-TEST_F(HierarchyTreeTest, ExpandedStateIsSharedByIndexAcrossLayersButNotPastTheTables)
+// A row opened in one layer opens nothing in another; every row keeps its own state, those of
+// objects 20 and up too.
+TEST_F(HierarchyTreeTest, ExpandedStateIsKeptForEachRowOfEachLayer)
 {
     for (int l = 0; l < 2; ++l)
     {
@@ -357,26 +359,25 @@ TEST_F(HierarchyTreeTest, ExpandedStateIsSharedByIndexAcrossLayersButNotPastTheT
         AddEmitter(Layer(0), ("E" + std::to_string(e)).c_str());
     m_tree.RebuildTree();
     EXPECT_EQ(RowOf(kEmitter, 0, 24) != 0, true) << "rows of emitters past 20 are built";
-    // Open both layers' emitter 0 and emitters 20 and 21 of layer 0.
-    for (int row :
-         {RowOf(kEmitter, 0, 0), RowOf(kEmitter, 1, 0), RowOf(kEmitter, 0, 20), RowOf(kEmitter, 0, 21)})
+    // Open the lower layer's emitter 0 and its emitters 20 and 21.
+    for (int row : {RowOf(kEmitter, 0, 0), RowOf(kEmitter, 0, 20), RowOf(kEmitter, 0, 21)})
         m_rows.Expand(row);
     m_tree.RebuildTree();
+    EXPECT_TRUE(m_rows.IsExpanded(RowOf(kEmitter, 0, 0)));
+    EXPECT_FALSE(m_rows.IsExpanded(RowOf(kEmitter, 1, 0))) << "the other layer's emitter 0 stays closed";
     EXPECT_TRUE(m_rows.IsExpanded(RowOf(kEmitter, 0, 20)));
     EXPECT_TRUE(m_rows.IsExpanded(RowOf(kEmitter, 0, 21)));
-    // Collapsing emitter 20 keeps 21 open, and the slot of emitter 19 is untouched.
+    // Collapsing emitter 20 keeps 21 open, and emitter 19 stays closed.
     m_rows.Collapse(RowOf(kEmitter, 0, 20));
     m_tree.RebuildTree();
     EXPECT_FALSE(m_rows.IsExpanded(RowOf(kEmitter, 0, 20)));
     EXPECT_TRUE(m_rows.IsExpanded(RowOf(kEmitter, 0, 21)));
     EXPECT_FALSE(m_rows.IsExpanded(RowOf(kEmitter, 0, 19)));
-    // The shared slot: the lower layer's row is visited later and wins.
-    m_rows.Collapse(RowOf(kEmitter, 1, 0));
-    m_tree.RebuildTree();
-    EXPECT_TRUE(m_rows.IsExpanded(RowOf(kEmitter, 1, 0)));
+    // Either layer's emitter 0 opens and closes alone.
+    m_rows.Expand(RowOf(kEmitter, 1, 0));
     m_rows.Collapse(RowOf(kEmitter, 0, 0));
     m_tree.RebuildTree();
-    EXPECT_FALSE(m_rows.IsExpanded(RowOf(kEmitter, 1, 0)));
+    EXPECT_TRUE(m_rows.IsExpanded(RowOf(kEmitter, 1, 0)));
     EXPECT_FALSE(m_rows.IsExpanded(RowOf(kEmitter, 0, 0)));
 }
 

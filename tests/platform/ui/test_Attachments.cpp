@@ -7,6 +7,9 @@
 #include <QMenu>
 #include <QTest>
 
+#include <string>
+#include <vector>
+
 #include "CCMAttachment.h"
 #include "CFlyoverButton.h"
 #include "CMouseTracker.h"
@@ -147,6 +150,45 @@ TEST_F(ContextMenus, StageChoosesItsMenuAtEachClick)
     UModalScript::PushMenuChoice(kSubMenu, 1);
     RightClick();
     EXPECT_EQ(pane.arrObeyed, std::vector<CommandT>{kSubMenu * 65536 + 3});
+}
+
+// A right click selects what lies under the pointer before the menu asks its status, so that
+// the status and the command are those of the clicked thing; the menu key points at nothing.
+TEST_F(ContextMenus, ARightClickSelectsUnderThePointerBeforeTheStatusIsAsked)
+{
+    std::vector<std::string> steps;
+    attachment->SetClickSelector([&](QPoint at) {
+        steps.push_back("select " + std::to_string(at.x()) + "," + std::to_string(at.y()));
+    });
+    struct StatusWatch : LCommander
+    {
+        explicit StatusWatch(std::vector<std::string>& log) : LCommander(nullptr), m_log(log) {}
+        void FindCommandStatus(CommandT command, SCommandStatus& status) override
+        {
+            if (command == cmd_Props)
+                m_log.push_back("status");
+            status.bEnabled = true;
+        }
+        bool ObeyCommand(CommandT, void*) override
+        {
+            m_log.push_back("run");
+            return true;
+        }
+        std::vector<std::string>& m_log;
+    } watch(steps);
+    attachment->SetCommandTarget(&watch);
+    UModalScript::PushMenuChoice(kStageMenu, 1);
+    RightClick();
+    EXPECT_EQ(steps, (std::vector<std::string>{"select 20,20", "status", "status", "status", "run"}));
+
+    steps.clear();
+    UModalScript::PushMenuChoice(kStageMenu, 1);
+    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(20, 20),
+                            pane.GetWidget()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(pane.GetWidget(), &byKey);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_NE(steps.front().rfind("select", 0), 0u) << "the menu key selects nothing";
+    EXPECT_EQ(steps.back(), "run");
 }
 
 namespace
