@@ -253,14 +253,18 @@ protected:
         WaitForDrawing();
     }
 
-    // The layers panel's menu (a right click on the panel) and one of its items.
-    void ChooseFromLayersMenu(const char* item)
+    // The layers panel's menu (a right click on the layer's row, which makes it current) and one
+    // of its items.
+    void ChooseFromLayersMenu(int layer, const char* item)
     {
         CLayerTable* table = mainWindow->GetLayers();
         ASSERT_NE(table, nullptr);
         const int number = LvMenuItemNumber(CLayerTable::kMenuID, item);
         ASSERT_GT(number, 0) << item;
-        const SMenuClick click = LvContextMenuClick(table->GetViewport(), QPoint(200, 12), {number});
+        table->ScrollImageTo(table->RowTop(layer));
+        QApplication::processEvents();
+        const int top = table->RowTop(layer) - table->GetScrollPosition();
+        const SMenuClick click = LvContextMenuClick(table->GetViewport(), QPoint(200, top + 52), {number});
         ASSERT_TRUE(click.bClicked) << "the layers menu's item " << item << " was clicked";
         WaitForDrawing();
     }
@@ -499,7 +503,7 @@ TEST_F(OutputLikeRenderByHand, BlockerFillsFollowTheFootageSwitches)
         {"after Current Layer Footage Only with the Sky current, and File > Save",
          [&] {
              ClickLayerRow(sky, 0);
-             ChooseFromLayersMenu("Current Layer Footage Only");
+             ChooseFromLayersMenu(sky, "Current Layer Footage Only");
              ASSERT_EQ(stage->GetLayer(sky)->m_bShowBg, 1) << "the current layer's footage is shown";
              SaveFromMenu();
          },
@@ -520,7 +524,7 @@ TEST_F(OutputLikeRenderByHand, BlockerFillsFollowTheFootageSwitches)
              {
                  StModalScript script;
                  UModalScript::PushClicks({LvFourCC("ch01"), LvFourCC("okay")}, CTransparencyDlg::kResID);
-                 ChooseFromLayersMenu("Transparency...");
+                 ChooseFromLayersMenu(sky, "Transparency...");
              }
              ASSERT_EQ(stage->GetLayer(sky)->m_bKeyOn[0], 1) << "the dialog set key 1";
              SaveFromMenu();
