@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@
 #include "LControls.h"
 #include "CLvGlobal.h"
 #include "CMainFrame.h"
+#include "LvLibraryBackup.h"
 #include "LvLibraryFolders.h"
 #include "LvPreferencesFile.h"
 #include "LvQuitSignals.h"
@@ -1591,4 +1593,129 @@ TEST_F(LibrarySaveByHand, AKeptLibraryEditOverAChangedFileIsGivenUpWithDontSaveA
     now.back() ^= 0x5A;
     EXPECT_EQ(now, before) << "not the other program's version as it is on disk";
     Stop();
+}
+
+// Replace over a library file another program changed keeps that version first; when it cannot
+// be kept (a file where its backups folder goes, or that folder immutable) the file is not
+// replaced: the library's own save after an edit kept with OK, and the quit, each say why and
+// leave the other program's bytes, the edit in the library and the library marked changed.
+TEST_F(LibrarySaveByHand, AReplaceWhoseKeptCopyCannotBeMadeLeavesTheFile)
+{
+    enum EObstacle
+    {
+        kFileInItsPlace, // a plain file where the folder's backups folder goes
+        kImmutable       // the folder's backups folder made, then immutable
+    };
+    struct Case
+    {
+        const char* name;
+        EObstacle obstacle;
+    };
+    const Case CASES[] = {
+        {"a file where the backups folder goes", kFileInItsPlace},
+        {"the backups folder immutable", kImmutable},
+    };
+    const std::string backups = Lv_UserFolder(kLvBackupFolderName, true);
+    ASSERT_FALSE(backups.empty());
+    std::vector<std::string> skipped;
+    int n = 0;
+    for (const Case& c : CASES)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path library = m_scratch / ("kept " + std::to_string(++n)) / "Mine.lv3";
+        fs::create_directories(library.parent_path());
+        WriteFileBytes(library.string(), m_starter);
+        m_nEnds = 0;
+        StartOn(library);
+
+        // Another program's version, with more bytes.
+        ASSERT_TRUE(WaitPastChangeTimeOf(library)) << "the file system's clock did not move";
+        {
+            std::ofstream out(library, std::ios::binary | std::ios::app);
+            out.write("edited elsewhere", 16);
+        }
+        const Bytes theirs = ReadFileBytes(library.string());
+        ASSERT_NE(theirs, m_starter);
+
+        const fs::path ring = Lv_BackupFolderFor(backups, library.parent_path().string(), false);
+        std::unique_ptr<StImmutable> immutable;
+        if (c.obstacle == kFileInItsPlace)
+        {
+            WriteFileBytes(ring.string(), Bytes{'x'});
+        }
+        else
+        {
+            fs::create_directories(ring);
+            immutable = std::make_unique<StImmutable>(ring.string());
+            if (!immutable->IsSet())
+            {
+                skipped.push_back(std::string(c.name) + ": " + immutable->Why());
+                Stop();
+                continue;
+            }
+        }
+        const auto ringNow = [&ring] {
+            std::vector<std::string> names;
+            std::error_code ec;
+            for (fs::directory_iterator it(ring, ec), end; !ec && it != end; it.increment(ec))
+                names.push_back(it->path().filename().string());
+            return std::make_pair(fs::is_directory(ring), names);
+        };
+        const auto ringBefore = ringNow();
+
+        // The edit kept with OK; its save asks, Replace, and then says why it did not.
+        const std::vector<uint8_t> before = m_app.SnapshotLibrary();
+        int changedTo = 0;
+        std::vector<std::string> seen;
+        {
+            const bool bShots = c.obstacle == kFileInItsPlace;
+            StAnswers answers(
+                {EditInEmitterDialog(changedTo),
+                 bShots ? Shot("library-replace-not-kept-question.png", Click("Replace")) : Click("Replace"),
+                 bShots ? Shot("library-replace-not-kept.png", Click("Cancel")) : Click("Cancel")});
+            EXPECT_TRUE(LvLibraryMenuClick(LvLibraryTemplateRow(0, 0), {"Emitter Properties..."}).bClicked);
+            EXPECT_TRUE(WaitUntil(
+                [&] { return answers.AllUsed() && QApplication::activeModalWidget() == nullptr; }, 30000))
+                << "the dialog and its questions answered";
+            seen = answers.Seen();
+            EXPECT_EQ(answers.Unexpected(), 0);
+        }
+        ASSERT_EQ(seen.size(), 3u) << "not the dialog, the question and why";
+        EXPECT_NE(seen[1].find("\u201CMine.lv3\u201D has been changed by another program"), std::string::npos)
+            << seen[1];
+        const fs::path kept = KeptPathIn(seen[1]);
+        EXPECT_EQ(kept.parent_path(), ring) << seen[1];
+        EXPECT_NE(seen[2].find("could not be kept as " + kept.string()), std::string::npos) << seen[2];
+        EXPECT_EQ(ReadFileBytes(library.string()), theirs) << "the other program's version was replaced";
+        EXPECT_NE(m_app.SnapshotLibrary(), before) << "the edit is not in the library";
+        EXPECT_EQ(mainWindow->m_bLibraryModified, 1) << "the edit is not marked changed";
+
+        // The quit asks again, Replace fails the same way, and the program stays.
+        seen.clear();
+        {
+            StAnswers answers({Click("Replace"), Click("Cancel")});
+            EXPECT_TRUE(LvChooseMenuCommand(CGlowmoteApp::kCmdQuit));
+            EXPECT_TRUE(WaitUntil(
+                [&] { return answers.AllUsed() && QApplication::activeModalWidget() == nullptr; }, 20000))
+                << "the question and why answered";
+            seen = answers.Seen();
+            EXPECT_EQ(answers.Unexpected(), 0);
+        }
+        ASSERT_EQ(seen.size(), 2u) << "not the question and why";
+        EXPECT_NE(seen[0].find("before quitting Lumivora"), std::string::npos) << seen[0];
+        EXPECT_NE(seen[1].find("could not be kept as " + KeptPathIn(seen[0]).string()), std::string::npos)
+            << seen[1];
+        EXPECT_EQ(m_nEnds, 0) << "the program quit";
+        EXPECT_EQ(ReadFileBytes(library.string()), theirs) << "the other program's version was replaced";
+        EXPECT_EQ(mainWindow->m_bLibraryModified, 1);
+        EXPECT_EQ(ringNow(), ringBefore) << "something was written where the copy goes";
+        if (c.obstacle == kFileInItsPlace)
+        {
+            EXPECT_EQ(ReadFileBytes(ring.string()), Bytes{'x'}) << "the file in the folder's place changed";
+        }
+        immutable.reset();
+        Stop();
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped.size() << " rows did not run, the first: " << skipped.front();
 }

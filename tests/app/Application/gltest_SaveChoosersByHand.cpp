@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@
 #include "CTreeTable.h"
 #include "LvAppLinks.h"
 #include "LvAppMenus.h"
+#include "LvLibraryBackup.h"
 #include "LvLibraryFolders.h"
 #include "LvWriteTargets.h"
 #include "UModalScript.h"
@@ -963,6 +965,148 @@ TEST_F(SaveChoosersByHand, SavingAProjectChangedOnDiskAsks)
         EXPECT_EQ(LvFolderEntries(into.string()).size(), static_cast<std::size_t>(n))
             << "a file was left beside the project";
         EXPECT_EQ(ends, c.bQuit && c.bReplace ? 1 : 0) << "the program's end";
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped.size() << " rows did not run, the first: " << skipped.front();
+}
+
+// Replace over a project file another program changed keeps that version first; when it cannot
+// be kept (a file where its backups folder goes, or that folder immutable) the file is not
+// replaced: Ctrl+S, and Save at the quit's question, each say why and leave the other program's
+// bytes, the project marked changed and the program running.
+TEST_F(SaveChoosersByHand, AReplaceWhoseKeptCopyCannotBeMadeLeavesTheProjectFile)
+{
+    using namespace save_choosers;
+    enum EObstacle
+    {
+        kFileInItsPlace, // a plain file where the folder's backups folder goes
+        kImmutable       // the folder's backups folder made, then immutable
+    };
+    struct SCase
+    {
+        const char* pszWhat;
+        EObstacle obstacle;
+    };
+    const SCase CASES[] = {
+        {"a file where the backups folder goes", kFileInItsPlace},
+        {"the backups folder immutable", kImmutable},
+    };
+    int ends = 0;
+    m_pApp->SetEndRun([&ends] { ++ends; });
+    CGlowmoteDoc& doc = *m_appLinks.m_pDoc;
+    const std::string backups = Lv_UserFolder(kLvProjectBackupFolderName, true);
+    ASSERT_FALSE(backups.empty());
+    std::vector<std::string> skipped;
+    int n = 0;
+    for (const SCase& c : CASES)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        const fs::path into = folder / ("not kept " + std::to_string(++n));
+        fs::create_directories(into);
+        const fs::path project = into / "Project.lp3";
+        WriteFileBytes(project.string(), ProjectBytes());
+        ASSERT_TRUE(mainWindow->LoadProject(project.string()));
+        doc.m_strNotes = ("changed in the program, " + std::to_string(n)).c_str();
+        doc.SetModifiedFlag(1);
+
+        // Another program's version, with more bytes.
+        Bytes theirs = ReadFileBytes(project.string());
+        theirs.insert(theirs.end(), kUsersFile.begin(), kUsersFile.end());
+        WriteFileBytes(project.string(), theirs);
+
+        const fs::path ring = Lv_BackupFolderFor(backups, into.string(), false);
+        std::unique_ptr<StImmutable> immutable;
+        if (c.obstacle == kFileInItsPlace)
+        {
+            WriteFileBytes(ring.string(), Bytes{'x'});
+        }
+        else
+        {
+            fs::create_directories(ring);
+            immutable = std::make_unique<StImmutable>(ring.string());
+            if (!immutable->IsSet())
+            {
+                skipped.push_back(std::string(c.pszWhat) + ": " + immutable->Why());
+                continue;
+            }
+        }
+
+        for (const bool bQuit : {false, true})
+        {
+            SCOPED_TRACE(bQuit ? "Quit, Save" : "Ctrl+S");
+            std::vector<std::string> asked;
+            std::vector<std::string> told;
+            std::vector<std::string> unexpected;
+            {
+                const CModalAnswerer answerer([&](QWidget* w) {
+                    auto* dialog = dynamic_cast<LDialogBox*>(LPane::FromWidget(w));
+                    LPane* text = dialog != nullptr ? dialog->FindPaneByID(LvFourCC("mesg")) : nullptr;
+                    if (text == nullptr)
+                    {
+                        unexpected.push_back(w->windowTitle().toStdString());
+                        PostKeyClick(w, Qt::Key_Escape);
+                        return;
+                    }
+                    const std::string said = text->GetDescriptor();
+                    if (said.starts_with("Do you want to save the changes"))
+                    {
+                        PostClick(dialog->FindPaneByID(LvFourCC("okay"))->GetWidget());
+                        return;
+                    }
+                    LPane* replace = dialog->FindPaneByID(kDontSaveButtonID);
+                    if (asked.empty() && replace != nullptr)
+                    {
+                        asked.push_back(said);
+                        PostClick(replace->GetWidget());
+                        return;
+                    }
+                    if (told.empty() && c.obstacle == kFileInItsPlace && !bQuit)
+                        LvSaveScreenshot(w->grab().toImage(), "project-replace-not-kept.png");
+                    told.push_back(said);
+                    PostKeyClick(w, Qt::Key_Return);
+                });
+                mainWindow->GetWidget()->activateWindow();
+                EXPECT_TRUE(WaitUntil([] { return mainWindow->GetWidget()->isActiveWindow(); }, 5000))
+                    << "the main window active";
+                if (bQuit)
+                    EXPECT_TRUE(LvChooseMenuCommand(CGlowmoteApp::kCmdQuit));
+                else
+                    QTest::keyClick(mainWindow->GetWidget()->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+                EXPECT_TRUE(WaitUntil(
+                    [&] {
+                        return QApplication::activeModalWidget() == nullptr &&
+                               (!told.empty() || !unexpected.empty() || doc.m_bModified == 0);
+                    },
+                    20000))
+                    << "the save's end";
+            }
+            EXPECT_TRUE(unexpected.empty()) << "unexpected window: " << unexpected.front();
+            ASSERT_EQ(asked.size(), 1u) << "no question";
+            EXPECT_NE(asked[0].find("\u201CProject.lp3\u201D has been changed by another program"),
+                      std::string::npos)
+                << asked[0];
+            const fs::path kept = KeptPathIn(asked[0]);
+            EXPECT_EQ(kept.parent_path(), ring) << asked[0];
+            ASSERT_EQ(told.size(), 1u) << "not told why nothing was saved";
+            EXPECT_NE(
+                told[0].find("was not saved: its version on disk could not be kept as " + kept.string()),
+                std::string::npos)
+                << told[0];
+            EXPECT_TRUE(ReadFileBytes(project.string()) == theirs)
+                << "the other program's version was replaced";
+            EXPECT_EQ(doc.m_bModified, 1) << "the change is no longer marked";
+            EXPECT_EQ(ends, 0) << "the program ended";
+            EXPECT_EQ(LvFolderEntries(into.string()).size(), 1u) << "a file was left beside the project";
+        }
+        if (c.obstacle == kFileInItsPlace)
+        {
+            EXPECT_TRUE(ReadFileBytes(ring.string()) == Bytes{'x'})
+                << "the file in the folder's place changed";
+        }
+        else
+        {
+            EXPECT_TRUE(fs::is_empty(ring)) << "something was written in the immutable folder";
+        }
     }
     if (!skipped.empty())
         GTEST_SKIP() << skipped.size() << " rows did not run, the first: " << skipped.front();

@@ -27,3 +27,22 @@ private:
     rlimit m_saved{};
     void (*m_pOldHandler)(int) = nullptr;
 };
+
+// The folder (or file) at path is immutable while the object lives, as chattr +i makes it:
+// nothing is made, renamed or removed in it, by the superuser either. IsSet() is false, with
+// Why(), where the file system or the process cannot set the flag.
+class StImmutable
+{
+public:
+    explicit StImmutable(std::string path);
+    ~StImmutable();
+    StImmutable(const StImmutable&) = delete;
+    StImmutable& operator=(const StImmutable&) = delete;
+    bool IsSet() const { return m_bSet; }
+    const std::string& Why() const { return m_strWhy; }
+
+private:
+    std::string m_strPath;
+    bool m_bSet = false;
+    std::string m_strWhy;
+};
