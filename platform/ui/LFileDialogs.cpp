@@ -13,7 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QSortFilterProxyModel>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QVBoxLayout>
 
 #include "CDialog.h"
@@ -84,6 +87,29 @@ public:
     CSaveFileDialog(QWidget* parent, std::string extension, bool bNumbered)
         : QFileDialog(parent), m_strExtension(std::move(extension)), m_bNumbered(bNumbered)
     {
+        qApp->installEventFilter(this);
+    }
+
+    // Qt's question about replacing a file takes this dialog's title, but sizes itself to its
+    // short text alone: the window manager then cut the title to "Save Lu… ject File". The box
+    // is made wide enough for it before it sizes itself, as it shows.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched);
+                box != nullptr && box->parentWidget() == this)
+                if (auto* label = box->findChild<QLabel*>("qt_msgbox_label"))
+                {
+                    QFont titleFont = box->font();
+                    titleFont.setBold(true);
+                    // The title bar's buttons and margins, and the box's icon and margins.
+                    constexpr int kTitleBarExtras = 140;
+                    constexpr int kBoxExtras = 100;
+                    const int nNeeded = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) +
+                                        kTitleBarExtras - kBoxExtras;
+                    label->setMinimumWidth(std::max(label->minimumWidth(), nNeeded));
+                }
+        return QFileDialog::eventFilter(watched, event);
     }
 
     void accept() override

@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
@@ -337,6 +338,12 @@ bool SSaveAsAnswers::AnswerQuestion(QWidget& window)
         return false;
     arrQuestions.push_back(box->text().toStdString());
     imgQuestion = box->grab().toImage();
+    // The window manager draws the title in bold beside its buttons (some 100 pixels); a box
+    // sized to its short text alone had its title cut to "Save Lu… ject File".
+    QFont titleFont = box->font();
+    titleFont.setBold(true);
+    EXPECT_GE(box->width(), QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) + 100)
+        << "the question's title \"" << box->windowTitle().toStdString() << "\" does not fit its width";
     QPointer<QAbstractButton> button = box->button(bReplace ? QMessageBox::Yes : QMessageBox::No);
     QTimer::singleShot(0, [button] {
         // The box shows before its layout has run, and on a busy machine it may not have run yet:
