@@ -227,7 +227,7 @@ private:
                 return;
             ADD_FAILURE() << "still waiting for step " << m_nNext << " after 60 s";
             m_bActing = true;
-            QTimer::singleShot(0, [this, top] {
+            QTimer::singleShot(0, &m_timer, [this, top] {
                 if (CAutoUpdateDlg* dialog = UpdateDialogOf(top))
                     QTest::mouseClick(PaneWidget(dialog, "canx"), Qt::LeftButton);
                 else if (auto* notice = qobject_cast<QProgressDialog*>(top))
@@ -247,8 +247,13 @@ private:
         // from a timer of its own, as a timer's handler is not called again while it runs.
         const auto act = m_steps[m_nNext].act;
         ++m_nNext;
+        // Bound to this person: an action still queued when the test has ended would run on its
+        // locals, and a window gone meanwhile has nothing left to act on.
         QPointer<QWidget> window(top);
-        QTimer::singleShot(0, [act, window] { act(window.data()); });
+        QTimer::singleShot(0, &m_timer, [act, window] {
+            if (window != nullptr)
+                act(window.data());
+        });
     }
 
     std::vector<SStep> m_steps;
